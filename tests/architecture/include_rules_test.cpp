@@ -132,6 +132,8 @@ TEST_F(PlantedIncludeTest, APublishedHeaderIsOpenOnlyToTheAreasNamedForIt)
     ASSERT_EQ(violations.size(), 1);
     EXPECT_EQ(violations[0].include, QStringLiteral("high/other.h"));
     EXPECT_EQ(violations[0].line, 2);
+}
+
 TEST_F(PlantedIncludeTest, APublishedHeaderIsReadByItsNamedAreasOnly)
 {
     writeFile(dir.filePath(QStringLiteral("side/d.h")), "#pragma once\n");

@@ -416,8 +416,8 @@ TEST_F(DebugMirrorTest, StartingWritesAnOwnerOnlyTokenAndTheAddressAndASecondSta
 // A detach drops the server's providers: every start installs the composed ones again.
 TEST_F(DebugMirrorTest, TheComposedEndpointsAnswerAgainAfterTheMirrorIsSwitchedOffAndOn)
 {
-    providers.roomsProvider = [](QString, std::optional<QString>,
-                                 QByteArray) -> QCoro::Task<DebugCrudResult> {
+    providers.roomsProvider
+        = [](QString, std::optional<QString>, QByteArray) -> QCoro::Task<DebugCrudResult> {
         co_return DebugCrudResult::json(200, QJsonObject {{"rooms", QJsonArray()}});
     };
     for (int round = 0; round < 2; ++round) {

@@ -348,1348 +348,1534 @@ std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString &objec
 // subsystem it names. A NotYet row fails once its slot is filled, a Filled row once it is emptied.
 const std::vector<CompositionSlot> &compositionSlots()
 {
-    static const std::vector<CompositionSlot> slots {
+    static const std::vector<CompositionSlot> slots
+    {
         // The delegate's workspace-independent services.
         {"delegate.startCrashSentinel", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.delegate().services().startCrashSentinel.isInstalled(); }},
-        {"delegate.startPlatformStatus", Scope::Application, NotYet {"platform status store"},
-         [](TallowinApp &a) { return a.delegate().services().startPlatformStatus.isInstalled(); }},
-        {"delegate.startUpdater", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().services().startUpdater.isInstalled(); }},
-        {"delegate.startLocalIntake", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().services().startLocalIntake.isInstalled(); }},
-        {"delegate.startDebugMirror", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().services().startDebugMirror.isInstalled(); }},
-        {"delegate.shiftWorkingForSleep", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().services().shiftWorkingForSleep.isInstalled(); }},
-        {"delegate.relayoutAgentTerminals", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().services().relayoutAgentTerminals.isInstalled(); }},
-        {"delegate.refreshRoster", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().services().refreshRoster.isInstalled(); }},
-        {"delegate.refreshPlatformStatus", Scope::Application, NotYet {"platform status store"},
-         [](TallowinApp &a) { return a.delegate().services().refreshPlatformStatus.isInstalled(); }},
-        {"delegate.recordPathVerdict", Scope::Application, NotYet {"network health store"},
-         [](TallowinApp &a) { return a.delegate().services().recordPathVerdict.isInstalled(); }},
-        {"delegate.handleAuthRedirect", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().services().handleAuthRedirect.isInstalled(); }},
-        // The inference providers: the registry's rows and the factory that builds them.
-        {"agentControl.providers", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<ProviderRegistry>(a.context().agentControl().providers);
-         }},
-        {"agentControl.providerFactory", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<InferenceProviderFactory>(
-                 a.context().agentControl().providerFactory);
-         }},
-        // The in-app provider the factory builds holds the program's model manager.
-        {"agentControl.models", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             AgentControlServices &control = a.context().agentControl();
-             const std::shared_ptr<InferenceProvider> provider
-                 = control.providerFactory.make("embedded", std::nullopt, std::nullopt);
-             const auto *embedded = dynamic_cast<const EmbeddedProvider *>(provider.get());
-             return embedded && &embedded->manager() == &control.models;
-         }},
-        // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
-        // starting cue and the toasts.
-        {"lifecycle.subscribed", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.isSubscribed(); }},
-        {"lifecycle.consoleWindows", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.hasShellConsoleWindows(); }},
-        {"lifecycle.startingCue", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.showStartingCue.isInstalled(); }},
-        {"lifecycle.toasts", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.showToast.isInstalled(); }},
-        // While the signed-in dashboard is up: the room open in it and the resume prompt.
-        {"signedIn.lifecycle.openRoomID", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.openRoomID.isInstalled(); }},
-        {"lifecycle.serviceStatus", Scope::Application, NotYet {"platform status store"},
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.readsServiceStatus(); }},
-        {"signedIn.prompts.teamAgents", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return a.dashboardShell() && a.dashboardShell()->prompts().knowsTeam();
-         }},
-        {"signedIn.resumePrompt", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.presentResumePrompt.isInstalled(); }},
-        // The hosted-authentication client (built when a publishable key is configured).
-        {"context.hostedAuthClient", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().signIn().hostedAuth.get() != nullptr; }},
-        // The quit sequence.
-        {"quit.workingAgentIds", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.delegate().quitSequence().collaborators().workingAgentIds.isInstalled();
-         }},
-        {"quit.confirm", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().quitSequence().collaborators().confirm.isInstalled(); }},
-        {"quit.terminateAllPanes", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.delegate().quitSequence().collaborators().terminateAllPanes.isInstalled();
-         }},
-        {"quit.markCleanExit", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.delegate().quitSequence().collaborators().markCleanExit.isInstalled();
-         }},
-        {"quit.stopLocalServers", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.delegate().quitSequence().collaborators().stopLocalServers.isInstalled();
-         }},
-        {"quit.terminate", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.delegate().quitSequence().collaborators().terminate.isInstalled();
-         }},
-        // The shell hooks.
-        {"hooks.onTerminate", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return bool(a.context().shell().hooks.onTerminate); }},
-        {"hooks.onWake", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().shell().hooks.onWake.isInstalled(); }},
-        {"hooks.onNetworkRestored", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().shell().hooks.onNetworkRestored.isInstalled(); }},
-        {"hooks.onAgentsRemoved", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().shell().hooks.onAgentsRemoved.isInstalled(); }},
-        {"hooks.onPersonaSaved", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().teams().recipes.onPersonaSaved.isInstalled(); }},
-        {"teams.retireAgentsHook", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().teams().recipes.retireAgentsHook.isInstalled(); }},
-        {"teams.casting.rosterAgents", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().teams().casting.rosterAgents.isInstalled(); }},
-        {"teams.casting.startAgent", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().teams().casting.startAgent.isInstalled(); }},
-        // The session controller's hooks.
-        {"session.onPurgeIdentity", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().signIn().session.onPurgeIdentity().isInstalled(); }},
-        {"session.onSignOutFlush", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().signIn().session.onSignOutFlush().isInstalled(); }},
-        // The per-workspace refresh (the workspace bootstrap).
-        {"context.workspaceRefresh", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
-        // The settings store: the role the bootstrap takes from the workspace record (the
-        // stand-in makes its creator the owner), and the settings API.
-        {"settings.role", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return a.context().settings().capabilities().role == WorkspaceRole::Owner;
-         }},
-        {"settings.api", Scope::Application, NotYet {"resets, deletion and archive"},
-         [](TallowinApp &a) {
-             return !dynamic_cast<NullSettingsAPI *>(&a.context().settings().api());
-         }},
-        // The AI tools' installer engine: the four installers and the planning context.
-        {"context.installerEngine", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const OnboardingLiveInstallerEngine &engine = a.context().installers().engine;
-             return engine.installers.size() == allClientIDs.size() && bool(engine.context);
-         }},
-        // The console.
-        {"shell.consoleViewFactory", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.consoleViewFactory().isInstalled(); }},
-        // Connection recovery reads the network phase (online when there is no reader).
-        {"recovery.isOnline", Scope::Application, NotYet {"network health store"},
-         [](TallowinApp &a) { return a.context().shell().recovery.isOnline.isInstalled(); }},
-        // The adapters' output-consumer parsers.
-        {"adapters.cursorUsageParser", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const auto parser = a.context().terminals().adapters.makeCursorUsageParser();
-             return parser && isOwnImplementation<CursorUsageParsing>(*parser);
-         }},
-        {"adapters.ollamaEgressParser", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const auto parser = a.context().terminals().adapters.makeOllamaEgressParser();
-             return parser && isOwnImplementation<OllamaEgressParsing>(*parser);
-         }},
-        // The persona and team library's two stores.
-        {"teams.recipes", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return dynamic_cast<RecipeFolderStore *>(&a.context().teams().recipes) != nullptr;
-         }},
-        // The Steps store in the recipes folder, its progress sync and the Steps objects' gate.
-        {"teams.steps", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return dynamic_cast<WorkflowRecipeFolderStore *>(&a.context().teams().steps)
-                 != nullptr;
-         }},
-        {"teams.stepsSync.sync", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().teams().stepsSync.hasSync(); }},
-        // The bootstrap's Steps rows: the change and progress callbacks, the attached sync.
-        {"hooks.onStepsChanged", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().teams().steps.onChanged.isInstalled(); }},
-        {"hooks.onStepProgressChanged", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().teams().steps.onProgressChanged.isInstalled(); }},
-        {"teams.stepsProgress", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return a.context().teams().stepsProgress.isSyncable(QStringLiteral("room_probe"));
-         }},
-        {"teams.catalog", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<CLICatalogSource>(a.context().teams().catalog);
-         }},
-        // The team destination's deploy and seat operations read the roster and publish the
-        // team objects.
-        {"teamDeployment.rosterAgentIds", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::team);
-             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
-             return deployment && deployment->services().rosterAgentIds.isInstalled();
-         }},
-        {"teamDeployment.refreshRoster", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::team);
-             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
-             return deployment && deployment->services().refreshRoster.isInstalled();
-         }},
-        {"teamDeployment.syncWorkspaceObjects", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::team);
-             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
-             return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
-         }},
-        // The roster's collaborators.
-        {"roster.wakeRegistry", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().wakeRegistry != nullptr;
-         }},
-        {"roster.busyRegistry", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().busyRegistry != nullptr;
-         }},
-        {"roster.roomOverrides", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().roomOverrides != nullptr;
-         }},
-        {"roster.managedCoordinatorName", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().managedCoordinatorName
-                 != nullptr;
-         }},
-        {"roster.localPresence", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().localPresence.isInstalled();
-         }},
-        {"roster.isProviderKind", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().isProviderKind.isInstalled();
-         }},
-        // The selected workspace's graph and what its coordinator directory reads.
-        {"graph.coordinatorDirectory", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return directoryOf(a) != nullptr; }},
-        {"graph.dispatchMonitor", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return dispatchMonitorOf(a) != nullptr; }},
-        // The lease keeper runs for the selected workspace.
-        {"graph.leaseKeeper", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const WorkspaceGraph *graph = a.context().workspaceGraph();
-             return graph && a.context().coordination().leaseRenewal.isRunning()
-                 && a.context().coordination().leaseRenewal.workspaceID() == graph->workspaceId();
-         }},
-        // The local agents' egress bridge, reached through the panes' hooks.
-        {"graph.egressBridge", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return a.context().workspaceGraph() && a.context().workspaceGraph()->egressBridge();
-         }},
-        // The delivery service: started with the graph, filling the six hook slots the panes
-        // and the conversations forward to.
-        {"graph.deliveryService", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return deliveryOf(a) && deliveryOf(a)->isStarted(); }},
-        {"graph.deliveryHooks", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const DeliveryHooks &hooks = a.context().coordination().deliveryHooks;
-             return deliveryOf(a) && hooks.eventPosted.isInstalled()
-                 && hooks.permissionSettled.isInstalled() && hooks.localReply.isInstalled()
-                 && hooks.localFileRequest.isInstalled() && hooks.agentReady.isInstalled()
-                 && hooks.sessionScope.isInstalled();
-         }},
-        {"graph.delivery.observation", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             const auto *observation = service
-                 ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
-                 : nullptr;
-             return observation && observation->collaborators().shared.horizons
-                 && observation->collaborators().stallRegistry;
-         }},
-        // The observation's four observers: permission gates, agent posts with the recycler's
-        // hooks, reclaims, and the live check's keyring.
-        {"graph.observation.permissionGates", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const auto shared = observationSharedOf(a);
-             return shared && shared->approvals && shared->activity;
-         }},
-        {"graph.observation.agentPosts", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const auto shared = observationSharedOf(a);
-             return shared && shared->working && shared->repeatLoop.isInstalled()
-                 && shared->streakBroken.isInstalled() && shared->posted.isInstalled();
-         }},
-        {"graph.observation.reclaims", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const auto shared = observationSharedOf(a);
-             return shared && shared->leases;
-         }},
-        {"graph.observation.hostDiagnostics", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const auto shared = observationSharedOf(a);
-             return shared && shared->credentials;
-         }},
-        {"graph.delivery.decideInApp", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.decideInApp.isInstalled();
-             });
-         }},
-        {"graph.delivery.responder", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service && isOwnImplementation<HostedAgentResponder>(service->responder());
-         }},
-        // The in-app coordinator's reaches into the workspace.
-        {"graph.tools.workspace", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             WorkspaceGraph *graph = a.context().workspaceGraph();
-             WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
-             if (!responders)
-                 return false;
-             return responders->tools().closures().has_value();
-         }},
-        // The in-app responder's turn records, re-dispatch memory and Steps text.
-        {"graph.responder.interactions", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.interactions != nullptr; });
-         }},
-        {"graph.responder.remember", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.remember.isInstalled(); });
-         }},
-        {"graph.responder.stepsText", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.stepsText.isInstalled(); });
-         }},
-        {"graph.delivery.wake", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service && isOwnImplementation<CoordinatorWake>(service->wake());
-         }},
-        {"graph.delivery.hostSessionSync", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service && isOwnImplementation<HostSessionSync>(service->hostSessionSync());
-         }},
-        {"graph.delivery.scopeReconciler", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service
-                 && isOwnImplementation<DispatchScopeReconciler>(service->scopeReconciler());
-         }},
-        {"graph.delivery.coordinatorActions", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service
-                 && isOwnImplementation<CoordinatorActions>(service->coordinatorActions());
-         }},
-        {"graph.delivery.notePublisher", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service && isOwnImplementation<HostNotePublisher>(service->notePublisher());
-         }},
-        {"graph.delivery.boardHolds", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.boardHolds.workspaceId() == d.workspaceId;
-             });
-         }},
-        {"graph.delivery.boardIndex", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.boardIndex == &a.context().rooms().boardIndex;
-             });
-         }},
-        {"graph.delivery.steps", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.steps == &a.context().teams().steps;
-             });
-         }},
-        {"graph.delivery.fetchThread", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.fetchThread.isInstalled();
-             });
-         }},
-        {"graph.delivery.fetchArtifactText", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.fetchArtifactText.isInstalled();
-             });
-         }},
-        // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
-        // the board listing and the person's open questions, held by the enricher.
-        {"graph.delivery.roomEvents", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.roomEvents.isInstalled();
-             });
-         }},
-        {"graph.delivery.roomDecisions", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.decisions.isInstalled();
-             });
-         }},
-        {"graph.delivery.listTasks", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.listTasks.isInstalled();
-             });
-         }},
-        {"graph.delivery.roomQuestions", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.roomQuestions == &a.context().coordination().roomQuestions;
-             });
-         }},
-        {"graph.delivery.providers", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.providers != nullptr;
-             });
-         }},
-        {"graph.delivery.briefs", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             if (!service)
-                 return false;
-             const RoomBriefSessions::Sources &sources = service->briefs().sources();
-             return service->enricher().collaborators().briefs == &service->briefs()
-                 && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
-                 && sources.threadLine.isInstalled();
-         }},
-        {"graph.delivery.recordPoll", Scope::Workspace, NotYet {"network health store"},
-         [](TallowinApp &a) {
-             return deliveryHas(
-                 a, [](const AgentDeliveryService::Dependencies &d) { return d.recordPoll.isInstalled(); });
-         }},
-        // The dispatch lifecycles behind the failure hook and the timeout sweep, and the live
-        // host presence each sync updates.
-        {"graph.delivery.lifecycles", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.lifecycles != nullptr && d.working != nullptr
-                     && d.stallRegistry != nullptr;
-             });
-         }},
-        {"graph.delivery.localPresence", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.localPresence != nullptr && d.roster != nullptr && d.claims != nullptr;
-             });
-         }},
-        {"graph.delivery.supervise", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(
-                 a, [](const AgentDeliveryService::Dependencies &d) { return d.supervise.isInstalled(); });
-         }},
-        {"runtime.onReady", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().runtimeServices().onReady.isInstalled(); }},
-        {"runtime.onDispatch", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().runtimeServices().onDispatch.isInstalled(); }},
-        {"conversation.humanMessagePostedHook", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.humanMessagePostedHook.isInstalled();
-         }},
-        {"conversation.permissionDecidedHook", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.permissionDecidedHook.isInstalled();
-         }},
-        {"runtime.onEgress", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().runtimeServices().onEgress.isInstalled(); }},
-        {"runtime.onFileRequest", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().runtimeServices().onFileRequest.isInstalled(); }},
-        {"egress.lastScope", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().lastScope.isInstalled();
-         }},
-        {"egress.threadScope", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().threadScope.isInstalled();
-         }},
-        {"egress.recentAttachment", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().recentAttachment.isInstalled();
-         }},
-        {"egress.uploadArtifact", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().uploadArtifact.isInstalled();
-         }},
-        {"egress.fetchArtifactText", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().fetchArtifactText.isInstalled();
-         }},
-        {"egress.recordResponse", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().recordResponse.isInstalled();
-         }},
-        {"lease.workingState", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().coordination().leaseRenewal.workingState() != nullptr; }},
-        {"monitor.ladderLog", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
-         }},
-        {"directory.listAgents", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listAgents.isInstalled();
-         }},
-        {"directory.listDiscussions", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listDiscussions.isInstalled();
-         }},
-        {"directory.fetchWorkspaceCoordinator", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().fetchWorkspaceCoordinator.isInstalled();
-         }},
-        {"directory.listWorkPackages", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listWorkPackages.isInstalled();
-         }},
-        {"directory.roomBoardIndex", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return directoryOf(a)
-                 && directoryOf(a)->collaborators().boardIndex == &a.context().rooms().boardIndex;
-         }},
-        // The selected workspace's rooms model, filling the Rooms navigation, and the question
-        // it asks before a room's child boards go.
-        {"rooms.workPackages", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const WorkPackagesViewModel *rooms = a.context().rooms().workPackages();
-             const RoomsNav &nav = a.context().rooms().nav;
-             return rooms && rooms->workspaceId() == a.context().selectedWorkspaceId()
-                 && TestSupport::waitUntil([&nav] { return nav.hasLoadedAnyWorkspace(); });
-         }},
-        // Help links and glyphs are the corpus's, opening the program's help windows.
-        {"ui.helpLinks", Scope::Application, Filled {},
-         [](TallowinApp &a) { return dynamic_cast<CorpusHelpLinks *>(&a.ui().helpLinks()); }},
-        {"diagnostics.helpCorpus", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().diagnostics().helpCorpus.get().registry().has_value();
-         }},
-        // Every row's "Report this as a bug" is the program's, bringing the window forward; the
-        // buffer tells the crash sentinel of each stored claim.
-        {"ui.reportBugMenu", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             auto *item = dynamic_cast<ReportBugMenuItem *>(&a.ui().reportBugMenu());
-             return item && item->activate.isInstalled();
-         }},
-        {"diagnostics.bugReports.claimStored", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().diagnostics().bugReports.claimStored.isInstalled(); }},
-        // Where a marked moment goes and the room it is marked in: the debug mirror's.
-        {"diagnostics.momentMarking", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             DiagnosticsServices &diagnostics = a.context().diagnostics();
-             diagnostics.momentMarking.mark(QStringLiteral("composition probe"), "menu");
-             const QList<DebugEvent> kept = diagnostics.debugMirror.ring().all();
-             return diagnostics.momentMarking.canMark() && !kept.isEmpty()
-                 && kept.constLast().kind == DebugEventKind::Marker
-                 && kept.constLast().text == "composition probe";
-         }},
-        // The dispatch telemetry's and the coordinator observation's recorder, and the agent
-        // controls' terminal steps: the debug mirror.
-        {"telemetry.mirror", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().coordination().telemetry.outward().mirror
-                 == &a.context().diagnostics().debugMirror;
-         }},
-        {"observation.mirror", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const std::optional<CoordinatorObservationShared> shared = observationSharedOf(a);
-             return shared && shared->mirror == &a.context().diagnostics().debugMirror;
-         }},
-        {"responder.mirror", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return responderHas(a, [&a](const WorkspaceAgentResponder::Services &s) {
-                 return s.mirror == &a.context().diagnostics().debugMirror;
-             });
-         }},
-        {"controls.recordTerminal", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             WorkspaceGraph *graph = a.context().workspaceGraph();
-             WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
-             return responders
-                 && responders->controlActions().collaborators().recordTerminal.isInstalled();
-         }},
-        // The Developer pane starts, stops and shows the program's debug mirror.
-        {"settings.developer.mirror", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
-             auto *settings = detail ? detail->findChild<SettingsView *>() : nullptr;
-             if (!settings)
-                 return false;
-             std::unique_ptr<QWidget> pane(
-                 settings->panes().buildPane(SettingsSection::Developer, nullptr));
-             auto *developer = dynamic_cast<DeveloperSettingsView *>(pane.get());
-             DebugMirror &mirror = a.context().diagnostics().debugMirror;
-             return developer && &developer->services().status == &mirror
-                 && &developer->services().mirror == &mirror
-                 && &developer->services().relay == &mirror;
-         }},
-        {"diagnostics.currentRoom", Scope::Application, NotYet {"debug mirror"},
-         [](TallowinApp &a) {
-             return isOwnImplementation<DebugCurrentRoomReading>(
-                 a.context().diagnostics().currentRoom);
-         }},
-        // The room watch's passes type, post and ask through the selected workspace's delivery,
-        // whose resume question goes out under the key the rooms' answers are recorded by.
-        {"rooms.watch.delivery", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             WorkspaceGraph *graph = a.context().workspaceGraph();
-             RoomWatchDelivery *reach = a.context().roomWatchServices().delivery;
-             return graph && reach && reach == graph->roomWatchDelivery();
-         }},
-        {"graph.delivery.resumeQuestion", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 const QString key = a.context().rooms().resumes.key("wp_1");
-                 const std::optional<QJsonObject> question
-                     = d.resumeQuestion("wp_1", "Website", "claude");
-                 return question && question->value("id").toString() == key;
-             });
-         }},
-        {"graph.delivery.kickoffQuestion", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 const std::optional<QJsonObject> question
-                     = d.kickoffQuestion("wp_1", "Ready?", "claude");
-                 return question && question->value("id").toString() == "kickoff:wp_1";
-             });
-         }},
-        // The Rooms navigation set up for the workspace the main window shows, kept in the
-        // program's user defaults.
-        {"signedIn.roomsWorkspace", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const RoomsNav &nav = a.context().rooms().nav;
-             return a.dashboardShell() && nav.workspaceID()
-                 && nav.workspaceID() == a.context().selectedWorkspaceId();
-         }},
-        // The lane and board rules every room's board runs, kept in the data folder.
-        {"rooms.laneRules", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             RoomRulesStore &store = a.context().rooms().rules;
-             return isOwnImplementation<RoomRulesReading>(store)
-                 && store.rules("composition-probe").isEmpty();
-         }},
-        // The Steps column every room board shows, reading ages from the program's clock.
-        {"rooms.board.stepsColumn", Scope::Application, Filled {},
-         [](TallowinApp &a) { return isOwnImplementation<RoomStepsStrips>(a.ui().stepsColumns()); }},
-        // The Lobby composer's "New Steps" opens the program's editor sheet.
-        {"composer.recipeEditor", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             return screen && isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
-                 && screen->composer()->services().recipeEditor == &a.ui().recipeEditors();
-         }},
-        {"rooms.purgeConfirmation", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<ChildBoardPurgeConfirming>(
-                 a.context().rooms().purgeConfirmation.current());
-         }},
-        // Delivery records each card it hands to an agent in the rooms' registry, and the
-        // panes' keep-alive offers the agents' screens to the rooms' work summaries.
-        {"graph.delivery.cardDispatches", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.cardDispatches == &a.context().rooms().cardDispatches;
-             });
-         }},
-        {"terminals.screenLooks", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().workspaceServices().looks == &a.context().rooms().workSummaries;
-         }},
-        // Over the main window: the pending-deletion banner over the session and the roster.
-        {"signedIn.pendingDeletionBanner", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return a.dashboardShell()
-                 && a.dashboardShell()->pendingDeletionBanner().parentWidget() != nullptr;
-         }},
-        // The Rooms destination: the shell over the selected workspace's rooms model and the
-        // program's navigation, teams, overrides, loading counts and live-state registries.
-        {"signedIn.roomsShell", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
-             auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
-             if (!shell)
-                 return false;
-             AppContext &c = a.context();
-             const RoomsShellController::Services &services = shell->controller().services();
-             return shell->controller().model() == c.rooms().workPackages()
-                 && shell->controller().model()->workspaceId() == c.selectedWorkspaceId()
-                 && &services.nav == &c.rooms().nav && &services.recipes == &c.teams().recipes
-                 && &services.overrides == &c.rooms().coordinatorOverrides
-                 && &services.roster == &c.realtime().roster()
-                 && &services.loadingCounts == &c.shell().loadingCounts
-                 && &services.attention == &c.terminals().attention
-                 && &services.terminals == &c.terminals().registry
-                 && &services.working == &c.liveState().working;
-         }},
-        // Its request handling: stopping an archived room's agents, casting and creating through
-        // the pane's team deployment, the pane's pending room, and the sidebar's "New room"
-        // answered by the shell's sheet.
-        {"signedIn.roomsShell.requests", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
-             auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
-             if (!shell)
-                 return false;
-             const RoomsShellController::Services &services = shell->controller().services();
-             if (!services.stopAgents.isInstalled() || !services.castTeam.isInstalled()
-                 || !services.createRoom.isInstalled() || !services.pendingRoom.isInstalled()
-                 || !services.consumePendingRoom.isInstalled()
-                 || !services.selectedWorkspace.isInstalled() || !services.clearTeam.isInstalled())
-                 return false;
-             detail->show();
-             RoomsNav &nav = a.context().rooms().nav;
-             nav.createRequested = true;
-             nav.announceRequest();
-             const bool answered = !nav.createRequested && shell->sheet() != nullptr
-                 && shell->sheetId() == QLatin1String("create");
-             if (shell->sheet())
-                 shell->sheet()->reject();
-             return answered;
-         }},
-        // The open room: the Rooms destination's page for a room is its interior, over the
-        // workspace's rooms model and the program's stores, router and room watch.
-        {"signedIn.roomsShell.roomPage", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const OpenRoomPage page = openRoomPage(a);
-             RoomInteriorView *room = page.room;
-             if (!room)
-                 return false;
-             AppContext &c = a.context();
-             const RoomInteriorController::Services &services = room->controller().services();
-             return &services.model == c.rooms().workPackages() && &services.router == &a.router()
-                 && &services.recipes == &c.teams().recipes
-                 && &services.roster == &c.realtime().roster()
-                 && &services.overrides == &c.rooms().coordinatorOverrides
-                 && &services.boardHolds == &c.coordination().boardHolds
-                 && &services.workflowSteps == &c.teams().steps && &services.nav == &c.rooms().nav
-                 && &services.rules == &c.rooms().rules && &services.watch == &c.rooms().watch
-                 && &services.defaults == &c.defaults()
-                 && &services.claims == &c.diagnostics().bugReports
-                 && room->conversationColumn() && room->boardPane();
-         }},
-        // The open room lends its lane-rule runner the five operations of its executor.
-        {"signedIn.roomsShell.roomPage.ruleExecutor", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const OpenRoomPage page = openRoomPage(a);
-             RoomInteriorView *room = page.room;
-             if (!room)
-                 return false;
-             const RoomRulesRunner::Executor &executor = room->controller().rulesRunner().executor();
-             return executor.postInChat.isInstalled() && executor.dispatch.isInstalled()
-                 && executor.ask.isInstalled() && executor.createFollowUp.isInstalled()
-                 && executor.move.isInstalled();
-         }},
-        // Its header's token caption reads the program's attribution and usage readings.
-        {"signedIn.roomsShell.roomPage.tokensCaption", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const OpenRoomPage page = openRoomPage(a);
-             RoomInteriorView *room = page.room;
-             return room && qobject_cast<BoardTokensCaption *>(room->tokensCaption()) != nullptr;
-         }},
-        // A room's webhook and remote-agent sheets come with room setup's screens.
-        {"ui.roomSetupSheets", Scope::Application, NotYet {"room setup sheets"},
-         [](TallowinApp &a) { return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets()); }},
-        // The files under a room's board come with room setup's views.
-        {"ui.roomRecentFiles", Scope::Application, NotYet {"room setup views"},
-         [](TallowinApp &a) {
-             return isOwnImplementation<RoomRecentFilesFooters>(a.ui().roomRecentFiles());
-         }},
-        {"directory.recipes", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;
-         }},
-        {"directory.roomOverrides", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->collaborators().roomOverrides != nullptr;
-         }},
-        // What a pane's runtime reports to.
-        {"runtime.telemetry", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<DispatchTelemetrySink>(
-                 a.context().runtimeServices().telemetry);
-         }},
-        {"diagnostics.intakeInjector", Scope::Application, NotYet {"debug mirror"},
-         [](TallowinApp &a) {
-             return isOwnImplementation<DebugInjector>(a.context().diagnostics().intakeInjector);
-         }},
-        // What the loopback pages read of the roster, the personas and the avatar pictures.
-        {"diagnostics.castRoster", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().diagnostics().castPages->currentCast.isInstalled();
-         }},
-        {"diagnostics.castAvatars", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().diagnostics().castPages->avatarPicture.isInstalled();
-        // The loopback server's "/rooms" and "/teams": the selected workspace, its roster and
-        // the library's casting, installed on the program's server.
-        {"loopbackWrites.selectedWorkspace", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().loopbackWrites().selectedWorkspaceID.isInstalled(); }},
-        {"loopbackWrites.rosterAgentIds", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().loopbackWrites().rosterAgentIds.isInstalled(); }},
-        {"loopbackWrites.mint", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().loopbackWrites().mint.isInstalled(); }},
-        {"diagnostics.mirrorProviders.rooms", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return static_cast<bool>(a.context().diagnostics().mirrorProviders.roomsProvider);
-         }},
-        {"diagnostics.mirrorProviders.teams", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return static_cast<bool>(a.context().diagnostics().mirrorProviders.teamsProvider);
-         }},
-        {"transcript.cacheCounters", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<DebugCacheCounters>(a.context().diagnostics().cacheCounters);
-         }},
-        {"runtime.receipts", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<DeliveryReceipts>(a.context().runtimeServices().receipts);
-         }},
-        {"runtime.bugReports", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<BugReportRecording>(
-                 a.context().runtimeServices().bugReports);
-         }},
-        {"runtime.mirror", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return &a.context().runtimeServices().mirror == &a.context().diagnostics().debugMirror;
-         }},
-        {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().workspaceServices().consoles != nullptr; }},
-        {"terminals.paneEvents", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().workspaceServices().events != nullptr; }},
-        // The agent CLIs' readiness, shared by the setup screens.
-        {"context.cliReadiness", Scope::Application, Filled {},
-         [](TallowinApp &a) { return !a.context().terminals().cliReadiness.hasProbed(); }},
-        // The panes' working flags, waits and notes reach the live-state registries.
-        {"paneEvents.liveState", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().shell().paneEvents.liveState != nullptr; }},
-        // An agent launched here is recorded in the selected workspace.
-        {"paneEvents.onAgentLaunched", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().shell().paneEvents.onAgentLaunched.isInstalled(); }},
-        // A pane's turn end reaches the context recycler, whose restarts the shell hears of.
-        {"paneEvents.workEnded", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().shell().paneEvents.workEnded.isInstalled(); }},
-        {"paneEvents.launchRoom", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().shell().paneEvents.launchRoom.isInstalled(); }},
-        {"recycler.onRecycle", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().terminals().recycler.onRecycle.isInstalled(); }},
-        // The recycler's refresh and cap reach the selected workspace's observation.
-        {"recycler.observation", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().terminals().recycler.onRecycleStarted.isInstalled()
-                 && a.context().terminals().recycler.onCapReached.isInstalled();
-         }},
-        // A pane's end reaches the agent-history clean-up.
-        {"paneEvents.sessionEnded", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().shell().paneEvents.sessionEnded.isInstalled(); }},
-        // Where command scripts run in front of the person.
-        {"shell.scriptConsole", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<ScriptConsole>(a.context().shell().scriptConsole());
-         }},
-        // With hosted sign-in, the fix dialog's and the tray's sign-in present the sheet.
-        {"shell.interactiveSignIn", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return !dynamic_cast<SessionSignIn *>(&a.context().shell().interactiveSignIn());
-         }},
-        // The coordination console's window.
-        {"shell.coordinationWindow", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             CoordinationWindow *window = a.openCoordination();
-             const bool opened = window && window->isVisible();
-             if (window)
+            {"delegate.startPlatformStatus", Scope::Application, NotYet {"platform status store"},
+             [](TallowinApp &a) {
+                 return a.delegate().services().startPlatformStatus.isInstalled();
+             }},
+            {"delegate.startUpdater", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.delegate().services().startUpdater.isInstalled(); }},
+            {"delegate.startLocalIntake", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.delegate().services().startLocalIntake.isInstalled(); }},
+            {"delegate.startDebugMirror", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.delegate().services().startDebugMirror.isInstalled(); }},
+            {"delegate.shiftWorkingForSleep", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().services().shiftWorkingForSleep.isInstalled();
+             }},
+            {"delegate.relayoutAgentTerminals", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().services().relayoutAgentTerminals.isInstalled();
+             }},
+            {"delegate.refreshRoster", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.delegate().services().refreshRoster.isInstalled(); }},
+            {"delegate.refreshPlatformStatus", Scope::Application, NotYet {"platform status store"},
+             [](TallowinApp &a) {
+                 return a.delegate().services().refreshPlatformStatus.isInstalled();
+             }},
+            {"delegate.recordPathVerdict", Scope::Application, NotYet {"network health store"},
+             [](TallowinApp &a) {
+                 return a.delegate().services().recordPathVerdict.isInstalled();
+             }},
+            {"delegate.handleAuthRedirect", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().services().handleAuthRedirect.isInstalled();
+             }},
+            // The inference providers: the registry's rows and the factory that builds them.
+            {"agentControl.providers", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<ProviderRegistry>(a.context().agentControl().providers);
+             }},
+            {"agentControl.providerFactory", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<InferenceProviderFactory>(
+                     a.context().agentControl().providerFactory);
+             }},
+            // The in-app provider the factory builds holds the program's model manager.
+            {"agentControl.models", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 AgentControlServices &control = a.context().agentControl();
+                 const std::shared_ptr<InferenceProvider> provider
+                     = control.providerFactory.make("embedded", std::nullopt, std::nullopt);
+                 const auto *embedded = dynamic_cast<const EmbeddedProvider *>(provider.get());
+                 return embedded && &embedded->manager() == &control.models;
+             }},
+            // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
+            // starting cue and the toasts.
+            {"lifecycle.subscribed", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().agentControl().lifecycle.isSubscribed(); }},
+            {"lifecycle.consoleWindows", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().agentControl().lifecycle.hasShellConsoleWindows();
+             }},
+            {"lifecycle.startingCue", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().agentControl().lifecycle.showStartingCue.isInstalled();
+             }},
+            {"lifecycle.toasts", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().agentControl().lifecycle.showToast.isInstalled();
+             }},
+            // While the signed-in dashboard is up: the room open in it and the resume prompt.
+            {"signedIn.lifecycle.openRoomID", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().agentControl().lifecycle.openRoomID.isInstalled();
+             }},
+            {"lifecycle.serviceStatus", Scope::Application, NotYet {"platform status store"},
+             [](TallowinApp &a) {
+                 return a.context().agentControl().lifecycle.readsServiceStatus();
+             }},
+            {"signedIn.prompts.teamAgents", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.dashboardShell() && a.dashboardShell()->prompts().knowsTeam();
+             }},
+            {"signedIn.resumePrompt", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().agentControl().lifecycle.presentResumePrompt.isInstalled();
+             }},
+            // The hosted-authentication client (built when a publishable key is configured).
+            {"context.hostedAuthClient", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().signIn().hostedAuth.get() != nullptr; }},
+            // The quit sequence.
+            {"quit.workingAgentIds", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().quitSequence().collaborators().workingAgentIds.isInstalled();
+             }},
+            {"quit.confirm", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().quitSequence().collaborators().confirm.isInstalled();
+             }},
+            {"quit.terminateAllPanes", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().quitSequence().collaborators().terminateAllPanes.isInstalled();
+             }},
+            {"quit.markCleanExit", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().quitSequence().collaborators().markCleanExit.isInstalled();
+             }},
+            {"quit.stopLocalServers", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().quitSequence().collaborators().stopLocalServers.isInstalled();
+             }},
+            {"quit.terminate", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.delegate().quitSequence().collaborators().terminate.isInstalled();
+             }},
+            // The shell hooks.
+            {"hooks.onTerminate", Scope::Workspace, Filled {},
+             [](TallowinApp &a) { return bool(a.context().shell().hooks.onTerminate); }},
+            {"hooks.onWake", Scope::Workspace, Filled {},
+             [](TallowinApp &a) { return a.context().shell().hooks.onWake.isInstalled(); }},
+            {"hooks.onNetworkRestored", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().shell().hooks.onNetworkRestored.isInstalled();
+             }},
+            {"hooks.onAgentsRemoved", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().shell().hooks.onAgentsRemoved.isInstalled();
+             }},
+            {"hooks.onPersonaSaved", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().teams().recipes.onPersonaSaved.isInstalled();
+             }},
+            {"teams.retireAgentsHook", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().teams().recipes.retireAgentsHook.isInstalled();
+             }},
+            {"teams.casting.rosterAgents", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().teams().casting.rosterAgents.isInstalled(); }},
+            {"teams.casting.startAgent", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().teams().casting.startAgent.isInstalled(); }},
+            // The session controller's hooks.
+            {"session.onPurgeIdentity", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().signIn().session.onPurgeIdentity().isInstalled();
+             }},
+            {"session.onSignOutFlush", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().signIn().session.onSignOutFlush().isInstalled();
+             }},
+            // The per-workspace refresh (the workspace bootstrap).
+            {"context.workspaceRefresh", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
+            // The settings store: the role the bootstrap takes from the workspace record (the
+            // stand-in makes its creator the owner), and the settings API.
+            {"settings.role", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().settings().capabilities().role == WorkspaceRole::Owner;
+             }},
+            {"settings.api", Scope::Application, NotYet {"resets, deletion and archive"},
+             [](TallowinApp &a) {
+                 return !dynamic_cast<NullSettingsAPI *>(&a.context().settings().api());
+             }},
+            // The AI tools' installer engine: the four installers and the planning context.
+            {"context.installerEngine", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const OnboardingLiveInstallerEngine &engine = a.context().installers().engine;
+                 return engine.installers.size() == allClientIDs.size() && bool(engine.context);
+             }},
+            // The console.
+            {"shell.consoleViewFactory", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.consoleViewFactory().isInstalled(); }},
+            // Connection recovery reads the network phase (online when there is no reader).
+            {"recovery.isOnline", Scope::Application, NotYet {"network health store"},
+             [](TallowinApp &a) { return a.context().shell().recovery.isOnline.isInstalled(); }},
+            // The adapters' output-consumer parsers.
+            {"adapters.cursorUsageParser", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto parser = a.context().terminals().adapters.makeCursorUsageParser();
+                 return parser && isOwnImplementation<CursorUsageParsing>(*parser);
+             }},
+            {"adapters.ollamaEgressParser", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto parser = a.context().terminals().adapters.makeOllamaEgressParser();
+                 return parser && isOwnImplementation<OllamaEgressParsing>(*parser);
+             }},
+            // The persona and team library's two stores.
+            {"teams.recipes", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return dynamic_cast<RecipeFolderStore *>(&a.context().teams().recipes) != nullptr;
+             }},
+            // The Steps store in the recipes folder, its progress sync and the Steps objects' gate.
+            {"teams.steps", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return dynamic_cast<WorkflowRecipeFolderStore *>(&a.context().teams().steps)
+                     != nullptr;
+             }},
+            {"teams.stepsSync.sync", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().teams().stepsSync.hasSync(); }},
+            // The bootstrap's Steps rows: the change and progress callbacks, the attached sync.
+            {"hooks.onStepsChanged", Scope::Workspace, Filled {},
+             [](TallowinApp &a) { return a.context().teams().steps.onChanged.isInstalled(); }},
+            {"hooks.onStepProgressChanged", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().teams().steps.onProgressChanged.isInstalled();
+             }},
+            {"teams.stepsProgress", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().teams().stepsProgress.isSyncable(QStringLiteral("room_probe"));
+             }},
+            {"teams.catalog", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<CLICatalogSource>(a.context().teams().catalog);
+             }},
+            // The team destination's deploy and seat operations read the roster and publish the
+            // team objects.
+            {"teamDeployment.rosterAgentIds", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+                 return deployment && deployment->services().rosterAgentIds.isInstalled();
+             }},
+            {"teamDeployment.refreshRoster", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+                 return deployment && deployment->services().refreshRoster.isInstalled();
+             }},
+            {"teamDeployment.syncWorkspaceObjects", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+                 return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
+             }},
+            // The roster's collaborators.
+            {"roster.wakeRegistry", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().realtime().roster().collaborators().wakeRegistry != nullptr;
+             }},
+            {"roster.busyRegistry", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().realtime().roster().collaborators().busyRegistry != nullptr;
+             }},
+            {"roster.roomOverrides", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().realtime().roster().collaborators().roomOverrides != nullptr;
+             }},
+            {"roster.managedCoordinatorName", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().realtime().roster().collaborators().managedCoordinatorName
+                     != nullptr;
+             }},
+            {"roster.localPresence", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().realtime().roster().collaborators().localPresence.isInstalled();
+             }},
+            {"roster.isProviderKind", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context()
+                     .realtime()
+                     .roster()
+                     .collaborators()
+                     .isProviderKind.isInstalled();
+             }},
+            // The selected workspace's graph and what its coordinator directory reads.
+            {"graph.coordinatorDirectory", Scope::Workspace, Filled {},
+             [](TallowinApp &a) { return directoryOf(a) != nullptr; }},
+            {"graph.dispatchMonitor", Scope::Workspace, Filled {},
+             [](TallowinApp &a) { return dispatchMonitorOf(a) != nullptr; }},
+            // The lease keeper runs for the selected workspace.
+            {"graph.leaseKeeper", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const WorkspaceGraph *graph = a.context().workspaceGraph();
+                 return graph && a.context().coordination().leaseRenewal.isRunning()
+                     && a.context().coordination().leaseRenewal.workspaceID()
+                     == graph->workspaceId();
+             }},
+            // The local agents' egress bridge, reached through the panes' hooks.
+            {"graph.egressBridge", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().workspaceGraph()
+                     && a.context().workspaceGraph()->egressBridge();
+             }},
+            // The delivery service: started with the graph, filling the six hook slots the panes
+            // and the conversations forward to.
+            {"graph.deliveryService", Scope::Workspace, Filled {},
+             [](TallowinApp &a) { return deliveryOf(a) && deliveryOf(a)->isStarted(); }},
+            {"graph.deliveryHooks", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const DeliveryHooks &hooks = a.context().coordination().deliveryHooks;
+                 return deliveryOf(a) && hooks.eventPosted.isInstalled()
+                     && hooks.permissionSettled.isInstalled() && hooks.localReply.isInstalled()
+                     && hooks.localFileRequest.isInstalled() && hooks.agentReady.isInstalled()
+                     && hooks.sessionScope.isInstalled();
+             }},
+            {"graph.delivery.observation", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 AgentDeliveryService *service = deliveryOf(a);
+                 const auto *observation = service
+                     ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
+                     : nullptr;
+                 return observation && observation->collaborators().shared.horizons
+                     && observation->collaborators().stallRegistry;
+             }},
+            // The observation's four observers: permission gates, agent posts with the recycler's
+            // hooks, reclaims, and the live check's keyring.
+            {"graph.observation.permissionGates", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const auto shared = observationSharedOf(a);
+                 return shared && shared->approvals && shared->activity;
+             }},
+            {"graph.observation.agentPosts", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const auto shared = observationSharedOf(a);
+                 return shared && shared->working && shared->repeatLoop.isInstalled()
+                     && shared->streakBroken.isInstalled() && shared->posted.isInstalled();
+             }},
+            {"graph.observation.reclaims", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const auto shared = observationSharedOf(a);
+                 return shared && shared->leases;
+             }},
+            {"graph.observation.hostDiagnostics", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const auto shared = observationSharedOf(a);
+                 return shared && shared->credentials;
+             }},
+            {"graph.delivery.decideInApp", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.decideInApp.isInstalled();
+                 });
+             }},
+            {"graph.delivery.responder", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 AgentDeliveryService *service = deliveryOf(a);
+                 return service && isOwnImplementation<HostedAgentResponder>(service->responder());
+             }},
+            // The in-app coordinator's reaches into the workspace.
+            {"graph.tools.workspace", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 WorkspaceGraph *graph = a.context().workspaceGraph();
+                 WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
+                 if (!responders)
+                     return false;
+                 return responders->tools().closures().has_value();
+             }},
+            // The in-app responder's turn records, re-dispatch memory and Steps text.
+            {"graph.responder.interactions", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return responderHas(a, [](const auto &s) { return s.interactions != nullptr; });
+             }},
+            {"graph.responder.remember", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return responderHas(a, [](const auto &s) { return s.remember.isInstalled(); });
+             }},
+            {"graph.responder.stepsText", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return responderHas(a, [](const auto &s) { return s.stepsText.isInstalled(); });
+             }},
+            {"graph.delivery.wake", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 AgentDeliveryService *service = deliveryOf(a);
+                 return service && isOwnImplementation<CoordinatorWake>(service->wake());
+             }},
+            {"graph.delivery.hostSessionSync", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 AgentDeliveryService *service = deliveryOf(a);
+                 return service && isOwnImplementation<HostSessionSync>(service->hostSessionSync());
+             }},
+            {"graph.delivery.scopeReconciler", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 AgentDeliveryService *service = deliveryOf(a);
+                 return service
+                     && isOwnImplementation<DispatchScopeReconciler>(service->scopeReconciler());
+             }},
+            {"graph.delivery.coordinatorActions", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 AgentDeliveryService *service = deliveryOf(a);
+                 return service
+                     && isOwnImplementation<CoordinatorActions>(service->coordinatorActions());
+             }},
+            {"graph.delivery.notePublisher", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 AgentDeliveryService *service = deliveryOf(a);
+                 return service && isOwnImplementation<HostNotePublisher>(service->notePublisher());
+             }},
+            {"graph.delivery.boardHolds", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.boardHolds.workspaceId() == d.workspaceId;
+                 });
+             }},
+            {"graph.delivery.boardIndex", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                     return d.boardIndex == &a.context().rooms().boardIndex;
+                 });
+             }},
+            {"graph.delivery.steps", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                     return d.steps == &a.context().teams().steps;
+                 });
+             }},
+            {"graph.delivery.fetchThread", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.fetchThread.isInstalled();
+                 });
+             }},
+            {"graph.delivery.fetchArtifactText", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.fetchArtifactText.isInstalled();
+                 });
+             }},
+            // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
+            // the board listing and the person's open questions, held by the enricher.
+            {"graph.delivery.roomEvents", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.briefSources.roomEvents.isInstalled();
+                 });
+             }},
+            {"graph.delivery.roomDecisions", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.briefSources.decisions.isInstalled();
+                 });
+             }},
+            {"graph.delivery.listTasks", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.briefSources.listTasks.isInstalled();
+                 });
+             }},
+            {"graph.delivery.roomQuestions", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                     return d.roomQuestions == &a.context().coordination().roomQuestions;
+                 });
+             }},
+            {"graph.delivery.providers", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.providers != nullptr;
+                 });
+             }},
+            {"graph.delivery.briefs", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 AgentDeliveryService *service = deliveryOf(a);
+                 if (!service)
+                     return false;
+                 const RoomBriefSessions::Sources &sources = service->briefs().sources();
+                 return service->enricher().collaborators().briefs == &service->briefs()
+                     && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
+                     && sources.threadLine.isInstalled();
+             }},
+            {"graph.delivery.recordPoll", Scope::Workspace, NotYet {"network health store"},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.recordPoll.isInstalled();
+                 });
+             }},
+            // The dispatch lifecycles behind the failure hook and the timeout sweep, and the live
+            // host presence each sync updates.
+            {"graph.delivery.lifecycles", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.lifecycles != nullptr && d.working != nullptr
+                         && d.stallRegistry != nullptr;
+                 });
+             }},
+            {"graph.delivery.localPresence", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.localPresence != nullptr && d.roster != nullptr
+                         && d.claims != nullptr;
+                 });
+             }},
+            {"graph.delivery.supervise", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     return d.supervise.isInstalled();
+                 });
+             }},
+            {"runtime.onReady", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().runtimeServices().onReady.isInstalled(); }},
+            {"runtime.onDispatch", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().runtimeServices().onDispatch.isInstalled(); }},
+            {"conversation.humanMessagePostedHook", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().conversations().neighbours.humanMessagePostedHook.isInstalled();
+             }},
+            {"conversation.permissionDecidedHook", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().conversations().neighbours.permissionDecidedHook.isInstalled();
+             }},
+            {"runtime.onEgress", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.context().runtimeServices().onEgress.isInstalled(); }},
+            {"runtime.onFileRequest", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().runtimeServices().onFileRequest.isInstalled();
+             }},
+            {"egress.lastScope", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return egressOf(a) && egressOf(a)->collaborators().lastScope.isInstalled();
+             }},
+            {"egress.threadScope", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return egressOf(a) && egressOf(a)->collaborators().threadScope.isInstalled();
+             }},
+            {"egress.recentAttachment", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return egressOf(a) && egressOf(a)->collaborators().recentAttachment.isInstalled();
+             }},
+            {"egress.uploadArtifact", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return egressOf(a) && egressOf(a)->collaborators().uploadArtifact.isInstalled();
+             }},
+            {"egress.fetchArtifactText", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return egressOf(a) && egressOf(a)->collaborators().fetchArtifactText.isInstalled();
+             }},
+            {"egress.recordResponse", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return egressOf(a) && egressOf(a)->collaborators().recordResponse.isInstalled();
+             }},
+            {"lease.workingState", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().coordination().leaseRenewal.workingState() != nullptr;
+             }},
+            {"monitor.ladderLog", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
+             }},
+            {"directory.listAgents", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return directoryOf(a) && directoryOf(a)->callbacks().listAgents.isInstalled();
+             }},
+            {"directory.listDiscussions", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return directoryOf(a) && directoryOf(a)->callbacks().listDiscussions.isInstalled();
+             }},
+            {"directory.fetchWorkspaceCoordinator", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return directoryOf(a)
+                     && directoryOf(a)->callbacks().fetchWorkspaceCoordinator.isInstalled();
+             }},
+            {"directory.listWorkPackages", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return directoryOf(a)
+                     && directoryOf(a)->callbacks().listWorkPackages.isInstalled();
+             }},
+            {"directory.roomBoardIndex", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return directoryOf(a)
+                     && directoryOf(a)->collaborators().boardIndex
+                     == &a.context().rooms().boardIndex;
+             }},
+            // The selected workspace's rooms model, filling the Rooms navigation, and the question
+            // it asks before a room's child boards go.
+            {"rooms.workPackages", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const WorkPackagesViewModel *rooms = a.context().rooms().workPackages();
+                 const RoomsNav &nav = a.context().rooms().nav;
+                 return rooms && rooms->workspaceId() == a.context().selectedWorkspaceId()
+                     && TestSupport::waitUntil([&nav] { return nav.hasLoadedAnyWorkspace(); });
+             }},
+            // Help links and glyphs are the corpus's, opening the program's help windows.
+            {"ui.helpLinks", Scope::Application, Filled {},
+             [](TallowinApp &a) { return dynamic_cast<CorpusHelpLinks *>(&a.ui().helpLinks()); }},
+            {"diagnostics.helpCorpus", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().diagnostics().helpCorpus.get().registry().has_value();
+             }},
+            // Every row's "Report this as a bug" is the program's, bringing the window forward; the
+            // buffer tells the crash sentinel of each stored claim.
+            {"ui.reportBugMenu", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 auto *item = dynamic_cast<ReportBugMenuItem *>(&a.ui().reportBugMenu());
+                 return item && item->activate.isInstalled();
+             }},
+            {"diagnostics.bugReports.claimStored", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().diagnostics().bugReports.claimStored.isInstalled();
+             }},
+            // Where a marked moment goes and the room it is marked in: the debug mirror's.
+            {"diagnostics.momentMarking", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 DiagnosticsServices &diagnostics = a.context().diagnostics();
+                 diagnostics.momentMarking.mark(QStringLiteral("composition probe"), "menu");
+                 const QList<DebugEvent> kept = diagnostics.debugMirror.ring().all();
+                 return diagnostics.momentMarking.canMark() && !kept.isEmpty()
+                     && kept.constLast().kind == DebugEventKind::Marker
+                     && kept.constLast().text == "composition probe";
+             }},
+            // The dispatch telemetry's and the coordinator observation's recorder, and the agent
+            // controls' terminal steps: the debug mirror.
+            {"telemetry.mirror", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().coordination().telemetry.outward().mirror
+                     == &a.context().diagnostics().debugMirror;
+             }},
+            {"observation.mirror", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const std::optional<CoordinatorObservationShared> shared = observationSharedOf(a);
+                 return shared && shared->mirror == &a.context().diagnostics().debugMirror;
+             }},
+            {"responder.mirror", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return responderHas(a, [&a](const WorkspaceAgentResponder::Services &s) {
+                     return s.mirror == &a.context().diagnostics().debugMirror;
+                 });
+             }},
+            {"controls.recordTerminal", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 WorkspaceGraph *graph = a.context().workspaceGraph();
+                 WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
+                 return responders
+                     && responders->controlActions().collaborators().recordTerminal.isInstalled();
+             }},
+            // The Developer pane starts, stops and shows the program's debug mirror.
+            {"settings.developer.mirror", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
+                 auto *settings = detail ? detail->findChild<SettingsView *>() : nullptr;
+                 if (!settings)
+                     return false;
+                 std::unique_ptr<QWidget> pane(
+                     settings->panes().buildPane(SettingsSection::Developer, nullptr));
+                 auto *developer = dynamic_cast<DeveloperSettingsView *>(pane.get());
+                 DebugMirror &mirror = a.context().diagnostics().debugMirror;
+                 return developer && &developer->services().status == &mirror
+                     && &developer->services().mirror == &mirror
+                     && &developer->services().relay == &mirror;
+             }},
+            {"diagnostics.currentRoom", Scope::Application, NotYet {"debug mirror"},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<DebugCurrentRoomReading>(
+                     a.context().diagnostics().currentRoom);
+             }},
+            // The room watch's passes type, post and ask through the selected workspace's delivery,
+            // whose resume question goes out under the key the rooms' answers are recorded by.
+            {"rooms.watch.delivery", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 WorkspaceGraph *graph = a.context().workspaceGraph();
+                 RoomWatchDelivery *reach = a.context().roomWatchServices().delivery;
+                 return graph && reach && reach == graph->roomWatchDelivery();
+             }},
+            {"graph.delivery.resumeQuestion", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                     const QString key = a.context().rooms().resumes.key("wp_1");
+                     const std::optional<QJsonObject> question
+                         = d.resumeQuestion("wp_1", "Website", "claude");
+                     return question && question->value("id").toString() == key;
+                 });
+             }},
+            {"graph.delivery.kickoffQuestion", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                     const std::optional<QJsonObject> question
+                         = d.kickoffQuestion("wp_1", "Ready?", "claude");
+                     return question && question->value("id").toString() == "kickoff:wp_1";
+                 });
+             }},
+            // The Rooms navigation set up for the workspace the main window shows, kept in the
+            // program's user defaults.
+            {"signedIn.roomsWorkspace", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const RoomsNav &nav = a.context().rooms().nav;
+                 return a.dashboardShell() && nav.workspaceID()
+                     && nav.workspaceID() == a.context().selectedWorkspaceId();
+             }},
+            // The lane and board rules every room's board runs, kept in the data folder.
+            {"rooms.laneRules", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 RoomRulesStore &store = a.context().rooms().rules;
+                 return isOwnImplementation<RoomRulesReading>(store)
+                     && store.rules("composition-probe").isEmpty();
+             }},
+            // The Steps column every room board shows, reading ages from the program's clock.
+            {"rooms.board.stepsColumn", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<RoomStepsStrips>(a.ui().stepsColumns());
+             }},
+            // The Lobby composer's "New Steps" opens the program's editor sheet.
+            {"composer.recipeEditor", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openLobby();
+                 auto *screen
+                     = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+                 return screen
+                     && isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
+                     && screen->composer()->services().recipeEditor == &a.ui().recipeEditors();
+             }},
+            {"rooms.purgeConfirmation", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<ChildBoardPurgeConfirming>(
+                     a.context().rooms().purgeConfirmation.current());
+             }},
+            // Delivery records each card it hands to an agent in the rooms' registry, and the
+            // panes' keep-alive offers the agents' screens to the rooms' work summaries.
+            {"graph.delivery.cardDispatches", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                     return d.cardDispatches == &a.context().rooms().cardDispatches;
+                 });
+             }},
+            {"terminals.screenLooks", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().workspaceServices().looks == &a.context().rooms().workSummaries;
+             }},
+            // Over the main window: the pending-deletion banner over the session and the roster.
+            {"signedIn.pendingDeletionBanner", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.dashboardShell()
+                     && a.dashboardShell()->pendingDeletionBanner().parentWidget() != nullptr;
+             }},
+            // The Rooms destination: the shell over the selected workspace's rooms model and the
+            // program's navigation, teams, overrides, loading counts and live-state registries.
+            {"signedIn.roomsShell", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
+                 auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
+                 if (!shell)
+                     return false;
+                 AppContext &c = a.context();
+                 const RoomsShellController::Services &services = shell->controller().services();
+                 return shell->controller().model() == c.rooms().workPackages()
+                     && shell->controller().model()->workspaceId() == c.selectedWorkspaceId()
+                     && &services.nav == &c.rooms().nav && &services.recipes == &c.teams().recipes
+                     && &services.overrides == &c.rooms().coordinatorOverrides
+                     && &services.roster == &c.realtime().roster()
+                     && &services.loadingCounts == &c.shell().loadingCounts
+                     && &services.attention == &c.terminals().attention
+                     && &services.terminals == &c.terminals().registry
+                     && &services.working == &c.liveState().working;
+             }},
+            // Its request handling: stopping an archived room's agents, casting and creating
+            // through the pane's team deployment, the pane's pending room, and the sidebar's "New
+            // room" answered by the shell's sheet.
+            {"signedIn.roomsShell.requests", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
+                 auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
+                 if (!shell)
+                     return false;
+                 const RoomsShellController::Services &services = shell->controller().services();
+                 if (!services.stopAgents.isInstalled() || !services.castTeam.isInstalled()
+                     || !services.createRoom.isInstalled() || !services.pendingRoom.isInstalled()
+                     || !services.consumePendingRoom.isInstalled()
+                     || !services.selectedWorkspace.isInstalled()
+                     || !services.clearTeam.isInstalled())
+                     return false;
+                 detail->show();
+                 RoomsNav &nav = a.context().rooms().nav;
+                 nav.createRequested = true;
+                 nav.announceRequest();
+                 const bool answered = !nav.createRequested && shell->sheet() != nullptr
+                     && shell->sheetId() == QLatin1String("create");
+                 if (shell->sheet())
+                     shell->sheet()->reject();
+                 return answered;
+             }},
+            // The open room: the Rooms destination's page for a room is its interior, over the
+            // workspace's rooms model and the program's stores, router and room watch.
+            {"signedIn.roomsShell.roomPage", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const OpenRoomPage page = openRoomPage(a);
+                 RoomInteriorView *room = page.room;
+                 if (!room)
+                     return false;
+                 AppContext &c = a.context();
+                 const RoomInteriorController::Services &services = room->controller().services();
+                 return &services.model == c.rooms().workPackages()
+                     && &services.router == &a.router() && &services.recipes == &c.teams().recipes
+                     && &services.roster == &c.realtime().roster()
+                     && &services.overrides == &c.rooms().coordinatorOverrides
+                     && &services.boardHolds == &c.coordination().boardHolds
+                     && &services.workflowSteps == &c.teams().steps
+                     && &services.nav == &c.rooms().nav && &services.rules == &c.rooms().rules
+                     && &services.watch == &c.rooms().watch && &services.defaults == &c.defaults()
+                     && &services.claims == &c.diagnostics().bugReports
+                     && room->conversationColumn() && room->boardPane();
+             }},
+            // The open room lends its lane-rule runner the five operations of its executor.
+            {"signedIn.roomsShell.roomPage.ruleExecutor", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const OpenRoomPage page = openRoomPage(a);
+                 RoomInteriorView *room = page.room;
+                 if (!room)
+                     return false;
+                 const RoomRulesRunner::Executor &executor
+                     = room->controller().rulesRunner().executor();
+                 return executor.postInChat.isInstalled() && executor.dispatch.isInstalled()
+                     && executor.ask.isInstalled() && executor.createFollowUp.isInstalled()
+                     && executor.move.isInstalled();
+             }},
+            // Its header's token caption reads the program's attribution and usage readings.
+            {"signedIn.roomsShell.roomPage.tokensCaption", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const OpenRoomPage page = openRoomPage(a);
+                 RoomInteriorView *room = page.room;
+                 return room
+                     && qobject_cast<BoardTokensCaption *>(room->tokensCaption()) != nullptr;
+             }},
+            // A room's webhook and remote-agent sheets come with room setup's screens.
+            {"ui.roomSetupSheets", Scope::Application, NotYet {"room setup sheets"},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets());
+             }},
+            // The files under a room's board come with room setup's views.
+            {"ui.roomRecentFiles", Scope::Application, NotYet {"room setup views"},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<RoomRecentFilesFooters>(a.ui().roomRecentFiles());
+             }},
+            {"directory.recipes", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;
+             }},
+            {"directory.roomOverrides", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return directoryOf(a) && directoryOf(a)->collaborators().roomOverrides != nullptr;
+             }},
+            // What a pane's runtime reports to.
+            {"runtime.telemetry", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<DispatchTelemetrySink>(
+                     a.context().runtimeServices().telemetry);
+             }},
+            {"diagnostics.intakeInjector", Scope::Application, NotYet {"debug mirror"},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<DebugInjector>(
+                     a.context().diagnostics().intakeInjector);
+             }},
+            // What the loopback pages read of the roster, the personas and the avatar pictures.
+            {"diagnostics.castRoster", Scope::Application, Filled {}, [](TallowinApp &a) {
+                 return a.context().diagnostics().castPages->currentCast.isInstalled();
+             }},
+            {"diagnostics.castAvatars", Scope::Application, Filled {}, [](TallowinApp &a) {
+                 return a.context().diagnostics().castPages->avatarPicture.isInstalled();
+             }},
+            // The loopback server's "/rooms" and "/teams": the selected workspace, its roster
+            // and the library's casting, installed on the program's server.
+            {"loopbackWrites.selectedWorkspace", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().loopbackWrites().selectedWorkspaceID.isInstalled();
+             }},
+            {"loopbackWrites.rosterAgentIds", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().loopbackWrites().rosterAgentIds.isInstalled();
+             }},
+            {"loopbackWrites.mint", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().loopbackWrites().mint.isInstalled();
+             }},
+            {"diagnostics.mirrorProviders.rooms", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return static_cast<bool>(
+                     a.context().diagnostics().mirrorProviders.roomsProvider);
+             }},
+            {"diagnostics.mirrorProviders.teams", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return static_cast<bool>(
+                     a.context().diagnostics().mirrorProviders.teamsProvider);
+             }},
+            {"transcript.cacheCounters", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<DebugCacheCounters>(
+                     a.context().diagnostics().cacheCounters);
+             }},
+            {"runtime.receipts", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<DeliveryReceipts>(
+                     a.context().runtimeServices().receipts);
+             }},
+            {"runtime.bugReports", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<BugReportRecording>(
+                     a.context().runtimeServices().bugReports);
+             }},
+            {"runtime.mirror", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return &a.context().runtimeServices().mirror
+                     == &a.context().diagnostics().debugMirror;
+             }},
+            {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().workspaceServices().consoles != nullptr;
+             }},
+            {"terminals.paneEvents", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().workspaceServices().events != nullptr;
+             }},
+            // The agent CLIs' readiness, shared by the setup screens.
+            {"context.cliReadiness", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return !a.context().terminals().cliReadiness.hasProbed();
+             }},
+            // The panes' working flags, waits and notes reach the live-state registries.
+            {"paneEvents.liveState", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().shell().paneEvents.liveState != nullptr;
+             }},
+            // An agent launched here is recorded in the selected workspace.
+            {"paneEvents.onAgentLaunched", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().shell().paneEvents.onAgentLaunched.isInstalled();
+             }},
+            // A pane's turn end reaches the context recycler, whose restarts the shell
+            // hears of.
+            {"paneEvents.workEnded", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().shell().paneEvents.workEnded.isInstalled();
+             }},
+            {"paneEvents.launchRoom", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().shell().paneEvents.launchRoom.isInstalled();
+             }},
+            {"recycler.onRecycle", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().terminals().recycler.onRecycle.isInstalled();
+             }},
+            // The recycler's refresh and cap reach the selected workspace's observation.
+            {"recycler.observation", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().terminals().recycler.onRecycleStarted.isInstalled()
+                     && a.context().terminals().recycler.onCapReached.isInstalled();
+             }},
+            // A pane's end reaches the agent-history clean-up.
+            {"paneEvents.sessionEnded", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().shell().paneEvents.sessionEnded.isInstalled();
+             }},
+            // Where command scripts run in front of the person.
+            {"shell.scriptConsole", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<ScriptConsole>(
+                     a.context().shell().scriptConsole());
+             }},
+            // With hosted sign-in, the fix dialog's and the tray's sign-in present the
+            // sheet.
+            {"shell.interactiveSignIn", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return !dynamic_cast<SessionSignIn *>(
+                 &a.context().shell().interactiveSignIn());
+             }},
+            // The coordination console's window.
+            {"shell.coordinationWindow", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openCoordination();
+                 const bool opened = window && window->isVisible();
+                 if (window)
                  window->close();
-             return opened;
-         }},
-        {"runtime.usage", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return &a.context().runtimeServices().usage == &a.context().usage().registry;
-         }},
-        // The usage meter: the panes' output readers and the stat card take its window table,
-        // the presence sync reports its readings, and its store polls once a workspace has
-        // started.
-        {"adapters.contextWindows", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const auto &windows = a.context().terminals().adapters.contextWindows;
-             return windows && isOwnImplementation<ContextWindowTable>(*windows);
-         }},
-        {"graph.delivery.usage", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return opened;
+             }},
+            {"runtime.usage", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return &a.context().runtimeServices().usage
+                     == &a.context().usage().registry;
+             }},
+            // The usage meter: the panes' output readers and the stat card take its window
+            // table, the presence sync reports its readings, and its store polls once a
+            // workspace has started.
+            {"adapters.contextWindows", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto &windows = a.context().terminals().adapters.contextWindows;
+                 return windows && isOwnImplementation<ContextWindowTable>(*windows);
+             }},
+            {"graph.delivery.usage", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
                  return d.usage == &a.context().usage().registry;
-             });
-         }},
-        {"signedIn.usageStore", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.context().usage().store.isPolling(); }},
-        // What a conversation model is given and reports to.
-        {"conversation.roster", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return &a.context().conversationContext().roster == &a.context().realtime().roster();
-         }},
-        {"conversation.wake", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return &a.context().conversationContext().wake == &a.context().realtime().wakeCenter();
-         }},
-        {"conversation.replyArcs", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const auto *arcs = a.context().conversations().neighbours.replyArcs;
-             return arcs == &a.context().conversations().replyArcs;
-         }},
-        {"conversation.thinking", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const auto *thinking = a.context().conversations().neighbours.thinking;
-             return thinking && isOwnImplementation<AgentThinkingState>(*thinking);
-         }},
-        {"conversation.working", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().conversations().neighbours.working != nullptr; }},
-        {"conversation.claims", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const auto *claims = a.context().conversations().neighbours.claims;
-             return claims && isOwnImplementation<BugReportRecording>(*claims);
-         }},
-        {"conversation.hostedStamps", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const auto *stamps = a.context().conversations().neighbours.hostedStamps;
-             return stamps && isOwnImplementation<HostedProjectStampReading>(*stamps);
-         }},
-        {"conversation.sendLedger", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             const auto *ledger = a.context().conversations().neighbours.sendLedger;
-             return ledger && isOwnImplementation<HumanSendLedger>(*ledger);
-         }},
-        // The feed's rows show the publish request and receipt cards over the program's store
-        // and centre.
-        {"feed.hostedCards", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             const HostedCards *cards
-                 = screen ? screen->feedPane()->feed()->rowServices().hostedCards : nullptr;
-             const bool filled = cards && isOwnImplementation<HostedCards>(*cards);
-             if (window)
+                 });
+             }},
+            {"signedIn.usageStore", Scope::Workspace, Filled {},
+             [](TallowinApp &a) { return a.context().usage().store.isPolling(); }},
+            // What a conversation model is given and reports to.
+            {"conversation.roster", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return &a.context().conversationContext().roster
+                     == &a.context().realtime().roster();
+             }},
+            {"conversation.wake", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return &a.context().conversationContext().wake
+                     == &a.context().realtime().wakeCenter();
+             }},
+            {"conversation.replyArcs", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto *arcs = a.context().conversations().neighbours.replyArcs;
+                 return arcs == &a.context().conversations().replyArcs;
+             }},
+            {"conversation.thinking", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto *thinking = a.context().conversations().neighbours.thinking;
+                 return thinking && isOwnImplementation<AgentThinkingState>(*thinking);
+             }},
+            {"conversation.working", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().conversations().neighbours.working != nullptr;
+             }},
+            {"conversation.claims", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto *claims = a.context().conversations().neighbours.claims;
+                 return claims && isOwnImplementation<BugReportRecording>(*claims);
+             }},
+            {"conversation.hostedStamps", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto *stamps = a.context().conversations().neighbours.hostedStamps;
+                 return stamps && isOwnImplementation<HostedProjectStampReading>(*stamps);
+             }},
+            {"conversation.sendLedger", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto *ledger = a.context().conversations().neighbours.sendLedger;
+                 return ledger && isOwnImplementation<HumanSendLedger>(*ledger);
+             }},
+            // The feed's rows show the publish request and receipt cards over the program's
+            // store and centre.
+            {"feed.hostedCards", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openLobby();
+                 auto *screen = window
+                 ? qobject_cast<DiscussionView *>(window->destination())
+                 : nullptr;
+                 const HostedCards *cards = screen
+                 ? screen->feedPane()->feed()->rowServices().hostedCards
+                 : nullptr;
+                 const bool filled = cards && isOwnImplementation<HostedCards>(*cards);
+                 if (window)
                  window->close();
-             return filled;
-         }},
-        // After a bootstrap the publish centre is bound to the selected workspace, and its store
-        // to the program's client.
-        {"hosting.publishCenter", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             HostingServices &hosting = a.context().hosting();
-             return TestSupport::waitUntil([&] {
+                 return filled;
+             }},
+            // After a bootstrap the publish centre is bound to the selected workspace, and
+            // its store to the program's client.
+            {"hosting.publishCenter", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 HostingServices &hosting = a.context().hosting();
+                 return TestSupport::waitUntil([&] {
                  return hosting.store.service() != nullptr
-                     && hosting.center.workspaceId() == a.context().selectedWorkspaceId();
-             });
-         }},
-        // The "Publish" panel shows the hosting views' publish sheet.
-        {"hosting.publishSheets", Scope::Application, Filled {},
-         [](TallowinApp &a) { return isOwnImplementation<PublishSheets>(a.publishSheets()); }},
-        // The Published destination over the shared store, and the sidebar's Published row,
-        // which shows once the store reports hosting available.
-        {"hosting.publishedScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::published);
-             auto *page = detail ? detail->findChild<PublishedDestination *>() : nullptr;
-             return page && &page->store() == &a.context().hosting().store;
-         }},
-        {"sidebar.hostingAvailable", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> made(a.chrome().makeSidebar(a.router(), nullptr));
-             auto *sidebar = qobject_cast<TWDizuriSidebar *>(made.get());
-             if (!sidebar || !sidebar->model().stores().hostingAvailable.isInstalled())
+                     && hosting.center.workspaceId()
+                     == a.context().selectedWorkspaceId();
+                 });
+             }},
+            // The "Publish" panel shows the hosting views' publish sheet.
+            {"hosting.publishSheets", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<PublishSheets>(a.publishSheets());
+             }},
+            // The Published destination over the shared store, and the sidebar's Published
+            // row, which shows once the store reports hosting available.
+            {"hosting.publishedScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::published);
+                 auto *page
+                 = detail ? detail->findChild<PublishedDestination *>() : nullptr;
+                 return page && &page->store() == &a.context().hosting().store;
+             }},
+            {"sidebar.hostingAvailable", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> made(a.chrome().makeSidebar(a.router(), nullptr));
+                 auto *sidebar = qobject_cast<TWDizuriSidebar *>(made.get());
+                 if (!sidebar || !sidebar->model().stores().hostingAvailable.isInstalled())
                  return false;
-             const bool ok = TestSupport::waitUntil([&] {
-                 return sidebar->model().secondaryDestinations().contains(AppDestination::published);
-             });
-             qWarning() << "DEBUG" << a.context().hosting().store.available() << a.context().hosting().store.loadError() << (a.context().hosting().store.service() != nullptr);
-             return ok;
-         }},
-        // The General pane's hosting group and the Account pane's hosted projects.
-        {"settings.hostingGroup", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.ui().settingsPanes().hostingGroup.isInstalled(); }},
-        {"settings.hostedProjects", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.ui().settingsPanes().hostedProjects.isInstalled(); }},
-        {"conversation.roomOverridesResolved", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.roomOverridesResolved.isInstalled();
-         }},
-        // The bootstrap's steps over the coordinator overrides: team casting reconciles after
-        // the first pull, and the registry is bound to the selected workspace and pulls.
-        {"rooms.overrides.firstResolve", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return a.context().rooms().coordinatorOverrides.onFirstResolve.isInstalled();
-         }},
-        {"rooms.overrides.attached", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return TestSupport::waitUntil(
-                 [&] { return a.context().rooms().coordinatorOverrides.isResolved(); });
-         }},
-        {"conversation.roomAgentIds", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().conversations().neighbours.roomAgentIds.isInstalled(); }},
-        {"conversation.retiredNames", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().conversations().neighbours.retiredNames.isInstalled(); }},
-        // The Lobby's conversation screen acts through the program's shared stores and
-        // registries.
-        {"signedIn.conversationScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             bool filled = false;
-             if (screen) {
-                 const DiscussionScreenServices &services = screen->controller().services();
+                 const bool ok = TestSupport::waitUntil([&] {
+                 return sidebar->model().secondaryDestinations().contains(
+                 AppDestination::published);
+                 });
+                 qWarning() << "DEBUG" << a.context().hosting().store.available()
+                 << a.context().hosting().store.loadError()
+                 << (a.context().hosting().store.service() != nullptr);
+                 return ok;
+             }},
+            // The General pane's hosting group and the Account pane's hosted projects.
+            {"settings.hostingGroup", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.ui().settingsPanes().hostingGroup.isInstalled();
+             }},
+            {"settings.hostedProjects", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.ui().settingsPanes().hostedProjects.isInstalled();
+             }},
+            {"conversation.roomOverridesResolved", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context()
+                     .conversations()
+                     .neighbours.roomOverridesResolved.isInstalled();
+             }},
+            // The bootstrap's steps over the coordinator overrides: team casting reconciles
+            // after the first pull, and the registry is bound to the selected workspace and
+            // pulls.
+            {"rooms.overrides.firstResolve", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context()
+                     .rooms()
+                     .coordinatorOverrides.onFirstResolve.isInstalled();
+             }},
+            {"rooms.overrides.attached", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return TestSupport::waitUntil(
+             [&] { return a.context().rooms().coordinatorOverrides.isResolved(); });
+             }},
+            {"conversation.roomAgentIds", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().conversations().neighbours.roomAgentIds.isInstalled();
+             }},
+            {"conversation.retiredNames", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().conversations().neighbours.retiredNames.isInstalled();
+             }},
+            // The Lobby's conversation screen acts through the program's shared stores and
+            // registries.
+            {"signedIn.conversationScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openLobby();
+                 auto *screen = window
+                 ? qobject_cast<DiscussionView *>(window->destination())
+                 : nullptr;
+                 bool filled = false;
+                 if (screen) {
+                 const DiscussionScreenServices &services
+                 = screen->controller().services();
                  filled = &services.drafts == &a.context().conversations().drafts
                      && &services.prefill == &a.context().conversations().prefill
                      && services.approvals == &a.context().conversations().approvals
                      && services.boardHolds == &a.context().coordination().boardHolds
                      && services.pauses == &a.context().terminals().pauses
-                     && bool(services.interruptTerminal) && bool(services.cancelHostedReplies)
-                     && bool(services.workStopped)
+                     && bool(services.interruptTerminal)
+                     && bool(services.cancelHostedReplies) && bool(services.workStopped)
                      && services.attention == &a.context().terminals().attention
                      && services.probe == &a.context().conversations().feedProbe
                      && services.replyArcs == &a.context().conversations().replyArcs
                      && services.pulses == &a.context().rooms().pulses
                      && services.boards == &a.context().rooms().boardIndex
                      && bool(services.refreshRoster);
-             }
-             if (window)
+                 }
+                 if (window)
                  window->close();
-             return filled;
-         }},
-        // A cleared room reloads the open conversation: its feed epoch follows the navigation's.
-        {"signedIn.conversationFeedEpoch", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             bool follows = false;
-             if (screen) {
+                 return filled;
+             }},
+            // A cleared room reloads the open conversation: its feed epoch follows the
+            // navigation's.
+            {"signedIn.conversationFeedEpoch", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openLobby();
+                 auto *screen = window
+                 ? qobject_cast<DiscussionView *>(window->destination())
+                 : nullptr;
+                 bool follows = false;
+                 if (screen) {
                  RoomsNav &nav = a.context().rooms().nav;
                  nav.raiseFeedEpoch();
                  follows = screen->controller().loader().feedEpoch() == nav.feedEpoch();
-             }
-             if (window)
+                 }
+                 if (window)
                  window->close();
-             return follows;
-         }},
-        // The Lobby's screen, its composer and its reply threads read the program's Steps store.
-        {"signedIn.lobbySteps", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             bool filled = false;
-             if (screen) {
+                 return follows;
+             }},
+            // The Lobby's screen, its composer and its reply threads read the program's
+            // Steps store.
+            {"signedIn.lobbySteps", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openLobby();
+                 auto *screen = window
+                 ? qobject_cast<DiscussionView *>(window->destination())
+                 : nullptr;
+                 bool filled = false;
+                 if (screen) {
                  ComposerViewModel &composer = screen->composer()->model();
                  composer.setText(QStringLiteral("/"));
-                 filled = screen->controller().services().steps == &a.context().teams().steps
+                 filled = screen->controller().services().steps
+                     == &a.context().teams().steps
                      && !composer.recipeSuggestions().isEmpty()
                      && composer.recipeSuggestions().size()
-                         == a.context().teams().steps.recipes().size();
+                     == a.context().teams().steps.recipes().size();
                  composer.setText({});
-             }
-             if (window)
+                 }
+                 if (window)
                  window->close();
-             return filled;
-         }},
-        // The participants column beside the Lobby's conversation, over the same shared stores
-        // and registries, its owner closures wired.
-        {"signedIn.participantsSidebar", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *sidebar = window ? qobject_cast<ParticipantsSidebar *>(window->side()) : nullptr;
-             bool filled = false;
-             if (sidebar) {
+                 return filled;
+             }},
+            // The participants column beside the Lobby's conversation, over the same shared
+            // stores and registries, its owner closures wired.
+            {"signedIn.participantsSidebar", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openLobby();
+                 auto *sidebar = window
+                 ? qobject_cast<ParticipantsSidebar *>(window->side())
+                 : nullptr;
+                 bool filled = false;
+                 if (sidebar) {
                  AppContext &c = a.context();
                  const ParticipantsSidebarShared &shared = sidebar->model().shared();
                  const ParticipantsSidebarActions &actions = sidebar->model().actions();
                  filled = &shared.roster == &c.realtime().roster()
-                     && &shared.recipes == &c.teams().recipes && shared.pauses == &c.terminals().pauses
-                     && shared.wake == &c.terminals().wake && shared.busy == &c.terminals().busy
+                     && &shared.recipes == &c.teams().recipes
+                     && shared.pauses == &c.terminals().pauses
+                     && shared.wake == &c.terminals().wake
+                     && shared.busy == &c.terminals().busy
                      && shared.working == &c.liveState().working
                      && shared.usage == &c.usage().registry
                      && shared.windows == c.usage().windows.get()
-                     && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow.isInstalled()
-                     && shared.interactionTranscript.isInstalled() && actions.onWake.isInstalled() && actions.onReveal.isInstalled()
-                     && actions.onAction.isInstalled() && actions.onAttend.isInstalled() && actions.onBulk.isInstalled()
-                     && actions.manageTeams.isInstalled() && actions.copyText.isInstalled();
-             }
-             if (window)
+                     && shared.loadingCounts == &c.shell().loadingCounts
+                     && shared.hasConsoleWindow.isInstalled()
+                     && shared.interactionTranscript.isInstalled()
+                     && actions.onWake.isInstalled() && actions.onReveal.isInstalled()
+                     && actions.onAction.isInstalled() && actions.onAttend.isInstalled()
+                     && actions.onBulk.isInstalled()
+                     && actions.manageTeams.isInstalled()
+                     && actions.copyText.isInstalled();
+                 }
+                 if (window)
                  window->close();
-             return filled;
-         }},
-        // The discussion destination: the list of the selected workspace beside its
-        // conversation screen over the program's shared stores.
-        {"signedIn.discussionList", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace)
+                 return filled;
+             }},
+            // The discussion destination: the list of the selected workspace beside its
+            // conversation screen over the program's shared stores.
+            {"signedIn.discussionList", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+                 if (!workspace)
                  return false;
-             std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
+                 std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
                  AppDestination::discussion, *workspace, a.router(), nullptr));
-             auto *list = detail ? detail->findChild<DiscussionThreadsView *>() : nullptr;
-             DiscussionView *screen = list ? list->conversation() : nullptr;
-             return screen && list->controller().model().workspaceId() == *workspace
-                 && &screen->controller().services().drafts == &a.context().conversations().drafts;
-         }},
-        // The Settings destination over the program's preferences, update check, credentials and
-        // Steps lists.
-        {"signedIn.settingsScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
-             auto *screen = detail ? detail->findChild<SettingsView *>() : nullptr;
-             auto *panes = screen ? dynamic_cast<SettingsPanes *>(&screen->panes()) : nullptr;
-             if (!panes)
+                 auto *list
+                 = detail ? detail->findChild<DiscussionThreadsView *>() : nullptr;
+                 DiscussionView *screen = list ? list->conversation() : nullptr;
+                 return screen && list->controller().model().workspaceId() == *workspace
+                     && &screen->controller().services().drafts
+                     == &a.context().conversations().drafts;
+             }},
+            // The Settings destination over the program's preferences, update check,
+            // credentials and Steps lists.
+            {"signedIn.settingsScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
+                 auto *screen = detail ? detail->findChild<SettingsView *>() : nullptr;
+                 auto *panes
+                 = screen ? dynamic_cast<SettingsPanes *>(&screen->panes()) : nullptr;
+                 if (!panes)
                  return false;
-             const SettingsPanes::Services &services = panes->services();
-             return &services.preferences == &a.context().preferences()
-                 && &services.updater == &a.context().shell().updates
-                 && &services.credentials == &a.context().shell().credentialPresence
-                 && services.workspaceId == a.context().selectedWorkspaceId()
-                 && &services.steps == &a.context().teams().steps
-                 && &services.recipeEditor == &a.ui().recipeEditors();
-         }},
-        // The Usage destination over the meter's registries and probe, the roster and the team.
-        {"signedIn.usageScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace)
+                 const SettingsPanes::Services &services = panes->services();
+                 return &services.preferences == &a.context().preferences()
+                     && &services.updater == &a.context().shell().updates
+                     && &services.credentials == &a.context().shell().credentialPresence
+                     && services.workspaceId == a.context().selectedWorkspaceId()
+                     && &services.steps == &a.context().teams().steps
+                     && &services.recipeEditor == &a.ui().recipeEditors();
+             }},
+            // The Usage destination over the meter's registries and probe, the roster and
+            // the team.
+            {"signedIn.usageScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+                 if (!workspace)
                  return false;
-             std::unique_ptr<QWidget> detail(
-                 a.chrome().makeDetail(AppDestination::usage, *workspace, a.router(), nullptr));
-             auto *screen = detail ? detail->findChild<UsageView *>() : nullptr;
-             if (!screen)
+                 std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
+                 AppDestination::usage, *workspace, a.router(), nullptr));
+                 auto *screen = detail ? detail->findChild<UsageView *>() : nullptr;
+                 if (!screen)
                  return false;
-             const UsageView::Services &services = screen->services();
-             UsageServices &usage = a.context().usage();
-             return &services.limits == &usage.planLimits && &services.probe == &usage.probe
-                 && &services.roster == &a.context().realtime().roster()
-                 && &services.recipes == &a.context().teams().recipes
-                 && &services.hub == &a.context().notificationHub() && bool(services.refresh);
-         }},
-        // The objects browser: a model of its own over the program's client for the selected
-        // workspace, opening objects through the pane.
-        {"signedIn.objectsScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::objects);
-             auto *objects = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
-             return objects && &objects->model().api() == &a.context().signIn().api
-                 && objects->model().workspaceId() == a.context().selectedWorkspaceId()
-                 && objects->model().pageSize() == ObjectsDestination::pageSize;
-         }},
-        // The journal: a model of its own over the program's client for the selected
-        // workspace, its screen over the program's shared stores and thumbnails.
-        {"signedIn.journalScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::journal);
-             auto *journal = detail ? detail->findChild<JournalDestination *>() : nullptr;
-             return journal && journal->view() && &journal->model().api() == &a.context().signIn().api
-                 && journal->model().workspaceId() == a.context().selectedWorkspaceId();
-         }},
-        // One thumbnail store for the run, cached on disk in the cache folder.
-        {"ui.journalPreviews", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.ui().journalPreviews().cacheDirectory()
-                 == JournalPreviewStore::standardCacheDirectory()
-                 && a.ui().journalPreviews().cacheDirectory().has_value();
-         }},
-        // One web sandbox for the run; in a program that registered no web schemes (this one) it
-        // stays unavailable and the engine never starts.
-        {"ui.webSandbox", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return !a.ui().webSandbox().available() && !a.ui().webSandbox().started();
-         }},
-        // HTML thumbnails are drawn in that sandbox; SVG ones borrow the artifact screens'
-        // renderer; the first-run overlays are onboarding's.
-        {"ui.journalHTMLThumbnails", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             auto *html = dynamic_cast<JournalHTMLThumbnailer *>(&a.ui().htmlThumbnails());
-             return html && &html->sandbox() == &a.ui().webSandbox() && !html->snapshotsHTML();
-         }},
-        // The journal's SVG thumbnails borrow the one Mermaid renderer, whose page is in the web
-        // sandbox (unavailable here, so it draws nothing).
-        {"ui.mermaidRendering", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             auto *renderer = dynamic_cast<MermaidRenderer *>(&a.ui().mermaid());
-             return renderer && !renderer->rendersSVG();
-         }},
-        {"ui.firstRunOverlays", Scope::Application, NotYet {"onboarding"},
-         [](TallowinApp &a) {
-             return isOwnImplementation<FirstRunOverlayState>(a.ui().firstRunOverlays());
-         }},
-        // The one collections service: the program's client, the selected workspace read at
-        // each call.
-        {"context.collections", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             auto *scoped
-                 = dynamic_cast<WorkspaceScopedCollectionsService *>(&a.context().memory().collections);
-             return scoped && &scoped->api() == &a.context().signIn().api
-                 && scoped->workspaceId() == a.context().selectedWorkspaceId();
-         }},
-        // The collections list and a pushed collection's page, each a model of its own over that
-        // service.
-        {"signedIn.collectionsScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::collections);
-             auto *screen = detail ? detail->findChild<CollectionsDestination *>() : nullptr;
-             return screen && &screen->model().service() == &a.context().memory().collections;
-         }},
-        {"signedIn.collectionPage", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace)
+                 const UsageView::Services &services = screen->services();
+                 UsageServices &usage = a.context().usage();
+                 return &services.limits == &usage.planLimits
+                     && &services.probe == &usage.probe
+                     && &services.roster == &a.context().realtime().roster()
+                     && &services.recipes == &a.context().teams().recipes
+                     && &services.hub == &a.context().notificationHub()
+                     && bool(services.refresh);
+             }},
+            // The objects browser: a model of its own over the program's client for the
+            // selected workspace, opening objects through the pane.
+            {"signedIn.objectsScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::objects);
+                 auto *objects
+                 = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
+                 return objects && &objects->model().api() == &a.context().signIn().api
+                     && objects->model().workspaceId() == a.context().selectedWorkspaceId()
+                     && objects->model().pageSize() == ObjectsDestination::pageSize;
+             }},
+            // The journal: a model of its own over the program's client for the selected
+            // workspace, its screen over the program's shared stores and thumbnails.
+            {"signedIn.journalScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::journal);
+                 auto *journal
+                 = detail ? detail->findChild<JournalDestination *>() : nullptr;
+                 return journal && journal->view()
+                     && &journal->model().api() == &a.context().signIn().api
+                     && journal->model().workspaceId() == a.context().selectedWorkspaceId();
+             }},
+            // One thumbnail store for the run, cached on disk in the cache folder.
+            {"ui.journalPreviews", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.ui().journalPreviews().cacheDirectory()
+                     == JournalPreviewStore::standardCacheDirectory()
+                     && a.ui().journalPreviews().cacheDirectory().has_value();
+             }},
+            // One web sandbox for the run; in a program that registered no web schemes
+            // (this one) it stays unavailable and the engine never starts.
+            {"ui.webSandbox", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return !a.ui().webSandbox().available() && !a.ui().webSandbox().started();
+             }},
+            // HTML thumbnails are drawn in that sandbox; SVG ones borrow the artifact
+            // screens' renderer; the first-run overlays are onboarding's.
+            {"ui.journalHTMLThumbnails", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 auto *html
+                 = dynamic_cast<JournalHTMLThumbnailer *>(&a.ui().htmlThumbnails());
+                 return html && &html->sandbox() == &a.ui().webSandbox()
+                     && !html->snapshotsHTML();
+             }},
+            // The journal's SVG thumbnails borrow the one Mermaid renderer, whose page is
+            // in the web sandbox (unavailable here, so it draws nothing).
+            {"ui.mermaidRendering", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 auto *renderer = dynamic_cast<MermaidRenderer *>(&a.ui().mermaid());
+                 return renderer && !renderer->rendersSVG();
+             }},
+            {"ui.firstRunOverlays", Scope::Application, NotYet {"onboarding"},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<FirstRunOverlayState>(
+                 a.ui().firstRunOverlays());
+             }},
+            // The one collections service: the program's client, the selected workspace
+            // read at each call.
+            {"context.collections", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 auto *scoped = dynamic_cast<WorkspaceScopedCollectionsService *>(
+                 &a.context().memory().collections);
+                 return scoped && &scoped->api() == &a.context().signIn().api
+                     && scoped->workspaceId() == a.context().selectedWorkspaceId();
+             }},
+            // The collections list and a pushed collection's page, each a model of its own
+            // over that service.
+            {"signedIn.collectionsScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail
+                 = detailFor(a, AppDestination::collections);
+                 auto *screen
+                 = detail ? detail->findChild<CollectionsDestination *>() : nullptr;
+                 return screen
+                     && &screen->model().service() == &a.context().memory().collections;
+             }},
+            {"signedIn.collectionPage", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+                 if (!workspace)
                  return false;
-             std::unique_ptr<QWidget> page(a.chrome().makePushedPage(
-                 DashboardRoute::collection("col_probe"), *workspace, a.router(), nullptr));
-             auto *shown = qobject_cast<CollectionPage *>(page.get());
-             return shown && &shown->model().service() == &a.context().memory().collections
-                 && shown->model().collectionId() == "col_probe";
-         }},
-        // The activity feed: a model of its own over the program's client for the selected
-        // workspace, 100 entries.
-        {"signedIn.activityScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::activity);
-             auto *feed = detail ? detail->findChild<ActivityDestination *>() : nullptr;
-             return feed && &feed->model().api() == &a.context().signIn().api
-                 && feed->model().workspaceId() == a.context().selectedWorkspaceId()
-                 && feed->model().maxEntries() == ActivityDestination::maxEntries;
-         }},
-        // The memory home: a model of its own over the program's client for the selected
-        // workspace.
-        {"signedIn.memoryScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::memory);
-             auto *memory = detail ? detail->findChild<MemoryHomeDestination *>() : nullptr;
-             return memory && &memory->model().api() == &a.context().signIn().api
-                 && memory->model().workspaceId() == a.context().selectedWorkspaceId();
-         }},
-        // The object page of a pushed object pane, over a model of its own.
-        {"signedIn.objectPage", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
-             auto *pane = qobject_cast<ObjectDetailPane *>(page.get());
-             return pane && pane->detail() && &pane->model().api() == &a.context().signIn().api
-                 && pane->model().workspaceId() == a.context().selectedWorkspaceId()
-                 && pane->model().objectId() == "obj_probe";
-         }},
-        // The graph without a centre offers the object picker.
-        {"signedIn.graphPicker", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             if (a.ui().graphRoot().selection())
+                 std::unique_ptr<QWidget> page(
+                 a.chrome().makePushedPage(DashboardRoute::collection("col_probe"),
+                 *workspace, a.router(), nullptr));
+                 auto *shown = qobject_cast<CollectionPage *>(page.get());
+                 return shown
+                     && &shown->model().service() == &a.context().memory().collections
+                     && shown->model().collectionId() == "col_probe";
+             }},
+            // The activity feed: a model of its own over the program's client for the
+            // selected workspace, 100 entries.
+            {"signedIn.activityScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::activity);
+                 auto *feed = detail ? detail->findChild<ActivityDestination *>() : nullptr;
+                 return feed && &feed->model().api() == &a.context().signIn().api
+                     && feed->model().workspaceId() == a.context().selectedWorkspaceId()
+                     && feed->model().maxEntries() == ActivityDestination::maxEntries;
+             }},
+            // The memory home: a model of its own over the program's client for the
+            // selected workspace.
+            {"signedIn.memoryScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::memory);
+                 auto *memory
+                 = detail ? detail->findChild<MemoryHomeDestination *>() : nullptr;
+                 return memory && &memory->model().api() == &a.context().signIn().api
+                     && memory->model().workspaceId() == a.context().selectedWorkspaceId();
+             }},
+            // The object page of a pushed object pane, over a model of its own.
+            {"signedIn.objectPage", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
+                 auto *pane = qobject_cast<ObjectDetailPane *>(page.get());
+                 return pane && pane->detail()
+                     && &pane->model().api() == &a.context().signIn().api
+                     && pane->model().workspaceId() == a.context().selectedWorkspaceId()
+                     && pane->model().objectId() == "obj_probe";
+             }},
+            // The graph without a centre offers the object picker.
+            {"signedIn.graphPicker", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 if (a.ui().graphRoot().selection())
                  return false;
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
-             auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
-             return picker && picker->model().workspaceId() == a.context().selectedWorkspaceId()
-                 && picker->model().excluding().isEmpty();
-         }},
-        // The graph around a centre: a model of its own over the program's client for the
-        // selected workspace and that centre, under the graph screen.
-        {"signedIn.graphScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             const std::optional<GraphRootSelection> before = a.ui().graphRoot().selection();
-             a.ui().graphRoot().setSelection(GraphRootSelection {"obj_probe", "Probe", ""});
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
-             auto *destination = detail ? detail->findChild<GraphDestination *>() : nullptr;
-             auto *model
-                 = destination ? dynamic_cast<GraphViewModel *>(&destination->model()) : nullptr;
-             const bool filled = model && destination->findChild<GraphView *>()
-                 && &model->api() == &a.context().signIn().api
-                 && model->workspaceId() == a.context().selectedWorkspaceId()
-                 && model->rootId() == "obj_probe" && model->rootTitle() == "Probe"
-                 && !model->rootTypeSlug();
-             a.ui().graphRoot().setSelection(before);
-             return filled;
-         }},
-        // Search: a model of its own over the program's client, waiting 350 ms after typing,
-        // under the search screen.
-        {"signedIn.searchScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::search);
-             auto *destination = detail ? detail->findChild<SearchDestination *>() : nullptr;
-             auto *model
-                 = destination ? dynamic_cast<SearchViewModel *>(&destination->model()) : nullptr;
-             return model && destination->findChild<SearchView *>()
-                 && &model->api() == &a.context().signIn().api
-                 && model->debounce() == TallowinKit::Milliseconds(350);
-         }},
-        // The MarrowQL console: a model of its own over the program's client for the selected
-        // workspace, its history in the program's user defaults.
-        {"signedIn.queryConsole", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::marrowql);
-             auto *console = detail ? detail->findChild<MarrowQLDestination *>() : nullptr;
-             return console && &console->model().api() == &a.context().signIn().api
-                 && console->model().queryText() == MarrowQLExample::defaultQuery();
-         }},
-        // The object pane's files rail and the object page's file page are the artifact
-        // screens'.
-        {"objectPane.filesRail", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
-             auto *rail = page ? page->findChild<ArtifactNavRail *>("objectPane.rail") : nullptr;
-             return rail && &rail->store().api() == &a.context().signIn().api
-                 && rail->store().workspaceId() == a.context().selectedWorkspaceId();
-         }},
-        {"objectPage.filePage", Scope::Application, Filled {},
-         [](TallowinApp &a) { return isOwnImplementation<ArtifactPages>(a.objectPages().files); }},
-        // The Files page: a store of its own over the program's client for the selected
-        // workspace.
-        {"signedIn.filesScreen", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::files);
-             auto *files = detail ? detail->findChild<FilesDestination *>() : nullptr;
-             return files && &files->store().api() == &a.context().signIn().api
-                 && files->store().workspaceId() == a.context().selectedWorkspaceId();
-         }},
-        // An HTML file's publish control, and the screen a stall report names.
-        {"artifacts.publishButton", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<HostedPublishFileButtons>(a.publishButtons());
-         }},
-        {"diagnostics.stallContext", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<StallContext>(a.context().diagnostics().stallContext);
-         }},
-        // Who watches the debug stream, in the main window's title bar.
-        {"dashboard.debugObserverIndicator", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             DashboardWindow *window = a.dashboardIfOpen();
-             return window && window->titleBar()->findChild<DebugObserverIndicator *>();
-         }},
-        // The approval sheets over the dashboard while signed in.
-        {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
-        // What waits on the person, counted for the selected workspace, on the launcher badge.
-        {"signedIn.needsYou", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return a.context().shell().needsYou.isRunning()
-                 && a.context().shell().needsYou.workspaceId() == a.context().selectedWorkspaceId();
-         }},
-        // The main window's sidebar and the detail pane of each destination.
-        {"chrome.sidebarAndDetail", Scope::Application, Filled {},
-         [](TallowinApp &a) { return isOwnImplementation<DashboardChrome>(a.chrome()); }},
-        {"context.attentionBadge", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return isOwnImplementation<AttentionBadge>(a.context().shell().attentionBadge);
-         }},
-        {"conversation.isProviderKind", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().conversations().neighbours.isProviderKind.isInstalled(); }},
-        {"conversation.observeAgentReply", Scope::Application, NotYet {"agent reply milestone (status and notifications)"},
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.observeAgentReply.isInstalled();
-         }},
-        {"conversation.observeArtifacts", Scope::Application, Filled {},
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.observeArtifacts.isInstalled();
-         }},
-    };
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+                 auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
+                 return picker
+                     && picker->model().workspaceId() == a.context().selectedWorkspaceId()
+                     && picker->model().excluding().isEmpty();
+             }},
+            // The graph around a centre: a model of its own over the program's client for
+            // the selected workspace and that centre, under the graph screen.
+            {"signedIn.graphScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const std::optional<GraphRootSelection> before
+                 = a.ui().graphRoot().selection();
+                 a.ui().graphRoot().setSelection(
+                 GraphRootSelection {"obj_probe", "Probe", ""});
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+                 auto *destination
+                 = detail ? detail->findChild<GraphDestination *>() : nullptr;
+                 auto *model = destination
+                 ? dynamic_cast<GraphViewModel *>(&destination->model())
+                 : nullptr;
+                 const bool filled = model && destination->findChild<GraphView *>()
+                     && &model->api() == &a.context().signIn().api
+                     && model->workspaceId() == a.context().selectedWorkspaceId()
+                     && model->rootId() == "obj_probe" && model->rootTitle() == "Probe"
+                     && !model->rootTypeSlug();
+                 a.ui().graphRoot().setSelection(before);
+                 return filled;
+             }},
+            // Search: a model of its own over the program's client, waiting 350 ms after
+            // typing, under the search screen.
+            {"signedIn.searchScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::search);
+                 auto *destination
+                 = detail ? detail->findChild<SearchDestination *>() : nullptr;
+                 auto *model = destination
+                 ? dynamic_cast<SearchViewModel *>(&destination->model())
+                 : nullptr;
+                 return model && destination->findChild<SearchView *>()
+                     && &model->api() == &a.context().signIn().api
+                     && model->debounce() == TallowinKit::Milliseconds(350);
+             }},
+            // The MarrowQL console: a model of its own over the program's client for the
+            // selected workspace, its history in the program's user defaults.
+            {"signedIn.queryConsole", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::marrowql);
+                 auto *console
+                 = detail ? detail->findChild<MarrowQLDestination *>() : nullptr;
+                 return console && &console->model().api() == &a.context().signIn().api
+                     && console->model().queryText() == MarrowQLExample::defaultQuery();
+             }},
+            // The object pane's files rail and the object page's file page are the artifact
+            // screens'.
+            {"objectPane.filesRail", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
+                 auto *rail = page ? page->findChild<ArtifactNavRail *>("objectPane.rail")
+                 : nullptr;
+                 return rail && &rail->store().api() == &a.context().signIn().api
+                     && rail->store().workspaceId() == a.context().selectedWorkspaceId();
+             }},
+            {"objectPage.filePage", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<ArtifactPages>(a.objectPages().files);
+             }},
+            // The Files page: a store of its own over the program's client for the selected
+            // workspace.
+            {"signedIn.filesScreen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::files);
+                 auto *files = detail ? detail->findChild<FilesDestination *>() : nullptr;
+                 return files && &files->store().api() == &a.context().signIn().api
+                     && files->store().workspaceId() == a.context().selectedWorkspaceId();
+             }},
+            // An HTML file's publish control, and the screen a stall report names.
+            {"artifacts.publishButton", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<HostedPublishFileButtons>(a.publishButtons());
+             }},
+            {"diagnostics.stallContext", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<StallContext>(
+                     a.context().diagnostics().stallContext);
+             }},
+            // Who watches the debug stream, in the main window's title bar.
+            {"dashboard.debugObserverIndicator", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 DashboardWindow *window = a.dashboardIfOpen();
+                 return window && window->titleBar()->findChild<DebugObserverIndicator *>();
+             }},
+            // The approval sheets over the dashboard while signed in.
+            {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
+             [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
+            // What waits on the person, counted for the selected workspace, on the launcher
+            // badge.
+            {"signedIn.needsYou", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().shell().needsYou.isRunning()
+                     && a.context().shell().needsYou.workspaceId()
+                     == a.context().selectedWorkspaceId();
+             }},
+            // The main window's sidebar and the detail pane of each destination.
+            {"chrome.sidebarAndDetail", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<DashboardChrome>(a.chrome());
+             }},
+            {"context.attentionBadge", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<AttentionBadge>(
+                     a.context().shell().attentionBadge);
+             }},
+            {"conversation.isProviderKind", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().conversations().neighbours.isProviderKind.isInstalled();
+             }},
+            {"conversation.observeAgentReply", Scope::Application,
+             NotYet {"agent reply milestone (status and notifications)"},
+             [](TallowinApp &a) {
+                 return a.context()
+                     .conversations()
+                     .neighbours.observeAgentReply.isInstalled();
+             }},
+            {"conversation.observeArtifacts", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context()
+                     .conversations()
+                     .neighbours.observeArtifacts.isInstalled();
+             }},
+            };
     return slots;
 }
 
@@ -1709,8 +1895,8 @@ protected:
                    .id;
     }
 
-    // Signed in as the development user, or with `hostedSignIn` through the stand-in's hosted
-    // sign-in.
+    // Signed in as the development user, or with `hostedSignIn` through the stand-in's
+    // hosted sign-in.
     std::unique_ptr<TallowinApp> makeApp(bool hostedSignIn = false)
     {
         QHash<QString, QString> keys {
@@ -1864,16 +2050,17 @@ TEST_F(Composition, WithAMirrorAttachedTheLoopbackCastListsTheSelectedWorkspaces
     EXPECT_EQ(picture.pixelColor(centre),
               agentAvatarPicture(3, picture.width()).pixelColor(centre));
 
-    // The overlay as the program serves it, in demo mode, drawn with the program's pictures.
+    // The overlay as the program serves it, in demo mode, drawn with the program's
+    // pictures.
     TestSupport::HeadlessChromium browser;
     ASSERT_TRUE(browser.isRunning()) << browser.startError().toStdString();
     auto page = browser.openPage(1280, 720);
     ASSERT_TRUE(page) << browser.startError().toStdString();
     ASSERT_TRUE(page->navigate(base.resolved(QUrl(QStringLiteral("/broadcast?demo=1")))));
     ASSERT_TRUE(page->advanceVirtualTime(10500));
-    EXPECT_TRUE(page->waitFor(QStringLiteral(
-        "document.images.length === 2 && [...document.images].every((image) => image.complete "
-        "&& image.naturalWidth > 0)")));
+    EXPECT_TRUE(page->waitFor(QStringLiteral("document.images.length === 2 && "
+                                             "[...document.images].every((image) => image.complete "
+                                             "&& image.naturalWidth > 0)")));
     TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("a-broadcast-program.png"));
     server.detachMirror();
 }
@@ -1944,7 +2131,8 @@ TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaun
     auto *view = console->findChild<StandaloneTerminalView *>();
     view->launchTab(TerminalProfile::Shell);
     claude->setNeedsAttention(true, TerminalAttention::AttentionSource::External);
-    // Reopening the agent's console through the "Console" scene reveals it; nothing else opens.
+    // Reopening the agent's console through the "Console" scene reveals it; nothing else
+    // opens.
     request.id = QStringLiteral("agent:claude");
     EXPECT_EQ(app->openConsole(request), nullptr);
     EXPECT_TRUE(console->isVisible());
@@ -2131,8 +2319,8 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
         << "another account starts empty";
 }
 
-// The person's answer to a room's resume question, met in a conversation's feed, is what the
-// room's next opening reads.
+// The person's answer to a room's resume question, met in a conversation's feed, is what
+// the room's next opening reads.
 TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
 {
     auto app = startApp();
@@ -2440,7 +2628,8 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     EXPECT_TRUE(receipts.landing(QStringLiteral("evt_dispatch"), *runtime->agentID()));
 }
 
-// A Claude pane of the program's own console running the fake CLI; none when it did not start.
+// A Claude pane of the program's own console running the fake CLI; none when it did not
+// start.
 TerminalRuntime *startClaudePane(AppContext &context, TerminalWorkspaceModel &panes)
 {
     const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
@@ -2508,8 +2697,9 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     EXPECT_FALSE(runtime->isExited());
 }
 
-// A room watch pass over a card whose title holds a paste end, Ctrl-C, DEL and a C1 escape: the
-// nudge reaches the coordinator's pane as text inside one paste, and its note reaches the room.
+// A room watch pass over a card whose title holds a paste end, Ctrl-C, DEL and a C1 escape:
+// the nudge reaches the coordinator's pane as text inside one paste, and its note reaches
+// the room.
 TEST_F(Composition, ARoomWatchNudgeIsTypedAsTextInOnePasteAndItsNoteReachesTheRoom)
 {
     TestSupport::FakeCliFolder fake;
