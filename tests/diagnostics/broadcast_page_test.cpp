@@ -243,7 +243,7 @@ protected:
         return waitUntil([&] { return field(slotsOf(*page).left, "caption") == caption; });
     }
 
-    PagesServer pages {rangeBase + 12};
+    PagesServer pages {rangeBase + 12, 16}; // its tests run side by side
     quint64 seq = 0;
 };
 

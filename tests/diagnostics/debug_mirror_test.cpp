@@ -31,6 +31,8 @@ using TestSupport::waitUntil;
 using namespace std::chrono_literals;
 
 constexpr quint16 rangeBase = 23700;
+// One port for each of a fixture's tests that may run at once.
+constexpr quint16 portsPerFixture = 20;
 
 struct Claims : BugReportRecording
 {
@@ -82,7 +84,7 @@ class DebugMirrorTest : public testing::Test
 protected:
     explicit DebugMirrorTest(quint16 offset = 0)
         : intake(folder.path(), clock, clock,
-                 DebugHTTPServer::Options {quint16(rangeBase + offset), 3})
+                 DebugHTTPServer::Options {quint16(rangeBase + offset), portsPerFixture})
     { }
     void SetUp() override { makeMirror(); }
     void makeMirror()
@@ -434,7 +436,7 @@ class DebugMirrorStreamTest : public DebugMirrorTest
 {
 protected:
     DebugMirrorStreamTest()
-        : DebugMirrorTest(3)
+        : DebugMirrorTest(portsPerFixture)
     { }
 };
 

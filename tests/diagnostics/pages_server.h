@@ -28,11 +28,12 @@ inline QImage flatAvatar(int index)
 class PagesServer
 {
 public:
-    explicit PagesServer(quint16 firstPort)
+    // `portCount` ports from `firstPort`: as many as the fixture's tests that may run at once.
+    explicit PagesServer(quint16 firstPort, quint16 portCount = 4)
     {
         DebugHTTPServer::Options options;
         options.firstPort = firstPort;
-        options.portCount = 4;
+        options.portCount = portCount;
         server = std::make_unique<DebugHTTPServer>(clock, clock, options);
         route->currentCast = [this] { return cast; };
         route->avatarPicture = [this](int index) {

@@ -76,7 +76,9 @@ TEST_F(DraftSending, ARefusedPostGivesBackItsTextAttachmentsAndTheStepsArmedBefo
 
     lobby.sender.sendDraft({});
     EXPECT_EQ(steps.armed.value("__general__"), "ship") << "a slash command arms its list";
-    ASSERT_TRUE(waitUntil([&] { return storedHumanMessages().size() == 2; }));
+    // Until the answer is in: the post's end reads the test's Steps store.
+    ASSERT_TRUE(waitUntil(
+        [&] { return storedHumanMessages().size() == 2 && !lobbyScope.model().sending(); }));
     EXPECT_EQ(steps.armed.value("__general__"), "ship");
 }
 

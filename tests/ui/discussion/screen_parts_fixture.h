@@ -8,6 +8,7 @@
 
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
+#include "tallowin_kit/network_reply.h"
 #include "ui/discussion/models/decisions_and_staffing_queue.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/discussion/models/draft_sender.h"
@@ -57,6 +58,9 @@ class ScreenParts
     , public ConversationParts
 {
 protected:
+    // Requests still waiting end while the conversations that sent them stand.
+    ~ScreenParts() override { TallowinKit::endWaitingReplies(network); }
+
     void SetUp() override
     {
         ASSERT_TRUE(cloud);
