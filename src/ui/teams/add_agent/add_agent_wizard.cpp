@@ -484,7 +484,8 @@ AddAgentWizard *openAddAgentWizard(const AddAgentOpening &opening, QWidget *pare
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(model, &AddAgentWizardModel::finished, wizard,
                      [wizard, onDone = opening.onDone](const std::optional<QString> &id) {
-                         wizard->close();
+                         // done(), not close(): closing asks reject(), which only cancels.
+                         wizard->done(id ? QDialog::Accepted : QDialog::Rejected);
                          if (onDone)
                              onDone(id);
                      });
