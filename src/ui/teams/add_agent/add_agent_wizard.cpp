@@ -27,13 +27,23 @@ namespace {
 using Step = AddAgent::Step;
 constexpr int circleSide = 22;
 
-QFrame *hairline()
+// A 1-pixel rule in the hairline colour of the scheme it is drawn in.
+class HairlineRule final : public QWidget
 {
-    auto *rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFixedHeight(1);
-    rule->setObjectName(QStringLiteral("addagent.rule"));
-    return rule;
+public:
+    HairlineRule() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Tokens::hairline.resolve(this));
+    }
+};
+
+QWidget *hairline()
+{
+    return new HairlineRule;
 }
 
 QPushButton *linkButton(const QString &text)
@@ -223,6 +233,8 @@ AddAgentWizard::AddAgentWizard(AddAgentWizardModel &model, CLICatalogStore &cata
     m_pages->addWidget(m_identity);
     m_pages->addWidget(m_modelFields);
     m_pages->addWidget(buildReview());
+    for (int at = 1; at < m_pages->count(); ++at)
+        m_pages->widget(at)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *content = new QWidget;
     auto *padded = new QVBoxLayout(content);
     padded->setContentsMargins(0, 0, 8, 0);
@@ -382,7 +394,15 @@ void AddAgentWizard::refresh()
 {
     const Step step = m_model.step();
     m_strip->setStep(step);
-    m_pages->setCurrentIndex(static_cast<int>(step) - 1);
+    if (m_pages->currentIndex() != static_cast<int>(step) - 1) {
+        m_pages->setCurrentIndex(static_cast<int>(step) - 1);
+        // The stack takes the height of the page shown, not of its tallest page.
+        for (int at = 0; at < m_pages->count(); ++at)
+            m_pages->widget(at)->setSizePolicy(
+                QSizePolicy::Preferred,
+                at == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        m_pages->adjustSize();
+    }
     m_identity->setDraft(m_model.draft());
     m_modelFields->setDraft(m_model.draft());
     refreshReview();

@@ -136,6 +136,7 @@ AgentIdentityFields::AgentIdentityFields(const AgentRecipe &draft, QStringList t
     const int line = m_description->fontMetrics().lineSpacing();
     m_description->setFixedHeight(line * 3 + 12);
     column->addWidget(labelled(QStringLiteral("Description"), m_description));
+    column->addStretch(1);
 
     connect(m_name, &QLineEdit::textEdited, this, &AgentIdentityFields::edited);
     connect(m_role, &QLineEdit::textEdited, this, &AgentIdentityFields::edited);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -102,7 +103,6 @@ AgentModelFields::AgentModelFields(const AgentRecipe &draft, CLICatalogStore &ca
 
     m_advanced->setObjectName(QStringLiteral("addagent.advanced"));
     m_advanced->setText(QStringLiteral("Advanced"));
-    m_advanced->setCheckable(true);
     m_advanced->setAutoRaise(true);
     m_advanced->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_advanced->setArrowType(Qt::RightArrow);
@@ -148,7 +148,7 @@ AgentModelFields::AgentModelFields(const AgentRecipe &draft, CLICatalogStore &ca
             [this](int index) { selectVersion(m_version->itemData(index).toString()); });
     connect(m_exact, &QComboBox::activated, this,
             [this](int index) { selectEffort(m_exact->itemData(index).toString()); });
-    connect(m_advanced, &QToolButton::toggled, this, &AgentModelFields::setShowAdvanced);
+    connect(m_advanced, &QToolButton::clicked, this, [this] { setShowAdvanced(!m_showAdvanced); });
     // The typed id is taken whole, on Return or on leaving the field: taking it per keystroke
     // would turn a prefix that names a catalog family into that family's version mid-word.
     connect(m_custom, &QLineEdit::editingFinished, this, &AgentModelFields::commitCustomModel);
@@ -246,10 +246,6 @@ void AgentModelFields::selectEffort(const QString &effort)
 void AgentModelFields::setShowAdvanced(bool open)
 {
     m_showAdvanced = open;
-    {
-        const QSignalBlocker quiet(m_advanced);
-        m_advanced->setChecked(open);
-    }
     m_advanced->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_advancedBox->setVisible(open);
 }
@@ -295,6 +291,7 @@ void AgentModelFields::rebuildReasoning(const QStringList &levels)
         = new TWSegmentedControl(segments, m_draft.reasoningEffort, QStringLiteral("Reasoning"));
     m_reasoning->setObjectName(QStringLiteral("addagent.reasoning"));
     m_reasoning->setMaximumWidth(320);
+    m_reasoning->setMinimumWidth(std::min<int>(320, 96 * levels.size()));
     m_reasoningColumn->insertWidget(2, m_reasoning, 0, Qt::AlignLeft);
     connect(m_reasoning, &TWSegmentedControl::segmentPressed, this,
             [this](const QVariant &value) { selectEffort(value.toString()); });
