@@ -330,4 +330,45 @@ TEST_F(AddAgentWizardProgram, TheCustomModelIdKeepsWhatIsTypedUntilReturn)
     EXPECT_FALSE(child<QWidget>("addagent.version")->isVisible());
 }
 
+class AddAgentWizardSignedOut : public AddAgentWizardProgram
+{
+protected:
+    void SetUp() override
+    {
+        cli.setScenario("claude", "auth = signed-out");
+        AddAgentWizardProgram::SetUp();
+    }
+};
+
+TEST_F(AddAgentWizardSignedOut, ConnectionsSayWhatTheyNeedAndCarryTheModelAndEffort)
+{
+    ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, 60s));
+    open();
+    click("addagent.next");
+    type(child<QLineEdit>("addagent.nameField"), "Grace");
+    click("addagent.next");
+    auto *connection = child<QComboBox>("addagent.connection");
+    EXPECT_EQ(connection->itemText(connection->findData("claude")),
+              "Claude Code \u2014 sign-in needed");
+    EXPECT_EQ(connection->itemText(connection->findData("openai")), "openai");
+    EXPECT_EQ(connection->findData("embedded"), -1);
+
+    // Cursor takes the effort into its model id and keeps none of its own.
+    connection->setFocus();
+    QTest::keyClick(connection, Qt::Key_Down);
+    EXPECT_EQ(wizard->model().draft().kind, "cursor");
+    EXPECT_EQ(wizard->model().draft().reasoningEffort, "");
+    EXPECT_FALSE(wizard->model().draft().model.family);
+    // A cloud provider changes only the kind; it lists no efforts of its own.
+    const ModelSpec onCursor = wizard->model().draft().model;
+    QTest::keyClick(connection, Qt::Key_End);
+    EXPECT_EQ(wizard->model().draft().kind, connection->itemData(connection->count() - 1));
+    EXPECT_EQ(wizard->model().draft().model, onCursor);
+    EXPECT_FALSE(wizard->modelFields()->reasoningControl());
+    EXPECT_FALSE(child<QWidget>("addagent.reasoningHint")->isVisible());
+    EXPECT_EQ(child<QComboBox>("addagent.model")->currentText(), onCursor.prefers + " (custom)");
+    click("addagent.next");
+    EXPECT_EQ(child<TWText>("addagent.review.reasoning")->text(), "Model default");
+}
+
 } // namespace add_agent_wizard_test
