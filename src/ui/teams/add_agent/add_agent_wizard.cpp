@@ -229,28 +229,28 @@ AddAgentWizard::AddAgentWizard(AddAgentWizardModel &model, CLICatalogStore &cata
     QWidget *purpose = purposeStep(m_model, nullptr);
     if (!purpose) // a hook that builds nothing still leaves a purpose step
         purpose = plainPurposeStep()(m_model, nullptr);
-    m_pages->addWidget(purpose);
-    m_pages->addWidget(m_identity);
-    m_pages->addWidget(m_modelFields);
-    m_pages->addWidget(buildReview());
-    for (int at = 1; at < m_pages->count(); ++at)
-        m_pages->widget(at)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    auto *content = new QWidget;
-    auto *padded = new QVBoxLayout(content);
-    padded->setContentsMargins(0, 0, 8, 0);
-    padded->addWidget(m_pages);
-    padded->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("addagent.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(300);
-    scroll->setMaximumHeight(460);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    stack->addWidget(scroll, 1);
+    // Each step scrolls on its own: a stack inside one scroll area would take the height of its
+    // tallest step for every step.
+    const QList<QWidget *> steps {purpose, m_identity, m_modelFields, buildReview()};
+    for (qsizetype at = 0; at < steps.size(); ++at) {
+        auto *content = new QWidget;
+        auto *padded = new QVBoxLayout(content);
+        padded->setContentsMargins(0, 0, 8, 0);
+        padded->addWidget(steps.at(at));
+        padded->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("addagent.scroll.n%1").arg(at + 1));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(content);
+        content->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        m_pages->addWidget(scroll);
+    }
+    m_pages->setMinimumHeight(300);
+    m_pages->setMaximumHeight(460);
+    stack->addWidget(m_pages, 1);
 
     stack->addSpacing(12);
     stack->addWidget(hairline());
@@ -394,15 +394,7 @@ void AddAgentWizard::refresh()
 {
     const Step step = m_model.step();
     m_strip->setStep(step);
-    if (m_pages->currentIndex() != static_cast<int>(step) - 1) {
-        m_pages->setCurrentIndex(static_cast<int>(step) - 1);
-        // The stack takes the height of the page shown, not of its tallest page.
-        for (int at = 0; at < m_pages->count(); ++at)
-            m_pages->widget(at)->setSizePolicy(
-                QSizePolicy::Preferred,
-                at == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-        m_pages->adjustSize();
-    }
+    m_pages->setCurrentIndex(static_cast<int>(step) - 1);
     m_identity->setDraft(m_model.draft());
     m_modelFields->setDraft(m_model.draft());
     refreshReview();
