@@ -2,6 +2,10 @@
 
 #include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_invoke.h"
+#include "tallowin_kit/agent_intro.h"
+#include "tallowin_kit/coordination_contract.h"
+#include "teams/catalog/cli_catalog.h"
+#include "teams/personas/model_resolution.h"
 
 #include <QMap>
 
@@ -30,6 +34,37 @@ bool isUsable(CLIReadiness readiness)
 }
 
 } // namespace
+
+std::optional<QString> PersonaAvailability::shortReason() const
+{
+    const QString tool = clientDisplayName(kind);
+    switch (kase) {
+    case Case::NeedsSignIn:
+        return QStringLiteral("Sign in to ") + tool;
+    case Case::NeedsInstall:
+        return QStringLiteral("Needs ") + tool;
+    case Case::ModelUnavailable:
+        return QStringLiteral("No ") + model + QStringLiteral(" in ") + tool;
+    case Case::Ready:
+    case Case::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString modelLabel(const AgentRecipe &persona, const CLICatalog &catalog)
+{
+    const QString id = resolvedModel(persona.model, persona.effectiveKind(), catalog, std::nullopt);
+    return TallowinKit::AgentIntro::displayName(id);
+}
+
+bool canLead(const AgentRecipe &persona)
+{
+    const QString kind = persona.effectiveKind();
+    if (kind == QLatin1String("ollama"))
+        return false;
+    return TallowinKit::CoordinationContract::isLocalKind(kind);
+}
 
 namespace PersonaReadiness {
 
@@ -135,6 +170,55 @@ std::optional<QString> summary(const QList<Blocker> &blockers)
     const QString last = sentences.takeLast();
     return sentences.join(QStringLiteral("; ")) + QStringLiteral("; and ") + last
         + QLatin1Char('.');
+}
+
+std::optional<QString> recruitNotice(const QList<Blocker> &blockers)
+{
+    if (blockers.isEmpty())
+        return std::nullopt;
+    int total = 0;
+    for (const Blocker &blocker : blockers)
+        total += blocker.count;
+    const QString count = QString::number(total);
+    if (blockers.size() > 1)
+        return count + QStringLiteral(" personas need setup before they can join your team");
+    const Blocker &only = blockers.first();
+    const QString tool = clientDisplayName(only.kind);
+    const bool one = total == 1;
+    const QString head = count + (one ? QStringLiteral(" persona") : QStringLiteral(" personas"));
+    switch (only.availability.kase) {
+    case PersonaAvailability::Case::NeedsInstall:
+        return head + (one ? QStringLiteral(" needs ") : QStringLiteral(" need ")) + tool;
+    case PersonaAvailability::Case::ModelUnavailable:
+        return head + QStringLiteral(" want") + (one ? QStringLiteral("s") : QString())
+            + QStringLiteral(" a model ") + tool + QStringLiteral(" doesn\u2019t offer");
+    default:
+        return head + QStringLiteral(" must sign in to ") + tool;
+    }
+}
+
+QList<AgentRecipe> sorted(const QList<AgentRecipe> &personas, const CLIReadinessMap &readiness,
+                          bool codingToolsOnly)
+{
+    QList<AgentRecipe> runnable;
+    QList<AgentRecipe> stranded;
+    for (const AgentRecipe &persona : personas) {
+        const bool blocked = toolAvailability(toolKind(persona), readiness).isBlocked();
+        if (blocked && recastOptions(persona, readiness, codingToolsOnly).isEmpty())
+            stranded.append(persona);
+        else
+            runnable.append(persona);
+    }
+    return runnable + stranded;
+}
+
+std::optional<QString> degradedModel(const AgentRecipe &persona, const CLIModelMap &liveModels)
+{
+    const QStringList models = liveModels.value(toolKind(persona));
+    if (!models.isEmpty() && !models.contains(persona.model.prefers)
+        && models.contains(persona.model.degradesTo))
+        return persona.model.degradesTo;
+    return std::nullopt;
 }
 
 } // namespace PersonaReadiness

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+struct CLICatalog;
+
 // Whether a persona can run on this computer now, and what stops it.
 struct PersonaAvailability
 {
@@ -19,7 +21,16 @@ struct PersonaAvailability
 
     bool isBlocked() const { return kase != Case::Ready && kase != Case::Unknown; }
     bool operator==(const PersonaAvailability &) const = default;
+
+    // "Sign in to Codex", "Needs Codex", "No <model> in Codex"; none when nothing blocks.
+    std::optional<QString> shortReason() const;
 };
+
+// The short name of the model the persona will run ("Opus 5.5"), resolved through the catalog
+// without an installed version.
+QString modelLabel(const AgentRecipe &persona, const CLICatalog &catalog);
+// Whether the persona may lead a team: not an on-device ("ollama", exactly) or remote one.
+bool canLead(const AgentRecipe &persona);
 
 // Pure readings of personas against the CLI readiness map and the tools' live model lists.
 namespace PersonaReadiness {
@@ -50,5 +61,14 @@ QList<Blocker> blockers(const QList<AgentRecipe> &personas, const CLIReadinessMa
 QString blockerSentence(const Blocker &blocker);
 // The sentences as one: "S1; S2; and S3."; none for no blockers.
 std::optional<QString> summary(const QList<Blocker> &blockers);
+// "1 persona needs Codex", "3 personas must sign in to Cursor", "2 personas want a model ...";
+// for several tools "N personas need setup before they can join your team". No full stop.
+std::optional<QString> recruitNotice(const QList<Blocker> &blockers);
+// The personas whose tool is blocked with nothing to re-cast to go last; input order otherwise.
+QList<AgentRecipe> sorted(const QList<AgentRecipe> &personas, const CLIReadinessMap &readiness,
+                          bool codingToolsOnly);
+// The fallback model the persona will run on: the tool lists its fallback but not its
+// preferred model.
+std::optional<QString> degradedModel(const AgentRecipe &persona, const CLIModelMap &liveModels);
 
 } // namespace PersonaReadiness

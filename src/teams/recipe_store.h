@@ -91,6 +91,14 @@ public:
         Q_UNUSED(memberRecipeIds)
         return std::nullopt;
     }
+    // A new persona owned by the team and added to its members, under a fresh id made from its
+    // name; none, and nothing saved, when no saved team has the id.
+    virtual std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId)
+    {
+        Q_UNUSED(recipe)
+        Q_UNUSED(teamId)
+        return std::nullopt;
+    }
     // Saved-team edits: the team kept (replacing one of its id) with fresh persona snapshots, a
     // member added or removed (never the lead), renamed (trimmed; a blank name changes nothing)
     // or removed. An unknown team id changes nothing.

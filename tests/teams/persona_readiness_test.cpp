@@ -1,5 +1,7 @@
 #include "teams/persona_readiness.h"
 
+#include "teams/catalog/cli_catalog.h"
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -178,6 +180,133 @@ TEST(PersonaReadiness, TheSummaryJoinsTheBlockerSentencesWithAndBeforeTheLast)
               "1 persona needs Claude Code, which isn’t signed in; 2 personas need Codex, which "
               "isn’t installed; and 2 personas need a model Cursor doesn’t offer on this "
               "computer.");
+}
+
+struct NoticeCase
+{
+    const char *name;
+    QList<Blocker> blockers;
+    std::optional<QString> notice;
+};
+
+class RecruitNoticeTest : public testing::TestWithParam<NoticeCase>
+{
+};
+
+TEST_P(RecruitNoticeTest, CountsThePersonasAndNamesTheOneTool)
+{
+    EXPECT_EQ(PersonaReadiness::recruitNotice(GetParam().blockers), GetParam().notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, RecruitNoticeTest,
+    testing::Values(NoticeCase {"None", {}, std::nullopt},
+                    NoticeCase {"OneMissing",
+                                {{"codex", {Case::NeedsInstall, "codex", {}}, 1}},
+                                "1 persona needs Codex"},
+                    NoticeCase {"TwoMissing",
+                                {{"antigravity", {Case::NeedsInstall, "antigravity", {}}, 2}},
+                                "2 personas need Antigravity"},
+                    NoticeCase {"OneModel",
+                                {{"codex", {Case::ModelUnavailable, "codex", "gpt-x"}, 1}},
+                                "1 persona wants a model Codex doesn\u2019t offer"},
+                    NoticeCase {"TwoModels",
+                                {{"codex", {Case::ModelUnavailable, "codex", "gpt-x"}, 2}},
+                                "2 personas want a model Codex doesn\u2019t offer"},
+                    NoticeCase {"SignIn",
+                                {{"cursor", {Case::NeedsSignIn, "cursor", {}}, 3}},
+                                "3 personas must sign in to Cursor"},
+                    NoticeCase {"SeveralTools",
+                                {{"claude", {Case::NeedsSignIn, "claude", {}}, 2},
+                                 {"codex", {Case::NeedsInstall, "codex", {}}, 1}},
+                                "3 personas need setup before they can join your team"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PersonaReadiness, StrandedPersonasGoLastInTheirOwnOrder)
+{
+    const CLIReadinessMap readiness {{"claude", CLIReadiness::SignedOut},
+                                     {"codex", CLIReadiness::Missing},
+                                     {"cursor", CLIReadiness::Ready}};
+    const QList<AgentRecipe> team {persona("a", "claude"), persona("b", "cursor"),
+                                   persona("c", "codex"), persona("d", "cursor", "missing-model")};
+    auto ids = [](const QList<AgentRecipe> &list) {
+        QStringList out;
+        for (const AgentRecipe &p : list)
+            out << p.id;
+        return out;
+    };
+    // Cursor is ready, so the blocked ones could move there: nobody is stranded.
+    EXPECT_EQ(ids(PersonaReadiness::sorted(team, readiness, true)),
+              QStringList({"a", "b", "c", "d"}));
+    const CLIReadinessMap onlyBlocked {{"claude", CLIReadiness::SignedOut},
+                                       {"codex", CLIReadiness::Missing},
+                                       {"cursor", CLIReadiness::CannotRun}};
+    EXPECT_EQ(ids(PersonaReadiness::sorted(team, onlyBlocked, true)),
+              QStringList({"a", "b", "c", "d"})); // all stranded: input order
+    const CLIReadinessMap ollamaOnly {{"claude", CLIReadiness::SignedOut},
+                                      {"cursor", CLIReadiness::Ready},
+                                      {"ollama", CLIReadiness::Ready}};
+    const QList<AgentRecipe> mixed {persona("a", "claude"), persona("b", "cursor"),
+                                    persona("c", "claude")};
+    // The Claude ones could still move to Cursor.
+    EXPECT_EQ(ids(PersonaReadiness::sorted(mixed, ollamaOnly, true)), QStringList({"a", "b", "c"}));
+    const CLIReadinessMap claudeOut {{"claude", CLIReadiness::SignedOut},
+                                     {"ollama", CLIReadiness::Ready}};
+    const QList<AgentRecipe> strandedFirst {persona("a", "claude"), persona("b", "ollama"),
+                                            persona("c", "claude")};
+    // Ollama is no coding tool, so with coding tools only the Claude ones have nowhere to go.
+    EXPECT_EQ(ids(PersonaReadiness::sorted(strandedFirst, claudeOut, true)),
+              QStringList({"b", "a", "c"}));
+    EXPECT_EQ(ids(PersonaReadiness::sorted(strandedFirst, claudeOut, false)),
+              QStringList({"a", "b", "c"}));
+    EXPECT_EQ(ids(PersonaReadiness::sorted(strandedFirst, {}, true)), QStringList({"a", "b", "c"}));
+}
+
+TEST(PersonaReadiness, TheFallbackIsRunWhenOnlyItIsListed)
+{
+    const AgentRecipe p = persona("a", "codex", "gpt-new", "gpt-old");
+    EXPECT_EQ(PersonaReadiness::degradedModel(p, {{"codex", {"gpt-old"}}}), "gpt-old");
+    EXPECT_EQ(PersonaReadiness::degradedModel(p, {{"codex", {"gpt-new", "gpt-old"}}}),
+              std::nullopt);
+    EXPECT_EQ(PersonaReadiness::degradedModel(p, {{"codex", {"other"}}}), std::nullopt);
+    EXPECT_EQ(PersonaReadiness::degradedModel(p, {{"codex", {}}}), std::nullopt);
+    EXPECT_EQ(PersonaReadiness::degradedModel(p, {}), std::nullopt);
+}
+
+TEST(PersonaReadiness, ShortReasonsNameTheTool)
+{
+    EXPECT_EQ((PersonaAvailability {Case::NeedsSignIn, "claude", {}}).shortReason(),
+              "Sign in to Claude Code");
+    EXPECT_EQ((PersonaAvailability {Case::NeedsInstall, "codex", {}}).shortReason(), "Needs Codex");
+    EXPECT_EQ((PersonaAvailability {Case::ModelUnavailable, "codex", "gpt-x"}).shortReason(),
+              "No gpt-x in Codex");
+    EXPECT_EQ((PersonaAvailability {Case::Ready, {}, {}}).shortReason(), std::nullopt);
+    EXPECT_EQ(PersonaAvailability {}.shortReason(), std::nullopt);
+}
+
+TEST(PersonaReadiness, OnDeviceAndRemotePersonasCannotLead)
+{
+    EXPECT_FALSE(canLead(persona("a", "ollama")));
+    EXPECT_FALSE(canLead(persona("a", "remote")));
+    EXPECT_TRUE(canLead(persona("a", "Ollama"))); // exact comparison
+    EXPECT_TRUE(canLead(persona("a", std::nullopt, "llama3.2")));
+    EXPECT_TRUE(canLead(persona("a", "codex")));
+}
+
+TEST(PersonaReadiness, TheModelLabelFollowsTheFamilyThroughTheCatalog)
+{
+    const CLICatalog &catalog = CLICatalog::builtIn();
+    AgentRecipe p = persona("a", "claude", "claude-opus-4-8");
+    EXPECT_EQ(modelLabel(p, catalog), "Opus 4.8"); // no family: the preferred model
+    p.model.version = "claude-opus-5";
+    EXPECT_EQ(modelLabel(p, catalog), "Opus 4.8"); // a version without a family changes nothing
+    p.model.family = "opus";
+    EXPECT_EQ(modelLabel(p, catalog), "Opus 5"); // pinned
+    p.model.version = "latest";
+    EXPECT_EQ(modelLabel(p, catalog), "Opus 5.5"); // the catalog's first version
+    p.model.family = "unlisted";
+    EXPECT_EQ(modelLabel(p, catalog), "Opus 4.8");
+    EXPECT_EQ(modelLabel(persona("b", std::nullopt, "some-model"), catalog), "some-model");
 }
 
 } // namespace

@@ -154,7 +154,7 @@ public:
     std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
                                        const QString &toTeamId);
     // None, and nothing saved, when no saved team has the id.
-    std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId);
+    std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId) override;
     QList<AgentRecipe> benchBuiltInPersonas() const;
     QList<AgentRecipe> unusedPersonas() const;
 
