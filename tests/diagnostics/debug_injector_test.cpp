@@ -3,6 +3,7 @@
 // tables, the Rooms and team selection, the consult checks and the intake publish.
 #include "diagnostics/debug_mirror/workspace_debug_injector.h"
 #include "diagnostics/loopback/debug_http_server.h"
+#include "diagnostics/loopback/local_artifact_intake.h"
 #include "discussion/discussion_thread_service.h"
 #include "event_log.h"
 #include "foundation/user_defaults.h"
@@ -459,6 +460,74 @@ TEST_F(DebugInjectorTest, IntakePublishRefusesWithoutARoomBeforeUploading)
         (IntakeError {"503 Service Unavailable", "Dizuri is not signed in to a workspace yet."}));
     EXPECT_EQ(eventCount(), before);
     EXPECT_EQ(broughtToFront, 0);
+}
+
+TEST_F(DebugInjectorTest, APagePostedToTheIntakeLandsInTheOpenRoom)
+{
+    const QString room = createRoom("Open Room");
+    nav.setSelection(RoomSelection::room(room));
+    LocalArtifactIntake intake(dir.filePath("support"), standIn.clock, standIn.clock,
+                               DebugHTTPServer::Options {quint16(rangeBase + 20), 4});
+    intake.start();
+    intake.setInjector(&injector);
+    ASSERT_TRUE(waitUntil([&] { return intake.serverURL().has_value(); }));
+    const quint16 port = quint16(intake.serverURL()->port());
+
+    const QByteArray body = QJsonDocument(QJsonObject {{"token", intake.token()},
+                                                       {"filename", "survey.html"},
+                                                       {"content", "<p>done</p>"},
+                                                       {"agent_id", "milo"},
+                                                       {"page", "Survey"}})
+                                .toJson(QJsonDocument::Compact);
+    const QByteArray received
+        = exchange(port,
+                   "POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                       + "\r\nContent-Type: application/json\r\nAccept: application/json\r\n"
+                         "Content-Length: "
+                       + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(received.startsWith("HTTP/1.1 200")) << received.toStdString();
+    const QJsonObject answer
+        = QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object();
+    EXPECT_EQ(answer.value("room").toObject(), (QJsonObject {{"id", room}, {"name", "Open Room"}}));
+
+    const QJsonObject event = lastEvent();
+    EXPECT_EQ(event.value("id").toString(), answer.value("event_id").toString());
+    EXPECT_EQ(event.value("subject_object_id").toString(), room);
+    EXPECT_EQ(
+        event.value("payload").toObject().value("page_send").toObject(),
+        (QJsonObject {{"filename", "survey.html"}, {"page_title", "Survey"}, {"made_by", "milo"}}));
+    intake.stop();
+}
+
+TEST(DebugInjectorRecords, DecodeAndEncodeEdges)
+{
+    const std::optional<DebugInjectRequest> empty = DebugInjectRequest::fromJson("{}");
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->text || empty->asMode || empty->mentions || empty->parentId);
+    EXPECT_FALSE(DebugInjectRequest::fromJson(R"({"mentions":"all"})"));
+    EXPECT_FALSE(DebugInjectRequest::fromJson("[]"));
+    EXPECT_EQ(DebugInjectRequest::fromJson(R"({"parentId":"e1","parent_id":5})")->parentId, "e1");
+
+    EXPECT_EQ(DebugCurrentRoom {}.toJson(),
+              (QJsonObject {{"kind", "all"}, {"default_scope", "general"}}));
+    EXPECT_FALSE(DebugCurrentRoom::fromJson(R"({"kind":"room","room_id":"obj_1"})"));
+    DebugCurrentRoom room;
+    room.kind = "room";
+    room.roomId = "obj_1";
+    room.defaultScope = "obj_1";
+    room.tasksDone = 1;
+    room.tasksTotal = 3;
+    room.tasksByColumn = QHash<QString, int> {{"done", 1}, {"ready", 2}};
+    room.boundTeamMembers = QStringList {"ada"};
+    EXPECT_EQ(DebugCurrentRoom::fromJson(QJsonDocument(room.toJson()).toJson()), room);
+
+    EXPECT_FALSE(DebugRoomSelectRequest::fromJson(R"({"room":1})"));
+    EXPECT_EQ(DebugRoomSelectRequest::fromJson(R"({"team":null,"room":"lobby"})")->room, "lobby");
+
+    EXPECT_EQ((DebugAgentInfo {"a", "A", std::nullopt, true, std::nullopt, std::nullopt}).toJson(),
+              (QJsonObject {{"agent_id", "a"}, {"name", "A"}, {"online", true}}));
+    EXPECT_EQ((DebugInjectResult {.ok = false, .error = "no"}).toJson().keys(),
+              (QStringList {"error", "ok"}));
 }
 
 } // namespace
