@@ -296,6 +296,30 @@ TEST_F(DebugInjectorTest, DiscussionReferencesResolveByPrefixRoomTitleThenName)
     EXPECT_FALSE(discussion.isEmpty());
 }
 
+TEST_F(DebugInjectorTest, AgentListNamesEachAgentsLaunchRoomAndWhetherItFollowsIt)
+{
+    roster.last().effectiveStatus.reset();
+    injector.launchRoom = [](QString agentId) -> std::optional<QString> {
+        if (agentId == "claude" || agentId == "milo")
+            return QStringLiteral("obj_r");
+        return std::nullopt;
+    };
+    injector.hasScopeFile = [](QString agentId) { return agentId == "claude"; };
+    const QList<DebugAgentInfo> agents = injector.agentList();
+    ASSERT_EQ(agents.size(), 3);
+    EXPECT_EQ(agents[0].toJson(),
+              (QJsonObject {{"agent_id", "claude-code-1"},
+                            {"name", "Claude Code"},
+                            {"kind", "claude"},
+                            {"online", true}}));
+    EXPECT_EQ(agents[1].scopeMode, "live");
+    EXPECT_EQ(agents[2].scopeRoom, "obj_r");
+    EXPECT_EQ(agents[2].scopeMode, "frozen");
+    EXPECT_FALSE(agents[2].online);
+    roster.clear();
+    EXPECT_TRUE(injector.agentList().isEmpty());
+}
+
 TEST_F(DebugInjectorTest, TaskCountsKeepOnlyTheFourBoardColumns)
 {
     EXPECT_EQ(WorkspaceDebugInjector::taskCountsByColumn(
