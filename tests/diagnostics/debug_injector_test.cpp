@@ -134,6 +134,9 @@ TEST_F(DebugInjectorTest, RefusalsComeBackAsTheirSentenceAlone)
         {"agent without a name",
          {.asMode = "agent", .text = "hi"},
          "Unknown agent \"\". Call GET /agents for valid ids."},
+        {"agent with an empty name",
+         {.asMode = "agent", .agent = "", .text = "hi"},
+         "Unknown agent \"\". Call GET /agents for valid ids."},
         {"agent nobody is",
          {.asMode = "AGENT", .agent = "zed", .text = "hi"},
          "Unknown agent \"zed\". Call GET /agents for valid ids."},
@@ -265,6 +268,8 @@ TEST_F(DebugInjectorTest, AgentReferencesPreferExactIdsThenNamesThenParts)
     EXPECT_EQ(WorkspaceDebugInjector::resolveAgentID("code", roster), "claude-code-1");
     EXPECT_FALSE(WorkspaceDebugInjector::resolveAgentID("zed", roster));
     EXPECT_FALSE(WorkspaceDebugInjector::resolveAgentID("claude", {}));
+    // An empty name matches nobody rather than the first agent.
+    EXPECT_FALSE(WorkspaceDebugInjector::resolveAgentID("", roster));
 }
 
 TEST_F(DebugInjectorTest, DiscussionReferencesResolveByPrefixRoomTitleThenName)

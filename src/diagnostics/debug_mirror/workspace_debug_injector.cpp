@@ -505,6 +505,9 @@ WorkspaceDebugInjector::findRoom(QString name, QString workspaceId)
 std::optional<QString> WorkspaceDebugInjector::resolveAgentID(const QString &reference,
                                                               const QList<DiscussionAgent> &roster)
 {
+    // Every name contains the empty text: an empty reference would pick the roster's first agent.
+    if (reference.isEmpty())
+        return std::nullopt;
     const QString wanted = reference.toLower();
     for (const DiscussionAgent &agent : roster) {
         if (agent.agentId.toLower() == wanted)
