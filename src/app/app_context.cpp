@@ -20,6 +20,7 @@
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/supervision/coordinator_observation.h"
+#include "debug_injector_wiring.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
@@ -198,6 +199,7 @@ AppContext::AppContext(Environment environment)
           [this] { tearDownLiveGraph(); }, [this] { setHydratedUserId(std::nullopt); },
           [this] { return refresh(); }}))
     , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults))
+    , m_debugInjection(std::make_unique<DebugInjection>(*this))
 { }
 
 AppContext::~AppContext()
@@ -322,6 +324,7 @@ void AppContext::wireAreas()
     // The rooms shown reach the room watch, whose loop then watches the others visited.
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
     wireLoopbackWrites(*this);
+    wireDebugInjector(*this);
     followSignInAndSelection();
 }
 
