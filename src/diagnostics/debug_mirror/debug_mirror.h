@@ -21,6 +21,7 @@
 #include <optional>
 
 class DebugHTTPServer;
+class DebugInjector;
 class LocalArtifactIntake;
 
 // The program's one main-thread stall watchdog, as the mirror keeps it: started once, never
@@ -114,6 +115,11 @@ public:
     // Any thread, even while the main thread is blocked: to the event stream only, when on.
     void broadcastLive(const DebugEvent &event) const;
 
+    // The injector the write and listing routes go through; none until the shell attaches one.
+    // Providers read it at each call.
+    void setInjector(DebugInjector *injector) { m_injector = injector; }
+    DebugInjector *injector() const { return m_injector; }
+
     void installProviders();
     // Creates and starts the stall watchdog once.
     void startStallWatchdog();
@@ -166,6 +172,7 @@ private:
     DebugEventRing m_ring {ringCapacity};
     DebugEventRing m_ptyRing {ptyRingCapacity};
     DebugHTTPServer *m_server = nullptr;
+    DebugInjector *m_injector = nullptr;
     // The same server, for the stall watchdog's thread.
     std::atomic<DebugHTTPServer *> m_broadcastServer {nullptr};
     std::unique_ptr<StallWatching> m_stallWatchdog;
