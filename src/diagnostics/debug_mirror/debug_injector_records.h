@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -58,3 +61,76 @@ struct DebugConsultResult
 
     QJsonObject toJson() const;
 };
+
+// One persona a consult may name.
+struct DebugExpertInfo
+{
+    QString id;
+    QString name;
+    QString role;
+    QString model;
+    QString effort;
+
+    QJsonObject toJson() const;
+};
+
+// One entry of the discussion list; the Lobby entry has no id.
+struct DebugDiscussionInfo
+{
+    std::optional<QString> id;
+    QString name;
+    std::optional<QString> coordinatorAgentId;
+
+    QJsonObject toJson() const;
+};
+
+// One roster agent as the debugger sees it.
+struct DebugAgentInfo
+{
+    QString agentId;
+    QString name;
+    std::optional<QString> kind;
+    bool online = false;
+    std::optional<QString> scopeRoom;
+    std::optional<QString> scopeMode; // "live" or "frozen", only with a scope room
+
+    QJsonObject toJson() const;
+};
+
+// The Rooms selection and the current team. Decoding needs "kind" and "default_scope".
+struct DebugCurrentRoom
+{
+    QString kind = QStringLiteral("all"); // "all", "lobby" or "room"
+    std::optional<QString> roomId;
+    std::optional<QString> name;
+    QString defaultScope = QStringLiteral("general");
+    std::optional<QString> boundTeamId;
+    std::optional<QStringList> boundTeamMembers;
+    std::optional<QString> selectedTeamId;
+    std::optional<QStringList> selectedTeam;
+    std::optional<int> tasksDone;
+    std::optional<int> tasksTotal;
+    std::optional<QHash<QString, int>> tasksByColumn;
+
+    QJsonObject toJson() const;
+    static std::optional<DebugCurrentRoom> fromJson(const QByteArray &body);
+    bool operator==(const DebugCurrentRoom &) const = default;
+};
+
+// The body of a room or team selection.
+struct DebugRoomSelectRequest
+{
+    std::optional<QString> room;
+    std::optional<QString> team;
+
+    static std::optional<DebugRoomSelectRequest> fromJson(const QByteArray &body);
+};
+
+// Lists of records in their JSON form.
+template<typename Record> QJsonArray debugRecordsJson(const QList<Record> &records)
+{
+    QJsonArray array;
+    for (const Record &record : records)
+        array.append(record.toJson());
+    return array;
+}
