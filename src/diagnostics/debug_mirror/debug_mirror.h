@@ -4,6 +4,7 @@
 #include "coordination/ports/dispatch_recorders.h"
 #include "diagnostics/debug_mirror/debug_event_ring.h"
 #include "diagnostics/debug_mirror/debug_event_sink.h"
+#include "diagnostics/debug_mirror/debug_mirror_sources.h"
 #include "diagnostics/debug_mirror/debug_mirror_status.h"
 #include "diagnostics/debug_mirror/debug_server_providers.h"
 #include "diagnostics/debug_mirror/debug_switches.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class APIClient;
 class DebugHTTPServer;
 class DebugInjector;
 class LocalArtifactIntake;
@@ -32,6 +34,13 @@ public:
     virtual ~StallWatching() = default;
     // Runs the watchdog's checks on its own thread from now on; a second call does nothing.
     virtual void start() = 0;
+};
+
+// What the take history's export reaches the workspace through.
+struct DebugHistoryAPIAccess
+{
+    APIClient *api = nullptr;
+    QString workspaceId;
 };
 
 // The debug mirror: every event the program records (typed input, terminal output, workspace
@@ -116,11 +125,29 @@ public:
     void broadcastLive(const DebugEvent &event) const;
 
     // The injector the write and listing routes go through; none until the shell attaches one.
-    // Providers read it at each call.
-    void setInjector(DebugInjector *injector) { m_injector = injector; }
+    // Providers read it at each call; set while attached, it installs them.
+    void setInjector(DebugInjector *injector);
     DebugInjector *injector() const { return m_injector; }
 
+    // Hands the server the routes' providers when both it and the injector exist.
     void installProviders();
+    // The ten read and write providers. Each reaches this mirror at its call and answers its
+    // fallback when the mirror or its injector has gone.
+    DebugMirrorProviders providers();
+    // The snapshot and log providers the server keeps while attached.
+    DebugMirrorAttachment attachment();
+
+    // The recorded events of the source: "lifecycle" (the newest dispatch records), "transcript"
+    // (the newest in-process model turns, of the agent) or any other (both rings, see
+    // DebugEventHistory::mirrorLog).
+    QCoro::Task<QList<DebugEvent>> logEvents(QString source, std::optional<QString> kind,
+                                             std::optional<QString> agent, int limit);
+    // The recent events numbered after `since`, for a viewer that catches up.
+    QList<DebugEvent> replayEvents(std::optional<quint64> since) const;
+    // The API client and the selected workspace; none without an injector or a workspace.
+    std::optional<DebugHistoryAPIAccess> historyAPIAccess() const;
+    // What the routes read beyond the rings; the composition root installs them.
+    DebugMirrorSources sources;
     // Creates and starts the stall watchdog once.
     void startStallWatchdog();
     // A stall ended: its claim, and (while active) a stall event in the main ring.
