@@ -21,6 +21,7 @@
 #include <optional>
 
 class DebugHTTPServer;
+class DebugStateSnapshots;
 class LocalArtifactIntake;
 
 // The program's one main-thread stall watchdog, as the mirror keeps it: started once, never
@@ -87,6 +88,8 @@ public:
         StallWatchdogFactory stallWatchdogs;
         // What the server's routes answer with, installed at every attach: a detach drops them.
         const DebugMirrorProviders *providers = nullptr;
+        // What "/state" answers: a fresh snapshot of the program.
+        const DebugStateSnapshots *snapshots = nullptr;
     };
 
     explicit DebugMirror(Around around);
