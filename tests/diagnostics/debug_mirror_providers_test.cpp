@@ -221,14 +221,13 @@ TEST_F(DebugMirrorProvidersTest, TheLogReadsTheRingsAndTheTwoOtherSources)
     EXPECT_EQ(askedAgent, QStringLiteral("claude-mcp")) << "the log compares canonical ids";
 }
 
-TEST_F(DebugMirrorProvidersTest, TheStateIsTheSnapshotSourcesDocument)
+TEST_F(DebugMirrorProvidersTest, TheStateIsAFreshSnapshotDocument)
 {
-    mirror.sources.snapshot = []() -> QCoro::Task<QJsonValue> {
-        co_return QJsonObject {{"generatedAt", "2026-01-01T00:00:00Z"}, {"agents", QJsonArray()}};
-    };
     const Reply state = send("GET", "/state");
     EXPECT_EQ(state.status, "200 OK");
-    EXPECT_EQ(state.json()["generatedAt"], "2026-01-01T00:00:00Z");
+    const QJsonObject document = state.json().toObject();
+    EXPECT_FALSE(document.isEmpty());
+    EXPECT_EQ(QJsonValue(document), server.snapshots.document());
 }
 
 TEST_F(DebugMirrorProvidersTest, TheHistoryReachesTheWorkspaceThroughTheAPIClientAndInjector)

@@ -3,6 +3,7 @@
 #include "diagnostics/bug_reports/bug_report_buffer.h"
 #include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
+#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -75,7 +76,8 @@ public:
                                       .clock = clock,
                                       .folder = folder.path(),
                                       .relayBaseURL = QUrl("https://api.example.test/v1/"),
-                                      .providers = &composed})
+                                      .providers = &composed,
+                                      .snapshots = &snapshots})
     { }
     // Starts the mirror and waits for its address; 0 when none came.
     quint16 start()
@@ -95,6 +97,8 @@ public:
     BugReportBuffer claims {clock};
     LocalArtifactIntake intake;
     DebugMirrorProviders composed;
+    DebugStateInputs stateInputs;
+    DebugStateSnapshots snapshots {stateInputs, clock};
     DebugMirror mirror;
 };
 

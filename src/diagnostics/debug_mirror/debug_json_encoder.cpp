@@ -1,6 +1,7 @@
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonDocument>
 
 std::optional<QByteArray> DebugJSONEncoder::encode(const QJsonValue &value) const

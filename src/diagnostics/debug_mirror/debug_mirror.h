@@ -24,6 +24,7 @@
 class APIClient;
 class DebugHTTPServer;
 class DebugInjector;
+class DebugStateSnapshots;
 class LocalArtifactIntake;
 
 // The program's one main-thread stall watchdog, as the mirror keeps it: started once, never
@@ -97,6 +98,8 @@ public:
         StallWatchdogFactory stallWatchdogs;
         // What the server's routes answer with, installed at every attach: a detach drops them.
         const DebugMirrorProviders *providers = nullptr;
+        // What "/state" answers: a fresh snapshot of the program.
+        const DebugStateSnapshots *snapshots = nullptr;
     };
 
     explicit DebugMirror(Around around);
@@ -134,6 +137,8 @@ public:
     // The ten read and write providers. Each reaches this mirror at its call and answers its
     // fallback when the mirror or its injector has gone.
     DebugMirrorProviders providers();
+    // A fresh snapshot of the program as its JSON document; "[]" without a snapshot builder.
+    QJsonValue stateDocument() const;
     // The snapshot and log providers the server keeps while attached.
     DebugMirrorAttachment attachment();
 

@@ -1,6 +1,7 @@
 #include "debug_event_history.h"
 #include "debug_injector.h"
 #include "debug_mirror.h"
+#include "debug_state_builder.h"
 #include "diagnostics/loopback/debug_http_server.h"
 
 #include <QPointer>
@@ -116,9 +117,7 @@ QCoro::Task<std::optional<QJsonObject>> objectNameOf(Mirror mirror, QString id)
 
 QCoro::Task<QJsonValue> snapshotOf(Mirror mirror)
 {
-    if (!mirror)
-        co_return QJsonObject();
-    co_return co_await mirror->sources.snapshot();
+    co_return mirror ? mirror->stateDocument() : QJsonValue(QJsonArray());
 }
 
 QCoro::Task<QList<DebugEvent>> logOf(Mirror mirror, DebugLogQuery query)
@@ -165,6 +164,11 @@ DebugMirrorProviders DebugMirror::providers()
         = [self](QByteArray body) { return selectRoomThrough(self, std::move(body)); };
     made.objectNameProvider = [self](QString id) { return objectNameOf(self, std::move(id)); };
     return made;
+}
+
+QJsonValue DebugMirror::stateDocument() const
+{
+    return m_around.snapshots ? m_around.snapshots->document() : QJsonValue(QJsonArray());
 }
 
 DebugMirrorAttachment DebugMirror::attachment()

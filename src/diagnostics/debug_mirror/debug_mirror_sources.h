@@ -6,8 +6,6 @@
 #include "foundation/hook.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -34,7 +32,4 @@ struct DebugMirrorSources
         }};
     // The program's API client, for the take history's export.
     Hook<APIClient *()> api;
-    // The whole application's state as its JSON document.
-    Hook<QCoro::Task<QJsonValue>()> snapshot {
-        []() -> QCoro::Task<QJsonValue> { co_return QJsonValue(QJsonObject()); }};
 };
