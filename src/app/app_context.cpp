@@ -20,6 +20,8 @@
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/supervision/coordinator_observation.h"
+#include "debug_injector_wiring.h"
+#include "debug_mirror_wiring.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
@@ -27,7 +29,6 @@
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
-#include "debug_mirror_wiring.h"
 #include "loopback_writes_wiring.h"
 #include "memory/memory_services.h"
 #include "program_room_watch_context.h"
@@ -199,6 +200,7 @@ AppContext::AppContext(Environment environment)
           [this] { tearDownLiveGraph(); }, [this] { setHydratedUserId(std::nullopt); },
           [this] { return refresh(); }}))
     , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults))
+    , m_debugInjection(std::make_unique<DebugInjection>(*this))
 { }
 
 AppContext::~AppContext()
@@ -323,6 +325,7 @@ void AppContext::wireAreas()
     // The rooms shown reach the room watch, whose loop then watches the others visited.
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
     wireLoopbackWrites(*this);
+    wireDebugInjector(*this);
     wireDebugMirrorSources(*this);
     followSignInAndSelection();
 }

@@ -38,6 +38,7 @@ struct CoordinationServices;
 struct CrashEvidence;
 struct DiagnosticsServices;
 class DebugCrud;
+struct DebugInjection;
 struct HelperDeployResult;
 struct HostingServices;
 struct InstallerServices;
@@ -128,6 +129,9 @@ public:
     // The loopback server's "/rooms" and "/teams", over the selected workspace and the persona
     // store.
     DebugCrud &loopbackWrites() { return *m_loopbackWrites; }
+    // The workspace injector: the debug mirror's posts, consults and room selection, and the
+    // intake's page publish.
+    DebugInjection &debugInjection() { return *m_debugInjection; }
 
     // What a pane's runtime reports to; a pane's ready signal, dispatches, and a local model's
     // reply blocks and file requests go to the delivery service's slots, read at each call.
@@ -274,6 +278,7 @@ private:
     const std::unique_ptr<ShellServices> m_shell;
     const std::unique_ptr<AppUseCases> m_useCases;
     const std::unique_ptr<DebugCrud> m_loopbackWrites;
+    const std::unique_ptr<DebugInjection> m_debugInjection;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     std::unique_ptr<ProgramRoomWatchContext> m_roomWatchContext;
     std::unique_ptr<CrashEvidence> m_pendingCrashEvidence;

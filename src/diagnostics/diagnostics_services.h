@@ -31,9 +31,8 @@ struct DiagnosticsServices
     const QString build;
     // Claims about the application's own defects, workspace events, typed input and output.
     BugReportBuffer bugReports;
-    DebugCurrentRoomReading currentRoom;
-    // Publishes what a page posts to the intake; the mirror's injector is not built yet.
-    DebugInjector intakeInjector;
+    // The room a marked moment names: the Rooms selection, once the injector is composed.
+    DebugCurrentRoomRelay currentRoom;
     // The loopback server's owner and its artifact intake, with the intake's token and the
     // discovery files in the application folder.
     LocalArtifactIntake localIntake;

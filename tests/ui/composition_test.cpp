@@ -29,6 +29,7 @@
 #include "app/app_shell_delegate.h"
 #include "app/app_use_cases.h"
 #include "app/connection_recovery.h"
+#include "app/debug_injector_wiring.h"
 #include "app/needs_you_store.h"
 #include "app/settings/settings_api.h"
 #include "app/settings/settings_store.h"
@@ -1182,10 +1183,21 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return isOwnImplementation<DispatchTelemetrySink>(
                      a.context().runtimeServices().telemetry);
              }},
-            {"diagnostics.intakeInjector", Scope::Application, NotYet {"debug mirror"},
+            // The intake publishes through the workspace injector, which reads the program's
+            // workspace, roster, device and consults; the bug reports' room is its selection.
+            {"diagnostics.intakeInjector", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 return isOwnImplementation<DebugInjector>(
-                     a.context().diagnostics().intakeInjector);
+                 DebugInjector *injector = a.context().diagnostics().localIntake.injector();
+                 return injector && isOwnImplementation<DebugInjector>(*injector);
+             }},
+            {"debugInjector.workspace", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const WorkspaceDebugInjector &injector = a.context().debugInjection().injector;
+                 return injector.selectedWorkspaceID.isInstalled() && injector.roster.isInstalled()
+                        && injector.deviceID.isInstalled();
+             }},
+            {"diagnostics.currentRoom", Scope::Application, Filled {}, [](TallowinApp &a) {
+                 return a.context().diagnostics().currentRoom.hasSource();
              }},
             // What the loopback pages read of the roster, the personas and the avatar pictures.
             {"diagnostics.castRoster", Scope::Application, Filled {}, [](TallowinApp &a) {
@@ -1217,6 +1229,19 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return static_cast<bool>(
                      a.context().diagnostics().mirrorProviders.teamsProvider);
+             }},
+            // The debug mirror's routes: the workspace injector behind its writes and listings,
+            // and what its log and object names read beyond its rings.
+            {"debugMirror.injector", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 DebugInjector *injector = a.context().diagnostics().debugMirror.injector();
+                 return injector && isOwnImplementation<DebugInjector>(*injector);
+             }},
+            {"debugMirror.sources", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const DebugMirrorSources &sources = a.context().diagnostics().debugMirror.sources;
+                 return sources.lifecycleRecords.isInstalled() && sources.interactions.isInstalled()
+                        && sources.objectNaming.isInstalled() && sources.api.isInstalled();
              }},
             {"transcript.cacheCounters", Scope::Application, Filled {},
              [](TallowinApp &a) {

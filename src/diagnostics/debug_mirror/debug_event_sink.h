@@ -26,3 +26,19 @@ public:
     // The selected room's id; none for the lobby, all rooms, or no selection.
     virtual std::optional<QString> currentRoomId() const { return std::nullopt; }
 };
+
+// The current room as its source reads it: the composition root points it at the injector once
+// the Rooms selection exists; until then it knows no room. Main thread.
+class DebugCurrentRoomRelay final : public DebugCurrentRoomReading
+{
+public:
+    void setSource(const DebugCurrentRoomReading *source) { m_source = source; }
+    bool hasSource() const { return m_source != nullptr; }
+    std::optional<QString> currentRoomId() const override
+    {
+        return m_source ? m_source->currentRoomId() : std::nullopt;
+    }
+
+private:
+    const DebugCurrentRoomReading *m_source = nullptr;
+};

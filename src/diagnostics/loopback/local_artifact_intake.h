@@ -51,6 +51,7 @@ public:
     void stop();
     // What publishes an intake; none refuses intakes as not signed in.
     void setInjector(DebugInjector *injector) { m_injector = injector; }
+    DebugInjector *injector() const { return m_injector; }
     // The one subscriber to the address: told it at once when there is one, then each report.
     void subscribeURL(std::optional<URLSubscriber> subscriber);
 

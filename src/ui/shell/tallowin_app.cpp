@@ -17,6 +17,7 @@
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/debug_injector_wiring.h"
 #include "app/launch_utilities.h"
 #include "app/shell_logging.h"
 #include "app/shell_services.h"
@@ -391,14 +392,18 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     };
     DelegateServices services;
     // The intake listens from launch on, mirror or not; its publisher follows at once.
-    services.startLocalIntake = [&diagnostics] {
+    WorkspaceDebugInjector &injector = m_context->debugInjection().injector;
+    // A published page's room comes to the front with the window.
+    injector.bringToFront = [this] { activate(); };
+    services.startLocalIntake = [&diagnostics, &injector] {
         diagnostics.localIntake.start();
-        diagnostics.localIntake.setInjector(&diagnostics.intakeInjector);
+        diagnostics.localIntake.setInjector(&injector);
     };
     // The rings fill from here on; each stored switch is read on its own.
-    services.startDebugMirror = [&diagnostics, &preferences = m_context->preferences()] {
+    services.startDebugMirror = [&diagnostics, &injector, &preferences = m_context->preferences()] {
         DebugMirror &mirror = diagnostics.debugMirror;
-        mirror.installProviders();
+        // The same injector answers the mirror's write and listing routes.
+        mirror.setInjector(&injector);
         mirror.startStallWatchdog();
         mirror.activate();
         if (preferences.debugMirrorEnabled())
