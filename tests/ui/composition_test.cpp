@@ -100,6 +100,7 @@
 #include "rooms/supervision/room_resume.h"
 #include "rooms/supervision/room_rules_runner.h"
 #include "rooms/supervision/room_watch.h"
+#include "rooms/work_packages_service.h"
 #include "rooms/work_packages_view_model.h"
 #include "roster.h"
 #include "task_runner.h"
@@ -988,10 +989,9 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &developer->services().mirror == &mirror
                      && &developer->services().relay == &mirror;
              }},
-            {"diagnostics.currentRoom", Scope::Application, NotYet {"debug mirror"},
+            {"diagnostics.currentRoom", Scope::Application, Filled {},
              [](TallowinApp &a) {
-                 return isOwnImplementation<DebugCurrentRoomReading>(
-                     a.context().diagnostics().currentRoom);
+                 return a.context().diagnostics().currentRoom.hasSource();
              }},
             // The room watch's passes type, post and ask through the selected workspace's delivery,
             // whose resume question goes out under the key the rooms' answers are recorded by.
@@ -1183,21 +1183,17 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return isOwnImplementation<DispatchTelemetrySink>(
                      a.context().runtimeServices().telemetry);
              }},
-            // The intake publishes through the workspace injector, which reads the program's
-            // workspace, roster, device and consults; the bug reports' room is its selection.
-            {"diagnostics.intakeInjector", Scope::Workspace, Filled {},
+            // The intake publishes through the workspace injector (started by the launch's intake
+            // start), which reads the program's workspace, roster and device.
+            {"diagnostics.intakeInjector", Scope::Application, Filled {},
              [](TallowinApp &a) {
-                 DebugInjector *injector = a.context().diagnostics().localIntake.injector();
-                 return injector && isOwnImplementation<DebugInjector>(*injector);
+                 return isOwnImplementation<DebugInjector>(a.context().debugInjection().injector);
              }},
             {"debugInjector.workspace", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  const WorkspaceDebugInjector &injector = a.context().debugInjection().injector;
                  return injector.selectedWorkspaceID.isInstalled() && injector.roster.isInstalled()
                         && injector.deviceID.isInstalled();
-             }},
-            {"diagnostics.currentRoom", Scope::Application, Filled {}, [](TallowinApp &a) {
-                 return a.context().diagnostics().currentRoom.hasSource();
              }},
             // What the loopback pages read of the roster, the personas and the avatar pictures.
             {"diagnostics.castRoster", Scope::Application, Filled {}, [](TallowinApp &a) {
@@ -2027,6 +2023,46 @@ QPair<int, QByteArray> loopbackGet(const QUrl &base, const QString &path)
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(base.resolved(QUrl(path)))));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+}
+
+TEST_F(Composition, AnAgentsPageSentToTheProgramsIntakeLandsInTheOpenRoom)
+{
+    auto app = startApp();
+    AppContext &context = app->context();
+    APIWorkPackagesService rooms(context.signIn().api, harbour);
+    const auto created
+        = TestSupport::runTask(rooms.create({.objective = "Show", .name = "Gallery"}));
+    ASSERT_TRUE(created && *created);
+    const QString room = (*created)->id;
+    context.rooms().nav.setSelection(RoomSelection::room(room));
+    app->delegate().services().startLocalIntake();
+    LocalArtifactIntake &intake = context.diagnostics().localIntake;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return intake.serverURL().has_value(); }));
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(intake.serverURL()->resolved(QUrl("/artifacts")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("Accept", "application/json");
+    const QByteArray body = QJsonDocument(QJsonObject {{"token", intake.token()},
+                                                       {"filename", "page.html"},
+                                                       {"content", "<p>hi</p>"},
+                                                       {"page", "Hello"}})
+                                .toJson(QJsonDocument::Compact);
+    std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
+    const QByteArray answer = reply->readAll();
+    ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200)
+        << answer.toStdString();
+    const QString eventId = QJsonDocument::fromJson(answer)["event_id"].toString();
+
+    QJsonObject posted;
+    for (const QJsonObject &event : cloud->state().area<LocalCloud::EventLog>().events(harbour))
+        if (event.value("id").toString() == eventId)
+            posted = event;
+    EXPECT_EQ(posted.value("subject_object_id").toString(), room);
+    EXPECT_EQ(posted.value("payload").toObject().value("page_send").toObject(),
+              (QJsonObject {{"filename", "page.html"}, {"page_title", "Hello"}}));
+    EXPECT_EQ(context.rooms().nav.selection(), RoomSelection::room(room));
 }
 
 TEST_F(Composition, WithAMirrorAttachedTheLoopbackCastListsTheSelectedWorkspacesRoster)

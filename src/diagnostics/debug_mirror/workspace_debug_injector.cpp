@@ -132,7 +132,8 @@ QCoro::Task<QList<DebugDiscussionInfo>> WorkspaceDebugInjector::discussions()
     const std::optional<QString> workspaceId = activeWorkspaceId();
     if (!workspaceId)
         co_return list;
-    for (const Discussion &discussion : co_await listedDiscussions(m_api, *workspaceId))
+    const QList<Discussion> listed = co_await listedDiscussions(m_api, *workspaceId);
+    for (const Discussion &discussion : listed)
         list.append({discussion.id, discussion.name, discussion.coordinatorAgentId});
     co_return list;
 }
@@ -370,7 +371,8 @@ QCoro::Task<DebugCurrentRoom> WorkspaceDebugInjector::currentRoom()
             current.boundTeamMembers = teamMembers(m_recipes, current.boundTeamId);
         }
         if (const std::optional<QString> workspaceId = activeWorkspaceId()) {
-            for (const WorkPackageSummaryDTO &room : co_await listedRooms(m_api, *workspaceId)) {
+            const QList<WorkPackageSummaryDTO> rooms = co_await listedRooms(m_api, *workspaceId);
+            for (const WorkPackageSummaryDTO &room : rooms) {
                 if (room.id != roomId)
                     continue;
                 current.name = room.displayTitle();
@@ -395,16 +397,20 @@ QCoro::Task<DebugSelectRoomResult> WorkspaceDebugInjector::selectRoom(std::optio
     if (team) {
         if (std::optional<QString> failure = selectTeam(team))
             co_return DebugSelectRoomResult {std::nullopt, *failure};
-        if (roomEmpty)
-            co_return DebugSelectRoomResult {(co_await currentRoom()).toJson(), {}};
+        if (roomEmpty) {
+            const DebugCurrentRoom current = co_await currentRoom();
+            co_return DebugSelectRoomResult {current.toJson(), {}};
+        }
     } else if (roomEmpty) {
         co_return DebugSelectRoomResult {
             std::nullopt,
             QStringLiteral("provide `room` (all|lobby|name|obj_ id) and/or `team` (id|name|all).")};
     }
-    if (std::optional<QString> failure = co_await applyRoomChoice(room))
+    const std::optional<QString> failure = co_await applyRoomChoice(room);
+    if (failure)
         co_return DebugSelectRoomResult {std::nullopt, *failure};
-    co_return DebugSelectRoomResult {(co_await currentRoom()).toJson(), {}};
+    const DebugCurrentRoom current = co_await currentRoom();
+    co_return DebugSelectRoomResult {current.toJson(), {}};
 }
 
 QCoro::Task<std::optional<QString>>
@@ -445,9 +451,11 @@ WorkspaceDebugInjector::resolveDiscussion(std::optional<QString> reference, QStr
     const QString trimmed = reference.value_or(QString()).trimmed();
     if (trimmed.isEmpty() || trimmed.compare(u"general", Qt::CaseInsensitive) == 0)
         co_return DiscussionScope {};
-    if (trimmed.startsWith(u"obj_"))
-        co_return DiscussionScope {trimmed, co_await roomTitle(trimmed, workspaceId), std::nullopt,
-                                   true};
+    if (trimmed.startsWith(u"obj_")) {
+        // Awaited apart: an await inside braces or a loop header is not safe with this compiler.
+        std::optional<QString> title = co_await roomTitle(trimmed, workspaceId);
+        co_return DiscussionScope {trimmed, std::move(title), std::nullopt, true};
+    }
     const QList<Discussion> listed = co_await listedDiscussions(m_api, workspaceId);
     if (trimmed.startsWith(u"disc_") || trimmed.startsWith(u"dm_")) {
         for (const Discussion &discussion : listed) {
@@ -457,7 +465,8 @@ WorkspaceDebugInjector::resolveDiscussion(std::optional<QString> reference, QStr
         }
         co_return DiscussionScope {trimmed, std::nullopt, std::nullopt, false};
     }
-    if (std::optional<std::pair<QString, QString>> room = co_await findRoom(trimmed, workspaceId))
+    const std::optional<std::pair<QString, QString>> room = co_await findRoom(trimmed, workspaceId);
+    if (room)
         co_return DiscussionScope {room->first, room->second, std::nullopt, true};
     for (const Discussion &discussion : listed) {
         if (discussion.name.toLower() == trimmed.toLower())
@@ -472,7 +481,8 @@ WorkspaceDebugInjector::resolveDiscussion(std::optional<QString> reference, QStr
 QCoro::Task<std::optional<QString>> WorkspaceDebugInjector::roomTitle(QString roomId,
                                                                       QString workspaceId)
 {
-    for (const WorkPackageSummaryDTO &room : co_await listedRooms(m_api, workspaceId)) {
+    const QList<WorkPackageSummaryDTO> rooms = co_await listedRooms(m_api, workspaceId);
+    for (const WorkPackageSummaryDTO &room : rooms) {
         if (room.id == roomId)
             co_return room.displayTitle();
     }
@@ -483,7 +493,8 @@ QCoro::Task<std::optional<std::pair<QString, QString>>>
 WorkspaceDebugInjector::findRoom(QString name, QString workspaceId)
 {
     const QString wanted = name.toLower();
-    for (const WorkPackageSummaryDTO &room : co_await listedRooms(m_api, workspaceId)) {
+    const QList<WorkPackageSummaryDTO> rooms = co_await listedRooms(m_api, workspaceId);
+    for (const WorkPackageSummaryDTO &room : rooms) {
         const QString title = room.displayTitle();
         if (title.toLower() == wanted)
             co_return std::pair {room.id, title};
