@@ -27,6 +27,7 @@
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
+#include "debug_state_wiring.h"
 #include "loopback_writes_wiring.h"
 #include "memory/memory_services.h"
 #include "program_room_watch_context.h"
@@ -322,6 +323,7 @@ void AppContext::wireAreas()
     // The rooms shown reach the room watch, whose loop then watches the others visited.
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
     wireLoopbackWrites(*this);
+    wireDebugStateInputs(*this);
     followSignInAndSelection();
 }
 
