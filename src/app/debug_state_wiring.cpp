@@ -16,6 +16,9 @@
 #include "foundation/user_defaults.h"
 #include "hosting/hosting_launch.h"
 #include "hosting/hosting_services.h"
+#include "installers/client_discovery.h"
+#include "installers/config_json.h"
+#include "installers/config_merge.h"
 #include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
@@ -24,6 +27,8 @@
 #include "workspace_realtime.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -108,6 +113,57 @@ QString stageName(ReplyArcStage::Kind kind)
         return QStringLiteral("delivered");
     }
     return QStringLiteral("sent");
+}
+
+QString clientStatusText(const ClientInstallStatus &status)
+{
+    using Kind = ClientInstallStatus::Kind;
+    switch (status.kind) {
+    case Kind::drifted:
+        return QStringLiteral("drifted: ") + status.detail;
+    case Kind::invalidConfig:
+        return QStringLiteral("invalidConfig: ") + status.detail;
+    case Kind::permissionDenied:
+        return QStringLiteral("permissionDenied: ") + status.detail;
+    case Kind::notInstalled:
+        return QStringLiteral("notInstalled");
+    case Kind::configured:
+        return QStringLiteral("configured");
+    case Kind::helperUnavailable:
+        return QStringLiteral("helperUnavailable");
+    }
+    return QStringLiteral("notInstalled");
+}
+
+// The Claude Desktop file's workspace and whether its helper checks out; only those two facts
+// leave the file.
+void inspectClaudeDesktop(DebugStateSnapshot::ClientConfigState &state, const QString &home,
+                          const QString &workspaceId, const QSet<QString> &helperPaths)
+{
+    QFile file(home + QStringLiteral("/.config/Claude/claude_desktop_config.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const auto parsed = ConfigJSON::parse(file.readAll());
+    const auto *value = std::get_if<ConfigJSON::Value>(&parsed);
+    if (!value || !value->isObject())
+        return;
+    const ConfigMerge::ServerEntryCheck check
+        = ConfigMerge::checkMCPServer(value->object(), workspaceId, helperPaths);
+    using Kind = ConfigMerge::ServerEntryCheck::Kind;
+    switch (check.kind) {
+    case Kind::workspaceDiffers:
+        state.configuredWorkspace = check.found;
+        break;
+    case Kind::commandDiffers:
+        state.configuredWorkspace = workspaceId;
+        state.helperPathOK = false;
+        break;
+    case Kind::entryMatches:
+        state.configuredWorkspace = workspaceId;
+        break;
+    case Kind::entryMissing:
+        break;
+    }
 }
 
 } // namespace
@@ -384,6 +440,33 @@ void wireDebugStateInputs(AppContext &context)
                 return Inputs::CredentialLookup::Locked;
         }
         return Inputs::CredentialLookup::Unavailable;
+    };
+    in.clientConfigs = [installers = &context.installers()](const QString &workspaceId) {
+        const HelperDeployment &deployment = installers->helperDeployment;
+        const QString helper = deployment.currentHelperURL();
+        InstallPlanContext check {projectRootURL(), workspaceId, helper, std::nullopt,
+                                  std::nullopt, std::nullopt};
+        QSet<QString> helperPaths {helper};
+        if (!deployment.locations().isDevBuild())
+            if (const auto installed = deployment.locations().installedAppHelperPath();
+                installed && QFile::exists(*installed))
+                helperPaths.insert(*installed);
+        const QString home = QDir::homePath();
+        QMap<QString, std::shared_ptr<const ClientInstaller>> ordered;
+        for (const auto &[client, installer] : installers->engine.installers)
+            ordered.insert(clientIDText(client), installer);
+        QList<DebugStateSnapshot::ClientConfigState> out;
+        for (auto it = ordered.cbegin(); it != ordered.cend(); ++it) {
+            DebugStateSnapshot::ClientConfigState state;
+            state.clientId = it.key();
+            const ClientInstallStatus status = it.value()->verify(check);
+            if (state.clientId == QStringLiteral("claude-desktop"))
+                inspectClaudeDesktop(state, home, workspaceId, helperPaths);
+            state.installed = it.value()->detect(home).has_value();
+            state.status = clientStatusText(status);
+            out.append(state);
+        }
+        return out;
     };
     in.feed
         = [probe

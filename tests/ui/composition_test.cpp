@@ -1218,6 +1218,14 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return static_cast<bool>(
                      a.context().diagnostics().mirrorProviders.teamsProvider);
              }},
+            // What the debug state snapshot reads of the live stores.
+            {"diagnostics.stateInputs", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const DebugStateInputs &in = a.context().diagnostics().stateInputs;
+                 return in.rosterAgents && in.terminalRuntimes && in.usage && in.workingEntry
+                     && in.roomRecord && in.preference && in.loginItemStatus && in.dashboardOpen
+                     && in.runtimeExecutable && in.loadCredential && in.clientConfigs && in.feed;
+             }},
             {"transcript.cacheCounters", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return isOwnImplementation<DebugCacheCounters>(
