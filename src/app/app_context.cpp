@@ -22,6 +22,7 @@
 #include "coordination/supervision/coordinator_observation.h"
 #include "debug_injector_wiring.h"
 #include "debug_mirror_wiring.h"
+#include "debug_state_wiring.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
@@ -327,6 +328,7 @@ void AppContext::wireAreas()
     wireLoopbackWrites(*this);
     wireDebugInjector(*this);
     wireDebugMirrorSources(*this);
+    wireDebugStateInputs(*this);
     followSignInAndSelection();
 }
 

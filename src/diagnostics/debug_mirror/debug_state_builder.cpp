@@ -1,5 +1,6 @@
 #include "debug_state_builder.h"
 
+#include "coordination/delivery/delivery_loop_health.h"
 #include "tallowin_kit/clock.h"
 
 #include <QJsonArray>
@@ -43,13 +44,11 @@ bool isSettledStage(const QString &stage)
 
 QString deliveryVerdict(const DebugStateSnapshot::DeliveryStatus &status, const QDateTime &now)
 {
-    if (!status.tickStartedAt)
-        return QStringLiteral("idle");
-    const qint64 ageMs = status.tickStartedAt->msecsTo(now);
-    const bool running = !status.tickFinishedAt || *status.tickStartedAt > *status.tickFinishedAt;
-    if (running)
-        return ageMs > 60'000 ? QStringLiteral("hung") : QStringLiteral("running");
-    return ageMs > 90'000 ? QStringLiteral("stalled") : QStringLiteral("healthy");
+    DeliveryLoopHealth::Status loop;
+    loop.tickStartedAt = status.tickStartedAt;
+    loop.tickFinishedAt = status.tickFinishedAt;
+    loop.abandonedTicks = status.abandonedTicks;
+    return DeliveryLoopHealth::verdictName(DeliveryLoopHealth::verdict(loop, now));
 }
 
 qint64 contextUsedPercent(qint64 used, qint64 window)
