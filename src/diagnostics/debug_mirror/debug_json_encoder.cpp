@@ -1,8 +1,8 @@
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 std::optional<QByteArray> DebugJSONEncoder::encode(const QJsonValue &value) const
 {
