@@ -194,10 +194,12 @@ QCoro::Task<QList<DebugEvent>> DebugMirror::logEvents(QString source, std::optio
     // A negative limit asks for nothing.
     limit = std::max(limit, 0);
     if (source == QStringLiteral("lifecycle")) {
+        if (limit == 0)
+            co_return {};
         const Mirror self(this);
-        const QList<DispatchLifecycleRecord> records = limit > 0
-            ? co_await sources.lifecycleRecords(limit)
-            : QList<DispatchLifecycleRecord>();
+        // Awaited as a statement of its own: the compiler mishandles an await inside a
+        // conditional expression.
+        QList<DispatchLifecycleRecord> records = co_await sources.lifecycleRecords(limit);
         if (!self)
             co_return {};
         co_return DebugEventHistory::fromLifecycleRecords(
