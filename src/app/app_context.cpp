@@ -21,6 +21,8 @@
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "debug_injector_wiring.h"
+#include "debug_mirror_wiring.h"
+#include "debug_state_wiring.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
@@ -325,6 +327,8 @@ void AppContext::wireAreas()
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
     wireLoopbackWrites(*this);
     wireDebugInjector(*this);
+    wireDebugMirrorSources(*this);
+    wireDebugStateInputs(*this);
     followSignInAndSelection();
 }
 

@@ -43,5 +43,6 @@ void wireLoopbackWrites(AppContext &context)
     };
     DiagnosticsServices &diagnostics = context.diagnostics();
     writes.install(diagnostics.mirrorProviders);
-    diagnostics.localIntake.server().setProviders(diagnostics.mirrorProviders);
+    // The mirror installs them with its other providers whenever it attaches.
+    diagnostics.debugMirror.installProviders();
 }

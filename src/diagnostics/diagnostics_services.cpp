@@ -12,6 +12,7 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
     , build(appBuildNumber(info))
     , bugReports(clock)
     , localIntake(AppPaths::applicationFolderForAgents(), clock, sleeper, loopback)
+    , stateSnapshots(stateInputs, clock)
     , debugMirror({.intake = localIntake,
                    .claims = bugReports,
                    .clock = clock,
@@ -19,7 +20,8 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
                    .relayBaseURL = URLSessionAPIClient::defaultBaseURL(info),
                    .stallWatchdogs
                    = mainThreadStallWatchdogs(stallContext, AppPaths::applicationSupportPath()),
-                   .providers = &mirrorProviders})
+                   .providers = &mirrorProviders,
+                   .snapshots = &stateSnapshots})
     , crashSentinel(
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)

@@ -7,6 +7,7 @@
 #include "diagnostics/debug_mirror/debug_event_sink.h"
 #include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
+#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/help/help_corpus.h"
 #include "diagnostics/loopback/cast_pages_route.h"
@@ -43,6 +44,9 @@ struct DiagnosticsServices
     DebugMirrorProviders mirrorProviders;
     // The screen a stall report names; the mirror's stall watchdog reads it from its thread.
     SharedStallContext stallContext;
+    // What the state snapshot reads of the live stores; the composition root fills it.
+    DebugStateInputs stateInputs;
+    DebugStateSnapshots stateSnapshots;
     // The debug mirror: the panes' and the dispatch telemetry's events, where a marked moment
     // and a stall go, attached to the intake's server while switched on.
     DebugMirror debugMirror;

@@ -318,7 +318,8 @@ QString HelperDeployment::currentHelperURL() const
     return *bundled;
 }
 
-std::pair<bool, bool> HelperDeployment::helperInstallStatus() const
+std::pair<bool, bool>
+HelperDeployment::helperInstallStatus(std::optional<std::chrono::milliseconds> runtimeBound) const
 {
     const QString helper = currentHelperURL();
     QStringList candidates {inFolder(QFileInfo(helper).path(), QStringLiteral("runtime"))};
@@ -331,7 +332,8 @@ std::pair<bool, bool> HelperDeployment::helperInstallStatus() const
             break;
         }
     }
-    const bool runtimeUsable = runtime && runtimeNodeRuns(*runtime) != std::optional<bool>(false);
+    const bool runtimeUsable
+        = runtime && runtimeNodeRuns(*runtime, runtimeBound) != std::optional<bool>(false);
     return {isExecutableFile(helper), runtimeUsable};
 }
 

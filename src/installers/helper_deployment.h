@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -121,8 +122,9 @@ public:
     QString currentHelperURL() const;
 
     // Whether the current helper is an executable file, and whether a runtime is found where
-    // it looks (and its own "node", if any, launches).
-    std::pair<bool, bool> helperInstallStatus() const;
+    // it looks (and its own "node", if any, launches; within `runtimeBound` when given).
+    std::pair<bool, bool> helperInstallStatus(std::optional<std::chrono::milliseconds> runtimeBound
+                                              = {}) const;
 
     // The first folder in "helper/" (other than "current" and `excluded`) whose runtime is
     // executable and whose helper launches, best first.

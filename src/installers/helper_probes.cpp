@@ -25,10 +25,19 @@ bool canLaunch(const QString &executable, const QStringList &arguments,
     return !exit.signaled && exit.status != 126 && exit.status != 127;
 }
 
-std::optional<bool> runtimeNodeRuns(const QString &runtimeFolder)
+std::optional<bool> runtimeNodeRuns(const QString &runtimeFolder,
+                                    std::optional<std::chrono::milliseconds> bound)
 {
     const QString node = runtimeFolder + QStringLiteral("/node");
     if (!isExecutableFile(node))
         return std::nullopt;
-    return canLaunch(node, {QStringLiteral("--version")});
+    if (!bound)
+        return canLaunch(node, {QStringLiteral("--version")});
+    ChildRun run;
+    run.program = node;
+    run.arguments = {QStringLiteral("--version")};
+    run.limit = *bound;
+    const ChildExit exit = runChild(run);
+    return exit.started() && !exit.timedOut && !exit.signaled && exit.status != 126
+        && exit.status != 127;
 }

@@ -14,7 +14,9 @@ bool canLaunch(const QString &executable, const QStringList &arguments = {},
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // For a runtime folder carrying its own "node": whether "node --version" launches. None when
-// the folder has no executable "node" (no check needed).
-std::optional<bool> runtimeNodeRuns(const QString &runtimeFolder);
+// the folder has no executable "node" (no check needed). With a `bound`, a run still going then
+// has its group killed and reads as not launching: the caller cannot wait longer.
+std::optional<bool> runtimeNodeRuns(const QString &runtimeFolder,
+                                    std::optional<std::chrono::milliseconds> bound = {});
 
 bool isExecutableFile(const QString &path);

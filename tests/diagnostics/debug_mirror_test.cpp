@@ -1,4 +1,5 @@
 #include "coordination/delivery/dispatch_lifecycle.h"
+#include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "loopback_client.h"
@@ -418,6 +419,8 @@ TEST_F(DebugMirrorTest, StartingWritesAnOwnerOnlyTokenAndTheAddressAndASecondSta
 // A detach drops the server's providers: every start installs the composed ones again.
 TEST_F(DebugMirrorTest, TheComposedEndpointsAnswerAgainAfterTheMirrorIsSwitchedOffAndOn)
 {
+    DebugInjector injector;
+    mirror->setInjector(&injector);
     providers.roomsProvider
         = [](QString, std::optional<QString>, QByteArray) -> QCoro::Task<DebugCrudResult> {
         co_return DebugCrudResult::json(200, QJsonObject {{"rooms", QJsonArray()}});

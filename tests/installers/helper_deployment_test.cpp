@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,6 +257,29 @@ TEST_F(DeploymentTest, ARuntimeWhoseOwnNodeFailsIsNotUsable)
     EXPECT_EQ(deployment().helperInstallStatus(), std::make_pair(true, false));
     writeProgram(runtimeFolder() + QStringLiteral("/node"), Program::launches);
     EXPECT_EQ(deployment().helperInstallStatus(), std::make_pair(true, true));
+}
+
+TEST_F(DeploymentTest, ARuntimeStillStartingAtTheBoundIsKilledAndNotUsable)
+{
+    placeBundledHelper();
+    placeBundledRuntime();
+    const QString pidFile = TestSupport::testHome() + QStringLiteral("/node.pid");
+    const QString node = runtimeFolder() + QStringLiteral("/node");
+    writeBytes(node,
+               QByteArray("#!/bin/sh\necho $$ > '") + QFile::encodeName(pidFile)
+                   + "'\nexec sleep 30\n");
+    QFile::setPermissions(node, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(deployment().helperInstallStatus(std::chrono::milliseconds(200)),
+              std::make_pair(true, false));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t pid = file.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the hung probe still runs";
+    // A quick answer within the bound is a usable runtime.
+    writeProgram(node, Program::launches);
+    EXPECT_EQ(deployment().helperInstallStatus(std::chrono::milliseconds(2000)),
+              std::make_pair(true, true));
 }
 
 TEST_F(DeploymentTest, SwitchingCurrentWhereAFolderStands)

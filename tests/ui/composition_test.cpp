@@ -1226,6 +1226,27 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return static_cast<bool>(
                      a.context().diagnostics().mirrorProviders.teamsProvider);
              }},
+            // The debug mirror's routes: the workspace injector behind its writes and listings,
+            // and what its log and object names read beyond its rings.
+            {"debugMirror.injector", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 DebugInjector *injector = a.context().diagnostics().debugMirror.injector();
+                 return injector && isOwnImplementation<DebugInjector>(*injector);
+             }},
+            {"debugMirror.sources", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const DebugMirrorSources &sources = a.context().diagnostics().debugMirror.sources;
+                 return sources.lifecycleRecords.isInstalled() && sources.interactions.isInstalled()
+                        && sources.objectNaming.isInstalled() && sources.api.isInstalled();
+             }},
+            // What the debug state snapshot reads of the live stores.
+            {"diagnostics.stateInputs", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const DebugStateInputs &in = a.context().diagnostics().stateInputs;
+                 return in.rosterAgents && in.terminalRuntimes && in.usage && in.workingEntry
+                     && in.roomRecord && in.preference && in.loginItemStatus && in.dashboardOpen
+                     && in.runtimeExecutable && in.loadCredential && in.clientConfigs && in.feed;
+             }},
             {"transcript.cacheCounters", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return isOwnImplementation<DebugCacheCounters>(

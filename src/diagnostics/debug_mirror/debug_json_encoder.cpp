@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 std::optional<QByteArray> DebugJSONEncoder::encode(const QJsonValue &value) const
 {

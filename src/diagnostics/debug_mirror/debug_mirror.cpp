@@ -80,16 +80,7 @@ void DebugMirror::start()
         if (self && self->m_server)
             self->serverURLChanged(url);
     });
-    DebugMirrorAttachment attachment;
-    attachment.onViewersChanged = [self](int count) {
-        if (self)
-            self->setLocalViewers(count);
-    };
-    attachment.onShowViewersChanged = [self](int count) {
-        if (self)
-            self->setShowViewers(count);
-    };
-    m_server->attachMirror(std::move(attachment));
+    m_server->attachMirror(attachment());
     installProviders();
     startStallWatchdog();
     Q_EMIT changed();
@@ -219,10 +210,8 @@ void DebugMirror::broadcastLive(const DebugEvent &event) const
 
 void DebugMirror::installProviders()
 {
-    // The providers the composition root filled (the room and team endpoints); the others come
-    // with the injector, and until then their routes answer 503.
-    if (m_server && m_around.providers)
-        m_server->setProviders(*m_around.providers);
+    if (m_server && m_injector)
+        m_server->setProviders(providers());
 }
 
 void DebugMirror::startStallWatchdog()

@@ -4,6 +4,7 @@
 #include "coordination/ports/dispatch_recorders.h"
 #include "diagnostics/debug_mirror/debug_event_ring.h"
 #include "diagnostics/debug_mirror/debug_event_sink.h"
+#include "diagnostics/debug_mirror/debug_mirror_sources.h"
 #include "diagnostics/debug_mirror/debug_mirror_status.h"
 #include "diagnostics/debug_mirror/debug_server_providers.h"
 #include "diagnostics/debug_mirror/debug_switches.h"
@@ -20,7 +21,10 @@
 #include <memory>
 #include <optional>
 
+class APIClient;
 class DebugHTTPServer;
+class DebugInjector;
+class DebugStateSnapshots;
 class LocalArtifactIntake;
 
 // The program's one main-thread stall watchdog, as the mirror keeps it: started once, never
@@ -31,6 +35,13 @@ public:
     virtual ~StallWatching() = default;
     // Runs the watchdog's checks on its own thread from now on; a second call does nothing.
     virtual void start() = 0;
+};
+
+// What the take history's export reaches the workspace through.
+struct DebugHistoryAPIAccess
+{
+    APIClient *api = nullptr;
+    QString workspaceId;
 };
 
 // The debug mirror: every event the program records (typed input, terminal output, workspace
@@ -87,6 +98,8 @@ public:
         StallWatchdogFactory stallWatchdogs;
         // What the server's routes answer with, installed at every attach: a detach drops them.
         const DebugMirrorProviders *providers = nullptr;
+        // What "/state" answers: a fresh snapshot of the program.
+        const DebugStateSnapshots *snapshots = nullptr;
     };
 
     explicit DebugMirror(Around around);
@@ -114,7 +127,32 @@ public:
     // Any thread, even while the main thread is blocked: to the event stream only, when on.
     void broadcastLive(const DebugEvent &event) const;
 
+    // The injector the write and listing routes go through; none until the shell attaches one.
+    // Providers read it at each call; set while attached, it installs them.
+    void setInjector(DebugInjector *injector);
+    DebugInjector *injector() const { return m_injector; }
+
+    // Hands the server the routes' providers when both it and the injector exist.
     void installProviders();
+    // The ten read and write providers. Each reaches this mirror at its call and answers its
+    // fallback when the mirror or its injector has gone.
+    DebugMirrorProviders providers();
+    // A fresh snapshot of the program as its JSON document; "[]" without a snapshot builder.
+    QJsonValue stateDocument() const;
+    // The snapshot and log providers the server keeps while attached.
+    DebugMirrorAttachment attachment();
+
+    // The recorded events of the source: "lifecycle" (the newest dispatch records), "transcript"
+    // (the newest in-process model turns, of the agent) or any other (both rings, see
+    // DebugEventHistory::mirrorLog).
+    QCoro::Task<QList<DebugEvent>> logEvents(QString source, std::optional<QString> kind,
+                                             std::optional<QString> agent, int limit);
+    // The recent events numbered after `since`, for a viewer that catches up.
+    QList<DebugEvent> replayEvents(std::optional<quint64> since) const;
+    // The API client and the selected workspace; none without an injector or a workspace.
+    std::optional<DebugHistoryAPIAccess> historyAPIAccess() const;
+    // What the routes read beyond the rings; the composition root installs them.
+    DebugMirrorSources sources;
     // Creates and starts the stall watchdog once.
     void startStallWatchdog();
     // A stall ended: its claim, and (while active) a stall event in the main ring.
@@ -166,6 +204,7 @@ private:
     DebugEventRing m_ring {ringCapacity};
     DebugEventRing m_ptyRing {ptyRingCapacity};
     DebugHTTPServer *m_server = nullptr;
+    DebugInjector *m_injector = nullptr;
     // The same server, for the stall watchdog's thread.
     std::atomic<DebugHTTPServer *> m_broadcastServer {nullptr};
     std::unique_ptr<StallWatching> m_stallWatchdog;

@@ -73,7 +73,7 @@ private:
     bool m_ok = true;
 };
 
-std::optional<QJsonObject> bodyObject(const QByteArray &body)
+std::optional<QJsonObject> requestBodyObject(const QByteArray &body)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -118,7 +118,7 @@ DebugCrudResult unsupported(const QString &method, const QString &collection)
 
 std::optional<DebugRoomWrite> DebugRoomWrite::decode(const QByteArray &body)
 {
-    const std::optional<QJsonObject> object = bodyObject(body);
+    const std::optional<QJsonObject> object = requestBodyObject(body);
     if (!object)
         return std::nullopt;
     MemberReader read(*object);
@@ -136,7 +136,7 @@ std::optional<DebugRoomWrite> DebugRoomWrite::decode(const QByteArray &body)
 
 std::optional<DebugTeamWrite> DebugTeamWrite::decode(const QByteArray &body)
 {
-    const std::optional<QJsonObject> object = bodyObject(body);
+    const std::optional<QJsonObject> object = requestBodyObject(body);
     if (!object)
         return std::nullopt;
     MemberReader read(*object);

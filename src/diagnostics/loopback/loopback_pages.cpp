@@ -1,5 +1,7 @@
 #include "diagnostics/loopback/loopback_pages.h"
 
+#include "diagnostics/debug_mirror/dashboard_page_text.h"
+
 #include <QFile>
 
 QString loopbackPageText(const QString &fileName)
@@ -21,5 +23,11 @@ const QString &broadcastPageHTML()
     static const QString page = loopbackPageText(QStringLiteral("broadcast_top.html"))
         + objectNameScript() + loopbackPageText(QStringLiteral("broadcast_overlay.js"))
         + QStringLiteral("</script>\n</body>\n</html>\n");
+    return page;
+}
+
+const QString &dashboardPageText()
+{
+    static const QString page = loopbackPageText(QStringLiteral("dashboard.html"));
     return page;
 }

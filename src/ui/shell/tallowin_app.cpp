@@ -400,9 +400,11 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
         diagnostics.localIntake.setInjector(&injector);
     };
     // The rings fill from here on; each stored switch is read on its own.
+    // The same injector answers the mirror's write and listing routes; the mirror hands them to
+    // the server at each start.
+    diagnostics.debugMirror.setInjector(&injector);
     services.startDebugMirror = [&diagnostics, &preferences = m_context->preferences()] {
         DebugMirror &mirror = diagnostics.debugMirror;
-        mirror.installProviders();
         mirror.startStallWatchdog();
         mirror.activate();
         if (preferences.debugMirrorEnabled())

@@ -204,4 +204,56 @@ TEST_F(DebugMirrorProgram, AStoredSwitchStartsTheMirrorAtLaunchAndQuittingRemove
     EXPECT_TRUE(mirror().ring().all().isEmpty()) << "the quit forgets the recorded events";
 }
 
+// One request to the mirror's address and everything it answered until it closed.
+QByteArray exchange(const QUrl &address, const QByteArray &request)
+{
+    QTcpSocket socket;
+    QByteArray answer;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+    return answer;
+}
+
+TEST_F(DebugMirrorProgram, TheMirrorsAddressServesTheDashboardAndAMessageFromItReachesTheLobby)
+{
+    start(false);
+    DeveloperSettingsView *pane = openDeveloperPane();
+    ASSERT_TRUE(pane);
+    QTest::mouseClick(pane->mirrorSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return mirror().running(); }));
+    const QUrl address = *mirror().serverURL();
+    const QByteArray token = read(DebugMirror::tokenFileName);
+
+    const QByteArray page = exchange(address, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK"));
+    EXPECT_TRUE(page.contains("<title>Tallowin Debug Mirror</title>"));
+    EXPECT_TRUE(page.contains("var injToken=\"" + token + "\";"));
+
+    const QByteArray state = exchange(address, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(state.startsWith("HTTP/1.1 200 OK")) << state.left(200).constData();
+    EXPECT_TRUE(state.contains("\"agents\""));
+
+    cloud->clearReceived();
+    const QByteArray body = R"({"text":"hello from the dashboard"})";
+    const QByteArray said
+        = exchange(address,
+                   "POST /say HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Debug-Token: " + token
+                       + "\r\nContent-Type: application/json\r\nContent-Length: "
+                       + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    EXPECT_TRUE(said.startsWith("HTTP/1.1 200 OK")) << said.constData();
+    EXPECT_TRUE(said.contains("\"ok\":true")) << said.constData();
+    const auto posted = [&] {
+        for (const auto &request : cloud->received())
+            if (request.method == "POST" && request.path.endsWith(QStringLiteral("/events"))
+                && request.body.contains("hello from the dashboard"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(posted)) << "the Lobby's message reached the workspace";
+}
+
 } // namespace debug_mirror_program_test
