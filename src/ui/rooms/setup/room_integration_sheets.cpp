@@ -60,33 +60,43 @@ protected:
     void changeEvent(QEvent *event) override
     {
         QPushButton::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
+        if (event->type() == QEvent::PaletteChange && !m_restyling)
             restyle();
     }
 
 private:
+    // A style sheet sets the palette again, so only a new look is applied, and not from within.
+    void apply(const QString &sheet)
+    {
+        if (sheet == styleSheet())
+            return;
+        m_restyling = true;
+        setStyleSheet(sheet);
+        m_restyling = false;
+    }
     void restyle()
     {
         const QColor tint = m_tint.resolve(this);
         switch (m_look) {
         case Look::prominent:
-            setStyleSheet(kitButtonStyle(tint, Qt::white, tint));
+            apply(kitButtonStyle(tint, Qt::white, tint));
             break;
         case Look::bordered:
-            setStyleSheet(kitButtonStyle(Tokens::cardRaised.resolve(this), tint,
-                                         Tokens::hairline.resolve(this)));
+            apply(kitButtonStyle(Tokens::cardRaised.resolve(this), tint,
+                                 Tokens::hairline.resolve(this)));
             break;
         case Look::borderless:
-            setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none;"
-                                         " color: %1; padding: 2px 4px; }"
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(tint.name(), Tokens::inkTertiary.resolve(this).name()));
+            apply(QStringLiteral("QPushButton { background: transparent; border: none;"
+                                 " color: %1; padding: 2px 4px; }"
+                                 "QPushButton:disabled { color: %2; }")
+                      .arg(tint.name(), Tokens::inkTertiary.resolve(this).name()));
             break;
         }
     }
 
     Look m_look;
     DynamicColor m_tint;
+    bool m_restyling = false;
 };
 
 TWText *text(const QString &value, const TypeToken &type, const DynamicColor &color,
@@ -340,7 +350,6 @@ RoomWebhooksSheet::RoomWebhooksSheet(const QString &roomName,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     addHeader(column, this, roomName, QStringLiteral("Incoming webhooks"),
               QStringLiteral("Outside services can add tasks to this room by sending a POST to a "
                              "webhook URL. Each one becomes a card in To Do that waits for you — "
@@ -530,18 +539,6 @@ void RoomWebhooksSheet::rebuildList()
     m_listLayout->addStretch(1);
 }
 
-void RoomWebhooksSheet::restyle()
-{
-    rebuildList();
-}
-
-void RoomWebhooksSheet::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
-}
-
 void RoomWebhooksSheet::hideEvent(QHideEvent *event)
 {
     // Once the sheet is gone its URL is never shown again.
@@ -575,7 +572,6 @@ RoomRemoteAgentsSheet::RoomRemoteAgentsSheet(const QString &roomName,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     addHeader(column, this, roomName, QStringLiteral("Remote agents"),
               QStringLiteral("An AI app outside Dizuri — an assistant app with a connector, a "
                              "scheduled agent, a script — can join this room as its own agent "
@@ -742,18 +738,6 @@ void RoomRemoteAgentsSheet::rebuildList()
         }
     }
     m_listLayout->addStretch(1);
-}
-
-void RoomRemoteAgentsSheet::restyle()
-{
-    rebuildList();
-}
-
-void RoomRemoteAgentsSheet::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
 }
 
 void RoomRemoteAgentsSheet::hideEvent(QHideEvent *event)

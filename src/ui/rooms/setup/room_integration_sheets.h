@@ -50,14 +50,12 @@ public:
     RoomWebhooksModel &model() { return *m_model; }
 
 protected:
-    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void reject() override;
 
 private:
     void refresh();
     void rebuildList();
-    void restyle();
     void submit();
 
     std::unique_ptr<IncomingWebhookServicing> m_service;
@@ -93,14 +91,12 @@ public:
     RoomRemoteAgentsModel &model() { return *m_model; }
 
 protected:
-    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void reject() override;
 
 private:
     void refresh();
     void rebuildList();
-    void restyle();
     void submit();
 
     std::unique_ptr<RemoteAgentServicing> m_service;
