@@ -245,10 +245,13 @@ TEST_F(RoomIntegrationsProgramTest, BelowAdminTheListIsEmptyUnderTheAdminTextAnd
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), "Only a workspace admin or owner can manage incoming webhooks.");
     EXPECT_TRUE(part<QWidget>(sheet, "room.webhooks.nameField")->isVisible());
-    bool emptyShown = false;
-    for (TWText *label : sheet->findChildren<TWText *>())
-        emptyShown |= label->text() == "No incoming webhooks yet." && label->isVisible();
-    EXPECT_TRUE(emptyShown);
+    EXPECT_TRUE(waitUntil([&] {
+        bool emptyShown = false;
+        for (TWText *label : sheet->findChildren<TWText *>())
+            emptyShown |= label->text() == "No incoming webhooks yet." && label->isVisible();
+        return emptyShown;
+    }));
+    picture("d-webhooks-admin", sheet);
     QTest::mouseClick(part<QPushButton>(sheet, "room.webhooks.close"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !window()->findChild<RoomWebhooksSheet *>(); }));
 
