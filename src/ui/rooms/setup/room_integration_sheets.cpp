@@ -50,10 +50,24 @@ public:
         setAutoDefault(false);
         restyle();
     }
-    void setTint(const DynamicColor &tint)
+    void restyle()
     {
-        m_tint = tint;
-        restyle();
+        const QColor tint = m_tint.resolve(window());
+        switch (m_look) {
+        case Look::prominent:
+            apply(kitButtonStyle(tint, Qt::white, tint));
+            break;
+        case Look::bordered:
+            apply(kitButtonStyle(Tokens::cardRaised.resolve(window()), tint,
+                                 Tokens::hairline.resolve(window())));
+            break;
+        case Look::borderless:
+            apply(QStringLiteral("QPushButton { background: transparent; border: none;"
+                                 " color: %1; padding: 2px 4px; }"
+                                 "QPushButton:disabled { color: %2; }")
+                      .arg(tint.name(), Tokens::inkTertiary.resolve(window()).name()));
+            break;
+        }
     }
 
 protected:
@@ -73,25 +87,6 @@ private:
         m_restyling = true;
         setStyleSheet(sheet);
         m_restyling = false;
-    }
-    void restyle()
-    {
-        const QColor tint = m_tint.resolve(this);
-        switch (m_look) {
-        case Look::prominent:
-            apply(kitButtonStyle(tint, Qt::white, tint));
-            break;
-        case Look::bordered:
-            apply(kitButtonStyle(Tokens::cardRaised.resolve(this), tint,
-                                 Tokens::hairline.resolve(this)));
-            break;
-        case Look::borderless:
-            apply(QStringLiteral("QPushButton { background: transparent; border: none;"
-                                 " color: %1; padding: 2px 4px; }"
-                                 "QPushButton:disabled { color: %2; }")
-                      .arg(tint.name(), Tokens::inkTertiary.resolve(this).name()));
-            break;
-        }
     }
 
     Look m_look;
@@ -129,7 +124,7 @@ QScrollArea *listScroll(QWidget *parent, QVBoxLayout **layout)
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(280);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget(scroll);
     content->setAutoFillBackground(false);
     *layout = new QVBoxLayout(content);
@@ -227,6 +222,21 @@ QWidget *buildRow(const RowFacts &facts, QWidget *parent, std::function<void(boo
         stack->addWidget(strip);
     }
     return row;
+}
+
+// The field, the sheet's own buttons and its rows in the sheet's current colours; a widget with a
+// style sheet hears of no palette change, so the sheet tells them.
+void restyleSheet(QWidget *sheet)
+{
+    for (SheetButton *button : sheet->findChildren<SheetButton *>())
+        button->restyle();
+    for (QLineEdit *field : sheet->findChildren<QLineEdit *>())
+        field->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                           " border-radius: 6px; padding: 5px 8px; }"
+                           "QLineEdit:focus { border-color: %4; }")
+                .arg(Tokens::card.resolve(sheet).name(), Tokens::ink.resolve(sheet).name(),
+                     Tokens::hairline.resolve(sheet).name(), Tokens::accent.resolve(sheet).name()));
 }
 
 QHBoxLayout *createRow(QWidget *holder, const QString &keyPrefix, const QString &placeholder,
@@ -537,6 +547,19 @@ void RoomWebhooksSheet::rebuildList()
         }
     }
     m_listLayout->addStretch(1);
+    // As tall as its rows, up to the cap; it scrolls beyond. New rows count once shown.
+    for (int i = 0; i < m_listLayout->count(); ++i) {
+        if (QWidget *widget = m_listLayout->itemAt(i)->widget())
+            widget->show();
+    }
+    m_listArea->setFixedHeight(qMin(280, m_listLayout->sizeHint().height()));
+}
+
+void RoomWebhooksSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyleSheet(this);
 }
 
 void RoomWebhooksSheet::hideEvent(QHideEvent *event)
@@ -677,6 +700,8 @@ void RoomRemoteAgentsSheet::refresh()
                               + QStringLiteral("Paste this into the AI app. It is shown only "
                                                "once; if you lose it, give the agent a new URL."));
         m_handoff->setText(remoteAgentHandoffText(shown.guide, shown.url));
+        // The sheet's width less its and the panel's margins: the text wraps to all its lines.
+        m_handoff->setMinimumHeight(m_handoff->heightForWidth(520 - 2 * 24 - 2 * 12));
     } else {
         m_handoff->clear();
     }
@@ -738,6 +763,19 @@ void RoomRemoteAgentsSheet::rebuildList()
         }
     }
     m_listLayout->addStretch(1);
+    // As tall as its rows, up to the cap; it scrolls beyond. New rows count once shown.
+    for (int i = 0; i < m_listLayout->count(); ++i) {
+        if (QWidget *widget = m_listLayout->itemAt(i)->widget())
+            widget->show();
+    }
+    m_listArea->setFixedHeight(qMin(280, m_listLayout->sizeHint().height()));
+}
+
+void RoomRemoteAgentsSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyleSheet(this);
 }
 
 void RoomRemoteAgentsSheet::hideEvent(QHideEvent *event)

@@ -50,6 +50,7 @@ public:
     RoomWebhooksModel &model() { return *m_model; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void reject() override;
 
@@ -91,6 +92,7 @@ public:
     RoomRemoteAgentsModel &model() { return *m_model; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void reject() override;
 
