@@ -9,6 +9,8 @@
 #include "rooms/setup/room_webhooks_model.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
+#include "ui/kit/status_views.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/rooms/rooms_shell_view.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
@@ -319,6 +321,61 @@ TEST_F(RoomIntegrationsProgramTest, TheRoomMenuOpensRemoteAgentsAndTheHandoffIsC
     ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
     QApplication::clipboard()->clear();
     EXPECT_FALSE(anyFileHolds(shown.url.section('/', -1)));
+}
+
+TEST_F(RoomIntegrationsProgramTest, OneConfirmationStripMovesBetweenRowsAndARevokedRowHasNoButtons)
+{
+    auto *sheet = openSheet<RoomRemoteAgentsSheet>(&RoomsNav::remoteAgentsRequested);
+    ASSERT_TRUE(sheet);
+    for (const QString &name :
+         {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}) {
+        ASSERT_EQ(TestSupport::runTask(sheet->model().create(name)), std::optional<bool>(true));
+        sheet->model().setRevealed(std::nullopt);
+    }
+    const QList<RemoteAgentDTO> agents = sheet->model().agents();
+    ASSERT_EQ(agents.size(), 3);
+    const auto button = [&](const QString &kind, const QString &id) {
+        QPushButton *found = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            found = sheet->findChild<QPushButton *>("room.remoteAgents." + kind + "." + id);
+            return found && found->isVisible();
+        })) << (kind + "." + id).toStdString();
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet->findChildren<TWDivider *>().size() == 2;
+    }));
+    QTest::mouseClick(button("revoke", agents[0].id), Qt::LeftButton);
+    QTest::mouseClick(button("rotate", agents[1].id), Qt::LeftButton);
+    ASSERT_TRUE(sheet->model().confirming());
+    EXPECT_EQ(sheet->model().confirming()->id, agents[1].id);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet->findChildren<QWidget *>("room.remoteAgents.confirm").size(), 1);
+    QTest::mouseClick(sheet->findChild<QPushButton *>("room.remoteAgents.confirmCancel"),
+                      Qt::LeftButton);
+    EXPECT_FALSE(sheet->model().confirming());
+
+    QTest::mouseClick(button("revoke", agents[2].id), Qt::LeftButton);
+    QPushButton *confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *row = sheet->findChild<QWidget *>("room.remoteAgents.row." + agents[2].id);
+        confirm = row ? row->findChild<QPushButton *>("room.remoteAgents.confirmRun") : nullptr;
+        return confirm && confirm->isVisible();
+    }));
+    EXPECT_EQ(confirm->text(), "Revoke");
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return !sheet->model().busy() && sheet->model().agents().at(2).state == "revoked";
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *row = sheet->findChild<QWidget *>("room.remoteAgents.row." + agents[2].id);
+        return row && row->isVisible() && row->findChild<TWStatusPill *>()
+            && !row->findChild<QPushButton *>();
+    }));
 }
 
 TEST(IntegrationStatusLines, WebhookAndRemoteAgentRows)
