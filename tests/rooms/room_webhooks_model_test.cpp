@@ -260,3 +260,47 @@ TEST_F(RoomWebhooksTest, ACreationWhoseReloadFailsStillReportsTheNewWebhook)
 } // namespace
 
 } // namespace room_webhooks_model_test
+
+namespace room_webhooks_model_test {
+
+namespace {
+
+TEST_F(RoomWebhooksTest, ASecondCreateWhileOneRunsSendsNothingSoNoURLIsLost)
+{
+    QCoro::Task<bool> first = model->create("Website feedback");
+    EXPECT_TRUE(model->busy());
+    EXPECT_EQ(runTask(model->create("Website feedback")), std::optional<bool>(false));
+    EXPECT_EQ(runTask(std::move(first)), std::optional<bool>(true));
+    EXPECT_EQ(model->hooks().size(), 1);
+    int posts = 0;
+    for (const auto &request : stand.cloud->received())
+        posts += request.method == "POST";
+    EXPECT_EQ(posts, 1);
+    ASSERT_TRUE(model->revealed());
+
+    // A confirmation pressed while a change runs does nothing and stays open.
+    model->setRevealed(std::nullopt);
+    model->setConfirming(RoomWebhooksModel::Confirming {model->hooks()[0].id, Verb::Rotate});
+    QCoro::Task<bool> another = model->create("Second");
+    runTask(model->confirm());
+    EXPECT_TRUE(model->confirming());
+    EXPECT_EQ(runTask(std::move(another)), std::optional<bool>(true));
+    EXPECT_EQ(model->revealed()->name, "Second");
+}
+
+TEST_F(RoomWebhooksTest, AListingReplyOlderThanTheNewestListingIsDropped)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    stand.cloud->faults().add(Fault::held(gate).on("GET", base()));
+    QCoro::Task<> stale = model->load();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !stand.cloud->received().isEmpty(); }));
+    createHook("Feed");
+    ASSERT_EQ(model->hooks().size(), 1);
+    gate->open();
+    runTask(std::move(stale));
+    EXPECT_EQ(model->hooks().size(), 1);
+}
+
+} // namespace
+
+} // namespace room_webhooks_model_test

@@ -1164,6 +1164,9 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets());
              }},
+            // A room's webhook and remote-agent sheets, over the program's API client.
+            {"ui.roomSetupSheets.integrations", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.ui().roomSetupSheets().hasIntegrations(); }},
             // The files under a room's board come with room setup's views.
             {"ui.roomRecentFiles", Scope::Application, NotYet {"room setup views"},
              [](TallowinApp &a) {

@@ -22,6 +22,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerWorkPackageRoutes(server);
     registerWorkPackageRemovalRoutes(server);
     registerWebhookRoutes(server);
+    registerRemoteAgentRoutes(server);
     registerArchiveRoutes(server);
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);

@@ -31,6 +31,8 @@ void registerWorkPackageRoutes(LocalCloudServer &server);
 void registerWorkPackageRemovalRoutes(LocalCloudServer &server);
 // A room's incoming webhooks and the URLs that file cards through them.
 void registerWebhookRoutes(LocalCloudServer &server);
+// A room's remote agents, their roster rows and the private URLs they check in through.
+void registerRemoteAgentRoutes(LocalCloudServer &server);
 void registerArchiveRoutes(LocalCloudServer &server);
 void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);

@@ -45,10 +45,11 @@ void RoomWebhooksModel::setError(std::optional<QString> error)
 QCoro::Task<> RoomWebhooksModel::load()
 {
     QPointer<RoomWebhooksModel> self(this);
+    const quint64 call = ++m_listing;
     QCoro::Task<APIResult<QList<IncomingWebhookDTO>>> listing
         = m_service.list(m_workspaceId, m_roomId);
     APIResult<QList<IncomingWebhookDTO>> result = co_await listing;
-    if (!self)
+    if (!self || call != m_listing)
         co_return;
     if (result) {
         m_hooks = std::move(result.value());
@@ -66,7 +67,7 @@ QCoro::Task<> RoomWebhooksModel::load()
 QCoro::Task<bool> RoomWebhooksModel::create(QString name)
 {
     const std::optional<QString> normalised = collapsedWhitespace(name);
-    if (!normalised)
+    if (!normalised || m_busy)
         co_return false;
     QPointer<RoomWebhooksModel> self(this);
     setBusy(true);
@@ -92,7 +93,7 @@ QCoro::Task<bool> RoomWebhooksModel::create(QString name)
 
 QCoro::Task<> RoomWebhooksModel::confirm()
 {
-    if (!m_confirming)
+    if (!m_confirming || m_busy)
         co_return;
     const Confirming pending = *m_confirming;
     QPointer<RoomWebhooksModel> self(this);

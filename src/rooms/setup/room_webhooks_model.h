@@ -44,12 +44,15 @@ public:
     void setRevealed(std::optional<Revealed> revealed);
     void setConfirming(std::optional<Confirming> confirming);
 
-    // Lists the room's webhooks; never fails (a failure ends in `error`).
+    // Lists the room's webhooks; never fails (a failure ends in `error`). A reply that comes back
+    // after a newer listing was asked for is dropped.
     QCoro::Task<> load();
     // Creates one named as typed (collapsed first); true when the server created it. An empty or
-    // over-long name sends nothing and changes nothing.
+    // over-long name, or a change already running, sends nothing and changes nothing: a second
+    // create would reveal over the first, whose URL would then never be shown.
     QCoro::Task<bool> create(QString name);
-    // Carries out the pending rotation or revocation, cleared before its request goes out.
+    // Carries out the pending rotation or revocation, cleared before its request goes out; does
+    // nothing while a change runs.
     QCoro::Task<> confirm();
 
 Q_SIGNALS:
@@ -67,6 +70,7 @@ private:
     bool m_loaded = false;
     bool m_unavailable = false;
     bool m_busy = false;
+    quint64 m_listing = 0;
     std::optional<QString> m_error;
     std::optional<Revealed> m_revealed;
     std::optional<Confirming> m_confirming;

@@ -1,5 +1,6 @@
 #include "ui_context.h"
 
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
@@ -9,6 +10,7 @@
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/window_placement.h"
+#include "ui/rooms/setup/room_integration_sheets.h"
 #include "ui/web/mermaid_shell_page.h"
 
 #include <QApplication>
@@ -22,6 +24,9 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
                                                     context.notificationHub());
     m_reportItem = item.get();
     m_reports = std::move(item);
+    m_roomSetupSheets->useIntegrations(std::make_unique<RoomIntegrationSheets>(
+        context.signIn().api, [&context] { return context.selectedWorkspaceId(); }, *m_help,
+        context.clock()));
 }
 
 void UIContext::setActivate(std::function<void()> activate)

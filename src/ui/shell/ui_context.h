@@ -82,7 +82,8 @@ public:
     RoomStepsStrips &stepsColumns() { return m_stepsColumns; }
     // What the first-run overlays show (none until onboarding's guides are built).
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
-    // A room's webhook and remote-agent sheets (none until room setup's screens are built).
+    // The room-setup sheets: the new-room wizard, the team picker, a room's webhooks and remote
+    // agents.
     RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
     // The sheet that files a defect against a board card (none until the bug-report screens
     // build it).

@@ -5,6 +5,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/create_work_package_form.h"
+#include "ui/rooms/setup/room_integration_sheets.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -44,6 +45,24 @@ protected:
 };
 
 } // namespace
+
+RoomSetupSheets::RoomSetupSheets() = default;
+RoomSetupSheets::~RoomSetupSheets() = default;
+
+void RoomSetupSheets::useIntegrations(std::unique_ptr<RoomIntegrationSheets> integrations)
+{
+    m_integrations = std::move(integrations);
+}
+
+QDialog *RoomSetupSheets::webhooks(const WorkPackageSummaryDTO &room, QWidget *window)
+{
+    return m_integrations ? m_integrations->webhooks(room, window) : nullptr;
+}
+
+QDialog *RoomSetupSheets::remoteAgents(const WorkPackageSummaryDTO &room, QWidget *window)
+{
+    return m_integrations ? m_integrations->remoteAgents(room, window) : nullptr;
+}
 
 QDialog *RoomSetupSheets::newRoomWizard(NewRoomWizardRequest request, QWidget *window)
 {

@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QWidget;
 class RecipeStore;
+class RoomIntegrationSheets;
 class WorkPackagesViewModel;
 class WorkspaceRosterStore;
 
@@ -37,26 +39,25 @@ struct RoomTeamPickerRequest
 // The room-setup sheets the Rooms destination presents: the new-room wizard and a room's
 // incoming webhooks and remote agents. Each answers a window-modal dialog (the caller shows it
 // and deletes it once closed), or none where there is nothing to show. This default offers the
-// full create-room form with no team as the wizard, no webhook or remote-agent sheet, and a plain
-// list of the deployed teams as the team picker.
+// full create-room form with no team as the wizard and a plain list of the deployed teams as the
+// team picker.
 class RoomSetupSheets
 {
 public:
-    virtual ~RoomSetupSheets() = default;
+    RoomSetupSheets();
+    virtual ~RoomSetupSheets();
     virtual QDialog *newRoomWizard(NewRoomWizardRequest request, QWidget *window);
-    virtual QDialog *webhooks(const WorkPackageSummaryDTO &room, QWidget *window)
-    {
-        Q_UNUSED(room)
-        Q_UNUSED(window)
-        return nullptr;
-    }
-    virtual QDialog *remoteAgents(const WorkPackageSummaryDTO &room, QWidget *window)
-    {
-        Q_UNUSED(room)
-        Q_UNUSED(window)
-        return nullptr;
-    }
+    virtual QDialog *webhooks(const WorkPackageSummaryDTO &room, QWidget *window);
+    virtual QDialog *remoteAgents(const WorkPackageSummaryDTO &room, QWidget *window);
     // The open room's team picker; this default lists the deployed teams by name, with a
     // "Recruit a team" button.
     virtual QDialog *teamPicker(RoomTeamPickerRequest request, QWidget *window);
+
+    // The webhook and remote-agent sheets over the application's API client; without them (the
+    // galleries' windows) neither sheet shows.
+    void useIntegrations(std::unique_ptr<RoomIntegrationSheets> integrations);
+    bool hasIntegrations() const { return m_integrations != nullptr; }
+
+private:
+    std::unique_ptr<RoomIntegrationSheets> m_integrations;
 };

@@ -1,0 +1,266 @@
+// A room's remote agents: listed without their URL, created and given a new URL (the URL only in
+// that reply, of the form ".../api/inbox/<token>"), revoked. Each one is also a roster row of kind
+// "remote" that names its room; a rotated or revoked URL is refused. Managing them takes a
+// workspace admin or owner.
+#include "board_objects.h"
+#include "cloud_state.h"
+#include "local_cloud_server.h"
+#include "replies.h"
+#include "roster.h"
+#include "routes.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+namespace LocalCloud {
+
+namespace {
+
+// The most live remote agents one room may have.
+constexpr int remoteAgentLimit = 5;
+constexpr int nameLimit = 60;
+
+struct RemoteAgent
+{
+    QJsonObject record; // the listing's fields
+    QString workspaceId;
+    QString token; // the live URL's secret, "" once revoked
+};
+
+struct RoomRemoteAgents
+{
+    QHash<QString, RemoteAgent> byId;
+    QStringList order;
+    QHash<QString, QString> agentOfToken;
+    QSet<QString> retiredTokens;
+    // Each created reply alternates between carrying "guide_url" and leaving it out, as servers
+    // of either age answer.
+    bool omitGuide = false;
+};
+
+QString newToken()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+std::optional<QString> collapsedName(const QString &name)
+{
+    const QString collapsed = name.simplified();
+    if (collapsed.isEmpty() || collapsed.size() > nameLimit)
+        return std::nullopt;
+    return collapsed;
+}
+
+class RemoteAgentRoutes
+{
+public:
+    explicit RemoteAgentRoutes(CloudState &state)
+        : m_state(state)
+    { }
+
+    HttpResponse list(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    {
+        if (auto refusal = refuse(request, caller, workspace, false))
+            return *refusal;
+        const QString room = request.param(QStringLiteral("room"));
+        QJsonArray agents;
+        for (const QString &id : std::as_const(agents_().order)) {
+            const RemoteAgent &agent = agents_().byId[id];
+            if (agent.record.value(QLatin1String("room_id")).toString() == room)
+                agents.append(agent.record);
+        }
+        return ok(request, agents);
+    }
+
+    HttpResponse create(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    {
+        if (auto refusal = refuse(request, caller, workspace, true))
+            return *refusal;
+        const QString room = request.param(QStringLiteral("room"));
+        const std::optional<QString> name = collapsedName(
+            request.jsonBody().value_or(QJsonObject()).value(QLatin1String("name")).toString());
+        if (!name)
+            return badRequest(request, QStringLiteral("A name of 1 to 60 characters is needed."));
+        int live = 0;
+        for (const RemoteAgent &agent : std::as_const(agents_().byId))
+            live += agent.record.value(QLatin1String("room_id")).toString() == room
+                && !agent.token.isEmpty();
+        if (live >= remoteAgentLimit)
+            return failure(request, 409, QStringLiteral("remote_agent_limit"),
+                           QStringLiteral("This room already has %1 remote agents. Revoke one "
+                                          "to add another.")
+                               .arg(remoteAgentLimit));
+        RemoteAgent agent;
+        const QString id = m_state.newId(QStringLiteral("ra_"));
+        const QString agentId = QStringLiteral("remote-") + id.toLower();
+        agent.workspaceId = workspace.id;
+        agent.record = {{QStringLiteral("id"), id},
+                        {QStringLiteral("room_id"), room},
+                        {QStringLiteral("agent_id"), agentId},
+                        {QStringLiteral("name"), *name},
+                        {QStringLiteral("state"), QStringLiteral("active")},
+                        {QStringLiteral("created_at"), m_state.timestamp()},
+                        {QStringLiteral("accepted_count"), 0},
+                        {QStringLiteral("rejected_count"), 0}};
+        agent.token = newToken();
+        agents_().agentOfToken.insert(agent.token, id);
+        agents_().byId.insert(id, agent);
+        agents_().order.append(id);
+        m_state.area<Roster>().workspaces[workspace.id].agents.append(
+            {{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
+             {QStringLiteral("agent_id"), agentId},
+             {QStringLiteral("display_name"), *name},
+             {QStringLiteral("kind"), QStringLiteral("remote")},
+             {QStringLiteral("created_at"), m_state.timestamp()},
+             {QStringLiteral("remote"), rosterRemote(agent)}});
+        return ok(request, created(agent), {}, 201);
+    }
+
+    HttpResponse rotate(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    {
+        RemoteAgent *agent = nullptr;
+        if (auto refusal = reachAgent(request, caller, workspace, &agent))
+            return *refusal;
+        agents_().retiredTokens.insert(agent->token);
+        agent->token = newToken();
+        agents_().agentOfToken.insert(agent->token,
+                                      agent->record.value(QLatin1String("id")).toString());
+        agent->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
+        return ok(request, created(*agent));
+    }
+
+    HttpResponse revoke(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    {
+        RemoteAgent *agent = nullptr;
+        if (auto refusal = reachAgent(request, caller, workspace, &agent))
+            return *refusal;
+        agents_().retiredTokens.insert(agent->token);
+        agent->token.clear();
+        agent->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
+        agent->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
+        agent->record.insert(QStringLiteral("revoked_at"), m_state.timestamp());
+        syncRoster(*agent);
+        return ok(request, QJsonObject {{QStringLiteral("remote_agent"), agent->record}});
+    }
+
+    // The private endpoint: no credential but the secret in it. A check-in is counted and
+    // answered with the room's id; a retired URL is refused.
+    HttpResponse checkIn(const HttpRequest &request)
+    {
+        const QString token = request.param(QStringLiteral("token"));
+        auto found = agents_().byId.find(agents_().agentOfToken.value(token));
+        if (found == agents_().byId.end())
+            return notFound(request, QStringLiteral("No such remote agent."));
+        RemoteAgent &agent = found.value();
+        if (agents_().retiredTokens.contains(token) || agent.token != token)
+            return failure(request, 410, QStringLiteral("remote_agent_revoked"),
+                           QStringLiteral("This remote agent URL no longer works."));
+        agent.record.insert(QStringLiteral("last_checked_in_at"), m_state.timestamp());
+        syncRoster(agent);
+        return ok(request,
+                  QJsonObject {{QStringLiteral("room_id"), agent.record.value("room_id")},
+                               {QStringLiteral("agent_id"), agent.record.value("agent_id")}});
+    }
+
+private:
+    RoomRemoteAgents &agents_() { return m_state.area<RoomRemoteAgents>(); }
+
+    QJsonObject rosterRemote(const RemoteAgent &agent) const
+    {
+        QJsonObject remote {{QStringLiteral("room_id"), agent.record.value("room_id")},
+                            {QStringLiteral("state"), agent.record.value("state")}};
+        if (agent.record.contains(QLatin1String("last_checked_in_at")))
+            remote.insert(QStringLiteral("last_checked_in_at"),
+                          agent.record.value(QLatin1String("last_checked_in_at")));
+        return remote;
+    }
+
+    void syncRoster(const RemoteAgent &agent)
+    {
+        const QString agentId = agent.record.value(QLatin1String("agent_id")).toString();
+        for (QJsonObject &row : m_state.area<Roster>().workspaces[agent.workspaceId].agents) {
+            if (row.value(QLatin1String("agent_id")).toString() == agentId)
+                row.insert(QStringLiteral("remote"), rosterRemote(agent));
+        }
+    }
+
+    // The reply that carries the URL, the only one that ever does.
+    QJsonObject created(const RemoteAgent &agent)
+    {
+        QUrl url = m_state.baseUrl;
+        url.setPath(QStringLiteral("/api/inbox/") + agent.token);
+        QJsonObject reply {{QStringLiteral("remote_agent"), agent.record},
+                           {QStringLiteral("url"), url.toString()}};
+        if (!agents_().omitGuide) {
+            QUrl guide = m_state.baseUrl;
+            guide.setPath(QStringLiteral("/api/inbox/guide"));
+            reply.insert(QStringLiteral("guide_url"), guide.toString());
+        }
+        agents_().omitGuide = !agents_().omitGuide;
+        return reply;
+    }
+
+    std::optional<HttpResponse> refuse(const HttpRequest &request, const Caller &caller,
+                                       const Workspace &workspace, bool changes)
+    {
+        const std::optional<QString> role = m_state.roleOf(workspace, caller.userId);
+        if (role != QLatin1String("owner") && role != QLatin1String("admin"))
+            return forbidden(request);
+        const QJsonObject *room = m_state.area<BoardObjects>().workPackage(
+            workspace.id, request.param(QStringLiteral("room")));
+        if (!room)
+            return notFound(request, QStringLiteral("No such room."));
+        const QJsonObject content = room->value(QLatin1String("content")).toObject();
+        if (!content.value(QLatin1String("parent_id")).toString().isEmpty())
+            return failure(request, 409, QStringLiteral("not_a_room"),
+                           QStringLiteral("Remote agents belong to rooms, not to their boards."));
+        if (!changes)
+            return std::nullopt;
+        if (workspace.pendingDeleteAt)
+            return failure(request, 409, QStringLiteral("workspace_pending_deletion"),
+                           QStringLiteral("This workspace is being deleted."));
+        if (content.value(QLatin1String("status")).toString() != QLatin1String("active"))
+            return failure(request, 409, QStringLiteral("room_inactive"),
+                           QStringLiteral("This room is no longer active."));
+        return std::nullopt;
+    }
+
+    std::optional<HttpResponse> reachAgent(const HttpRequest &request, const Caller &caller,
+                                           const Workspace &workspace, RemoteAgent **agent)
+    {
+        if (auto refusal = refuse(request, caller, workspace, true))
+            return refusal;
+        auto found = agents_().byId.find(request.param(QStringLiteral("id")));
+        if (found == agents_().byId.end()
+            || found->record.value(QLatin1String("room_id")).toString()
+                != request.param(QStringLiteral("room")))
+            return notFound(request, QStringLiteral("No such remote agent."));
+        if (found->token.isEmpty())
+            return failure(request, 409, QStringLiteral("remote_agent_revoked"),
+                           QStringLiteral("This remote agent was revoked."));
+        *agent = &found.value();
+        return std::nullopt;
+    }
+
+    CloudState &m_state;
+};
+
+} // namespace
+
+void registerRemoteAgentRoutes(LocalCloudServer &server)
+{
+    auto routes = std::make_shared<RemoteAgentRoutes>(server.state());
+    const QString base = QStringLiteral("/work-packages/{room}/remote-agents");
+    addWorkspaceRoute(server, "GET", base, routes, &RemoteAgentRoutes::list);
+    addWorkspaceRoute(server, "POST", base, routes, &RemoteAgentRoutes::create);
+    addWorkspaceRoute(server, "POST", base + QStringLiteral("/{id}/rotate"), routes,
+                      &RemoteAgentRoutes::rotate);
+    addWorkspaceRoute(server, "POST", base + QStringLiteral("/{id}/revoke"), routes,
+                      &RemoteAgentRoutes::revoke);
+    server.router().add(
+        "POST", QStringLiteral("/api/inbox/{token}"),
+        [routes](const HttpRequest &request, const Caller &) { return routes->checkIn(request); },
+        Access::Public);
+}
+
+} // namespace LocalCloud
