@@ -1,6 +1,9 @@
 #include "ui_context.h"
 
+#include "agents/terminal_services.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
+#include "coordination/coordination_services.h"
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
@@ -9,6 +12,8 @@
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/window_placement.h"
+#include "ui/teams/add_agent/add_agent_purpose_step.h"
+#include "ui/teams/add_agent/add_agent_wizard.h"
 #include "ui/web/mermaid_shell_page.h"
 
 #include <QApplication>
@@ -22,6 +27,19 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
                                                     context.notificationHub());
     m_reportItem = item.get();
     m_reports = std::move(item);
+    m_addAgentPurposeStep = suggestingPurposeStep([&context] {
+        return PersonaSuggestService::Around {
+            context.terminals().cliReadiness,
+            context.teams().catalog,
+            context.teams().recipes,
+            context.terminals().cliInvoke,
+            context.coordination().telemetry,
+            [&context](QString model, QList<InferenceChatMessage> messages) {
+                return context.agentControl().localModel.reply(
+                    std::move(model), std::move(messages), std::nullopt, {});
+            },
+            AgentControlServices::defaultLocalModel(context.defaults())};
+    });
 }
 
 void UIContext::setActivate(std::function<void()> activate)
@@ -45,6 +63,7 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
                         *m_mermaid, sleeper)
     , m_firstRunOverlays(std::make_unique<FirstRunOverlayState>())
     , m_stepsColumns(clock)
+    , m_addAgentPurposeStep(AddAgentWizard::plainPurposeStep())
 { }
 
 void UIContext::followDesktop()
