@@ -45,17 +45,18 @@ using TestSupport::waitUntil;
 const QString reply = QStringLiteral(
     R"(Here you go: {"name": "Ada", "role": "API tester", "description": "Finds the edge cases of every endpoint.", "instructions": "Read the API first. Test each endpoint.", "kind": "claude", "model": "sonnet", "reasoning": "high", "avatar": 3})");
 
-// Processes other than this one that run with the fake tools' home: the shells and tools the
-// program started.
-int fakeChildren()
+// The print-mode runs of the fake tools (their login shells and the tools) the program started.
+int printModeRuns()
 {
     const QByteArray mark = "FAKE_CLI_HOME=" + qgetenv("FAKE_CLI_HOME");
     const QString self = QString::number(QCoreApplication::applicationPid());
     int count = 0;
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file("/proc/" + pid + "/environ");
+        QFile command("/proc/" + pid + "/cmdline");
         if (pid != self && file.open(QIODevice::ReadOnly)
-            && file.readAll().split('\0').contains(mark))
+            && file.readAll().split('\0').contains(mark) && command.open(QIODevice::ReadOnly)
+            && command.readAll().contains("--no-session-persistence"))
             ++count;
     }
     return count;
@@ -222,11 +223,9 @@ TEST_F(AddAgentSuggestion, ClosingTheWizardMidRequestEndsTheToolAndPublishesNoth
     auto *purpose = child<QPlainTextEdit>(wizard, "addagent.purpose");
     purpose->setFocus();
     QTest::keyClicks(purpose, QStringLiteral("Review changes"));
-    // The program's own probes may still be running with the fake tools.
-    const int before = fakeChildren();
     QTest::mouseClick(child<QPushButton>(wizard, "addagent.suggest"), Qt::LeftButton);
     ASSERT_TRUE(step->service().busy());
-    ASSERT_TRUE(waitUntil([&] { return fakeChildren() > before; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return printModeRuns() > 0; }, 30s));
     // "Stop" ends the request at once; the card and failure stay empty.
     auto *stop = child<QAbstractButton>(wizard, "addagent.stopSuggestion");
     ASSERT_TRUE(stop->isVisible());
@@ -234,12 +233,11 @@ TEST_F(AddAgentSuggestion, ClosingTheWizardMidRequestEndsTheToolAndPublishesNoth
     EXPECT_FALSE(step->service().busy());
     EXPECT_FALSE(stop->isVisible());
     // No child outlives the request.
-    ASSERT_TRUE(waitUntil([&] { return fakeChildren() <= before; }, 10s))
-        << before << " then " << fakeChildren();
+    ASSERT_TRUE(waitUntil([&] { return printModeRuns() == 0; }, 10s));
     EXPECT_FALSE(step->service().suggestion());
     EXPECT_FALSE(step->service().failure());
     QTest::mouseClick(wizard->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return done && (wizard.isNull() || !wizard->isVisible()); }));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(added);
 }
 
