@@ -226,6 +226,16 @@ TEST_F(AddAgentSuggestion, ClosingTheWizardMidRequestEndsTheToolAndPublishesNoth
     QTest::mouseClick(child<QPushButton>(wizard, "addagent.suggest"), Qt::LeftButton);
     ASSERT_TRUE(step->service().busy());
     ASSERT_TRUE(waitUntil([&] { return printModeRuns() > 0; }, 30s));
+    // Trailing blanks keep the request; another character abandons it.
+    QTest::keyClicks(purpose, QStringLiteral("  "));
+    EXPECT_TRUE(step->service().busy());
+    QTest::keyClicks(purpose, QStringLiteral("s"));
+    EXPECT_FALSE(step->service().busy());
+    ASSERT_TRUE(waitUntil([&] { return printModeRuns() == 0; }, 10s));
+    QTest::mouseClick(child<QPushButton>(wizard, "addagent.suggest"), Qt::LeftButton);
+    ASSERT_TRUE(step->service().busy());
+    EXPECT_EQ(step->service().requestedPurpose(), "Review changes  s");
+    ASSERT_TRUE(waitUntil([&] { return printModeRuns() > 0; }, 30s));
     // "Stop" ends the request at once; the card and failure stay empty.
     auto *stop = child<QAbstractButton>(wizard, "addagent.stopSuggestion");
     ASSERT_TRUE(stop->isVisible());
