@@ -170,6 +170,7 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
 #include "ui/shell/window_prompts.h"
+#include "ui/teams/add_agent/add_agent_purpose_step.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/usage/usage_view.h"
@@ -1167,6 +1168,17 @@ const std::vector<CompositionSlot> &compositionSlots()
             // A room's webhook and remote-agent sheets, over the program's API client.
             {"ui.roomSetupSheets.integrations", Scope::Application, Filled {},
              [](TallowinApp &a) { return a.ui().roomSetupSheets().hasIntegrations(); }},
+            // The add-agent wizard's purpose step suggests a setup over the program's stores.
+            {"ui.addAgentPurposeStep", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 if (!a.ui().addAgentPurposeStep().isInstalled())
+                     return false;
+                 RecipeStore &recipes = a.context().teams().recipes;
+                 AddAgentWizardModel model({QStringLiteral("t"), QStringLiteral("T"), {}, {}, {}},
+                                           recipes, a.context().teams().catalog);
+                 std::unique_ptr<QWidget> step(a.ui().addAgentPurposeStep()(model, nullptr));
+                 return dynamic_cast<AddAgentPurposeStepView *>(step.get()) != nullptr;
+             }},
             // The files under a room's board come with room setup's views.
             {"ui.roomRecentFiles", Scope::Application, NotYet {"room setup views"},
              [](TallowinApp &a) {

@@ -1,7 +1,10 @@
 #include "ui_context.h"
 
+#include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
+#include "coordination/coordination_services.h"
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
@@ -11,6 +14,8 @@
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/window_placement.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
+#include "ui/teams/add_agent/add_agent_purpose_step.h"
+#include "ui/teams/add_agent/add_agent_wizard.h"
 #include "ui/web/mermaid_shell_page.h"
 
 #include <QApplication>
@@ -27,6 +32,19 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
     m_roomSetupSheets->useIntegrations(std::make_unique<RoomIntegrationSheets>(
         context.signIn().api, [&context] { return context.selectedWorkspaceId(); }, *m_help,
         context.clock()));
+    m_addAgentPurposeStep = suggestingPurposeStep([&context] {
+        return PersonaSuggestService::Around {
+            context.terminals().cliReadiness,
+            context.teams().catalog,
+            context.teams().recipes,
+            context.terminals().cliInvoke,
+            context.coordination().telemetry,
+            [&context](QString model, QList<InferenceChatMessage> messages) {
+                return context.agentControl().localModel.reply(
+                    std::move(model), std::move(messages), std::nullopt, {});
+            },
+            AgentControlServices::defaultLocalModel(context.defaults())};
+    });
 }
 
 void UIContext::setActivate(std::function<void()> activate)
@@ -50,6 +68,7 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
                         *m_mermaid, sleeper)
     , m_firstRunOverlays(std::make_unique<FirstRunOverlayState>())
     , m_stepsColumns(clock)
+    , m_addAgentPurposeStep(AddAgentWizard::plainPurposeStep())
 { }
 
 void UIContext::followDesktop()

@@ -20,6 +20,7 @@
 #include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/settings_panes.h"
+#include "ui/teams/add_agent/add_agent_wizard_model.h"
 #include "ui/teams/recipe_editor_sheet.h"
 #include "ui/teams/room_steps_column.h"
 #include "ui/web/web_sandbox.h"
@@ -90,6 +91,9 @@ public:
     DefectFilingSheets &defectFilingSheets() { return *m_defectFilingSheets; }
     // The footer of files under a room's board (none until room setup's views are built).
     RoomRecentFilesFooters &roomRecentFiles() { return *m_roomRecentFiles; }
+    // The add-agent wizard's purpose step: with the setup suggestion over the program's stores
+    // (the plain step over services made by hand).
+    AddAgentPurposeStep &addAgentPurposeStep() { return m_addAgentPurposeStep; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
@@ -126,5 +130,6 @@ private:
         = std::make_unique<DefectFilingSheets>();
     std::unique_ptr<RoomRecentFilesFooters> m_roomRecentFiles
         = std::make_unique<RoomRecentFilesFooters>();
+    AddAgentPurposeStep m_addAgentPurposeStep;
     qint64 m_nextWindowId = 1;
 };
