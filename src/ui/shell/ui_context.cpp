@@ -9,6 +9,7 @@
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/window_placement.h"
+#include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/web/mermaid_shell_page.h"
 
 #include <QApplication>
@@ -22,6 +23,9 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
                                                     context.notificationHub());
     m_reportItem = item.get();
     m_reports = std::move(item);
+    m_roomRecentFiles = std::make_unique<RoomRecentFilesViews>(
+        context.defaults(), m_journalPreviews, context.teams().recipes,
+        context.diagnostics().bugReports, context.clock());
 }
 
 void UIContext::setActivate(std::function<void()> activate)

@@ -18,7 +18,7 @@
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
-#include "ui/rooms/setup/room_setup_sheets.h"
+#include "ui/rooms/setup/room_setup_views.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/teams/recipe_editor_sheet.h"
 #include "ui/teams/room_steps_column.h"
@@ -82,12 +82,12 @@ public:
     RoomStepsStrips &stepsColumns() { return m_stepsColumns; }
     // What the first-run overlays show (none until onboarding's guides are built).
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
-    // A room's webhook and remote-agent sheets (none until room setup's screens are built).
+    // Room setup's sheets: the new-room wizard, the team picker, a room's integrations.
     RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
     // The sheet that files a defect against a board card (none until the bug-report screens
     // build it).
     DefectFilingSheets &defectFilingSheets() { return *m_defectFilingSheets; }
-    // The footer of files under a room's board (none until room setup's views are built).
+    // The footer of files under a room's board (none over services made by hand).
     RoomRecentFilesFooters &roomRecentFiles() { return *m_roomRecentFiles; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
@@ -120,7 +120,7 @@ private:
     std::unique_ptr<FirstRunOverlayState> m_firstRunOverlays;
     RecipeEditorSheets m_recipeEditors;
     RoomStepsColumns m_stepsColumns;
-    std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupSheets>();
+    std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupViews>();
     std::unique_ptr<DefectFilingSheets> m_defectFilingSheets
         = std::make_unique<DefectFilingSheets>();
     std::unique_ptr<RoomRecentFilesFooters> m_roomRecentFiles
