@@ -94,7 +94,7 @@ NewRoomWizard::NewRoomWizard(
     setObjectName(QStringLiteral("newRoomSheet"));
     setWindowTitle(QStringLiteral("New room"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);

@@ -30,7 +30,7 @@ class NewRoomWizard final : public QDialog
     Q_OBJECT
 public:
     enum class Step { room, team };
-    static constexpr int width = 480;
+    static constexpr int sheetWidth = 480;
 
     NewRoomWizard(std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
                   std::function<void()> onCancel, const RecipeStore &recipes,

@@ -28,7 +28,7 @@ RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, std::function<v
     setObjectName(QStringLiteral("room.teamMenu"));
     setWindowTitle(QStringLiteral("Choose a team"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *surface = new RoomSetupSurface(Tokens::canvas, this);

@@ -21,7 +21,7 @@ class RoomTeamPicker final : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int width = 420;
+    static constexpr int sheetWidth = 420;
 
     RoomTeamPicker(QString roomID, QString roomName, std::function<void()> onRecruit,
                    std::function<void(const QString &teamId)> onPick, const RecipeStore &recipes,
