@@ -101,6 +101,7 @@ NewRoomWizard::NewRoomWizard(
     layout->addWidget(m_pages);
     m_teamPage = buildTeamStep();
     m_pages->addWidget(m_teamPage);
+    applyChrome();
     showRoomStep();
 
     connect(&recipes, &RecipeStore::deployedTeamsChanged, this, &NewRoomWizard::rebuildTeams);
@@ -200,6 +201,9 @@ QWidget *NewRoomWizard::buildTeamStep()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(240);
+    // The rows sit on the step's own surface.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(list);
@@ -213,9 +217,7 @@ QWidget *NewRoomWizard::buildTeamStep()
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
-    m_back = new QPushButton(QIcon(kitIconPixmap(QStringLiteral("arrow.left"), 14,
-                                                 Tokens::ink.resolve(ColorScheme::Light))),
-                             QStringLiteral("Back"), page);
+    m_back = new QPushButton(QStringLiteral("Back"), page);
     m_back->setObjectName(QStringLiteral("room.wizard.back"));
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (!m_creating)
@@ -336,6 +338,19 @@ void NewRoomWizard::refresh()
                                : build ? QStringLiteral("Create & build")
                                        : QStringLiteral("Create room"));
     m_create->setMinimumWidth(m_create->layout()->sizeHint().width());
+}
+
+void NewRoomWizard::applyChrome()
+{
+    m_back->setIcon(
+        QIcon(kitIconPixmap(QStringLiteral("arrow.left"), 14, Tokens::ink.resolve(this))));
+}
+
+void NewRoomWizard::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_back)
+        applyChrome();
 }
 
 void NewRoomWizard::keyPressEvent(QKeyEvent *event)

@@ -53,6 +53,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -62,6 +63,7 @@ private:
     void choose(const NewRoomTeamChoice &choice);
     void submit(const NewRoomTeamChoice &choice);
     void refresh();
+    void applyChrome();
     QWidget *buildTeamStep();
 
     const std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> m_onCreate;

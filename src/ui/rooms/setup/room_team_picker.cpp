@@ -144,6 +144,8 @@ void RoomTeamPicker::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(220);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget(scroll);
     auto *rows = new QVBoxLayout(inner);
