@@ -293,10 +293,10 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(UserDefaults &defaults, JournalPrev
     m_bylineRow = new QHBoxLayout(m_byline);
     m_bylineRow->setContentsMargins(0, 0, 0, 0);
     m_bylineRow->setSpacing(4);
-    m_author = new TWText(QString(), Tokens::typeBadge, Tokens::inkSecondary, m_byline);
-    m_author->setTextFormat(Qt::PlainText);
-    m_author->setObjectName(QStringLiteral("room.recentFileAuthor"));
-    m_bylineRow->addWidget(m_author);
+    m_authorLabel = new TWText(QString(), Tokens::typeBadge, Tokens::inkSecondary, m_byline);
+    m_authorLabel->setTextFormat(Qt::PlainText);
+    m_authorLabel->setObjectName(QStringLiteral("room.recentFileAuthor"));
+    m_bylineRow->addWidget(m_authorLabel);
     m_leadMeta = new TWText(QString(), Tokens::typeBadge, Tokens::inkTertiary, m_byline);
     m_leadMeta->setTextFormat(Qt::PlainText);
     m_leadMeta->setObjectName(QStringLiteral("room.recentFileMeta"));
@@ -471,7 +471,7 @@ QString RoomRecentFilesFooter::metaLine(const RoomBoardFile &file) const
     return parts.join(QStringLiteral(" ") + filesMiddleDot + QStringLiteral(" "));
 }
 
-std::optional<QString> RoomRecentFilesFooter::authorText() const
+std::optional<ArtifactAuthors::Author> RoomRecentFilesFooter::leadAuthor() const
 {
     if (m_inputs.files.isEmpty())
         return std::nullopt;
@@ -481,12 +481,25 @@ std::optional<QString> RoomRecentFilesFooter::authorText() const
         return std::nullopt;
     static const QList<DiscussionAgent> noAgents;
     const QList<DiscussionAgent> &agents = m_inputs.roster ? m_inputs.roster->agents() : noAgents;
-    const QHash<QString, QString> retired = m_recipes.retiredNamesByAgentKey();
-    const QList<ArtifactAuthors::Author> authors
-        = ArtifactAuthors::resolve({*source}, {agents, retired, m_claims, m_clock});
-    if (authors.isEmpty() || !authors.first().isResolved)
+    // Resolved once per source and roster: a guessed name files its claim once, not per render.
+    if (!m_author || m_author->source != *source || m_author->agents != agents) {
+        const QHash<QString, QString> retired = m_recipes.retiredNamesByAgentKey();
+        const QList<ArtifactAuthors::Author> authors
+            = ArtifactAuthors::resolve({*source}, {agents, retired, m_claims, m_clock});
+        m_author = ResolvedAuthor {
+            *source, agents, authors.isEmpty() ? std::nullopt : std::optional(authors.first())};
+    }
+    if (!m_author->author || !m_author->author->isResolved)
         return std::nullopt;
-    return authors.first().displayName + QStringLiteral(" ") + filesMiddleDot;
+    return m_author->author;
+}
+
+std::optional<QString> RoomRecentFilesFooter::authorText() const
+{
+    const std::optional<ArtifactAuthors::Author> author = leadAuthor();
+    if (!author)
+        return std::nullopt;
+    return author->displayName + QStringLiteral(" ") + filesMiddleDot;
 }
 
 bool RoomRecentFilesFooter::leadIsMarkedNew() const
@@ -559,32 +572,24 @@ void RoomRecentFilesFooter::render()
 
 void RoomRecentFilesFooter::renderByline()
 {
-    const std::optional<QString> text = authorText();
-    m_author->setVisible(text.has_value());
-    m_author->setText(text.value_or(QString()));
-    std::optional<ArtifactAuthors::Author> author;
-    if (text) {
-        const std::optional<QString> source
-            = RoomLeadFileStore::leadSource(m_lead->loaded(), m_inputs.files.first());
+    const std::optional<ArtifactAuthors::Author> author = leadAuthor();
+    m_authorLabel->setVisible(author.has_value());
+    m_authorLabel->setText(author ? author->displayName + QStringLiteral(" ") + filesMiddleDot
+                                  : QString());
+    if (author && !author->isHuman) {
         static const QList<DiscussionAgent> noAgents;
         const QList<DiscussionAgent> &agents
             = m_inputs.roster ? m_inputs.roster->agents() : noAgents;
-        const QHash<QString, QString> retired = m_recipes.retiredNamesByAgentKey();
-        const QList<ArtifactAuthors::Author> authors
-            = ArtifactAuthors::resolve({*source}, {agents, retired, m_claims, m_clock});
-        author = authors.first();
-        if (!author->isHuman) {
-            const std::optional<DiscussionAgent> agent
-                = WorkspaceRosterStore::resolveAgent(author->agentID, agents);
-            const std::optional<QString> color = agent ? agent->avatarColor : std::nullopt;
-            if (!m_avatar) {
-                m_avatar = new AgentAvatar(author->agentID, author->displayName, color, 14, true,
-                                           std::nullopt, m_byline);
-                m_avatar->setRecipes(&m_recipes);
-                m_bylineRow->insertWidget(0, m_avatar);
-            } else {
-                m_avatar->setAgent(author->agentID, author->displayName, color);
-            }
+        const std::optional<DiscussionAgent> agent
+            = WorkspaceRosterStore::resolveAgent(author->agentID, agents);
+        const std::optional<QString> color = agent ? agent->avatarColor : std::nullopt;
+        if (!m_avatar) {
+            m_avatar = new AgentAvatar(author->agentID, author->displayName, color, 14, true,
+                                       std::nullopt, m_byline);
+            m_avatar->setRecipes(&m_recipes);
+            m_bylineRow->insertWidget(0, m_avatar);
+        } else {
+            m_avatar->setAgent(author->agentID, author->displayName, color);
         }
     }
     if (m_avatar)

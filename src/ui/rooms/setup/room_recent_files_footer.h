@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discussion/discussion_agent.h"
+#include "ui/artifacts/artifact_authors.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
 
 #include <QAbstractButton>
@@ -136,6 +138,7 @@ private:
     void render();
     void renderByline();
     void applyChrome();
+    std::optional<ArtifactAuthors::Author> leadAuthor() const;
     void startLeadTask();
 
     UserDefaults &m_defaults;
@@ -149,6 +152,13 @@ private:
     QString m_leadTaskID; // the lead object the running lead task loads
     QString m_syncedRoom;
     bool m_stripShown = false;
+    struct ResolvedAuthor
+    {
+        QString source;
+        QList<DiscussionAgent> agents;
+        std::optional<ArtifactAuthors::Author> author;
+    };
+    mutable std::optional<ResolvedAuthor> m_author;
 
     QWidget *m_hint = nullptr;
     QWidget *m_strip = nullptr;
@@ -159,7 +169,7 @@ private:
     QWidget *m_byline = nullptr;
     QHBoxLayout *m_bylineRow = nullptr;
     AgentAvatar *m_avatar = nullptr;
-    TWText *m_author = nullptr;
+    TWText *m_authorLabel = nullptr;
     TWText *m_leadMeta = nullptr;
     QPushButton *m_open = nullptr;
     QList<RoomRecentFileRow *> m_rows;
