@@ -24,8 +24,11 @@
 #include "started_program.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -64,12 +67,13 @@ protected:
     LocalCloud::CloudState &state() { return cloud->state(); }
     RoomsNav &nav() { return app->context().rooms().nav; }
     DashboardWindow *window() { return app->dashboardIfOpen(); }
-    QString produce(const QString &room, const QString &name, const QByteArray &bytes)
+    QString produce(const QString &room, const QString &name, const QByteArray &bytes,
+                    const QString &mime = "text/markdown")
     {
-        const QString id = LocalCloud::addProducedArtifact(state(), ws, room, name, "text/markdown",
-                                                           bytes, "manual")
-                               .value("id")
-                               .toString();
+        const QString id
+            = LocalCloud::addProducedArtifact(state(), ws, room, name, mime, bytes, "manual")
+                  .value("id")
+                  .toString();
         // The room's board lists what it produced through its own edges.
         state().area<BoardObjects>().attach(state(), ws, room, id, "produced");
         serverClock.advance(std::chrono::minutes(3));
@@ -177,12 +181,23 @@ TEST_F(RoomSetupProgramTest, AnOpenRoomEndsWithItsFilesAndANewerOneIsMarkedUntil
     EXPECT_EQ(strip->seenThrough(), marker);
 
     // A newer file arrives: it leads, marked, until it is opened; the marker then moves to it.
-    const QString summary = produce(room, "summary.md", "# Summary\n");
+    // A tall picture: its tile keeps the top.
+    QImage cover(600, 900, QImage::Format_RGB32);
+    cover.fill(QColor("#3B82F6"));
+    QPainter painter(&cover);
+    painter.fillRect(0, 0, 600, 300, QColor("#52C878"));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    cover.save(&buffer, "PNG");
+    produce(room, "cover.png", png, "image/png");
     ASSERT_TRUE(waitUntil(
-        [&] { return strip->findChild<TWText *>("room.recentFileName")->text() == "summary.md"; },
+        [&] { return strip->findChild<TWText *>("room.recentFileName")->text() == "cover.png"; },
         30s));
     EXPECT_TRUE(strip->leadIsMarkedNew());
     EXPECT_FALSE(strip->rows().at(0)->isNew());
+    ASSERT_TRUE(waitUntil([&] { return strip->leadTile()->showsPicture(); }, 30s));
     picture("c-room-files-footer", strip);
     QTest::mouseClick(strip->openButton(), Qt::LeftButton);
     EXPECT_FALSE(strip->leadIsMarkedNew());
@@ -190,7 +205,6 @@ TEST_F(RoomSetupProgramTest, AnOpenRoomEndsWithItsFilesAndANewerOneIsMarkedUntil
         = RoomRecentFilesFooter::readSeenThrough(room, app->context().defaults());
     ASSERT_TRUE(moved);
     EXPECT_GT(*moved, *marker);
-    Q_UNUSED(summary)
 }
 
 } // namespace
