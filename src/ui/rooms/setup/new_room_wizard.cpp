@@ -173,6 +173,8 @@ void NewRoomWizard::showTeamStep()
     rebuildTeams();
     m_pages->setCurrentWidget(m_teamPage);
     refresh();
+    // Return on the team step is the primary button.
+    m_create->setFocus();
     adjustSize();
 }
 

@@ -11,6 +11,7 @@
 
 #include "manual_clock.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -203,6 +204,17 @@ TEST_F(NewRoomWizardTest, BuildRowRelabelsAndHidesSkipAndATeamRowBringsThemBack)
     QTest::mouseClick(wizard->createButton(), Qt::LeftButton);
     ASSERT_EQ(created.size(), 1);
     EXPECT_EQ(created[0].second, NewRoomTeamChoice::existing("team two"));
+}
+
+TEST_F(NewRoomWizardTest, ReturnOnTheTeamStepCreatesWithTheChosenTeam)
+{
+    typeRoom("R", "Do it");
+    next();
+    QTest::mouseClick(row<RoomTeamRow>("room.wizard.team.team-one"), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : wizard.get(),
+                    Qt::Key_Return);
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0].second, NewRoomTeamChoice::existing("team.one"));
 }
 
 TEST_F(NewRoomWizardTest, SkipSubmitsSkipEvenWithARowSelected)
