@@ -164,7 +164,7 @@ void NewRoomWizard::showRoomStep()
     m_step = Step::room;
     m_pages->setCurrentWidget(m_form);
     m_form->setFocus();
-    adjustSize();
+    fitToPage();
 }
 
 void NewRoomWizard::showTeamStep()
@@ -175,7 +175,7 @@ void NewRoomWizard::showTeamStep()
     refresh();
     // Return on the team step is the primary button.
     m_create->setFocus();
-    adjustSize();
+    fitToPage();
 }
 
 QWidget *NewRoomWizard::buildTeamStep()
@@ -199,19 +199,19 @@ QWidget *NewRoomWizard::buildTeamStep()
     column->addLayout(heading);
 
     auto *scroll = new QScrollArea(page);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(240);
-    // The rows sit on the step's own surface.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
     scroll->setWidget(list);
+    // The rows sit on the sheet's own surface (setWidget fills the list's background).
+    list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll);
 
@@ -262,7 +262,7 @@ void NewRoomWizard::rebuildTeams()
         return;
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            delete w;
         delete item;
     }
     m_rowButtons.clear();
@@ -293,6 +293,9 @@ void NewRoomWizard::rebuildTeams()
     connect(build, &QAbstractButton::clicked, this, [this] { choose(NewRoomTeamChoice::build()); });
     m_rows->addWidget(build);
     m_rowButtons.append(build);
+    // Rows show whole up to the list's cap; more scroll.
+    list->adjustSize();
+    m_scroll->setMinimumHeight(std::min(240, m_rows->sizeHint().height()));
     refresh();
 }
 
@@ -340,6 +343,26 @@ void NewRoomWizard::refresh()
                                : build ? QStringLiteral("Create & build")
                                        : QStringLiteral("Create room"));
     m_create->setMinimumWidth(m_create->layout()->sizeHint().width());
+}
+
+void NewRoomWizard::fitToPage()
+{
+    // The tag cloud wraps: the sheet is as tall as its page is at the sheet's width.
+    QWidget *page = m_pages->currentWidget();
+    if (!page)
+        return;
+    page->ensurePolished();
+    const int height
+        = page->hasHeightForWidth() ? page->heightForWidth(sheetWidth) : page->sizeHint().height();
+    const int fitted = std::max(height, page->minimumSizeHint().height());
+    m_pages->setFixedHeight(fitted);
+    adjustSize();
+}
+
+void NewRoomWizard::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitToPage();
 }
 
 void NewRoomWizard::applyChrome()

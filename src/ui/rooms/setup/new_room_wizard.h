@@ -14,6 +14,7 @@
 class CreateWorkPackageForm;
 class QAbstractButton;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class RecipeStore;
@@ -54,6 +55,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -64,6 +66,7 @@ private:
     void submit(const NewRoomTeamChoice &choice);
     void refresh();
     void applyChrome();
+    void fitToPage();
     QWidget *buildTeamStep();
 
     const std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> m_onCreate;
@@ -78,6 +81,7 @@ private:
     QWidget *m_formPage = nullptr;
     CreateWorkPackageForm *m_form = nullptr;
     QWidget *m_teamPage = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<QAbstractButton *> m_rowButtons;
     QPushButton *m_back = nullptr;

@@ -123,7 +123,7 @@ void RoomTeamPicker::rebuild()
 {
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            delete w;
         delete item;
     }
     const QList<DeployedTeam> teams = m_recipes.deployedTeams();
@@ -144,8 +144,6 @@ void RoomTeamPicker::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(220);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget(scroll);
     auto *rows = new QVBoxLayout(inner);
@@ -165,6 +163,8 @@ void RoomTeamPicker::rebuild()
         rows->addWidget(row);
     }
     scroll->setWidget(inner);
+    // The rows sit on the sheet's own surface (setWidget fills the list's background).
+    inner->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(220, inner->sizeHint().height()));
     m_rows->addWidget(scroll);
 }
