@@ -156,6 +156,7 @@
 #include "ui/rooms/models/room_interior_controller.h"
 #include "ui/rooms/room_interior_view.h"
 #include "ui/rooms/rooms_shell_view.h"
+#include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/settings/developer_settings_view.h"
@@ -1160,8 +1161,9 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return room
                      && qobject_cast<BoardTokensCaption *>(room->tokensCaption()) != nullptr;
              }},
-            // A room's webhook and remote-agent sheets come with room setup's screens.
-            {"ui.roomSetupSheets", Scope::Application, NotYet {"room setup sheets"},
+            // Room setup's sheets: the new-room wizard and the team picker (the integrations'
+            // sheets beside them).
+            {"ui.roomSetupSheets", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets());
              }},
@@ -1180,9 +1182,9 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return dynamic_cast<AddAgentPurposeStepView *>(step.get()) != nullptr;
              }},
             // The files under a room's board come with room setup's views.
-            {"ui.roomRecentFiles", Scope::Application, NotYet {"room setup views"},
+            {"ui.roomRecentFiles", Scope::Application, Filled {},
              [](TallowinApp &a) {
-                 return isOwnImplementation<RoomRecentFilesFooters>(a.ui().roomRecentFiles());
+                 return dynamic_cast<RoomRecentFilesViews *>(&a.ui().roomRecentFiles()) != nullptr;
              }},
             {"directory.recipes", Scope::Workspace, Filled {},
              [](TallowinApp &a) {

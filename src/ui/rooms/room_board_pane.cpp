@@ -201,6 +201,8 @@ void RoomBoardPane::refresh()
         inputs.links = links;
         inputs.roomID = m_room.roomID();
         inputs.workspaceID = m_room.inputs().workspaceId;
+        inputs.api = m_room.inputs().api;
+        inputs.roster = &m_room.services().roster;
         inputs.promptForOutput = m_room.boardDoneWithoutFiles();
         QPointer<RoomInteriorController> room = &m_room;
         inputs.onOpenObject = [room](const QString &id) {

@@ -264,7 +264,8 @@ QDialog *RoomsShellView::makeSheet(const RoomSheet &sheet)
              [shell](const WorkPackageDraft &form, const NewRoomTeamChoice &team) {
                  if (shell)
                      shell->services().createRoom(form, team);
-             }},
+             },
+             &m_controller->services().recipes, &m_controller->services().roster},
             window());
     }
     case RoomSheet::Kind::clear:

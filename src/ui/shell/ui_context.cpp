@@ -16,6 +16,7 @@
 #include "ui/rooms/setup/room_integration_sheets.h"
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
 #include "ui/teams/add_agent/add_agent_wizard.h"
+#include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/web/mermaid_shell_page.h"
 
 #include <QApplication>
@@ -45,6 +46,9 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
             },
             AgentControlServices::defaultLocalModel(context.defaults())};
     });
+    m_roomRecentFiles = std::make_unique<RoomRecentFilesViews>(
+        context.defaults(), m_journalPreviews, context.teams().recipes,
+        context.diagnostics().bugReports, context.clock());
 }
 
 void UIContext::setActivate(std::function<void()> activate)

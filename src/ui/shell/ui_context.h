@@ -18,7 +18,7 @@
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
-#include "ui/rooms/setup/room_setup_sheets.h"
+#include "ui/rooms/setup/room_setup_views.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/teams/add_agent/add_agent_wizard_model.h"
 #include "ui/teams/recipe_editor_sheet.h"
@@ -89,7 +89,7 @@ public:
     // The sheet that files a defect against a board card (none until the bug-report screens
     // build it).
     DefectFilingSheets &defectFilingSheets() { return *m_defectFilingSheets; }
-    // The footer of files under a room's board (none until room setup's views are built).
+    // The footer of files under a room's board (none over services made by hand).
     RoomRecentFilesFooters &roomRecentFiles() { return *m_roomRecentFiles; }
     // The add-agent wizard's purpose step: with the setup suggestion over the program's stores
     // (the plain step over services made by hand).
@@ -125,7 +125,7 @@ private:
     std::unique_ptr<FirstRunOverlayState> m_firstRunOverlays;
     RecipeEditorSheets m_recipeEditors;
     RoomStepsColumns m_stepsColumns;
-    std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupSheets>();
+    std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupViews>();
     std::unique_ptr<DefectFilingSheets> m_defectFilingSheets
         = std::make_unique<DefectFilingSheets>();
     std::unique_ptr<RoomRecentFilesFooters> m_roomRecentFiles

@@ -267,10 +267,10 @@ TEST_F(RoomInteriorTest, AnsweringABlockedCardsQuestionInTheRoomsConversationMov
     start();
     RoomInteriorView *view = openRoom(launch);
     ASSERT_TRUE(view);
-    // The room has no team: its picker asks first; "Cancel" leaves the room as it is.
+    // The room has no team: its picker asks first; "Not now" leaves the room as it is.
     ASSERT_TRUE(waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); }));
     for (QPushButton *button : view->sheet()->findChildren<QPushButton *>()) {
-        if (button->text() == "Cancel") {
+        if (button->text() == "Not now") {
             QTest::mouseClick(button, Qt::LeftButton);
             break;
         }

@@ -12,6 +12,7 @@
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/rooms/create_work_package_form.h"
+#include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/first_run_gate.h"
@@ -25,6 +26,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -120,17 +122,25 @@ TEST_F(RoomsProgramTest, TheSidebarListsTheLiveRoomsAndNewRoomCreatesOneThroughT
     }));
     EXPECT_FALSE(nav().createRequested);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    CreateWorkPackageForm *form = sheet->findChild<CreateWorkPackageForm *>();
+    auto *wizard = qobject_cast<NewRoomWizard *>(sheet.data());
+    ASSERT_TRUE(wizard);
+    CreateWorkPackageForm *form = wizard->form();
     auto *name = qobject_cast<QLineEdit *>(form->field(CreateWorkPackageForm::Field::Name));
     auto *objective
-        = qobject_cast<QLineEdit *>(form->field(CreateWorkPackageForm::Field::Objective));
+        = qobject_cast<QPlainTextEdit *>(form->field(CreateWorkPackageForm::Field::Objective));
+    ASSERT_TRUE(name && objective);
     name->setFocus();
     QTest::keyClicks(name, "Docs site");
     objective->setFocus();
     QTest::keyClicks(objective, "Publish the guides");
     picture("new-room-sheet", sheet);
 
-    QTest::mouseClick(form->primaryButton(), Qt::LeftButton);
+    // Ctrl+Return is Next: the team step, then "Create room" with no team picked.
+    QTest::keyClick(objective, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::team);
+    EXPECT_EQ(wizard->draft().name, "Docs site");
+    picture("new-room-team-step", sheet);
+    QTest::mouseClick(wizard->createButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 30s));
     ASSERT_TRUE(waitUntil([&] { return navRoomIds().size() == 2; }));
     const QString created = navRoomIds().last();

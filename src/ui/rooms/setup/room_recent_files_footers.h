@@ -8,7 +8,9 @@
 
 #include <functional>
 
+class APIClient;
 class QWidget;
+class WorkspaceRosterStore;
 
 // What a room's recent-files footer shows and does: the files the room produced, every link of
 // the room (the footer finds the lead file among them), whether to ask the agents for an output
@@ -19,6 +21,8 @@ struct RoomRecentFilesFooterInputs
     QList<WorkPackageLinkDTO> links;
     QString roomID;
     QString workspaceID;
+    APIClient *api = nullptr; // the lead's object and thumbnail are fetched through it
+    const WorkspaceRosterStore *roster = nullptr; // names the lead's producer
     bool promptForOutput = false;
     std::function<void(const QString &objectID)> onOpenObject = [](const QString &) {};
     std::function<void()> onShowAllFiles = [] {};

@@ -16,12 +16,14 @@ class RoomIntegrationSheets;
 class WorkPackagesViewModel;
 class WorkspaceRosterStore;
 
-// What the new-room sheet is given: the rooms model (whose `creating` it follows) and what it
-// hands on; cancelling is closing the sheet.
+// What the new-room sheet is given: the rooms model (whose `creating` it follows), what it
+// hands on, and the stores its team step lists teams from; cancelling is closing the sheet.
 struct NewRoomWizardRequest
 {
     const WorkPackagesViewModel &rooms;
     std::function<void(const WorkPackageDraft &form, const NewRoomTeamChoice &team)> onCreate;
+    const RecipeStore *recipes = nullptr;
+    const WorkspaceRosterStore *roster = nullptr;
 };
 
 // What the room team picker is given: the room, the stores it lists teams from, and its two

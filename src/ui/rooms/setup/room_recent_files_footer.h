@@ -1,0 +1,195 @@
+#pragma once
+
+#include "discussion/discussion_agent.h"
+#include "ui/artifacts/artifact_authors.h"
+#include "ui/rooms/setup/room_recent_files_footers.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class AgentAvatar;
+class APIClient;
+class BugReportRecording;
+class JournalPreviewStore;
+class QHBoxLayout;
+class QPushButton;
+class RecipeStore;
+class RoomLeadFileStore;
+class RoomNewDot;
+class TWText;
+class UserDefaults;
+class WorkspaceRosterStore;
+struct JournalDeliverable;
+
+namespace TallowinKit {
+class Clock;
+}
+
+// The thumbnail of a room's lead file, 128 by 80: the journal's picture of it, scaled to cover
+// the tile and cropped with its top kept, once the shared preview store holds one; the icon of
+// the file's kind until then and for good when it cannot have one. Asks the store for the
+// picture when shown and whenever its key (the item, the appearance) changes.
+class RoomLeadPreview final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QSize tileSize {128, 80};
+
+    RoomLeadPreview(JournalPreviewStore &store, QWidget *parent = nullptr);
+
+    void setLead(const RoomBoardFile &file, const std::optional<JournalDeliverable> &item,
+                 const QString &workspaceID, APIClient *api);
+    // The store key for the appearance the tile is drawn in; none without an item.
+    std::optional<QString> key() const;
+    bool showsPicture() const;
+    QSize sizeHint() const override { return tileSize; }
+
+    // The part of `image` a tile of `tile` shows: the whole width or height covered, centred
+    // across, its top kept.
+    static QRectF coverSource(const QSizeF &image, const QSizeF &tile);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void request();
+
+    JournalPreviewStore &m_store;
+    RoomBoardFile m_file;
+    std::optional<JournalDeliverable> m_item;
+    QString m_workspaceID;
+    APIClient *m_api = nullptr;
+    std::optional<QString> m_requestedKey;
+};
+
+// One further file: the new dot, the kind icon, the name, then its task and age.
+class RoomRecentFileRow final : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit RoomRecentFileRow(QWidget *parent);
+    void setFile(const QString &name, const QString &meta, bool isNew);
+    const QString &name() const { return m_name; }
+    const QString &meta() const { return m_meta; }
+    bool isNew() const { return m_new; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_name;
+    QString m_meta;
+    bool m_new = false;
+};
+
+// The strip under a room's board: the newest file large (its tile, name, producer, task and
+// age, "Open"), up to three more as rows, and a link to all of them in Files. A dot marks each
+// file newer than the room's seen-through marker in "room.files.seenThrough"; opening a file
+// moves the marker up to that file, never back. With no file but every task done it shows a
+// one-line hint; otherwise nothing.
+class RoomRecentFilesFooter final : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString seenThroughKey = QStringLiteral("room.files.seenThrough");
+
+    RoomRecentFilesFooter(UserDefaults &defaults, JournalPreviewStore &previews,
+                          const RecipeStore &recipes, BugReportRecording &claims,
+                          const TallowinKit::Clock &clock, QWidget *parent = nullptr);
+    ~RoomRecentFilesFooter() override;
+
+    void setInputs(const RoomRecentFilesFooterInputs &inputs);
+
+    static std::optional<QString> readSeenThrough(const QString &roomID,
+                                                  const UserDefaults &defaults);
+    static void advanceSeenThrough(const QString &roomID, const QString &timestamp,
+                                   UserDefaults &defaults);
+
+    void syncSeenThrough();
+    bool isNew(const RoomBoardFile &file) const;
+    void open(const RoomBoardFile &file);
+    // "<task title>" · <age>; either part alone; empty without both.
+    QString metaLine(const RoomBoardFile &file) const;
+    // The producer's name and a middle dot; none when unknown or only guessed.
+    std::optional<QString> authorText() const;
+
+    const std::optional<QString> &seenThrough() const { return m_seenThrough; }
+    RoomLeadFileStore &leadStore() const { return *m_lead; }
+    RoomLeadPreview *leadTile() const { return m_tile; }
+    QAbstractButton *leadButton() const { return m_tileButton; }
+    QPushButton *openButton() const { return m_open; }
+    QPushButton *allFilesButton() const { return m_all; }
+    QList<RoomRecentFileRow *> rows() const { return m_rows; }
+    bool leadIsMarkedNew() const;
+    bool showsStrip() const;
+    bool showsHint() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+    void renderByline();
+    void applyChrome();
+    std::optional<ArtifactAuthors::Author> leadAuthor() const;
+    void startLeadTask();
+
+    UserDefaults &m_defaults;
+    JournalPreviewStore &m_previews;
+    const RecipeStore &m_recipes;
+    BugReportRecording &m_claims;
+    const TallowinKit::Clock &m_clock;
+    RoomRecentFilesFooterInputs m_inputs;
+    RoomLeadFileStore *m_lead = nullptr;
+    std::optional<QString> m_seenThrough;
+    QString m_leadTaskID; // the lead object the running lead task loads
+    QString m_syncedRoom;
+    bool m_stripShown = false;
+    struct ResolvedAuthor
+    {
+        QString source;
+        QList<DiscussionAgent> agents;
+        std::optional<ArtifactAuthors::Author> author;
+    };
+    mutable std::optional<ResolvedAuthor> m_author;
+
+    QWidget *m_hint = nullptr;
+    QWidget *m_strip = nullptr;
+    QAbstractButton *m_tileButton = nullptr;
+    RoomLeadPreview *m_tile = nullptr;
+    RoomNewDot *m_leadDot = nullptr;
+    TWText *m_leadName = nullptr;
+    QWidget *m_byline = nullptr;
+    QHBoxLayout *m_bylineRow = nullptr;
+    AgentAvatar *m_avatar = nullptr;
+    TWText *m_authorLabel = nullptr;
+    TWText *m_leadMeta = nullptr;
+    QPushButton *m_open = nullptr;
+    QList<RoomRecentFileRow *> m_rows;
+    QPushButton *m_all = nullptr;
+};
+
+// The footers the room boards show, made over the program's stores.
+class RoomRecentFilesViews final : public RoomRecentFilesFooters
+{
+public:
+    RoomRecentFilesViews(UserDefaults &defaults, JournalPreviewStore &previews,
+                         const RecipeStore &recipes, BugReportRecording &claims,
+                         const TallowinKit::Clock &clock);
+    QWidget *makeFooter(QWidget *parent) override;
+    void update(QWidget *footer, const RoomRecentFilesFooterInputs &inputs) override;
+
+private:
+    UserDefaults &m_defaults;
+    JournalPreviewStore &m_previews;
+    const RecipeStore &m_recipes;
+    BugReportRecording &m_claims;
+    const TallowinKit::Clock &m_clock;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ui/kit/tokens.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+
+// Painted pieces the room-setup sheets share: a surface in one token colour, a hairline
+// divider, a team row (a radio row for the new-room wizard, a plain row for the team picker),
+// the build row, and the new-file dot.
+
+class RoomSetupSurface final : public QWidget
+{
+public:
+    RoomSetupSurface(DynamicColor fill, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const DynamicColor m_fill;
+};
+
+class RoomSetupDivider final : public QWidget
+{
+public:
+    explicit RoomSetupDivider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A deployed team as a clickable row: its name over the member summary (plain text).
+class RoomTeamRow final : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Style { radio, plain };
+    RoomTeamRow(const QString &name, const QString &summary, Style style, QWidget *parent);
+
+    const QString &name() const { return m_name; }
+    const QString &summary() const { return m_summary; }
+    bool selected() const { return m_selected; }
+    void setSelected(bool selected);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const QString m_name;
+    const QString m_summary;
+    const Style m_style;
+    bool m_selected = false;
+};
+
+// "Build a new team" over "Cast fresh agents in Recruit", dashed until chosen.
+class RoomBuildTeamRow final : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit RoomBuildTeamRow(QWidget *parent);
+    bool selected() const { return m_selected; }
+    void setSelected(bool selected);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_selected = false;
+};
+
+// The 6 px accent dot of a file not seen yet.
+class RoomNewDot final : public QWidget
+{
+public:
+    explicit RoomNewDot(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A roster name without the spaces and tabs around it.
+QString roomSetupTrimmedName(const QString &text);

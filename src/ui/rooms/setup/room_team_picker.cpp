@@ -1,0 +1,170 @@
+#include "ui/rooms/setup/room_team_picker.h"
+
+#include "foundation/agent_id.h"
+#include "realtime/workspace_roster_store.h"
+#include "teams/recipe_store.h"
+#include "ui/kit/accessibility_ids.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
+#include "ui/rooms/setup/room_setup_rows.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, std::function<void()> onRecruit,
+                               std::function<void(const QString &)> onPick,
+                               const RecipeStore &recipes, const WorkspaceRosterStore &roster,
+                               QWidget *parent)
+    : QDialog(parent)
+    , m_roomID(std::move(roomID))
+    , m_onRecruit(std::move(onRecruit))
+    , m_onPick(std::move(onPick))
+    , m_recipes(recipes)
+    , m_roster(roster)
+{
+    setObjectName(QStringLiteral("room.teamMenu"));
+    setWindowTitle(QStringLiteral("Choose a team"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *surface = new RoomSetupSurface(Tokens::canvas, this);
+    outer->addWidget(surface);
+    auto *column = new QVBoxLayout(surface);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(4);
+    auto *title = new TWText(QStringLiteral("Who's in %1?").arg(roomName), Tokens::typeHeadline,
+                             Tokens::ink, surface);
+    title->setObjectName(QStringLiteral("room.teamMenu.title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    header->addWidget(title);
+    auto *lead = new TWText(QStringLiteral("A room's team is its cast: who appears here, who "
+                                           "coordinates, and who “@all” reaches."),
+                            Tokens::typeCaption, Tokens::inkSecondary, surface);
+    lead->setWordWrap(true);
+    header->addWidget(lead);
+    column->addLayout(header);
+
+    m_list = new QWidget(surface);
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    column->addWidget(m_list);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    m_recruit = new QPushButton(QStringLiteral("Recruit a team…"), surface);
+    m_recruit->setObjectName(QStringLiteral("room.teamRecruit"));
+    connect(m_recruit, &QPushButton::clicked, this, [this] {
+        if (m_onRecruit)
+            m_onRecruit();
+        accept();
+    });
+    footer->addWidget(m_recruit);
+    footer->addStretch(1);
+    m_notNow = new QPushButton(QStringLiteral("Not now"), surface);
+    m_notNow->setObjectName(QStringLiteral("room.teamNotNow"));
+    m_notNow->setAutoDefault(false);
+    connect(m_notNow, &QPushButton::clicked, this, &QDialog::reject);
+    footer->addWidget(m_notNow);
+    column->addLayout(footer);
+
+    rebuild();
+    connect(&recipes, &RecipeStore::deployedTeamsChanged, this, &RoomTeamPicker::rebuild);
+    connect(&recipes, &RecipeStore::customChanged, this, &RoomTeamPicker::rebuild);
+    connect(&recipes, &RecipeStore::bundledChanged, this, &RoomTeamPicker::rebuild);
+    connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &RoomTeamPicker::rebuild);
+}
+
+QString RoomTeamPicker::memberSummary(const DeployedTeam &team, const QList<AgentRecipe> &personas,
+                                      const QList<DiscussionAgent> &roster)
+{
+    QStringList names;
+    if (team.memberRecipeIds && !team.memberRecipeIds->isEmpty()) {
+        for (const QString &id : *team.memberRecipeIds) {
+            const auto found = std::find_if(personas.cbegin(), personas.cend(),
+                                            [&id](const AgentRecipe &p) { return p.id == id; });
+            if (found != personas.cend())
+                names.append(found->name);
+        }
+    } else {
+        QStringList ids {team.leadAgentId};
+        ids += team.agentIds;
+        QSet<QString> seen;
+        for (const QString &id : std::as_const(ids)) {
+            const QString canonical = canonicalAgentID(id);
+            if (canonical.isEmpty() || seen.contains(canonical))
+                continue;
+            seen.insert(canonical);
+            if (const std::optional<DiscussionAgent> agent
+                = WorkspaceRosterStore::resolveAgent(id, roster)) {
+                const QString name = roomSetupTrimmedName(agent->displayName);
+                if (!name.isEmpty())
+                    names.append(name);
+            }
+        }
+    }
+    if (names.isEmpty())
+        return QStringLiteral("No members on the roster");
+    QString text = names.mid(0, 2).join(QStringLiteral(", "));
+    if (names.size() > 2)
+        text += QStringLiteral(" + %1 more").arg(names.size() - 2);
+    return text;
+}
+
+void RoomTeamPicker::rebuild()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            delete w;
+        delete item;
+    }
+    const QList<DeployedTeam> teams = m_recipes.deployedTeams();
+    if (teams.isEmpty()) {
+        auto *empty = new QWidget(m_list);
+        auto *stack = new QVBoxLayout(empty);
+        stack->setContentsMargins(0, 8, 0, 8);
+        stack->setSpacing(8);
+        stack->addWidget(new TWText(QStringLiteral("No teams deployed yet."), Tokens::typeBody,
+                                    Tokens::inkSecondary, empty));
+        stack->addWidget(new TWText(QStringLiteral("Recruit one to cast this room."),
+                                    Tokens::typeCaption, Tokens::inkTertiary, empty));
+        m_rows->addWidget(empty);
+        return;
+    }
+    auto *scroll = new QScrollArea(m_list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(220);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *inner = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    const QList<AgentRecipe> personas = m_recipes.allRecipes();
+    for (const DeployedTeam &team : teams) {
+        auto *row = new RoomTeamRow(team.name, memberSummary(team, personas, m_roster.agents()),
+                                    RoomTeamRow::Style::plain, inner);
+        row->setObjectName(QStringLiteral("room.team.") + accessibilitySlug(team.id));
+        const QString id = team.id;
+        connect(row, &QAbstractButton::clicked, this, [this, id] {
+            if (m_onPick)
+                m_onPick(id);
+            accept();
+        });
+        rows->addWidget(row);
+    }
+    scroll->setWidget(inner);
+    // The rows sit on the sheet's own surface (setWidget fills the list's background).
+    inner->setAutoFillBackground(false);
+    scroll->setMinimumHeight(std::min(220, inner->sizeHint().height()));
+    m_rows->addWidget(scroll);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "coordination/ports/seat_reading.h"
+#include "discussion/discussion_agent.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+class QVBoxLayout;
+class RecipeStore;
+class WorkspaceRosterStore;
+
+// "Who's in <room>?": the deployed teams, in the store's order, each picked by a click; and
+// "Recruit a team…" and "Not now". Each action calls its handler first, then closes the sheet;
+// "Not now" and Escape only close it. Lists again whenever the stores change.
+class RoomTeamPicker final : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int sheetWidth = 420;
+
+    RoomTeamPicker(QString roomID, QString roomName, std::function<void()> onRecruit,
+                   std::function<void(const QString &teamId)> onPick, const RecipeStore &recipes,
+                   const WorkspaceRosterStore &roster, QWidget *parent = nullptr);
+
+    // The team's member personas by name when it lists any; else its cast agents as the roster
+    // names them; "No members on the roster" without names; two names, then " + n more".
+    static QString memberSummary(const DeployedTeam &team, const QList<AgentRecipe> &personas,
+                                 const QList<DiscussionAgent> &roster);
+
+    QPushButton *recruitButton() const { return m_recruit; }
+    QPushButton *notNowButton() const { return m_notNow; }
+
+private:
+    void rebuild();
+
+    const QString m_roomID;
+    const std::function<void()> m_onRecruit;
+    const std::function<void(const QString &)> m_onPick;
+    const RecipeStore &m_recipes;
+    const WorkspaceRosterStore &m_roster;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    QPushButton *m_recruit = nullptr;
+    QPushButton *m_notNow = nullptr;
+};
