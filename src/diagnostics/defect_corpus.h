@@ -41,6 +41,8 @@ public:
         Q_UNUSED(agentId)
         return {};
     }
+    // Every agent's cells of the workspace, in no order.
+    virtual QList<Cell> allCells() const { return {}; }
     virtual QList<PracticeSummary> practices(const QString &agentId) const
     {
         Q_UNUSED(agentId)

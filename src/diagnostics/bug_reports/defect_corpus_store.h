@@ -32,7 +32,7 @@ public:
     QHash<QString, Cell> cells(const QString &agentId) const override;
     QList<PracticeSummary> practices(const QString &agentId) const override;
 
-    const QHash<DefectFitness::Key, Cell> &allCells() const { return m_cells; }
+    QList<Cell> allCells() const override { return m_cells.values(); }
     bool loading() const { return m_loading; }
     std::optional<QString> loadedWorkspace() const { return m_loadedWorkspace; }
 

@@ -4,6 +4,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/diagnostics/defect_filing_sheet.h"
 #include "ui/diagnostics/report_bug_menu_item.h"
 #include "ui/help/help_views.h"
 #include "ui/journal/journal_html_thumbnailer.h"
@@ -22,6 +23,8 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
                                                     context.notificationHub());
     m_reportItem = item.get();
     m_reports = std::move(item);
+    m_defectFilingSheets
+        = std::make_unique<ProgramDefectFilingSheets>(context.diagnostics().defectPublisher);
 }
 
 void UIContext::setActivate(std::function<void()> activate)

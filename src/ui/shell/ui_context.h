@@ -6,6 +6,7 @@
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/diagnostics/defect_card_styles.h"
 #include "ui/diagnostics/defect_filing_sheets.h"
 #include "ui/diagnostics/report_bug_menu.h"
 #include "ui/help/help_link.h"
@@ -84,9 +85,10 @@ public:
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
     // A room's webhook and remote-agent sheets (none until room setup's screens are built).
     RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
-    // The sheet that files a defect against a board card (none until the bug-report screens
-    // build it).
+    // The sheet that files a defect against a board card (none over services made by hand).
     DefectFilingSheets &defectFilingSheets() { return *m_defectFilingSheets; }
+    // How board cards name and colour their defects.
+    CardDefectStyles &defectCardStyles() { return *m_defectCardStyles; }
     // The footer of files under a room's board (none until room setup's views are built).
     RoomRecentFilesFooters &roomRecentFiles() { return *m_roomRecentFiles; }
 
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupSheets>();
     std::unique_ptr<DefectFilingSheets> m_defectFilingSheets
         = std::make_unique<DefectFilingSheets>();
+    std::unique_ptr<CardDefectStyles> m_defectCardStyles = std::make_unique<DefectCardStyles>();
     std::unique_ptr<RoomRecentFilesFooters> m_roomRecentFiles
         = std::make_unique<RoomRecentFilesFooters>();
     qint64 m_nextWindowId = 1;
