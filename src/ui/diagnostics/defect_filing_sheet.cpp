@@ -45,8 +45,8 @@ QString cutToWholeLines(const QString &text, const QFont &font, int width, int l
     const bool more = layout.createLine().isValid();
     layout.endLayout();
     if (more && !kept.isEmpty()) {
-        kept.last() = QFontMetrics(font).elidedText(text.mid(start).simplified(), Qt::ElideRight,
-                                                    width);
+        kept.last()
+            = QFontMetrics(font).elidedText(text.mid(start).simplified(), Qt::ElideRight, width);
     }
     return kept.join(QLatin1Char('\n'));
 }
@@ -59,9 +59,9 @@ TWText *defectCaption(const QString &text, QWidget *parent)
 }
 
 QCoro::Task<> fileDefectDraft(DefectPublisher *publisher, APIClient *api, QString workspaceId,
-                        DefectPublisher::Draft draft, QPointer<DefectFilingSheet> sheet,
-                        std::function<void(const QString &)> onFiled,
-                        std::function<void(std::optional<QString>)> settle)
+                              DefectPublisher::Draft draft, QPointer<DefectFilingSheet> sheet,
+                              std::function<void(const QString &)> onFiled,
+                              std::function<void(std::optional<QString>)> settle)
 {
     const DefectPublisher::Result result
         = co_await publisher->file(*api, std::move(workspaceId), std::move(draft));
@@ -99,14 +99,15 @@ DefectFilingSheet::DefectFilingSheet(DefectPublisher &publisher, DefectFilingReq
 
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
-    auto *heading = new TWText(QStringLiteral("File a defect"), Tokens::typeHeadline, Tokens::ink,
-                               this);
+    auto *heading
+        = new TWText(QStringLiteral("File a defect"), Tokens::typeHeadline, Tokens::ink, this);
     heading->setTextFormat(Qt::PlainText);
     header->addWidget(heading);
     auto *title = new TWText(QString(), Tokens::typeBadge, Tokens::inkSecondary, this);
     title->setObjectName(QStringLiteral("defectFilingSheet.cardTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setText(cutToWholeLines(m_request.card.title, title->font(), sheetWidth - 48, defectTitleLines));
+    title->setText(
+        cutToWholeLines(m_request.card.title, title->font(), sheetWidth - 48, defectTitleLines));
     title->setToolTip(plainToolTip(m_request.card.title));
     header->addWidget(title);
     column->addLayout(header);
@@ -118,7 +119,8 @@ DefectFilingSheet::DefectFilingSheet(DefectPublisher &publisher, DefectFilingReq
         box->addWidget(field);
         column->addLayout(box);
     };
-    m_criterion = textField(QStringLiteral("The acceptance criterion or requirement that was missed"));
+    m_criterion
+        = textField(QStringLiteral("The acceptance criterion or requirement that was missed"));
     m_criterion->setAccessibleName(QStringLiteral("What was asked for"));
     group(QStringLiteral("What was asked for"), m_criterion);
     m_delivered = textField(QStringLiteral(
@@ -128,23 +130,23 @@ DefectFilingSheet::DefectFilingSheet(DefectPublisher &publisher, DefectFilingReq
 
     auto *choices = new QHBoxLayout;
     choices->setSpacing(16);
-    const auto picker = [this, choices](const QString &text,
-                                        const QList<std::pair<QString, QString>> &options,
-                                        const QString &selected) {
-        auto *box = new QVBoxLayout;
-        box->setSpacing(4);
-        auto *label = new TWText(text, Tokens::typeCaption, Tokens::inkSecondary, this);
-        label->setTextFormat(Qt::PlainText);
-        box->addWidget(label);
-        auto *combo = new QComboBox(this);
-        combo->setAccessibleName(text);
-        for (const auto &[id, shown] : options)
-            combo->addItem(shown, id);
-        combo->setCurrentIndex(combo->findData(selected));
-        box->addWidget(combo);
-        choices->addLayout(box);
-        return combo;
-    };
+    const auto picker
+        = [this, choices](const QString &text, const QList<std::pair<QString, QString>> &options,
+                          const QString &selected) {
+              auto *box = new QVBoxLayout;
+              box->setSpacing(4);
+              auto *label = new TWText(text, Tokens::typeCaption, Tokens::inkSecondary, this);
+              label->setTextFormat(Qt::PlainText);
+              box->addWidget(label);
+              auto *combo = new QComboBox(this);
+              combo->setAccessibleName(text);
+              for (const auto &[id, shown] : options)
+                  combo->addItem(shown, id);
+              combo->setCurrentIndex(combo->findData(selected));
+              box->addWidget(combo);
+              choices->addLayout(box);
+              return combo;
+          };
     QList<std::pair<QString, QString>> types;
     for (const QString &id : TallowinKit::CoordinationContract::defectCategories())
         types.append({id, defectCategoryLabel(id)});
@@ -198,7 +200,8 @@ QPlainTextEdit *DefectFilingSheet::textField(const QString &placeholder)
         int lines = 0;
         for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
             lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-        field->setFixedHeight(std::clamp(lines, defectFieldMinLines, defectFieldMaxLines) * line + frame);
+        field->setFixedHeight(std::clamp(lines, defectFieldMinLines, defectFieldMaxLines) * line
+                              + frame);
     });
     return field;
 }
@@ -236,26 +239,25 @@ void DefectFilingSheet::submit()
     QPointer<DefectFilingSheet> self = this;
     auto onFiled = std::exchange(m_request.onFiled, nullptr);
     fileDefectDraft(&m_publisher, m_request.api, m_request.workspaceId, std::move(draft), self,
-              onFiled, [self, onFiled](std::optional<QString> failure) {
-                  if (!self)
-                      return;
-                  if (!failure) {
-                      self->accept();
-                      return;
-                  }
-                  // Tried again, a later success still tells the room.
-                  self->m_request.onFiled = onFiled;
-                  self->m_submitting = false;
-                  self->m_error = failure;
-                  self->refresh();
-              });
+                    onFiled, [self, onFiled](std::optional<QString> failure) {
+                        if (!self)
+                            return;
+                        if (!failure) {
+                            self->accept();
+                            return;
+                        }
+                        // Tried again, a later success still tells the room.
+                        self->m_request.onFiled = onFiled;
+                        self->m_submitting = false;
+                        self->m_error = failure;
+                        self->refresh();
+                    });
 }
 
 bool DefectFilingSheet::eventFilter(QObject *watched, QEvent *event)
 {
     // Return files from either field; Shift+Return breaks the line.
-    if (event->type() == QEvent::KeyPress
-        && (watched == m_criterion || watched == m_delivered)) {
+    if (event->type() == QEvent::KeyPress && (watched == m_criterion || watched == m_delivered)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & Qt::ShiftModifier)) {

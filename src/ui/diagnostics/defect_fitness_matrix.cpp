@@ -105,7 +105,7 @@ TWText *matrixCaption(const QString &text, const DynamicColor &color, QWidget *p
 
 // A number beside its symbol, read as one element.
 QWidget *matrixCountItem(const QString &symbol, qint64 count, const QString &meaning,
-                   const DynamicColor &color, QWidget *parent)
+                         const DynamicColor &color, QWidget *parent)
 {
     auto *item = new QWidget(parent);
     auto *row = new QHBoxLayout(item);
@@ -274,10 +274,10 @@ QWidget *DefectFitnessMatrix::rowView(const QString &taskType, const DefectFitne
     header->addWidget(title);
     header->addStretch(1);
     if (!cell.tooEarly() && cell.reviewedCards > 0) {
-        auto *note = matrixCaption(QStringLiteral("reviewed ") + QString::number(cell.reviewedCards)
-                                     + QStringLiteral(" of ")
-                                     + QString::number(cell.completedCards),
-                                 Tokens::inkTertiary, row);
+        auto *note
+            = matrixCaption(QStringLiteral("reviewed ") + QString::number(cell.reviewedCards)
+                                + QStringLiteral(" of ") + QString::number(cell.completedCards),
+                            Tokens::inkTertiary, row);
         note->setObjectName(QStringLiteral("defectFitness.reviewed"));
         header->addWidget(note);
     }
@@ -287,10 +287,10 @@ QWidget *DefectFitnessMatrix::rowView(const QString &taskType, const DefectFitne
         auto *strip = new QVBoxLayout;
         strip->setSpacing(5);
         strip->addWidget(new ProgressStrip(cell.progress(), row));
-        auto *text = matrixCaption(QStringLiteral("too early — ")
-                                     + QString::number(cell.opportunities) + QStringLiteral(" of ")
-                                     + QString::number(DefectFitness::tooEarlyThreshold),
-                                 Tokens::inkTertiary, row);
+        auto *text = matrixCaption(
+            QStringLiteral("too early — ") + QString::number(cell.opportunities)
+                + QStringLiteral(" of ") + QString::number(DefectFitness::tooEarlyThreshold),
+            Tokens::inkTertiary, row);
         text->setObjectName(QStringLiteral("defectFitness.tooEarly"));
         strip->addWidget(text);
         column->addLayout(strip);
@@ -300,11 +300,11 @@ QWidget *DefectFitnessMatrix::rowView(const QString &taskType, const DefectFitne
     counts->setSpacing(8);
     if (cell.escaped >= 1) {
         counts->addWidget(matrixCountItem(QStringLiteral("minus.circle.fill"), cell.escaped,
-                                    QStringLiteral(" needed rework"), Tokens::danger, row));
+                                          QStringLiteral(" needed rework"), Tokens::danger, row));
     }
     if (cell.completedCards >= 1 && cell.completedCards >= cell.cleanCompletions) {
         counts->addWidget(matrixCountItem(QStringLiteral("plus.circle.fill"), cell.cleanCompletions,
-                                    QStringLiteral(" landed clean"), Tokens::success, row));
+                                          QStringLiteral(" landed clean"), Tokens::success, row));
     }
     counts->addStretch(1);
     column->addLayout(counts);

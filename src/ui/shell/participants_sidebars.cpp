@@ -73,9 +73,8 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
 
     auto model = std::make_unique<ParticipantsSidebarModel>(std::move(shared), std::move(actions),
                                                             context.signIn().api, std::move(scope));
-    return new ParticipantsSidebar(
-        std::move(model),
-        {ui.shimmer(), ui.dialogs(), &ui.helpLinks(), &context.signIn().api,
-         &context.diagnostics().defectCorpus},
-        true, parent);
+    return new ParticipantsSidebar(std::move(model),
+                                   {ui.shimmer(), ui.dialogs(), &ui.helpLinks(),
+                                    &context.signIn().api, &context.diagnostics().defectCorpus},
+                                   true, parent);
 }
