@@ -125,6 +125,8 @@
 #include "ui/chrome/objects_destination.h"
 #include "ui/chrome/team_deployment.h"
 #include "ui/diagnostics/debug_observer_indicator.h"
+#include "ui/diagnostics/defect_card_styles.h"
+#include "ui/diagnostics/defect_filing_sheet.h"
 #include "ui/diagnostics/report_bug_menu_item.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
@@ -152,6 +154,7 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/board_tokens_caption.h"
 #include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/room_board_view.h"
 #include "ui/rooms/room_interior_view.h"
 #include "ui/rooms/rooms_shell_view.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
@@ -1158,6 +1161,26 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return room
                      && qobject_cast<BoardTokensCaption *>(room->tokensCaption()) != nullptr;
              }},
+            // A card's "File Defect…" opens the program's sheet over the one publisher, and the
+            // room's board names and colours defects by their severity.
+            {"ui.defectFilingSheets", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return dynamic_cast<ProgramDefectFilingSheets *>(&a.ui().defectFilingSheets())
+                     != nullptr;
+             }},
+            {"board.defectStyles", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const OpenRoomPage page = openRoomPage(a);
+                 const auto *board = page.room ? page.room->findChild<RoomBoardView *>() : nullptr;
+                 return board
+                     && dynamic_cast<const DefectCardStyles *>(board->services().defects)
+                     != nullptr;
+             }},
+            // The coordinators' hand-off carries the workspace's track record from the corpus.
+            {"recycler.trackRecordLine", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().terminals().recycler.sources().trackRecordLine.isInstalled();
+             }},
             // A room's webhook and remote-agent sheets come with room setup's screens.
             {"ui.roomSetupSheets", Scope::Application, NotYet {"room setup sheets"},
              [](TallowinApp &a) {
@@ -1563,6 +1586,19 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && actions.manageTeams.isInstalled()
                      && actions.copyText.isInstalled();
                  }
+                 if (window)
+                 window->close();
+                 return filled;
+             }},
+            // The agent cards beside the Lobby read the program's defect corpus.
+            {"participants.defectCorpus", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openLobby();
+                 auto *sidebar = window
+                 ? qobject_cast<ParticipantsSidebar *>(window->side())
+                 : nullptr;
+                 const bool filled = sidebar
+                     && sidebar->services().defects == &a.context().diagnostics().defectCorpus;
                  if (window)
                  window->close();
                  return filled;
