@@ -91,10 +91,10 @@ DefectFilingSheet::DefectFilingSheet(DefectPublisher &publisher, DefectFilingReq
     setObjectName(QStringLiteral("defectFilingSheet"));
     setWindowTitle(QStringLiteral("File a defect"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(sheetWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
+    // The sheet's width, as high as its content at every moment.
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *header = new QVBoxLayout;
@@ -102,6 +102,7 @@ DefectFilingSheet::DefectFilingSheet(DefectPublisher &publisher, DefectFilingReq
     auto *heading
         = new TWText(QStringLiteral("File a defect"), Tokens::typeHeadline, Tokens::ink, this);
     heading->setTextFormat(Qt::PlainText);
+    heading->setMinimumWidth(sheetWidth - 48);
     header->addWidget(heading);
     auto *title = new TWText(QString(), Tokens::typeBadge, Tokens::inkSecondary, this);
     title->setObjectName(QStringLiteral("defectFilingSheet.cardTitle"));

@@ -298,7 +298,7 @@ protected:
         agent.agentId = agentId;
         agent.displayName = agentId;
         agent.kind = QString("claude");
-        agent.status = QString("online");
+        agent.effectiveStatus = QString("online");
         return std::make_unique<AgentStatCard>(agent, AgentStatCard::Actions {}, stand.client.get(),
                                                stand.ws, services);
     }
