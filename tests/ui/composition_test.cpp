@@ -188,9 +188,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUuid>
@@ -2285,6 +2288,44 @@ TEST_F(Composition, AnOverrideInTheWorkspacesFactsReachesTheDirectorysCoordinato
             .toString()
             .contains(R"("coordinator":"claude")");
     }));
+}
+
+TEST_F(Composition, ARoomCardsDefectSheetFilesTheDefectIntoTheWorkspace)
+{
+    auto app = startApp();
+    const OpenRoomPage page = openRoomPage(*app);
+    ASSERT_NE(page.room, nullptr);
+    RoomBoardTask card;
+    card.taskObjectId = QStringLiteral("task_probe");
+    card.title = QStringLiteral("Persist the lane rules");
+    card.agentID = QStringLiteral("claude");
+    // The room's team prompt, if it asks, goes first.
+    page.room->controller().setShowTeamPrompt(false);
+    page.room->controller().setFilingDefect(card);
+    DefectFilingSheet *sheet = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<DefectFilingSheet *>(top); found && found->isVisible())
+                sheet = found;
+        return sheet != nullptr;
+    }));
+    sheet->criterionField()->setFocus();
+    QTest::keyClicks(sheet->criterionField(), QStringLiteral("Rules survive a restart"));
+    QPointer<DefectFilingSheet> shown = sheet;
+    QTest::mouseClick(sheet->fileButton(), Qt::LeftButton);
+    const auto defects = [&] {
+        QList<QJsonObject> found;
+        for (const QJsonObject &object :
+             cloud->state().area<LocalCloud::MemoryObjects>().objects(harbour))
+            if (object.value("type") == QStringLiteral("defect"))
+                found.append(object);
+        return found;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return defects().size() == 1; }));
+    const QJsonObject content = defects().first().value("content").toObject();
+    EXPECT_EQ(content.value("origin_task").toString(), QStringLiteral("task_probe"));
+    EXPECT_EQ(content.value("attributed_agent").toString(), QStringLiteral("claude"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !shown || !shown->isVisible(); }));
 }
 
 TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut)
