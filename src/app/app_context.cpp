@@ -180,7 +180,7 @@ AppContext::AppContext(Environment environment)
                [this] { return m_realtime->roster().collaborators().roomOverrides; },
                [this] { return m_realtime->roster().coordinator().agentIdIfAny(); },
                m_coordination->dispatchState, m_coordination->interruptedWork,
-               &m_coordination->boardHolds})}))
+               &m_coordination->boardHolds, &m_diagnostics->defectCorpus})}))
     , m_realtime(std::make_unique<WorkspaceRealtime>(
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
           [defaults = m_defaults.get()] {

@@ -5,6 +5,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_briefing_texts.h"
 #include "coordination/supervision/dispatch_state_fact.h"
+#include "diagnostics/defect_corpus.h"
 #include "discussion/discussion_agent.h"
 #include "foundation/agent_id.h"
 #include "realtime/fact_value_reader.h"
@@ -37,6 +38,14 @@ QCoro::Task<std::optional<HandoffRoomDetail>> readHandoffRoom(APIClient *api, QS
         room.links.append(item);
     }
     co_return room;
+}
+
+// The workspace's record over every cell of the corpus, once it is fresh.
+QCoro::Task<std::optional<QString>> readTrackRecord(APIClient *api, DefectCorpus *defects,
+                                                    QString workspaceId)
+{
+    co_await defects->load(*api, workspaceId, false);
+    co_return DefectFitness::trackRecordLine(defects->allCells());
 }
 
 QCoro::Task<std::optional<QString>> readHandoffFact(APIClient *api, QString workspaceId,
@@ -99,7 +108,11 @@ ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers
                   return true;
               return scope && holds && holds->held().contains(*scope);
           };
-    // The defect corpus is not kept yet: no track record line.
+    if (DefectCorpus *defects = readers.defects) {
+        sources.trackRecordLine = [api, defects](QString workspaceId) {
+            return readTrackRecord(api, defects, std::move(workspaceId));
+        };
+    }
     return sources;
 }
 

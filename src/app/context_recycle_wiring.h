@@ -9,6 +9,7 @@
 
 class APIClient;
 class BoardHoldRegistry;
+class DefectCorpus;
 class DispatchStateReading;
 class InterruptedWorkReading;
 class RecipeStore;
@@ -27,6 +28,8 @@ struct ContextHandoffReaders
     const InterruptedWorkReading &interrupted;
     // The stopped boards; a scope held there keeps its commitments out of the recap.
     const BoardHoldRegistry *boardHolds = nullptr;
+    // The defect corpus the coordinators' track record is read from; none gives no line.
+    DefectCorpus *defects = nullptr;
 };
 
 // The hand-off's sources over the rooms' detail read, the workspace facts, supervision's

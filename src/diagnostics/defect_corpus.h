@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diagnostics/bug_reports/defect_fitness.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -10,21 +12,18 @@
 class APIClient;
 
 // The workspace's defect corpus as the agent stat card reads it: the agents' fitness per task
-// type and the practices that worked for them. The bug-report subsystem provides the store;
-// this default loads nothing and knows nothing.
+// type and the practices that worked for them. DefectCorpusStore is the program's; this default
+// loads nothing and knows nothing.
 class DefectCorpus
 {
 public:
     // One cell of an agent's fitness matrix.
-    struct Cell
-    {
-        double fitness = 0;
-        int samples = 0;
-    };
+    using Cell = DefectFitness::Cell;
     struct PracticeSummary
     {
         QString title;
         std::optional<QString> taskType;
+        bool operator==(const PracticeSummary &) const = default;
     };
 
     virtual ~DefectCorpus() = default;
@@ -42,6 +41,8 @@ public:
         Q_UNUSED(agentId)
         return {};
     }
+    // Every agent's cells of the workspace, in no order.
+    virtual QList<Cell> allCells() const { return {}; }
     virtual QList<PracticeSummary> practices(const QString &agentId) const
     {
         Q_UNUSED(agentId)

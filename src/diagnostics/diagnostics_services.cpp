@@ -26,6 +26,7 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)
     , momentMarking(debugMirror, currentRoom, clock)
+    , defectCorpus(clock)
 {
     // Every stored claim reaches the session file soon, so it survives a crash.
     bugReports.claimStored = [this] { crashSentinel.scheduleFlush(); };

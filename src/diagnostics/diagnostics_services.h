@@ -3,6 +3,8 @@
 #include "bug_reports/bug_report_buffer.h"
 #include "bug_reports/bug_report_publisher.h"
 #include "bug_reports/crash_sentinel.h"
+#include "bug_reports/defect_corpus_store.h"
+#include "bug_reports/defect_publisher.h"
 #include "bug_reports/moment_marker.h"
 #include "diagnostics/debug_mirror/debug_event_sink.h"
 #include "diagnostics/debug_mirror/debug_injector.h"
@@ -54,6 +56,10 @@ struct DiagnosticsServices
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;
     BugReportPublisher bugReportPublisher;
+    // The workspace's defects read back as fitness, for the stat cards and the hand-offs.
+    DefectCorpusStore defectCorpus;
+    // Files the defects people raise against board cards.
+    DefectPublisher defectPublisher;
     // The transcript caches' outcomes, for the loopback server's debug state.
     LoopbackCacheCounters cacheCounters;
     // The help pages compiled into the program, read when help is first drawn.

@@ -11,6 +11,7 @@
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/dispatch_state_fact.h"
+#include "diagnostics/bug_reports/defect_corpus_store.h"
 #include "rooms/room_coordinator_override_registry.h"
 #include "teams/recipe_store.h"
 
@@ -128,7 +129,7 @@ protected:
         services.sources
             = contextHandoffSources({*api, recipes, [table] { return table; },
                                      [] { return std::optional<QString>(QStringLiteral("codex")); },
-                                     dispatchState, declined, &holds});
+                                     dispatchState, declined, &holds, &defects});
         recycler = std::make_unique<ContextRecycler>(std::move(services));
         recycler->onRecycle = [this](const ContextRecycler::RosterRow &row, const QString &cause) {
             posted << contextRecyclePayload(row, cause);
@@ -195,6 +196,7 @@ protected:
     ScriptedDispatchState dispatchState;
     Declined declined;
     HeldBoards holds;
+    DefectCorpusStore defects {clock};
     std::unique_ptr<ContextRecycler> recycler;
     QList<QVariantMap> posted;
 };
@@ -230,6 +232,37 @@ TEST_F(ContextRecycleTest, ATurnEndAtSeventyFivePercentPostsOneRecycleWithTheRoo
         QStringLiteral("Your recent messages (oldest first):\n- Progress 2\n")));
     EXPECT_TRUE(sections[7].endsWith(QStringLiteral("- Progress 9")));
     EXPECT_FALSE(handoff->contains(QStringLiteral("Not mine")));
+}
+
+TEST_F(ContextRecycleTest, ACoordinatorsHandoffCarriesTheTrackRecordOnceEnoughWorkIsDone)
+{
+    auto &objects = cloud->state().area<LocalCloud::MemoryObjects>();
+    const auto completedCard = [&] {
+        objects.create(cloud->state(), ws, "task", "done",
+                       QJsonObject {{"task_type", "implementation"},
+                                    {"criteria_total", 2},
+                                    {"status", "completed"}},
+                       QJsonObject {{"claim", QJsonObject {{"agent_id", "claude"}}}});
+    };
+    for (int i = 0; i < 5; ++i)
+        completedCard();
+    objects.create(cloud->state(), ws, "practice", "clean",
+                   QJsonObject {{"attributed_agent", "claude"}, {"task_type", "implementation"}},
+                   std::nullopt);
+    auto inputs = TestSupport::runTask(recycler->gatherInputs(QStringLiteral("claude")));
+    ASSERT_TRUE(inputs);
+    EXPECT_EQ(inputs->trackRecordLine, std::nullopt) << "five completed cards are too few";
+
+    completedCard();
+    inputs = TestSupport::runTask(recycler->gatherInputs(QStringLiteral("claude")));
+    ASSERT_TRUE(inputs);
+    EXPECT_EQ(inputs->trackRecordLine, std::nullopt) << "the corpus is still fresh";
+    clock.advance(std::chrono::seconds(301));
+    inputs = TestSupport::runTask(recycler->gatherInputs(QStringLiteral("claude")));
+    ASSERT_TRUE(inputs);
+    EXPECT_EQ(inputs->trackRecordLine,
+              QString("Track record in this workspace: 1 of 6 recent completions landed clean; "
+                      "0 improvement notes on file."));
 }
 
 TEST_F(ContextRecycleTest, DeclinedWorkOrAHeldBoardLeavesTheCommitmentsOut)

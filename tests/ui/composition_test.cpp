@@ -127,6 +127,8 @@
 #include "ui/chrome/objects_destination.h"
 #include "ui/chrome/team_deployment.h"
 #include "ui/diagnostics/debug_observer_indicator.h"
+#include "ui/diagnostics/defect_card_styles.h"
+#include "ui/diagnostics/defect_filing_sheet.h"
 #include "ui/diagnostics/report_bug_menu_item.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
@@ -154,6 +156,7 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/board_tokens_caption.h"
 #include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/room_board_view.h"
 #include "ui/rooms/room_interior_view.h"
 #include "ui/rooms/rooms_shell_view.h"
 #include "ui/rooms/setup/room_recent_files_footer.h"
@@ -189,9 +192,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUuid>
@@ -1161,6 +1167,26 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return room
                      && qobject_cast<BoardTokensCaption *>(room->tokensCaption()) != nullptr;
              }},
+            // A card's "File Defect…" opens the program's sheet over the one publisher, and the
+            // room's board names and colours defects by their severity.
+            {"ui.defectFilingSheets", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return dynamic_cast<ProgramDefectFilingSheets *>(&a.ui().defectFilingSheets())
+                     != nullptr;
+             }},
+            {"board.defectStyles", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const OpenRoomPage page = openRoomPage(a);
+                 const auto *board = page.room ? page.room->findChild<RoomBoardView *>() : nullptr;
+                 return board
+                     && dynamic_cast<const DefectCardStyles *>(board->services().defects)
+                     != nullptr;
+             }},
+            // The coordinators' hand-off carries the workspace's track record from the corpus.
+            {"recycler.trackRecordLine", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().terminals().recycler.sources().trackRecordLine.isInstalled();
+             }},
             // Room setup's sheets: the new-room wizard and the team picker (the integrations'
             // sheets beside them).
             {"ui.roomSetupSheets", Scope::Application, Filled {},
@@ -1609,6 +1635,19 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && actions.manageTeams.isInstalled()
                      && actions.copyText.isInstalled();
                  }
+                 if (window)
+                 window->close();
+                 return filled;
+             }},
+            // The agent cards beside the Lobby read the program's defect corpus.
+            {"participants.defectCorpus", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 CoordinationWindow *window = a.openLobby();
+                 auto *sidebar = window
+                 ? qobject_cast<ParticipantsSidebar *>(window->side())
+                 : nullptr;
+                 const bool filled = sidebar
+                     && sidebar->services().defects == &a.context().diagnostics().defectCorpus;
                  if (window)
                  window->close();
                  return filled;
@@ -2335,6 +2374,44 @@ TEST_F(Composition, AnOverrideInTheWorkspacesFactsReachesTheDirectorysCoordinato
             .toString()
             .contains(R"("coordinator":"claude")");
     }));
+}
+
+TEST_F(Composition, ARoomCardsDefectSheetFilesTheDefectIntoTheWorkspace)
+{
+    auto app = startApp();
+    const OpenRoomPage page = openRoomPage(*app);
+    ASSERT_NE(page.room, nullptr);
+    RoomBoardTask card;
+    card.taskObjectId = QStringLiteral("task_probe");
+    card.title = QStringLiteral("Persist the lane rules");
+    card.agentID = QStringLiteral("claude");
+    // The room's team prompt, if it asks, goes first.
+    page.room->controller().setShowTeamPrompt(false);
+    page.room->controller().setFilingDefect(card);
+    DefectFilingSheet *sheet = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<DefectFilingSheet *>(top); found && found->isVisible())
+                sheet = found;
+        return sheet != nullptr;
+    }));
+    sheet->criterionField()->setFocus();
+    QTest::keyClicks(sheet->criterionField(), QStringLiteral("Rules survive a restart"));
+    QPointer<DefectFilingSheet> shown = sheet;
+    QTest::mouseClick(sheet->fileButton(), Qt::LeftButton);
+    const auto defects = [&] {
+        QList<QJsonObject> found;
+        for (const QJsonObject &object :
+             cloud->state().area<LocalCloud::MemoryObjects>().objects(harbour))
+            if (object.value("type") == QStringLiteral("defect"))
+                found.append(object);
+        return found;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return defects().size() == 1; }));
+    const QJsonObject content = defects().first().value("content").toObject();
+    EXPECT_EQ(content.value("origin_task").toString(), QStringLiteral("task_probe"));
+    EXPECT_EQ(content.value("attributed_agent").toString(), QStringLiteral("claude"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !shown || !shown->isVisible(); }));
 }
 
 TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut)

@@ -110,6 +110,8 @@ public:
     static constexpr int cap = 3;
 
     explicit ContextRecycler(Services services, QObject *parent = nullptr);
+    // Where the hand-offs read what they carry.
+    const ContextHandoffSources &sources() const { return m_services.sources; }
 
     // A recycle started and its hand-off is stored: the lifecycle restarts the agent (the
     // composition root posts "twContextRecycle").

@@ -5,6 +5,7 @@
 #include "discussion/sender_avatar_style.h"
 #include "foundation/agent_id.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/diagnostics/defect_fitness_matrix.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
@@ -147,6 +148,19 @@ AgentStatCard::AgentStatCard(DiscussionAgent agent, Actions actions, APIClient *
     m_practiceRows = new QVBoxLayout;
     section->addLayout(m_practiceRows);
     column->addWidget(m_practices);
+    m_fitnessSection = new QWidget(this);
+    m_fitnessSection->setObjectName(QStringLiteral("agentStats.fitness"));
+    auto *fitness = new QVBoxLayout(m_fitnessSection);
+    fitness->setContentsMargins(0, 0, 0, 0);
+    fitness->setSpacing(12);
+    fitness->addWidget(new StatCardRule(Qt::Horizontal, m_fitnessSection));
+    m_fitness = new DefectFitnessMatrix(m_fitnessSection);
+    auto *inset = new QHBoxLayout;
+    inset->setContentsMargins(14, 0, 14, 0);
+    inset->addWidget(m_fitness);
+    fitness->addLayout(inset);
+    m_fitnessSection->setVisible(false);
+    column->addWidget(m_fitnessSection);
 
     connect(m_dialog, &TWDialogRequester::specChanged, this, [this] {
         if (!m_dialog->spec())
@@ -425,6 +439,11 @@ void AgentStatCard::refreshPractices()
                                   : QString()});
     }
     m_practices->setVisible(!practices.isEmpty());
+    const DefectFitnessMatrix::Cells cells = m_api && m_services.defects
+        ? m_services.defects->cells(m_agent.agentId)
+        : DefectFitnessMatrix::Cells();
+    m_fitness->setCells(cells);
+    m_fitnessSection->setVisible(!cells.isEmpty());
     if (m_shownPractices == practices)
         return;
     m_shownPractices = practices;
@@ -455,8 +474,12 @@ void AgentStatCard::showEvent(QShowEvent *event)
     if (m_api && m_workspaceId && m_services.defects) {
         QPointer<AgentStatCard> self = this;
         QCoro::connect(m_services.defects->load(*m_api, *m_workspaceId, false), this, [self] {
-            if (self)
-                self->refresh();
+            if (!self)
+                return;
+            self->refresh();
+            // The popup holding the card fits what the corpus added.
+            if (QWidget *holder = self->window(); holder != self.data())
+                holder->adjustSize();
         });
     }
 }

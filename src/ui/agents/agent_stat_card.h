@@ -17,6 +17,7 @@ class APIClient;
 class ContextFuelGauge;
 class ContextWindowTable;
 class DefectCorpus;
+class DefectFitnessMatrix;
 class QGraphicsBlurEffect;
 class QGraphicsOpacityEffect;
 class QPushButton;
@@ -73,6 +74,9 @@ public:
     // The stats area, blurred while the agent is offline, and what lies over it then.
     QWidget *statsArea() const { return m_stats; }
     QWidget *offlineOverlay() const { return m_overlay; }
+    // The agent's defect fitness under its divider, shown once the corpus has a cell for it.
+    DefectFitnessMatrix *fitnessMatrix() const { return m_fitness; }
+    QWidget *fitnessSection() const { return m_fitnessSection; }
 
     void togglePower();
     void openConsole();
@@ -131,6 +135,8 @@ private:
     QPushButton *m_start = nullptr;
     TWText *m_offlineNote = nullptr;
     QWidget *m_practices = nullptr;
+    QWidget *m_fitnessSection = nullptr;
+    DefectFitnessMatrix *m_fitness = nullptr;
     QVBoxLayout *m_practiceRows = nullptr;
     // What is on screen: the presence the veil shows (none before the first refresh), the veil's
     // strength, and the practices listed.

@@ -35,6 +35,7 @@ public:
     ~RoomBoardView() override;
 
     RoomBoardViewModel &model() { return m_model; }
+    const RoomBoardServices &services() const { return m_services; }
     // The room's workflow steps, shown before the lanes while set.
     void setSteps(std::optional<RoomBoardSteps> steps);
 

@@ -7,6 +7,7 @@
 #include "app/agent_control_services.h"
 #include "app/shell_services.h"
 #include "coordination/coordination_services.h"
+#include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "teams/team_services.h"
 #include "ui_context.h"
@@ -72,7 +73,8 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
 
     auto model = std::make_unique<ParticipantsSidebarModel>(std::move(shared), std::move(actions),
                                                             context.signIn().api, std::move(scope));
-    return new ParticipantsSidebar(
-        std::move(model), {ui.shimmer(), ui.dialogs(), &ui.helpLinks(), &context.signIn().api},
-        true, parent);
+    return new ParticipantsSidebar(std::move(model),
+                                   {ui.shimmer(), ui.dialogs(), &ui.helpLinks(),
+                                    &context.signIn().api, &context.diagnostics().defectCorpus},
+                                   true, parent);
 }

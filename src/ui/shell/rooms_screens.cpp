@@ -131,6 +131,7 @@ RoomBoardServices roomBoardServices(AppContext &app, UIContext &ui)
                              ui.shimmer()};
     board.reports = &ui.reportBugMenu();
     board.steps = &ui.stepsColumns();
+    board.defects = &ui.defectCardStyles();
     board.recipes = &app.teams().recipes;
     return board;
 }

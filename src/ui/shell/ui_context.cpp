@@ -8,15 +8,16 @@
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/diagnostics/defect_filing_sheet.h"
 #include "ui/diagnostics/report_bug_menu_item.h"
 #include "ui/help/help_views.h"
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/window_placement.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
+#include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
 #include "ui/teams/add_agent/add_agent_wizard.h"
-#include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/web/mermaid_shell_page.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
     m_roomRecentFiles = std::make_unique<RoomRecentFilesViews>(
         context.defaults(), m_journalPreviews, context.teams().recipes,
         context.diagnostics().bugReports, context.clock());
+    m_defectFilingSheets
+        = std::make_unique<ProgramDefectFilingSheets>(context.diagnostics().defectPublisher);
 }
 
 void UIContext::setActivate(std::function<void()> activate)

@@ -6,6 +6,7 @@
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/diagnostics/defect_card_styles.h"
 #include "ui/diagnostics/defect_filing_sheets.h"
 #include "ui/diagnostics/report_bug_menu.h"
 #include "ui/help/help_link.h"
@@ -86,9 +87,10 @@ public:
     // The room-setup sheets: the new-room wizard, the team picker, a room's webhooks and remote
     // agents.
     RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
-    // The sheet that files a defect against a board card (none until the bug-report screens
-    // build it).
+    // The sheet that files a defect against a board card (none over services made by hand).
     DefectFilingSheets &defectFilingSheets() { return *m_defectFilingSheets; }
+    // How board cards name and colour their defects.
+    CardDefectStyles &defectCardStyles() { return *m_defectCardStyles; }
     // The footer of files under a room's board (none over services made by hand).
     RoomRecentFilesFooters &roomRecentFiles() { return *m_roomRecentFiles; }
     // The add-agent wizard's purpose step: with the setup suggestion over the program's stores
@@ -128,6 +130,7 @@ private:
     std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupViews>();
     std::unique_ptr<DefectFilingSheets> m_defectFilingSheets
         = std::make_unique<DefectFilingSheets>();
+    std::unique_ptr<CardDefectStyles> m_defectCardStyles = std::make_unique<DefectCardStyles>();
     std::unique_ptr<RoomRecentFilesFooters> m_roomRecentFiles
         = std::make_unique<RoomRecentFilesFooters>();
     AddAgentPurposeStep m_addAgentPurposeStep;

@@ -41,6 +41,7 @@
 #include "task_board.h"
 #include "task_runner.h"
 
+#include "ui/diagnostics/defect_card_styles.h"
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -48,6 +49,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTest>
+
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -800,6 +802,50 @@ TEST_F(BoardViewTest, Screenshots)
 
     model().setSearch("zebra");
     TestSupport::saveInBothSchemes(theme, "board-no-match", shot);
+}
+
+// The board over the program's defect styles: each severity's chip on one card.
+class DefectStyledBoardTest : public BoardViewTest
+{
+protected:
+    void SetUp() override
+    {
+        services.defects = &styles;
+        BoardViewTest::SetUp();
+    }
+    DefectCardStyles styles;
+};
+
+TEST_F(DefectStyledBoardTest, ACardShowsEachSeverityInItsOwnStyle)
+{
+    const QString id = card("Persist the lane rules", {"claim"});
+    load();
+    QList<RoomBoardColumn> columns = model().columns();
+    for (RoomBoardColumn &column : columns)
+        for (RoomBoardTask &task : column.tasks)
+            if (task.taskObjectId == id)
+                task.defects = {{"d1", "Rules lost on restart", "blocking", "missed_requirement"},
+                                {"d2", "Half the lanes saved", "rework", "silent_shortfall"},
+                                {"d3", "Chip misaligned", "cosmetic", "scope_drift"}};
+    model().setColumns(columns);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    RoomBoardCardRow *shown = row(id);
+    ASSERT_NE(shown, nullptr);
+    QStringList names;
+    for (RoomBoardChip *chip : shown->defectChips())
+        names.append(chip->accessibleName());
+    EXPECT_EQ(
+        names,
+        (QStringList {"Blocking defect: Rules lost on restart",
+                      "Rework defect: Half the lanes saved", "Cosmetic defect: Chip misaligned"}));
+    if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
+        return;
+    Theme theme {*qApp};
+    TestSupport::saveInBothSchemes(theme, "board-card-defect-severities", [&](ColorScheme) {
+        TestSupport::processEventsFor(100ms);
+        return shown->grab();
+    });
 }
 
 } // namespace
