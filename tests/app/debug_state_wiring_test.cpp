@@ -1,0 +1,100 @@
+#include "app/app_context.h"
+#include "app/debug_state_wiring.h"
+#include "app/workspace_realtime.h"
+#include "application_info_keys.h"
+#include "diagnostics/diagnostics_services.h"
+#include "foundation/user_defaults.h"
+#include "realtime/workspace_roster_store.h"
+#include "test_environment.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace debug_state_wiring_test {
+
+namespace {
+
+AppContext::Environment offline()
+{
+    return {TestSupport::applicationInfoWith(
+                {{ApplicationInfo::apiBaseURLKey, QStringLiteral("http://127.0.0.1:9")}}),
+            TestSupport::testHome() + QStringLiteral("/defaults.conf"),
+            QStringLiteral("com.tallowin.Test.state.")
+                + QUuid::createUuid().toString(QUuid::Id128)};
+}
+
+DiscussionAgent agent(const QString &id, const QString &kind, const QString &status)
+{
+    DiscussionAgent a;
+    a.id = id;
+    a.agentId = id;
+    a.displayName = id.toUpper();
+    a.kind = kind;
+    a.effectiveStatus = status;
+    return a;
+}
+
+} // namespace
+
+TEST(DebugStateWiring, TheProgramsOwnStoresFillTheSnapshot)
+{
+    const auto context = AppContext::makeDefault(offline());
+    context->defaults().setValue(QStringLiteral("tallowin.prefs.launchFlags.codex"),
+                                 QStringLiteral("  --full-auto"));
+    context->defaults().setValue(QStringLiteral("tallowin.prefs.debugMirror"), true);
+    context->realtime().roster().setAgents(
+        {agent(QStringLiteral("claude"), QStringLiteral("claude"), QStringLiteral("online")),
+         agent(QStringLiteral("codex"), QStringLiteral("codex"), QStringLiteral("offline"))});
+
+    const QJsonObject json = context->diagnostics().stateSnapshots.document().toObject();
+
+    QStringList keys = json.keys();
+    keys.sort();
+    // No wake socket and no feed yet in a fresh program: those two stay out.
+    QStringList expected {"at",        "agents",          "liveHostIDs", "terminals",
+                          "usage",     "attention",       "paused",      "waking",
+                          "busy",      "thinking",        "health",      "settings",
+                          "delivery",  "deliveryVerdict", "caches",      "terminalChildren",
+                          "replyArcs", "coordination",    "work"};
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    const QJsonArray agents = json.value("agents").toArray();
+    ASSERT_EQ(agents.size(), 2);
+    EXPECT_TRUE(agents[0].toObject().value("isOnline").toBool());
+    EXPECT_FALSE(agents[1].toObject().value("isOnline").toBool(true));
+    const QJsonObject settings = json.value("settings").toObject();
+    EXPECT_EQ(settings.value("launchFlags").toObject(), (QJsonObject {{"codex", "--full-auto"}}));
+    EXPECT_TRUE(settings.value("debugMirrorEnabled").toBool());
+    EXPECT_TRUE(settings.value("appManagedDelivery").toBool());
+    EXPECT_EQ(settings.value("apiBaseURL").toString(), "http://127.0.0.1:9");
+    EXPECT_FALSE(settings.value("deviceUserID").toString().isEmpty());
+    EXPECT_FALSE(settings.value("dashboardOpen").toBool(true));
+    EXPECT_EQ(json.value("deliveryVerdict").toString(), "idle");
+    // Without a selected workspace nothing is looked up in the keyring or the tools' files.
+    EXPECT_TRUE(json.value("health").toObject().value("credentials").toArray().isEmpty());
+    EXPECT_TRUE(json.value("health").toObject().value("clients").toArray().isEmpty());
+}
+
+TEST(DebugStateWiring, OnlyAVisibleTopLevelWindowCountsAsTheDashboard)
+{
+    QWindow dialog;
+    dialog.setFlags(Qt::Dialog);
+    dialog.show();
+    QWindow tool;
+    tool.setFlags(Qt::Tool);
+    tool.show();
+    QWindow hidden;
+    EXPECT_FALSE(hasOpenMainWindow({&dialog, &tool, &hidden}));
+    QWindow main;
+    main.show();
+    EXPECT_TRUE(hasOpenMainWindow({&dialog, &main}));
+    main.hide();
+    EXPECT_FALSE(hasOpenMainWindow({&dialog, &main}));
+}
+
+} // namespace debug_state_wiring_test
