@@ -444,8 +444,8 @@ void wireDebugStateInputs(AppContext &context)
     in.clientConfigs = [installers = &context.installers()](const QString &workspaceId) {
         const HelperDeployment &deployment = installers->helperDeployment;
         const QString helper = deployment.currentHelperURL();
-        InstallPlanContext check {projectRootURL(), workspaceId, helper, std::nullopt,
-                                  std::nullopt, std::nullopt};
+        InstallPlanContext check {projectRootURL(), workspaceId,  helper,
+                                  std::nullopt,     std::nullopt, std::nullopt};
         QSet<QString> helperPaths {helper};
         if (!deployment.locations().isDevBuild())
             if (const auto installed = deployment.locations().installedAppHelperPath();
