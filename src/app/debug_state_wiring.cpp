@@ -22,6 +22,7 @@
 #include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "usage/usage_services.h"
 #include "workspace_realtime.h"
@@ -350,7 +351,10 @@ void wireDebugStateInputs(AppContext &context)
             return teamRow(*team);
         return std::nullopt;
     };
+    // The store in the recipes folder knows who sits in the lead persona's seat.
     in.leadOfRoom = [recipes](const QString &room) -> std::optional<QString> {
+        if (const auto *folder = dynamic_cast<const RecipeFolderStore *>(recipes))
+            return folder->leadAgentId(room);
         if (const auto team = recipes->deployedTeam(room))
             return team->leadAgentId;
         return std::nullopt;
