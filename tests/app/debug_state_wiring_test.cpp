@@ -1,3 +1,5 @@
+#include "api/credentials/credential_broker.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/debug_state_wiring.h"
 #include "app/workspace_realtime.h"
@@ -8,6 +10,7 @@
 #include "test_environment.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
 #include <QWindow>
@@ -95,6 +98,32 @@ TEST(DebugStateWiring, OnlyAVisibleTopLevelWindowCountsAsTheDashboard)
     EXPECT_TRUE(hasOpenMainWindow({&dialog, &main}));
     main.hide();
     EXPECT_FALSE(hasOpenMainWindow({&dialog, &main}));
+}
+
+// The credential probe asks the real keyring and keeps nothing of what it loads.
+TEST(DebugStateWiring, TheCredentialProbeReadsTheKeyringWithoutKeepingTheKey)
+{
+    const auto context = AppContext::makeDefault(offline());
+    const auto &load = context->diagnostics().stateInputs.loadCredential;
+    ASSERT_TRUE(load);
+    const QString workspace = QStringLiteral("ws-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString agent = QStringLiteral("claude-reviewer");
+    EXPECT_EQ(load(workspace, QStringLiteral("claude"), agent, std::nullopt),
+              DebugStateInputs::CredentialLookup::Missing);
+    WorkspaceCredential credential;
+    credential.apiKey = QStringLiteral("twk_secret");
+    credential.apiUrl = QStringLiteral("http://127.0.0.1:9");
+    credential.workspaceId = workspace;
+    credential.client = QStringLiteral("claude");
+    credential.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
+    ASSERT_FALSE(context->signIn().credentials.store(
+        credential, CredentialBroker::account(workspace, QStringLiteral("claude"), agent)));
+    EXPECT_EQ(load(workspace, QStringLiteral("claude"), agent, std::nullopt),
+              DebugStateInputs::CredentialLookup::Present);
+    const QByteArray document
+        = QJsonDocument(context->diagnostics().stateSnapshots.document().toObject()).toJson();
+    EXPECT_FALSE(document.contains("twk_secret"));
+    context->signIn().credentials.removeAll(std::nullopt);
 }
 
 } // namespace debug_state_wiring_test
