@@ -6,9 +6,12 @@
 #include "application_info_keys.h"
 #include "diagnostics/diagnostics_services.h"
 #include "foundation/user_defaults.h"
+#include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "test_environment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,6 +127,53 @@ TEST(DebugStateWiring, TheCredentialProbeReadsTheKeyringWithoutKeepingTheKey)
         = QJsonDocument(context->diagnostics().stateSnapshots.document().toObject()).toJson();
     EXPECT_FALSE(document.contains("twk_secret"));
     context->signIn().credentials.removeAll(std::nullopt);
+}
+
+// The tools' configurations are read in name order; of the Claude Desktop file only the
+// workspace it names and whether its helper checks out reach the snapshot.
+TEST(DebugStateWiring, ClientConfigurationsNameTheirWorkspaceAndHelperCheck)
+{
+    const auto context = AppContext::makeDefault(offline());
+    const auto &configs = context->diagnostics().stateInputs.clientConfigs;
+    ASSERT_TRUE(configs);
+    const QString folder = TestSupport::testHome() + QStringLiteral("/.config/Claude");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto writeEntry = [&folder](const QByteArray &workspace, const QByteArray &command) {
+        QFile file(folder + QStringLiteral("/claude_desktop_config.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"mcpServers":{"tallowin":{"command":")" + command
+                   + R"(","args":["--workspace",")" + workspace
+                   + R"("],"env":{"KEY":"s3cret"}}}})");
+    };
+    const auto desktop = [&] {
+        const QList<DebugStateSnapshot::ClientConfigState> states = configs(QStringLiteral("ws-1"));
+        QStringList ids;
+        for (const auto &state : states)
+            ids.append(state.clientId);
+        EXPECT_EQ(ids, QStringList({"claude", "claude-desktop", "codex", "cursor"}));
+        return states.value(1);
+    };
+
+    DebugStateSnapshot::ClientConfigState state = desktop();
+    EXPECT_FALSE(state.configuredWorkspace);
+    EXPECT_TRUE(state.helperPathOK);
+    EXPECT_FALSE(state.status.isEmpty());
+
+    writeEntry("ws-2", "/somewhere/helper");
+    state = desktop();
+    EXPECT_EQ(state.configuredWorkspace, QStringLiteral("ws-2"));
+    EXPECT_TRUE(state.helperPathOK);
+
+    writeEntry("ws-1", "/somewhere/else");
+    state = desktop();
+    EXPECT_EQ(state.configuredWorkspace, QStringLiteral("ws-1"));
+    EXPECT_FALSE(state.helperPathOK);
+
+    const QString helper = context->installers().helperDeployment.currentHelperURL();
+    writeEntry("ws-1", helper.toUtf8());
+    state = desktop();
+    EXPECT_EQ(state.configuredWorkspace, QStringLiteral("ws-1"));
+    EXPECT_TRUE(state.helperPathOK);
 }
 
 } // namespace debug_state_wiring_test
