@@ -424,10 +424,8 @@ void wireDebugStateInputs(AppContext &context)
 
     // Health.
     const HelperDeployment *deployment = &context.installers().helperDeployment;
-    in.helperExecutable
-        = [deployment] { return deployment->helperInstallStatus(runtimeProbeBound).first; };
-    in.runtimeExecutable
-        = [deployment] { return deployment->helperInstallStatus(runtimeProbeBound).second; };
+    in.helperRuntimeStatus
+        = [deployment] { return deployment->helperInstallStatus(runtimeProbeBound); };
     in.helperGroup = [deployment] { return deployment->keychainGroup(); };
     in.sessionWorkspace = [live](const QString &id) { return live->sessionScope.workspace(id); };
     in.loadCredential = [broker = &context.signIn().credentials](

@@ -524,6 +524,19 @@ TEST_F(StateSnapshot, WithoutASelectedWorkspaceNoCredentialOrClientIsRead)
     EXPECT_TRUE(health.value("helperEntitled").toBool());
 }
 
+TEST_F(StateSnapshot, TheHelperAndRuntimeAreProbedOncePerSnapshot)
+{
+    int probes = 0;
+    inputs.helperRuntimeStatus = [&probes] {
+        ++probes;
+        return std::pair(true, false);
+    };
+    const QJsonObject health = document().value("health").toObject();
+    EXPECT_EQ(probes, 1);
+    EXPECT_TRUE(health.value("helperExecutable").toBool());
+    EXPECT_FALSE(health.value("runtimeExecutable").toBool(true));
+}
+
 TEST(StateSnapshotRules, FeedGeometryFollowsTheSentinel)
 {
     struct Case
