@@ -22,6 +22,7 @@
 #include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "usage/usage_services.h"
 #include "workspace_realtime.h"
@@ -350,7 +351,10 @@ void wireDebugStateInputs(AppContext &context)
             return teamRow(*team);
         return std::nullopt;
     };
+    // The store in the recipes folder knows who sits in the lead persona's seat.
     in.leadOfRoom = [recipes](const QString &room) -> std::optional<QString> {
+        if (const auto *folder = dynamic_cast<const RecipeFolderStore *>(recipes))
+            return folder->leadAgentId(room);
         if (const auto team = recipes->deployedTeam(room))
             return team->leadAgentId;
         return std::nullopt;
@@ -420,10 +424,8 @@ void wireDebugStateInputs(AppContext &context)
 
     // Health.
     const HelperDeployment *deployment = &context.installers().helperDeployment;
-    in.helperExecutable
-        = [deployment] { return deployment->helperInstallStatus(runtimeProbeBound).first; };
-    in.runtimeExecutable
-        = [deployment] { return deployment->helperInstallStatus(runtimeProbeBound).second; };
+    in.helperRuntimeStatus
+        = [deployment] { return deployment->helperInstallStatus(runtimeProbeBound); };
     in.helperGroup = [deployment] { return deployment->keychainGroup(); };
     in.sessionWorkspace = [live](const QString &id) { return live->sessionScope.workspace(id); };
     in.loadCredential = [broker = &context.signIn().credentials](
@@ -444,8 +446,8 @@ void wireDebugStateInputs(AppContext &context)
     in.clientConfigs = [installers = &context.installers()](const QString &workspaceId) {
         const HelperDeployment &deployment = installers->helperDeployment;
         const QString helper = deployment.currentHelperURL();
-        InstallPlanContext check {projectRootURL(), workspaceId, helper, std::nullopt,
-                                  std::nullopt, std::nullopt};
+        InstallPlanContext check {projectRootURL(), workspaceId,  helper,
+                                  std::nullopt,     std::nullopt, std::nullopt};
         QSet<QString> helperPaths {helper};
         if (!deployment.locations().isDevBuild())
             if (const auto installed = deployment.locations().installedAppHelperPath();

@@ -1,5 +1,7 @@
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "diagnostics/debug_mirror/debug_state_builder.h"
+#include "diagnostics/loopback/debug_http_server.h"
+#include "loopback_client.h"
 #include "manual_clock.h"
 
 #include <QJsonArray>
@@ -10,7 +12,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
+namespace debug_state_snapshot_test {
 namespace {
 
 using TestSupport::ManualClock;
@@ -520,6 +524,19 @@ TEST_F(StateSnapshot, WithoutASelectedWorkspaceNoCredentialOrClientIsRead)
     EXPECT_TRUE(health.value("helperEntitled").toBool());
 }
 
+TEST_F(StateSnapshot, TheHelperAndRuntimeAreProbedOncePerSnapshot)
+{
+    int probes = 0;
+    inputs.helperRuntimeStatus = [&probes] {
+        ++probes;
+        return std::pair(true, false);
+    };
+    const QJsonObject health = document().value("health").toObject();
+    EXPECT_EQ(probes, 1);
+    EXPECT_TRUE(health.value("helperExecutable").toBool());
+    EXPECT_FALSE(health.value("runtimeExecutable").toBool(true));
+}
+
 TEST(StateSnapshotRules, FeedGeometryFollowsTheSentinel)
 {
     struct Case
@@ -566,4 +583,44 @@ TEST(StateSnapshotRules, OpenAndClosedBlankEpisodesDifferOnlyInTheirEnd)
     EXPECT_EQ(episodes[0].toObject().keys().size(), 17);
 }
 
+// "/state" on the real loopback server answers the document the builder writes.
+TEST_F(StateSnapshot, TheStateRouteAnswersTheDocumentAndAnEmptyListWhenItCannotBeWritten)
+{
+    DebugHTTPServer::Options options;
+    options.firstPort = 24570;
+    options.portCount = 3;
+    DebugHTTPServer server(clock, clock, options);
+    std::optional<std::optional<QUrl>> ready;
+    server.start([&ready](const std::optional<QUrl> &url) { ready = url; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ready.has_value(); }));
+    ASSERT_TRUE(ready->has_value());
+    const quint16 port = quint16(ready->value().port());
+    DebugMirrorAttachment attachment;
+    attachment.snapshotProvider
+        = [this]() -> QCoro::Task<QJsonValue> { co_return snapshots.document(); };
+    server.attachMirror(attachment);
+    inputs.realtime
+        = [] { return std::optional<Snapshot::RealtimeStatus>(Snapshot::RealtimeStatus {}); };
+    inputs.feed = [] { return std::optional<Snapshot::FeedState>(Snapshot::FeedState {}); };
+
+    const QByteArray answer
+        = LoopbackTesting::exchange(port, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const qsizetype split = answer.indexOf("\r\n\r\n");
+    ASSERT_GT(split, 0) << answer.constData();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/json"))
+        << answer.left(split).constData();
+    const QJsonObject json = QJsonDocument::fromJson(answer.mid(split + 4)).object();
+    EXPECT_EQ(sortedKeys(json), sortedGolden());
+
+    inputs.feed = [] {
+        Snapshot::FeedState feed;
+        feed.contentHeight = std::numeric_limits<double>::infinity();
+        return std::optional<Snapshot::FeedState>(feed);
+    };
+    EXPECT_EQ(LoopbackTesting::exchange(port, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+              LoopbackTesting::reply("200 OK", "application/json", "[]"));
+    server.detachMirror();
+}
+
 } // namespace
+} // namespace debug_state_snapshot_test

@@ -1288,7 +1288,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  const DebugStateInputs &in = a.context().diagnostics().stateInputs;
                  return in.rosterAgents && in.terminalRuntimes && in.usage && in.workingEntry
                      && in.roomRecord && in.preference && in.loginItemStatus && in.dashboardOpen
-                     && in.runtimeExecutable && in.loadCredential && in.clientConfigs && in.feed;
+                     && in.helperRuntimeStatus && in.loadCredential && in.clientConfigs && in.feed;
              }},
             {"transcript.cacheCounters", Scope::Application, Filled {},
              [](TallowinApp &a) {

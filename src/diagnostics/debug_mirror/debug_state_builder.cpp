@@ -361,8 +361,10 @@ DebugStateSnapshots::healthState(const QList<DebugStateInputs::RosterAgent> &age
 {
     const DebugStateInputs &in = m_inputs;
     DebugStateSnapshot::Health h;
-    h.helperExecutable = read(in.helperExecutable, false);
-    h.runtimeExecutable = read(in.runtimeExecutable, false);
+    const auto [helper, runtime]
+        = read(in.helperRuntimeStatus, std::pair<bool, bool>(false, false));
+    h.helperExecutable = helper;
+    h.runtimeExecutable = runtime;
     h.helperGroup = read(in.helperGroup, std::optional<QString>());
     h.helperEntitled = h.helperGroup.has_value();
     const auto workspace = read(in.workspaceId, std::optional<QString>());

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace TallowinKit {
 class Clock;
@@ -164,10 +165,9 @@ struct DebugStateInputs
     std::function<QString()> loginItemStatus;
     std::function<bool()> dashboardOpen;
 
-    // Health. The runtime probe waits at most `runtimeProbeBound` before it reads as not
-    // executable.
-    std::function<bool()> helperExecutable;
-    std::function<bool()> runtimeExecutable;
+    // Health: whether the helper and the runtime are executable, read once per build (the
+    // runtime's version probe is bounded by the reader).
+    std::function<std::pair<bool, bool>()> helperRuntimeStatus;
     std::function<std::optional<QString>()> helperGroup;
     std::function<std::optional<QString>()> helperError;
     std::function<std::optional<QString>()> provisionError;
