@@ -11,6 +11,7 @@
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/room_board_pane.h"
+#include "ui/rooms/room_error_banner.h"
 #include "ui/rooms/room_pane_toggles.h"
 #include "ui/rooms/room_split_handle.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
@@ -26,22 +27,6 @@
 namespace {
 
 // The error banner's wash of red with a hairline over its bottom edge.
-class RoomErrorBanner final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QColor wash = Tokens::danger.resolve(this);
-        wash.setAlphaF(0.10);
-        painter.fillRect(rect(), wash);
-        painter.fillRect(QRect(0, height() - 1, width(), 1), Tokens::hairline.resolve(this));
-    }
-};
-
 // The panes' area: it places its children itself, at every resize.
 class RoomPanesArea final : public QWidget
 {
@@ -184,32 +169,25 @@ QWidget *RoomInteriorView::buildHeader()
     return header;
 }
 
+QWidget *RoomInteriorView::errorBanner() const
+{
+    return m_banner;
+}
+
+TWText *RoomInteriorView::errorText() const
+{
+    return m_banner->text();
+}
+
+QPushButton *RoomInteriorView::dismissButton() const
+{
+    return m_banner->dismissButton();
+}
+
 QWidget *RoomInteriorView::buildBanner()
 {
-    m_banner = new RoomErrorBanner(this);
-    m_banner->setObjectName(QStringLiteral("room.errorBanner"));
-    auto *row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(8);
-    auto *symbol = new TWSymbolView(QStringLiteral("exclamationmark.triangle.fill"), 10, m_banner);
-    symbol->setColor(Tokens::danger);
-    row->addWidget(symbol);
-    m_errorText = new TWText(QString(), Tokens::typeBadge, Tokens::inkSecondary, m_banner);
-    m_errorText->setObjectName(QStringLiteral("room.errorText"));
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setWordWrap(true);
-    m_errorText->setMaximumHeight(2 * QFontMetrics(m_errorText->font()).lineSpacing() + 2);
-    row->addWidget(m_errorText, 1);
-    m_dismiss = new QPushButton(QStringLiteral("Dismiss"), m_banner);
-    m_dismiss->setObjectName(QStringLiteral("room.errorDismiss"));
-    m_dismiss->setFlat(true);
-    m_dismiss->setCursor(Qt::PointingHandCursor);
-    m_dismiss->setFont(kitFont(Tokens::typeBadge));
-    m_dismiss->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
-                                 .arg(Tokens::accent.resolve(this).name()));
-    connect(m_dismiss, &QPushButton::clicked, this, [this] { m_controller->dismissError(); });
-    row->addWidget(m_dismiss);
-    m_banner->hide();
+    m_banner = new RoomErrorBanner(QStringLiteral("room"), this);
+    connect(m_banner, &RoomErrorBanner::dismissed, this, [this] { m_controller->dismissError(); });
     return m_banner;
 }
 
@@ -261,9 +239,7 @@ void RoomInteriorView::refreshHeader()
 void RoomInteriorView::refreshBanner()
 {
     const std::optional<QString> &error = m_controller->model().error();
-    m_banner->setVisible(error.has_value());
-    m_errorText->setText(error.value_or(QString()));
-    m_banner->setAccessibleName(QStringLiteral("Error: ") + error.value_or(QString()));
+    m_banner->setError(error);
 }
 
 void RoomInteriorView::refreshLayout()

@@ -13,6 +13,7 @@ class DefectFilingSheets;
 class QDialog;
 class QMenu;
 class QPushButton;
+class RoomErrorBanner;
 class RoomPaneToggles;
 class RoomSetupSheets;
 class RoomSplitHandle;
@@ -67,9 +68,9 @@ public:
     TWStatusPill *completePill() const { return m_complete; }
     QWidget *tokensCaption() const { return m_tokens; }
     RoomPaneToggles *paneToggles() const { return m_toggles; }
-    QWidget *errorBanner() const { return m_banner; }
-    TWText *errorText() const { return m_errorText; }
-    QPushButton *dismissButton() const { return m_dismiss; }
+    QWidget *errorBanner() const;
+    TWText *errorText() const;
+    QPushButton *dismissButton() const;
     QWidget *panes() const { return m_panes; }
     QWidget *conversationColumn() const { return m_conversation; }
     QWidget *boardPane() const { return m_board; }
@@ -106,9 +107,7 @@ private:
     QWidget *m_tokens = nullptr;
     TWStatusPill *m_complete = nullptr;
     RoomPaneToggles *m_toggles = nullptr;
-    QWidget *m_banner = nullptr;
-    TWText *m_errorText = nullptr;
-    QPushButton *m_dismiss = nullptr;
+    RoomErrorBanner *m_banner = nullptr;
     QWidget *m_panes = nullptr;
     QWidget *m_conversation = nullptr;
     QWidget *m_board = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/lobby_conversation_pane.h"
+#include "ui/rooms/room_error_banner.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/typed_confirm_sheet.h"
 
@@ -22,22 +23,6 @@ namespace {
 enum Page { gridPage, lobbyPage, openRoomPage };
 
 // The banner's wash of the danger colour with a hairline under it.
-class Banner final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QColor wash = Tokens::danger.resolve(this);
-        wash.setAlphaF(0.10);
-        painter.fillRect(rect(), wash);
-        painter.fillRect(QRect(0, height() - 1, width(), 1), Tokens::hairline.resolve(this));
-    }
-};
-
 QString identityOf(const TWDialogSpec &spec)
 {
     return spec.key + QChar(0x1F) + spec.scope.value_or(QString()) + QChar(0x1F) + spec.title
@@ -107,31 +92,24 @@ RoomsShellView::~RoomsShellView()
 
 QWidget *RoomsShellView::buildBanner()
 {
-    m_banner = new Banner(this);
-    m_banner->setObjectName(QStringLiteral("rooms.errorBanner"));
-    auto *row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(8);
-    auto *symbol = new TWSymbolView(QStringLiteral("exclamationmark.triangle.fill"), 10, m_banner);
-    symbol->setColor(Tokens::danger);
-    row->addWidget(symbol);
-    m_bannerText = new TWText(QString(), Tokens::typeBadge, Tokens::inkSecondary, m_banner);
-    m_bannerText->setObjectName(QStringLiteral("rooms.errorText"));
-    m_bannerText->setTextFormat(Qt::PlainText);
-    m_bannerText->setWordWrap(true);
-    m_bannerText->setMaximumHeight(2 * QFontMetrics(m_bannerText->font()).lineSpacing() + 2);
-    row->addWidget(m_bannerText, 1);
-    m_dismiss = new QPushButton(QStringLiteral("Dismiss"), m_banner);
-    m_dismiss->setObjectName(QStringLiteral("rooms.errorDismiss"));
-    m_dismiss->setFlat(true);
-    m_dismiss->setCursor(Qt::PointingHandCursor);
-    m_dismiss->setFont(kitFont(Tokens::typeBadge));
-    m_dismiss->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
-                                 .arg(Tokens::accent.resolve(this).name()));
-    connect(m_dismiss, &QPushButton::clicked, this, [this] { m_controller->dismissError(); });
-    row->addWidget(m_dismiss);
-    m_banner->hide();
+    m_banner = new RoomErrorBanner(QStringLiteral("rooms"), this);
+    connect(m_banner, &RoomErrorBanner::dismissed, this, [this] { m_controller->dismissError(); });
     return m_banner;
+}
+
+QWidget *RoomsShellView::banner() const
+{
+    return m_banner;
+}
+
+TWText *RoomsShellView::bannerText() const
+{
+    return m_banner->text();
+}
+
+QPushButton *RoomsShellView::dismissButton() const
+{
+    return m_banner->dismissButton();
 }
 
 void RoomsShellView::showEvent(QShowEvent *event)
@@ -191,8 +169,7 @@ void RoomsShellView::refreshPage()
 void RoomsShellView::refreshBanner()
 {
     const std::optional<QString> text = m_controller->bannerText();
-    m_bannerText->setText(text.value_or(QString()));
-    m_banner->setVisible(text.has_value());
+    m_banner->setError(text);
 }
 
 void RoomsShellView::refreshLobby()

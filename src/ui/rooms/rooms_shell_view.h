@@ -11,6 +11,7 @@
 class QDialog;
 class QPushButton;
 class QStackedWidget;
+class RoomErrorBanner;
 class RoomSetupSheets;
 class TWDialogCenter;
 class TWDialogRequester;
@@ -45,9 +46,9 @@ public:
     QWidget *roomPage() const { return m_roomPage; }
     QString roomPageId() const { return m_roomPageId; }
     QStackedWidget *pages() const { return m_pages; }
-    QWidget *banner() const { return m_banner; }
-    TWText *bannerText() const { return m_bannerText; }
-    QPushButton *dismissButton() const { return m_dismiss; }
+    QWidget *banner() const;
+    TWText *bannerText() const;
+    QPushButton *dismissButton() const;
     QDialog *sheet() const { return m_sheet; }
     QString sheetId() const { return m_sheetId; }
     TWDialogRequester &dialog() const { return *m_dialog; }
@@ -70,9 +71,7 @@ private:
 
     Services m_services;
     std::unique_ptr<RoomsShellController> m_controller;
-    QWidget *m_banner = nullptr;
-    TWText *m_bannerText = nullptr;
-    QPushButton *m_dismiss = nullptr;
+    RoomErrorBanner *m_banner = nullptr;
     QStackedWidget *m_pages = nullptr;
     RoomsLobby *m_lobby = nullptr;
     QWidget *m_lobbyHolder = nullptr;

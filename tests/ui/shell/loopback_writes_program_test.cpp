@@ -2,11 +2,11 @@
 // to the program's loopback server, "/rooms" lists the selected workspace's rooms and a saved
 // team deploys into a room, minting its agents at the stand-in.
 #include "app/app_shell_delegate.h"
+#include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
 
 #include "../../diagnostics/loopback_client.h"
-#include "../../diagnostics/loopback_mirror_double.h"
 #include "roster.h"
 #include "started_program.h"
 
@@ -24,10 +24,14 @@ using TestSupport::waitUntil;
 // A range of this test's own, so test programs running side by side never share a port.
 constexpr quint16 firstPort = 24330;
 
+// The write token of the mirror the test switched on.
+QByteArray writeToken;
+
 QJsonObject answered(quint16 port, const QByteArray &method, const QByteArray &target,
                      const QByteArray &body = {})
 {
-    QByteArray request = method + " " + target + " HTTP/1.1\r\nX-Debug-Token: tok-program\r\n";
+    QByteArray request
+        = method + " " + target + " HTTP/1.1\r\nX-Debug-Token: " + writeToken + "\r\n";
     if (!body.isEmpty())
         request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     const QByteArray received = LoopbackTesting::exchange(port, request + "\r\n" + body);
@@ -69,10 +73,11 @@ TEST(LoopbackWritesProgram, TheProgramsServerListsTheWorkspacesRoomsAndDeploysAS
     LocalArtifactIntake &intake = app->context().diagnostics().localIntake;
     ASSERT_TRUE(waitUntil([&] { return intake.serverURL().has_value(); }));
     const auto port = quint16(intake.serverURL()->port());
-    // The mirror's own attaching is not part of this test: a double stands in for it.
-    LoopbackTesting::MirrorDouble mirror;
-    intake.server().attachMirror(mirror.attachment());
-    intake.server().setWriteToken(QStringLiteral("tok-program"));
+    // The endpoints answer once the program's mirror is on: it installs them when it attaches.
+    DebugMirror &mirror = app->context().diagnostics().debugMirror;
+    mirror.start();
+    ASSERT_TRUE(waitUntil([&] { return mirror.running() && mirror.writeToken(); }));
+    writeToken = mirror.writeToken()->toUtf8();
 
     const QJsonObject created
         = answered(port, "POST", "/rooms", R"({"name":"Launch","description":"Ship the hero"})");
