@@ -305,7 +305,8 @@ QCoro::Task<std::variant<Prepared, QString>> prepare(Inputs inputs)
     const auto page = std::make_shared<const Page>(
         Page {inputs.pageKey, inputs.filename, *bytes, inputs.authorFolder, inputs.authorSource,
               inputs.siblings, inputs.limits, inputs.downloads});
-    Output output = co_await gather(page, {});
+    QCoro::Task<Output> gathering = gather(page, {});
+    Output output = co_await gathering;
     std::variant<Rebuilt, QString> built
         = co_await buildScratchOffThread(output.files, output.report, page->limits);
     if (auto *text = std::get_if<QString>(&built))

@@ -97,7 +97,8 @@ void RoomCardActions::addTask(const QString &title)
 QCoro::Task<> RoomCardActions::doAdd(QString title)
 {
     QPointer<RoomCardActions> self = this;
-    co_await m_room.model().addTask(title, QString(), std::nullopt);
+    QCoro::Task<> adding = m_room.model().addTask(title, QString(), std::nullopt);
+    co_await adding;
     if (self)
         Q_EMIT settled();
 }
