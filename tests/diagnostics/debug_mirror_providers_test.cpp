@@ -14,7 +14,8 @@ using LoopbackTesting::exchange;
 using LoopbackTesting::InjectorDouble;
 using LoopbackTesting::MirrorOnServer;
 
-constexpr quint16 rangeBase = 23760;
+// Its own range: the stall watchdog tests start at 23760.
+constexpr quint16 rangeBase = 23800;
 
 struct Reply
 {
@@ -53,7 +54,7 @@ protected:
                 split < 0 ? QByteArray() : raw.mid(split + 4)};
     }
 
-    MirrorOnServer server {rangeBase};
+    MirrorOnServer server {rangeBase, 12};
     DebugMirror &mirror = server.mirror;
     InjectorDouble injector;
     quint16 port = 0;

@@ -65,12 +65,13 @@ public:
 };
 
 // The real debug mirror attached to the real loopback server of an intake, on 127.0.0.1 at
-// ports from `firstPort`, with its files in a temporary folder.
+// `portCount` ports from `firstPort` (one for each of a fixture's tests that may run at once),
+// with its files in a temporary folder.
 class MirrorOnServer
 {
 public:
-    explicit MirrorOnServer(quint16 firstPort)
-        : intake(folder.path(), clock, clock, DebugHTTPServer::Options {firstPort, 4})
+    explicit MirrorOnServer(quint16 firstPort, quint16 portCount = 4)
+        : intake(folder.path(), clock, clock, DebugHTTPServer::Options {firstPort, portCount})
         , mirror(DebugMirror::Around {.intake = intake,
                                       .claims = claims,
                                       .clock = clock,
