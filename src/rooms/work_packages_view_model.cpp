@@ -138,7 +138,20 @@ void WorkPackagesViewModel::setBusy(bool busy)
 
 void WorkPackagesViewModel::setError(std::optional<QString> error)
 {
+    m_errorFromRead = false;
     assignObserved(this, m_error, std::move(error), &WorkPackagesViewModel::errorChanged);
+}
+
+void WorkPackagesViewModel::setReadError(QString error)
+{
+    setError(std::move(error));
+    m_errorFromRead = true;
+}
+
+void WorkPackagesViewModel::clearReadError()
+{
+    if (m_error && m_errorFromRead)
+        setError(std::nullopt);
 }
 
 void WorkPackagesViewModel::setFilter(WPFilter filter)
@@ -194,9 +207,9 @@ QCoro::Task<> WorkPackagesViewModel::load()
         co_return;
     if (rooms) {
         setSummaries(std::move(rooms).value());
-        setError(std::nullopt);
+        clearReadError();
     } else {
-        setError(errorText(rooms.error()));
+        setReadError(errorText(rooms.error()));
     }
     QCoro::Task<> opening = openFirstProgramIfNeeded();
     co_await std::move(opening);
@@ -219,9 +232,9 @@ QCoro::Task<> WorkPackagesViewModel::select(QString roomId)
     if (detail) {
         storeDetail(detail.value(), false);
         setSelectedContent(WorkPackageContent::fromObject(detail.value().workPackage));
-        setError(std::nullopt);
+        clearReadError();
     } else {
-        setError(errorText(detail.error()));
+        setReadError(errorText(detail.error()));
     }
     setDetailLoading(false);
 }
@@ -242,14 +255,14 @@ QCoro::Task<> WorkPackagesViewModel::openBoard(std::optional<QString> boardId)
         co_return;
     if (detail) {
         storeDetail(detail.value(), true);
-        setError(std::nullopt);
+        clearReadError();
         setBoardDetailLoading(false);
         co_return;
     }
     // The room's own board shows instead.
     dropBoardSelection();
-    setError(QStringLiteral("Couldn't open that board \u2014 showing Main. (")
-             + errorText(detail.error()) + u')');
+    setReadError(QStringLiteral("Couldn't open that board \u2014 showing Main. (")
+                 + errorText(detail.error()) + u')');
 }
 
 QCoro::Task<> WorkPackagesViewModel::openProgram(WPProgram program)

@@ -166,6 +166,8 @@ Q_SIGNALS:
     void programsChanged();
 
 private:
+    void setReadError(QString error);
+    void clearReadError();
     void setSelectedID(std::optional<QString> id);
     void setDetail(std::optional<WorkPackageDetailDTO> detail);
     void setSelectedContent(std::optional<WorkPackageContent> content);
@@ -208,6 +210,10 @@ private:
     bool m_creating = false;
     bool m_busy = false;
     std::optional<QString> m_error;
+    // Whether the error came from a read (list, room, board) rather than a person's action: a
+    // later successful read takes only its own kind away, so a failed clear or delete stays
+    // on the banner until it is dismissed or another action succeeds.
+    bool m_errorFromRead = false;
     WPFilter m_filter = WPFilter::Active;
     QList<WPProgram> m_programs;
 

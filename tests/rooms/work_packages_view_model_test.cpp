@@ -315,6 +315,35 @@ TEST_F(WorkPackagesViewModelTest, AClearTheServerDoesNotKnowIsWordedAsAMissingAc
     EXPECT_EQ(nav.feedEpoch(), 0);
 }
 
+TEST_F(WorkPackagesViewModelTest, AFailedClearStaysOnTheBannerWhenAListReadInFlightLandsAfterIt)
+{
+    const QString id = room("Launch");
+    ASSERT_TRUE(runTask(model->load()));
+    auto gate = std::make_shared<ReplyGate>();
+    stand.cloud->faults().add(Fault::held(gate).on("GET", prefix() + "/work-packages"));
+    stand.cloud->faults().add(
+        Fault::status(404, "not_found", "No route.").on("POST", roomPath(id) + "/clear"));
+    QCoro::Task<> refreshing = model->load();
+    ASSERT_TRUE(waitUntil([&] { return count("GET", prefix() + "/work-packages") == 2; }));
+    ASSERT_TRUE(runTask(model->clear(id, false)));
+    const QString failed("Couldn't clear this \u2014 the live API does not have that action yet.");
+    ASSERT_EQ(model->error(), failed);
+    gate->open();
+    ASSERT_TRUE(runTask(std::move(refreshing)));
+    EXPECT_EQ(model->error(), failed) << "a person's failed action is not taken away by a read";
+}
+
+TEST_F(WorkPackagesViewModelTest, AListThatFailedIsForgottenOnceItLoads)
+{
+    room("Launch");
+    stand.cloud->faults().add(
+        Fault::status(500, "oops", "The list is down.").on("GET", prefix() + "/work-packages"));
+    ASSERT_TRUE(runTask(model->load()));
+    ASSERT_EQ(model->error(), QString("The list is down."));
+    ASSERT_TRUE(runTask(model->load()));
+    EXPECT_FALSE(model->error());
+}
+
 TEST_F(WorkPackagesViewModelTest, AnAddWhoseAttachFailsReportsTheAttachsError)
 {
     const QString id = room("Launch");
@@ -517,6 +546,20 @@ TEST_F(WorkPackagesViewModelTest, PurgingChildBoardsWaitsForDeleteAndAsksOncePer
     EXPECT_FALSE(board().workPackage(stand.ws, first));
     ASSERT_TRUE(runTask(model->purgeChildBoards(id)));
     EXPECT_EQ(purge->asked.size(), 1) << "a room is asked once per run";
+}
+
+TEST_F(WorkPackagesViewModelTest, ABoardThePurgeCouldNotDeleteIsStillReportedAfterTheReload)
+{
+    const QString id = room("Launch");
+    const QString first = room("Milestone", "active", id);
+    ASSERT_TRUE(runTask(model->load()));
+    stand.cloud->faults().add(Fault::status(403, "forbidden", "No.").on("DELETE", roomPath(first)));
+    QCoro::Task<> purging = model->purgeChildBoards(id);
+    ASSERT_TRUE(waitUntil([&] { return purge->asked.size() == 1; }));
+    purge->answer(true);
+    ASSERT_TRUE(runTask(std::move(purging)));
+    EXPECT_EQ(model->error(), QString("You don't have permission to do that."));
+    EXPECT_EQ(model->summaries().size(), 2) << "the list was read again";
 }
 
 TEST_F(WorkPackagesViewModelTest, ADeclinedPurgeDeletesNothingAndIsNotAskedAgain)

@@ -301,6 +301,11 @@ TEST_F(RoomsShellTest, ClearingAConversationTakesTheTypedWordAndANotFoundShowsTh
     RoomsShellView *shell = openRooms();
     ASSERT_TRUE(shell);
     ASSERT_TRUE(waitUntil([&] { return shell->lobby()->cards().size() == 7; }, 30s));
+    // The shell's own refresh on opening may still be under way; a list that lands after the
+    // failed clear would take the banner's error away before it is read.
+    WorkPackagesViewModel *model = app->context().rooms().workPackages();
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->listLoaded() && !model->loading() && !model->detailLoading(); }));
 
     nav().clearRequested = rooms.at(1);
     nav().announceRequest();
