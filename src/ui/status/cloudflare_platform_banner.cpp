@@ -8,6 +8,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -49,13 +50,17 @@ CloudflarePlatformBanner::CloudflarePlatformBanner(CloudflareStatusStore &store,
     m_entrance = new QVariantAnimation(this);
     m_entrance->setDuration(int(Tokens::motionStandard.duration.count()));
     m_entrance->setEasingCurve(Tokens::motionStandard.curve);
+    // It slides down from the top edge while fading in, and leaves the same way.
     connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         setMaximumHeight(int(value.toReal() * sizeHint().height()));
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect()))
+            fade->setOpacity(value.toReal());
     });
     connect(m_entrance, &QVariantAnimation::finished, this, [this] {
         if (!m_shown)
             hide();
         setMaximumHeight(QWIDGETSIZE_MAX);
+        setGraphicsEffect(nullptr);
     });
     hide();
     connect(&m_store, &CloudflareStatusStore::statusChanged, this,
@@ -152,6 +157,8 @@ void CloudflarePlatformBanner::setVisibleAnimated(bool visible)
         setVisible(visible);
         return;
     }
+    if (!graphicsEffect())
+        setGraphicsEffect(new QGraphicsOpacityEffect(this));
     show();
     m_entrance->setStartValue(visible ? 0.0 : 1.0);
     m_entrance->setEndValue(visible ? 1.0 : 0.0);
