@@ -117,8 +117,8 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
          context.clock()},
         window);
     window->addTopInset(m_pendingDeletion);
-    m_platformBanner = new CloudflarePlatformBanner(context.platformStatus(),
-                                                    m_services.ui.helpLinks(), window);
+    m_platformBanner
+        = new CloudflarePlatformBanner(context.platformStatus(), m_services.ui.helpLinks(), window);
     window->addTopInset(m_platformBanner);
     m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
