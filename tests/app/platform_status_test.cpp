@@ -15,6 +15,8 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace platform_status_test {
@@ -334,6 +336,16 @@ TEST_F(StoreTest, PollsEveryFiveMinutesWhileActive)
     clock.advance(1s);
     settleAt(2);
     EXPECT_EQ(page.requestCount(), 2);
+}
+
+TEST_F(StoreTest, APauseThatIsNotAboveZeroTakesTheDefault)
+{
+    for (double seconds : {0.0, -1.0, std::nan("")}) {
+        CloudflareStatusStore other(QUrl(page.baseURL()), activity, clock, seconds);
+        EXPECT_EQ(other.pollInterval(), 300s) << seconds;
+    }
+    CloudflareStatusStore quick(QUrl(page.baseURL()), activity, clock, 1.5);
+    EXPECT_EQ(quick.pollInterval(), 1500ms);
 }
 
 TEST_F(StoreTest, AReadingEqualToTheStatusPublishesNothing)

@@ -12,12 +12,13 @@
 
 namespace {
 
-// Seconds as a pause the sleeper takes; a value that is not finite or is negative pauses not
-// at all, a huge one as long as the sleeper can count.
+// Seconds as the pause the sleeper takes between polls; a value that is not finite or is not
+// above zero (a loop that never pauses) takes the default, a huge one as long as the sleeper
+// can count.
 TallowinKit::Milliseconds pauseOf(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds < 0)
-        return TallowinKit::Milliseconds(0);
+    if (!std::isfinite(seconds) || seconds <= 0)
+        seconds = CloudflareStatusStore::defaultPollSeconds;
     const double milliseconds = seconds * 1000.0;
     const double most = double(std::numeric_limits<TallowinKit::Milliseconds::rep>::max() / 2);
     return TallowinKit::Milliseconds(TallowinKit::Milliseconds::rep(std::min(milliseconds, most)));

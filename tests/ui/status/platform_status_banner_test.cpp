@@ -242,8 +242,11 @@ TEST_F(BannerProgramTest, ASeededIncidentShowsAboveTheDashboardInEachStyle)
     page.setIndicator("maintenance");
     page.setComponents({StatusPageStandIn::component("CDN/Cache", "under_maintenance")});
     page.setIncidents({});
-    store.refresh();
+    // A wake from sleep asks for a fresh reading.
+    const int asked = page.requestCount();
+    app->delegate().handleWake(TallowinKit::Milliseconds(0));
     ASSERT_TRUE(bannerSays("Planned Cloudflare maintenance"));
+    EXPECT_GE(page.requestCount(), asked + 3);
     picture("b-banner-maintenance");
 
     page.seed("major", {"API"}, "major_outage", "API unavailable", "critical");
