@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CloudflareStatusAdapterTest, StatusPageURLIsTheSettingOrThePublicPage)
 {
-    EXPECT_EQ(CloudflareStatusAdapter::statusPageURL(TestSupport::applicationInfoWith({})),
+    const ApplicationInfo unset(QString(),
+                                [](const QString &) { return std::optional<QString>(); });
+    EXPECT_EQ(CloudflareStatusAdapter::statusPageURL(unset),
               QUrl(CloudflareStatusAdapter::defaultStatusPageURL));
     EXPECT_EQ(CloudflareStatusAdapter::statusPageURL(TestSupport::applicationInfoWith(
                   {{ApplicationInfo::platformStatusURLKey, " http://127.0.0.1:1/page "}})),
