@@ -38,6 +38,7 @@
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
 #include "shell_services.h"
+#include "status/cloudflare_status_store.h"
 #include "tallowin_kit/network_reply.h"
 #include "teams/team_services.h"
 #include "usage/usage_services.h"
@@ -118,6 +119,8 @@ AppContext::AppContext(Environment environment)
               return m_terminals->cliInvoke.captureStatus(std::move(commandLine), timeout);
           },
           [this] { return onlineUsageAgents(m_realtime->roster().agents()); }}))
+    , m_platformStatus(std::make_unique<CloudflareStatusStore>(
+          CloudflareStatusAdapter::statusPageURL(m_info), m_usage->activity, m_sleeper))
     , m_hosting(std::make_unique<HostingServices>(HostingServices::Around {
           m_clock,
           m_sleeper,
@@ -393,6 +396,7 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
     services.interruptedWork = &m_coordination->interruptedWork;
+    services.serviceStatus = m_platformStatus.get();
     services.stopAgent = [this](const QString &agentId, const QString &reason) {
         m_useCases->stops.stopAgent(agentId, reason);
     };
@@ -570,6 +574,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.localPresence = &coordination.localPresence;
     shared.sessionScope = &m_liveState->sessionScope;
     shared.usage = &m_usage->registry;
+    shared.serviceStatus = m_platformStatus.get();
     shared.observation.horizons = &m_liveState->horizons;
     shared.observation.bugReports = &m_diagnostics->bugReports;
     shared.observation.mirror = &m_diagnostics->debugMirror;

@@ -24,6 +24,7 @@
 class ProgramRoomWatchContext;
 class RoomWatchContext;
 class AgentDeliveryService;
+class CloudflareStatusStore;
 class CollectionsService;
 class RecipeStore;
 class SystemModelOneShot;
@@ -112,6 +113,9 @@ public:
     InstallerServices &installers() { return *m_installers; }
     DiagnosticsServices &diagnostics() { return *m_diagnostics; }
     UsageServices &usage() { return *m_usage; }
+    // The platform's status page, read for the whole run (the banner, the lifecycle's and the
+    // delivery notes' incident hints).
+    CloudflareStatusStore &platformStatus() { return *m_platformStatus; }
     MemoryServices &memory() { return *m_memory; }
     HostingServices &hosting() { return *m_hosting; }
     TeamServices &teams() { return *m_teams; }
@@ -263,6 +267,7 @@ private:
     // Developer tools off stops the debug mirror and its relay.
     DeveloperToolsRule m_developerTools;
     const std::unique_ptr<UsageServices> m_usage;
+    const std::unique_ptr<CloudflareStatusStore> m_platformStatus;
     const std::unique_ptr<HostingServices> m_hosting;
     const std::unique_ptr<MemoryServices> m_memory;
     const std::unique_ptr<TeamServices> m_teams;

@@ -32,6 +32,8 @@ public:
     static inline const QString websiteHostKey = QStringLiteral("TallowinWebsiteHost");
     // The root of the public model hub on-device models are downloaded from.
     static inline const QString modelHubURLKey = QStringLiteral("TallowinModelHubURL");
+    // The root of the platform's public status page (its API and the page the person opens).
+    static inline const QString platformStatusURLKey = QStringLiteral("TallowinPlatformStatusURL");
 
     static inline const QString fileName = QStringLiteral("tallowin-info.json");
 

@@ -31,8 +31,11 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
              std::function<std::unique_ptr<RecipeStore>()> recipes = {},
              std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts = std::nullopt)
 {
+    // The platform status page is the test's (a closed port unless it sets one).
     AppContext::Environment environment {
-        applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()}}),
+        applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()},
+                             {ApplicationInfo::platformStatusURLKey,
+                              qEnvironmentVariable("TallowinPlatformStatusURL")}}),
         testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
     // An empty maker leaves the program's own store.
     environment.recipes = std::move(recipes);

@@ -47,6 +47,9 @@ void beginTestIsolation()
     setTestEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
     setTestEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
     setTestEnv("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+    // No test reads the public platform status page: a program started without a page of its
+    // own meets a closed loopback port.
+    setTestEnv("TallowinPlatformStatusURL", QStringLiteral("http://127.0.0.1:9"));
     // QSettings caches its base path once per process; point it at this test's home.
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/.config"));

@@ -34,6 +34,7 @@
 #include "app/settings/settings_api.h"
 #include "app/settings/settings_store.h"
 #include "app/shell_services.h"
+#include "app/status/cloudflare_status_store.h"
 #include "app/terminal_pane_events.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
@@ -174,6 +175,7 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
 #include "ui/shell/window_prompts.h"
+#include "ui/status/cloudflare_platform_banner.h"
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
@@ -363,7 +365,7 @@ const std::vector<CompositionSlot> &compositionSlots()
         // The delegate's workspace-independent services.
         {"delegate.startCrashSentinel", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.delegate().services().startCrashSentinel.isInstalled(); }},
-            {"delegate.startPlatformStatus", Scope::Application, NotYet {"platform status store"},
+            {"delegate.startPlatformStatus", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.delegate().services().startPlatformStatus.isInstalled();
              }},
@@ -383,7 +385,7 @@ const std::vector<CompositionSlot> &compositionSlots()
              }},
             {"delegate.refreshRoster", Scope::Application, Filled {},
              [](TallowinApp &a) { return a.delegate().services().refreshRoster.isInstalled(); }},
-            {"delegate.refreshPlatformStatus", Scope::Application, NotYet {"platform status store"},
+            {"delegate.refreshPlatformStatus", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.delegate().services().refreshPlatformStatus.isInstalled();
              }},
@@ -435,7 +437,7 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.context().agentControl().lifecycle.openRoomID.isInstalled();
              }},
-            {"lifecycle.serviceStatus", Scope::Application, NotYet {"platform status store"},
+            {"lifecycle.serviceStatus", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context().agentControl().lifecycle.readsServiceStatus();
              }},
@@ -1078,6 +1080,14 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.dashboardShell()
                      && a.dashboardShell()->pendingDeletionBanner().parentWidget() != nullptr;
+             }},
+            // Over the main window: the platform status banner over the program's status store.
+            {"signedIn.platformStatusBanner", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return a.dashboardShell()
+                     && &a.dashboardShell()->platformBanner().store()
+                     == &a.context().platformStatus()
+                     && a.dashboardShell()->platformBanner().parentWidget() != nullptr;
              }},
             // The Rooms destination: the shell over the selected workspace's rooms model and the
             // program's navigation, teams, overrides, loading counts and live-state registries.

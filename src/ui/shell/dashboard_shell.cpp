@@ -47,6 +47,7 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/welcome_view.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/status/cloudflare_platform_banner.h"
 #include "ui_context.h"
 #include "window_prompts.h"
 #include "workspace_bootstrap_view.h"
@@ -116,6 +117,9 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
          context.clock()},
         window);
     window->addTopInset(m_pendingDeletion);
+    m_platformBanner
+        = new CloudflarePlatformBanner(context.platformStatus(), m_services.ui.helpLinks(), window);
+    window->addTopInset(m_platformBanner);
     m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
     m_approvals

@@ -15,6 +15,7 @@
 #include <memory>
 
 class AppContext;
+class CloudflarePlatformBanner;
 class DashboardChrome;
 class DashboardWindow;
 class HostedAuthClient;
@@ -84,6 +85,8 @@ public:
     WindowPrompts &prompts() { return *m_prompts; }
     // The strip above the content while the selected workspace awaits deletion.
     WorkspacePendingDeletionBanner &pendingDeletionBanner() { return *m_pendingDeletion; }
+    // The strip above the content while the platform reports trouble.
+    CloudflarePlatformBanner &platformBanner() { return *m_platformBanner; }
     // The room open in the window: the Rooms area's selected room while Rooms is selected.
     std::optional<QString> openRoomID() const;
 
@@ -148,6 +151,7 @@ private:
     QPointer<QDialog> m_reportSheet;
     ShellToastView *m_toastView = nullptr;
     WorkspacePendingDeletionBanner *m_pendingDeletion = nullptr;
+    CloudflarePlatformBanner *m_platformBanner = nullptr;
     WindowPrompts *m_prompts = nullptr;
     TWDialogRequester *m_resumeRequest = nullptr;
     TWDialogRequester *m_bulkWakeRequest = nullptr;

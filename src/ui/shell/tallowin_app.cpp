@@ -24,6 +24,7 @@
 #include "app/shell_toast_center.h"
 #include "app/single_instance.h"
 #include "app/startup_bootstrap.h"
+#include "app/status/cloudflare_status_store.h"
 #include "app/status/network_health_reading.h"
 #include "app/termination_signals.h"
 #include "app/update_controller.h"
@@ -438,6 +439,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
         = [](int index) { return agentAvatarPicture(index, castAvatarSide); };
     UpdateController &updates = m_context->shell().updates;
     services.startUpdater = [&updates] { updates.start(); };
+    CloudflareStatusStore &platformStatus = m_context->platformStatus();
+    services.startPlatformStatus = [&platformStatus] { platformStatus.start(); };
+    services.refreshPlatformStatus = [&platformStatus] { platformStatus.refresh(); };
     // Without a publishable key there is no hosted client, and links are dropped.
     if (HostedAuthClient *hosted = m_context->signIn().hostedAuth.get()) {
         m_sheetSignIn = std::make_unique<SheetSignIn>(*this);
