@@ -1,0 +1,1 @@
+#include "diagnostics/relay/debug_take.h"
