@@ -87,6 +87,20 @@ std::optional<QMap<QString, QString>> readStringMap(const QJsonValue &value)
 
 } // namespace
 
+QByteArray debugOrderedJSONObject(const QList<std::pair<QString, QJsonValue>> &fields)
+{
+    QByteArray bytes("{");
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            bytes += ',';
+        bytes += encoded(fields[i].first);
+        bytes += ':';
+        bytes += encoded(fields[i].second);
+    }
+    bytes += '}';
+    return bytes;
+}
+
 QJsonObject DebugTakeEvent::toJson() const
 {
     QJsonObject object = event.toJson();
@@ -272,29 +286,20 @@ QByteArray DebugTake::encode() const
         eventArray.append(event.toJson());
     QJsonObject settingsObject {{QStringLiteral("maxGapMs"), settings.maxGapMs}};
 
-    // QJsonObject sorts its keys; the file keeps its own order, so the top level is written here.
-    QList<std::pair<QLatin1String, QJsonValue>> fields {
-        {QLatin1String("version"), version},
-        {QLatin1String("exportedAt"), debugJSONDate(exportedAt)},
-        {QLatin1String("room"), room.toJson()},
-        {QLatin1String("cast"), castArray},
-        {QLatin1String("names"), stringMap(names)},
-        {QLatin1String("avatars"), stringMap(avatars)},
-        {QLatin1String("events"), eventArray},
-        {QLatin1String("settings"), settingsObject},
+    // The file keeps its own key order.
+    QList<std::pair<QString, QJsonValue>> fields {
+        {QStringLiteral("version"), version},
+        {QStringLiteral("exportedAt"), debugJSONDate(exportedAt)},
+        {QStringLiteral("room"), room.toJson()},
+        {QStringLiteral("cast"), castArray},
+        {QStringLiteral("names"), stringMap(names)},
+        {QStringLiteral("avatars"), stringMap(avatars)},
+        {QStringLiteral("events"), eventArray},
+        {QStringLiteral("settings"), settingsObject},
     };
     if (source)
-        fields.append({QLatin1String("source"), *source});
-    QByteArray bytes("{");
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            bytes += ',';
-        bytes += encoded(QString(fields[i].first));
-        bytes += ':';
-        bytes += encoded(fields[i].second);
-    }
-    bytes += '}';
-    return bytes;
+        fields.append({QStringLiteral("source"), *source});
+    return debugOrderedJSONObject(fields);
 }
 
 std::optional<DebugTake> DebugTake::decode(const QByteArray &bytes)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
@@ -16,6 +17,11 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+
+// A JSON object written with its keys in the given order (QJsonObject sorts them), each value
+// through the debug encoder.
+QByteArray debugOrderedJSONObject(const QList<std::pair<QString, QJsonValue>> &fields);
 
 // One event of a take: the debug event, and "skip" when a person marked it to be left out of a
 // replay. Written flat: the event's own keys, then "skip".
