@@ -997,6 +997,12 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &developer->services().mirror == &mirror
                      && &developer->services().relay == &mirror;
              }},
+            // "/export" and "/takes" on the program's loopback server, reading its mirror.
+            {"diagnostics.takesRouter", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto &takes = a.context().diagnostics().takes;
+                 return takes && takes->reveal.isInstalled() && !takes->folder.isEmpty();
+             }},
             {"diagnostics.currentRoom", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context().diagnostics().currentRoom.hasSource();
@@ -2188,6 +2194,29 @@ TEST_F(Composition, WithAMirrorAttachedTheLoopbackCastListsTheSelectedWorkspaces
                                              "&& image.naturalWidth > 0)")));
     TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("a-broadcast-program.png"));
     server.detachMirror();
+}
+
+TEST_F(Composition, TheProgramsLoopbackServerExportsAndListsTakes)
+{
+    auto app = startApp();
+    app->delegate().services().startLocalIntake();
+    DebugHTTPServer &server = app->context().diagnostics().localIntake.server();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return server.boundURL().has_value(); }));
+    const QUrl base = *server.boundURL();
+    const auto [status, body] = loopbackGet(base, QStringLiteral("/export"));
+    ASSERT_EQ(status, 200) << body.toStdString();
+    const QString name = QJsonDocument::fromJson(body).object().value("name").toString();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("take-"))) << body.toStdString();
+    const auto [listStatus, list] = loopbackGet(base, QStringLiteral("/takes"));
+    ASSERT_EQ(listStatus, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(list).array().first().toObject().value("name").toString(),
+              name);
+    EXPECT_EQ(loopbackGet(base, "/takes/" + name).first, 200);
+    // No room is open at start-up: the history export asks for one.
+    const auto [historyStatus, history]
+        = loopbackGet(base, QStringLiteral("/export?source=history"));
+    EXPECT_EQ(historyStatus, 400);
+    EXPECT_EQ(history, R"({"ok":false,"error":"history export needs an open room"})");
 }
 
 TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)
