@@ -58,7 +58,8 @@ TEST(TakesViewer, TheViewerPlaysATakeExportedFromTheRoomsHistory)
         return QList<DebugCastMember> {castRow("ada", "Ada", "#F5B31E", 1),
                                        castRow("nova", "Nova", "#B4E22E", 2)};
     };
-    castPages->avatarPicture = [](int n) { return face(n == 1 ? QColor("#F5B31E") : QColor("#B4E22E")); };
+    castPages->avatarPicture
+        = [](int n) { return face(n == 1 ? QColor("#F5B31E") : QColor("#B4E22E")); };
     const auto router = std::make_shared<DebugTakesRouter>(server.mirror, *castPages, server.clock);
     QTemporaryDir takes;
     router->folder = takes.path();
@@ -69,11 +70,10 @@ TEST(TakesViewer, TheViewerPlaysATakeExportedFromTheRoomsHistory)
     const auto created = runTask(rooms.create({.objective = "Ship the hero", .name = "Launch"}));
     ASSERT_TRUE(created && *created);
     const QString room = (*created)->id;
-    const QList<std::pair<QString, QString>> lines {
-        {"ada", "Starting on the hero section."},
-        {"nova", "I'll take the copy."},
-        {"ada", "Hero layout is in review."},
-        {"nova", "Copy is done. Shipping."}};
+    const QList<std::pair<QString, QString>> lines {{"ada", "Starting on the hero section."},
+                                                    {"nova", "I'll take the copy."},
+                                                    {"ada", "Hero layout is in review."},
+                                                    {"nova", "Copy is done. Shipping."}};
     LocalCloud::CloudState &state = standIn.cloud->state();
     for (const auto &[agent, text] : lines) {
         standIn.clock.advance(std::chrono::seconds(2));
@@ -85,7 +85,8 @@ TEST(TakesViewer, TheViewerPlaysATakeExportedFromTheRoomsHistory)
                                                    .source = agent,
                                                    .actorId = agent});
     }
-    server.mirror.sources.api = [&standIn] { return static_cast<APIClient *>(standIn.client.get()); };
+    server.mirror.sources.api
+        = [&standIn] { return static_cast<APIClient *>(standIn.client.get()); };
     injector.workspace = standIn.ws;
     injector.room.kind = QStringLiteral("room");
     injector.room.roomId = room;
@@ -112,7 +113,12 @@ TEST(TakesViewer, TheViewerPlaysATakeExportedFromTheRoomsHistory)
               "Launch · history");
     ASSERT_TRUE(page->advanceVirtualTime(9000));
     ASSERT_TRUE(page->waitFor("P.st === 'ended'"));
-    EXPECT_EQ(page->evaluate("P.idx").value_or(QJsonValue()).toInt(), 4);
+    // The four lines and the room's own creation, which is in its history too.
+    EXPECT_EQ(page->evaluate("P.idx").value_or(QJsonValue()).toInt(), 5);
+    EXPECT_TRUE(page->evaluate("document.getElementById('feed').textContent")
+                    .value_or(QJsonValue())
+                    .toString()
+                    .contains("Copy is done. Shipping."));
     EXPECT_TRUE(page->waitFor("[...document.images].every((i) => i.complete)"));
     TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("a-viewer-history-take.png"));
 }

@@ -56,6 +56,7 @@
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
+#include "diagnostics/relay/debug_take_store.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_services.h"
@@ -1001,7 +1002,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"diagnostics.takesRouter", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  const auto &takes = a.context().diagnostics().takes;
-                 return takes && takes->reveal.isInstalled() && !takes->folder.isEmpty();
+                 return takes && takes->folder == DebugTakeStore::takesFolder();
              }},
             {"diagnostics.currentRoom", Scope::Application, Filled {},
              [](TallowinApp &a) {
@@ -2203,6 +2204,8 @@ TEST_F(Composition, TheProgramsLoopbackServerExportsAndListsTakes)
     DebugHTTPServer &server = app->context().diagnostics().localIntake.server();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return server.boundURL().has_value(); }));
     const QUrl base = *server.boundURL();
+    // Served while the mirror is attached, as the pages are.
+    server.attachMirror(DebugMirrorAttachment {});
     const auto [status, body] = loopbackGet(base, QStringLiteral("/export"));
     ASSERT_EQ(status, 200) << body.toStdString();
     const QString name = QJsonDocument::fromJson(body).object().value("name").toString();
@@ -2217,6 +2220,7 @@ TEST_F(Composition, TheProgramsLoopbackServerExportsAndListsTakes)
         = loopbackGet(base, QStringLiteral("/export?source=history"));
     EXPECT_EQ(historyStatus, 400);
     EXPECT_EQ(history, R"({"ok":false,"error":"history export needs an open room"})");
+    server.detachMirror();
 }
 
 TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)

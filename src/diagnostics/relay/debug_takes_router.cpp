@@ -46,7 +46,6 @@ QByteArray DebugTakesRouter::ExportFailure::toJSON() const
 DebugTakesRouter::DebugTakesRouter(DebugMirror &mirror, DebugCastPagesRoute &castPages,
                                    const TallowinKit::Clock &clock)
     : folder(DebugTakeStore::takesFolder())
-    , reveal([this](const QString &) { revealTakesFolder(); })
     , m_mirror(mirror)
     , m_castPages(castPages)
     , m_clock(clock)
@@ -125,7 +124,7 @@ void DebugTakesRouter::routeTakes(const DebugHTTPConnection &connection,
             &server,
             [weak] {
                 if (const std::shared_ptr<DebugTakesRouter> self = weak.lock())
-                    self->reveal(self->folder);
+                    self->revealTakesFolder();
             },
             Qt::QueuedConnection);
         server.sendResponse(

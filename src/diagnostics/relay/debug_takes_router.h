@@ -3,7 +3,6 @@
 #include "diagnostics/loopback/debug_http_route_handling.h"
 #include "diagnostics/relay/debug_take.h"
 #include "diagnostics/relay/debug_take_history.h"
-#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 
 #include <QString>
@@ -80,8 +79,6 @@ public:
     // Where takes are saved, listed and read; the program's takes folder unless a test sets
     // one. Set before the server serves.
     QString folder;
-    // Main thread: the folder shown; defaults to revealTakesFolder.
-    Hook<void(const QString &folder)> reveal;
 
 private:
     DebugMirror &m_mirror;
