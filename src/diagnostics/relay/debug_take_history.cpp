@@ -30,9 +30,11 @@ QCoro::Task<Collection> collectEvents(APIClient *api, QString workspaceId, QStri
         const DiscussionMode mode = DiscussionMode::object(subject);
         EventPagePosition position = EventPagePosition::latest();
         for (;;) {
+            // Awaited with names only (GCC 12 destroys temporaries of a co_await twice).
+            APIRequest request
+                = APIRequest::get(eventsPath + eventPageQuery(mode, position, pageSize));
             APIResult<TallowinKit::EventListResult> page
-                = co_await api->requestData<TallowinKit::EventListResult>(
-                    APIRequest::get(eventsPath + eventPageQuery(mode, position, pageSize)));
+                = co_await api->requestData<TallowinKit::EventListResult>(request);
             if (!page)
                 co_return page.error();
             for (const TallowinKit::CoordinationEvent &event : page->events)
@@ -126,13 +128,17 @@ QCoro::Task<Outcome> exportHistory(Sources sources, DebugCurrentRoom room, QDate
         linkedScopes.insert(target.id);
     }
 
-    Collection collection = co_await collectEvents(context->api, context->workspaceId, subjects);
+    APIClient *api = context->api;
+    const QString workspaceId = context->workspaceId;
+    Collection collection = co_await collectEvents(api, workspaceId, subjects);
     if (const APIError *error = std::get_if<APIError>(&collection))
         co_return *error;
     Collected &collected = std::get<Collected>(collection);
     const QList<DebugEvent> events = debugEvents(collected.byId.values(), exportedAt);
-    DebugTake take = co_await DebugTake::compose(sources.lookups, room, cast, events, names,
-                                                 exportedAt, linkedScopes, true);
+    const DebugTakeLookups lookups = sources.lookups;
+    const bool history = true;
+    DebugTake take = co_await DebugTake::compose(lookups, room, cast, events, names, exportedAt,
+                                                 linkedScopes, history);
     co_return Result {std::move(take), collected.capped};
 }
 

@@ -161,8 +161,10 @@ QCoro::Task<DebugTakesRouter::ExportOutcome> DebugTakesRouter::runExport(bool hi
     if (DebugInjector *injector = m_mirror.injector())
         room = co_await injector->currentRoom();
     const QDateTime exportedAt = m_clock.now();
+    // Awaited with names only (GCC 12 destroys temporaries of a co_await twice).
+    const DebugTakeHistory::Sources sources = historySources();
     DebugTakeHistory::Outcome outcome
-        = co_await DebugTakeHistory::exportHistory(historySources(), room, exportedAt);
+        = co_await DebugTakeHistory::exportHistory(sources, room, exportedAt);
     if (DebugTakeHistory::Result *result = std::get_if<DebugTakeHistory::Result>(&outcome))
         co_return ExportTake {std::move(result->take), result->capped};
     if (const auto *failure = std::get_if<DebugTakeHistory::Failure>(&outcome)) {
@@ -178,15 +180,23 @@ QCoro::Task<DebugTakesRouter::ExportOutcome> DebugTakesRouter::runExport(bool hi
 
 QCoro::Task<DebugTake> DebugTakesRouter::composeMirrorTake()
 {
+    // Every await takes names only (GCC 12 destroys temporaries of a co_await twice).
     const QList<DebugCastMember> cast = m_castPages.currentCast();
     DebugCurrentRoom room;
     if (DebugInjector *injector = m_mirror.injector())
         room = co_await injector->currentRoom();
-    QList<DebugEvent> events
-        = co_await m_mirror.logEvents(QStringLiteral("mirror"), std::nullopt, std::nullopt, 2000);
+    const QString source = QStringLiteral("mirror");
+    const std::optional<QString> anyKind;
+    const std::optional<QString> anyAgent;
+    const int limit = 2000;
+    QList<DebugEvent> events = co_await m_mirror.logEvents(source, anyKind, anyAgent, limit);
     const QDateTime exportedAt = m_clock.now();
-    DebugTake take = co_await DebugTake::compose(historySources().lookups, room, cast, events, {},
-                                                 exportedAt, {}, false);
+    const DebugTakeLookups lookups = historySources().lookups;
+    const QMap<QString, QString> noNames;
+    const QSet<QString> noLinkedScopes;
+    const bool history = false;
+    DebugTake take = co_await DebugTake::compose(lookups, room, cast, events, noNames, exportedAt,
+                                                 noLinkedScopes, history);
     co_return take;
 }
 
