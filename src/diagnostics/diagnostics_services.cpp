@@ -22,6 +22,7 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
                    = mainThreadStallWatchdogs(stallContext, AppPaths::applicationSupportPath()),
                    .providers = &mirrorProviders,
                    .snapshots = &stateSnapshots})
+    , takes(std::make_shared<DebugTakesRouter>(debugMirror, *castPages, clock))
     , crashSentinel(
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)
@@ -31,4 +32,5 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
     // Every stored claim reaches the session file soon, so it survives a crash.
     bugReports.claimStored = [this] { crashSentinel.scheduleFlush(); };
     localIntake.server().setPagesRoute(castPages);
+    localIntake.server().setTakesRoute(takes);
 }

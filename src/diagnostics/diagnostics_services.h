@@ -15,6 +15,7 @@
 #include "diagnostics/loopback/cast_pages_route.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
+#include "diagnostics/relay/debug_takes_router.h"
 
 class ApplicationInfo;
 
@@ -52,6 +53,9 @@ struct DiagnosticsServices
     // The debug mirror: the panes' and the dispatch telemetry's events, where a marked moment
     // and a stall go, attached to the intake's server while switched on.
     DebugMirror debugMirror;
+    // "/export" and "/takes" on that server: takes of the mirror's events or of the open room's
+    // history, saved in the takes folder, listed and read back.
+    const std::shared_ptr<DebugTakesRouter> takes;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;

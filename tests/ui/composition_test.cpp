@@ -57,6 +57,7 @@
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
+#include "diagnostics/relay/debug_take_store.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_services.h"
@@ -998,6 +999,12 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return developer && &developer->services().status == &mirror
                      && &developer->services().mirror == &mirror
                      && &developer->services().relay == &mirror;
+             }},
+            // "/export" and "/takes" on the program's loopback server, reading its mirror.
+            {"diagnostics.takesRouter", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const auto &takes = a.context().diagnostics().takes;
+                 return takes && takes->folder == DebugTakeStore::takesFolder();
              }},
             {"diagnostics.currentRoom", Scope::Application, Filled {},
              [](TallowinApp &a) {
@@ -2197,6 +2204,32 @@ TEST_F(Composition, WithAMirrorAttachedTheLoopbackCastListsTheSelectedWorkspaces
                                              "[...document.images].every((image) => image.complete "
                                              "&& image.naturalWidth > 0)")));
     TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("a-broadcast-program.png"));
+    server.detachMirror();
+}
+
+TEST_F(Composition, TheProgramsLoopbackServerExportsAndListsTakes)
+{
+    auto app = startApp();
+    app->delegate().services().startLocalIntake();
+    DebugHTTPServer &server = app->context().diagnostics().localIntake.server();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return server.boundURL().has_value(); }));
+    const QUrl base = *server.boundURL();
+    // Served while the mirror is attached, as the pages are.
+    server.attachMirror(DebugMirrorAttachment {});
+    const auto [status, body] = loopbackGet(base, QStringLiteral("/export"));
+    ASSERT_EQ(status, 200) << body.toStdString();
+    const QString name = QJsonDocument::fromJson(body).object().value("name").toString();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("take-"))) << body.toStdString();
+    const auto [listStatus, list] = loopbackGet(base, QStringLiteral("/takes"));
+    ASSERT_EQ(listStatus, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(list).array().first().toObject().value("name").toString(),
+              name);
+    EXPECT_EQ(loopbackGet(base, "/takes/" + name).first, 200);
+    // No room is open at start-up: the history export asks for one.
+    const auto [historyStatus, history]
+        = loopbackGet(base, QStringLiteral("/export?source=history"));
+    EXPECT_EQ(historyStatus, 400);
+    EXPECT_EQ(history, R"({"ok":false,"error":"history export needs an open room"})");
     server.detachMirror();
 }
 

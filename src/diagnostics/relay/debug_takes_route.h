@@ -2,8 +2,8 @@
 
 #include "diagnostics/loopback/debug_http_route_handling.h"
 
-// The take export and take files on the loopback server ("/export", "/takes" and below), which
-// the relay and takes answer once built; until then none is served.
+// What "/export", "/takes" and below answer on a server without a takes router (the program
+// installs DebugTakesRouter): none is served.
 class DebugTakesRoute : public DebugHTTPNotServedRoute
 {
 };
