@@ -3,10 +3,12 @@
 #include "api/url_session_api_client.h"
 #include "bug_reports/app_version_facts.h"
 #include "diagnostics/debug_mirror/main_thread_stall_watchdog.h"
+#include "diagnostics/relay/debug_relay_socket_client.h"
+#include "diagnostics/relay/debug_take_store.h"
 #include "foundation/app_paths.h"
 
 DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
-                                         TallowinKit::Sleeper &sleeper,
+                                         TallowinKit::Sleeper &sleeper, TokenProviding &relayTokens,
                                          DebugHTTPServer::Options loopback)
     : appVersion(appShortVersion(info))
     , build(appBuildNumber(info))
@@ -18,10 +20,18 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
                    .clock = clock,
                    .folder = AppPaths::applicationSupportPath(),
                    .relayBaseURL = URLSessionAPIClient::defaultBaseURL(info),
+                   // Built at each relay start, once the members below exist.
+                   .relayClients =
+                       [this, &relayTokens, &sleeper](DebugRelaySession session) {
+                           return std::make_unique<DebugRelaySocketClient>(
+                               DebugRelaySocketClient::Around {std::move(session), relayTokens,
+                                                               sleeper, relaySources});
+                       },
                    .stallWatchdogs
                    = mainThreadStallWatchdogs(stallContext, AppPaths::applicationSupportPath()),
                    .providers = &mirrorProviders,
                    .snapshots = &stateSnapshots})
+    , relaySources({debugMirror, takeSources, clock, [] { return DebugTakeStore::takesFolder(); }})
     , crashSentinel(
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)
@@ -31,4 +41,7 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
     // Every stored claim reaches the session file soon, so it survives a crash.
     bugReports.claimStored = [this] { crashSentinel.scheduleFlush(); };
     localIntake.server().setPagesRoute(castPages);
+    takeSources.apiContext = [this] { return debugMirror.historyAPIAccess(); };
+    takeSources.currentCast = [this] { return castPages->currentCast(); };
+    takeSources.lookups.avatarPNG = [this](int avatar) { return castPages->castAvatarPNG(avatar); };
 }

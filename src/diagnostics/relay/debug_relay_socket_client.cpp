@@ -157,8 +157,7 @@ DebugRelaySocketClient::~DebugRelaySocketClient()
         retire(socket);
 }
 
-std::optional<QUrl> DebugRelaySocketClient::socketURL(const QUrl &baseURL,
-                                                      const QString &sessionId)
+std::optional<QUrl> DebugRelaySocketClient::socketURL(const QUrl &baseURL, const QString &sessionId)
 {
     if (!baseURL.isValid() || sessionId.isEmpty())
         return std::nullopt;
@@ -207,7 +206,8 @@ void DebugRelaySocketClient::send(const DebugEvent &event)
 {
     if (!m_armed || m_viewerCount <= 0 || !m_socket)
         return;
-    sendFrame({{QStringLiteral("t"), QStringLiteral("event")}, {QStringLiteral("e"), event.toJson()}});
+    sendFrame(
+        {{QStringLiteral("t"), QStringLiteral("event")}, {QStringLiteral("e"), event.toJson()}});
 }
 
 void DebugRelaySocketClient::retire(QWebSocket *socket)
@@ -275,7 +275,8 @@ void DebugRelaySocketClient::opened(QWebSocket *socket)
 {
     if (m_socket != socket)
         return;
-    sendFrame({{QStringLiteral("t"), QStringLiteral("hello")}, {QStringLiteral("pin"), m_session.pin}});
+    sendFrame(
+        {{QStringLiteral("t"), QStringLiteral("hello")}, {QStringLiteral("pin"), m_session.pin}});
     m_armed = true;
     m_backoff.reset();
     if (m_session.onConnected)
@@ -293,7 +294,8 @@ QCoro::Task<> DebugRelaySocketClient::runConnection(TallowinKit::CancellationTok
     // The end belongs to this connection: a client released mid-connection still resumes this
     // task through the cancellation.
     const auto end = std::make_unique<ConnectionEnd>();
-    QPointer<QWebSocket> socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    QPointer<QWebSocket> socket
+        = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
     TallowinKit::limitSocketMessages(*socket);
     const TallowinKit::CancellationToken connectionOver = TallowinKit::Cancellation::create();

@@ -137,6 +137,15 @@ private:
 
 namespace {
 
+// The store may be gone with the workspace graph before a late lookup.
+QCoro::Task<std::optional<ObjectNamingStore::Naming>>
+resolveTakeName(QPointer<ObjectNamingStore> namings, QString objectId)
+{
+    if (!namings)
+        co_return std::nullopt;
+    co_return co_await namings->resolve(std::move(objectId));
+}
+
 // The avatar pictures the loopback pages load, in pixels a side.
 constexpr int castAvatarSide = 256;
 // "Mark This Moment", from the Help menu or the tray: a marker in the debug mirror, and a toast.
@@ -436,6 +445,12 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     };
     diagnostics.castPages->avatarPicture
         = [](int index) { return agentAvatarPicture(index, castAvatarSide); };
+    // A history take names the objects its events mention through the conversations' store.
+    ObjectNamingStore &namings = m_context->conversations().namings;
+    diagnostics.takeSources.lookups.resolveName
+        = [namings = QPointer<ObjectNamingStore>(&namings)](QString objectId) {
+              return resolveTakeName(namings, std::move(objectId));
+          };
     UpdateController &updates = m_context->shell().updates;
     services.startUpdater = [&updates] { updates.start(); };
     // Without a publishable key there is no hosted client, and links are dropped.
