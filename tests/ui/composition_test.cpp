@@ -56,6 +56,7 @@
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
+#include "diagnostics/relay/debug_relay_socket_client.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_services.h"
@@ -996,6 +997,18 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return developer && &developer->services().status == &mirror
                      && &developer->services().mirror == &mirror
                      && &developer->services().relay == &mirror;
+             }},
+            // The remote debugger's relay: a socket client over the session's token, made at
+            // each start; a history take names its objects through the conversations' store.
+            {"diagnostics.relayClient", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 DebugMirror &mirror = a.context().diagnostics().debugMirror;
+                 mirror.startRelay();
+                 const bool socket
+                     = dynamic_cast<DebugRelaySocketClient *>(mirror.relayClient()) != nullptr;
+                 mirror.stopRelay();
+                 return socket && !mirror.relayClient()
+                     && bool(a.context().diagnostics().takeSources.lookups.resolveName);
              }},
             {"diagnostics.currentRoom", Scope::Application, Filled {},
              [](TallowinApp &a) {
