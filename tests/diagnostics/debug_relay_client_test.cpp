@@ -52,6 +52,18 @@ public:
     QList<DebugInjectRequest> requests;
 };
 
+// A session that is signed out: no token at all.
+class NoTokens final : public TokenProviding
+{
+public:
+    QCoro::Task<std::optional<QString>> currentToken() override { co_return std::nullopt; }
+    QCoro::Task<TokenRefreshResult> refreshToken() override
+    {
+        co_return TokenRefreshResult::noToken();
+    }
+    QCoro::Task<> handleUnauthorized() override { co_return; }
+};
+
 class FakeSources final : public DebugRelaySources
 {
 public:
@@ -386,6 +398,24 @@ TEST_F(DebugRelayClientTest, ARefusedHandshakeIsNeverConnectedAndWaitsGrowWithTh
     EXPECT_EQ(relay().openCount(sessionId), 0);
     EXPECT_FALSE(connected.contains(true)) << "a refused relay never shows as connected";
     EXPECT_TRUE(framesOf("hello").isEmpty());
+}
+
+TEST_F(DebugRelayClientTest, WithoutATokenTheHandshakeGoesWithoutAuthorizationAndIsRefused)
+{
+    auto client = makeClient();
+    NoTokens none;
+    DebugRelaySession session;
+    session.sessionId = sessionId;
+    session.pin = QStringLiteral("000001");
+    session.baseURL = cloud->baseUrl();
+    session.onConnected = [this](bool on) { connected.append(on); };
+    client = std::make_unique<DebugRelaySocketClient>(DebugRelaySocketClient::Around {
+        session, none, clock, sources, [this] { return nextDraw(); }});
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return reconnectWaits().size() == 1; }));
+    EXPECT_EQ(cloud->received().last().header("authorization"), QByteArray());
+    EXPECT_EQ(relay().origins(sessionId).size(), 0);
+    EXPECT_FALSE(connected.contains(true));
 }
 
 TEST_F(DebugRelayClientTest, ASocketAcceptedAndDroppedIsRetriedAfterAboutTwoSeconds)
