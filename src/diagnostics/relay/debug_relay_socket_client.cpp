@@ -217,13 +217,16 @@ void DebugRelaySocketClient::retire(QWebSocket *socket)
     socket->setProperty("relayRetired", true);
     socket->disconnect();
     socket->setParent(nullptr);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        // Already down (or never up): nothing to say goodbye to.
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     // Let the close frame go out before the socket is freed.
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(std::chrono::seconds(5), socket, &QObject::deleteLater);
-    if (socket->state() == QAbstractSocket::ConnectedState)
-        socket->close(QWebSocketProtocol::CloseCodeGoingAway);
-    else
-        socket->abort();
+    socket->close(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
 void DebugRelaySocketClient::setViewers(int count)
