@@ -108,8 +108,9 @@ AppContext::AppContext(Environment environment)
           [](const QUrl &page) { return QDesktopServices::openUrl(page); }))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
-    , m_diagnostics(std::make_unique<DiagnosticsServices>(
-          m_info, m_clock, m_sleeper, loopbackOptions(environment.loopbackPorts)))
+    , m_diagnostics(
+          std::make_unique<DiagnosticsServices>(m_info, m_clock, m_sleeper, m_signIn->session,
+                                                loopbackOptions(environment.loopbackPorts)))
     , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
     // The meter reads the panes, the login shell's runs and the roster, all built after it.
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {

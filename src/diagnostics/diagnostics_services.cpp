@@ -3,10 +3,12 @@
 #include "api/url_session_api_client.h"
 #include "bug_reports/app_version_facts.h"
 #include "diagnostics/debug_mirror/main_thread_stall_watchdog.h"
+#include "diagnostics/relay/debug_relay_socket_client.h"
+#include "diagnostics/relay/debug_take_store.h"
 #include "foundation/app_paths.h"
 
 DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
-                                         TallowinKit::Sleeper &sleeper,
+                                         TallowinKit::Sleeper &sleeper, TokenProviding &relayTokens,
                                          DebugHTTPServer::Options loopback)
     : appVersion(appShortVersion(info))
     , build(appBuildNumber(info))
@@ -18,11 +20,20 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
                    .clock = clock,
                    .folder = AppPaths::applicationSupportPath(),
                    .relayBaseURL = URLSessionAPIClient::defaultBaseURL(info),
+                   // Built at each relay start, once the members below exist.
+                   .relayClients =
+                       [this, &relayTokens, &sleeper](DebugRelaySession session) {
+                           return std::make_unique<DebugRelaySocketClient>(
+                               DebugRelaySocketClient::Around {std::move(session), relayTokens,
+                                                               sleeper, relaySources});
+                       },
                    .stallWatchdogs
                    = mainThreadStallWatchdogs(stallContext, AppPaths::applicationSupportPath()),
                    .providers = &mirrorProviders,
                    .snapshots = &stateSnapshots})
     , takes(std::make_shared<DebugTakesRouter>(debugMirror, *castPages, clock))
+    , takeSources(takes->historySources())
+    , relaySources({debugMirror, takeSources, clock, [] { return DebugTakeStore::takesFolder(); }})
     , crashSentinel(
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)

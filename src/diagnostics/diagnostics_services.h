@@ -15,9 +15,12 @@
 #include "diagnostics/loopback/cast_pages_route.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
+#include "diagnostics/relay/debug_take_history.h"
 #include "diagnostics/relay/debug_takes_router.h"
+#include "diagnostics/relay/mirror_relay_sources.h"
 
 class ApplicationInfo;
+class TokenProviding;
 
 // What the diagnostics record for the rest of the program, and the help it shows: the evidence
 // buffer every reporter records into, the crash sentinel over it, the moment marker and the bug
@@ -25,8 +28,10 @@ class ApplicationInfo;
 // except the help corpus, which any thread may read.
 struct DiagnosticsServices
 {
+    // The relay signs in with `relayTokens` (the session's).
     DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
-                        TallowinKit::Sleeper &sleeper, DebugHTTPServer::Options loopback = {});
+                        TallowinKit::Sleeper &sleeper, TokenProviding &relayTokens,
+                        DebugHTTPServer::Options loopback = {});
     DiagnosticsServices(const DiagnosticsServices &) = delete;
     DiagnosticsServices &operator=(const DiagnosticsServices &) = delete;
 
@@ -56,6 +61,10 @@ struct DiagnosticsServices
     // "/export" and "/takes" on that server: takes of the mirror's events or of the open room's
     // history, saved in the takes folder, listed and read back.
     const std::shared_ptr<DebugTakesRouter> takes;
+    // What a take of the open room's history reads, the relay's "history" answer among them.
+    const DebugTakeHistory::Sources takeSources;
+    // What the remote debugger's relay answers its viewers from.
+    MirrorRelaySources relaySources;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;

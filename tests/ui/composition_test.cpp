@@ -57,6 +57,7 @@
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
+#include "diagnostics/relay/debug_relay_socket_client.h"
 #include "diagnostics/relay/debug_take_store.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
@@ -1005,6 +1006,18 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  const auto &takes = a.context().diagnostics().takes;
                  return takes && takes->folder == DebugTakeStore::takesFolder();
+             }},
+            // The remote debugger's relay: a socket client over the session's token, made at
+            // each start; a history take names its objects through the conversations' store.
+            {"diagnostics.relayClient", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 DebugMirror &mirror = a.context().diagnostics().debugMirror;
+                 mirror.startRelay();
+                 const bool socket
+                     = dynamic_cast<DebugRelaySocketClient *>(mirror.relayClient()) != nullptr;
+                 mirror.stopRelay();
+                 return socket && !mirror.relayClient()
+                     && bool(a.context().diagnostics().takeSources.lookups.resolveName);
              }},
             {"diagnostics.currentRoom", Scope::Application, Filled {},
              [](TallowinApp &a) {

@@ -29,6 +29,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerDeviceRoutes(server);
     registerHostedProjectRoutes(server);
     registerAuthRoutes(server);
+    registerDebugRelayRoutes(server);
 }
 
 void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,

@@ -38,6 +38,8 @@ void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);
 void registerDeviceRoutes(LocalCloudServer &server);
 void registerHostedProjectRoutes(LocalCloudServer &server);
+// The remote debugger's relay sockets (the program's side of them).
+void registerDebugRelayRoutes(LocalCloudServer &server);
 // The hosted-authentication service's Frontend API and its browser pages.
 void registerAuthRoutes(LocalCloudServer &server);
 

@@ -179,6 +179,8 @@ public:
     bool relayConnected() const override { return m_relayConnected; }
     std::optional<QUrl> relayURL() const override { return m_relayURL; }
     std::optional<QString> relayPIN() const override { return m_relayPIN; }
+    // The client of the running relay; none while it is off.
+    DebugRelayClient *relayClient() const { return m_relay.get(); }
     int localViewers() const { return m_localViewers; }
     int remoteViewers() const { return m_remoteViewers; }
     int showViewers() const { return m_showViewers; }

@@ -20,8 +20,8 @@ struct DebugRelaySession
 };
 
 // The client that shows the mirror's events to viewers on another machine while the remote
-// debugger is on. The relay itself is not built yet: this default connects nowhere and drops
-// every event. Main thread.
+// debugger is on (DebugRelaySocketClient in the program). This default connects nowhere and
+// drops every event. Main thread.
 class DebugRelayClient
 {
 public:

@@ -11,6 +11,8 @@
 #include "app/settings/settings_store.h"
 #include "app/shell_services.h"
 #include "cloud_state.h"
+#include "debug_relay.h"
+#include "diagnostics/diagnostics_services.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
@@ -26,7 +28,9 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
+#include "ui/settings/developer_settings_view.h"
 #include "ui/settings/runtime_settings_view.h"
+#include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/typed_confirm_sheet.h"
 #include "ui/settings/workspace_settings_view.h"
@@ -274,6 +278,61 @@ TEST_F(SettingsProgram, TheStepsSectionShowsTheLibraryWithTheBuiltInLists)
     EXPECT_TRUE(names.contains(QStringLiteral("Standard ticket")))
         << names.join(", ").toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Fast bugfix"))) << names.join(", ").toStdString();
+}
+
+// Settings → Developer's "Remote debugger" switch, as a person turns it on: the program links to
+// the stand-in's relay with the session's token, says hello with the PIN it shows, and shows the
+// link and the connected dot; turning it off closes the socket.
+TEST_F(SettingsProgram, TheRemoteDebuggerSwitchLinksToTheRelayAndShowsThePINTheLinkAndTheDot)
+{
+    start();
+    app->context().preferences().setDeveloperToolsEnabled(true);
+    pressCtrlComma();
+    ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
+    QTest::mouseClick(settings()->row(SettingsSection::Developer), Qt::LeftButton);
+    DeveloperSettingsView *pane = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pane = settings()->findChild<DeveloperSettingsView *>();
+        return pane && pane->isVisible();
+    }));
+    EXPECT_FALSE(pane->relayRows()->isVisible());
+
+    QTest::mouseClick(pane->relaySwitch(), Qt::LeftButton);
+    DebugMirror &mirror = app->context().diagnostics().debugMirror;
+    EXPECT_TRUE(app->context().preferences().remoteDebuggerEnabled());
+    ASSERT_TRUE(mirror.relayURL() && mirror.relayPIN());
+    const QString session = mirror.relayURL()->path().section('/', -1);
+    EXPECT_EQ(session.size(), 64);
+    LocalCloud::DebugRelayStandIn &relay = cloud->state().area<LocalCloud::DebugRelayStandIn>();
+    ASSERT_TRUE(
+        waitUntil([&] { return relay.openCount(session) == 1 && mirror.relayConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return !relay.framesOfKind(session, "hello").isEmpty(); }));
+    const QString pin = *mirror.relayPIN();
+    EXPECT_EQ(relay.framesOfKind(session, "hello").first()["pin"], pin);
+    EXPECT_TRUE(cloud->received().last().header("authorization").startsWith("Bearer "));
+
+    EXPECT_TRUE(pane->relayRows()->isVisible());
+    EXPECT_EQ(pane->findChild<QLabel *>("settings.remoteDebuggerPIN")->text(), pin);
+    QStringList texts;
+    for (const QLabel *label : pane->relayRows()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Connected — link is live")))
+        << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(mirror.relayURL()->toString())) << texts.join(" | ").toStdString();
+    if (!qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty()) {
+        pane->relaySwitch()->setFocus();
+        TestSupport::saveWindowInBothSchemes(app->ui().theme(),
+                                             "i97b-developer-remote-debugger-connected", window(),
+                                             [](const QWidget *) { return false; });
+    }
+
+    QTest::mouseClick(pane->relaySwitch(), Qt::LeftButton);
+    EXPECT_FALSE(app->context().preferences().remoteDebuggerEnabled());
+    EXPECT_FALSE(mirror.relayConnected());
+    EXPECT_FALSE(pane->relayRows()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return relay.origins(session).first()->closeCode.has_value(); }));
+    EXPECT_EQ(relay.origins(session).first()->closeCode, 1001);
+    EXPECT_EQ(relay.openCount(session), 0);
 }
 
 TEST_F(SettingsProgram, Screenshots)

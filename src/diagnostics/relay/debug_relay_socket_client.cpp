@@ -1,0 +1,482 @@
+#include "debug_relay_socket_client.h"
+
+#include "api/token_providing.h"
+#include "diagnostics/debug_mirror/debug_injector.h"
+#include "diagnostics/debug_mirror/debug_json_encoder.h"
+#include "diagnostics/relay/debug_relay_sources.h"
+#include "tallowin_kit/json_reading.h"
+#include "tallowin_kit/network_reply.h"
+
+#include <QCoroSignal>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace {
+
+// Fires `ended` once, whichever of a connection's ends comes first.
+class ConnectionEnd : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool hasEnded() const { return m_ended; }
+    void fire()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        Q_EMIT ended();
+    }
+Q_SIGNALS:
+    void ended();
+
+private:
+    bool m_ended = false;
+};
+
+// The answer to one ping: the pong or the time-out, whichever comes first decides.
+class PingOutcome : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool hasResolved() const { return m_resolved.has_value(); }
+    bool value() const { return m_resolved.value_or(false); }
+    void resolve(bool answered)
+    {
+        if (m_resolved)
+            return;
+        m_resolved = answered;
+        Q_EMIT resolved();
+    }
+Q_SIGNALS:
+    void resolved();
+
+private:
+    std::optional<bool> m_resolved;
+};
+
+// A handshake still hanging after `wait` ends like a refused one.
+QCoro::Task<> endHangingHandshake(TallowinKit::Sleeper &sleeper, TallowinKit::Milliseconds wait,
+                                  TallowinKit::CancellationToken connectionOver,
+                                  QPointer<ConnectionEnd> end, std::shared_ptr<bool> opened)
+{
+    co_await sleeper.sleep(wait, connectionOver);
+    if (end && !connectionOver->isCancelled() && !*opened)
+        end->fire();
+}
+
+QCoro::Task<> timeOutPing(TallowinKit::Sleeper &sleeper, TallowinKit::Milliseconds wait,
+                          TallowinKit::CancellationToken over, QPointer<PingOutcome> outcome)
+{
+    co_await sleeper.sleep(wait, over);
+    if (outcome)
+        outcome->resolve(false);
+}
+
+// One request as the relay sends it; absent and null keys are the same.
+struct InboundFrame
+{
+    QString t;
+    std::optional<qint64> n;
+    std::optional<QString> cid;
+    std::optional<QJsonObject> req;
+    std::optional<quint64> since;
+};
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+std::optional<InboundFrame> decodeInbound(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    InboundFrame frame;
+    const QJsonValue t = object.value(QStringLiteral("t"));
+    if (!t.isString())
+        return std::nullopt;
+    frame.t = t.toString();
+    using TallowinKit::StrictObject;
+    if (const QJsonValue n = object.value(QStringLiteral("n")); !isAbsent(n)) {
+        frame.n = StrictObject::integerOf(n);
+        if (!frame.n)
+            return std::nullopt;
+    }
+    if (const QJsonValue cid = object.value(QStringLiteral("cid")); !isAbsent(cid)) {
+        if (!cid.isString())
+            return std::nullopt;
+        frame.cid = cid.toString();
+    }
+    if (const QJsonValue req = object.value(QStringLiteral("req")); !isAbsent(req)) {
+        if (!req.isObject())
+            return std::nullopt;
+        frame.req = req.toObject();
+    }
+    if (const QJsonValue since = object.value(QStringLiteral("since")); !isAbsent(since)) {
+        const std::optional<qint64> value = StrictObject::integerOf(since);
+        if (!value || *value < 0)
+            return std::nullopt;
+        frame.since = quint64(*value);
+    }
+    if (const QJsonValue window = object.value(QStringLiteral("window"));
+        !isAbsent(window) && !window.isString())
+        return std::nullopt;
+    if (const QJsonValue depth = object.value(QStringLiteral("depth"));
+        !isAbsent(depth) && !StrictObject::integerOf(depth))
+        return std::nullopt;
+    return frame;
+}
+
+} // namespace
+
+DebugRelaySocketClient::DebugRelaySocketClient(Around around, QObject *parent)
+    : QObject(parent)
+    , m_session(std::move(around.session))
+    , m_tokens(around.tokens)
+    , m_sleeper(around.sleeper)
+    , m_sources(around.sources)
+{
+    m_backoff.jitter = jitter;
+    m_backoff.random = std::move(around.random);
+}
+
+DebugRelaySocketClient::~DebugRelaySocketClient()
+{
+    if (m_loop)
+        m_loop->cancel();
+    if (m_ticker)
+        m_ticker->cancel();
+    if (QWebSocket *socket = m_socket.data())
+        retire(socket);
+}
+
+std::optional<QUrl> DebugRelaySocketClient::socketURL(const QUrl &baseURL, const QString &sessionId)
+{
+    if (!baseURL.isValid() || sessionId.isEmpty())
+        return std::nullopt;
+    QUrl url = baseURL;
+    url.setScheme(baseURL.scheme() == QStringLiteral("https") ? QStringLiteral("wss")
+                                                              : QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/api/debug/") + sessionId + QStringLiteral("/origin"),
+                QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+void DebugRelaySocketClient::start()
+{
+    if (m_loop)
+        return;
+    m_loop = TallowinKit::Cancellation::create();
+    connectionLoop(m_loop);
+    if (m_ticker)
+        m_ticker->cancel();
+    m_ticker = TallowinKit::Cancellation::create();
+    stateTicker(m_ticker);
+}
+
+void DebugRelaySocketClient::stop()
+{
+    if (m_loop) {
+        m_loop->cancel();
+        m_loop.reset();
+    }
+    if (m_ticker) {
+        m_ticker->cancel();
+        m_ticker.reset();
+    }
+    if (QWebSocket *socket = m_socket.data())
+        retire(socket);
+    m_socket.clear();
+    m_armed = false;
+    setViewers(0);
+    if (m_session.onConnected)
+        m_session.onConnected(false);
+}
+
+void DebugRelaySocketClient::send(const DebugEvent &event)
+{
+    if (!m_armed || m_viewerCount <= 0 || !m_socket)
+        return;
+    sendFrame(
+        {{QStringLiteral("t"), QStringLiteral("event")}, {QStringLiteral("e"), event.toJson()}});
+}
+
+void DebugRelaySocketClient::retire(QWebSocket *socket)
+{
+    if (socket->property("relayRetired").toBool())
+        return;
+    socket->setProperty("relayRetired", true);
+    socket->disconnect();
+    socket->setParent(nullptr);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        // Already down (or never up): nothing to say goodbye to.
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // Let the close frame go out before the socket is freed.
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(std::chrono::seconds(5), socket, &QObject::deleteLater);
+    socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+}
+
+void DebugRelaySocketClient::setViewers(int count)
+{
+    if (count == m_viewerCount)
+        return;
+    m_viewerCount = count;
+    if (m_session.onViewers)
+        m_session.onViewers(count);
+}
+
+void DebugRelaySocketClient::endConnectionState()
+{
+    m_armed = false;
+    setViewers(0);
+    if (m_session.onConnected)
+        m_session.onConnected(false);
+}
+
+QCoro::Task<> DebugRelaySocketClient::connectionLoop(TallowinKit::CancellationToken cancellation)
+{
+    QPointer<DebugRelaySocketClient> self(this);
+    while (self && !cancellation->isCancelled()) {
+        co_await runConnection(cancellation);
+        if (!self || cancellation->isCancelled())
+            co_return;
+        endConnectionState();
+        co_await m_sleeper.sleep(m_backoff.jitteredWait(), cancellation);
+        if (!self || cancellation->isCancelled())
+            co_return;
+        m_backoff.grow();
+    }
+}
+
+QCoro::Task<std::optional<QNetworkRequest>> DebugRelaySocketClient::handshakeRequest()
+{
+    const std::optional<QUrl> url = socketURL(m_session.baseURL, m_session.sessionId);
+    if (!url)
+        co_return std::nullopt;
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(int(handshakeTimeout.count()));
+    const std::optional<QString> token = co_await m_tokens.currentToken();
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    co_return request;
+}
+
+void DebugRelaySocketClient::opened(QWebSocket *socket)
+{
+    if (m_socket != socket)
+        return;
+    sendFrame(
+        {{QStringLiteral("t"), QStringLiteral("hello")}, {QStringLiteral("pin"), m_session.pin}});
+    m_armed = true;
+    m_backoff.reset();
+    if (m_session.onConnected)
+        m_session.onConnected(true);
+}
+
+QCoro::Task<> DebugRelaySocketClient::runConnection(TallowinKit::CancellationToken cancellation)
+{
+    QPointer<DebugRelaySocketClient> self(this);
+    const std::optional<QNetworkRequest> request = co_await handshakeRequest();
+    if (!self || !request || cancellation->isCancelled())
+        co_return;
+
+    const auto isOpen = std::make_shared<bool>(false);
+    // The end belongs to this connection: a client released mid-connection still resumes this
+    // task through the cancellation.
+    const auto end = std::make_unique<ConnectionEnd>();
+    QPointer<QWebSocket> socket
+        = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket = socket;
+    TallowinKit::limitSocketMessages(*socket);
+    const TallowinKit::CancellationToken connectionOver = TallowinKit::Cancellation::create();
+
+    QWebSocket *raw = socket.data();
+    connect(raw, &QWebSocket::connected, this,
+            [this, raw, isOpen, end = QPointer<ConnectionEnd>(end.get()), connectionOver] {
+                *isOpen = true;
+                opened(raw);
+                keepAlive(QPointer<QWebSocket>(raw), QPointer<QObject>(end.data()), connectionOver);
+            });
+    connect(raw, &QWebSocket::textMessageReceived, this, [this, raw](const QString &text) {
+        if (m_socket == raw)
+            handleInbound(text);
+    });
+    connect(raw, &QWebSocket::binaryMessageReceived, this, [this, raw](const QByteArray &data) {
+        if (m_socket == raw)
+            handleInbound(QString::fromUtf8(data));
+    });
+    connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), end.get(),
+            &ConnectionEnd::fire);
+    connect(raw, &QWebSocket::disconnected, end.get(), &ConnectionEnd::fire);
+    endHangingHandshake(m_sleeper, handshakeTimeout, connectionOver,
+                        QPointer<ConnectionEnd>(end.get()), isOpen);
+    // Resumed from the event loop, not from inside cancel().
+    const int cancelHook = cancellation->onCancel([end = QPointer<ConnectionEnd>(end.get())] {
+        if (end)
+            QMetaObject::invokeMethod(end, &ConnectionEnd::fire, Qt::QueuedConnection);
+    });
+
+    raw->open(*request);
+    if (!end->hasEnded())
+        co_await qCoro(end.get(), &ConnectionEnd::ended);
+    cancellation->removeCallback(cancelHook);
+    connectionOver->cancel();
+
+    if (self && m_socket == socket)
+        m_socket.clear();
+    if (socket)
+        retire(socket);
+}
+
+QCoro::Task<> DebugRelaySocketClient::keepAlive(QPointer<QWebSocket> socket, QPointer<QObject> end,
+                                                TallowinKit::CancellationToken connectionOver)
+{
+    QPointer<DebugRelaySocketClient> self(this);
+    TallowinKit::Sleeper &sleeper = m_sleeper;
+    if (connectionOver->isCancelled())
+        co_return;
+    co_await sleeper.sleep(pingPeriod, connectionOver);
+    while (self && !connectionOver->isCancelled() && socket) {
+        const bool answered = co_await ping(socket, pongTimeout, connectionOver);
+        if (!self || connectionOver->isCancelled())
+            co_return;
+        if (!answered) {
+            // The receive side may never learn of the close: end the connection here.
+            if (socket)
+                retire(socket);
+            if (auto *connectionEnd = qobject_cast<ConnectionEnd *>(end.data()))
+                connectionEnd->fire();
+            co_return;
+        }
+        co_await sleeper.sleep(pingPeriod, connectionOver);
+    }
+}
+
+QCoro::Task<bool> DebugRelaySocketClient::ping(QPointer<QWebSocket> socket,
+                                               std::chrono::milliseconds timeout,
+                                               TallowinKit::CancellationToken connectionOver)
+{
+    if (!socket)
+        co_return false;
+    const auto outcome = std::make_unique<PingOutcome>();
+    const TallowinKit::CancellationToken timerOver = TallowinKit::Cancellation::create();
+    const int hook = connectionOver->onCancel([outcome = QPointer<PingOutcome>(outcome.get())] {
+        if (outcome)
+            QMetaObject::invokeMethod(
+                outcome, [outcome] { outcome->resolve(false); }, Qt::QueuedConnection);
+    });
+    connect(socket, &QWebSocket::pong, outcome.get(),
+            [o = outcome.get()](quint64, const QByteArray &) { o->resolve(true); });
+    timeOutPing(m_sleeper, timeout, timerOver, QPointer<PingOutcome>(outcome.get()));
+    socket->ping();
+    if (!outcome->hasResolved())
+        co_await qCoro(outcome.get(), &PingOutcome::resolved);
+    connectionOver->removeCallback(hook);
+    timerOver->cancel();
+    co_return outcome->value();
+}
+
+QCoro::Task<> DebugRelaySocketClient::stateTicker(TallowinKit::CancellationToken cancellation)
+{
+    QPointer<DebugRelaySocketClient> self(this);
+    TallowinKit::Sleeper &sleeper = m_sleeper;
+    while (!cancellation->isCancelled()) {
+        co_await sleeper.sleep(statePeriod, cancellation);
+        if (!self || cancellation->isCancelled())
+            co_return;
+        if (m_armed && m_viewerCount > 0)
+            sendFrame({{QStringLiteral("t"), QStringLiteral("state")},
+                       {QStringLiteral("s"), m_sources.snapshot()}});
+    }
+}
+
+void DebugRelaySocketClient::sendFrame(const QJsonObject &frame)
+{
+    if (!m_socket)
+        return;
+    const std::optional<QByteArray> bytes = debugJSONEncoder().encode(frame);
+    if (!bytes)
+        return;
+    sendText(QString::fromUtf8(*bytes));
+}
+
+void DebugRelaySocketClient::sendText(const QString &text)
+{
+    if (QWebSocket *socket = m_socket.data())
+        socket->sendTextMessage(text);
+}
+
+void DebugRelaySocketClient::handleInbound(const QString &text)
+{
+    const std::optional<InboundFrame> frame = decodeInbound(text);
+    if (!frame)
+        return;
+    if (frame->t == QStringLiteral("viewers")) {
+        setViewers(frame->n && *frame->n >= 1 ? int(std::min<qint64>(*frame->n, INT_MAX)) : 0);
+    } else if (frame->t == QStringLiteral("inject")) {
+        if (frame->req)
+            answerInject(*frame->req, frame->cid);
+    } else if (frame->t == QStringLiteral("replay")) {
+        const QList<DebugEvent> events = m_sources.events(frame->since.value_or(0));
+        for (const DebugEvent &event : events) {
+            if (!m_socket)
+                break;
+            sendFrame({{QStringLiteral("t"), QStringLiteral("event")},
+                       {QStringLiteral("e"), event.toJson()}});
+        }
+    } else if (frame->t == QStringLiteral("history")) {
+        answerHistory(frame->cid);
+    } else if (frame->t == QStringLiteral("ui")) {
+        QJsonObject answer {{QStringLiteral("t"), QStringLiteral("result")},
+                            {QStringLiteral("what"), QStringLiteral("ui")},
+                            {QStringLiteral("error"), QStringLiteral("debug_only")}};
+        if (frame->cid)
+            answer.insert(QStringLiteral("cid"), *frame->cid);
+        sendFrame(answer);
+    }
+}
+
+QCoro::Task<> DebugRelaySocketClient::answerInject(QJsonObject request, std::optional<QString> cid)
+{
+    QPointer<DebugRelaySocketClient> self(this);
+    const std::optional<DebugInjectRequest> req
+        = DebugInjectRequest::fromJson(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    if (!req)
+        co_return;
+    DebugInjectResult result {.ok = false, .error = noInjectorText};
+    if (DebugInjector *injector = m_sources.injector())
+        result = co_await injector->inject(*req);
+    if (!self)
+        co_return;
+    QJsonObject frame {{QStringLiteral("t"), QStringLiteral("injectResult")},
+                       {QStringLiteral("result"), result.toJson()}};
+    if (cid)
+        frame.insert(QStringLiteral("cid"), *cid);
+    sendFrame(frame);
+}
+
+QCoro::Task<> DebugRelaySocketClient::answerHistory(std::optional<QString> cid)
+{
+    QPointer<DebugRelaySocketClient> self(this);
+    const QStringList frames = co_await m_sources.historyFrames(cid);
+    for (const QString &text : frames) {
+        if (!self)
+            co_return;
+        sendText(text);
+    }
+}
+
+#include "debug_relay_socket_client.moc"
