@@ -1947,8 +1947,7 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.context().conversations().neighbours.isProviderKind.isInstalled();
              }},
-            {"conversation.observeAgentReply", Scope::Application,
-             NotYet {"agent reply milestone (status and notifications)"},
+            {"conversation.observeAgentReply", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context()
                      .conversations()
