@@ -28,6 +28,8 @@ constexpr int presencePillAvatar = 22;
 constexpr int presenceCompactAvatar = 24;
 constexpr int presenceInset = 8;
 constexpr int presenceHeaderHeight = 30;
+// The open panel's width in the dock (the popover's is its own).
+constexpr int presencePanelWidth = 284;
 
 // A round dot of one colour.
 class PresenceDot final : public QWidget
@@ -193,6 +195,7 @@ PresenceDock::PresenceDock(PresenceDockModel &model, Services services, QWidget 
     stackLayout->addWidget(buildLoadingPill(), 0, Qt::AlignLeft | Qt::AlignBottom);
     stackLayout->addWidget(buildCompactButton(), 0, Qt::AlignLeft | Qt::AlignBottom);
     m_panel = buildPanel(stack);
+    m_panel->setFixedWidth(presencePanelWidth);
     stackLayout->addWidget(m_panel);
     m_layout->addWidget(stack);
     connect(&m_model, &PresenceDockModel::changed, this, &PresenceDock::refresh);
@@ -394,7 +397,7 @@ void PresenceDock::openPopover()
         m_panel->setParent(m_popover);
         m_popover->layout()->addWidget(m_panel);
     }
-    m_panel->setFixedHeight(popoverSize.height());
+    m_panel->setFixedSize(popoverSize);
     m_panel->show();
     // Beside the button, towards the content.
     const QPoint anchor = m_compact->mapToGlobal(QPoint(m_compact->width() + 4, 0));
@@ -495,12 +498,12 @@ void PresenceDock::refresh()
             QWidget *stack = m_pill->parentWidget();
             m_panel->setParent(stack);
             static_cast<QVBoxLayout *>(stack->layout())->addWidget(m_panel);
+            m_panel->setFixedWidth(presencePanelWidth);
         }
         m_panel->setVisible(panelInDock);
         if (panelInDock)
             m_panel->setFixedHeight(m_model.panelHeight());
     }
-    setVisible(mode != PresenceDockModel::Mode::Hidden);
     updateGeometry();
     Q_EMIT geometryWanted();
 }

@@ -2,6 +2,7 @@
 // lists and counts, its summary, presentation, hints, panel height, placeholders and the
 // participant count it keeps between launches.
 #include "../participants/participants_world.h"
+#include "network_phase_double.h"
 
 #include "app/connection_recovery.h"
 #include "ui/presence/models/presence_dock_model.h"
@@ -17,24 +18,9 @@ using namespace participants_world;
 using Mode = PresenceDockModel::Mode;
 using Hint = PresenceDockModel::Hint;
 
-// The network's phase as a test sets it.
-class Network final : public NetworkHealthReading
-{
-public:
-    NetworkPhase phase() const override { return m_phase; }
-    void set(NetworkPhase phase)
-    {
-        m_phase = phase;
-        Q_EMIT phaseChanged(phase);
-    }
-
-private:
-    NetworkPhase m_phase = NetworkPhase::online;
-};
-
 struct Dock : World
 {
-    Network network;
+    NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
     PresenceDockModel model {
         {roster, recipes, attention, working, network, recovery, defaults, counts, clock}};
