@@ -139,6 +139,28 @@ private:
     int m_side;
 };
 
+// The open panel: the surface colour in a rectangle of radius 12 with a hairline outline.
+class PresencePanel final : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(shape, Tokens::surface.resolve(this));
+        painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
+        painter.drawPath(shape);
+        // The divider under the header.
+        painter.drawLine(QPointF(1, presenceHeaderHeight + 1.5),
+                         QPointF(width() - 1, presenceHeaderHeight + 1.5));
+    }
+};
+
 QHBoxLayout *presenceCapsuleRow(QWidget *capsule)
 {
     auto *row = new QHBoxLayout(capsule);
@@ -243,8 +265,9 @@ QWidget *PresenceDock::buildConnectionHint()
     fix->setFlat(true);
     fix->setCursor(Qt::PointingHandCursor);
     fix->setFont(kitFont(presenceFont));
-    fix->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                           .arg(Tokens::accent.resolve(this).name()));
+    QPalette accent = fix->palette();
+    accent.setColor(QPalette::ButtonText, Tokens::accent.resolve(this));
+    fix->setPalette(accent);
     connect(fix, &QPushButton::clicked, this, [this] {
         if (const std::optional<ConnectionFixReason> reason = m_model.fixReason())
             m_services.openFix(*reason);
@@ -315,10 +338,8 @@ QWidget *PresenceDock::buildCompactButton()
 
 QWidget *PresenceDock::buildPanel(QWidget *parent)
 {
-    auto *panel = new QFrame(parent);
+    auto *panel = new PresencePanel(parent);
     panel->setObjectName(QStringLiteral("dock.panel"));
-    panel->setAutoFillBackground(true);
-    panel->setFrameShape(QFrame::StyledPanel);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -343,13 +364,11 @@ QWidget *PresenceDock::buildPanel(QWidget *parent)
     connect(collapse, &QToolButton::clicked, this, [this] { m_model.setExpanded(false); });
     headerRow->addWidget(collapse);
     column->addWidget(header);
-    auto *divider = new QFrame(panel);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column->addSpacing(1);
     m_scroll = new QScrollArea(panel);
     m_scroll->setObjectName(QStringLiteral("dock.list"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -409,11 +428,19 @@ void PresenceDock::refreshPanel()
 {
     const ParticipantsSidebarScope &scope = m_model.scope();
     if (!m_list || m_listScope != scope) {
-        delete m_list;
-        m_list = m_services.makeList(scope, m_scroll);
+        delete m_scroll->takeWidget();
+        auto *padding = new QWidget;
+        padding->setAutoFillBackground(false);
+        auto *around = new QVBoxLayout(padding);
+        around->setContentsMargins(8, 8, 8, 28);
+        m_list = m_services.makeList(scope, padding);
         m_listScope = scope;
-        if (m_list)
-            m_scroll->setWidget(m_list);
+        if (m_list) {
+            around->addWidget(m_list);
+            m_list->installEventFilter(this);
+        }
+        around->addStretch(1);
+        m_scroll->setWidget(padding);
     }
 }
 
@@ -455,7 +482,6 @@ void PresenceDock::refresh()
         m_pill->setToolTip(expanded ? QStringLiteral("Hide participants")
                                     : QStringLiteral("Show participants"));
         m_pill->setAccessibleName(QStringLiteral("Participants — ") + m_model.summary() + needYou);
-        m_pill->setFixedWidth(m_pill->sizeHint().width());
     }
     if (mode == PresenceDockModel::Mode::Loading) {
         const int count = m_model.placeholderCount();
@@ -469,7 +495,6 @@ void PresenceDock::refresh()
                 shape->show();
             }
             row->place();
-            m_loadingPill->setFixedWidth(m_loadingPill->sizeHint().width());
         }
     }
     if (mode == PresenceDockModel::Mode::Compact) {
@@ -483,7 +508,6 @@ void PresenceDock::refresh()
                                   ? QString::number(waiting) + QStringLiteral(" waiting on you")
                                   : QStringLiteral("Team"));
         m_compact->setAccessibleName(QStringLiteral("Team") + needYou);
-        m_compact->setFixedSize(m_compact->sizeHint());
     }
 
     if (panelInDock || (mode == PresenceDockModel::Mode::Compact && expanded))
@@ -505,7 +529,18 @@ void PresenceDock::refresh()
             m_panel->setFixedHeight(m_model.panelHeight());
     }
     updateGeometry();
-    Q_EMIT geometryWanted();
+    // The host places the dock once the layouts have taken the new texts in.
+    if (!m_placeQueued) {
+        m_placeQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_placeQueued = false;
+                m_layout->activate();
+                Q_EMIT geometryWanted();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QSize PresenceDock::sizeHint() const
@@ -518,5 +553,15 @@ bool PresenceDock::eventFilter(QObject *watched, QEvent *event)
     // A click outside closes the popover: the panel is no longer open.
     if (watched == m_popover && event->type() == QEvent::Hide)
         m_model.setExpanded(false);
+    // The list's own height, with its padding, sizes the panel.
+    if (watched == m_list
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_list)
+                    m_model.setMeasuredContentHeight(m_list->sizeHint().height() + 36);
+            },
+            Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

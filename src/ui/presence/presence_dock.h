@@ -111,5 +111,5 @@ private:
     QPointer<QWidget> m_list;
     std::optional<ParticipantsSidebarScope> m_listScope;
     QPointer<QFrame> m_popover;
-    QWidget *m_popoverPanel = nullptr;
+    bool m_placeQueued = false;
 };
