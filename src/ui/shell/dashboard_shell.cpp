@@ -215,8 +215,9 @@ bool DashboardShell::eventFilter(QObject *watched, QEvent *event)
     // ~QWidget, when it is no longer a DashboardWindow.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
         followSignedIn(static_cast<QWidget *>(watched)->isVisible());
+    // The detail area takes its new size once the window's layout has run.
     if (event->type() == QEvent::Resize && m_dock)
-        followDock();
+        QMetaObject::invokeMethod(this, &DashboardShell::followDock, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 
