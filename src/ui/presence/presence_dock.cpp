@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -224,6 +225,12 @@ PresenceDock::PresenceDock(PresenceDockModel &model, Services services, QWidget 
     refresh();
 }
 
+PresenceDock::~PresenceDock()
+{
+    if (m_popover)
+        m_popover->removeEventFilter(this);
+}
+
 QWidget *PresenceDock::buildNetworkHint()
 {
     auto *outer = new QWidget(this);
@@ -397,6 +404,35 @@ void PresenceDock::refreshAvatars(QWidget *host, QList<QWidget *> &shown, int li
     }
 }
 
+void PresenceDock::setPanelHeight(int height, bool opening)
+{
+    // Opening grows the panel from the pill's height, ease-in-out over 0.25 s; not with reduced
+    // motion, and a later height while it grows becomes its new end.
+    if (opening && !reduceMotion(this)) {
+        if (!m_panelMotion) {
+            m_panelMotion = new QVariantAnimation(this);
+            m_panelMotion->setEasingCurve(Tokens::motionGentle.curve);
+            m_panelMotion->setDuration(int(Tokens::motionGentle.duration.count()));
+            connect(m_panelMotion, &QVariantAnimation::valueChanged, this,
+                    [this](const QVariant &value) {
+                        m_panel->setFixedHeight(value.toInt());
+                        queuePlacement();
+                    });
+        }
+        m_panelMotion->stop();
+        m_panelMotion->setStartValue(PresenceDockModel::collapsedHeight);
+        m_panelMotion->setEndValue(height);
+        m_panel->setFixedHeight(PresenceDockModel::collapsedHeight);
+        m_panelMotion->start();
+        return;
+    }
+    if (m_panelMotion && m_panelMotion->state() == QAbstractAnimation::Running) {
+        m_panelMotion->setEndValue(height);
+        return;
+    }
+    m_panel->setFixedHeight(height);
+}
+
 QWidget *PresenceDock::popover() const
 {
     return m_popover && m_popover->isVisible() ? m_popover.data() : nullptr;
@@ -524,12 +560,18 @@ void PresenceDock::refresh()
             static_cast<QVBoxLayout *>(stack->layout())->addWidget(m_panel);
             m_panel->setFixedWidth(presencePanelWidth);
         }
+        const bool opening = panelInDock && !m_panel->isVisibleTo(this);
         m_panel->setVisible(panelInDock);
         if (panelInDock)
-            m_panel->setFixedHeight(m_model.panelHeight());
+            setPanelHeight(m_model.panelHeight(), opening);
     }
     updateGeometry();
-    // The host places the dock once the layouts have taken the new texts in.
+    queuePlacement();
+}
+
+void PresenceDock::queuePlacement()
+{
+    // The host places the dock once the layouts have taken the new sizes in.
     if (!m_placeQueued) {
         m_placeQueued = true;
         QMetaObject::invokeMethod(

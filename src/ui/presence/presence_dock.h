@@ -15,6 +15,7 @@ class QFrame;
 class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
+class QVariantAnimation;
 class RecipeStore;
 class ShimmerClock;
 class TWText;
@@ -61,6 +62,8 @@ public:
     static constexpr QSize popoverSize {300, 407};
 
     PresenceDock(PresenceDockModel &model, Services services, QWidget *parent = nullptr);
+    // The popover going with the dock is no click outside it.
+    ~PresenceDock() override;
 
     PresenceDockModel &model() { return m_model; }
     // The popover of the compact button while it is open.
@@ -85,6 +88,8 @@ private:
     void refreshAvatars(QWidget *host, QList<QWidget *> &shown, int limit, int size);
     void refreshPanel();
     void openPopover();
+    void setPanelHeight(int height, bool opening);
+    void queuePlacement();
 
     PresenceDockModel &m_model;
     Services m_services;
@@ -112,4 +117,5 @@ private:
     std::optional<ParticipantsSidebarScope> m_listScope;
     QPointer<QFrame> m_popover;
     bool m_placeQueued = false;
+    QVariantAnimation *m_panelMotion = nullptr;
 };

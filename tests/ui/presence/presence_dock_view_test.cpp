@@ -33,7 +33,7 @@ protected:
         help.pages = {HelpSurface::DockNetworkOffline};
     }
 
-    std::unique_ptr<PresenceDock> makeDock(bool compact = false)
+    std::unique_ptr<PresenceDock> makeDock(bool compact = false, bool reduceMotion = true)
     {
         model.setScope({ws, {}, std::nullopt, std::nullopt});
         model.setCompact(compact);
@@ -46,6 +46,7 @@ protected:
         };
         services.openFix = [this](ConnectionFixReason reason) { fixes << reason; };
         auto dock = std::make_unique<PresenceDock>(model, std::move(services));
+        dock->setProperty("reduceMotion", reduceMotion);
         dock->resize(320, 480);
         dock->show();
         return dock;
@@ -117,6 +118,17 @@ TEST_F(DockView, ThePillNamesTheWaitingAgentAndOpensAndClosesThePanel)
     EXPECT_FALSE(model.expanded());
     EXPECT_TRUE(pill->isVisibleTo(dock.get()));
     EXPECT_FALSE(shown(*dock, "dock.panel"));
+}
+
+TEST_F(DockView, OpeningThePanelGrowsItUnlessMotionIsReduced)
+{
+    seedTeam();
+    auto dock = makeDock(false, false);
+    QTest::mouseClick(shown<QAbstractButton>(*dock, "dock.pill"), Qt::LeftButton);
+    QWidget *panel = shown(*dock, "dock.panel");
+    ASSERT_TRUE(panel);
+    EXPECT_LT(panel->height(), model.panelHeight());
+    EXPECT_TRUE(waitUntil([&] { return panel->height() == model.panelHeight(); }));
 }
 
 TEST_F(DockView, TheCompactButtonCountsWaitingAgentsOrThoseBeyondThree)
