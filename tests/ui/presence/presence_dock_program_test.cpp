@@ -10,6 +10,8 @@
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "local_cloud_server.h"
+#include "rooms/room_services.h"
+#include "rooms/rooms_nav.h"
 #include "roster.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -17,12 +19,14 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/models/presence_dock_model.h"
 #include "ui/presence/presence_dock.h"
+#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
 
+#include "board_objects.h"
 #include "screenshots.h"
 #include "started_program.h"
 
@@ -160,6 +164,26 @@ TEST_F(DockInTheProgram, ANarrowWindowGetsTheCompactButton)
     EXPECT_FALSE(shown("dock.pill"));
     ASSERT_TRUE(waitUntil([&] { return dock().model().onlineCount() == 3; }, 30s));
     picture("c-dock-compact");
+}
+
+TEST_F(DockInTheProgram, FollowsTheRoomOpenInTheRoomsDestination)
+{
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible(); }, 30s));
+    EXPECT_EQ(dock().model().scope().workspaceId, ws);
+    EXPECT_FALSE(dock().model().scope().roomID);
+
+    app->router().select(AppDestination::work);
+    app->context().rooms().nav.setSelection(RoomSelection::room(room));
+    ASSERT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }));
+    EXPECT_EQ(dock().model().scope().roomScope, app->router().roomCastAgentIDs);
+
+    app->router().select(AppDestination::journal);
+    ASSERT_TRUE(waitUntil([&] { return !dock().model().scope().roomID; }));
 }
 
 } // namespace presence_dock_program_test
