@@ -29,6 +29,7 @@ constexpr int presencePillAvatar = 22;
 constexpr int presenceCompactAvatar = 24;
 constexpr int presenceInset = 8;
 constexpr int presenceHeaderHeight = 30;
+constexpr int presencePanelShadowSpace = 8;
 // The open panel's width in the dock (the popover's is its own).
 constexpr int presencePanelWidth = 284;
 
@@ -151,8 +152,12 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The lowest 8 px are free space for the shadow: black at 35 %, 6 px down.
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        shape.addRoundedRect(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - presencePanelShadowSpace), 12, 12);
+        for (int i = 1; i <= 6; ++i)
+            painter.fillPath(shape.translated(0, i), QColor(0, 0, 0, 15));
         painter.fillPath(shape, Tokens::surface.resolve(this));
         painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
         painter.drawPath(shape);
@@ -348,7 +353,7 @@ QWidget *PresenceDock::buildPanel(QWidget *parent)
     auto *panel = new PresencePanel(parent);
     panel->setObjectName(QStringLiteral("dock.panel"));
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(1, 1, 1, 1);
+    column->setContentsMargins(1, 1, 1, 1 + presencePanelShadowSpace);
     column->setSpacing(0);
     auto *header = new QWidget(panel);
     header->setFixedHeight(presenceHeaderHeight);
