@@ -212,7 +212,8 @@ ConnectionFixPresenter::ConnectionFixPresenter(ConnectionRecoveryController &rec
 
 void ConnectionFixPresenter::present(ConnectionFixReason reason)
 {
-    if (m_dialog) {
+    // A closed dialog is on its way out (it deletes itself): a new one takes its place.
+    if (m_dialog && m_dialog->isVisible()) {
         m_dialog->setReason(reason);
         m_dialog->raise();
         return;
