@@ -2,10 +2,12 @@
 // its badge and spoken label, the panel it opens and closes, the compact button with its count,
 // "+N" and popover, the loading pill, and the two hints with "Fix…". With
 // TALLOWIN_SCREENSHOT_DIR set, saves the loading pill and the hints in both schemes.
-#include "../fake_help_links.h"
 #include "../participants/participants_world.h"
 #include "network_phase_double.h"
 
+#include "diagnostics/help/help_corpus.h"
+#include "ui/help/help_views.h"
+#include "ui/help/ports/help_window_opening.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "ui/presence/models/presence_dock_model.h"
@@ -22,16 +24,20 @@ namespace {
 using namespace participants_world;
 using TestSupport::waitUntil;
 
+// The help window as the glyphs open it.
+class RecordingHelpWindows final : public HelpWindowOpening
+{
+public:
+    void openHelpWindow(const HelpDeepLink &link) override { opened.append(link); }
+    QList<HelpDeepLink> opened;
+};
+
 class DockView
     : public testing::Test
     , protected World
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(cloud);
-        help.pages = {HelpSurface::DockNetworkOffline};
-    }
+    void SetUp() override { ASSERT_TRUE(cloud); }
 
     std::unique_ptr<PresenceDock> makeDock(bool compact = false, bool reduceMotion = true)
     {
@@ -83,7 +89,10 @@ protected:
     PresenceDockModel model {
         {roster, recipes, attention, working, network, recovery, defaults, counts, clock}};
     ShimmerClock shimmer {clock};
-    FakeHelpLinks help;
+    // The program's own help pages.
+    SharedHelpCorpus corpus;
+    RecordingHelpWindows windows;
+    CorpusHelpLinks help {corpus, windows};
     QList<ParticipantsSidebarScope> lists;
     QList<ConnectionFixReason> fixes;
 };
@@ -210,7 +219,11 @@ TEST_F(DockView, TheHintsSayTheNetworksPhaseAndFixOpensTheDialogForTheReason)
     ASSERT_TRUE(hint);
     EXPECT_FALSE(shown(*dock, "dock.connectionHint"));
     EXPECT_EQ(hint->accessibleName(), "Reconnecting to the network");
-    EXPECT_TRUE(shown(*dock, "helpGlyph.dock.networkOffline"));
+    auto *glyph = hint->findChild<HelpGlyph *>();
+    ASSERT_TRUE(glyph);
+    QTest::mouseClick(glyph, Qt::LeftButton);
+    ASSERT_EQ(windows.opened.size(), 1);
+    EXPECT_TRUE(windows.opened.first().slug.has_value());
     picture("c-dock-reconnecting", dock.get());
     network.set(NetworkPhase::offline);
     EXPECT_EQ(hint->accessibleName(), "Offline");
