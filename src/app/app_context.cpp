@@ -257,6 +257,13 @@ void AppContext::wireAreas()
         = [hooks](const TallowinKit::CoordinationEvent &event) { hooks->eventPosted(event); };
     neighbours.permissionDecidedHook
         = [hooks](const QString &requestId) { hooks->permissionSettled(requestId); };
+    // Each load of a conversation's events may hold the first agent reply of the run.
+    neighbours.observeAgentReply
+        = [milestone = &m_shell->agentReplyMilestone](
+              const QList<TallowinKit::CoordinationEvent> &events,
+              const QList<DiscussionAgent> &agents, const std::optional<QString> &currentUserId) {
+              milestone->observe(events, agents, currentUserId);
+          };
     // The Steps gate's runs publish the lists of the latest workspace asked for.
     m_teams->stepsSync.setSync(
         [this](QString workspaceId) { return syncStepsObjects(workspaceId); });

@@ -157,6 +157,8 @@
 #include "ui/memory/search/search_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/presence/models/presence_dock_model.h"
+#include "ui/presence/presence_dock.h"
 #include "ui/rooms/board_tokens_caption.h"
 #include "ui/rooms/models/room_interior_controller.h"
 #include "ui/rooms/room_board_view.h"
@@ -1952,6 +1954,16 @@ const std::vector<CompositionSlot> &compositionSlots()
                  DashboardWindow *window = a.dashboardIfOpen();
                  return window && window->titleBar()->findChild<DebugObserverIndicator *>();
              }},
+            // Over the dashboard's bottom-leading corner: who of the selected workspace's team is
+            // present, on the program's roster, attention and network readings.
+            {"dashboard.presenceDock", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 DashboardWindow *window = a.dashboardIfOpen();
+                 DashboardShell *shell = a.dashboardShell();
+                 return window && shell && window->cornerOverlay() == &shell->presenceDock()
+                     && shell->presenceDock().model().scope().workspaceId
+                     == a.context().selectedWorkspaceId();
+             }},
             // The approval sheets over the dashboard while signed in.
             {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
              [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
@@ -1977,8 +1989,7 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.context().conversations().neighbours.isProviderKind.isInstalled();
              }},
-            {"conversation.observeAgentReply", Scope::Application,
-             NotYet {"agent reply milestone (status and notifications)"},
+            {"conversation.observeAgentReply", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context()
                      .conversations()

@@ -1,12 +1,20 @@
 #pragma once
 
-// The network's phase as the network-health store tells it. Until that store exists the network
-// counts as online.
+#include <QObject>
+
+// The network's phase as the network-health store tells it.
 enum class NetworkPhase { online, reconnecting, offline };
 
-class NetworkHealthReading
+// What readers of the network's phase see. This default is always online and never changes;
+// the network-health store is the one that moves.
+class NetworkHealthReading : public QObject
 {
+    Q_OBJECT
 public:
-    virtual ~NetworkHealthReading() = default;
+    using QObject::QObject;
     virtual NetworkPhase phase() const { return NetworkPhase::online; }
+
+Q_SIGNALS:
+    // Each new phase; never a repeat, never the initial value.
+    void phaseChanged(NetworkPhase phase);
 };

@@ -210,6 +210,19 @@ ConnectionFixPresenter::ConnectionFixPresenter(ConnectionRecoveryController &rec
     follow();
 }
 
+void ConnectionFixPresenter::present(ConnectionFixReason reason)
+{
+    // A closed dialog is on its way out (it deletes itself): a new one takes its place.
+    if (m_dialog && m_dialog->isVisible()) {
+        m_dialog->setReason(reason);
+        m_dialog->raise();
+        return;
+    }
+    m_dialog = new ConnectionFixDialog(reason, m_recovery, m_help, m_openSettings, m_window);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->open();
+}
+
 void ConnectionFixPresenter::follow()
 {
     const std::optional<ConnectionFixReason> reason = m_recovery.fixReason();

@@ -64,6 +64,8 @@ public:
                            std::function<void()> openSettings);
 
     ConnectionFixDialog *dialog() const { return m_dialog; }
+    // Shows the dialog for `reason` again (the dock's "Fix…"), or brings it to that reason.
+    void present(ConnectionFixReason reason);
     bool isShowing() const { return m_dialog && m_dialog->isVisible(); }
 
 private:

@@ -1,6 +1,8 @@
 #include "dashboard_shell.h"
 
 #include "agents/adapters/cli_readiness_store.h"
+#include "agents/live_state/agent_working_registry.h"
+#include "agents/live_state/live_state_services.h"
 #include "agents/terminal_services.h"
 #include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
@@ -46,6 +48,9 @@
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/welcome_view.h"
+#include "ui/participants/participants_sidebar.h"
+#include "ui/presence/models/presence_dock_model.h"
+#include "ui/presence/presence_dock.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/status/cloudflare_platform_banner.h"
 #include "ui_context.h"
@@ -127,6 +132,7 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
                                            &context.realtime().roster(), m_services.ui.helpLinks()},
                                           window);
     composePrompts();
+    composeDock();
     // The lifecycle's hooks follow the window on and off the screen.
     window->installEventFilter(this);
 
@@ -157,6 +163,7 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
         update();
     });
     connect(&router, &DashboardRouter::roomFocusChanged, this, &DashboardShell::persistRoomFocus);
+    connect(&context.rooms().nav, &RoomsNav::changed, this, &DashboardShell::followDock);
     connect(&router, &DashboardRouter::pathChanged, this, &DashboardShell::update);
     connect(window, &DashboardWindow::toggleSidebarRequested, this, [this] {
         m_navSidebarShown = !m_navSidebarShown;
@@ -212,6 +219,9 @@ bool DashboardShell::eventFilter(QObject *watched, QEvent *event)
     // ~QWidget, when it is no longer a DashboardWindow.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
         followSignedIn(static_cast<QWidget *>(watched)->isVisible());
+    // The detail area takes its new size once the window's layout has run.
+    if (event->type() == QEvent::Resize && m_dock)
+        QMetaObject::invokeMethod(this, &DashboardShell::followDock, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 
@@ -321,6 +331,77 @@ void DashboardShell::composePrompts()
     });
 }
 
+void DashboardShell::composeDock()
+{
+    AppContext &context = m_services.context;
+    WorkspaceRosterStore &roster = context.realtime().roster();
+    m_dockModel = new PresenceDockModel(
+        {roster, context.teams().recipes, context.terminals().attention,
+         context.liveState().working, context.shell().networkHealth, context.shell().recovery,
+         context.defaults(), context.shell().loadingCounts, context.clock()},
+        this);
+    ParticipantsSidebarRoutes routes = m_services.participants;
+    QPointer<WindowPrompts> prompts = m_prompts;
+    routes.bulk = [prompts](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
+        if (prompts)
+            prompts->bulkPower(agents, kind);
+    };
+    PresenceDock::Services services {m_services.ui.shimmer(), m_services.ui.helpLinks(),
+                                     &context.teams().recipes};
+    AppContext *app = &context;
+    UIContext *ui = &m_services.ui;
+    services.makeList
+        = [app, ui, routes](const ParticipantsSidebarScope &scope, QWidget *parent) -> QWidget * {
+        return makeParticipantsSidebar(*app, *ui, scope, routes, parent, false);
+    };
+    services.openFix = m_services.openConnectionFix;
+    AgentWorkingRegistry *working = &context.liveState().working;
+    services.isWorking = [working, app](const QString &agentId) {
+        const QDateTime now = app->clock().now();
+        return working->isWorking(agentId, now) && !working->isUnobserved(agentId, now);
+    };
+    m_dock = new PresenceDock(*m_dockModel, std::move(services));
+    m_window->setCornerOverlay(m_dock);
+    connect(m_dockModel, &PresenceDockModel::changed, this, &DashboardShell::showDock);
+    connect(m_dock, &PresenceDock::geometryWanted, m_window, &DashboardWindow::placeCornerOverlay);
+    // A room's cast and team are published by its interior as it opens.
+    connect(&roster, &WorkspaceRosterStore::participantsChanged, this, &DashboardShell::followDock);
+    connect(&context.teams().recipes, &RecipeStore::seatsChanged, this,
+            &DashboardShell::followDock);
+    followDock();
+}
+
+void DashboardShell::followDock()
+{
+    if (!m_dock || !m_window)
+        return;
+    AppContext &context = m_services.context;
+    ParticipantsSidebarScope scope;
+    scope.workspaceId = context.selectedWorkspaceId();
+    if (const std::optional<QString> room = openRoomID()) {
+        scope.roomID = room;
+        scope.roomScope = m_services.router.roomCastAgentIDs;
+        scope.roomTeamID = m_services.router.roomTeamID;
+    }
+    m_dockModel->setScope(scope);
+    const QSize detail = m_window->detailStack()->size();
+    m_dockModel->setCompact(detail.width() < compactDockWidth);
+    m_dockModel->setAvailableHeight(detail.height());
+    showDock();
+}
+
+void DashboardShell::showDock()
+{
+    if (!m_dock || !m_window)
+        return;
+    AppContext &context = m_services.context;
+    const bool shown = context.signIn().session.isSignedIn()
+        && context.selectedWorkspaceId().has_value() && m_root == DetailRoot::dashboard
+        && m_dockModel->mode() != PresenceDockModel::Mode::Hidden;
+    m_dock->setVisible(shown);
+    m_window->placeCornerOverlay();
+}
+
 FirstRunStage DashboardShell::firstRunStage() const
 {
     AppContext &context = m_services.context;
@@ -384,6 +465,7 @@ void DashboardShell::applyUpdate()
     m_root = root;
     m_shownWorkspace = selected ? std::optional<QString>(selected->id) : std::nullopt;
     m_window->showDetail(page);
+    followDock();
 }
 
 QWidget *DashboardShell::pageFor(DetailRoot root)

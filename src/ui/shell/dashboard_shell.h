@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/connection_recovery.h"
 #include "app/status/deep_link_route.h"
 #include "dashboard_router.h"
 #include "dashboard_rules.h"
 #include "foundation/hook.h"
+#include "participants_sidebars.h"
 
 #include "tallowin_kit/clock.h"
 
@@ -18,6 +20,8 @@ class AppContext;
 class CloudflarePlatformBanner;
 class DashboardChrome;
 class DashboardWindow;
+class PresenceDock;
+class PresenceDockModel;
 class HostedAuthClient;
 class FinishSetupRowEnvironment;
 class FirstRunGate;
@@ -63,7 +67,15 @@ public:
         Hook<void()> openSetup;
         // Brings the application to the front.
         Hook<void()> activate;
+        // The window routes of the participants list in the presence dock's panel (its bulk
+        // wake goes through this window's prompts whatever is given).
+        ParticipantsSidebarRoutes participants;
+        // Opens the connection fix dialog for a reason (the dock's "Fix…").
+        Hook<void(ConnectionFixReason)> openConnectionFix;
     };
+
+    // Narrower than this, the detail area gets the dock's compact button.
+    static constexpr int compactDockWidth = 760;
 
     DashboardShell(Services services, DashboardWindow *window);
     ~DashboardShell() override;
@@ -89,6 +101,8 @@ public:
     CloudflarePlatformBanner &platformBanner() { return *m_platformBanner; }
     // The room open in the window: the Rooms area's selected room while Rooms is selected.
     std::optional<QString> openRoomID() const;
+    // The presence dock over the detail area's bottom-leading corner, and its model.
+    PresenceDock &presenceDock() { return *m_dock; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,6 +128,11 @@ private:
     // selected, the workspace's recent rooms, the kept selection and the room list.
     void followRoomsWorkspace();
     void composePrompts();
+    void composeDock();
+    // The dock's workspace and room, its presentation and the height it may take; shown only
+    // over the dashboard.
+    void followDock();
+    void showDock();
     void observeAgentWork();
     QCoro::Task<> runFirstWorkspace(QString userId);
     QCoro::Task<> waitForSignInClient(QPointer<HostedAuthClient> client);
@@ -153,6 +172,8 @@ private:
     WorkspacePendingDeletionBanner *m_pendingDeletion = nullptr;
     CloudflarePlatformBanner *m_platformBanner = nullptr;
     WindowPrompts *m_prompts = nullptr;
+    PresenceDockModel *m_dockModel = nullptr;
+    PresenceDock *m_dock = nullptr;
     TWDialogRequester *m_resumeRequest = nullptr;
     TWDialogRequester *m_bulkWakeRequest = nullptr;
     SignedInPermissionApprovals *m_approvals = nullptr;

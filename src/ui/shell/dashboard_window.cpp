@@ -94,6 +94,7 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_overlay->setAttribute(Qt::WA_NoSystemBackground);
     root->installEventFilter(this);
+    m_detail->installEventFilter(this);
     placeOverlay();
 
     auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
@@ -158,6 +159,8 @@ bool DashboardWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeOverlay();
+    if (watched == m_detail && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeCornerOverlay();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -167,6 +170,31 @@ void DashboardWindow::placeOverlay()
     for (QWidget *child : m_overlay->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         child->setGeometry(m_overlay->rect());
     m_overlay->raise();
+    placeCornerOverlay();
+}
+
+void DashboardWindow::setCornerOverlay(QWidget *overlay)
+{
+    if (overlay == m_corner)
+        return;
+    delete m_corner;
+    m_corner = overlay;
+    if (m_corner) {
+        m_corner->setParent(centralWidget());
+        m_corner->show();
+    }
+    placeCornerOverlay();
+}
+
+void DashboardWindow::placeCornerOverlay()
+{
+    if (!m_corner)
+        return;
+    const QRect detail = m_detail->geometry();
+    const QSize wanted = m_corner->sizeHint().boundedTo(detail.size());
+    m_corner->setGeometry(detail.left(), detail.bottom() + 1 - wanted.height(), wanted.width(),
+                          wanted.height());
+    m_corner->raise();
 }
 
 void DashboardWindow::showEvent(QShowEvent *event)

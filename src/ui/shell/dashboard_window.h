@@ -36,6 +36,12 @@ public:
     void addTopInset(QWidget *inset);
     // Child widgets of this layer cover the content and let clicks through.
     QWidget *overlayLayer() const { return m_overlay; }
+    // A widget over the detail area's bottom-leading corner that takes clicks (the presence
+    // dock), at its size hint and no larger than the detail area; owned by the window. Placed
+    // again on every resize and when `placeCornerOverlay` is called.
+    void setCornerOverlay(QWidget *overlay);
+    QWidget *cornerOverlay() const { return m_corner; }
+    void placeCornerOverlay();
     QToolBar *titleBar() const { return m_titleBar; }
     // The title bar's workspace title and its tooltip.
     void setWorkspaceTitle(const QString &primary, const std::optional<QString> &suffix);
@@ -68,6 +74,7 @@ private:
     QFrame *m_hairline = nullptr;
     QStackedWidget *m_detail = nullptr;
     QWidget *m_overlay = nullptr;
+    QWidget *m_corner = nullptr;
     QToolBar *m_titleBar = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_titleSuffix = nullptr;

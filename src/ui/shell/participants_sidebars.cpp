@@ -26,7 +26,8 @@
 
 ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                              ParticipantsSidebarScope scope,
-                                             ParticipantsSidebarRoutes routes, QWidget *parent)
+                                             ParticipantsSidebarRoutes routes, QWidget *parent,
+                                             bool showsChrome)
 {
     WorkspaceRosterStore &roster = context.realtime().roster();
     ParticipantsSidebarShared shared {roster, context.teams().recipes,
@@ -76,5 +77,5 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     return new ParticipantsSidebar(std::move(model),
                                    {ui.shimmer(), ui.dialogs(), &ui.helpLinks(),
                                     &context.signIn().api, &context.diagnostics().defectCorpus},
-                                   true, parent);
+                                   showsChrome, parent);
 }

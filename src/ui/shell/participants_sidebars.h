@@ -31,4 +31,4 @@ struct ParticipantsSidebarRoutes
 ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                              ParticipantsSidebarScope scope,
                                              ParticipantsSidebarRoutes routes,
-                                             QWidget *parent = nullptr);
+                                             QWidget *parent = nullptr, bool showsChrome = true);

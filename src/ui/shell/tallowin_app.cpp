@@ -690,7 +690,11 @@ void TallowinApp::openDashboard()
         DashboardWindow *dashboard = m_dashboard;
         m_shell = new DashboardShell({*context, *m_ui, *m_router, *m_chrome,
                                       [this] { presentSignIn(); }, [this] { openConnectTools(); },
-                                      [this] { activate(); }},
+                                      [this] { activate(); }, participantsRoutes(),
+                                      [this](ConnectionFixReason reason) {
+                                          if (m_fixPresenter)
+                                              m_fixPresenter->present(reason);
+                                      }},
                                      dashboard);
         ShellCommands::Actions actions;
         actions.openDashboard = [this] { openDashboard(); };
@@ -736,8 +740,9 @@ void TallowinApp::openDashboard()
                 [offer = m_signInOffer] { offer->start(); });
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
-        new ConnectionFixPresenter(m_context->shell().recovery, m_ui->helpLinks(), m_dashboard,
-                                   [router] { router->openSettings(std::nullopt); });
+        m_fixPresenter = new ConnectionFixPresenter(
+            m_context->shell().recovery, m_ui->helpLinks(), m_dashboard,
+            [router] { router->openSettings(std::nullopt); });
         showDashboardStatus();
     }
     m_dashboard->show();
@@ -858,6 +863,38 @@ CoordinationWindow *TallowinApp::openLobby()
     return lobbyWindows().open();
 }
 
+ParticipantsSidebarRoutes TallowinApp::participantsRoutes()
+{
+    DashboardRouter *router = m_router.get();
+    ParticipantsSidebarRoutes participants;
+    participants.revealConsole = [this](const QString &agentId) {
+        if (m_agentWindows)
+            m_agentWindows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
+    };
+    participants.toggleConsole = [this](const QString &agentId) {
+        if (m_agentWindows)
+            m_agentWindows->toggle(agentId);
+    };
+    participants.hasConsoleWindow = [this](const QString &agentId) {
+        return m_agentWindows && m_agentWindows->hasWindow(agentId);
+    };
+    participants.consoleVisible = [this](const QString &agentId) {
+        return m_agentWindows && m_agentWindows->isVisible(agentId);
+    };
+    participants.bulk = [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
+        if (m_shell)
+            m_shell->prompts().bulkPower(agents, kind);
+    };
+    participants.manageTeams = [this, router](const std::optional<QString> &teamId) {
+        if (teamId)
+            router->manageTeam(*teamId);
+        else
+            router->select(AppDestination::team);
+        openDashboard();
+    };
+    return participants;
+}
+
 LobbyWindows &TallowinApp::lobbyWindows()
 {
     if (!m_lobby) {
@@ -872,34 +909,9 @@ LobbyWindows &TallowinApp::lobbyWindows()
                 m_agentWindows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
         };
         routes.revealConsole = revealConsole;
-        routes.participants
-            = [this, router, revealConsole](const QString &workspaceId) -> QWidget * {
-            ParticipantsSidebarRoutes participants;
-            participants.revealConsole = revealConsole;
-            participants.toggleConsole = [this](const QString &agentId) {
-                if (m_agentWindows)
-                    m_agentWindows->toggle(agentId);
-            };
-            participants.hasConsoleWindow = [this](const QString &agentId) {
-                return m_agentWindows && m_agentWindows->hasWindow(agentId);
-            };
-            participants.consoleVisible = [this](const QString &agentId) {
-                return m_agentWindows && m_agentWindows->isVisible(agentId);
-            };
-            participants.bulk
-                = [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
-                      if (m_shell)
-                          m_shell->prompts().bulkPower(agents, kind);
-                  };
-            participants.manageTeams = [this, router](const std::optional<QString> &teamId) {
-                if (teamId)
-                    router->manageTeam(*teamId);
-                else
-                    router->select(AppDestination::team);
-                openDashboard();
-            };
+        routes.participants = [this](const QString &workspaceId) -> QWidget * {
             auto *sidebar = makeParticipantsSidebar(*m_context, *m_ui, {workspaceId, {}, {}, {}},
-                                                    std::move(participants));
+                                                    participantsRoutes());
             sidebar->setFixedWidth(280);
             return sidebar;
         };

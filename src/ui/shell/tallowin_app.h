@@ -25,6 +25,8 @@ class HostedPublishFileButtons;
 struct HostedProjectsListServices;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
+struct ParticipantsSidebarRoutes;
+class ConnectionFixPresenter;
 class LifecycleConsoleWindows;
 class AppContext;
 class AppShellDelegate;
@@ -147,6 +149,9 @@ private:
     void bindTrayMenu();
     // The Lobby's windows, made on first use (their feed services outlive the dashboard).
     LobbyWindows &lobbyWindows();
+    // What a participants list does in the window around it: console windows, bulk power
+    // through the main window's prompts and team management.
+    ParticipantsSidebarRoutes participantsRoutes();
     QCoro::Task<> runLaunchCheck();
     bool confirmQuit(const struct QuitConfirmationText &text);
     void reopen();
@@ -180,6 +185,7 @@ private:
     std::unique_ptr<DashboardChrome> m_chrome;
     QPointer<DashboardWindow> m_dashboard;
     QPointer<DashboardShell> m_shell;
+    QPointer<ConnectionFixPresenter> m_fixPresenter;
     QPointer<ShellCommands> m_commands;
     QPointer<WorkspaceMenu> m_workspaceMenu;
     QPointer<TallowinAuthSheet> m_authSheet;

@@ -107,6 +107,30 @@ TEST(ConnectionFixDialogTest, OpenSettingsClosesAndOpensSettings)
     EXPECT_EQ(recovery.loads, 0);
 }
 
+// The dock's "Fix…" brings back the dialog the person closed; closing it leaves the
+// controller's reason, which only the controller clears.
+TEST(ConnectionFixDialogTest, ThePresenterShowsAClosedDialogAgainForTheReason)
+{
+    Recovery recovery;
+    recovery.controller.authSnapshot = [] {
+        return ConnectionRecoveryController::AuthSnapshot {true, true};
+    };
+    QWidget window;
+    window.show();
+    ConnectionFixPresenter presenter(recovery.controller, recovery.help, &window, [] {});
+    recovery.controller.evaluate();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return presenter.isShowing(); }));
+    presenter.dialog()->reject();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !presenter.isShowing(); }));
+    EXPECT_EQ(recovery.controller.fixReason(), ConnectionFixReason::SignInRequired);
+
+    presenter.present(ConnectionFixReason::SignInRequired);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return presenter.isShowing(); }));
+    EXPECT_EQ(presenter.dialog()->reason(), ConnectionFixReason::SignInRequired);
+    presenter.dialog()->reject();
+    EXPECT_EQ(recovery.controller.fixReason(), ConnectionFixReason::SignInRequired);
+}
+
 } // namespace
 
 } // namespace connection_fix_dialog_test

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/connection_recovery.h"
+#include "foundation/hook.h"
+#include "ui/participants/models/participants_sidebar_model.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+class AgentAvatar;
+class HelpLinks;
+class PresenceDockModel;
+class QFrame;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+class QVariantAnimation;
+class RecipeStore;
+class ShimmerClock;
+class TWText;
+class WorkingAura;
+
+// A dock pill's look: a surface-coloured capsule with a hairline outline (and, for the pills, a
+// soft shadow below), behind whatever its layout holds.
+class PresenceCapsule : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    PresenceCapsule(bool shadowed, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_shadowed;
+};
+
+// The presence dock at the bottom-leading corner of the area its host gives it: the network or
+// connection hint, then the pill (or loading pill, or compact button with its popover) or the
+// open panel with the participants list. Built once; `refresh` sets every part from the model.
+class PresenceDock final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        ShimmerClock &shimmer;
+        HelpLinks &help;
+        const RecipeStore *recipes = nullptr;
+        // The participants list of the panel for a scope, without its own chrome.
+        Hook<QWidget *(const ParticipantsSidebarScope &, QWidget *parent)> makeList {
+            [](const ParticipantsSidebarScope &, QWidget *) -> QWidget * { return nullptr; }};
+        // Opens the connection fix dialog for a reason.
+        Hook<void(ConnectionFixReason)> openFix;
+        // Whether agents are working at the moment of drawing (the pill's auras).
+        Hook<bool(const QString &agentId)> isWorking {[](const QString &) { return false; }};
+    };
+
+    static constexpr int pillAvatars = 4;
+    static constexpr int compactAvatars = 3;
+    static constexpr QSize popoverSize {300, 407};
+
+    PresenceDock(PresenceDockModel &model, Services services, QWidget *parent = nullptr);
+    // The popover going with the dock is no click outside it.
+    ~PresenceDock() override;
+
+    PresenceDockModel &model() { return m_model; }
+    // The popover of the compact button while it is open.
+    QWidget *popover() const;
+    void refresh();
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+Q_SIGNALS:
+    // Its size hint changed: the host places it again.
+    void geometryWanted();
+
+private:
+    QWidget *buildNetworkHint();
+    QWidget *buildConnectionHint();
+    QWidget *buildPill();
+    QWidget *buildLoadingPill();
+    QWidget *buildCompactButton();
+    QWidget *buildPanel(QWidget *parent);
+    void refreshAvatars(QWidget *host, QList<QWidget *> &shown, int limit, int size);
+    void refreshPanel();
+    void openPopover();
+    void setPanelHeight(int height, bool opening);
+    void queuePlacement();
+
+    PresenceDockModel &m_model;
+    Services m_services;
+    QVBoxLayout *m_layout;
+    QWidget *m_networkHint = nullptr;
+    QWidget *m_networkDot = nullptr;
+    TWText *m_networkText = nullptr;
+    QWidget *m_connectionHint = nullptr;
+    PresenceCapsule *m_pill = nullptr;
+    QList<QWidget *> m_pillShown;
+    TWText *m_summary = nullptr;
+    TWText *m_badge = nullptr;
+    QWidget *m_chevron = nullptr;
+    PresenceCapsule *m_loadingPill = nullptr;
+    QHBoxLayout *m_placeholders = nullptr;
+    int m_placeholderCount = -1;
+    QAbstractButton *m_compact = nullptr;
+    QWidget *m_compactAvatars = nullptr;
+    QList<QWidget *> m_compactShown;
+    TWText *m_compactCount = nullptr;
+    TWText *m_compactMore = nullptr;
+    QWidget *m_panel = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QPointer<QWidget> m_list;
+    std::optional<ParticipantsSidebarScope> m_listScope;
+    QPointer<QFrame> m_popover;
+    bool m_placeQueued = false;
+    QVariantAnimation *m_panelMotion = nullptr;
+};

@@ -1,0 +1,189 @@
+// The presence dock in the running program against the stand-in: it shows for the selected
+// workspace over the dashboard's bottom-leading corner, badges the agent waiting on the person,
+// opens its panel with the participants list (whose bulk wake goes through the window's
+// prompts), and turns into the compact button in a narrow window. With TALLOWIN_SCREENSHOT_DIR
+// set, saves the window with the pill, the open panel and the compact button in both schemes.
+#include "agents/agent_attention_registry.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal_services.h"
+#include "app/app_context.h"
+#include "app/shell_services.h"
+#include "app/shell_toast_center.h"
+#include "local_cloud_server.h"
+#include "rooms/room_services.h"
+#include "rooms/rooms_nav.h"
+#include "roster.h"
+#include "ui/kit/theme.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/participants/models/participants_sidebar_model.h"
+#include "ui/participants/participants_sidebar.h"
+#include "ui/presence/models/presence_dock_model.h"
+#include "ui/presence/presence_dock.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_shell.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include "board_objects.h"
+#include "screenshots.h"
+#include "started_program.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace presence_dock_program_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+QJsonObject agentRow(const QString &id, const QString &name, const QString &color)
+{
+    return {{"id", "agt_" + id}, {"agent_id", id},        {"display_name", name},
+            {"kind", "claude"},  {"avatar_color", color}, {"created_at", "2026-03-01T12:00:00Z"}};
+}
+
+class DockInTheProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(
+            *cloud,
+            {agentRow("ana", "Ana", "#A855F7"), agentRow("bo", "Bo", "#3B82F6"),
+             agentRow("cy", "Cy", "#10B981"), agentRow("dee", "Dee", "#F59E0B"),
+             agentRow("eli", "Eli", "#EF4444")});
+        // Another computer runs three of them.
+        auto &roster = cloud->state().area<LocalCloud::Roster>().workspaces[ws];
+        roster.hosts.append({"host-1",
+                             "s1",
+                             "Studio",
+                             "linux",
+                             "tallowin",
+                             {},
+                             {"ana", "bo", "cy"},
+                             QDateTime::currentDateTimeUtc()});
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(FirstRunGate::welcomeSeenKey, true);
+        stored.remove(PresenceDockModel::expandedKey);
+        stored.sync();
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(app);
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+    }
+
+    void TearDown() override
+    {
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+    }
+
+    DashboardWindow *window() { return app->dashboardIfOpen(); }
+    PresenceDock &dock() { return app->dashboardShell()->presenceDock(); }
+    template<typename T = QWidget> T *shown(const QString &name)
+    {
+        for (T *part : dock().findChildren<T *>(name)) {
+            if (part->isVisible())
+                return part;
+        }
+        return nullptr;
+    }
+    void picture(const QString &name)
+    {
+        QWidget *shot = window();
+        TestSupport::saveWindowInBothSchemes(app->ui().theme(), name, shot,
+                                             [](const QWidget *) { return false; });
+    }
+
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString ws;
+    std::unique_ptr<TallowinApp> app;
+};
+
+} // namespace
+
+TEST_F(DockInTheProgram, ShowsForTheWorkspaceOpensItsPanelAndWakesThroughTheWindowsPrompts)
+{
+    ASSERT_TRUE(window());
+    window()->resize(DashboardWindow::defaultSize);
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
+    EXPECT_EQ(window()->cornerOverlay(), &dock());
+    // Bottom-leading corner of the detail area.
+    const QRect detail = window()->detailStack()->geometry();
+    EXPECT_EQ(dock().geometry().left(), detail.left());
+    EXPECT_EQ(dock().geometry().bottom(), detail.bottom());
+    ASSERT_TRUE(waitUntil([&] { return dock().model().summary() == "3 online"; }, 30s));
+
+    app->context().terminals().attention.setNeedsAttention("ana", "pane-1", true);
+    auto *badge = shown<QLabel>("dock.needsYou");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->text(), "1 needs you");
+    picture("c-dock-pill-needs-you");
+
+    auto *pill = shown<QAbstractButton>("dock.pill");
+    ASSERT_TRUE(pill);
+    QTest::mouseClick(pill, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown("dock.panel") != nullptr; }));
+    auto *list = dock().findChild<ParticipantsSidebar *>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return list->findChild<QWidget *>("participants.agent.dee"); }));
+    waitUntil([&] { return false; }, 500ms);
+    picture("c-dock-panel");
+
+    // The list's bulk wake: the window's prompts announce the two offline agents.
+    list->model().wakeAll();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto &toast = app->context().shell().toasts.current();
+        return toast && toast->text == "Turning on 2 agents…";
+    }));
+
+    // Collapsing keeps the stored preference for the next window.
+    auto *collapse = shown<QAbstractButton>("dock.collapse");
+    ASSERT_TRUE(collapse);
+    QTest::mouseClick(collapse, Qt::LeftButton);
+    EXPECT_FALSE(app->context().defaults().boolValue(PresenceDockModel::expandedKey, true));
+}
+
+TEST_F(DockInTheProgram, ANarrowWindowGetsTheCompactButton)
+{
+    ASSERT_TRUE(window());
+    window()->resize(DashboardWindow::defaultSize);
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
+    window()->resize(900, 720);
+    ASSERT_TRUE(waitUntil([&] { return shown("dock.expand") != nullptr; }));
+    EXPECT_FALSE(shown("dock.pill"));
+    ASSERT_TRUE(waitUntil([&] { return dock().model().onlineCount() == 3; }, 30s));
+    picture("c-dock-compact");
+}
+
+TEST_F(DockInTheProgram, FollowsTheRoomOpenInTheRoomsDestination)
+{
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible(); }, 30s));
+    EXPECT_EQ(dock().model().scope().workspaceId, ws);
+    EXPECT_FALSE(dock().model().scope().roomID);
+
+    app->router().select(AppDestination::work);
+    app->context().rooms().nav.setSelection(RoomSelection::room(room));
+    ASSERT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }));
+    EXPECT_EQ(dock().model().scope().roomScope, app->router().roomCastAgentIDs);
+
+    app->router().select(AppDestination::journal);
+    ASSERT_TRUE(waitUntil([&] { return !dock().model().scope().roomID; }));
+}
+
+} // namespace presence_dock_program_test
