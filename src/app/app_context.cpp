@@ -570,6 +570,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.localPresence = &coordination.localPresence;
     shared.sessionScope = &m_liveState->sessionScope;
     shared.usage = &m_usage->registry;
+    shared.networkHealth = &m_shell->networkHealth;
     shared.observation.horizons = &m_liveState->horizons;
     shared.observation.bugReports = &m_diagnostics->bugReports;
     shared.observation.mirror = &m_diagnostics->debugMirror;

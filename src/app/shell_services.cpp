@@ -10,8 +10,11 @@
 #include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_notifications.h"
+#include "status/user_notification_scheduler.h"
 #include "teams/team_services.h"
 #include "workspace_realtime.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -50,6 +53,15 @@ NeedsYouStore::KnownAgents rosterAgents(WorkspaceRosterStore &roster)
     };
 }
 
+// Until the desktop answers, the gate keeps the permission it has.
+QCoro::Task<> readPermission(NotificationService *service, QPointer<QObject> guard)
+{
+    const NotifPermission permission
+        = co_await UserNotificationScheduler::currentSettings(UserNotificationScheduler::Target {});
+    if (guard)
+        service->permission = permission;
+}
+
 } // namespace
 
 QCoro::Task<> SessionSignIn::signIn()
@@ -63,8 +75,11 @@ ShellServices::ShellServices(Around around)
     , recovery(around.sleeper)
     , projectMCP(around.installers.engine, around.installers.helperDeployment,
                  &ProjectMCPSetup::enableCursorMCPServer)
+    , m_attention(around.terminals.attentionCenter)
     , m_sessionSignIn(around.signIn.session)
     , credentialPresence(storedCredentials(around.signIn.credentials))
+    , notifications(std::make_shared<UserNotificationScheduler>(
+          UserNotificationScheduler::Target {}, around.hub))
     , loadingCounts(around.defaults)
     , needsYou(around.realtime.wakeCenter(), around.sleeper, rosterAgents(around.realtime.roster()))
     , updates(around.info, around.signIn.network, around.clock, around.sleeper)
@@ -113,6 +128,20 @@ ShellServices::ShellServices(Around around)
     paneEvents.launchRoom
         = [sessions](const QString &agentId) { return sessions->launchRoom(agentId); };
 
+    TallowinKit::Clock *clock = &around.clock;
+    m_attention.setOnNewAttention([this, clock](const QString &) {
+        postApprovalNeededNotification(notifications, clock->now());
+    });
+
+    recovery.isOnline = [this] { return networkHealth.phase() == NetworkPhase::online; };
+    QObject::connect(&networkHealth, &NetworkHealthReading::phaseChanged, &recovery,
+                     [this](NetworkPhase phase) {
+                         if (phase == NetworkPhase::online)
+                             recovery.networkCameOnline();
+                         else
+                             recovery.evaluate();
+                     });
+
     QObject::connect(workspace, &WorkspaceSession::selectedChanged, &credentialPresence,
                      [this, workspace] {
                          if (const std::optional<QString> selected = selectedIdOf(*workspace))
@@ -120,4 +149,15 @@ ShellServices::ShellServices(Around around)
                      });
     if (const std::optional<QString> selected = selectedIdOf(*workspace))
         credentialPresence.refresh(*selected);
+}
+
+ShellServices::~ShellServices()
+{
+    // The attention centre outlives the shell's services.
+    m_attention.setOnNewAttention({});
+}
+
+void ShellServices::readNotificationPermission()
+{
+    readPermission(&notifications, dynamic_cast<QObject *>(notifications.scheduler.get()));
 }

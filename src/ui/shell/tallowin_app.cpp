@@ -424,6 +424,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
           };
     WorkspaceRealtime &realtime = m_context->realtime();
     services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
+    NetworkHealthStore &networkHealth = m_context->shell().networkHealth;
+    services.recordPathVerdict = [&networkHealth](NetworkPathDebouncer::Verdict verdict) {
+        networkHealth.applyPathVerdict(verdict);
+    };
     // The loopback pages' cast: the selected workspace's roster with its personas and the
     // models the CLI catalog picks for them, and the program's own avatar pictures.
     TeamServices &teams = m_context->teams();
@@ -614,6 +618,7 @@ TallowinApp::~TallowinApp()
 void TallowinApp::launch()
 {
     m_ui->followDesktop();
+    m_context->shell().readNotificationPermission();
     m_delegate->applicationDidFinishLaunching(m_arguments, m_instance);
     QuitSequence &quit = m_delegate->quitSequence();
     if (m_instance) {
