@@ -4,6 +4,7 @@
 #include "agents/terminal_services.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
+#include "api/url_session_api_client.h"
 #include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "foundation/application_info.h"
@@ -80,6 +81,7 @@ ShellServices::ShellServices(Around around)
     , credentialPresence(storedCredentials(around.signIn.credentials))
     , notifications(std::make_shared<UserNotificationScheduler>(
           UserNotificationScheduler::Target {}, around.hub))
+    , readCache(URLSessionAPIClient::readCacheFilePath(), around.clock)
     , loadingCounts(around.defaults)
     , needsYou(around.realtime.wakeCenter(), around.sleeper, rosterAgents(around.realtime.roster()))
     , updates(around.info, around.signIn.network, around.clock, around.sleeper)

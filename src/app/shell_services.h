@@ -13,6 +13,7 @@
 #include "project_mcp_setup.h"
 #include "shell_toast_center.h"
 #include "status/agent_reply_milestone.h"
+#include "status/in_memory_cache_store.h"
 #include "status/network_health_store.h"
 #include "status/notification_service.h"
 #include "terminal_pane_events.h"
@@ -106,6 +107,8 @@ public:
     NotificationService notifications;
     // Reads the desktop's notification permission into the gate, once a launch.
     void readNotificationPermission();
+    // The on-device read cache; the settings' Data pane clears it.
+    InMemoryCacheStore readCache;
     // The room and participant counts the loading skeletons are sized by.
     LoadingCountsCache loadingCounts;
     // What waits on the person in the selected workspace; with the waiting panes, the launcher

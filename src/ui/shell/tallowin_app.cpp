@@ -319,6 +319,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                         hostedProjectsListServices(), m_ui->helpLinks(), parent);
     });
     composeHostingSettings();
+    // The Data pane's clear-cache action empties the read cache and its file.
+    InMemoryCacheStore &readCache = m_context->shell().readCache;
+    m_ui->settingsPanes().clearCache = [&readCache] { readCache.clear(); };
     // The settings over the program's preferences, update check and credentials; the panes of
     // later areas come from the UI context's hooks.
     screens.add(AppDestination::settings,
@@ -340,7 +343,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                             const QDateTime at = context.lastSyncedAt();
                             return at.isValid() ? std::optional(at) : std::nullopt;
                         },
-                        AppPaths::applicationSupportPath() + QStringLiteral("/read-cache.json"),
+                        context.shell().readCache.filePath().value_or(QString()),
                         context.realtime().roster(),
                         context.terminals().registry,
                         context.agentControl(),
