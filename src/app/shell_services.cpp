@@ -135,14 +135,7 @@ ShellServices::ShellServices(Around around)
         postApprovalNeededNotification(notifications, clock->now());
     });
 
-    recovery.isOnline = [this] { return networkHealth.phase() == NetworkPhase::online; };
-    QObject::connect(&networkHealth, &NetworkHealthReading::phaseChanged, &recovery,
-                     [this](NetworkPhase phase) {
-                         if (phase == NetworkPhase::online)
-                             recovery.networkCameOnline();
-                         else
-                             recovery.evaluate();
-                     });
+    followNetworkHealth(recovery, networkHealth);
 
     QObject::connect(workspace, &WorkspaceSession::selectedChanged, &credentialPresence,
                      [this, workspace] {
@@ -155,8 +148,9 @@ ShellServices::ShellServices(Around around)
 
 ShellServices::~ShellServices()
 {
-    // The attention centre outlives the shell's services.
+    // The attention centre outlives the shell's services; the recovery outlives the store.
     m_attention.setOnNewAttention({});
+    recovery.isOnline.reset();
 }
 
 void ShellServices::readNotificationPermission()
