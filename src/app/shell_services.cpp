@@ -15,8 +15,6 @@
 #include "teams/team_services.h"
 #include "workspace_realtime.h"
 
-#include <QPointer>
-
 namespace {
 
 // The clients whose credential for the workspace is stored. A copy of the broker: the reads run
@@ -52,15 +50,6 @@ NeedsYouStore::KnownAgents rosterAgents(WorkspaceRosterStore &roster)
             known.insert(canonicalAgentID(agent.agentId));
         return known;
     };
-}
-
-// Until the desktop answers, the gate keeps the permission it has.
-QCoro::Task<> readPermission(NotificationService *service, QPointer<QObject> guard)
-{
-    const NotifPermission permission
-        = co_await UserNotificationScheduler::currentSettings(UserNotificationScheduler::Target {});
-    if (guard)
-        service->permission = permission;
 }
 
 } // namespace
@@ -155,5 +144,11 @@ ShellServices::~ShellServices()
 
 void ShellServices::readNotificationPermission()
 {
-    readPermission(&notifications, dynamic_cast<QObject *>(notifications.scheduler.get()));
+    // Until the desktop answers, the gate keeps the permission it has.
+    auto *scheduler = dynamic_cast<UserNotificationScheduler *>(notifications.scheduler.get());
+    if (!scheduler)
+        return;
+    scheduler->readPermission([service = &notifications](NotifPermission permission) {
+        service->permission = permission;
+    });
 }

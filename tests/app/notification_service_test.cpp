@@ -147,6 +147,21 @@ TEST_F(UserNotificationSchedulerTest, PermissionIsAuthorizedWhileTheServiceAnswe
               NotifPermission::Denied);
 }
 
+TEST_F(UserNotificationSchedulerTest, TheLaunchReadGivesTheSameAnswer)
+{
+    std::optional<NotifPermission> read;
+    UserNotificationScheduler scheduler(target(), hub);
+    scheduler.readPermission([&](NotifPermission permission) { read = permission; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return read.has_value(); }));
+    EXPECT_EQ(read, NotifPermission::Authorized);
+    read.reset();
+    UserNotificationScheduler nobody(
+        {QDBusConnection::sessionBus(), FakeNotificationService::serviceName(97)}, hub);
+    nobody.readPermission([&](NotifPermission permission) { read = permission; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return read.has_value(); }));
+    EXPECT_EQ(read, NotifPermission::Denied);
+}
+
 TEST_F(UserNotificationSchedulerTest, EachScheduleIsANewNotificationWithTheLinkAndSound)
 {
     UserNotificationScheduler scheduler(target(), hub);

@@ -79,16 +79,45 @@ void UserNotificationScheduler::schedule(const NotifContent &content)
             });
 }
 
+namespace {
+
+QDBusMessage serverInformationCall(const UserNotificationScheduler::Target &target)
+{
+    return QDBusMessage::createMethodCall(
+        target.service, QString::fromLatin1(UserNotificationScheduler::objectPath),
+        QString::fromLatin1(UserNotificationScheduler::interfaceName),
+        QStringLiteral("GetServerInformation"));
+}
+
+NotifPermission permissionFrom(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage ? NotifPermission::Authorized
+                                                      : NotifPermission::Denied;
+}
+
+} // namespace
+
 QCoro::Task<NotifPermission> UserNotificationScheduler::currentSettings(Target target)
 {
     if (!target.bus.isConnected())
         co_return NotifPermission::Denied;
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        target.service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-        QStringLiteral("GetServerInformation"));
-    const QDBusMessage reply = co_await target.bus.asyncCall(call);
-    co_return reply.type() == QDBusMessage::ReplyMessage ? NotifPermission::Authorized
-                                                         : NotifPermission::Denied;
+    const QDBusMessage reply = co_await target.bus.asyncCall(serverInformationCall(target));
+    co_return permissionFrom(reply);
+}
+
+void UserNotificationScheduler::readPermission(std::function<void(NotifPermission)> onRead)
+{
+    if (!m_target.bus.isConnected()) {
+        onRead(NotifPermission::Denied);
+        return;
+    }
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_target.bus.asyncCall(serverInformationCall(m_target)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [onRead = std::move(onRead)](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                onRead(permissionFrom(finished->reply()));
+            });
 }
 
 void UserNotificationScheduler::actionInvoked(uint id, const QString &)

@@ -39,6 +39,8 @@ public:
 
     // Authorized while the service answers; denied when nobody owns its name or the call fails.
     static QCoro::Task<NotifPermission> currentSettings(Target target);
+    // The same answer handed to `onRead`, unless the scheduler has gone by then.
+    void readPermission(std::function<void(NotifPermission)> onRead);
 
     // The application's windows, and how one is raised and activated.
     Hook<QList<QWindow *>()> windows;
