@@ -3,17 +3,46 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
 
-// A desktop notification service on the test session bus, under a name of this process's own
-// (tests run side by side on one bus). It records every Notify call and sends ActionInvoked
-// when a test clicks.
-class FakeNotificationService final : public QObject
+class FakeNotificationService;
+
+// The object the bus calls, living on the service's thread.
+class FakeNotificationEndpoint final : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit FakeNotificationEndpoint(FakeNotificationService &owner);
+
+public Q_SLOTS:
+    uint Notify(const QString &appName, uint replacesId, const QString &, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int);
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
+    {
+        vendor = QStringLiteral("tallowin-tests");
+        version = QStringLiteral("1");
+        protocolVersion = QStringLiteral("1.2");
+        return QStringLiteral("fake-notifications");
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    void CloseNotification(uint) { }
+
+private:
+    FakeNotificationService &m_owner;
+};
+
+// A desktop notification service on the test session bus, under a name of this process's own
+// (tests run side by side on one bus). It answers on a thread of its own, so a call that waits
+// in place on the main thread is answered too; it records every Notify call and sends
+// ActionInvoked when a test clicks.
+class FakeNotificationService final
+{
 public:
     struct Notified
     {
@@ -38,22 +67,41 @@ public:
         : m_connectionName(QStringLiteral("fake-notifications-%1").arg(index))
         , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName))
         , m_service(serviceName(index))
+        , m_endpoint(new FakeNotificationEndpoint(*this))
     {
+        m_endpoint->moveToThread(&m_thread);
+        m_thread.start();
         m_registered = m_bus.isConnected()
-            && m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+            && m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), m_endpoint,
                                     QDBusConnection::ExportAllSlots)
             && m_bus.registerService(m_service);
     }
-    ~FakeNotificationService() override
+    ~FakeNotificationService()
     {
         m_bus.unregisterService(m_service);
         m_bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        m_endpoint->deleteLater();
+        m_thread.quit();
+        m_thread.wait();
         QDBusConnection::disconnectFromBus(m_connectionName);
     }
 
     bool isRegistered() const { return m_registered; }
     QString service() const { return m_service; }
-    const QList<Notified> &notified() const { return m_notified; }
+    QList<Notified> notified() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_notified;
+    }
+
+    uint record(const QString &appName, uint replacesId, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints)
+    {
+        QMutexLocker locker(&m_lock);
+        const uint id = uint(m_notified.size()) + 1;
+        m_notified.append({id, appName, replacesId, summary, body, actions, hints});
+        return id;
+    }
 
     // The person clicks the notification.
     void click(uint id)
@@ -65,28 +113,25 @@ public:
         m_bus.send(signal);
     }
 
-public Q_SLOTS:
-    uint Notify(const QString &appName, uint replacesId, const QString &, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int)
-    {
-        const uint id = uint(m_notified.size()) + 1;
-        m_notified.append({id, appName, replacesId, summary, body, actions, hints});
-        return id;
-    }
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
-    {
-        vendor = QStringLiteral("tallowin-tests");
-        version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
-        return QStringLiteral("fake-notifications");
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-    void CloseNotification(uint) { }
-
 private:
     QString m_connectionName;
     QDBusConnection m_bus;
     QString m_service;
+    QThread m_thread;
+    FakeNotificationEndpoint *m_endpoint;
     bool m_registered = false;
+    mutable QMutex m_lock;
     QList<Notified> m_notified;
 };
+
+inline FakeNotificationEndpoint::FakeNotificationEndpoint(FakeNotificationService &owner)
+    : m_owner(owner)
+{ }
+
+inline uint FakeNotificationEndpoint::Notify(const QString &appName, uint replacesId,
+                                             const QString &, const QString &summary,
+                                             const QString &body, const QStringList &actions,
+                                             const QVariantMap &hints, int)
+{
+    return m_owner.record(appName, replacesId, summary, body, actions, hints);
+}

@@ -16,6 +16,9 @@
 
 namespace {
 
+// How long the launch read of the permission waits, in milliseconds.
+constexpr int permissionBound = 1000;
+
 // The freedesktop sound theme's name for an incoming message: the desktop's usual sound.
 const QString soundName = QStringLiteral("message-new-instant");
 
@@ -107,17 +110,16 @@ QCoro::Task<NotifPermission> UserNotificationScheduler::currentSettings(Target t
 
 void UserNotificationScheduler::readPermission(std::function<void(NotifPermission)> onRead)
 {
-    if (!m_target.bus.isConnected()) {
+    // Asked once at launch and answered in place: nobody owning the name is denied at once, and
+    // a service that does not answer within the bound counts as failed.
+    QDBusConnectionInterface *daemon
+        = m_target.bus.isConnected() ? m_target.bus.interface() : nullptr;
+    if (!daemon || !daemon->isServiceRegistered(m_target.service).value()) {
         onRead(NotifPermission::Denied);
         return;
     }
-    auto *watcher = new QDBusPendingCallWatcher(
-        m_target.bus.asyncCall(serverInformationCall(m_target)), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [onRead = std::move(onRead)](QDBusPendingCallWatcher *finished) {
-                finished->deleteLater();
-                onRead(permissionFrom(finished->reply()));
-            });
+    onRead(permissionFrom(
+        m_target.bus.call(serverInformationCall(m_target), QDBus::Block, permissionBound)));
 }
 
 void UserNotificationScheduler::actionInvoked(uint id, const QString &)

@@ -39,7 +39,7 @@ public:
 
     // Authorized while the service answers; denied when nobody owns its name or the call fails.
     static QCoro::Task<NotifPermission> currentSettings(Target target);
-    // The same answer handed to `onRead`, unless the scheduler has gone by then.
+    // The same answer, read in place (within 1 s) and handed to `onRead`.
     void readPermission(std::function<void(NotifPermission)> onRead);
 
     // The application's windows, and how one is raised and activated.
