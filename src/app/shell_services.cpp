@@ -144,7 +144,6 @@ ShellServices::~ShellServices()
 
 void ShellServices::readNotificationPermission()
 {
-    // Until the desktop answers, the gate keeps the permission it has.
     auto *scheduler = dynamic_cast<UserNotificationScheduler *>(notifications.scheduler.get());
     if (!scheduler)
         return;

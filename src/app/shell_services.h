@@ -34,8 +34,9 @@ class TerminalAttentionCenter;
 // bootstrap fills, where every pane's events go, the connection recovery, the project-level MCP
 // set-up of agent folders, the script console (none shows until the shell gives its windows),
 // which AI tools hold a credential, the first-agent-reply milestone, the network's phase, the
-// loading skeletons' counts, what waits on the person and the launcher badge, the update check,
-// this computer's report and the per-device client state. Main thread.
+// notification gate, the read cache, the loading skeletons' counts, what waits on the person
+// and the launcher badge, the update check, this computer's report and the per-device client
+// state. Main thread.
 struct ShellServices
 {
     struct Around
