@@ -583,6 +583,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.sessionScope = &m_liveState->sessionScope;
     shared.usage = &m_usage->registry;
     shared.serviceStatus = m_platformStatus.get();
+    shared.networkHealth = &m_shell->networkHealth;
     shared.observation.horizons = &m_liveState->horizons;
     shared.observation.bugReports = &m_diagnostics->bugReports;
     shared.observation.mirror = &m_diagnostics->debugMirror;

@@ -5,6 +5,7 @@
 #include "shell_logging.h"
 #include "shell_notifications.h"
 #include "single_instance.h"
+#include "status/network_health_store.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -126,12 +127,30 @@ void AppShellDelegate::handleNetworkVerdict(NetworkPathDebouncer::Verdict verdic
     if (verdict != NetworkPathDebouncer::Verdict::Restored)
         return;
     qCInfo(lcShell) << "[network] path restored";
-    // pokeDelivery (the hook also restarts a running wake socket, covering kickWakeSocket),
-    // syncPresenceNow, refreshRoster, correlatePlatformStatus.
-    m_hooks.onNetworkRestored();
-    m_hooks.onWake();
-    later(m_services.refreshRoster);
-    later(m_services.refreshPlatformStatus);
+    for (const NetworkRestoreAction action : allNetworkRestoreActions)
+        runRestoreAction(action);
+}
+
+void AppShellDelegate::runRestoreAction(NetworkRestoreAction action)
+{
+    // One after another, without waiting for the ones that run later.
+    switch (action) {
+    case NetworkRestoreAction::PokeDelivery:
+        m_hooks.onNetworkRestored();
+        return;
+    case NetworkRestoreAction::KickWakeSocket:
+        // The network-restored hook has already restarted a running wake socket.
+        return;
+    case NetworkRestoreAction::SyncPresenceNow:
+        m_hooks.onWake();
+        return;
+    case NetworkRestoreAction::RefreshRoster:
+        later(m_services.refreshRoster);
+        return;
+    case NetworkRestoreAction::CorrelatePlatformStatus:
+        later(m_services.refreshPlatformStatus);
+        return;
+    }
 }
 
 void AppShellDelegate::later(std::function<void()> step)

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QWindow;
+enum class NetworkRestoreAction;
 class ShellNotificationHub;
 class SingleInstance;
 class UserDefaults;
@@ -92,6 +93,7 @@ private:
     void setActivationPolicy(ActivationPolicy policy);
     void terminateOtherInstances(SingleInstance *instance);
     void later(std::function<void()> step);
+    void runRestoreAction(NetworkRestoreAction action);
 
     DelegateServices m_services;
     AppShellHooks &m_hooks;

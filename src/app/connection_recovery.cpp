@@ -129,3 +129,15 @@ QCoro::Task<> ConnectionRecoveryController::signInThenRetry()
     if (self)
         self->retryNow();
 }
+
+void followNetworkHealth(ConnectionRecoveryController &recovery, NetworkHealthReading &health)
+{
+    recovery.isOnline = [&health] { return health.phase() == NetworkPhase::online; };
+    QObject::connect(&health, &NetworkHealthReading::phaseChanged, &recovery,
+                     [&recovery](NetworkPhase phase) {
+                         if (phase == NetworkPhase::online)
+                             recovery.networkCameOnline();
+                         else
+                             recovery.evaluate();
+                     });
+}

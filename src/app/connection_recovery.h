@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "status/network_health_reading.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -87,3 +88,8 @@ private:
     std::optional<ConnectionFixReason> m_fixReason;
     TallowinKit::CancellationToken m_retry;
 };
+
+// Makes `recovery` read the network's phase: it retries only while online, attempts at once
+// when the phase becomes online and looks again at every other change. Both must outlive the
+// link (it ends with either).
+void followNetworkHealth(ConnectionRecoveryController &recovery, NetworkHealthReading &health);

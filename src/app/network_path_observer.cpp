@@ -78,17 +78,7 @@ QCoro::Task<> NetworkPathObserver::runHold(TallowinKit::CancellationToken cancel
 
 void NetworkPathObserver::holdElapsed()
 {
-    // The finished hold stays registered until the next update replaces it.
-    const QDateTime now = m_clock.now();
-    auto verdict = NetworkPathDebouncer::Verdict::None;
-    if (!m_debouncer.publishedOffline) {
-        const QDateTime since = m_debouncer.unsatisfiedSince.value_or(now);
-        m_debouncer.unsatisfiedSince = since;
-        if (std::chrono::milliseconds(since.msecsTo(now))
-            >= NetworkPathDebouncer::outageThreshold) {
-            m_debouncer.publishedOffline = true;
-            verdict = NetworkPathDebouncer::Verdict::WentOffline;
-        }
-    }
-    m_onVerdict(verdict);
+    // The finished hold stays registered until the next update replaces it. The re-check is
+    // the debouncer's own unsatisfied observation, 2 s on.
+    m_onVerdict(m_debouncer.observe(false, m_clock.now()));
 }

@@ -4,12 +4,14 @@
 #include "agents/terminal_services.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
+#include "api/url_session_api_client.h"
 #include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "foundation/application_info.h"
 #include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_notifications.h"
+#include "status/user_notification_scheduler.h"
 #include "teams/team_services.h"
 #include "workspace_realtime.h"
 
@@ -63,8 +65,12 @@ ShellServices::ShellServices(Around around)
     , recovery(around.sleeper)
     , projectMCP(around.installers.engine, around.installers.helperDeployment,
                  &ProjectMCPSetup::enableCursorMCPServer)
+    , m_attention(around.terminals.attentionCenter)
     , m_sessionSignIn(around.signIn.session)
     , credentialPresence(storedCredentials(around.signIn.credentials))
+    , notifications(std::make_shared<UserNotificationScheduler>(
+          UserNotificationScheduler::Target {}, around.hub))
+    , readCache(URLSessionAPIClient::readCacheFilePath(), around.clock)
     , loadingCounts(around.defaults)
     , needsYou(around.realtime.wakeCenter(), around.sleeper, rosterAgents(around.realtime.roster()))
     , updates(around.info, around.signIn.network, around.clock, around.sleeper)
@@ -113,6 +119,13 @@ ShellServices::ShellServices(Around around)
     paneEvents.launchRoom
         = [sessions](const QString &agentId) { return sessions->launchRoom(agentId); };
 
+    TallowinKit::Clock *clock = &around.clock;
+    m_attention.setOnNewAttention([this, clock](const QString &) {
+        postApprovalNeededNotification(notifications, clock->now());
+    });
+
+    followNetworkHealth(recovery, networkHealth);
+
     QObject::connect(workspace, &WorkspaceSession::selectedChanged, &credentialPresence,
                      [this, workspace] {
                          if (const std::optional<QString> selected = selectedIdOf(*workspace))
@@ -120,4 +133,21 @@ ShellServices::ShellServices(Around around)
                      });
     if (const std::optional<QString> selected = selectedIdOf(*workspace))
         credentialPresence.refresh(*selected);
+}
+
+ShellServices::~ShellServices()
+{
+    // The attention centre outlives the shell's services; the recovery outlives the store.
+    m_attention.setOnNewAttention({});
+    recovery.isOnline.reset();
+}
+
+void ShellServices::readNotificationPermission()
+{
+    auto *scheduler = dynamic_cast<UserNotificationScheduler *>(notifications.scheduler.get());
+    if (!scheduler)
+        return;
+    scheduler->readPermission([service = &notifications](NotifPermission permission) {
+        service->permission = permission;
+    });
 }

@@ -13,7 +13,9 @@
 #include "project_mcp_setup.h"
 #include "shell_toast_center.h"
 #include "status/agent_reply_milestone.h"
-#include "status/network_health_reading.h"
+#include "status/in_memory_cache_store.h"
+#include "status/network_health_store.h"
+#include "status/notification_service.h"
 #include "terminal_pane_events.h"
 #include "update_controller.h"
 
@@ -26,13 +28,15 @@ struct SignInServices;
 struct TeamServices;
 struct TerminalServices;
 class WorkspaceRealtime;
+class TerminalAttentionCenter;
 
 // The shell's own services, built last and in this order: the toasts, the hooks the workspace
 // bootstrap fills, where every pane's events go, the connection recovery, the project-level MCP
 // set-up of agent folders, the script console (none shows until the shell gives its windows),
 // which AI tools hold a credential, the first-agent-reply milestone, the network's phase, the
-// loading skeletons' counts, what waits on the person and the launcher badge, the update check,
-// this computer's report and the per-device client state. Main thread.
+// notification gate, the read cache, the loading skeletons' counts, what waits on the person
+// and the launcher badge, the update check, this computer's report and the per-device client
+// state. Main thread.
 struct ShellServices
 {
     struct Around
@@ -51,6 +55,7 @@ struct ShellServices
     };
 
     explicit ShellServices(Around around);
+    ~ShellServices();
     ShellServices(const ShellServices &) = delete;
     ShellServices &operator=(const ShellServices &) = delete;
 
@@ -63,6 +68,7 @@ struct ShellServices
     ProjectMCPSetup projectMCP;
 
 private:
+    TerminalAttentionCenter &m_attention;
     ScriptConsole m_noScriptConsole;
     ScriptConsole *m_scriptConsole = &m_noScriptConsole;
 
@@ -94,8 +100,16 @@ public:
     CredentialPresence credentialPresence;
     // The first agent reply; forgotten by the identity purge.
     AgentReplyMilestone agentReplyMilestone;
-    // The network's phase (online until the network-health store exists).
-    NetworkHealthReading networkHealth;
+    // The network's phase, from the path verdicts and the delivery polls; connection recovery
+    // retries only while it is online and looks again at each change.
+    NetworkHealthStore networkHealth;
+    // The gate of the desktop notifications; an agent pane that newly needs the person while
+    // the application is in the background raises "Approval needed" through it.
+    NotificationService notifications;
+    // Reads the desktop's notification permission into the gate, once a launch.
+    void readNotificationPermission();
+    // The on-device read cache; the settings' Data pane clears it.
+    InMemoryCacheStore readCache;
     // The room and participant counts the loading skeletons are sized by.
     LoadingCountsCache loadingCounts;
     // What waits on the person in the selected workspace; with the waiting panes, the launcher

@@ -19,6 +19,7 @@
 #include "rooms/room_kickoff.h"
 #include "rooms/supervision/room_resume.h"
 #include "shell_logging.h"
+#include "status/network_health_store.h"
 #include "teams/recipe_store.h"
 
 #include <QPointer>
@@ -133,6 +134,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
             if (m_delivery)
                 m_delivery->sweepSupervision();
         };
+        if (NetworkHealthStore *health = shared.networkHealth)
+            dependencies.recordPoll = [health](bool reached) { health->recordPoll(reached); };
         dependencies.taskEvents = shared.taskEvents;
         dependencies.dispatchScopes = shared.dispatchScopes;
         dependencies.roomQuestions = shared.roomQuestions;

@@ -19,6 +19,7 @@ class DispatchTelemetry;
 class AgentSessionScope;
 class BugReportRecording;
 class ServiceStatusReading;
+class NetworkHealthStore;
 struct LocalHostPresence;
 class AgentDeliveryService;
 class AgentPauseRegistry;
@@ -86,6 +87,8 @@ struct WorkspaceDeliveryShared
     AgentSessionScope *sessionScope = nullptr;
     const AgentUsageSnapshots *usage = nullptr;
     ServiceStatusReading *serviceStatus = nullptr;
+    // Told whether each delivery poll reached the server.
+    NetworkHealthStore *networkHealth = nullptr;
     // Where local models' published replies are recorded while the debug mirror captures.
     DebugMirrorDispatch *mirror = nullptr;
     // What the coordinator observation writes to and records in.

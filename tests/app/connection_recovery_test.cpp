@@ -1,6 +1,7 @@
 // Retrying a failed workspace load: the rule's table, and the controller's schedule, fixes and
 // cancelled attempts on the injected clock.
 #include "app/connection_recovery.h"
+#include "app/status/network_health_store.h"
 
 #include "api/workspace_session.h"
 #include "foundation/user_defaults.h"
@@ -164,6 +165,28 @@ TEST_F(RecoveryControllerTest, TheNetworkReturningRetriesOnlyWhileLoadsFail)
     ASSERT_TRUE(waitUntil([&] { return loads == 1; }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 7);
     EXPECT_EQ(recovery.fixReason(), ConnectionFixReason::RetriesExhausted);
+}
+
+// The recovery reads the network-health store: no retry is scheduled while offline, and the
+// return to online attempts at once.
+TEST_F(RecoveryControllerTest, FollowsTheNetworkHealthStore)
+{
+    NetworkHealthStore health;
+    followNetworkHealth(recovery, health);
+    recovery.rule.consecutiveFailures = 2;
+    recovery.evaluate();
+    EXPECT_TRUE(recovery.hasPendingRetry());
+    health.applyPathVerdict(NetworkPathDebouncer::Verdict::WentOffline);
+    EXPECT_FALSE(recovery.hasPendingRetry()) << "offline cancels the retry";
+    health.applyPathVerdict(NetworkPathDebouncer::Verdict::Restored);
+    EXPECT_FALSE(recovery.hasPendingRetry()) << "reconnecting is not online";
+    EXPECT_EQ(loads, 0);
+    health.recordPoll(true);
+    ASSERT_TRUE(waitUntil([&] { return loads == 1; }));
+    // A repeat of the same phase is not delivered.
+    health.recordPoll(true);
+    TestSupport::processEventsFor(10ms);
+    EXPECT_EQ(loads, 1);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "api/credentials/credential_broker.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
+#include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
@@ -35,6 +36,7 @@
 #include "app/settings/settings_store.h"
 #include "app/shell_services.h"
 #include "app/status/cloudflare_status_store.h"
+#include "app/status/user_notification_scheduler.h"
 #include "app/terminal_pane_events.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
@@ -393,7 +395,7 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.delegate().services().refreshPlatformStatus.isInstalled();
              }},
-            {"delegate.recordPathVerdict", Scope::Application, NotYet {"network health store"},
+            {"delegate.recordPathVerdict", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.delegate().services().recordPathVerdict.isInstalled();
              }},
@@ -537,8 +539,23 @@ const std::vector<CompositionSlot> &compositionSlots()
             // The console.
             {"shell.consoleViewFactory", Scope::Application, Filled {},
              [](TallowinApp &a) { return a.consoleViewFactory().isInstalled(); }},
+            // An agent pane that newly needs the person raises "Approval needed" through the
+            // notification gate, which posts to the desktop's notification service.
+            {"shell.approvalNotification", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().terminals().attentionCenter.hasNewAttentionHook()
+                     && dynamic_cast<UserNotificationScheduler *>(
+                         a.context().shell().notifications.scheduler.get());
+             }},
+            // The Data pane clears the read cache kept over its file.
+            {"settings.clearCache", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.ui().settingsPanes().clearCache.isInstalled()
+                     && a.context().shell().readCache.filePath()
+                     == URLSessionAPIClient::readCacheFilePath();
+             }},
             // Connection recovery reads the network phase (online when there is no reader).
-            {"recovery.isOnline", Scope::Application, NotYet {"network health store"},
+            {"recovery.isOnline", Scope::Application, Filled {},
              [](TallowinApp &a) { return a.context().shell().recovery.isOnline.isInstalled(); }},
             // The adapters' output-consumer parsers.
             {"adapters.cursorUsageParser", Scope::Application, Filled {},
@@ -824,7 +841,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
                      && sources.threadLine.isInstalled();
              }},
-            {"graph.delivery.recordPoll", Scope::Workspace, NotYet {"network health store"},
+            {"graph.delivery.recordPoll", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                      return d.recordPoll.isInstalled();

@@ -30,6 +30,7 @@ public:
     void update(const QString &paneID, bool needsAttention);
     // Fires when a pane newly needs the human while the application is in the background.
     void setOnNewAttention(std::function<void(const QString &)> hook) { m_onNew = std::move(hook); }
+    bool hasNewAttentionHook() const { return m_onNew.isInstalled(); }
 
 Q_SIGNALS:
     void pendingCountChanged(int count);

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// A place in a workspace that a link names: the destination to show and what to open there.
-// The link parser of the status area fills it; the main window's router follows it.
+// A place in a workspace: the destination to show and what to open there. The main window
+// follows one posted as "com.tallowin.shell.deepLinkRoute"; nothing turns a notification's
+// link into a route (a click on a notification only brings the application forward).
 struct DeepLinkRoute
 {
     enum class Target { Workspace, Object, Task, Artifact };

@@ -320,6 +320,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                         hostedProjectsListServices(), m_ui->helpLinks(), parent);
     });
     composeHostingSettings();
+    // The Data pane's clear-cache action empties the read cache and its file.
+    InMemoryCacheStore &readCache = m_context->shell().readCache;
+    m_ui->settingsPanes().clearCache = [&readCache] { readCache.clear(); };
     // The settings over the program's preferences, update check and credentials; the panes of
     // later areas come from the UI context's hooks.
     screens.add(AppDestination::settings,
@@ -341,7 +344,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                             const QDateTime at = context.lastSyncedAt();
                             return at.isValid() ? std::optional(at) : std::nullopt;
                         },
-                        AppPaths::applicationSupportPath() + QStringLiteral("/read-cache.json"),
+                        context.shell().readCache.filePath().value_or(QString()),
                         context.realtime().roster(),
                         context.terminals().registry,
                         context.agentControl(),
@@ -425,6 +428,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
           };
     WorkspaceRealtime &realtime = m_context->realtime();
     services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
+    NetworkHealthStore &networkHealth = m_context->shell().networkHealth;
+    services.recordPathVerdict = [&networkHealth](NetworkPathDebouncer::Verdict verdict) {
+        networkHealth.applyPathVerdict(verdict);
+    };
     // The loopback pages' cast: the selected workspace's roster with its personas and the
     // models the CLI catalog picks for them, and the program's own avatar pictures.
     TeamServices &teams = m_context->teams();
@@ -618,6 +625,7 @@ TallowinApp::~TallowinApp()
 void TallowinApp::launch()
 {
     m_ui->followDesktop();
+    m_context->shell().readNotificationPermission();
     m_delegate->applicationDidFinishLaunching(m_arguments, m_instance);
     QuitSequence &quit = m_delegate->quitSequence();
     if (m_instance) {

@@ -1,0 +1,52 @@
+#include "network_health_store.h"
+
+void NetworkHealthRule::applyPathVerdict(NetworkPathDebouncer::Verdict verdict)
+{
+    switch (verdict) {
+    case NetworkPathDebouncer::Verdict::None:
+        return;
+    case NetworkPathDebouncer::Verdict::WentOffline:
+        phase = Phase::offline;
+        pathSatisfied = false;
+        return;
+    case NetworkPathDebouncer::Verdict::Restored:
+        pathSatisfied = true;
+        if (phase == Phase::offline)
+            phase = Phase::reconnecting;
+        return;
+    }
+}
+
+void NetworkHealthRule::recordPoll(bool succeeded)
+{
+    if (succeeded) {
+        consecutivePollFailures = 0;
+        phase = Phase::online;
+        return;
+    }
+    ++consecutivePollFailures;
+    if (pathSatisfied && consecutivePollFailures > 2)
+        phase = Phase::offline;
+}
+
+void NetworkHealthStore::applyPathVerdict(NetworkPathDebouncer::Verdict verdict)
+{
+    if (verdict == NetworkPathDebouncer::Verdict::None)
+        return;
+    m_rule.applyPathVerdict(verdict);
+    publish();
+}
+
+void NetworkHealthStore::recordPoll(bool succeeded)
+{
+    m_rule.recordPoll(succeeded);
+    publish();
+}
+
+void NetworkHealthStore::publish()
+{
+    if (m_phase == m_rule.phase)
+        return;
+    m_phase = m_rule.phase;
+    Q_EMIT phaseChanged(m_phase);
+}

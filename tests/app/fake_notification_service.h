@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+
+class FakeNotificationService;
+
+// The object the bus calls, living on the service's thread.
+class FakeNotificationEndpoint final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit FakeNotificationEndpoint(FakeNotificationService &owner);
+
+public Q_SLOTS:
+    uint Notify(const QString &appName, uint replacesId, const QString &, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int);
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
+    {
+        vendor = QStringLiteral("tallowin-tests");
+        version = QStringLiteral("1");
+        protocolVersion = QStringLiteral("1.2");
+        return QStringLiteral("fake-notifications");
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    void CloseNotification(uint) { }
+
+private:
+    FakeNotificationService &m_owner;
+};
+
+// A desktop notification service on the test session bus, under a name of this process's own
+// (tests run side by side on one bus). It answers on a thread of its own, so a call that waits
+// in place on the main thread is answered too; it records every Notify call and sends
+// ActionInvoked when a test clicks.
+class FakeNotificationService final
+{
+public:
+    struct Notified
+    {
+        uint id;
+        QString appName;
+        uint replacesId;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+
+    // A name of this process that nobody owns until a fake registers it.
+    static QString serviceName(int index)
+    {
+        return QStringLiteral("com.tallowin.test.Notifications.p%1.n%2")
+            .arg(QCoreApplication::applicationPid())
+            .arg(index);
+    }
+
+    explicit FakeNotificationService(int index)
+        : m_connectionName(QStringLiteral("fake-notifications-%1").arg(index))
+        , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName))
+        , m_service(serviceName(index))
+        , m_endpoint(new FakeNotificationEndpoint(*this))
+    {
+        m_endpoint->moveToThread(&m_thread);
+        m_thread.start();
+        m_registered = m_bus.isConnected()
+            && m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), m_endpoint,
+                                    QDBusConnection::ExportAllSlots)
+            && m_bus.registerService(m_service);
+    }
+    ~FakeNotificationService()
+    {
+        m_bus.unregisterService(m_service);
+        m_bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        m_endpoint->deleteLater();
+        m_thread.quit();
+        m_thread.wait();
+        QDBusConnection::disconnectFromBus(m_connectionName);
+    }
+
+    bool isRegistered() const { return m_registered; }
+    QString service() const { return m_service; }
+    QList<Notified> notified() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_notified;
+    }
+
+    uint record(const QString &appName, uint replacesId, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints)
+    {
+        QMutexLocker locker(&m_lock);
+        const uint id = uint(m_notified.size()) + 1;
+        m_notified.append({id, appName, replacesId, summary, body, actions, hints});
+        return id;
+    }
+
+    // The person clicks the notification.
+    void click(uint id)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+        signal << id << QStringLiteral("default");
+        m_bus.send(signal);
+    }
+
+private:
+    QString m_connectionName;
+    QDBusConnection m_bus;
+    QString m_service;
+    QThread m_thread;
+    FakeNotificationEndpoint *m_endpoint;
+    bool m_registered = false;
+    mutable QMutex m_lock;
+    QList<Notified> m_notified;
+};
+
+inline FakeNotificationEndpoint::FakeNotificationEndpoint(FakeNotificationService &owner)
+    : m_owner(owner)
+{ }
+
+inline uint FakeNotificationEndpoint::Notify(const QString &appName, uint replacesId,
+                                             const QString &, const QString &summary,
+                                             const QString &body, const QStringList &actions,
+                                             const QVariantMap &hints, int)
+{
+    return m_owner.record(appName, replacesId, summary, body, actions, hints);
+}
