@@ -42,7 +42,8 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
             {std::move(callbacks.onDeploy), std::move(callbacks.onDeleted),
              std::move(callbacks.onRebind), std::move(callbacks.onLeadChanged),
              std::move(callbacks.seatNewLead)});
-        TeamPageSheets sheets {{app->terminals().cliReadiness, app->shell().scriptConsole(),
+        TeamPageSheets sheets {app->defaults(),
+                               {app->terminals().cliReadiness, app->shell().scriptConsole(),
                                 shell->helpLinks(), app->teams().recipes, app->sleeper(),
                                 loginShellPath()},
                                shell->addAgentPurposeStep()};

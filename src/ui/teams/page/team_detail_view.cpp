@@ -11,6 +11,7 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
+#include "ui/teams/bench/team_bench_strip.h"
 #include "ui/teams/page/team_header_panel.h"
 #include "ui/teams/page/team_page_controller.h"
 #include "ui/teams/persona_detail_sheet.h"
@@ -290,6 +291,9 @@ TeamDetailView::TeamDetailView(TeamPageController &page, TWDialogCenter &dialogs
     m_startersLayout = new QVBoxLayout(m_startersContent);
     m_startersLayout->setContentsMargins(0, 8, 0, 0);
     m_startersLayout->setSpacing(0);
+    m_bench = new TeamBenchStrip(page.teamId(), page.services().store, page.services().roster,
+                                 m_sheets.defaults);
+    m_startersLayout->addWidget(m_bench);
     left->addWidget(m_startersContent);
     left->addStretch(1);
 
@@ -309,6 +313,13 @@ TeamDetailView::TeamDetailView(TeamPageController &page, TWDialogCenter &dialogs
     side->addWidget(m_panel);
     columns->addLayout(side);
 
+    TeamPageController *controller = &m_page;
+    connect(m_bench, &TeamBenchStrip::addRequested, controller, &TeamPageController::addFromBench);
+    connect(m_bench, &TeamBenchStrip::recastAndAddRequested, controller,
+            &TeamPageController::recastAndAdd);
+    connect(m_bench, &TeamBenchStrip::setUpRequested, controller,
+            [controller](const QString &kind) { controller->setSettingUpCLI(kind); });
+    connect(m_bench, &TeamBenchStrip::memberDropped, controller, &TeamPageController::dropMember);
     connect(toggle, &QAbstractButton::clicked, this,
             [this](bool checked) { m_page.setStartersExpanded(checked); });
     const auto resetWhenEnded = [](TWDialogRequester *dialog, std::function<void()> reset) {
@@ -363,6 +374,12 @@ void TeamDetailView::refresh()
         m_startersToggle->setChecked(expanded);
         m_startersContent->setVisible(expanded);
         refreshRows();
+        const TeamBenchStripInputs bench = m_page.benchInputs();
+        m_bench->setTeam(bench.team);
+        m_bench->setLibrary(bench.library);
+        m_bench->setReadiness(bench.readiness, bench.models);
+        m_bench->setCueAddHint(bench.cueAddHint);
+        m_bench->setLeadWithManagedOffered(bench.offersLeadWithManaged);
         m_panel->refresh();
         m_crew->update();
     }
