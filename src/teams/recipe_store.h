@@ -121,6 +121,29 @@ public:
         return std::nullopt;
     }
     virtual void deleteTeam(const QString &id) { Q_UNUSED(id) }
+    // A team page's member edits: the saved team's new lead (followed by its deployed copy;
+    // the lead's agent there, none when it has none yet), a member moved to another agent CLI,
+    // and a member copied into another team (the copy's id; none when nothing was copied).
+    virtual std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(leadRecipeId)
+        return std::nullopt;
+    }
+    virtual void setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind)
+    {
+        Q_UNUSED(teamId)
+        Q_UNUSED(recipeId)
+        Q_UNUSED(kind)
+    }
+    virtual std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
+                                               const QString &toTeamId)
+    {
+        Q_UNUSED(recipeId)
+        Q_UNUSED(fromTeamId)
+        Q_UNUSED(toTeamId)
+        return std::nullopt;
+    }
     // Reads every file of the library again (after they were replaced on disk).
     virtual void reload() { }
     // The server's persona library as the built-in personas; an equal or empty list changes

@@ -152,7 +152,7 @@ public:
     QString teamPersonaId(const QString &recipeId, const QString &teamId);
     QString forkPersona(const AgentRecipe &base, const QString &recipeId, const QString &teamId);
     std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
-                                       const QString &toTeamId);
+                                       const QString &toTeamId) override;
     // None, and nothing saved, when no saved team has the id.
     std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId) override;
     QList<AgentRecipe> benchBuiltInPersonas() const;
@@ -176,9 +176,10 @@ public:
 
     // A saved team's new lead, followed by its deployed copy and its rooms' coordinators; the
     // lead's agent in the deployed team, none when it has none yet.
-    std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId);
+    std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId) override;
     // Moves a member persona, and the team's copy of it, to another agent CLI.
-    void setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind);
+    void setMemberKind(const QString &teamId, const QString &recipeId,
+                       const QString &kind) override;
 
 private:
     void load();
