@@ -155,20 +155,20 @@ public:
                                        const QString &toTeamId) override;
     // None, and nothing saved, when no saved team has the id.
     std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId) override;
-    QList<AgentRecipe> benchBuiltInPersonas() const;
-    QList<AgentRecipe> unusedPersonas() const;
+    QList<AgentRecipe> benchBuiltInPersonas() const override;
+    QList<AgentRecipe> unusedPersonas() const override;
 
     // Teams made, copied and removed.
     std::optional<QString> createTeam(const std::optional<QString> &name,
                                       const QString &leadRecipeId,
                                       const QStringList &memberRecipeIds) override;
-    std::optional<QString> duplicateTeam(const QString &id);
+    std::optional<QString> duplicateTeam(const QString &id) override;
     QString teamCopy(const QString &recipeId, const SavedTeam &from, const QString &toTeamId);
     // Who removing the team would retire; nothing changes.
-    TeamRetirement::Plan retirementPlan(const QString &teamId) const;
+    TeamRetirement::Plan retirementPlan(const QString &teamId) const override;
     // Removes the saved and the deployed team, applies the plan and hands it to
     // `retireAgentsHook` ("team deleted").
-    TeamRetirement::Plan retireTeam(const QString &id);
+    TeamRetirement::Plan retireTeam(const QString &id) override;
     void removeDeployedTeam(const QString &id);
     // Marks the persona retired, applies its plan, takes it out of the teams' members (a lead
     // stays) and hands the plan to `retireAgentsHook` ("persona removed").
