@@ -1,4 +1,4 @@
-#include "ui/teams/members/persona_restart_prompt.h"
+#include "ui/teams/page/team_page_parts.h"
 
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"

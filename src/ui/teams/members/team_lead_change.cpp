@@ -1,138 +1,124 @@
 #include "ui/teams/members/team_lead_change.h"
 
-#include "agents/ports/cli_catalog_source.h"
 #include "realtime/managed_coordinator_name.h"
 #include "realtime/workspace_roster_store.h"
-#include "teams/catalog/cli_catalog.h"
+#include "teams/bench/managed_coordinator_seat.h"
+#include "teams/catalog/cli_catalog_store.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/recipe_store.h"
 #include "teams/team_casting.h"
 #include "ui/teams/members/lead_confirmation.h"
+#include "ui/teams/page/team_page_controller.h"
 
 #include <QPointer>
 
 namespace {
 
-CLICatalog catalogOf(const CLICatalogSource &source)
-{
-    return CLICatalog {QString(), source.kinds()};
-}
-
-// The follow-up of a lead change outlives the page: it holds only what lives longer.
-QCoro::Task<> setCoordinatorThen(WorkspaceRosterStore *roster, QString agentId,
-                                 Hook<void()> afterwards)
+// The follow-up of a lead change outlives the page: it holds only the roster, which lives as
+// long as the program, and copies of the host's callbacks.
+QCoro::Task<> setCoordinator(WorkspaceRosterStore *roster, QString agentId)
 {
     co_await roster->setCoordinator(agentId);
-    afterwards();
+}
+
+QCoro::Task<> seatThenSetCoordinator(QPointer<TeamPageController> page,
+                                     WorkspaceRosterStore *roster,
+                                     std::function<QCoro::Task<std::optional<QString>>()> seat,
+                                     std::function<void()> onLeadChanged)
+{
+    const std::optional<QString> agentId = co_await seat();
+    if (agentId) {
+        co_await roster->setCoordinator(*agentId);
+        if (onLeadChanged)
+            onLeadChanged();
+        co_return;
+    }
+    if (page)
+        page->setRedeployNote(true);
 }
 
 } // namespace
 
-TeamLeadChange::TeamLeadChange(QString teamId, Services services, QObject *parent)
-    : QObject(parent)
-    , m_teamId(std::move(teamId))
-    , m_services(std::move(services))
-{ }
-
-void TeamLeadChange::makeLead(const AgentRecipe &persona)
+QString managedCoordinatorName(const TeamPageController &page)
 {
-    const std::optional<AgentRecipe> before = m_leadToConfirm;
-    requestLead(persona, catalogOf(m_services.catalog), m_leadToConfirm,
-                [this](const AgentRecipe &lead) { changeLead(lead); });
-    if (m_leadToConfirm != before)
-        Q_EMIT leadToConfirmChanged();
+    if (const std::optional<DiscussionAgent> seat
+        = managedCoordinatorSeat(page.services().roster.agents()))
+        return seat->displayName;
+    return managedLeadPersona(page).name;
 }
 
-void TeamLeadChange::leadWithManagedCoordinator()
+AgentRecipe managedLeadPersona(const TeamPageController &page)
 {
-    changeLead(managedCoordinator());
-}
-
-AgentRecipe TeamLeadChange::managedCoordinator() const
-{
-    AgentRecipe managed = findRecipe(managedCoordinatorPersonaId, m_services.store.allRecipes(),
-                                     m_services.managedName)
-                              .value_or(managedCoordinatorPersona());
-    if (m_services.managedName) {
-        if (const std::optional<QString> name = m_services.managedName->get())
+    const TeamPageController::Services &services = page.services();
+    AgentRecipe managed
+        = findRecipe(managedCoordinatorPersonaId, services.store.allRecipes(), services.managedName)
+              .value_or(managedCoordinatorPersona());
+    if (services.managedName) {
+        if (const std::optional<QString> name = services.managedName->get())
             managed.name = *name;
     }
     return managed;
 }
 
-void TeamLeadChange::changeLead(const AgentRecipe &persona)
+void makeLead(TeamPageController &page, const AgentRecipe &persona)
 {
-    const std::optional<QString> agentId = m_services.store.changeTeamLead(m_teamId, persona.id);
+    std::optional<AgentRecipe> pending = page.leadToConfirm();
+    QPointer<TeamPageController> guard = &page;
+    requestLead(persona, page.services().catalog.catalog(), pending,
+                [guard](const AgentRecipe &lead) {
+                    if (guard)
+                        changeLead(*guard, lead);
+                });
+    if (guard)
+        page.setLeadToConfirm(pending);
+}
+
+void leadWithManagedCoordinator(TeamPageController &page)
+{
+    changeLead(page, managedLeadPersona(page));
+}
+
+void changeLead(TeamPageController &page, const AgentRecipe &persona)
+{
+    const TeamPageController::Services &services = page.services();
+    const TeamPageController::Callbacks &callbacks = page.callbacks();
+    const std::optional<QString> agentId = services.store.changeTeamLead(page.teamId(), persona.id);
     if (agentId) {
-        setCoordinatorThen(&m_services.roster, *agentId, {});
-        m_services.onLeadChanged();
+        setCoordinator(&services.roster, *agentId);
+        if (callbacks.onLeadChanged)
+            callbacks.onLeadChanged();
         return;
     }
-    bool deployed = false;
-    for (const DeployedTeam &team : m_services.store.deployedTeams())
-        deployed = deployed || team.id == m_teamId;
-    if (deployed)
-        doSeatNewLead();
-}
-
-QCoro::Task<> TeamLeadChange::doSeatNewLead()
-{
-    // Copies: the task finishes even when the page is gone.
-    const Hook<QCoro::Task<std::optional<QString>>()> seat = m_services.seatNewLead;
-    const Hook<void()> onLeadChanged = m_services.onLeadChanged;
-    WorkspaceRosterStore *roster = &m_services.roster;
-    QPointer<TeamLeadChange> self = this;
-    const std::optional<QString> agentId = co_await seat();
-    if (agentId) {
-        co_await roster->setCoordinator(*agentId);
-        onLeadChanged();
-        co_return;
+    if (!page.deployedCopy())
+        return;
+    if (!callbacks.seatNewLead) {
+        page.setRedeployNote(true);
+        return;
     }
-    if (self)
-        self->setRedeployNote(true);
+    seatThenSetCoordinator(&page, &services.roster, callbacks.seatNewLead, callbacks.onLeadChanged);
 }
 
-std::optional<TWDialogSpec> TeamLeadChange::leadConfirmationSpec()
+std::optional<TWDialogSpec> leadConfirmationSpec(TeamPageController &page)
 {
-    if (!m_leadToConfirm)
+    const std::optional<AgentRecipe> &pending = page.leadToConfirm();
+    if (!pending)
         return std::nullopt;
-    const AgentRecipe persona = *m_leadToConfirm;
-    QPointer<TeamLeadChange> self = this;
-    return leadConfirmationDialog(persona, catalogOf(m_services.catalog), [self, persona] {
-        if (self)
-            self->changeLead(persona);
+    const AgentRecipe persona = *pending;
+    QPointer<TeamPageController> guard = &page;
+    return leadConfirmationDialog(persona, page.services().catalog.catalog(), [guard, persona] {
+        if (guard)
+            changeLead(*guard, persona);
     });
 }
 
-std::optional<TWDialogSpec> TeamLeadChange::redeployNoteSpec() const
+std::optional<TWDialogSpec> redeployNoteSpec(const TeamPageController &page)
 {
-    if (!m_redeployNote)
+    if (!page.redeployNote())
         return std::nullopt;
     return redeployToApplyDialog();
 }
 
-void TeamLeadChange::clearLeadToConfirm()
-{
-    if (!m_leadToConfirm)
-        return;
-    m_leadToConfirm.reset();
-    Q_EMIT leadToConfirmChanged();
-}
-
-void TeamLeadChange::clearRedeployNote()
-{
-    setRedeployNote(false);
-}
-
-void TeamLeadChange::setRedeployNote(bool shown)
-{
-    if (m_redeployNote == shown)
-        return;
-    m_redeployNote = shown;
-    Q_EMIT redeployNoteChanged();
-}
-
-TWDialogSpec TeamLeadChange::redeployToApplyDialog()
+TWDialogSpec redeployToApplyDialog()
 {
     TWDialogSpec spec;
     spec.kind = TWDialogSpec::Kind::notice;

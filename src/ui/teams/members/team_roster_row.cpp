@@ -1,6 +1,7 @@
 #include "ui/teams/members/team_roster_row.h"
 
 #include "tallowin_kit/coordination_contract.h"
+#include "teams/bench/bench_grouping.h"
 #include "teams/catalog/cli_catalog.h"
 #include "teams/persona_readiness.h"
 #include "teams/personas/add_agent.h"
@@ -133,9 +134,8 @@ private:
     QPoint m_pressedAt;
 };
 
-TeamRosterRow::TeamRosterRow(QString teamId, QWidget *parent)
+TeamRosterRow::TeamRosterRow(QWidget *parent)
     : QWidget(parent)
-    , m_teamId(std::move(teamId))
 {
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
@@ -186,15 +186,16 @@ TeamRosterRow::TeamRosterRow(QString teamId, QWidget *parent)
     refresh();
 }
 
-void TeamRosterRow::setMember(const AgentRecipe &recipe, bool isLead,
-                              std::optional<QString> warning, const QString &modelLine)
+void TeamRosterRow::setMember(const QString &teamId, const AgentRecipe &recipe, bool isLead,
+                              const std::optional<QString> &warning, const QString &modelLine)
 {
-    if (recipe == m_recipe && isLead == m_isLead && warning == m_warning
+    if (teamId == m_teamId && recipe == m_recipe && isLead == m_isLead && warning == m_warning
         && modelLine == m_modelLine)
         return;
+    m_teamId = teamId;
     m_recipe = recipe;
     m_isLead = isLead;
-    m_warning = std::move(warning);
+    m_warning = warning;
     m_modelLine = modelLine;
     refresh();
 }
@@ -221,7 +222,7 @@ std::optional<QString> TeamRosterRow::dragPayload() const
 {
     if (m_isLead || m_recipe.id.isEmpty())
         return std::nullopt;
-    return QStringLiteral("tallowin.member:") + m_recipe.id;
+    return TeamsHome::Drag::member(m_recipe.id).text();
 }
 
 QString TeamRosterRow::roleLabel(const AgentRecipe &recipe, bool isLead)
@@ -252,22 +253,6 @@ QString TeamRosterRow::modelLine(const AgentRecipe &recipe, const CLICatalog &ca
     }
     return modelLabel(recipe, catalog) + QStringLiteral(" · ")
         + AddAgent::reasoningLabel(recipe.reasoningEffort, efforts);
-}
-
-std::optional<QString> TeamRosterRow::warning(const PersonaAvailability &availability)
-{
-    switch (availability.kase) {
-    case PersonaAvailability::Case::NeedsSignIn:
-        return QStringLiteral("Sign-in needed");
-    case PersonaAvailability::Case::NeedsInstall:
-        return QStringLiteral("Not installed");
-    case PersonaAvailability::Case::ModelUnavailable:
-        return QStringLiteral("Model unavailable");
-    case PersonaAvailability::Case::Ready:
-    case PersonaAvailability::Case::Unknown:
-        break;
-    }
-    return std::nullopt;
 }
 
 void TeamRosterRow::enterEvent(QEnterEvent *event)

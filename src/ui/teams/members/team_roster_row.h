@@ -13,7 +13,6 @@ class QMenu;
 class TWText;
 class QToolButton;
 struct CLICatalog;
-struct PersonaAvailability;
 
 // One member of a team's page: a card with the persona's avatar, name, warning badge, role and
 // model line that opens the persona's settings when clicked, and the page's "…" menu at its
@@ -24,14 +23,16 @@ class TeamRosterRow final : public QWidget
     Q_OBJECT
     Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
 public:
-    explicit TeamRosterRow(QString teamId, QWidget *parent = nullptr);
+    explicit TeamRosterRow(QWidget *parent = nullptr);
 
-    // Who the row shows; `modelLine` is modelLine() of the persona (the page knows the catalog).
-    void setMember(const AgentRecipe &recipe, bool isLead, std::optional<QString> warning,
-                   const QString &modelLine);
+    // Who the row shows on the page of `teamId`; `modelLine` is modelLine() of the persona (the
+    // page knows the catalog), `warning` the page's readiness warning of it.
+    void setMember(const QString &teamId, const AgentRecipe &recipe, bool isLead,
+                   const std::optional<QString> &warning, const QString &modelLine);
     // The trailing menu behind the "…" button; the row takes it over and deletes the one before.
     void setMenu(QMenu *menu);
 
+    const QString &teamId() const { return m_teamId; }
     const AgentRecipe &recipe() const { return m_recipe; }
     bool isLead() const { return m_isLead; }
     bool hovered() const { return m_hovered; }
@@ -45,8 +46,6 @@ public:
     static bool isManaged(const AgentRecipe &recipe);
     // "Managed by Tallowin", else "<model label> · <effort label>".
     static QString modelLine(const AgentRecipe &recipe, const CLICatalog &catalog);
-    // "Sign-in needed", "Not installed", "Model unavailable"; none when ready or unknown.
-    static std::optional<QString> warning(const PersonaAvailability &availability);
 
 Q_SIGNALS:
     // The card was clicked (never for a managed member).
@@ -64,7 +63,7 @@ private:
     void setHovered(bool hovered);
     void refresh();
 
-    const QString m_teamId;
+    QString m_teamId;
     AgentRecipe m_recipe;
     bool m_isLead = false;
     std::optional<QString> m_warning;

@@ -12,6 +12,7 @@
 
 class QMenu;
 class QWidget;
+class TeamPageController;
 
 // One entry of a member's "…" menu, as a value: what it says and what choosing it asks for.
 struct MemberMenuItem
@@ -51,3 +52,13 @@ QString recastLabel(const QString &option, const QString &currentKind);
 // The QMenu of the items, parented to `parent`; choosing a leaf calls `chosen` with it.
 QMenu *buildMemberMenu(const QList<MemberMenuItem> &items,
                        std::function<void(const MemberMenuItem &)> chosen, QWidget *parent);
+
+// The facts of one row of the page, as the page's stores hold them now.
+MemberMenuFacts memberMenuFacts(const TeamPageController &page, const AgentRecipe &persona,
+                                bool isLead);
+// The row's menu on the page: its items, each acting through the page and its stores.
+QMenu *memberMenu(TeamPageController &page, const AgentRecipe &persona, bool isLead,
+                  QWidget *parent);
+// What choosing an item does on the page.
+void performMemberMenuItem(TeamPageController &page, const AgentRecipe &persona,
+                           const MemberMenuItem &item);

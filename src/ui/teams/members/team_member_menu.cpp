@@ -1,15 +1,20 @@
-#include "ui/teams/members/member_menu.h"
+#include "ui/teams/members/team_member_menu.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "agents/adapters/cli_readiness_store.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/persona_readiness.h"
+#include "teams/recipe_store.h"
 #include "teams/team_casting.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
+#include "ui/teams/members/team_lead_change.h"
+#include "ui/teams/page/team_page_controller.h"
 
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -114,4 +119,56 @@ QMenu *buildMemberMenu(const QList<MemberMenuItem> &items,
     auto *menu = new QMenu(parent);
     addItems(*menu, items, chosen);
     return menu;
+}
+
+MemberMenuFacts memberMenuFacts(const TeamPageController &page, const AgentRecipe &persona,
+                                bool isLead)
+{
+    return MemberMenuFacts {page.teamId(),
+                            persona,
+                            isLead,
+                            managedCoordinatorName(page),
+                            page.services().cliReadiness.readiness(),
+                            page.otherTeams()};
+}
+
+QMenu *memberMenu(TeamPageController &page, const AgentRecipe &persona, bool isLead,
+                  QWidget *parent)
+{
+    QPointer<TeamPageController> guard = &page;
+    return buildMemberMenu(
+        memberMenuItems(memberMenuFacts(page, persona, isLead)),
+        [guard, persona](const MemberMenuItem &item) {
+            if (guard)
+                performMemberMenuItem(*guard, persona, item);
+        },
+        parent);
+}
+
+void performMemberMenuItem(TeamPageController &page, const AgentRecipe &persona,
+                           const MemberMenuItem &item)
+{
+    RecipeStore &store = page.services().store;
+    switch (item.action) {
+    case Action::Edit:
+        page.setEditingPersona(persona);
+        break;
+    case Action::MakeLead:
+        makeLead(page, persona);
+        break;
+    case Action::LeadWithManaged:
+        leadWithManagedCoordinator(page);
+        break;
+    case Action::Recast:
+        store.setMemberKind(page.teamId(), persona.id, item.argument);
+        break;
+    case Action::CopyTo:
+        store.copyPersona(persona.id, page.teamId(), item.argument);
+        break;
+    case Action::Remove:
+        store.removeTeamMember(page.teamId(), persona.id);
+        break;
+    case Action::Submenu:
+        break;
+    }
 }
