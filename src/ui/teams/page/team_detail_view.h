@@ -108,6 +108,9 @@ private:
     TeamHeaderPanel *m_panel;
     TeamBenchStrip *m_bench;
     QList<TeamRosterRow *> m_memberRows;
+    // What each row's menu was built from: rebuilt only when that changes.
+    QList<QPair<AgentRecipe, QString>> m_rowMenus;
+    QList<AgentRecipe> m_shownPersonas;
     TWDialogRequester *m_renameDialog;
     TWDialogRequester *m_leadDialog;
     TWDialogRequester *m_redeployDialog;

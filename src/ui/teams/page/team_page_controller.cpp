@@ -434,8 +434,10 @@ std::optional<TWDialogSpec> TeamPageController::deleteSpec() const
 
 std::optional<TWDialogSpec> TeamPageController::restartSpec() const
 {
-    // The restart prompt's dialog comes with the member rows.
-    return std::nullopt;
+    if (!m_restartPrompt)
+        return std::nullopt;
+    return PersonaRestartPrompt::confirmation(*m_restartPrompt, m_services.roster.agents(),
+                                              m_services.hub);
 }
 
 #define TEAM_PAGE_SETTER(name, member, type)                                                       \
