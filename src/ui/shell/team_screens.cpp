@@ -1,22 +1,23 @@
 #include "team_screens.h"
 
 #include "agents/terminal/session_environment.h"
+#include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
-#include "agents/terminal_services.h"
 #include "app/workspace_realtime.h"
+#include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/team_destination.h"
-#include "realtime/workspace_roster_store.h"
 #include "ui/kit/app_destination.h"
 #include "ui/shell/ui_context.h"
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/page/team_page_controller.h"
 
 QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationContext &destination,
-                             Hook<bool(const QString &agentId)> hasTerminal, QWidget *parent)
+                             std::function<bool(const QString &agentId)> hasTerminal,
+                             QWidget *parent)
 {
     TeamDeployment *deployment = destination.teamDeployment;
     if (!deployment)
@@ -25,9 +26,9 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
     UIContext *shell = &ui;
     TeamDestination::Services services {destination.router, context.teams().recipes, *deployment,
                                         destination.workspaceId};
-    services.makePage = [app, shell, hasTerminal](const QString &teamId,
-                                                  TeamDestination::PageCallbacks callbacks,
-                                                  QWidget *parent) -> QWidget * {
+    services.makePage
+        = [app, shell, hasTerminal](const QString &teamId, TeamDestination::PageCallbacks callbacks,
+                                    QWidget *parent) -> QWidget * {
         TeamPageController::Services pageServices {app->teams().recipes,
                                                    app->realtime().roster(),
                                                    app->terminals().cliReadiness,
@@ -36,7 +37,8 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
                                                    app->notificationHub(),
                                                    &app->teams().managedCoordinatorName};
         pageServices.hasTerminal = hasTerminal;
-        pageServices.refreshPersonaLibrary = [app] { app->teams().personaLibrary.refreshIfStale(); };
+        pageServices.refreshPersonaLibrary
+            = [app] { app->teams().personaLibrary.refreshIfStale(); };
         auto *page = new TeamPageController(
             teamId, std::move(pageServices),
             {std::move(callbacks.onDeploy), std::move(callbacks.onDeleted),

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/hook.h"
-
 #include <QString>
+
+#include <functional>
 
 class AppContext;
 class QWidget;
@@ -14,4 +14,5 @@ struct DestinationContext;
 // answered by the pane's team deployment; else the teams home (the kit's empty state for now).
 // `hasTerminal` tells whether an agent has a terminal window.
 QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationContext &destination,
-                             Hook<bool(const QString &agentId)> hasTerminal, QWidget *parent);
+                             std::function<bool(const QString &agentId)> hasTerminal,
+                             QWidget *parent);

@@ -279,7 +279,6 @@ TeamDetailView::TeamDetailView(TeamPageController &page, TWDialogCenter &dialogs
 {
     const QString prefix = QStringLiteral("team.") + accessibilitySlug(page.teamId());
     setObjectName(prefix);
-    setAutoFillBackground(true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -383,14 +382,18 @@ void TeamDetailView::showEvent(QShowEvent *event)
     m_page.appeared();
 }
 
+void TeamDetailView::paintEvent(QPaintEvent *)
+{
+    // The page colour, resolved at each paint so the scheme follows the application's.
+    QPainter painter(this);
+    painter.fillRect(rect(), Tokens::canvas.resolve(this));
+}
+
 void TeamDetailView::refresh()
 {
     if (m_refreshing)
         return;
     m_refreshing = true;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Tokens::canvas.resolve(this));
-    setPalette(palette);
     const std::optional<SavedTeam> team = m_page.team();
     m_placeholder->setVisible(!team);
     m_content->setVisible(team.has_value());

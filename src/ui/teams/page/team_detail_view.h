@@ -84,6 +84,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     enum class Sheet { none, addAgent, personaDetail, cliSetup };

@@ -201,9 +201,10 @@ TeamHeaderPanel::TeamHeaderPanel(TeamPageController &page, TWDialogCenter &dialo
     auto *check = new TWSymbolView(QStringLiteral("checkmark.circle"), 11);
     check->setColor(Tokens::success);
     readinessRow->addWidget(check, 0, Qt::AlignVCenter);
-    readinessRow->addWidget(new TWText(QStringLiteral("Everyone here can run on this computer."),
-                                       TypeToken {11, QFont::Normal}, Tokens::success),
-                            1);
+    auto *everyone = new TWText(QStringLiteral("Everyone here can run on this computer."),
+                                TypeToken {11, QFont::Normal}, Tokens::success);
+    everyone->setWordWrap(true);
+    readinessRow->addWidget(everyone, 1);
     m_readiness->setObjectName(prefix + QStringLiteral(".readiness"));
     m_stack->addWidget(m_readiness);
 
