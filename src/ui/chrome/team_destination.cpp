@@ -17,8 +17,7 @@ TeamDestination::TeamDestination(Services services, QWidget *parent)
     layout->setSpacing(0);
     connect(&m_services.recipes, &RecipeStore::savedTeamsChanged, this, &TeamDestination::choose);
     connect(&m_services.router, &DashboardRouter::pathChanged, this, &TeamDestination::choose);
-    connect(&m_services.router, &DashboardRouter::selectionChanged, this,
-            &TeamDestination::choose);
+    connect(&m_services.router, &DashboardRouter::selectionChanged, this, &TeamDestination::choose);
     choose();
 }
 
@@ -30,10 +29,10 @@ TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
     const QString workspaceId = m_services.workspaceId;
     PageCallbacks callbacks;
     // Returns at once; the deployment ends on Rooms.
-    callbacks.onDeploy = [deployment, workspaceId](const QList<AgentRecipe> &crew,
-                                                   const QString &name) {
-        QCoro::connect(deployment->deployTeam(crew, name, workspaceId), deployment, [] {});
-    };
+    callbacks.onDeploy
+        = [deployment, workspaceId](const QList<AgentRecipe> &crew, const QString &name) {
+              QCoro::connect(deployment->deployTeam(crew, name, workspaceId), deployment, [] {});
+          };
     callbacks.onDeleted = [self, router] {
         router->manageTeamId.reset();
         if (self)
@@ -45,12 +44,11 @@ TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
             self->choose();
     };
     callbacks.onLeadChanged = [deployment, workspaceId] {
-        QCoro::connect(deployment->services().syncWorkspaceObjects(workspaceId), deployment,
-                       [] {});
+        QCoro::connect(deployment->services().syncWorkspaceObjects(workspaceId), deployment, [] {});
     };
     // The team the page was built for, whatever the router manages by the time it runs.
-    callbacks.seatNewLead = [deployment, teamId,
-                             workspaceId]() -> QCoro::Task<std::optional<QString>> {
+    callbacks.seatNewLead
+        = [deployment, teamId, workspaceId]() -> QCoro::Task<std::optional<QString>> {
         return deployment->seatNewLead(teamId, workspaceId);
     };
     return callbacks;
