@@ -175,11 +175,11 @@ TEST_F(TeamPageProgram, TheSidebarsTeamsOpensThePageWhoseButtonsOpenTheWizardAnd
     EXPECT_TRUE(page->memberRows().at(0)->isLead());
 
     // A member's card opens its detail sheet over the program's stores.
-    QWidget *card = page->memberRows().at(0)->findChild<QWidget *>(QStringLiteral("team.") + teamId
-                                                                   + ".member.ada.row");
+    QWidget *card = page->memberRows().at(1)->findChild<QWidget *>(QStringLiteral("team.") + teamId
+                                                                   + ".member.cy.row");
     ASSERT_TRUE(card);
     ASSERT_TRUE(waitUntil([&] { return card->height() > 30; }));
-    QSignalSpy spy(page->memberRows().at(0), &TeamRosterRow::opened);
+    QSignalSpy spy(page->memberRows().at(1), &TeamRosterRow::opened);
     QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier,
                       QPoint(card->width() - 8, card->height() / 2));
     EXPECT_EQ(spy.count(), 1);
@@ -188,7 +188,7 @@ TEST_F(TeamPageProgram, TheSidebarsTeamsOpensThePageWhoseButtonsOpenTheWizardAnd
         sheet = window->findChild<PersonaDetailSheet *>();
         return sheet && sheet->isVisible();
     }));
-    EXPECT_EQ(sheet->persona().id, "ada");
+    EXPECT_EQ(sheet->persona().id, "cy");
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !page->page().editingPersona(); }));
     QTest::mouseClick(page->crewArea()->addAgentButton(), Qt::LeftButton);
