@@ -220,6 +220,9 @@ TEST_F(TeamPageProgram, ASignedOutCursorBlocksDeployUntilSignedInThenDeployEndsO
     ASSERT_EQ(panel->setupButtons().size(), 1);
     EXPECT_EQ(panel->setupButtons().at(0)->text(), "Sign in to Cursor");
     EXPECT_FALSE(panel->readinessLine()->isVisible());
+    // Persona names reach the panel as plain text.
+    EXPECT_EQ(panel->explanation()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(panel->explanation()->text().startsWith("Ada coordinates 1 specialist."));
     shoot("a-team-page-blocked");
 
     QTest::mouseClick(panel->setupButtons().at(0), Qt::LeftButton);
