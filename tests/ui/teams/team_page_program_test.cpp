@@ -10,8 +10,11 @@
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
+#include "app/shell_notifications.h"
+#include "app/workspace_realtime.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "realtime/workspace_roster_store.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -358,6 +361,39 @@ TEST_F(TeamPageProgram, DeletingADeployedTeamRetiresItsAgentsAndLeavesThePageCan
             },
             30s))
             << agent.toStdString();
+}
+
+TEST_F(TeamPageProgram, SavingAPersonaWithTwoOnlineSeatsAsksToRestartThemAndConfirmingPostsTwo)
+{
+    TeamDetailView *page = openPage();
+    ASSERT_TRUE(page);
+    recipes().setSeat("ada", "room-1", "agt-a");
+    recipes().setSeat("ada", teamId, "agt-b");
+    const auto online = [](const QString &id) {
+        DiscussionAgent agent;
+        agent.agentId = id;
+        agent.displayName = id == "agt-a" ? "Ada" : "  ";
+        agent.effectiveStatus = QStringLiteral("online");
+        return agent;
+    };
+    app->context().realtime().roster().setAgents({online("agt-a"), online("agt-b")});
+    QSignalSpy posted(&app->context().notificationHub(), &ShellNotificationHub::posted);
+    AgentRecipe ada = *page->page().leadPersona();
+    page->page().savePersona(ada);
+    TWDialogCenter &dialogs = app->ui().dialogs();
+    ASSERT_TRUE(dialogs.request());
+    EXPECT_EQ(dialogs.request()->spec.title, "Restart 2 agents running \u201cAda\u201d?");
+    ASSERT_EQ(dialogs.request()->spec.who.size(), 2);
+    EXPECT_EQ(dialogs.request()->spec.who.at(1).name, "Ada \u00b7 Lobby");
+    const TWDialogSpec spec = dialogs.request()->spec;
+    spec.primary.perform(QString());
+    dialogs.endRequest();
+    EXPECT_FALSE(page->page().restartPrompt());
+    int restarts = 0;
+    for (const QList<QVariant> &post : posted)
+        if (post.at(0).toString() == "com.tallowin.shell.remoteAgentAction")
+            ++restarts;
+    EXPECT_EQ(restarts, 2);
 }
 
 } // namespace team_page_program_test
