@@ -392,6 +392,10 @@ TEST_F(BenchStrip, Screenshots)
     QList<AgentRecipe> library = bundledPersonas();
     if (library.size() > 12)
         library = library.mid(0, 12);
+    // A few that cannot run here as they are: Cursor signed out, Antigravity missing.
+    library[2].kind = "cursor";
+    library[4].kind = "antigravity";
+    library[6].kind = "cursor";
     team.leadRecipeId = library.first().id;
     store.teams = {team};
     roster.setAgents({DiscussionAgent {.agentId = "tallowin",

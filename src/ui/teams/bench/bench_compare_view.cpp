@@ -168,6 +168,31 @@ private:
     bool m_expanded = false;
 };
 
+// The hairline under the header.
+class BenchHeaderRule final : public QWidget
+{
+public:
+    explicit BenchHeaderRule(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Tokens::hairline.resolve(this));
+    }
+};
+
+// The two flexible columns share the width evenly, whatever their texts.
+void shareWidth(QWidget *cell)
+{
+    QSizePolicy policy = cell->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    cell->setSizePolicy(policy);
+}
+
 } // namespace
 
 // One bench row with its contract beneath it; clicking toggles the contract, dragging carries
@@ -213,10 +238,12 @@ public:
         m_does = new TWText(QString(), benchCaptionType, Tokens::inkSecondary, m_line);
         m_does->setWordWrap(true);
         m_does->setMaximumHeight(m_does->fontMetrics().lineSpacing() * 2);
+        shareWidth(m_does);
         row->addWidget(m_does, 1);
         m_bestAt = new TWText(QString(), benchCaptionType, Tokens::success, m_line);
         m_bestAt->setWordWrap(true);
         m_bestAt->setMaximumHeight(m_bestAt->fontMetrics().lineSpacing() * 2);
+        shareWidth(m_bestAt);
         row->addWidget(m_bestAt, 1);
 
         auto *modelCell = new QWidget(m_line);
@@ -507,8 +534,11 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
     nameRow->addWidget(name);
     nameRow->addStretch();
     row->addWidget(nameCell);
-    row->addWidget(title(QStringLiteral("Does")), 1);
-    row->addWidget(title(QStringLiteral("Best at")), 1);
+    for (const QString &text : {QStringLiteral("Does"), QStringLiteral("Best at")}) {
+        TWText *cell = title(text);
+        shareWidth(cell);
+        row->addWidget(cell, 1);
+    }
     auto *model = new BenchSortButton(QStringLiteral("Model"), header);
     model->setObjectName(slug + QStringLiteral("model"));
     auto *modelCell = new QWidget(header);
@@ -518,13 +548,10 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
     modelRow->addWidget(model);
     modelRow->addStretch();
     row->addWidget(modelCell);
-    row->addSpacing(56);
+    // Over the add control and the chevron; a spacer gets no layout spacing of its own.
+    row->addSpacing(12 + 56);
     layout->addWidget(header);
-    auto *divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setObjectName(QStringLiteral("bench.compare.divider"));
-    divider->setAutoFillBackground(true);
-    layout->addWidget(divider);
+    layout->addWidget(new BenchHeaderRule(this));
     m_nameSort = name;
     m_modelSort = model;
     connect(name, &QToolButton::clicked, this,
@@ -539,11 +566,6 @@ void BenchCompareView::refreshHeader()
         ->setActive(m_sort == BenchGrouping::CompareSort::Name);
     static_cast<BenchSortButton *>(m_modelSort)
         ->setActive(m_sort == BenchGrouping::CompareSort::Model);
-    if (auto *divider = findChild<QWidget *>(QStringLiteral("bench.compare.divider"))) {
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::Window, Tokens::hairline.resolve(this));
-        divider->setPalette(palette);
-    }
 }
 
 QList<BenchCompareView::ContractRow>

@@ -82,6 +82,7 @@ TeamBenchStrip::TeamBenchStrip(const QString &teamId, const RecipeStore &recipes
     m_empty = new TWText(QStringLiteral("Drag a member here to take them off the team."),
                          benchHintType, Tokens::inkTertiary, this);
     m_layout->addWidget(m_empty);
+    m_layout->addStretch();
 
     connect(&recipes, &RecipeStore::savedTeamsChanged, this, &TeamBenchStrip::refresh);
     connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &TeamBenchStrip::refreshSeat);
