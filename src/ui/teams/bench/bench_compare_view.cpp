@@ -499,8 +499,6 @@ BenchCompareView::BenchCompareView(const QString &teamId, QWidget *parent)
     : QWidget(parent)
     , m_teamId(teamId)
 {
-    setObjectName(QStringLiteral("team.") + accessibilitySlug(teamId)
-                  + QStringLiteral(".bench.compare"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -508,7 +506,30 @@ BenchCompareView::BenchCompareView(const QString &teamId, QWidget *parent)
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(0);
     layout->addLayout(m_rowsLayout);
+    nameParts();
     refreshHeader();
+}
+
+void BenchCompareView::nameParts()
+{
+    const QString prefix = QStringLiteral("team.") + accessibilitySlug(m_teamId);
+    setObjectName(prefix + QStringLiteral(".bench.compare"));
+    m_nameSort->setObjectName(prefix + QStringLiteral(".bench.sort.name"));
+    m_modelSort->setObjectName(prefix + QStringLiteral(".bench.sort.model"));
+}
+
+void BenchCompareView::setTeamId(const QString &teamId)
+{
+    if (teamId == m_teamId)
+        return;
+    m_teamId = teamId;
+    nameParts();
+    for (BenchCompareRow *row : std::as_const(m_rowWidgets))
+        delete row;
+    m_rowWidgets.clear();
+    const QList<BenchRowFacts> rows = m_rows;
+    m_rows.clear();
+    setRows(rows);
 }
 
 void BenchCompareView::buildHeader(QVBoxLayout *layout)
@@ -523,10 +544,7 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
         label->setTracking(0.8);
         return label;
     };
-    const QString slug
-        = QStringLiteral("team.") + accessibilitySlug(m_teamId) + QStringLiteral(".bench.sort.");
     auto *name = new BenchSortButton(QStringLiteral("Persona"), header);
-    name->setObjectName(slug + QStringLiteral("name"));
     auto *nameCell = new QWidget(header);
     nameCell->setFixedWidth(180);
     auto *nameRow = new QHBoxLayout(nameCell);
@@ -540,7 +558,6 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
         row->addWidget(cell, 1);
     }
     auto *model = new BenchSortButton(QStringLiteral("Model"), header);
-    model->setObjectName(slug + QStringLiteral("model"));
     auto *modelCell = new QWidget(header);
     modelCell->setFixedWidth(150);
     auto *modelRow = new QHBoxLayout(modelCell);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "teams/bench/bench_row_facts.h"
+#include "ui/teams/page/team_page_parts.h"
 
 #include <QWidget>
 
@@ -28,6 +29,17 @@ class TeamBenchStrip final : public QWidget
 public:
     static inline const QString schemeKey = QStringLiteral("tallowin.prefs.benchGroupBy");
 
+    // What the strip reads besides its inputs: the saved teams it ranks by, the roster with the
+    // managed coordinator seat, and the stored grouping.
+    struct Services
+    {
+        const RecipeStore &recipes;
+        const WorkspaceRosterStore &roster;
+        UserDefaults &defaults;
+    };
+
+    // The page's form: each action is called for its signal (an empty one for nothing).
+    TeamBenchStrip(TeamBenchStripActions actions, Services services, QWidget *parent = nullptr);
     // `recipes` gives the saved teams the bench is ranked by; `roster` the managed coordinator
     // seat. Both are followed as they publish.
     TeamBenchStrip(const QString &teamId, const RecipeStore &recipes,
@@ -35,6 +47,8 @@ public:
                    QWidget *parent = nullptr);
     ~TeamBenchStrip() override;
 
+    // Everything the page redraws it from, at once.
+    void setInputs(const TeamBenchStripInputs &inputs);
     void setTeam(const SavedTeam &team);
     void setLibrary(const QList<AgentRecipe> &library);
     void setReadiness(const CLIReadinessMap &readiness, const CLIModelMap &models);
@@ -77,6 +91,8 @@ private:
     void buildHeader(QVBoxLayout *layout);
     void refresh();
     void refreshSeat();
+    void setTeamId(const QString &teamId);
+    void nameParts();
     void refreshBenchTabs(const QList<BenchGrouping::Bucket> &buckets, int candidates);
     void setDropTargeted(bool targeted);
 
