@@ -268,14 +268,10 @@ TEST_F(BenchStrip, TheHintNamesTheStuckPersonaAndIsTheCueTarget)
     EXPECT_EQ(strip->findChild<TWText *>("team.night-shift.bench.hint")->text(), strip->addHint());
 }
 
-TEST_F(BenchStrip, ThePageFormTakesItsInputsAndCallsItsActions)
+TEST_F(BenchStrip, TakesThePageInputsAtOnceUnderItsTeamsNames)
 {
-    QStringList calls;
-    TeamBenchStrip strip(TeamBenchStripActions {
-                             .onAdd = [&](const AgentRecipe &p) { calls.append("add " + p.id); },
-                             .onDropMember = [&](const QString &id) { calls.append("drop " + id); },
-                         },
-                         TeamBenchStrip::Services {store, roster, defaults});
+    TeamBenchStrip strip({}, store, roster, defaults);
+    QSignalSpy added(&strip, &TeamBenchStrip::addRequested);
     strip.setInputs(TeamBenchStripInputs {.teamId = "t.2",
                                           .team = team,
                                           .library = {persona("ada", "Coder")},
@@ -284,14 +280,11 @@ TEST_F(BenchStrip, ThePageFormTakesItsInputsAndCallsItsActions)
     EXPECT_EQ(strip.objectName(), "team.t-2.bench");
     EXPECT_TRUE(tabNamed(&strip, "team.t-2.bench.groupBy.readyHere"));
     EXPECT_TRUE(tabNamed(&strip, "team.t-2.bench.tab.coding"));
+    EXPECT_TRUE(strip.findChild<QWidget *>("team.t-2.bench.row.ada"));
     auto *add = strip.findChild<BenchAddControl *>("team.t-2.bench.add.ada");
     ASSERT_TRUE(add);
     QTest::mouseClick(add->button(), Qt::LeftButton);
-    EXPECT_TRUE(dropText(&strip, "tallowin.member:bo"));
-    // An action the page left empty does nothing.
-    strip.setLeadWithManagedOffered(true);
-    Q_EMIT strip.setUpRequested("claude");
-    EXPECT_EQ(calls, (QStringList {"add ada", "drop bo"}));
+    EXPECT_EQ(added.size(), 1);
 }
 
 class CompareView : public testing::Test

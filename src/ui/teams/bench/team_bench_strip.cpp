@@ -120,21 +120,6 @@ void TeamBenchStrip::setTeamId(const QString &teamId)
     refresh();
 }
 
-TeamBenchStrip::TeamBenchStrip(TeamBenchStripActions actions, Services services, QWidget *parent)
-    : TeamBenchStrip(QString(), services.recipes, services.roster, services.defaults, parent)
-{
-    if (actions.onAdd)
-        connect(this, &TeamBenchStrip::addRequested, this, actions.onAdd);
-    if (actions.onRecastAndAdd)
-        connect(this, &TeamBenchStrip::recastAndAddRequested, this, actions.onRecastAndAdd);
-    if (actions.onSetUp)
-        connect(this, &TeamBenchStrip::setUpRequested, this, actions.onSetUp);
-    if (actions.onDropMember)
-        connect(this, &TeamBenchStrip::memberDropped, this, actions.onDropMember);
-    if (actions.onLeadWithManaged)
-        connect(this, &TeamBenchStrip::leadWithManagedRequested, this, actions.onLeadWithManaged);
-}
-
 TeamBenchStrip::~TeamBenchStrip() = default;
 
 void TeamBenchStrip::setInputs(const TeamBenchStripInputs &inputs)

@@ -29,17 +29,6 @@ class TeamBenchStrip final : public QWidget
 public:
     static inline const QString schemeKey = QStringLiteral("tallowin.prefs.benchGroupBy");
 
-    // What the strip reads besides its inputs: the saved teams it ranks by, the roster with the
-    // managed coordinator seat, and the stored grouping.
-    struct Services
-    {
-        const RecipeStore &recipes;
-        const WorkspaceRosterStore &roster;
-        UserDefaults &defaults;
-    };
-
-    // The page's form: each action is called for its signal (an empty one for nothing).
-    TeamBenchStrip(TeamBenchStripActions actions, Services services, QWidget *parent = nullptr);
     // `recipes` gives the saved teams the bench is ranked by; `roster` the managed coordinator
     // seat. Both are followed as they publish.
     TeamBenchStrip(const QString &teamId, const RecipeStore &recipes,
