@@ -186,7 +186,7 @@ protected:
 };
 
 // The two flexible columns share the width evenly, whatever their texts.
-void shareWidth(QWidget *cell)
+void benchShareWidth(QWidget *cell)
 {
     QSizePolicy policy = cell->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
@@ -238,12 +238,12 @@ public:
         m_does = new TWText(QString(), benchCaptionType, Tokens::inkSecondary, m_line);
         m_does->setWordWrap(true);
         m_does->setMaximumHeight(m_does->fontMetrics().lineSpacing() * 2);
-        shareWidth(m_does);
+        benchShareWidth(m_does);
         row->addWidget(m_does, 1);
         m_bestAt = new TWText(QString(), benchCaptionType, Tokens::success, m_line);
         m_bestAt->setWordWrap(true);
         m_bestAt->setMaximumHeight(m_bestAt->fontMetrics().lineSpacing() * 2);
-        shareWidth(m_bestAt);
+        benchShareWidth(m_bestAt);
         row->addWidget(m_bestAt, 1);
 
         auto *modelCell = new QWidget(m_line);
@@ -554,7 +554,7 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
     row->addWidget(nameCell);
     for (const QString &text : {QStringLiteral("Does"), QStringLiteral("Best at")}) {
         TWText *cell = title(text);
-        shareWidth(cell);
+        benchShareWidth(cell);
         row->addWidget(cell, 1);
     }
     auto *model = new BenchSortButton(QStringLiteral("Model"), header);
