@@ -176,6 +176,20 @@ TEST_F(BenchStrip, GroupByPillsStoreTheSchemeAndSendTheTabBackToAll)
     EXPECT_EQ(strip->benchTabs()->selection(), "all");
 }
 
+TEST_F(BenchStrip, ATabWhoseBucketVanishedShowsEveryCandidate)
+{
+    auto strip
+        = makeStrip({persona("l", "Team Lead"), persona("c", "Coder"), persona("r", "Reviewer")});
+    QTest::mouseClick(tabNamed(strip.get(), "team.night-shift.bench.tab.lead"), Qt::LeftButton);
+    EXPECT_EQ(strip->compareView()->shownOrder(), (QStringList {"l"}));
+    team.memberRecipeIds.append("l");
+    strip->setTeam(team);
+    EXPECT_EQ(strip->tab(), "lead");
+    EXPECT_EQ(strip->compareView()->shownOrder(), (QStringList {"c", "r"}));
+    EXPECT_FALSE(tabNamed(strip.get(), "team.night-shift.bench.tab.lead"));
+    EXPECT_FALSE(tabNamed(strip.get(), "team.night-shift.bench.tab.all")->isChecked());
+}
+
 TEST_F(BenchStrip, ReadsTheStoredSchemeExactly)
 {
     for (const auto &[raw, expected] : {std::pair {"readyHere", BenchGrouping::Scheme::ReadyHere},
