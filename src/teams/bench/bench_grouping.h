@@ -95,6 +95,7 @@ struct Drag
     QString text() const;
     // None for a text with neither prefix, or a prefix with nothing after it.
     static std::optional<Drag> decode(const QString &text);
+    static std::optional<Drag> fromText(const QString &text) { return decode(text); }
 };
 
 // The member ids of dropped texts, in drop order, duplicates kept.

@@ -75,7 +75,7 @@ void BenchAddControl::setFacts(const BenchRowFacts &facts)
 void BenchAddControl::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         m_button->update();
 }
 

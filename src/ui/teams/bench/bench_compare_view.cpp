@@ -168,6 +168,31 @@ private:
     bool m_expanded = false;
 };
 
+// The hairline under the header.
+class BenchHeaderRule final : public QWidget
+{
+public:
+    explicit BenchHeaderRule(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Tokens::hairline.resolve(this));
+    }
+};
+
+// The two flexible columns share the width evenly, whatever their texts.
+void benchShareWidth(QWidget *cell)
+{
+    QSizePolicy policy = cell->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    cell->setSizePolicy(policy);
+}
+
 } // namespace
 
 // One bench row with its contract beneath it; clicking toggles the contract, dragging carries
@@ -213,10 +238,12 @@ public:
         m_does = new TWText(QString(), benchCaptionType, Tokens::inkSecondary, m_line);
         m_does->setWordWrap(true);
         m_does->setMaximumHeight(m_does->fontMetrics().lineSpacing() * 2);
+        benchShareWidth(m_does);
         row->addWidget(m_does, 1);
         m_bestAt = new TWText(QString(), benchCaptionType, Tokens::success, m_line);
         m_bestAt->setWordWrap(true);
         m_bestAt->setMaximumHeight(m_bestAt->fontMetrics().lineSpacing() * 2);
+        benchShareWidth(m_bestAt);
         row->addWidget(m_bestAt, 1);
 
         auto *modelCell = new QWidget(m_line);
@@ -472,8 +499,6 @@ BenchCompareView::BenchCompareView(const QString &teamId, QWidget *parent)
     : QWidget(parent)
     , m_teamId(teamId)
 {
-    setObjectName(QStringLiteral("team.") + accessibilitySlug(teamId)
-                  + QStringLiteral(".bench.compare"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -481,7 +506,30 @@ BenchCompareView::BenchCompareView(const QString &teamId, QWidget *parent)
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(0);
     layout->addLayout(m_rowsLayout);
+    nameParts();
     refreshHeader();
+}
+
+void BenchCompareView::nameParts()
+{
+    const QString prefix = QStringLiteral("team.") + accessibilitySlug(m_teamId);
+    setObjectName(prefix + QStringLiteral(".bench.compare"));
+    m_nameSort->setObjectName(prefix + QStringLiteral(".bench.sort.name"));
+    m_modelSort->setObjectName(prefix + QStringLiteral(".bench.sort.model"));
+}
+
+void BenchCompareView::setTeamId(const QString &teamId)
+{
+    if (teamId == m_teamId)
+        return;
+    m_teamId = teamId;
+    nameParts();
+    for (BenchCompareRow *row : std::as_const(m_rowWidgets))
+        delete row;
+    m_rowWidgets.clear();
+    const QList<BenchRowFacts> rows = m_rows;
+    m_rows.clear();
+    setRows(rows);
 }
 
 void BenchCompareView::buildHeader(QVBoxLayout *layout)
@@ -496,10 +544,7 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
         label->setTracking(0.8);
         return label;
     };
-    const QString slug
-        = QStringLiteral("team.") + accessibilitySlug(m_teamId) + QStringLiteral(".bench.sort.");
     auto *name = new BenchSortButton(QStringLiteral("Persona"), header);
-    name->setObjectName(slug + QStringLiteral("name"));
     auto *nameCell = new QWidget(header);
     nameCell->setFixedWidth(180);
     auto *nameRow = new QHBoxLayout(nameCell);
@@ -507,10 +552,12 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
     nameRow->addWidget(name);
     nameRow->addStretch();
     row->addWidget(nameCell);
-    row->addWidget(title(QStringLiteral("Does")), 1);
-    row->addWidget(title(QStringLiteral("Best at")), 1);
+    for (const QString &text : {QStringLiteral("Does"), QStringLiteral("Best at")}) {
+        TWText *cell = title(text);
+        benchShareWidth(cell);
+        row->addWidget(cell, 1);
+    }
     auto *model = new BenchSortButton(QStringLiteral("Model"), header);
-    model->setObjectName(slug + QStringLiteral("model"));
     auto *modelCell = new QWidget(header);
     modelCell->setFixedWidth(150);
     auto *modelRow = new QHBoxLayout(modelCell);
@@ -518,13 +565,10 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
     modelRow->addWidget(model);
     modelRow->addStretch();
     row->addWidget(modelCell);
-    row->addSpacing(56);
+    // Over the add control and the chevron; a spacer gets no layout spacing of its own.
+    row->addSpacing(12 + 56);
     layout->addWidget(header);
-    auto *divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setObjectName(QStringLiteral("bench.compare.divider"));
-    divider->setAutoFillBackground(true);
-    layout->addWidget(divider);
+    layout->addWidget(new BenchHeaderRule(this));
     m_nameSort = name;
     m_modelSort = model;
     connect(name, &QToolButton::clicked, this,
@@ -539,11 +583,6 @@ void BenchCompareView::refreshHeader()
         ->setActive(m_sort == BenchGrouping::CompareSort::Name);
     static_cast<BenchSortButton *>(m_modelSort)
         ->setActive(m_sort == BenchGrouping::CompareSort::Model);
-    if (auto *divider = findChild<QWidget *>(QStringLiteral("bench.compare.divider"))) {
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::Window, Tokens::hairline.resolve(this));
-        divider->setPalette(palette);
-    }
 }
 
 QList<BenchCompareView::ContractRow>

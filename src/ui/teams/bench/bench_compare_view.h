@@ -23,6 +23,8 @@ public:
     // Rows are kept by persona id: a row whose persona stays is updated, not rebuilt.
     void setRows(const QList<BenchRowFacts> &rows);
     void setLibrary(const QList<AgentRecipe> &library);
+    // Another team's bench: the rows are built again under its identifiers.
+    void setTeamId(const QString &teamId);
 
     BenchGrouping::CompareSort sort() const { return m_sort; }
     const std::optional<QString> &expanded() const { return m_expanded; }
@@ -55,6 +57,7 @@ private:
     void buildHeader(QVBoxLayout *layout);
     void refresh();
     void refreshHeader();
+    void nameParts();
 
     QString m_teamId;
     QList<BenchRowFacts> m_rows;

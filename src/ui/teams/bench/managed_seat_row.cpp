@@ -5,6 +5,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -43,6 +44,20 @@ ManagedSeatRow::ManagedSeatRow(const QString &teamId, const DiscussionAgent &sea
     row->addWidget(m_makeLead, 0, Qt::AlignVCenter);
     connect(m_makeLead, &QPushButton::clicked, this, &ManagedSeatRow::makeLeadRequested);
     setSeat(seat);
+    refreshIcon();
+}
+
+void ManagedSeatRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        refreshIcon();
+}
+
+void ManagedSeatRow::refreshIcon()
+{
+    m_makeLead->setIcon(QIcon(kitIconPixmap(QStringLiteral("megaphone"), 14,
+                                            Tokens::ink.resolve(this), devicePixelRatioF())));
 }
 
 void ManagedSeatRow::setSeat(const DiscussionAgent &seat)

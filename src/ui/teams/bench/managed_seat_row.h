@@ -24,8 +24,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void refreshIcon();
+
     AgentAvatar *m_avatar;
     TWText *m_name;
     QPushButton *m_makeLead;

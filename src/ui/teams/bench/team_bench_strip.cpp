@@ -11,6 +11,7 @@
 #include "ui/teams/bench/bench_compare_view.h"
 #include "ui/teams/bench/managed_seat_row.h"
 
+#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
@@ -50,7 +51,6 @@ TeamBenchStrip::TeamBenchStrip(const QString &teamId, const RecipeStore &recipes
     , m_roster(roster)
     , m_defaults(defaults)
 {
-    setObjectName(QStringLiteral("team.") + accessibilitySlug(teamId) + QStringLiteral(".bench"));
     setAccessibleName(QStringLiteral("Bench"));
     setAcceptDrops(true);
     m_layout = new QVBoxLayout(this);
@@ -72,8 +72,6 @@ TeamBenchStrip::TeamBenchStrip(const QString &teamId, const RecipeStore &recipes
     connect(m_compare, &BenchCompareView::setUpRequested, this, &TeamBenchStrip::setUpRequested);
 
     m_hint = new TWText(QString(), benchHintType, Tokens::inkTertiary, this);
-    m_hint->setObjectName(QStringLiteral("team.") + accessibilitySlug(teamId)
-                          + QStringLiteral(".bench.hint"));
     m_hint->setWordWrap(true);
     m_layout->addWidget(m_hint);
     m_hintCue = std::make_unique<AttentionCueTarget>(m_hint, QStringLiteral("bench-addHint"),
@@ -82,6 +80,7 @@ TeamBenchStrip::TeamBenchStrip(const QString &teamId, const RecipeStore &recipes
     m_empty = new TWText(QStringLiteral("Drag a member here to take them off the team."),
                          benchHintType, Tokens::inkTertiary, this);
     m_layout->addWidget(m_empty);
+    m_layout->addStretch();
 
     connect(&recipes, &RecipeStore::savedTeamsChanged, this, &TeamBenchStrip::refresh);
     connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &TeamBenchStrip::refreshSeat);
@@ -91,11 +90,47 @@ TeamBenchStrip::TeamBenchStrip(const QString &teamId, const RecipeStore &recipes
         m_tab = QStringLiteral("all");
         refresh();
     });
+    nameParts();
+    refreshSeat();
+    refresh();
+}
+
+void TeamBenchStrip::nameParts()
+{
+    const QString prefix = QStringLiteral("team.") + accessibilitySlug(m_teamId);
+    setObjectName(prefix + QStringLiteral(".bench"));
+    m_hint->setObjectName(prefix + QStringLiteral(".bench.hint"));
+    m_count->setObjectName(prefix + QStringLiteral(".bench.count"));
+    for (int i = 0; QAbstractButton *pill = m_groupBy->tab(i); ++i)
+        pill->setObjectName(prefix + QStringLiteral(".bench.groupBy.")
+                            + accessibilitySlug(pill->property("tabKey").toString()));
+}
+
+void TeamBenchStrip::setTeamId(const QString &teamId)
+{
+    if (teamId == m_teamId)
+        return;
+    m_teamId = teamId;
+    nameParts();
+    m_compare->setTeamId(teamId);
+    m_benchTabItems.clear(); // named after the team: built again
+    delete m_seatRow;
+    m_seatRow = nullptr;
     refreshSeat();
     refresh();
 }
 
 TeamBenchStrip::~TeamBenchStrip() = default;
+
+void TeamBenchStrip::setInputs(const TeamBenchStripInputs &inputs)
+{
+    setTeamId(inputs.teamId);
+    setTeam(inputs.team);
+    setLibrary(inputs.library);
+    setReadiness(inputs.readiness, inputs.models);
+    setCueAddHint(inputs.cueAddHint);
+    setLeadWithManagedOffered(inputs.offersLeadWithManaged);
+}
 
 void TeamBenchStrip::buildHeader(QVBoxLayout *layout)
 {
@@ -106,8 +141,6 @@ void TeamBenchStrip::buildHeader(QVBoxLayout *layout)
     starters->setTracking(1.6);
     header->addWidget(starters);
     m_count = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, this);
-    m_count->setObjectName(QStringLiteral("team.") + accessibilitySlug(m_teamId)
-                           + QStringLiteral(".bench.count"));
     header->addWidget(m_count);
     header->addWidget(new BenchHairline(this), 1, Qt::AlignVCenter);
 
@@ -117,17 +150,12 @@ void TeamBenchStrip::buildHeader(QVBoxLayout *layout)
     groupRow->setSpacing(8);
     groupRow->addWidget(
         new TWText(QStringLiteral("Group by"), Tokens::typeCaption, Tokens::inkTertiary, this));
-    const QString teamSlug = accessibilitySlug(m_teamId);
     m_groupBy = new TWPillTabs(
         {{QStringLiteral("function"), QStringLiteral("Function"), std::nullopt},
          {QStringLiteral("provider"), QStringLiteral("Provider"), std::nullopt},
          {QStringLiteral("readyHere"), QStringLiteral("Ready here"), std::nullopt}},
         BenchGrouping::schemeKey(scheme()), QStringLiteral("Group the bench by"),
-        [teamSlug](const QString &key) {
-            return QStringLiteral("team.") + teamSlug + QStringLiteral(".bench.groupBy.")
-                + accessibilitySlug(key);
-        },
-        m_groupByBox);
+        [](const QString &key) { return key; }, m_groupByBox);
     groupRow->addWidget(m_groupBy);
     connect(m_groupBy, &TWPillTabs::selectionChanged, this, [this](const QString &key) {
         if (key != BenchGrouping::schemeKey(scheme()))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "teams/bench/bench_row_facts.h"
+#include "ui/teams/page/team_page_parts.h"
 
 #include <QWidget>
 
@@ -35,6 +36,8 @@ public:
                    QWidget *parent = nullptr);
     ~TeamBenchStrip() override;
 
+    // Everything the page redraws it from, at once.
+    void setInputs(const TeamBenchStripInputs &inputs);
     void setTeam(const SavedTeam &team);
     void setLibrary(const QList<AgentRecipe> &library);
     void setReadiness(const CLIReadinessMap &readiness, const CLIModelMap &models);
@@ -77,6 +80,8 @@ private:
     void buildHeader(QVBoxLayout *layout);
     void refresh();
     void refreshSeat();
+    void setTeamId(const QString &teamId);
+    void nameParts();
     void refreshBenchTabs(const QList<BenchGrouping::Bucket> &buckets, int candidates);
     void setDropTargeted(bool targeted);
 
