@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               {},
                               twoTeams,
-                              {"Remove from team"}}),
+                              {"Make Host the lead", "Remove from team"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MemberMenuItemsTest, CarriesTheIdsAndArgumentsTheActionsNeed)
