@@ -29,6 +29,18 @@ public:
     void toggleSort(BenchGrouping::CompareSort key);
     void toggleExpanded(const QString &personaId);
 
+    struct ContractRow
+    {
+        QString label;
+        QString value;
+
+        bool operator==(const ContractRow &) const = default;
+    };
+    // The contract's grid: model, fallback, provider, the siblings in `library` when there
+    // are any, and the use on saved teams.
+    static QList<ContractRow> contractRows(const BenchRowFacts &facts,
+                                           const QList<AgentRecipe> &library);
+
     // The persona ids in shown order.
     QStringList shownOrder() const;
     QWidget *rowWidget(const QString &personaId) const;
@@ -42,6 +54,7 @@ Q_SIGNALS:
 private:
     void buildHeader(QVBoxLayout *layout);
     void refresh();
+    void refreshHeader();
 
     QString m_teamId;
     QList<BenchRowFacts> m_rows;

@@ -13,6 +13,7 @@ class QLabel;
 class RecipeStore;
 class TWPillTabs;
 class TWText;
+class QVBoxLayout;
 class UserDefaults;
 class WorkspaceRosterStore;
 
@@ -73,7 +74,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void buildHeader(QVBoxLayout *layout);
     void refresh();
+    void refreshSeat();
+    void refreshBenchTabs(const QList<BenchGrouping::Bucket> &buckets, int candidates);
     void setDropTargeted(bool targeted);
 
     QString m_teamId;
@@ -85,6 +89,7 @@ private:
     CLIReadinessMap m_readiness;
     CLIModelMap m_models;
     bool m_leadWithManagedOffered = false;
+    bool m_cueAddHint = false;
     bool m_dropTargeted = false;
     QString m_tab = QStringLiteral("all");
 
@@ -92,8 +97,10 @@ private:
     QWidget *m_groupByBox = nullptr;
     TWPillTabs *m_groupBy = nullptr;
     ManagedSeatRow *m_seatRow = nullptr;
+    QVBoxLayout *m_layout = nullptr;
     QWidget *m_benchTabsBox = nullptr;
     TWPillTabs *m_benchTabs = nullptr;
+    QList<QString> m_benchTabItems; // "key|label|count" of the tabs shown
     BenchCompareView *m_compare = nullptr;
     TWText *m_hint = nullptr;
     std::unique_ptr<AttentionCueTarget> m_hintCue;

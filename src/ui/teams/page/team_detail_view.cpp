@@ -11,6 +11,11 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
+#include "teams/store/team_names.h"
+#include "ui/teams/bench/team_bench_strip.h"
+#include "ui/teams/members/team_lead_change.h"
+#include "ui/teams/members/team_member_menu.h"
+#include "ui/teams/members/team_roster_row.h"
 #include "ui/teams/page/team_header_panel.h"
 #include "ui/teams/page/team_page_controller.h"
 #include "ui/teams/persona_detail_sheet.h"
@@ -148,6 +153,19 @@ private:
         return font;
     }
 };
+
+// What a member menu offers, as one text to compare.
+QString menuKey(const QList<MemberMenuItem> &items)
+{
+    QString key;
+    for (const MemberMenuItem &item : items)
+        key += QString::number(int(item.action)) + QChar(0x1F) + item.label + QChar(0x1F)
+            + item.symbol + QChar(0x1F) + item.accessibilityId + QChar(0x1F) + item.argument
+            + QChar(0x1F) + QString::number(item.destructive)
+            + QString::number(item.separatorBefore) + QLatin1Char('[') + menuKey(item.children)
+            + QLatin1Char(']');
+    return key;
+}
 
 QStringList droppedTexts(const QMimeData *mime)
 {
@@ -290,6 +308,9 @@ TeamDetailView::TeamDetailView(TeamPageController &page, TWDialogCenter &dialogs
     m_startersLayout = new QVBoxLayout(m_startersContent);
     m_startersLayout->setContentsMargins(0, 8, 0, 0);
     m_startersLayout->setSpacing(0);
+    m_bench = new TeamBenchStrip(page.teamId(), page.services().store, page.services().roster,
+                                 m_sheets.defaults);
+    m_startersLayout->addWidget(m_bench);
     left->addWidget(m_startersContent);
     left->addStretch(1);
 
@@ -309,6 +330,15 @@ TeamDetailView::TeamDetailView(TeamPageController &page, TWDialogCenter &dialogs
     side->addWidget(m_panel);
     columns->addLayout(side);
 
+    TeamPageController *controller = &m_page;
+    connect(m_bench, &TeamBenchStrip::addRequested, controller, &TeamPageController::addFromBench);
+    connect(m_bench, &TeamBenchStrip::recastAndAddRequested, controller,
+            &TeamPageController::recastAndAdd);
+    connect(m_bench, &TeamBenchStrip::setUpRequested, controller,
+            [controller](const QString &kind) { controller->setSettingUpCLI(kind); });
+    connect(m_bench, &TeamBenchStrip::memberDropped, controller, &TeamPageController::dropMember);
+    connect(m_bench, &TeamBenchStrip::leadWithManagedRequested, controller,
+            [controller] { leadWithManagedCoordinator(*controller); });
     connect(toggle, &QAbstractButton::clicked, this,
             [this](bool checked) { m_page.setStartersExpanded(checked); });
     const auto resetWhenEnded = [](TWDialogRequester *dialog, std::function<void()> reset) {
@@ -357,12 +387,24 @@ void TeamDetailView::refresh()
     if (team) {
         m_hero->eyebrowView()->setText(m_page.eyebrowText());
         m_hero->titleView()->setText(team->name);
+        const std::optional<AgentRecipe> lead = m_page.leadPersona();
+        QStringList memberNames;
+        for (const AgentRecipe &member : m_page.memberPersonas())
+            memberNames << member.name;
+        m_hero->ledeView()->setText(
+            rosterSummary(lead ? std::optional(lead->name) : std::nullopt, memberNames));
         static_cast<TeamStatusPill *>(m_pillWidget)
             ->setStatus(m_page.statusText(), m_page.deployedCopy().has_value());
         const bool expanded = m_page.startersExpanded();
         m_startersToggle->setChecked(expanded);
         m_startersContent->setVisible(expanded);
         refreshRows();
+        const TeamBenchStripInputs bench = m_page.benchInputs();
+        m_bench->setTeam(bench.team);
+        m_bench->setLibrary(bench.library);
+        m_bench->setReadiness(bench.readiness, bench.models);
+        m_bench->setCueAddHint(bench.cueAddHint);
+        m_bench->setLeadWithManagedOffered(bench.offersLeadWithManaged);
         m_panel->refresh();
         m_crew->update();
     }
@@ -373,12 +415,45 @@ void TeamDetailView::refresh()
 
 void TeamDetailView::refreshRows()
 {
-    // The member rows come with the roster row widget.
+    const std::optional<SavedTeam> team = m_page.team();
+    const QList<AgentRecipe> personas = m_page.teamPersonas();
+    m_shownPersonas = personas;
+    while (m_memberRows.size() > personas.size()) {
+        delete m_memberRows.takeLast();
+        m_rowMenus.removeLast();
+    }
+    while (m_memberRows.size() < personas.size()) {
+        const qsizetype index = m_memberRows.size();
+        auto *row = new TeamRosterRow;
+        connect(row, &TeamRosterRow::opened, this, [this, index] {
+            if (index < m_shownPersonas.size())
+                m_page.setEditingPersona(m_shownPersonas.at(index));
+        });
+        m_crew->rows()->addWidget(row);
+        m_memberRows.append(row);
+        m_rowMenus.append(QPair<AgentRecipe, QString>());
+    }
+    const CLICatalog &catalog = m_page.services().catalog.catalog();
+    for (qsizetype i = 0; i < personas.size(); ++i) {
+        const AgentRecipe &persona = personas.at(i);
+        const bool isLead = team && persona.id == team->leadRecipeId;
+        TeamRosterRow *row = m_memberRows.at(i);
+        row->setMember(m_page.teamId(), persona, isLead, m_page.memberWarning(persona),
+                       TeamRosterRow::modelLine(persona, catalog));
+        // A menu is replaced only when what it offers changes (never under an open one).
+        const QString items = menuKey(memberMenuItems(memberMenuFacts(m_page, persona, isLead)));
+        if (m_rowMenus.at(i).first != persona || m_rowMenus.at(i).second != items) {
+            m_rowMenus[i] = {persona, items};
+            row->setMenu(memberMenu(m_page, persona, isLead, row));
+        }
+    }
 }
 
 void TeamDetailView::refreshDialogs()
 {
     m_renameDialog->setSpec(m_page.renameSpec());
+    m_leadDialog->setSpec(leadConfirmationSpec(m_page));
+    m_redeployDialog->setSpec(redeployNoteSpec(m_page));
     m_restartDialog->setSpec(m_page.restartSpec());
 }
 
@@ -435,8 +510,8 @@ QDialog *TeamDetailView::presentSheet(Sheet kind)
             services.cliReadiness,
             m_page.teamId(),
             m_sheets.purposeStep,
-            m_page.preferredNewAgentKind(),
-            [page](const std::optional<QString> &) { page->setAddingAgent(false); }};
+            [page](const std::optional<QString> &) { page->setAddingAgent(false); },
+            m_page.preferredNewAgentKind()};
         sheet = openAddAgentWizard(opening, host);
         if (!sheet) {
             m_page.setAddingAgent(false);

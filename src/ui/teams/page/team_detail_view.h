@@ -23,11 +23,14 @@ class TWDialogCenter;
 class TWDialogRequester;
 class TWPageHero;
 class TWText;
+class UserDefaults;
 
 // What the page's sheets are opened with beyond the controller's stores: the coding tools'
 // setup sheet's services and the add-agent wizard's purpose step.
 struct TeamPageSheets
 {
+    // Where the bench keeps its grouping.
+    UserDefaults &defaults;
     CLISetupSheet::Services cliSetup;
     AddAgentPurposeStep purposeStep = AddAgentWizard::plainPurposeStep();
 };
@@ -75,6 +78,7 @@ public:
     // Where the bench strip sits, under the starters toggle.
     QWidget *startersContent() const { return m_startersContent; }
     QWidget *placeholder() const { return m_placeholder; }
+    TeamBenchStrip *benchStrip() const { return m_bench; }
     const QList<TeamRosterRow *> &memberRows() const { return m_memberRows; }
     QDialog *openSheet() const { return m_sheet; }
 
@@ -102,8 +106,11 @@ private:
     QWidget *m_startersContent;
     QVBoxLayout *m_startersLayout;
     TeamHeaderPanel *m_panel;
-    TeamBenchStrip *m_bench = nullptr;
+    TeamBenchStrip *m_bench;
     QList<TeamRosterRow *> m_memberRows;
+    // What each row's menu was built from: rebuilt only when that changes.
+    QList<QPair<AgentRecipe, QString>> m_rowMenus;
+    QList<AgentRecipe> m_shownPersonas;
     TWDialogRequester *m_renameDialog;
     TWDialogRequester *m_leadDialog;
     TWDialogRequester *m_redeployDialog;

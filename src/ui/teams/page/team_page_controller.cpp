@@ -7,6 +7,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/rooms_nav.h"
 #include "tallowin_kit/coordination_contract.h"
+#include "teams/bench/bench_grouping.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/recipe_store.h"
@@ -210,9 +211,27 @@ TeamBenchStripInputs TeamPageController::benchInputs() const
 
 bool TeamPageController::acceptCrewDrop(const QStringList &items)
 {
-    // Decoded with the bench's drag texts once they are in.
-    Q_UNUSED(items)
-    return false;
+    // Members are on the team already: only bench personas join, one call per item.
+    const QStringList bench = TeamsHome::droppedBenchIds(items);
+    for (const QString &id : bench)
+        m_services.store.addTeamMember(m_teamId, id);
+    return !bench.isEmpty();
+}
+
+void TeamPageController::addFromBench(const AgentRecipe &persona)
+{
+    m_services.store.addTeamMember(m_teamId, persona.id);
+}
+
+void TeamPageController::recastAndAdd(const QString &kind, const AgentRecipe &persona)
+{
+    if (const std::optional<QString> joined = m_services.store.addTeamMember(m_teamId, persona.id))
+        m_services.store.setMemberKind(m_teamId, *joined, kind);
+}
+
+void TeamPageController::dropMember(const QString &personaId)
+{
+    m_services.store.removeTeamMember(m_teamId, personaId);
 }
 
 bool TeamPageController::startersExpanded() const
@@ -415,8 +434,10 @@ std::optional<TWDialogSpec> TeamPageController::deleteSpec() const
 
 std::optional<TWDialogSpec> TeamPageController::restartSpec() const
 {
-    // The restart prompt's dialog comes with the member rows.
-    return std::nullopt;
+    if (!m_restartPrompt)
+        return std::nullopt;
+    return PersonaRestartPrompt::confirmation(*m_restartPrompt, m_services.roster.agents(),
+                                              m_services.hub);
 }
 
 #define TEAM_PAGE_SETTER(name, member, type)                                                       \

@@ -88,6 +88,10 @@ public:
 
     // Requests.
     bool acceptCrewDrop(const QStringList &items);
+    // The bench's requests: add a persona, re-cast it and add it, take a member off.
+    void addFromBench(const AgentRecipe &persona);
+    void recastAndAdd(const QString &kind, const AgentRecipe &persona);
+    void dropMember(const QString &personaId);
     bool startersExpanded() const;
     void setStartersExpanded(bool expanded);
     QString preferredNewAgentKind() const;

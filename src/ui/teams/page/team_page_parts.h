@@ -28,14 +28,8 @@ class ShellNotificationHub;
 //     QMenu *memberMenu(TeamPageController &page, const AgentRecipe &persona, bool isLead,
 //                       QWidget *parent);
 //   with makeLead, leadWithManagedCoordinator and changeLead(to:) over the controller.
-// - one `TeamBenchStrip` (team_bench_strip.h):
-//     TeamBenchStrip(TeamBenchStripActions actions, TeamBenchStripServices services,
-//                    QWidget *parent = nullptr);
-//     void setInputs(const TeamBenchStripInputs &inputs);
-//   It carries the managed seat row and is a drop area for member payloads.
-// - the drag texts, `TeamsHome::Drag` (teams_home_drag.h): {kind benchPersona | member,
-//   recipeId}, `text()`, and `static std::optional<Drag> fromText(const QString &)` (none for a
-//   text with neither prefix or nothing after it).
+// - one `TeamBenchStrip` (ui/teams/bench/team_bench_strip.h), fed from `TeamBenchStripInputs`;
+//   its requests come back as signals the page acts on.
 
 // One running agent of a persona: its agent id as the roster spells it and its room's name.
 namespace AgentRosterEntry {
@@ -78,14 +72,4 @@ struct TeamBenchStripInputs
     // Whether the managed seat may be offered as the lead (not while it leads).
     bool offersLeadWithManaged = false;
     bool operator==(const TeamBenchStripInputs &) const = default;
-};
-
-// The strip changes nothing itself: the page decides what each request does.
-struct TeamBenchStripActions
-{
-    std::function<void(const AgentRecipe &persona)> onAdd;
-    std::function<void(const QString &kind, const AgentRecipe &persona)> onRecastAndAdd;
-    std::function<void(const QString &kind)> onSetUp;
-    std::function<void(const QString &personaId)> onDropMember;
-    std::function<void()> onLeadWithManaged;
 };
