@@ -4,6 +4,7 @@
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/recipe_store.h"
 #include "teams/retirement/retirement_planners.h"
+#include "teams/store/team_names.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/icons.h"
@@ -11,7 +12,6 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
-#include "teams/store/team_names.h"
 #include "ui/teams/bench/team_bench_strip.h"
 #include "ui/teams/members/team_lead_change.h"
 #include "ui/teams/members/team_member_menu.h"
@@ -167,6 +167,16 @@ QString menuKey(const QList<MemberMenuItem> &items)
     return key;
 }
 
+// The roster column: never squeezed below what it asks for, the scroll area scrolls instead.
+class PageColumn final : public QWidget
+{
+public:
+    QSize minimumSizeHint() const override
+    {
+        return {QWidget::minimumSizeHint().width(), sizeHint().height()};
+    }
+};
+
 QStringList droppedTexts(const QMimeData *mime)
 {
     if (!mime || !mime->hasText())
@@ -284,7 +294,7 @@ TeamDetailView::TeamDetailView(TeamPageController &page, TWDialogCenter &dialogs
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
 
-    auto *column = new QWidget;
+    auto *column = new PageColumn;
     auto *left = new QVBoxLayout(column);
     left->setContentsMargins(24, 24, 24, 24);
     left->setSpacing(16);
