@@ -3,6 +3,7 @@
 // asks first: "Cancel" keeps the lead, the confirming button changes it. With
 // TALLOWIN_SCREENSHOT_DIR set it saves the open menu and the lead confirmation in both schemes.
 #include "app/app_context.h"
+#include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
 #include "started_program.h"
@@ -58,7 +59,11 @@ protected:
         cloud = LocalCloudServer::start();
         ASSERT_TRUE(cloud);
         TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        // Fake coding tools on the login shell's PATH: the program goes past its setup.
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
+        stored.setValue(FirstRunGate::welcomeSeenKey, true);
+        stored.sync();
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(app);
         window = app->dashboardIfOpen();
@@ -75,9 +80,18 @@ protected:
         ASSERT_TRUE(made);
         teamId = *made;
         ASSERT_TRUE(recipes.createTeam("Day Shift", "cy", {}));
-        app->router().manageTeam(teamId);
-        ASSERT_TRUE(waitUntil([&] { return view() != nullptr; }, 10s));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        // The sidebar's "Teams" with the team managed.
+        app->router().manageTeamId = teamId;
+        QAbstractButton *teams = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                teams = window->findChild<QAbstractButton *>("nav.teams");
+                return teams && teams->isVisible();
+            },
+            60s));
+        QTest::mouseClick(teams, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return view() && view()->isVisible(); }, 30s));
     }
 
     void TearDown() override { app.reset(); }
@@ -129,6 +143,7 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
 
+    TestSupport::FakeCliFolder cli;
     std::unique_ptr<LocalCloudServer> cloud;
     std::unique_ptr<TallowinApp> app;
     QPointer<DashboardWindow> window;
