@@ -16,7 +16,7 @@ namespace {
 
 // The follow-up of a lead change outlives the page: it holds only the roster, which lives as
 // long as the program, and copies of the host's callbacks.
-QCoro::Task<> setCoordinator(WorkspaceRosterStore *roster, QString agentId)
+QCoro::Task<> setCoordinator(WorkspaceRosterStore *roster, std::optional<QString> agentId)
 {
     co_await roster->setCoordinator(agentId);
 }
@@ -26,9 +26,10 @@ QCoro::Task<> seatThenSetCoordinator(QPointer<TeamPageController> page,
                                      std::function<QCoro::Task<std::optional<QString>>()> seat,
                                      std::function<void()> onLeadChanged)
 {
+    // Names only inside the awaits: GCC 12 destroys a temporary built there twice.
     const std::optional<QString> agentId = co_await seat();
     if (agentId) {
-        co_await roster->setCoordinator(*agentId);
+        co_await roster->setCoordinator(agentId);
         if (onLeadChanged)
             onLeadChanged();
         co_return;

@@ -97,10 +97,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus())
-            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The ring in the persona's colour around its picture.
+        painter.setPen(QPen(colorFromHex(m_row->m_recipe.colorHex), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(m_row->m_avatar->geometry()).adjusted(-1.5, -1.5, 1.5, 1.5));
+        if (!hasFocus())
+            return;
         painter.setPen(QPen(Tokens::accent.resolve(this), 1.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
@@ -144,7 +148,7 @@ TeamRosterRow::TeamRosterRow(QWidget *parent)
 
     m_card = new Card(this);
     auto *label = new QHBoxLayout(m_card);
-    label->setContentsMargins(0, 0, 0, 0);
+    label->setContentsMargins(2, 2, 0, 2);
     label->setSpacing(12);
     m_avatar
         = new AgentAvatar(std::nullopt, QString(), std::nullopt, 44, true, std::nullopt, m_card);
