@@ -121,6 +121,54 @@ public:
         return std::nullopt;
     }
     virtual void deleteTeam(const QString &id) { Q_UNUSED(id) }
+    // A copy of the team (its name and " Copy") with its own copies of the personas; none for
+    // an unknown id.
+    virtual std::optional<QString> duplicateTeam(const QString &id)
+    {
+        Q_UNUSED(id)
+        return std::nullopt;
+    }
+    // Who removing the team would retire; nothing changes.
+    virtual TeamRetirement::Plan retirementPlan(const QString &teamId) const
+    {
+        Q_UNUSED(teamId)
+        return {};
+    }
+    // Removes the saved and the deployed team, applies the plan and hands it to
+    // `retireAgentsHook`; the plan applied.
+    virtual TeamRetirement::Plan retireTeam(const QString &id)
+    {
+        deleteTeam(id);
+        return {};
+    }
+    // A saved team's new lead (the former one becomes the last member); the lead's agent in
+    // the deployed team, none when it has none yet.
+    virtual std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(leadRecipeId)
+        return std::nullopt;
+    }
+    // Moves a member persona, and the team's copy of it, to another agent CLI.
+    virtual void setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind)
+    {
+        Q_UNUSED(teamId)
+        Q_UNUSED(recipeId)
+        Q_UNUSED(kind)
+    }
+    // The other team gets its own copy of the persona as a member; its id there.
+    virtual std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
+                                               const QString &toTeamId)
+    {
+        Q_UNUSED(recipeId)
+        Q_UNUSED(fromTeamId)
+        Q_UNUSED(toTeamId)
+        return std::nullopt;
+    }
+    // A bench's personas: the built-in ones (not retired, not the managed seat), and the
+    // person's own that no team owns or lists.
+    virtual QList<AgentRecipe> benchBuiltInPersonas() const { return {}; }
+    virtual QList<AgentRecipe> unusedPersonas() const { return {}; }
     // Reads every file of the library again (after they were replaced on disk).
     virtual void reload() { }
     // The server's persona library as the built-in personas; an equal or empty list changes

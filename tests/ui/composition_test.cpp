@@ -131,6 +131,7 @@
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/chrome/team_deployment.h"
+#include "ui/chrome/team_destination.h"
 #include "ui/diagnostics/debug_observer_indicator.h"
 #include "ui/diagnostics/defect_card_styles.h"
 #include "ui/diagnostics/defect_filing_sheet.h"
@@ -183,6 +184,7 @@
 #include "ui/shell/window_prompts.h"
 #include "ui/status/cloudflare_platform_banner.h"
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
+#include "ui/teams/page/team_page_controller.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/usage/usage_view.h"
@@ -615,6 +617,35 @@ const std::vector<CompositionSlot> &compositionSlots()
                  const auto detail = detailFor(a, AppDestination::team);
                  const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
                  return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
+             }},
+            // The team destination: its screen over the pane's one team deployment; the page of a
+            // saved team is given the terminal windows and the persona library's refresh.
+            {"teamDestination.deployment", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto *screen = detail ? detail->findChild<TeamDestination *>() : nullptr;
+                 return screen && &screen->deployment() == detail->findChild<TeamDeployment *>();
+             }},
+            {"teamPage.services", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 RecipeStore &recipes = a.context().teams().recipes;
+                 const std::optional<QString> team
+                     = recipes.createTeam(QStringLiteral("Slot Check"),
+                                          QStringLiteral("ondrel-managed"), {});
+                 if (!team)
+                     return false;
+                 a.router().manageTeamId = team;
+                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto *page = detail ? detail->findChild<TeamPageController *>() : nullptr;
+                 const bool filled = page && page->teamId() == *team
+                     && page->services().hasTerminal.isInstalled()
+                     && page->services().refreshPersonaLibrary.isInstalled()
+                     && page->callbacks().onDeploy && page->callbacks().onDeleted
+                     && page->callbacks().onRebind && page->callbacks().onLeadChanged
+                     && page->callbacks().seatNewLead;
+                 a.router().manageTeamId.reset();
+                 recipes.deleteTeam(*team);
+                 return filled;
              }},
             // The roster's collaborators.
             {"roster.wakeRegistry", Scope::Application, Filled {},

@@ -152,23 +152,23 @@ public:
     QString teamPersonaId(const QString &recipeId, const QString &teamId);
     QString forkPersona(const AgentRecipe &base, const QString &recipeId, const QString &teamId);
     std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
-                                       const QString &toTeamId);
+                                       const QString &toTeamId) override;
     // None, and nothing saved, when no saved team has the id.
     std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId) override;
-    QList<AgentRecipe> benchBuiltInPersonas() const;
-    QList<AgentRecipe> unusedPersonas() const;
+    QList<AgentRecipe> benchBuiltInPersonas() const override;
+    QList<AgentRecipe> unusedPersonas() const override;
 
     // Teams made, copied and removed.
     std::optional<QString> createTeam(const std::optional<QString> &name,
                                       const QString &leadRecipeId,
                                       const QStringList &memberRecipeIds) override;
-    std::optional<QString> duplicateTeam(const QString &id);
+    std::optional<QString> duplicateTeam(const QString &id) override;
     QString teamCopy(const QString &recipeId, const SavedTeam &from, const QString &toTeamId);
     // Who removing the team would retire; nothing changes.
-    TeamRetirement::Plan retirementPlan(const QString &teamId) const;
+    TeamRetirement::Plan retirementPlan(const QString &teamId) const override;
     // Removes the saved and the deployed team, applies the plan and hands it to
     // `retireAgentsHook` ("team deleted").
-    TeamRetirement::Plan retireTeam(const QString &id);
+    TeamRetirement::Plan retireTeam(const QString &id) override;
     void removeDeployedTeam(const QString &id);
     // Marks the persona retired, applies its plan, takes it out of the teams' members (a lead
     // stays) and hands the plan to `retireAgentsHook` ("persona removed").
@@ -176,9 +176,10 @@ public:
 
     // A saved team's new lead, followed by its deployed copy and its rooms' coordinators; the
     // lead's agent in the deployed team, none when it has none yet.
-    std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId);
+    std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId) override;
     // Moves a member persona, and the team's copy of it, to another agent CLI.
-    void setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind);
+    void setMemberKind(const QString &teamId, const QString &recipeId,
+                       const QString &kind) override;
 
 private:
     void load();

@@ -4,7 +4,19 @@
 
 #include <QStringList>
 
-QString randomTeamName(QRandomGenerator &random)
+namespace {
+
+constexpr int wordCount = 16;
+
+// The remainder in 0..15, also for a negative index.
+int wordIndex(int index)
+{
+    return ((index % wordCount) + wordCount) % wordCount;
+}
+
+} // namespace
+
+QString composeTeamName(int adjectiveIndex, int nounIndex)
 {
     static const QStringList adjectives {
         "Night", "Late",   "Crimson", "Neon",   "Iron",  "Quiet",  "Golden", "Midnight",
@@ -12,9 +24,49 @@ QString randomTeamName(QRandomGenerator &random)
     static const QStringList nouns {"Desk",      "Shift", "Room",    "Crew",  "Bureau", "Foundry",
                                     "Syndicate", "Press", "Circuit", "Draft", "Table",  "Works",
                                     "Guild",     "Wing",  "Order",   "Lab"};
-    const QString adjective = adjectives.at(int(random.bounded(quint32(adjectives.size()))));
-    const QString noun = nouns.at(int(random.bounded(quint32(nouns.size()))));
-    return QStringLiteral("The ") + adjective + QLatin1Char(' ') + noun;
+    return QStringLiteral("The ") + adjectives.at(wordIndex(adjectiveIndex)) + QLatin1Char(' ')
+        + nouns.at(wordIndex(nounIndex));
+}
+
+QString randomTeamName(QRandomGenerator &random)
+{
+    const int adjective = int(random.bounded(quint32(wordCount)));
+    const int noun = int(random.bounded(quint32(wordCount)));
+    return composeTeamName(adjective, noun);
+}
+
+QString joinedNames(const QStringList &names)
+{
+    const qsizetype n = names.size();
+    if (n == 0)
+        return {};
+    if (n == 1)
+        return names.first();
+    if (n <= 4)
+        return names.first(n - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+            + names.last();
+    return names.first(3).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + QString::number(n - 3) + QStringLiteral(" others");
+}
+
+QString rosterSummary(const std::optional<QString> &leadName, const QStringList &memberNames)
+{
+    QStringList members;
+    for (const QString &name : memberNames) {
+        if (!name.isEmpty())
+            members << name;
+    }
+    const bool hasLead = leadName && !leadName->isEmpty();
+    if (hasLead && members.isEmpty())
+        return *leadName
+            + QStringLiteral(" leads this team alone. Add a specialist to give them someone to "
+                             "hand work to.");
+    if (hasLead)
+        return *leadName + QStringLiteral(" leads ") + joinedNames(members) + QLatin1Char('.');
+    if (!members.isEmpty())
+        return joinedNames(members)
+            + QStringLiteral(" on this team. Deploy it to give them a room to work in.");
+    return QStringLiteral("No one on this team yet. Add a member to get started.");
 }
 
 QString TeamsHome::uniqueName(const QString &base, const QSet<QString> &takenIds)

@@ -53,6 +53,7 @@
 #include "rooms_screens.h"
 #include "shell_commands.h"
 #include "signed_in_permission_approvals.h"
+#include "team_screens.h"
 #include "teams/personas/model_resolution.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
@@ -258,6 +259,17 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     return makeRoomsShell(*m_context, *m_ui, lobbyWindows().shared(), destination,
                                           parent);
+                });
+    // The team destination: the managed saved team's page, its deploy and lead requests
+    // answered by the pane's team deployment.
+    screens.add(AppDestination::team,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return makeTeamDestination(
+                        *m_context, *m_ui, destination,
+                        [this](const QString &agentId) {
+                            return m_agentWindows && m_agentWindows->hasWindow(agentId);
+                        },
+                        parent);
                 });
     // The MarrowQL console over the program's client, its history in the user defaults; no
     // menu names it, the router reaches it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_agent.h"
+#include "rooms/journal/journal_records.h"
 #include "ui/artifacts/artifact_authors.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
 
@@ -23,7 +24,6 @@ class RoomNewDot;
 class TWText;
 class UserDefaults;
 class WorkspaceRosterStore;
-struct JournalDeliverable;
 
 namespace TallowinKit {
 class Clock;

@@ -484,6 +484,8 @@ AddAgentWizard *openAddAgentWizard(const AddAgentOpening &opening, QWidget *pare
     QString kind = setup.lead ? setup.lead->effectiveKind() : QString();
     if (!QStringList {"claude", "codex", "cursor", "antigravity"}.contains(kind))
         kind = QStringLiteral("claude");
+    if (opening.kind)
+        kind = *opening.kind;
     QStringList efforts;
     for (const CLICatalogOption &effort : opening.catalog.catalog().kinds.value(kind).efforts)
         efforts << effort.id;

@@ -113,6 +113,8 @@ struct AddAgentOpening
     AddAgentPurposeStep purposeStep = AddAgentWizard::plainPurposeStep();
     // The new persona's id, or none after "Cancel"; the sheet is closed by then.
     std::function<void(const std::optional<QString> &)> onDone;
+    // The coding tool the first draft is on; none: the lead's (else Claude Code).
+    std::optional<QString> kind;
 };
 
 // Opens the wizard over `parent` for a saved team: the lead first among the teammates, a draft

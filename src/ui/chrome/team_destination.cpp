@@ -1,0 +1,75 @@
+#include "ui/chrome/team_destination.h"
+
+#include "teams/recipe_store.h"
+#include "ui/shell/dashboard_router.h"
+
+#include <QCoroCore>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TeamDestination::TeamDestination(Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("destination.team"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(&m_services.recipes, &RecipeStore::savedTeamsChanged, this, &TeamDestination::choose);
+    connect(&m_services.router, &DashboardRouter::pathChanged, this, &TeamDestination::choose);
+    connect(&m_services.router, &DashboardRouter::selectionChanged, this, &TeamDestination::choose);
+    choose();
+}
+
+TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
+{
+    QPointer<TeamDestination> self(this);
+    TeamDeployment *deployment = &m_services.deployment;
+    DashboardRouter *router = &m_services.router;
+    const QString workspaceId = m_services.workspaceId;
+    PageCallbacks callbacks;
+    // Returns at once; the deployment ends on Rooms.
+    callbacks.onDeploy
+        = [deployment, workspaceId](const QList<AgentRecipe> &crew, const QString &name) {
+              QCoro::connect(deployment->deployTeam(crew, name, workspaceId), deployment, [] {});
+          };
+    callbacks.onDeleted = [self, router] {
+        router->manageTeamId.reset();
+        if (self)
+            self->choose();
+    };
+    callbacks.onRebind = [self, router](const QString &id) {
+        router->manageTeamId = id;
+        if (self)
+            self->choose();
+    };
+    callbacks.onLeadChanged = [deployment, workspaceId] {
+        QCoro::connect(deployment->services().syncWorkspaceObjects(workspaceId), deployment, [] {});
+    };
+    // The team the page was built for, whatever the router manages by the time it runs.
+    callbacks.seatNewLead
+        = [deployment, teamId, workspaceId]() -> QCoro::Task<std::optional<QString>> {
+        return deployment->seatNewLead(teamId, workspaceId);
+    };
+    return callbacks;
+}
+
+void TeamDestination::choose()
+{
+    const TeamScreenChoice choice
+        = chooseTeamScreen(m_services.router.manageTeamId, m_services.recipes.savedTeams());
+    if (m_screen && choice == m_choice)
+        return;
+    m_choice = choice;
+    // The old screen may be the one asking (a page that just deleted its team): it goes later.
+    if (QWidget *old = m_screen) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    m_screen = choice.kind == TeamScreenChoice::Kind::detail
+        ? m_services.makePage(choice.teamId, callbacks(choice.teamId), this)
+        : m_services.makeHome(this);
+    layout()->addWidget(m_screen);
+    m_screen->show();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/chrome/team_deployment.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class TeamPageController;
+
+// The team destination: the page of the saved team the router manages, else the teams home,
+// chosen again whenever the router or the saved teams change. The page's five requests become
+// the deployment's tasks and router changes here.
+class TeamDestination final : public QWidget
+{
+    Q_OBJECT
+public:
+    // The host's answers to the page: deploy (ends on Rooms), leave, show another team, follow
+    // the deployment's new lead, and seat it.
+    struct PageCallbacks
+    {
+        std::function<void(const QList<AgentRecipe> &crew, const QString &name)> onDeploy;
+        std::function<void()> onDeleted;
+        std::function<void(const QString &teamId)> onRebind;
+        std::function<void()> onLeadChanged;
+        std::function<QCoro::Task<std::optional<QString>>()> seatNewLead;
+    };
+
+    struct Services
+    {
+        DashboardRouter &router;
+        RecipeStore &recipes;
+        TeamDeployment &deployment;
+        QString workspaceId;
+        // The page of a saved team with the callbacks it is given.
+        std::function<QWidget *(const QString &teamId, PageCallbacks callbacks, QWidget *parent)>
+            makePage;
+        // The teams home.
+        std::function<QWidget *(QWidget *parent)> makeHome;
+    };
+
+    TeamDestination(Services services, QWidget *parent = nullptr);
+
+    const TeamScreenChoice &choice() const { return m_choice; }
+    QWidget *screen() const { return m_screen; }
+    TeamDeployment &deployment() const { return m_services.deployment; }
+    // The five callbacks for a page of `teamId`.
+    PageCallbacks callbacks(const QString &teamId);
+
+private:
+    void choose();
+
+    Services m_services;
+    TeamScreenChoice m_choice;
+    QPointer<QWidget> m_screen;
+    bool m_shownOnce = false;
+};
