@@ -79,7 +79,8 @@ public:
     QList<std::optional<QString>> answers;
     bool slow = false;
     QList<QList<InferenceChatMessage>> asked;
-    bool hasKey(const QString &providerId) const override { return providerId == "openai"; }
+    QStringList keys {"openai"};
+    bool hasKey(const QString &providerId) const override { return keys.contains(providerId); }
     QCoro::Task<std::optional<QString>> reply(QString, QString,
                                               QList<InferenceChatMessage> messages) override
     {
@@ -292,6 +293,21 @@ TEST_F(ResponderTest, TheRosterNamesTheApiAndOnDeviceAgents)
     WorkspaceAgentResponder plain(services);
     runTask(plain.refreshLocalAgents());
     EXPECT_TRUE(plain.localAgentIds().isEmpty());
+}
+
+TEST_F(ResponderTest, AKeyThatComesWhileTheRosterIsStillFreshMakesItsAgentAnswerableAtOnce)
+{
+    ScriptedCloud keyless {clock};
+    keyless.keys.clear();
+    WorkspaceAgentResponder::Services services {*subscriptions, workspaceId, "s",  *directory,
+                                                providers,      phases,      clock};
+    services.api = &keyless;
+    WorkspaceAgentResponder later(services);
+    ASSERT_TRUE(runTask(later.refreshApiAgents()));
+    ASSERT_TRUE(later.apiAgentIds().isEmpty());
+    keyless.keys = {"openai"};
+    ASSERT_TRUE(runTask(later.refreshApiAgents()));
+    EXPECT_EQ(later.apiAgentIds(), QSet<QString> {"gpt"}) << "no wait for the roster's next read";
 }
 
 TEST_F(ResponderTest, AnApiReplyIsThreadedUnderTheParentWithItsMentionsAndAnsweredOnce)

@@ -72,8 +72,12 @@ WorkspaceAgentResponder::classify(const DiscussionAgent &row, bool cloud) const
 QCoro::Task<> WorkspaceAgentResponder::refreshApiAgents()
 {
     QPointer<WorkspaceAgentResponder> self = this;
-    const bool fresh = co_await m_s.directory.refreshRoster();
-    if (!self || !fresh)
+    co_await m_s.directory.refreshRoster();
+    if (!self)
+        co_return;
+    // The roster read within its time-to-live is classified again too: a provider key that came
+    // after the last read makes its agents answerable now, not when the roster is next fetched.
+    if (m_s.directory.lastRoster().isEmpty())
         co_return;
     if (!m_s.api) {
         m_api.clear();
