@@ -3,6 +3,7 @@
 #include "realtime_logging.h"
 
 #include "api/token_providing.h"
+#include "tallowin_kit/connection_end.h"
 #include "tallowin_kit/json_reading.h"
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
@@ -15,26 +16,7 @@
 
 namespace {
 
-// Fires `ended` once, whichever of the socket's end signals comes first.
-class ConnectionEnd : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    bool hasEnded() const { return m_ended; }
-    void fire()
-    {
-        if (m_ended)
-            return;
-        m_ended = true;
-        Q_EMIT ended();
-    }
-Q_SIGNALS:
-    void ended();
-
-private:
-    bool m_ended = false;
-};
+using TallowinKit::ConnectionEnd;
 
 // What one connection learned before it ended.
 struct WakeAttempt
@@ -354,5 +336,3 @@ QCoro::Task<> RealtimeWakeClient::wakeAfter(TallowinKit::Milliseconds wait,
     m_lastWakeAt = m_clock.monotonicNow();
     m_onWake();
 }
-
-#include "realtime_wake_client.moc"

@@ -70,18 +70,25 @@ inline QString seedSelectedWorkspace(LocalCloud::LocalCloudServer &cloud,
     return workspace;
 }
 
+// The test home of a person past the welcome pages whose login shell is bash (it finds the
+// coding tools on the test's PATH).
+inline void passWelcome()
+{
+    setTestEnv("SHELL", "/bin/bash");
+    UserDefaults stored(testHome() + QStringLiteral("/defaults.conf"));
+    stored.setValue(FirstRunGate::welcomeSeenKey, true);
+    stored.sync();
+}
+
 // The test home of a person past the welcome pages, with no coding tool on the login shell's
 // PATH; false when its profile cannot be written.
 inline bool preparePastWelcome()
 {
-    setTestEnv("SHELL", "/bin/bash");
     QFile profile(testHome() + QStringLiteral("/.profile"));
     if (!profile.open(QIODevice::WriteOnly))
         return false;
     profile.write("PATH=/usr/bin:/bin; export PATH\n");
-    UserDefaults stored(testHome() + QStringLiteral("/defaults.conf"));
-    stored.setValue(FirstRunGate::welcomeSeenKey, true);
-    stored.sync();
+    passWelcome();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "diagnostics/relay/debug_relay_sources.h"
+#include "tallowin_kit/connection_end.h"
 #include "tallowin_kit/json_reading.h"
 #include "tallowin_kit/network_reply.h"
 
@@ -15,26 +16,7 @@
 
 namespace {
 
-// Fires `ended` once, whichever of a connection's ends comes first.
-class ConnectionEnd : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    bool hasEnded() const { return m_ended; }
-    void fire()
-    {
-        if (m_ended)
-            return;
-        m_ended = true;
-        Q_EMIT ended();
-    }
-Q_SIGNALS:
-    void ended();
-
-private:
-    bool m_ended = false;
-};
+using TallowinKit::ConnectionEnd;
 
 // The answer to one ping: the pong or the time-out, whichever comes first decides.
 class PingOutcome : public QObject

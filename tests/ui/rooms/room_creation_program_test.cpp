@@ -59,10 +59,7 @@ protected:
         cloud = LocalCloud::LocalCloudServer::start();
         ASSERT_TRUE(cloud);
         workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        TestSupport::passWelcome();
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(app);
         AppContext &context = app->context();

@@ -70,10 +70,7 @@ protected:
         cloud = LocalCloudServer::start();
         ASSERT_TRUE(cloud);
         TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        TestSupport::passWelcome();
         cli.setScenario("claude", "oneshot.reply = " + reply + "\n");
         app = TestSupport::startProgram(cloud->baseUrl());
         window = app->dashboardIfOpen();

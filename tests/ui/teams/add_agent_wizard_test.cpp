@@ -51,10 +51,7 @@ protected:
         cloud = LocalCloudServer::start();
         ASSERT_TRUE(cloud);
         TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        TestSupport::passWelcome();
         app = TestSupport::startProgram(cloud->baseUrl());
         window = app->dashboardIfOpen();
         ASSERT_TRUE(window);

@@ -60,10 +60,7 @@ protected:
         ASSERT_TRUE(cloud);
         workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
         // Past the welcome pages, with the fake CLIs on the login shell's PATH.
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        TestSupport::passWelcome();
         app = TestSupport::startProgram(cloud->baseUrl());
         RecipeStore &recipes = app->context().teams().recipes;
         recipes.saveCustom(persona("ada-p", "Ada", 3));

@@ -60,10 +60,7 @@ protected:
         ASSERT_TRUE(cloud);
         TestSupport::seedSelectedWorkspace(*cloud, {});
         // Fake coding tools on the login shell's PATH: the program goes past its setup.
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        TestSupport::passWelcome();
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(app);
         window = app->dashboardIfOpen();

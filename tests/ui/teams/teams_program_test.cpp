@@ -54,10 +54,7 @@ protected:
         ASSERT_TRUE(cloud);
         TestSupport::seedSelectedWorkspace(*cloud, {});
         // Past the welcome pages, with the fake CLIs on the login shell's PATH.
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        TestSupport::passWelcome();
         cli.setScenario("claude", "auth = signed-out");
         // The reviewer (a Claude persona) holds a seat in a room.
         const QString folder = TestSupport::testHome() + "/.local/share/Tallowin/recipes";
