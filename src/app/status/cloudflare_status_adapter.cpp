@@ -63,8 +63,9 @@ QCoro::Task<std::optional<CloudflarePlatformStatus>> CloudflareStatusAdapter::fe
     const QPointer<QNetworkAccessManager> session = m_session;
     TallowinKit::Sleeper *sleeper = m_sleeper;
     const QUrl base = m_baseURL;
-    const std::optional<QByteArray> statusBody
-        = co_await getDocument(session, sleeper, base, CloudflareStatusDocuments::statusPath);
+    QCoro::Task<std::optional<QByteArray>> reading
+        = getDocument(session, sleeper, base, CloudflareStatusDocuments::statusPath);
+    const std::optional<QByteArray> statusBody = co_await std::move(reading);
     if (!statusBody)
         co_return std::nullopt;
     const std::optional<QString> indicator = CloudflareStatusDocuments::indicator(*statusBody);

@@ -104,7 +104,10 @@ QCoro::Task<NotifPermission> UserNotificationScheduler::currentSettings(Target t
 {
     if (!target.bus.isConnected())
         co_return NotifPermission::Denied;
-    const QDBusMessage reply = co_await target.bus.asyncCall(serverInformationCall(target));
+    // Awaited through locals: no temporary lives across the suspension.
+    const QDBusMessage call = serverInformationCall(target);
+    const QDBusPendingCall pending = target.bus.asyncCall(call);
+    const QDBusMessage reply = co_await pending;
     co_return permissionFrom(reply);
 }
 
