@@ -86,10 +86,14 @@ TEST_F(CorpusStore, ALoadAsksForTheFiveTypesAtOnceAndCountsThem)
     seedRecord(stand.ws, "claude");
     refresh(stand.ws);
     const QString base = "/api/workspaces/" + stand.ws + "/objects?type=";
-    EXPECT_EQ(listings(),
-              (QStringList {base + "defect&limit=250", base + "defect_claim&limit=250",
-                            base + "review&limit=250", base + "task&limit=250&include_tasks=true",
-                            base + "practice&limit=250"}));
+    // Asked side by side, so the server meets them in any order.
+    QStringList asked = listings();
+    asked.sort();
+    QStringList expected {base + "defect&limit=250", base + "defect_claim&limit=250",
+                          base + "review&limit=250", base + "task&limit=250&include_tasks=true",
+                          base + "practice&limit=250"};
+    expected.sort();
+    EXPECT_EQ(asked, expected);
     const QHash<QString, DefectCorpus::Cell> cells = store.cells("claude");
     ASSERT_EQ(cells.keys(), QStringList {"implementation"});
     const DefectCorpus::Cell cell = cells.value("implementation");

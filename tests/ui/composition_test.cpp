@@ -2308,11 +2308,22 @@ TEST_F(Composition, TheProgramsLoopbackServerExportsAndListsTakes)
 TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)
 {
     auto app = startApp();
+    // The launch's own sync first, so that only the one below is counted.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        for (const LocalCloud::HttpRequest &request : cloud->received()) {
+            if (request.path.endsWith("/objects") && request.target.contains("type=team"))
+                return true;
+        }
+        return false;
+    }));
     cloud->clearReceived();
     ASSERT_TRUE(TestSupport::runTask(app->context().syncWorkspaceObjects(harbour)));
+    // The program's other readers of typed objects (the defect corpus, the steps) may still be
+    // at work beside it: only a team listing, or one of every object, is the sync's.
     QList<QByteArray> targets;
     for (const LocalCloud::HttpRequest &request : cloud->received()) {
-        if (request.path.endsWith("/objects"))
+        if (request.path.endsWith("/objects")
+            && (request.target.contains("type=team") || !request.target.contains("type=")))
             targets.append(request.target);
     }
     EXPECT_EQ(targets,
