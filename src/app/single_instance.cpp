@@ -96,7 +96,10 @@ SingleInstance::SingleInstance(QString socketPath, QObject *parent)
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    m_closing->cancel();
+}
 
 bool SingleInstance::handOver(const QList<QUrl> &urls, std::chrono::milliseconds bound)
 {
@@ -206,10 +209,12 @@ void SingleInstance::acceptConnection()
 
 QCoro::Task<> SingleInstance::dropIfSilent(QPointer<QLocalSocket> socket)
 {
-    QPointer<SingleInstance> self = this;
-    co_await m_sleeper->sleep(readDeadline);
+    const TallowinKit::CancellationToken closing = m_closing;
+    const bool waited = co_await m_sleeper->sleep(readDeadline, closing);
+    if (!waited || closing->isCancelled())
+        co_return; // this is going
     // A request half sent (or never) by now is not coming: the connection goes.
-    if (self && socket && !socket->property("answered").toBool()) {
+    if (socket && !socket->property("answered").toBool()) {
         socket->abort();
         socket->deleteLater();
     }

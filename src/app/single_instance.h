@@ -61,5 +61,7 @@ private:
     QLocalServer m_server;
     TallowinKit::SystemClock m_systemClock;
     TallowinKit::Sleeper *m_sleeper = &m_systemClock;
+    // Cancelled as this goes, so a deadline still waiting ends instead of keeping its frame.
+    TallowinKit::CancellationToken m_closing = TallowinKit::Cancellation::create();
     QList<QPointer<class QLocalSocket>> m_connections;
 };

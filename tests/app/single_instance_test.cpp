@@ -99,10 +99,10 @@ TEST_F(TwoCopiesTest, APlainSecondLaunchMakesTheFirstQuit)
     QProcess &second = start({});
 
     ASSERT_TRUE(finishes(first));
+    const QString firstErrors = QString::fromUtf8(first.readAllStandardError());
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(first.readAllStandardError())
-                    .contains(QStringLiteral("a newer copy started")));
+    EXPECT_EQ(first.exitCode(), 0) << firstErrors.toStdString();
+    EXPECT_TRUE(firstErrors.contains(QStringLiteral("a newer copy started")));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return QFileInfo::exists(m_socket); }))
         << "the newer copy takes the socket over";
     EXPECT_EQ(second.state(), QProcess::Running);
@@ -110,10 +110,10 @@ TEST_F(TwoCopiesTest, APlainSecondLaunchMakesTheFirstQuit)
     // A termination signal goes through the quit sequence too.
     ::kill(pid_t(second.processId()), SIGTERM);
     ASSERT_TRUE(finishes(second));
+    const QString secondErrors = QString::fromUtf8(second.readAllStandardError());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
-                    .contains(QStringLiteral("[quit] terminating")));
+    EXPECT_EQ(second.exitCode(), 0) << secondErrors.toStdString();
+    EXPECT_TRUE(secondErrors.contains(QStringLiteral("[quit] terminating")));
 }
 
 TEST_F(TwoCopiesTest, ALaunchWithALinkHandsItOverAndExits)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // The file's own namespace: test programs compile several files as one unit.
 namespace layouts_test {
 
@@ -177,10 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OverlayScrollers, scrollAreaAsksForTransientScrollBars)
 {
+    // A widget does not own the style it is given: this one outlives the area.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
     QScrollArea area;
     applyOverlayScrollers(&area);
     EXPECT_EQ(area.verticalScrollBar()->style()->styleHint(QStyle::SH_ScrollBar_Transient), 1);
-    area.setStyle(QStyleFactory::create("Fusion")); // a style change is undone
+    area.setStyle(fusion.get()); // a style change is undone
     EXPECT_EQ(area.style()->styleHint(QStyle::SH_ScrollBar_Transient), 1);
 }
 

@@ -34,6 +34,8 @@ std::size_t headerLength = 0;
 char *signalLine = nullptr; // the prefix, then room for the longest number and a newline
 void **frames = nullptr;
 std::string *capturePathBytes = nullptr;
+// The alternate signal stack: static, as it lives as long as the process.
+alignas(16) char alternateStack[alternateStackBytes];
 std::terminate_handler previousTerminate = nullptr;
 std::atomic_flag writing = ATOMIC_FLAG_INIT;
 std::atomic<bool> installed {false};
@@ -151,7 +153,7 @@ bool install(const QString &capturePath, const QByteArray &header)
 
     // A stack overflow leaves no stack to run the handler on: give this thread another.
     stack_t alternate {};
-    alternate.ss_sp = new char[alternateStackBytes];
+    alternate.ss_sp = alternateStack;
     alternate.ss_size = alternateStackBytes;
     ::sigaltstack(&alternate, nullptr);
     // The first backtrace loads the unwinder; do it now, not inside the handler.

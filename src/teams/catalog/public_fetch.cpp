@@ -1,11 +1,9 @@
 #include "public_fetch.h"
 
+#include "tallowin_kit/network_reply.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-#include <QCoroNetworkReply>
-
-#include <memory>
 
 namespace PublicFetch {
 
@@ -29,8 +27,11 @@ QCoro::Task<std::optional<QByteArray>> get(QNetworkAccessManager &network, QUrl 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(timeout.count()));
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    co_await qCoro(reply.get()).waitForFinished();
+    TallowinKit::OwnedNetworkReply reply(network.get(request));
+    // Ends at once, as no answer, when the manager goes with the reply still waiting.
+    TallowinKit::ReplyEnd end(reply.get());
+    if (!co_await end)
+        co_return std::nullopt;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
         co_return std::nullopt;

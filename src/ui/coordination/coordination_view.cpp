@@ -67,7 +67,8 @@ protected:
 // the sender of the signal being handled, so it goes later.
 void replacePart(QVBoxLayout *page, QWidget *&part, QWidget *fresh, bool visible = true)
 {
-    page->replaceWidget(part, fresh);
+    // The layout hands back the old part's item, ours to free (the part itself goes below).
+    delete page->replaceWidget(part, fresh);
     fresh->setVisible(visible);
     part->hide();
     part->deleteLater();

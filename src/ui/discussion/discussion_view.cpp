@@ -509,7 +509,8 @@ void DiscussionView::refreshBanner()
     auto *banner = new ScopeLensBanner(std::get<0>(shows), std::get<1>(shows), std::get<2>(shows),
                                        std::move(applyTemplate), std::move(showDecisions));
     if (m_banner) {
-        m_bannerSlot->replaceWidget(m_banner, banner);
+        // The item the old banner sat in comes back to us to free.
+        delete m_bannerSlot->replaceWidget(m_banner, banner);
         m_banner->deleteLater();
     } else {
         m_bannerSlot->addWidget(banner);
@@ -621,8 +622,12 @@ void DiscussionView::openQuestions()
                                              m_services.roster, this);
     m_popover->setWindowFlags(Qt::Popup);
     m_popover->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_popover, &QObject::destroyed, decisions,
-            [decisions] { decisions->setQuestionsRequested(false); });
+    // A widget says it is destroyed while it is still ours to point at, but no longer a
+    // popover: let go of it before the refresh this sets off reads it.
+    connect(m_popover, &QObject::destroyed, decisions, [this, decisions] {
+        m_popover.clear();
+        decisions->setQuestionsRequested(false);
+    });
     m_popover->adjustSize();
     const QPoint anchor = m_pill->mapToGlobal(QPoint(m_pill->width(), 0));
     m_popover->move(anchor.x() - m_popover->width(),
@@ -661,8 +666,10 @@ void DiscussionView::showStaffingPopover()
     m_staffingPopover->setWindowFlags(Qt::Popup);
     m_staffingPopover->setAttribute(Qt::WA_DeleteOnClose);
     StaffingPlansPopover *shown = m_staffingPopover;
-    connect(shown, &QObject::destroyed, this,
-            [decisions] { decisions->setStaffingRequested(false); });
+    connect(shown, &QObject::destroyed, this, [this, decisions] {
+        m_staffingPopover.clear();
+        decisions->setStaffingRequested(false);
+    });
     shown->adjustSize();
     const QPoint anchor = m_staffingPill->mapToGlobal(QPoint(m_staffingPill->width(), 0));
     shown->move(anchor.x() - shown->width(), anchor.y() - shown->height() - overlaySpacing);

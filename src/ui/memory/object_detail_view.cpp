@@ -425,7 +425,8 @@ void ObjectDetailView::refreshTabControl()
     connect(control, &TWSegmentedControl::selectionChanged, this,
             [this](const QVariant &value) { selectTab(Tab(value.toInt())); });
     if (m_tabControl) {
-        row->replaceWidget(m_tabControl, control);
+        // The item the old control sat in comes back to us to free.
+        delete row->replaceWidget(m_tabControl, control);
         delete m_tabControl;
     } else {
         row->insertWidget(0, control);

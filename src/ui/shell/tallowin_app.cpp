@@ -605,6 +605,7 @@ void TallowinApp::lastWindowClosed()
 
 TallowinApp::~TallowinApp()
 {
+    m_closing->cancel();
     // The windows and the delegate refer to the context's services: end them first. A console's
     // panes ask the delegate's quit sequence whether the application quits, so consoles go first.
     const auto consoles = m_consoles.values();
@@ -669,8 +670,10 @@ QCoro::Task<> TallowinApp::runLaunchCheck()
         co_return;
     m_launchChecked = true;
     QPointer<TallowinApp> self = this;
-    co_await m_context->sleeper().sleep(launchCheckDelay);
-    if (!self)
+    const TallowinKit::CancellationToken closing = m_closing;
+    const bool waited = co_await m_context->sleeper().sleep(launchCheckDelay, closing);
+    // The clock may end the wait while this is being destroyed, when `self` still points here.
+    if (!waited || closing->isCancelled() || !self)
         co_return;
     const bool hosted = self->m_delegate->isHostingStart();
     const bool hasWindow = hasMainCapableWindow(QGuiApplication::topLevelWindows());

@@ -6,6 +6,7 @@
 // page is saved there.
 #include "artifact_screens_parts.h"
 #include "manual_clock.h"
+#include "signal_gate.h"
 #include "task_runner.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/artifacts/artifact_file_page.h"
@@ -195,7 +196,7 @@ protected:
             ArtifactFileInputs {[this]() -> QCoro::Task<std::optional<QByteArray>> {
                                     ++fetches;
                                     if (holdFetches)
-                                        co_await qCoro(&release, &QTimer::timeout);
+                                        co_await qCoro(&release, &SignalGate::opened);
                                     co_return fetched;
                                 },
                                 [this](const QString &excerpt) { discussed << excerpt; }},
@@ -236,7 +237,7 @@ protected:
     int fetches = 0;
     // While set, a fetch waits for `release`.
     bool holdFetches = false;
-    QTimer release;
+    SignalGate release;
     QStringList discussed;
     QStringList openedPaths;
     QStringList suggestions;
@@ -357,7 +358,7 @@ TEST_P(ArtifactFilePageTest, OpenWritesAPrivateCopyOnceAndSaveAsksWhere)
     EXPECT_FALSE(file->saveButton()->isEnabled());
     file->openFile(); // a second Open while the first fetches does nothing
     holdFetches = false;
-    release.start(0);
+    QTimer::singleShot(0, &release, &SignalGate::open);
     ASSERT_TRUE(waitUntil([&] { return openedPaths.size() == 1; }));
     EXPECT_EQ(fetches, 1);
     EXPECT_FALSE(file->busy());

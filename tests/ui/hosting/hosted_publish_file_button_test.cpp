@@ -16,6 +16,7 @@
 #include "fault_script.h"
 #include "hosted_projects.h"
 #include "screenshots.h"
+#include "signal_gate.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 
@@ -328,11 +329,11 @@ TEST_F(PublishFileButton, WhileItPreparesEveryButtonWaitsAndAnUnreadablePageSays
 {
     bind();
     // The page's bytes come only once the test lets them.
-    QObject gate;
+    SignalGate gate;
     HostedPublishFileButton *button = new HostedPublishFileButton(
         HostedPublishFileInputs {ArtifactRef {.objectId = "obj_gone", .filename = "gone.html"},
                                  [&gate]() -> QCoro::Task<std::optional<QByteArray>> {
-                                     co_await qCoro(&gate, &QObject::objectNameChanged);
+                                     co_await qCoro(&gate, &SignalGate::opened);
                                      co_return std::nullopt;
                                  },
                                  std::nullopt, std::nullopt},
@@ -346,7 +347,7 @@ TEST_F(PublishFileButton, WhileItPreparesEveryButtonWaitsAndAnUnreadablePageSays
     auto *loader = button->findChild<QWidget *>("hosting.publishFile.loader");
     ASSERT_TRUE(loader);
     EXPECT_TRUE(loader->isVisible());
-    gate.setObjectName("go");
+    gate.open();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !button->isPreparing(); }));
     EXPECT_EQ(button->error(), "Couldn't read this page.");
     EXPECT_FALSE(button->prepared());
