@@ -1,77 +1,46 @@
 #pragma once
 
 #include "rooms/setup/incoming_webhook_service.h"
+#include "rooms/setup/room_listing_model.h"
 
-#include <QCoroTask>
-#include <QObject>
-
-#include <optional>
-
-// A room's incoming webhooks as its sheet shows them: the listing, whether a change runs, the
-// last failure's text, the URL the server has just issued (kept only here, in memory, until the
-// sheet clears it; never logged or stored) and the rotation or revocation waiting for the
-// person's confirmation. Main thread.
-class RoomWebhooksModel final : public QObject
+// What a room's incoming webhooks bring to the listing model: their service, records and texts,
+// and the name and URL a creation or rotation reveals.
+struct IncomingWebhookListing
 {
-    Q_OBJECT
-public:
-    enum class Verb { Rotate, Revoke };
+    using Service = IncomingWebhookServicing;
+    using Item = IncomingWebhookDTO;
+    using Created = IncomingWebhookCreatedDTO;
     struct Revealed
     {
         QString name;
         QString url;
         bool operator==(const Revealed &) const = default;
     };
-    struct Confirming
+    static std::optional<QString> normalisedName(const QString &name)
     {
-        QString id;
-        Verb verb = Verb::Rotate;
-        bool operator==(const Confirming &) const = default;
-    };
+        return collapsedWhitespace(name);
+    }
+    static QString errorText(const APIError &error, bool listCall)
+    {
+        return incomingWebhookErrorText(error, listCall);
+    }
+    static Revealed revealed(const Created &created)
+    {
+        return Revealed {created.webhook.name, created.url};
+    }
+};
 
+extern template class RoomListingModel<IncomingWebhookListing>;
+
+// A room's incoming webhooks as its sheet shows them. Main thread.
+class RoomWebhooksModel final : public RoomListingModel<IncomingWebhookListing>
+{
+public:
     RoomWebhooksModel(IncomingWebhookServicing &service, QString workspaceId, QString roomId,
                       QObject *parent = nullptr);
 
-    const QList<IncomingWebhookDTO> &hooks() const { return m_hooks; }
-    bool loaded() const { return m_loaded; }
-    bool unavailable() const { return m_unavailable; }
-    bool busy() const { return m_busy; }
-    const std::optional<QString> &error() const { return m_error; }
-    const std::optional<Revealed> &revealed() const { return m_revealed; }
-    const std::optional<Confirming> &confirming() const { return m_confirming; }
-
-    // The sheet's own changes: dismissing the URL, asking for or cancelling a confirmation.
-    void setRevealed(std::optional<Revealed> revealed);
-    void setConfirming(std::optional<Confirming> confirming);
-
-    // Lists the room's webhooks; never fails (a failure ends in `error`). A reply that comes back
-    // after a newer listing was asked for is dropped.
-    QCoro::Task<> load();
-    // Creates one named as typed (collapsed first); true when the server created it. An empty or
-    // over-long name, or a change already running, sends nothing and changes nothing: a second
-    // create would reveal over the first, whose URL would then never be shown.
-    QCoro::Task<bool> create(QString name);
+    const QList<IncomingWebhookDTO> &hooks() const { return items(); }
     // Carries out the pending rotation or revocation, cleared before its request goes out; does
     // nothing while a change runs.
-    QCoro::Task<> confirm();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    QCoro::Task<std::optional<APIError>> perform(QString id, Verb verb);
-    void setBusy(bool busy);
-    void setError(std::optional<QString> error);
-
-    IncomingWebhookServicing &m_service;
-    const QString m_workspaceId;
-    const QString m_roomId;
-    QList<IncomingWebhookDTO> m_hooks;
-    bool m_loaded = false;
-    bool m_unavailable = false;
-    bool m_busy = false;
-    quint64 m_listing = 0;
-    std::optional<QString> m_error;
-    std::optional<Revealed> m_revealed;
-    std::optional<Confirming> m_confirming;
+    QCoro::Task<> confirm() { return runConfirmed(); }
 };
