@@ -1,41 +1,11 @@
 #include "rooms/setup/incoming_webhook_service.h"
 
 #include "foundation/json_decoding.h"
-#include "tallowin_kit/url_encoding.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
+#include "rooms/setup/room_listing_requests.h"
 
 namespace {
 
 constexpr int nameLimit = 80;
-
-QString basePath(const QString &workspaceId, const QString &roomId)
-{
-    return TallowinKit::workspacePath(workspaceId) + QStringLiteral("/work-packages/")
-        + TallowinKit::pathSegment(roomId) + QStringLiteral("/webhooks");
-}
-
-APIRequest jsonRequest(HTTPMethod method, QString path, std::optional<QJsonObject> body = {})
-{
-    APIRequest request;
-    request.method = method;
-    request.path = std::move(path);
-    if (body)
-        request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    return request;
-}
-
-int perceivedLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 } // namespace
 
@@ -79,15 +49,17 @@ IncomingWebhookRevokedDTO::fromJson(const QJsonValue &value)
 QCoro::Task<APIResult<QList<IncomingWebhookDTO>>> IncomingWebhookService::list(QString workspaceId,
                                                                                QString roomId)
 {
-    APIRequest request = jsonRequest(HTTPMethod::Get, basePath(workspaceId, roomId));
+    APIRequest request = roomListingRequest(
+        HTTPMethod::Get, roomListingPath(workspaceId, roomId, QStringLiteral("webhooks")));
     co_return co_await m_api.requestData<QList<IncomingWebhookDTO>>(std::move(request));
 }
 
 QCoro::Task<APIResult<IncomingWebhookCreatedDTO>>
 IncomingWebhookService::create(QString workspaceId, QString roomId, QString name)
 {
-    APIRequest request = jsonRequest(HTTPMethod::Post, basePath(workspaceId, roomId),
-                                     QJsonObject {{QStringLiteral("name"), name}});
+    APIRequest request = roomListingRequest(
+        HTTPMethod::Post, roomListingPath(workspaceId, roomId, QStringLiteral("webhooks")),
+        QJsonObject {{QStringLiteral("name"), name}});
     co_return co_await m_api.requestData<IncomingWebhookCreatedDTO>(std::move(request));
 }
 
@@ -95,9 +67,9 @@ QCoro::Task<APIResult<IncomingWebhookCreatedDTO>>
 IncomingWebhookService::rotate(QString workspaceId, QString roomId, QString webhookId)
 {
     APIRequest request
-        = jsonRequest(HTTPMethod::Post,
-                      basePath(workspaceId, roomId) + QLatin1Char('/')
-                          + TallowinKit::pathSegment(webhookId) + QStringLiteral("/rotate"));
+        = roomListingRequest(HTTPMethod::Post,
+                             roomListingItemPath(workspaceId, roomId, QStringLiteral("webhooks"),
+                                                 webhookId, QStringLiteral("rotate")));
     co_return co_await m_api.requestData<IncomingWebhookCreatedDTO>(std::move(request));
 }
 
@@ -105,9 +77,9 @@ QCoro::Task<APIResult<IncomingWebhookDTO>>
 IncomingWebhookService::revoke(QString workspaceId, QString roomId, QString webhookId)
 {
     APIRequest request
-        = jsonRequest(HTTPMethod::Post,
-                      basePath(workspaceId, roomId) + QLatin1Char('/')
-                          + TallowinKit::pathSegment(webhookId) + QStringLiteral("/revoke"));
+        = roomListingRequest(HTTPMethod::Post,
+                             roomListingItemPath(workspaceId, roomId, QStringLiteral("webhooks"),
+                                                 webhookId, QStringLiteral("revoke")));
     const APIResult<IncomingWebhookRevokedDTO> reply
         = co_await m_api.requestData<IncomingWebhookRevokedDTO>(std::move(request));
     if (!reply)
@@ -117,35 +89,17 @@ IncomingWebhookService::revoke(QString workspaceId, QString roomId, QString webh
 
 std::optional<QString> collapsedWhitespace(const QString &name)
 {
-    const QString collapsed
-        = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
-              .join(QLatin1Char(' '));
-    if (collapsed.isEmpty() || perceivedLength(collapsed) > nameLimit)
-        return std::nullopt;
-    return collapsed;
+    return collapsedRoomListingName(name, nameLimit);
 }
 
 QString incomingWebhookErrorText(const APIError &error, bool listCall)
 {
-    static const QStringList passedThrough {
-        QStringLiteral("webhook_limit"), QStringLiteral("room_inactive"),
-        QStringLiteral("not_a_room"), QStringLiteral("workspace_pending_deletion"),
-        QStringLiteral("webhook_revoked")};
-    switch (error.kind()) {
-    case APIError::Kind::Forbidden:
-        return QStringLiteral("Only a workspace admin or owner can manage incoming webhooks.");
-    case APIError::Kind::NotFound:
-        return listCall
-            ? QStringLiteral("Incoming webhooks aren't available in this workspace yet.")
-            : QStringLiteral("That webhook or room no longer exists.");
-    case APIError::Kind::Server:
-        if (passedThrough.contains(error.code()))
-            return error.message();
-        break;
-    case APIError::Kind::Offline:
-        return QStringLiteral("You're offline.");
-    default:
-        break;
-    }
-    return QStringLiteral("Something went wrong. Try again.");
+    static const RoomListingErrorTexts texts {
+        {QStringLiteral("webhook_limit"), QStringLiteral("room_inactive"),
+         QStringLiteral("not_a_room"), QStringLiteral("workspace_pending_deletion"),
+         QStringLiteral("webhook_revoked")},
+        QStringLiteral("Only a workspace admin or owner can manage incoming webhooks."),
+        QStringLiteral("Incoming webhooks aren't available in this workspace yet."),
+        QStringLiteral("That webhook or room no longer exists.")};
+    return roomListingErrorText(error, listCall, texts);
 }

@@ -2,13 +2,8 @@
 
 #include "foundation/agent_id.h"
 #include "foundation/json_decoding.h"
+#include "rooms/setup/room_listing_requests.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "tallowin_kit/url_encoding.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -16,34 +11,7 @@ constexpr int agentNameLimit = 60;
 
 QString agentsPath(const QString &workspaceId, const QString &roomId)
 {
-    return TallowinKit::workspacePath(workspaceId) + QStringLiteral("/work-packages/")
-        + TallowinKit::pathSegment(roomId) + QStringLiteral("/remote-agents");
-}
-
-QString itemPath(const QString &workspaceId, const QString &roomId, const QString &id,
-                 const QString &verb)
-{
-    return agentsPath(workspaceId, roomId) + QLatin1Char('/') + TallowinKit::pathSegment(id)
-        + QLatin1Char('/') + verb;
-}
-
-APIRequest agentRequest(HTTPMethod method, QString path, std::optional<QJsonObject> body = {})
-{
-    APIRequest request;
-    request.method = method;
-    request.path = std::move(path);
-    if (body)
-        request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    return request;
-}
-
-int agentNameLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return roomListingPath(workspaceId, roomId, QStringLiteral("remote-agents"));
 }
 
 bool isRemote(const DiscussionAgent &agent)
@@ -93,31 +61,35 @@ std::optional<RemoteAgentRevokedDTO> RemoteAgentRevokedDTO::fromJson(const QJson
 QCoro::Task<APIResult<QList<RemoteAgentDTO>>> RemoteAgentService::list(QString workspaceId,
                                                                        QString roomId)
 {
-    APIRequest request = agentRequest(HTTPMethod::Get, agentsPath(workspaceId, roomId));
+    APIRequest request = roomListingRequest(HTTPMethod::Get, agentsPath(workspaceId, roomId));
     co_return co_await m_api.requestData<QList<RemoteAgentDTO>>(std::move(request));
 }
 
 QCoro::Task<APIResult<RemoteAgentCreatedDTO>>
 RemoteAgentService::create(QString workspaceId, QString roomId, QString name)
 {
-    APIRequest request = agentRequest(HTTPMethod::Post, agentsPath(workspaceId, roomId),
-                                      QJsonObject {{QStringLiteral("name"), name}});
+    APIRequest request = roomListingRequest(HTTPMethod::Post, agentsPath(workspaceId, roomId),
+                                            QJsonObject {{QStringLiteral("name"), name}});
     co_return co_await m_api.requestData<RemoteAgentCreatedDTO>(std::move(request));
 }
 
 QCoro::Task<APIResult<RemoteAgentCreatedDTO>> RemoteAgentService::rotate(QString workspaceId,
                                                                          QString roomId, QString id)
 {
-    APIRequest request = agentRequest(HTTPMethod::Post,
-                                      itemPath(workspaceId, roomId, id, QStringLiteral("rotate")));
+    APIRequest request = roomListingRequest(HTTPMethod::Post,
+                                            roomListingItemPath(workspaceId, roomId,
+                                                                QStringLiteral("remote-agents"), id,
+                                                                QStringLiteral("rotate")));
     co_return co_await m_api.requestData<RemoteAgentCreatedDTO>(std::move(request));
 }
 
 QCoro::Task<APIResult<RemoteAgentDTO>> RemoteAgentService::revoke(QString workspaceId,
                                                                   QString roomId, QString id)
 {
-    APIRequest request = agentRequest(HTTPMethod::Post,
-                                      itemPath(workspaceId, roomId, id, QStringLiteral("revoke")));
+    APIRequest request = roomListingRequest(HTTPMethod::Post,
+                                            roomListingItemPath(workspaceId, roomId,
+                                                                QStringLiteral("remote-agents"), id,
+                                                                QStringLiteral("revoke")));
     const APIResult<RemoteAgentRevokedDTO> reply
         = co_await m_api.requestData<RemoteAgentRevokedDTO>(std::move(request));
     if (!reply)
@@ -127,36 +99,19 @@ QCoro::Task<APIResult<RemoteAgentDTO>> RemoteAgentService::revoke(QString worksp
 
 std::optional<QString> normalizedRemoteAgentName(const QString &name)
 {
-    const QString collapsed
-        = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
-              .join(QLatin1Char(' '));
-    if (collapsed.isEmpty() || agentNameLength(collapsed) > agentNameLimit)
-        return std::nullopt;
-    return collapsed;
+    return collapsedRoomListingName(name, agentNameLimit);
 }
 
 QString remoteAgentErrorText(const APIError &error, bool listCall)
 {
-    static const QStringList passedThrough {
-        QStringLiteral("remote_agent_limit"), QStringLiteral("room_inactive"),
-        QStringLiteral("not_a_room"), QStringLiteral("workspace_pending_deletion"),
-        QStringLiteral("remote_agent_revoked")};
-    switch (error.kind()) {
-    case APIError::Kind::Forbidden:
-        return QStringLiteral("Only a workspace admin or owner can manage remote agents.");
-    case APIError::Kind::NotFound:
-        return listCall ? QStringLiteral("Remote agents aren't available in this workspace yet.")
-                        : QStringLiteral("That remote agent or room no longer exists.");
-    case APIError::Kind::Server:
-        if (passedThrough.contains(error.code()))
-            return error.message();
-        break;
-    case APIError::Kind::Offline:
-        return QStringLiteral("You're offline.");
-    default:
-        break;
-    }
-    return QStringLiteral("Something went wrong. Try again.");
+    static const RoomListingErrorTexts texts {
+        {QStringLiteral("remote_agent_limit"), QStringLiteral("room_inactive"),
+         QStringLiteral("not_a_room"), QStringLiteral("workspace_pending_deletion"),
+         QStringLiteral("remote_agent_revoked")},
+        QStringLiteral("Only a workspace admin or owner can manage remote agents."),
+        QStringLiteral("Remote agents aren't available in this workspace yet."),
+        QStringLiteral("That remote agent or room no longer exists.")};
+    return roomListingErrorText(error, listCall, texts);
 }
 
 QString remoteAgentHandoffText(const QString &guide, const QString &url)
