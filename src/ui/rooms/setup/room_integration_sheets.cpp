@@ -284,6 +284,50 @@ void putOnClipboard(const QString &value)
     clipboard->setText(value);
 }
 
+// The rows of a listing whose URL is shown once, with dividers between them: each record's name,
+// state and status line, its buttons asking the model to rotate or revoke it and to carry that
+// out. `statusLine` is the record's line for now; `confirm` starts the model's confirmed change.
+template<class Model, class Item, class StatusLine, class Confirm>
+void addListingRows(QVBoxLayout *layout, QWidget *content, Model &model, const QList<Item> &items,
+                    const QString &keyPrefix, StatusLine statusLine, const QString &rotateText,
+                    const QString &revokeText, const QDateTime &now, Confirm confirm)
+{
+    using Verb = typename Model::Verb;
+    const QString lastId = items.last().id;
+    for (const Item &item : items) {
+        RowFacts facts {keyPrefix,
+                        item.id,
+                        item.name,
+                        item.state == QLatin1String("revoked"),
+                        statusLine(item, now),
+                        model.busy(),
+                        std::nullopt,
+                        rotateText,
+                        revokeText};
+        if (model.confirming() && model.confirming()->id == item.id)
+            facts.confirmingRotate = model.confirming()->verb == Verb::Rotate;
+        const QString id = item.id;
+        QPointer<Model> guarded(&model);
+        layout->addWidget(buildRow(
+            facts, content,
+            [guarded, id](bool rotate) {
+                if (guarded)
+                    guarded->setConfirming(
+                        typename Model::Confirming {id, rotate ? Verb::Rotate : Verb::Revoke});
+            },
+            [guarded] {
+                if (guarded)
+                    guarded->setConfirming(std::nullopt);
+            },
+            [guarded, confirm] {
+                if (guarded)
+                    QCoro::connect(confirm(*guarded), guarded.data(), [] {});
+            }));
+        if (item.id != lastId)
+            layout->addWidget(new TWDivider(Qt::Horizontal, content));
+    }
+}
+
 } // namespace integration_sheets_detail
 
 using namespace integration_sheets_detail;
@@ -506,45 +550,13 @@ void RoomWebhooksSheet::rebuildList()
         m_listLayout->addWidget(text(QStringLiteral("No incoming webhooks yet."), Tokens::typeBody,
                                      Tokens::inkSecondary, content));
     } else {
-        const QDateTime now = m_clock.now();
-        const QString lastId = m_model->hooks().last().id;
-        for (const IncomingWebhookDTO &hook : m_model->hooks()) {
-            RowFacts facts {QStringLiteral("room.webhooks"),
-                            hook.id,
-                            hook.name,
-                            hook.state == QLatin1String("revoked"),
-                            incomingWebhookStatusLine(hook, now),
-                            m_model->busy(),
-                            std::nullopt,
-                            QStringLiteral("The current URL stops working now. Senders need the "
-                                           "new one."),
-                            QStringLiteral("This URL stops working for good. Cards it already "
-                                           "made stay.")};
-            if (m_model->confirming() && m_model->confirming()->id == hook.id)
-                facts.confirmingRotate
-                    = m_model->confirming()->verb == RoomWebhooksModel::Verb::Rotate;
-            const QString id = hook.id;
-            QPointer<RoomWebhooksSheet> self(this);
-            m_listLayout->addWidget(buildRow(
-                facts, content,
-                [self, id](bool rotate) {
-                    if (self)
-                        self->m_model->setConfirming(RoomWebhooksModel::Confirming {
-                            id,
-                            rotate ? RoomWebhooksModel::Verb::Rotate
-                                   : RoomWebhooksModel::Verb::Revoke});
-                },
-                [self] {
-                    if (self)
-                        self->m_model->setConfirming(std::nullopt);
-                },
-                [self] {
-                    if (self)
-                        QCoro::connect(self->m_model->confirm(), self.data(), [] {});
-                }));
-            if (hook.id != lastId)
-                m_listLayout->addWidget(new TWDivider(Qt::Horizontal, content));
-        }
+        addListingRows(m_listLayout, content, *m_model, m_model->hooks(),
+                       QStringLiteral("room.webhooks"), incomingWebhookStatusLine,
+                       QStringLiteral("The current URL stops working now. Senders need the "
+                                      "new one."),
+                       QStringLiteral("This URL stops working for good. Cards it already "
+                                      "made stay."),
+                       m_clock.now(), [](RoomWebhooksModel &model) { return model.confirm(); });
     }
     m_listLayout->addStretch(1);
     // As tall as its rows, up to the cap; it scrolls beyond. New rows count once shown.
@@ -722,45 +734,14 @@ void RoomRemoteAgentsSheet::rebuildList()
         m_listLayout->addWidget(text(QStringLiteral("No remote agents yet."), Tokens::typeBody,
                                      Tokens::inkSecondary, content));
     } else {
-        const QDateTime now = m_clock.now();
-        const QString lastId = m_model->agents().last().id;
-        for (const RemoteAgentDTO &agent : m_model->agents()) {
-            RowFacts facts {QStringLiteral("room.remoteAgents"),
-                            agent.id,
-                            agent.name,
-                            agent.state == QLatin1String("revoked"),
-                            remoteAgentStatusLine(agent, now),
-                            m_model->busy(),
-                            std::nullopt,
-                            QStringLiteral("The current URL stops working now. The app needs "
-                                           "the new one."),
-                            QStringLiteral("This URL stops working for good. What the agent "
-                                           "already said and did stays.")};
-            if (m_model->confirming() && m_model->confirming()->id == agent.id)
-                facts.confirmingRotate
-                    = m_model->confirming()->verb == RoomRemoteAgentsModel::Verb::Rotate;
-            const QString id = agent.id;
-            QPointer<RoomRemoteAgentsSheet> self(this);
-            m_listLayout->addWidget(buildRow(
-                facts, content,
-                [self, id](bool rotate) {
-                    if (self)
-                        self->m_model->setConfirming(RoomRemoteAgentsModel::Confirming {
-                            id,
-                            rotate ? RoomRemoteAgentsModel::Verb::Rotate
-                                   : RoomRemoteAgentsModel::Verb::Revoke});
-                },
-                [self] {
-                    if (self)
-                        self->m_model->setConfirming(std::nullopt);
-                },
-                [self] {
-                    if (self)
-                        QCoro::connect(self->m_model->runConfirmed(), self.data(), [] {});
-                }));
-            if (agent.id != lastId)
-                m_listLayout->addWidget(new TWDivider(Qt::Horizontal, content));
-        }
+        addListingRows(m_listLayout, content, *m_model, m_model->agents(),
+                       QStringLiteral("room.remoteAgents"), remoteAgentStatusLine,
+                       QStringLiteral("The current URL stops working now. The app needs "
+                                      "the new one."),
+                       QStringLiteral("This URL stops working for good. What the agent "
+                                      "already said and did stays."),
+                       m_clock.now(),
+                       [](RoomRemoteAgentsModel &model) { return model.runConfirmed(); });
     }
     m_listLayout->addStretch(1);
     // As tall as its rows, up to the cap; it scrolls beyond. New rows count once shown.
