@@ -13,6 +13,7 @@
 #include "rooms/room_edit_decisions.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/recipe_store.h"
+#include "ui/rooms/models/room_team_change.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QPointer>
@@ -585,22 +586,9 @@ TWDialogSpec RoomsShellController::teamDialog(const WorkPackageSummaryDTO &room,
 
 QCoro::Task<> RoomsShellController::applyTeamChange(QString roomId, std::optional<QString> teamId)
 {
-    if (!teamId) {
-        m_services.clearTeam(roomId);
-        co_return;
-    }
-    QPointer<RoomsShellController> self(this);
-    QPointer<WorkPackagesViewModel> model = m_model;
-    if (!model)
-        co_return;
-    QCoro::Task<CastOutcome> casting = m_services.castTeam(*teamId, roomId);
-    const CastOutcome outcome = co_await std::move(casting);
-    if (!self || !model)
-        co_return;
-    if (outcome.kind == CastOutcome::Kind::noCrew)
-        model->setError(noCrewText);
-    else if (const std::optional<QString> failure = outcome.errorText())
-        model->setError(*failure);
+    // The change copies what it needs, so it runs on if the shell goes meanwhile.
+    return RoomTeamChange::apply({m_model, m_services.castTeam, m_services.clearTeam}, roomId,
+                                 teamId);
 }
 
 QHash<QString, QString> RoomsShellController::workingScopes() const
