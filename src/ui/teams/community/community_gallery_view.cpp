@@ -102,6 +102,10 @@ void CommunityGalleryView::buildHeader(QVBoxLayout *column)
     picker->addWidget(m_cancel);
     picker->addStretch(1);
     titles->addWidget(m_pickerForm);
+    m_handleError
+        = new TWText(CommunityStore::handleFailedText, Tokens::typeCaption, Tokens::danger, this);
+    m_handleError->setObjectName(prefix + QStringLiteral("handleError"));
+    titles->addWidget(m_handleError);
     header->addLayout(titles, 1);
 
     m_done = new SheetButton(QStringLiteral("Done"), SheetButton::Look::Prominent, Tokens::typeBody,
@@ -120,10 +124,12 @@ void CommunityGalleryView::buildHeader(QVBoxLayout *column)
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_editingHandle = false;
+        m_handleRefused = false;
         refresh();
     });
     connect(m_handleField, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_handleDraft = text;
+        m_handleRefused = false;
         refreshHandle();
     });
     connect(m_save, &QPushButton::clicked, this, [this] { saveHandle(); });
@@ -178,6 +184,8 @@ CommunityGalleryView *CommunityGalleryView::present(APIClient &api, RecipeStore 
 {
     auto *sheet = new CommunityGalleryView(api, recipes, window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // "Done" and Escape end the dialog without closing it: it goes then too.
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->open();
     return sheet;
@@ -226,9 +234,9 @@ void CommunityGalleryView::showEvent(QShowEvent *event)
 void CommunityGalleryView::saveHandle()
 {
     QCoro::connect(m_store->setHandle(m_handleDraft), this, [this](bool accepted) {
-        if (!accepted)
-            return;
-        m_editingHandle = false;
+        m_handleRefused = !accepted;
+        if (accepted)
+            m_editingHandle = false;
         refresh();
     });
 }
@@ -263,6 +271,7 @@ void CommunityGalleryView::refreshHandle()
         m_handleText->setText(QStringLiteral("Publishing as @") + *handle);
     m_cancel->setVisible(handle.has_value());
     m_save->setEnabled(perceivedLength(m_handleDraft) >= 3);
+    m_handleError->setVisible(!display && m_handleRefused);
 }
 
 void CommunityGalleryView::refreshSubmissions()

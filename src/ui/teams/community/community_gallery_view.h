@@ -57,6 +57,8 @@ public:
     QPushButton *changeButton() const;
     QPushButton *doneButton() const;
     TWText *handleText() const { return m_handleText; }
+    // Why the last "Save" was refused; hidden until one is.
+    TWText *handleError() const { return m_handleError; }
     TWText *browseNote() const { return m_browseNote; }
     QWidget *submissionsSection() const { return m_submissions; }
     const QList<CommunityGallery::CardView *> &cards() const;
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<CommunityStore> m_store;
     QString m_handleDraft;
     bool m_editingHandle = false;
+    bool m_handleRefused = false;
     QSet<QString> m_adopted;
     bool m_loadStarted = false;
 
@@ -92,6 +95,7 @@ private:
     QLineEdit *m_handleField = nullptr;
     CommunityGallery::SheetButton *m_save = nullptr;
     CommunityGallery::SheetButton *m_cancel = nullptr;
+    TWText *m_handleError = nullptr;
     CommunityGallery::SheetButton *m_done = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_submissions = nullptr;
