@@ -138,6 +138,11 @@ TEST_F(CommunityGallery, ListsTheTrendingCardsWithTheirBylinesAsPlainText)
     EXPECT_TRUE(gallery->handleField()->isVisible());
     EXPECT_FALSE(gallery->cancelButton()->isVisible());
     screenshot("c-gallery-browse");
+
+    // Return answers "Done".
+    QTest::keyClick(gallery, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gallery.isNull());
 }
 
 TEST_F(CommunityGallery, ALikeTogglesWithTheServersCount)
