@@ -112,16 +112,17 @@ void SheetButton::setTint(const DynamicColor &tint)
 
 void SheetButton::restyle()
 {
-    const QColor tint = m_tint.resolve(this);
+    // A style sheet fixes the button's own palette, so colours are read from its window.
+    const QColor tint = m_tint.resolve(window());
     QString sheet;
     switch (m_look) {
     case Look::Bordered:
-        sheet = kitButtonStyle(Tokens::cardRaised.resolve(this), tint,
-                               Tokens::hairline.resolve(this));
+        sheet = kitButtonStyle(Tokens::cardRaised.resolve(window()), tint,
+                               Tokens::hairline.resolve(window()));
         break;
     case Look::Prominent:
-        sheet
-            = kitButtonStyle(Tokens::accent.resolve(this), Qt::white, Tokens::accent.resolve(this));
+        sheet = kitButtonStyle(Tokens::accent.resolve(window()), Qt::white,
+                               Tokens::accent.resolve(window()));
         break;
     case Look::Borderless:
         // A disabled borderless button keeps its tint: "Adopted" reads in the success colour.

@@ -327,8 +327,11 @@ void CommunityGalleryView::paintEvent(QPaintEvent *)
 void CommunityGalleryView::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
         restyleField();
+        for (SheetButton *button : findChildren<SheetButton *>())
+            button->restyle();
+    }
 }
 
 void CommunityGalleryView::restyleField()
