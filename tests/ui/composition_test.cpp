@@ -2319,16 +2319,17 @@ TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)
     cloud->clearReceived();
     ASSERT_TRUE(TestSupport::runTask(app->context().syncWorkspaceObjects(harbour)));
     // The program's other readers of typed objects (the defect corpus, the steps) may still be
-    // at work beside it: only a team listing, or one of every object, is the sync's.
+    // at work beside it, and a launch sync may still be answered: only a team listing, or one of
+    // every object, is a sync's, and each of them must be the team listing.
     QList<QByteArray> targets;
     for (const LocalCloud::HttpRequest &request : cloud->received()) {
         if (request.path.endsWith("/objects")
             && (request.target.contains("type=team") || !request.target.contains("type=")))
             targets.append(request.target);
     }
-    EXPECT_EQ(targets,
-              QList<QByteArray>(
-                  {"/api/workspaces/" + harbour.toUtf8() + "/objects?type=team&limit=250"}));
+    ASSERT_FALSE(targets.isEmpty());
+    for (const QByteArray &target : targets)
+        EXPECT_EQ(target, "/api/workspaces/" + harbour.toUtf8() + "/objects?type=team&limit=250");
 }
 
 TEST_F(Composition, NewConsoleRunsALiveShellPaneThatTheQuitEnds)
