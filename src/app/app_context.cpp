@@ -138,8 +138,9 @@ AppContext::AppContext(Environment environment)
            QCoreApplication::applicationFilePath()},
           // The dispatch telemetry is built after the engine; the log is read at each failure.
           [this](const QString &line) { m_coordination->telemetry.diag(line); }}))
-    , m_memory(
-          std::make_unique<MemoryServices>(m_signIn->api, [this] { return selectedWorkspaceId(); }))
+    , m_memory(std::make_unique<MemoryServices>(
+          m_signIn->api, [this] { return selectedWorkspaceId(); },
+          AppPaths::applicationSupportPath() + QStringLiteral("/profile"), m_clock))
     , m_teams(std::make_unique<TeamServices>(TeamServices::Around {
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->network,
           // The login shell's runs are the terminals', built after the library.
