@@ -165,6 +165,7 @@ public:
     AgentConsoleWindows &consoleWindows() const { return *m_consoles; }
     bool hasShellConsoleWindows() const { return m_consoles != m_noConsoles.get(); }
     bool readsServiceStatus() const { return m_s.serviceStatus != nullptr; }
+    bool readsDecisionProfile() const { return m_s.decisionProfile.isInstalled(); }
     Hook<void(const QString &text)> showToast;
     Hook<void(const DiscussionAgent &agent)> showStartingCue;
     Hook<std::optional<QString>()> openRoomID {[] { return std::optional<QString>(); }};
