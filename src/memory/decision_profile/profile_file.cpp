@@ -31,12 +31,23 @@ QJsonObject encodeReading(const AxisReading &reading)
     return object;
 }
 
+// A number or nothing; a null is a value of the wrong type, not an absent one.
+std::optional<double> strictNumber(Json::ObjectReader &reader, QLatin1String key, bool &ok)
+{
+    if (reader.object().value(key).isNull())
+        ok = false;
+    return reader.optional<double>(key);
+}
+
 std::optional<AxisReading> decodeReading(const QJsonValue &value)
 {
     Json::ObjectReader reader(value);
-    AxisReading reading {reader.optional<double>(QLatin1String("stated")),
-                         reader.optional<double>(QLatin1String("inferred")),
-                         reader.optional<double>(QLatin1String("confidence"))};
+    bool ok = true;
+    AxisReading reading {strictNumber(reader, QLatin1String("stated"), ok),
+                         strictNumber(reader, QLatin1String("inferred"), ok),
+                         strictNumber(reader, QLatin1String("confidence"), ok)};
+    if (!ok)
+        return std::nullopt;
     return reader.finish(reading);
 }
 
@@ -93,10 +104,13 @@ std::optional<UserDecisionProfile> decode(const QByteArray &bytes)
             return std::nullopt;
         profile.readings.insert(*axis, *reading); // a later pair replaces an earlier one
     }
-    if (const auto completed = reader.optional<double>(QLatin1String("intakeCompletedAt")))
+    bool ok = true;
+    if (const auto completed = strictNumber(reader, QLatin1String("intakeCompletedAt"), ok))
         profile.intakeCompletedAt = fromSecondsSinceReferenceDate(*completed);
-    if (const auto updated = reader.optional<double>(QLatin1String("updatedAt")))
+    if (const auto updated = strictNumber(reader, QLatin1String("updatedAt"), ok))
         profile.updatedAt = fromSecondsSinceReferenceDate(*updated);
+    if (!ok)
+        return std::nullopt;
     return reader.finish(std::move(profile));
 }
 

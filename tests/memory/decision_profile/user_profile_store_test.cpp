@@ -155,6 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         ReadCase {"timestampAsText", R"({"version":1,"readings":[],"updatedAt":"yesterday"})",
                   std::nullopt},
+        ReadCase {"statedAsNull", R"({"version":1,"readings":["detail",{"stated":null}]})",
+                  std::nullopt},
+        ReadCase {"timestampAsNull", R"({"version":1,"readings":[],"updatedAt":null})",
+                  std::nullopt},
+        ReadCase {"versionAsNull", R"({"version":null,"readings":[]})", std::nullopt},
         ReadCase {"notJSON", "{\"version\":1,", std::nullopt},
         ReadCase {"anArray", "[1]", std::nullopt}, ReadCase {"empty", "", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
