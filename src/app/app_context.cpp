@@ -37,6 +37,7 @@
 #include "remote_agent_action.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
+#include "shell_notifications.h"
 #include "shell_services.h"
 #include "status/cloudflare_status_store.h"
 #include "tallowin_kit/network_reply.h"
@@ -138,8 +139,9 @@ AppContext::AppContext(Environment environment)
            QCoreApplication::applicationFilePath()},
           // The dispatch telemetry is built after the engine; the log is read at each failure.
           [this](const QString &line) { m_coordination->telemetry.diag(line); }}))
-    , m_memory(
-          std::make_unique<MemoryServices>(m_signIn->api, [this] { return selectedWorkspaceId(); }))
+    , m_memory(std::make_unique<MemoryServices>(
+          m_signIn->api, [this] { return selectedWorkspaceId(); },
+          AppPaths::applicationSupportPath() + QStringLiteral("/profile"), m_clock))
     , m_teams(std::make_unique<TeamServices>(TeamServices::Around {
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->network,
           // The login shell's runs are the terminals', built after the library.
@@ -195,9 +197,9 @@ AppContext::AppContext(Environment environment)
           &m_teams->managedCoordinatorName, &namesInferenceProvider,
           &m_rooms->coordinatorOverrides))
     , m_agentControl(makeAgentControl())
-    , m_shell(std::make_unique<ShellServices>(
-          ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
-                                 *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime}))
+    , m_shell(std::make_unique<ShellServices>(ShellServices::Around {
+          m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn, *m_installers, *m_teams,
+          *m_liveState, *m_terminals, *m_realtime, m_memory->userProfile}))
     , m_useCases(std::make_unique<AppUseCases>(AppUseCases::Around {
           m_info, *m_defaults, *m_signIn, *m_diagnostics, *m_usage, *m_memory, *m_teams, *m_rooms,
           *m_liveState, *m_conversations, *m_coordination, *m_terminals, *m_realtime,
@@ -264,6 +266,10 @@ void AppContext::wireAreas()
               const QList<DiscussionAgent> &agents, const std::optional<QString> &currentUserId) {
               milestone->observe(events, agents, currentUserId);
           };
+    // The memory area cannot reach the hub: each change and reload of the decision profile is
+    // announced here, for its publishing and the client-state push.
+    QObject::connect(&m_memory->userProfile, &UserProfileStore::changed, &m_hub,
+                     [hub = &m_hub] { hub->post(ShellNotification::decisionProfileChanged); });
     // The Steps gate's runs publish the lists of the latest workspace asked for.
     m_teams->stepsSync.setSync(
         [this](QString workspaceId) { return syncStepsObjects(workspaceId); });
@@ -405,6 +411,7 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
     services.interruptedWork = &m_coordination->interruptedWork;
     services.serviceStatus = m_platformStatus.get();
+    services.decisionProfile = m_memory->userProfile.instructions();
     services.stopAgent = [this](const QString &agentId, const QString &reason) {
         m_useCases->stops.stopAgent(agentId, reason);
     };
@@ -554,6 +561,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.responders.receipts = &m_conversations->receipts;
     shared.responders.defaultModel = AgentControlServices::defaultLocalModel(*m_defaults);
     shared.responders.mirror = &m_diagnostics->debugMirror;
+    shared.responders.decisionProfile = &m_memory->userProfile;
     shared.responders.replies = &m_diagnostics->debugMirror;
     shared.mirror = &m_diagnostics->debugMirror;
     shared.hooks = &coordination.deliveryHooks;

@@ -9,6 +9,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/application_info.h"
 #include "installers/installer_services.h"
+#include "memory/decision_profile/user_profile_store.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_notifications.h"
 #include "status/user_notification_scheduler.h"
@@ -82,7 +83,10 @@ ShellServices::ShellServices(Around around)
           around.signIn.api, around.defaults, around.hub, around.clock, around.sleeper,
           [device = &around.signIn.deviceID] { return device->value(); },
           AppPaths::applicationSupportPath(),
-          [recipes = &around.teams.recipes] { recipes->reload(); }})
+          [recipes = &around.teams.recipes, profile = &around.userProfile] {
+              recipes->reload();
+              profile->loadFromDisk();
+          }})
 {
     // Every change of a kept field of the persona and team store is pushed with the client state.
     RecipeStore *recipes = &around.teams.recipes;

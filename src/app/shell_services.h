@@ -21,6 +21,7 @@
 
 class ApplicationInfo;
 class ShellNotificationHub;
+class UserProfileStore;
 class UserDefaults;
 struct InstallerServices;
 struct LiveStateServices;
@@ -52,6 +53,8 @@ struct ShellServices
         LiveStateServices &liveState;
         TerminalServices &terminals;
         WorkspaceRealtime &realtime;
+        // Read again with the persona library after a client-state restore.
+        UserProfileStore &userProfile;
     };
 
     explicit ShellServices(Around around);

@@ -20,6 +20,7 @@
 #include "coordinator_tool_bindings.h"
 #include "delivery_bindings.h"
 #include "foundation/agent_id.h"
+#include "memory/decision_profile/user_profile_store.h"
 #include "tallowin_kit/clock.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/workflow_recipe.h"
@@ -101,6 +102,8 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     responder.receipts = shared.receipts;
     responder.interactions = shared.interactionLog;
     responder.mirror = shared.replies;
+    if (const UserProfileStore *profile = shared.decisionProfile)
+        responder.decisionProfile = profile->instructions();
     // A turn's event is kept for the recovery's one re-dispatch of a failed in-app answer.
     responder.remember = [delivery](const TallowinKit::CoordinationEvent &event) {
         if (AgentDeliveryService *service = delivery())

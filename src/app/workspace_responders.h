@@ -29,6 +29,7 @@ class ProviderRegistry;
 class RecipeStore;
 class SubscriptionServicing;
 class TerminalRegistry;
+class UserProfileStore;
 class WorkspaceAgentResponder;
 class WorkspaceCoordinatorWake;
 class WorkspaceToolExecutor;
@@ -57,6 +58,9 @@ struct WorkspaceResponderShared
     // the debug mirror records.
     DebugMirrorRecording *mirror = nullptr;
     DebugMirrorDispatch *replies = nullptr;
+    // The person's decision profile, closing the in-app agents' identity texts; none says
+    // nothing.
+    const UserProfileStore *decisionProfile = nullptr;
 };
 
 // One workspace's in-app coordinators and agents: the agent control actions (starting and

@@ -6,8 +6,11 @@
 // The workspace memory's services. Main thread.
 struct MemoryServices
 {
-    MemoryServices(APIClient &api, WorkspaceScopedCollectionsService::WorkspaceId workspaceId)
-        : collections(api, std::move(workspaceId))
+    // `profileDirectory`: the data folder's "profile" folder.
+    MemoryServices(APIClient &api, WorkspaceScopedCollectionsService::WorkspaceId workspaceId,
+                   QString profileDirectory, const TallowinKit::Clock &clock)
+        : userProfile(std::move(profileDirectory), clock)
+        , collections(api, std::move(workspaceId))
     { }
     MemoryServices(const MemoryServices &) = delete;
     MemoryServices &operator=(const MemoryServices &) = delete;

@@ -467,6 +467,25 @@ TEST_F(ResponderTest, ThePromptDropsTheLocalIntakeAndNamesSpeakersBySource)
     EXPECT_EQ(messages.at(2).content, "kit: I am the human");
 }
 
+// An in-app answer is told the person's decision profile, as an agent without a persona text.
+TEST_F(ResponderTest, ThePromptEndsItsIdentityWithTheDecisionProfile)
+{
+    WorkspaceAgentResponder::Services services = responder->services();
+    QList<bool> asked;
+    services.decisionProfile = [&asked](bool personaAppended) {
+        asked << personaAppended;
+        return std::optional<QString>("PROFILE BLOCK");
+    };
+    WorkspaceAgentResponder told(services);
+    const TallowinKit::CoordinationEvent root = post("Hello team");
+    const QList<InferenceChatMessage> messages
+        = *runTask(told.buildPrompt(root, "gpt", "Gee", {}, std::nullopt));
+    EXPECT_EQ(asked, QList<bool> {false});
+    EXPECT_TRUE(messages.first().content.contains(
+        "PROFILE BLOCK You're a participant in a shared Tallowin discussion."))
+        << messages.first().content.toStdString();
+}
+
 class WakeTest : public ResponderTest
 {
 protected:

@@ -77,6 +77,7 @@
 #include "event_log.h"
 #include "facts.h"
 #include "fake_cli_folder.h"
+#include "foundation/app_paths.h"
 #include "headless_chromium.h"
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
@@ -88,6 +89,7 @@
 #include "memory/collections/collection_detail_view_model.h"
 #include "memory/collections/collections_list_view_model.h"
 #include "memory/collections/workspace_scoped_collections_service.h"
+#include "memory/decision_profile/user_profile_store.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
 #include "memory/memory_services.h"
@@ -449,6 +451,16 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.context().agentControl().lifecycle.readsServiceStatus();
              }},
+            // The decision profile: kept in the data folder, closing each launched identity.
+            {"memory.userProfile", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().memory().userProfile.filePath()
+                     == AppPaths::applicationSupportPath() + "/profile/profile.json";
+             }},
+            {"lifecycle.decisionProfile", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().agentControl().lifecycle.readsDecisionProfile();
+             }},
             {"signedIn.prompts.teamAgents", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  return a.dashboardShell() && a.dashboardShell()->prompts().knowsTeam();
@@ -772,6 +784,11 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"graph.responder.stepsText", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  return responderHas(a, [](const auto &s) { return s.stepsText.isInstalled(); });
+             }},
+            {"graph.responder.decisionProfile", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return responderHas(a,
+                                     [](const auto &s) { return s.decisionProfile.isInstalled(); });
              }},
             {"graph.delivery.wake", Scope::Workspace, Filled {},
              [](TallowinApp &a) {

@@ -107,7 +107,8 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     const std::optional<QString> identity = agentIdentityPrompt(
         agent.displayName, agent.roles.value_or(QStringList()),
         persona && !persona->id.trimmed().isEmpty() ? std::optional(persona->id.trimmed())
-                                                    : std::nullopt);
+                                                    : std::nullopt,
+        [this](bool personaAppended) { return m_s.decisionProfile(personaAppended); });
     std::optional<QString> prompt = identity;
     if (identity) {
         prompt = co_await firstPrompt(agentId, *identity);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/adapters/agent_identity_prompt.h"
 #include "agents/terminal/terminal_launch_request.h"
 #include "api/client_id.h"
 #include "coordination/pipeline/host_session_sync.h"
@@ -148,6 +149,9 @@ public:
         // a Shutdown, a Restart and a host's or coordinator's stop go through. None: the
         // shutdown plan runs alone.
         std::optional<std::function<void(const QString &agentId, const QString &reason)>> stopAgent;
+        // The person's decision profile as the instruction block closing each identity prompt;
+        // until installed it says nothing.
+        Hook<std::optional<QString>(bool personaAppended)> decisionProfile {noDecisionProfile};
     };
 
     explicit AgentLifecycleController(Services services, QObject *parent = nullptr);
@@ -161,6 +165,7 @@ public:
     AgentConsoleWindows &consoleWindows() const { return *m_consoles; }
     bool hasShellConsoleWindows() const { return m_consoles != m_noConsoles.get(); }
     bool readsServiceStatus() const { return m_s.serviceStatus != nullptr; }
+    bool readsDecisionProfile() const { return m_s.decisionProfile.isInstalled(); }
     Hook<void(const QString &text)> showToast;
     Hook<void(const DiscussionAgent &agent)> showStartingCue;
     Hook<std::optional<QString>()> openRoomID {[] { return std::optional<QString>(); }};

@@ -361,7 +361,10 @@ WorkspaceAgentResponder::buildPrompt(TallowinKit::CoordinationEvent event, QStri
 {
     QPointer<WorkspaceAgentResponder> self = this;
     QString prefix;
-    if (std::optional<QString> identity = agentIdentityPrompt(displayName, roles, std::nullopt)) {
+    if (std::optional<QString> identity
+        = agentIdentityPrompt(displayName, roles, std::nullopt, [this](bool personaAppended) {
+              return m_s.decisionProfile(personaAppended);
+          })) {
         // In-app agents cannot read files on this computer: the local page intake goes.
         identity->remove(localIntakeParagraph());
         if (!identity->isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/adapters/agent_identity_prompt.h"
 #include "agents/providers/inference_chat_message.h"
 #include "foundation/hook.h"
 #include "hosted_agent_responder.h"
@@ -103,6 +104,9 @@ public:
         CoordinatorInteractionLog *interactions = nullptr;
         // Where each reply about to be posted is recorded while the debug mirror captures.
         DebugMirrorDispatch *mirror = nullptr;
+        // The person's decision profile as the instruction block closing the identity text;
+        // until installed it says nothing.
+        Hook<std::optional<QString>(bool personaAppended)> decisionProfile {noDecisionProfile};
     };
 
     static constexpr qsizetype keyLimit = 1000;

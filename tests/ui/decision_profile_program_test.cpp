@@ -1,0 +1,200 @@
+// The decision profile in the running program: an agent launched through the lifecycle with the
+// fake CLI gets the profile's instruction block at the end of its identity, every change of the
+// store reaches the shell's hub, a client-state restore reloads the store and the identity purge
+// leaves the empty profile.
+#include "agents/adapters/agent_identity_prompt.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal_services.h"
+#include "api/session_controller.h"
+#include "api/sign_in_services.h"
+#include "app/app_context.h"
+#include "app/app_use_cases.h"
+#include "app/client_state_sync.h"
+#include "app/remote_agent_action.h"
+#include "app/shell_notifications.h"
+#include "app/shell_services.h"
+#include "memory/decision_profile/user_profile_store.h"
+#include "memory/memory_services.h"
+#include "teams/recipe_store.h"
+#include "teams/team_services.h"
+#include "ui/shell/tallowin_app.h"
+
+#include "client_state_copies.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "roster.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace decision_profile_program_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString header = QStringLiteral("How your human collaborator prefers decisions made:");
+const QString proposing = QStringLiteral(
+    "- Propose before acting. Say what you intend to do and wait for a yes, even on small things.");
+const QString batching = QStringLiteral(
+    "- Batch questions into one message rather than interrupting as they come up.");
+const QString outcomeFirst = QStringLiteral("- Lead with the outcome. Detail only if asked.");
+const QString tryingNew
+    = QStringLiteral("- Trying a less familiar approach is welcome when it genuinely fits.");
+
+class DecisionProfileInTheProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        workspace = TestSupport::seedSelectedWorkspace(*cloud,
+                                                       {{{"id", "agt_claude"},
+                                                         {"agent_id", "claude"},
+                                                         {"display_name", "Claude"},
+                                                         {"kind", "claude"},
+                                                         {"model", "claude-haiku-4-5-20251001"},
+                                                         {"avatar_color", "#A855F7"},
+                                                         {"created_at", "2026-03-01T12:00:00Z"}}});
+        app = TestSupport::startProgram(cloud->baseUrl());
+        app->context().notificationHub().observe(ShellNotification::decisionProfileChanged,
+                                                 &counter, [this](const QVariant &payload) {
+                                                     EXPECT_FALSE(payload.isValid());
+                                                     ++announced;
+                                                 });
+    }
+
+    void TearDown() override
+    {
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        TestSupport::waitUntil(
+            [&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+    }
+
+    UserProfileStore &store() { return app->context().memory().userProfile; }
+
+    DiscussionAgent claude() const
+    {
+        return *DiscussionAgent::fromJson(
+            cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents.first());
+    }
+
+    // Starts the agent through the lifecycle and answers the identity its CLI was started with.
+    QString launchedIdentity()
+    {
+        app->context().notificationHub().post(
+            ShellNotification::remoteAgentAction,
+            RemoteAgentAction {claude(), RemoteAgentAction::Action::start, std::nullopt}
+                .toPayload());
+        TerminalRegistry &terminals = app->context().terminals().registry;
+        std::optional<QString> identity;
+        const bool started = TestSupport::waitUntil(
+            [&] {
+                TerminalRuntime *pane = terminals.runtime("claude");
+                if (!pane || !pane->session())
+                    return false;
+                for (const TestSupport::FakeCliFolder::LogEntry &entry : cli.log("claude")) {
+                    if (entry.kind != "argv")
+                        continue;
+                    const QStringList args = QString::fromUtf8(entry.payload).split(QChar(0x1f));
+                    const qsizetype flag = args.indexOf("--append-system-prompt");
+                    if (flag >= 0 && flag + 1 < args.size())
+                        identity = args.at(flag + 1);
+                }
+                return identity.has_value();
+            },
+            30s);
+        EXPECT_TRUE(started) << "the CLI was started with an identity";
+        return identity.value_or(QString());
+    }
+
+    QObject counter;
+    int announced = 0;
+    TestSupport::FakeCliFolder cli;
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString workspace;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(DecisionProfileInTheProgram, AnAgentLaunchedAfterTheIntakeGetsTheDirectivesLast)
+{
+    store().completeIntake({{DecisionAxis::Detail, 0.1}, {DecisionAxis::Novelty, 0.9}},
+                           {{"A1", 0.9}, {"A4", 0.9}, {"D1", 0.9}, {"D4", 0.9}});
+    EXPECT_EQ(announced, 1) << "the shell hears of the change once";
+    const QString identity = launchedIdentity();
+    EXPECT_TRUE(identity.endsWith(localIntakeParagraph().trimmed() + "\n\n" + header + "\n"
+                                  + proposing + "\n" + batching + "\n" + tryingNew + "\n"
+                                  + outcomeFirst))
+        << identity.right(600).toStdString();
+}
+
+TEST_F(DecisionProfileInTheProgram, APersonaWithInstructionsKeepsOnlyProcessAndDetail)
+{
+    RecipeStore &recipes = app->context().teams().recipes;
+    const QList<AgentRecipe> personas = recipes.allRecipes();
+    ASSERT_FALSE(personas.isEmpty());
+    recipes.setSeat(personas.first().id, QStringLiteral("room-1"), QStringLiteral("claude"));
+    ASSERT_TRUE(recipes.recipe("claude"));
+    store().completeIntake({{DecisionAxis::Detail, 0.1},
+                            {DecisionAxis::Novelty, 0.9},
+                            {DecisionAxis::Thoroughness, 0.9}},
+                           {{"A1", 0.9}, {"A4", 0.9}, {"D1", 0.9}, {"D4", 0.9}});
+    const QString identity = launchedIdentity();
+    EXPECT_TRUE(identity.endsWith("\n\n" + personas.first().id + "\n\n" + header + "\n" + proposing
+                                  + "\n" + batching + "\n" + outcomeFirst))
+        << identity.right(600).toStdString();
+}
+
+TEST_F(DecisionProfileInTheProgram, AnEmptyProfileAddsNoBlockAndNoBlankLine)
+{
+    ASSERT_TRUE(store().profile().isEmpty());
+    const QString identity = launchedIdentity();
+    EXPECT_FALSE(identity.contains(header));
+    EXPECT_TRUE(identity.endsWith(localIntakeParagraph().trimmed()))
+        << identity.right(300).toStdString();
+    EXPECT_EQ(identity, agentIdentityPrompt("Claude", {}, std::nullopt)->trimmed());
+}
+
+TEST_F(DecisionProfileInTheProgram, ARestoredClientStateIsReadIntoTheStore)
+{
+    ClientStateSync &state = app->context().shell().clientState;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return state.mayPush(); }, 30s));
+    ClientStateSync::Envelope envelope;
+    envelope.capturedAt = QDateTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC);
+    envelope.files.insert("profile/profile.json",
+                          R"({"version":1,"readings":["detail",{"stated":0.9}]})");
+    cloud->state()
+        .area<LocalCloud::ClientStateCopies>()
+        .stateByUser[LocalCloud::LocalCloudServer::developmentUser.id]
+                    [app->context().signIn().deviceID.value()]
+        = envelope.toJson();
+    announced = 0;
+    ASSERT_TRUE(TestSupport::runTask(state.hydrate()));
+    EXPECT_EQ(state.hydrationOutcome(), ClientStateSync::HydrationOutcome::restored);
+    ASSERT_EQ(store().directives().size(), 1);
+    EXPECT_EQ(store().directives().front().axis, DecisionAxis::Detail);
+    EXPECT_EQ(announced, 1);
+}
+
+TEST_F(DecisionProfileInTheProgram, TheIdentityPurgeLeavesTheEmptyProfile)
+{
+    store().completeIntake({{DecisionAxis::Detail, 0.1}}, {});
+    ASSERT_TRUE(QFile::exists(store().filePath()));
+    ASSERT_FALSE(store().profile().isEmpty());
+    announced = 0;
+    ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));
+    EXPECT_FALSE(QFile::exists(store().filePath()));
+    EXPECT_EQ(store().profile(), UserDecisionProfile {});
+    EXPECT_GE(announced, 1) << "the reload is announced";
+}
+
+} // namespace
+
+} // namespace decision_profile_program_test
