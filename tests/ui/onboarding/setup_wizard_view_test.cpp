@@ -8,6 +8,7 @@
 #include "fixed_cli_catalog.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
+#include "diagnostics/help/help_corpus.h"
 #include "installers/helper_deployment.h"
 #include "manual_clock.h"
 #include "onboarding/script_console.h"
@@ -16,6 +17,8 @@
 #include "setup_doubles.h"
 #include "signal_gate.h"
 #include "task_runner.h"
+#include "ui/help/help_views.h"
+#include "ui/help/ports/help_window_opening.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"
@@ -28,6 +31,7 @@
 #include <QCoroSignal>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -156,6 +160,13 @@ public:
     SignalGate gate;
 };
 
+class RecordingHelpWindows final : public HelpWindowOpening
+{
+public:
+    void openHelpWindow(const HelpDeepLink &link) override { opened.append(link); }
+    QList<HelpDeepLink> opened;
+};
+
 // A console that records the scripts it was asked to run.
 class RecordingConsole final : public ScriptConsole
 {
@@ -170,6 +181,7 @@ public:
 
 class Wizard : public testing::Test
 {
+public:
 protected:
     Wizard()
     {
@@ -186,7 +198,7 @@ protected:
     SetupWizardView *openSheet()
     {
         sheet = std::make_unique<SetupWizardView>(
-            SetupWizardView::Services {model, preferences, help, clock, "/bin/bash"}, [this] {
+            SetupWizardView::Services {model, preferences, *links, clock, "/bin/bash"}, [this] {
                 ++closed;
                 sheet->hide();
             });
@@ -229,6 +241,11 @@ protected:
     TestSupport::FakeSetupHelper helper;
     RecordingConsole console;
     FakeHelpLinks help;
+    // The program's own help pages, for the pictures.
+    SharedHelpCorpus corpus;
+    RecordingHelpWindows windows;
+    CorpusHelpLinks corpusLinks {corpus, windows};
+    HelpLinks *links = &help;
     SetupWizardModel model {{store, helper, console, defaults, clock}};
     HeldSources sources;
     TestSupport::FakeSetupNotifications notifications;
@@ -236,6 +253,13 @@ protected:
     int settingsOpened = 0;
     int closed = 0;
     std::unique_ptr<SetupWizardView> sheet;
+};
+
+// The same with the program's help pages, for tests that take pictures.
+class WizardPictures : public Wizard
+{
+protected:
+    WizardPictures() { links = &corpusLinks; }
 };
 
 // ---- The frame ------------------------------------------------------------------------------
@@ -508,7 +532,7 @@ TEST_F(Wizard, OnlyTheRunningGrantsRowSpinsAndOtherRowsStayUsable)
 
 // ---- Allow all remaining, to the end --------------------------------------------------------
 
-TEST_F(Wizard, AllowAllRemainingEndsOnDoneAndDoneCloses)
+TEST_F(WizardPictures, AllowAllRemainingEndsOnDoneAndDoneCloses)
 {
     setTools({{"claude", AuthState::SignedIn}});
     sources.rowList = {{ClientID::Claude, false}};
@@ -535,7 +559,7 @@ TEST_F(Wizard, AllowAllRemainingEndsOnDoneAndDoneCloses)
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(Wizard, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsAllowAll)
+TEST_F(WizardPictures, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsAllowAll)
 {
     setTools({{"claude", AuthState::SignedIn}});
     sources.rowList = {{ClientID::Claude, true}};
@@ -550,10 +574,12 @@ TEST_F(Wizard, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsAllowAll)
     EXPECT_TRUE(find("setup.later")->isVisible());
     EXPECT_EQ(sheet->accessSection()->row(SetupAccessItem::notifications)->actionButton()->text(),
               "Open Settings");
+    find<QScrollArea>("setupScroll")
+        ->ensureWidgetVisible(sheet->accessSection()->row(SetupAccessItem::notifications));
     screenshot("b-wizard-notifications-denied");
 }
 
-TEST_F(Wizard, AHelperThatCannotRunStopsTheRunWithItsReason)
+TEST_F(WizardPictures, AHelperThatCannotRunStopsTheRunWithItsReason)
 {
     setTools({{"claude", AuthState::SignedIn}});
     sources.rowList = {{ClientID::Claude, false}};
@@ -575,7 +601,7 @@ TEST_F(Wizard, AHelperThatCannotRunStopsTheRunWithItsReason)
 
 // ---- The phases as a person sees them ---------------------------------------------------------
 
-TEST_F(Wizard, Screenshots)
+TEST_F(WizardPictures, Screenshots)
 {
     setTools({});
     scan();

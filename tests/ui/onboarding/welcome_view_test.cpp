@@ -4,7 +4,10 @@
 
 #include "../fake_help_links.h"
 #include "screenshots.h"
+#include "diagnostics/help/help_corpus.h"
 #include "task_runner.h"
+#include "ui/help/help_views.h"
+#include "ui/help/ports/help_window_opening.h"
 #include "ui/kit/theme.h"
 
 #include <QAbstractButton>
@@ -142,17 +145,42 @@ TEST(WelcomePage, ANarrowWindowWrapsTheTextsAndScrolls)
     EXPECT_GT(page.view.verticalScrollBar()->maximum(), 0) << "the page scrolls";
 }
 
-TEST(WelcomePage, Screenshots)
+class RecordingHelpWindows final : public HelpWindowOpening
 {
-    Page page;
-    page.view.resize(1180, 900);
-    page.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.view));
-    TestSupport::saveInBothSchemes(theme(), "b-welcome",
-                                   [&](ColorScheme) { return page.view.grab(); });
-    page.view.resize(720, 900);
+public:
+    void openHelpWindow(const HelpDeepLink &link) override { opened.append(link); }
+    QList<HelpDeepLink> opened;
+};
+
+// With the program's own help pages: the link and the glyph open their pages.
+TEST(WelcomePage, ItsHelpLinkAndGlyphOpenTheirPages)
+{
+    SharedHelpCorpus corpus;
+    RecordingHelpWindows windows;
+    CorpusHelpLinks help {corpus, windows};
+    WelcomeView view {[] { }, [] { }, help};
+    view.resize(1180, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *footer = view.findChild<QWidget *>("welcome.card");
+    QList<QAbstractButton *> helpButtons;
+    for (QAbstractButton *button : footer->findChildren<QAbstractButton *>())
+        if (button->accessibleName().startsWith("Open help: "))
+            helpButtons.append(button);
+    ASSERT_EQ(helpButtons.size(), 2) << "the footer's link and the first card's glyph";
+    for (QAbstractButton *button : helpButtons)
+        QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(windows.opened.size(), 2);
+    QStringList surfaces;
+    for (const HelpDeepLink &link : windows.opened)
+        surfaces.append(link.slug.value_or(QString()));
+    surfaces.sort();
+    EXPECT_EQ(surfaces, (QStringList {"how-tallowin-works", "managed-seats"}));
+
+    TestSupport::saveInBothSchemes(theme(), "b-welcome", [&](ColorScheme) { return view.grab(); });
+    view.resize(720, 900);
     TestSupport::saveInBothSchemes(theme(), "b-welcome-narrow",
-                                   [&](ColorScheme) { return page.view.grab(); });
+                                   [&](ColorScheme) { return view.grab(); });
 }
 
 } // namespace
