@@ -4,11 +4,12 @@
 #include "ui/onboarding/setup_wizard_view.h"
 
 #include "../fake_help_links.h"
+#include "agents/adapters/cli_installer.h"
 #include "cli_table_probes.h"
+#include "diagnostics/help/help_corpus.h"
 #include "fixed_cli_catalog.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
-#include "diagnostics/help/help_corpus.h"
 #include "installers/helper_deployment.h"
 #include "manual_clock.h"
 #include "onboarding/script_console.h"
@@ -29,6 +30,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -415,6 +419,48 @@ TEST_F(Wizard, ToolRowsFollowReadinessAndDesktopAppsAreListed)
     EXPECT_EQ(model.phase(), SetupPhase::detect);
     click(find("setup.phase.signIn"));
     EXPECT_EQ(sheet->signInSection()->kinds(), QStringList {"codex"});
+}
+
+TEST_F(Wizard, AnInstalledToolTheLoginShellCannotFindGetsTheAdviceLast)
+{
+    // Installed where the installer puts it, but the login shell still finds nothing.
+    const QString bin = QDir::homePath() + "/.local/bin/claude";
+    QDir().mkpath(QFileInfo(bin).path());
+    QFile file(bin);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setTools({});
+    scan();
+    openSheet();
+    SetupToolRow *claude = sheet->detectSection()->row("claude");
+    auto *advice = find<QLabel>("notOnPathAdvice", claude);
+    EXPECT_FALSE(advice->isVisible()) << "no outcome yet";
+    click(find("setup.client.claude.install", claude));
+    ASSERT_EQ(console.opened.size(), 1);
+    EXPECT_TRUE(console.opened[0].endsWith("tallowin-install-claude.command"));
+    click(find("setup.client.claude.recheck", claude));
+    ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
+    EXPECT_EQ(model.installOutcome().value("claude"), CLIInstaller::Outcome::notOnPath);
+    EXPECT_TRUE(advice->isVisible());
+    EXPECT_EQ(
+        advice->text(),
+        *CLIInstaller::notOnPathMessage(CLIInstaller::Outcome::notOnPath, "claude", "/bin/bash"));
+    const QList<QWidget *> block
+        = claude->installBlock()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    int lowest = 0;
+    for (QWidget *part : block)
+        if (part->isVisible() && part != advice)
+            lowest = std::max(lowest, part->geometry().bottom());
+    EXPECT_GT(advice->y(), lowest) << "the advice is the block's last line";
+
+    // Once the tool is found the whole block goes, the advice with it.
+    probes.table.states.insert("claude", AuthState::SignedIn);
+    click(find("setup.client.claude.recheck", claude));
+    ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
+    EXPECT_FALSE(claude->installBlock()->isVisible());
+    QFile::remove(bin);
 }
 
 TEST_F(Wizard, SignInOpensTheScriptAndTheRecheckShowsItsSpinnerInItsRowOnly)
