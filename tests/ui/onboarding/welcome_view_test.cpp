@@ -3,8 +3,8 @@
 #include "ui/onboarding/welcome_view.h"
 
 #include "../fake_help_links.h"
-#include "screenshots.h"
 #include "diagnostics/help/help_corpus.h"
+#include "screenshots.h"
 #include "task_runner.h"
 #include "ui/help/help_views.h"
 #include "ui/help/ports/help_window_opening.h"
@@ -158,7 +158,7 @@ TEST(WelcomePage, ItsHelpLinkAndGlyphOpenTheirPages)
     SharedHelpCorpus corpus;
     RecordingHelpWindows windows;
     CorpusHelpLinks help {corpus, windows};
-    WelcomeView view {[] { }, [] { }, help};
+    WelcomeView view {[] {}, [] {}, help};
     view.resize(1180, 900);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
