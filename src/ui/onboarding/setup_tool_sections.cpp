@@ -324,13 +324,22 @@ void SetupSignInSection::refresh()
     QStringList kinds = m_services.model.state().signedOutTools().keys();
     std::sort(kinds.begin(), kinds.end());
     if (kinds != m_kinds) {
-        // Another tool signed out or in: the rows are made again for the new list.
+        // Rows of tools that left the list go, new ones come in their sorted place; the rows
+        // that stay are kept with their focus and previews.
+        QHash<QString, SetupSignInRow *> kept;
+        for (int i = 0; i < m_kinds.size(); ++i) {
+            if (kinds.contains(m_kinds[i]))
+                kept.insert(m_kinds[i], m_rows[i]);
+            else
+                delete m_rows[i];
+        }
         m_kinds = kinds;
-        qDeleteAll(m_rows);
         m_rows.clear();
-        for (const QString &kind : std::as_const(m_kinds)) {
-            auto *row = new SetupSignInRow(kind, m_services, m_card);
-            m_card->rows()->addWidget(row);
+        for (int i = 0; i < m_kinds.size(); ++i) {
+            SetupSignInRow *row = kept.value(m_kinds[i]);
+            if (!row)
+                row = new SetupSignInRow(m_kinds[i], m_services, m_card);
+            m_card->rows()->insertWidget(i, row);
             m_rows.append(row);
         }
     }

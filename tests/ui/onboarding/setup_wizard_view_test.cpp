@@ -490,6 +490,7 @@ TEST_F(Wizard, SignInOpensTheScriptAndTheRecheckShowsItsSpinnerInItsRowOnly)
     probes.gate.open();
     ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
     EXPECT_EQ(section->kinds(), QStringList {"codex"}) << "a ready tool leaves the list";
+    EXPECT_EQ(find("setupSignInRow.codex", section), codex) << "the row that stays is kept";
     probes.hold = false;
 
     probes.table.states.insert("codex", AuthState::Unknown);
