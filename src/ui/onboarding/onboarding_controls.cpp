@@ -4,6 +4,9 @@
 #include "ui/kit/kit_text.h"
 
 #include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
 
 PlainTextButton::PlainTextButton(const QString &text, const TypeToken &type,
                                  const DynamicColor &color, QWidget *parent)
@@ -49,4 +52,65 @@ QPushButton *makeAccentButton(const QString &text, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
     return button;
+}
+
+LeadedText::LeadedText(const QString &text, const TypeToken &type, const DynamicColor &color,
+                       qreal leading, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_color(color)
+    , m_leading(leading)
+{
+    setFont(kitFont(type));
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QList<std::pair<int, int>> LeadedText::lines(int width) const
+{
+    QList<std::pair<int, int>> result;
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        result.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return result;
+}
+
+int LeadedText::heightForWidth(int width) const
+{
+    const qsizetype count = std::max<qsizetype>(1, lines(width).size());
+    const QFontMetricsF metrics(font());
+    return int(std::ceil(count * metrics.height() + (count - 1) * m_leading));
+}
+
+QSize LeadedText::sizeHint() const
+{
+    const int width = std::min(480, int(QFontMetrics(font()).horizontalAdvance(m_text)) + 1);
+    return {width, heightForWidth(width)};
+}
+
+QSize LeadedText::minimumSizeHint() const
+{
+    return {40, QFontMetrics(font()).height()};
+}
+
+void LeadedText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(m_color.resolve(this));
+    const QFontMetricsF metrics(font());
+    qreal y = 0;
+    for (const auto &[start, length] : lines(width())) {
+        p.drawText(QPointF(0, y + metrics.ascent()), m_text.mid(start, length).trimmed());
+        y += metrics.height() + m_leading;
+    }
 }

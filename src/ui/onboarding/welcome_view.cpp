@@ -267,11 +267,12 @@ QWidget *WelcomeView::buildHero(QWidget *parent)
     texts->addWidget(
         wrapped(QStringLiteral("A dizuri where AI agents work as a cast, not a chat box."),
                 {32, QFont::Bold}, Tokens::ink, hero));
-    auto *lead = wrapped(
+    auto *lead = new LeadedText(
         QStringLiteral("You name a team of agents, give them a room with a board and a chat, and "
                        "hand them a goal. They plan the work as cards, take them one by one, and "
                        "report back in the room."),
-        Tokens::typeBodyLarge, Tokens::inkSecondary, hero);
+        Tokens::typeBodyLarge, Tokens::inkSecondary, 3, hero);
+    lead->setObjectName(QStringLiteral("lead"));
     lead->setMaximumWidth(680);
     texts->addWidget(lead);
     row->addLayout(texts, 1);
@@ -307,7 +308,8 @@ QWidget *WelcomeView::buildCards(QWidget *parent, HelpLinks &help)
         auto *title = wrapped(pillar.title, {15, QFont::DemiBold}, Tokens::ink, card);
         title->setObjectName(QStringLiteral("title"));
         column->addWidget(title);
-        column->addWidget(wrapped(pillar.body, Tokens::typeCallout, Tokens::inkSecondary, card));
+        column->addWidget(
+            new LeadedText(pillar.body, Tokens::typeCallout, Tokens::inkSecondary, 2, card));
         column->addSpacing(8);
         column->addStretch(1);
         column->addWidget(new Rule(0, card));
@@ -363,7 +365,8 @@ QWidget *WelcomeView::buildSteps(QWidget *parent)
                               next ? Tokens::ink : Tokens::inkSecondary, view);
         title->setObjectName(QStringLiteral("title"));
         texts->addWidget(title);
-        texts->addWidget(wrapped(step.body, Tokens::typeCaption, Tokens::inkTertiary, view));
+        texts->addWidget(
+            new LeadedText(step.body, Tokens::typeCaption, Tokens::inkTertiary, 1.5, view));
         auto *hint = wrapped(step.hint, {11, QFont::Medium},
                              next ? Tokens::accent : Tokens::inkTertiary, view);
         hint->setObjectName(QStringLiteral("hint"));
@@ -388,7 +391,7 @@ QWidget *WelcomeView::buildFooter(QWidget *parent, HelpLinks &help)
     row->setSpacing(8);
     if (QWidget *link
         = help.makeLink(HelpSurface::WelcomeHowItWorks, QStringLiteral("How Dizuri works"), footer))
-        row->addWidget(link);
+        row->addWidget(link, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     auto *lookAround = new PlainTextButton(QStringLiteral("Look around first"), {13, QFont::Medium},
