@@ -137,8 +137,11 @@ TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndT
     EXPECT_EQ(app->dashboardIfOpen()->sidebarWidth(), 0);
     EXPECT_TRUE(app->dashboardIfOpen()->findChild<AttentionCueHost *>()->suppressed());
     picture(*app, "welcome");
-    app->dashboardIfOpen()->currentDetail()->findChild<QPushButton *>("welcome.primary")->click();
-    EXPECT_TRUE(app->dashboardShell()->firstRunGate().welcomeSeen());
+    // Return on the page presses "Set up your agents".
+    QWidget *welcome = app->dashboardIfOpen()->currentDetail();
+    ASSERT_TRUE(welcome->findChild<QPushButton *>("welcome.primary"));
+    QTest::keyClick(welcome->findChild<QAbstractButton *>("welcome.lookAround"), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app->dashboardShell()->firstRunGate().welcomeSeen(); }));
 
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::connectCLI)) << "no coding tool on this computer";
     picture(*app, "connect");
