@@ -3,9 +3,11 @@
 #include "foundation/hook.h"
 
 #include <QPointer>
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class HelpLinks;
 class QGraphicsBlurEffect;
@@ -46,6 +48,11 @@ public:
     void dismiss();
 
     static constexpr qreal blurRadius = 3.5;
+    static constexpr int fadeMs = 200;
+
+    // The panel's widest: on the purpose and question steps, and on the recommendations step.
+    static constexpr int panelWidth = 720;
+    static constexpr int widePanelWidth = 1040;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,16 +62,30 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    struct Parts;
     class Panel;
+    void buildPanel();
+    QWidget *buildHeader();
+    QWidget *buildPurposeStep();
+    QWidget *buildQuestionStep();
+    QWidget *buildRecommendationsStep();
+    QWidget *buildFooter();
+    void applyColors();
     void cover();
     void uncover();
+    void place();
     void refresh();
+    void refreshLeadMenu();
+    void refreshCards();
+    // Presses the step's primary button when it is enabled; true when it was pressed.
+    bool pressPrimary();
 
     TeamRecommendService &m_service;
     const RecipeStore &m_recipes;
     HelpLinks &m_help;
     Handlers m_handlers;
     QPointer<QWidget> m_covered;
+    std::unique_ptr<Parts> m_parts;
     Panel *m_panel = nullptr;
     QPointer<QGraphicsBlurEffect> m_blur;
     QPropertyAnimation *m_fade = nullptr;
