@@ -7,9 +7,7 @@
 // schemes.
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/terminal_services.h"
-#include "app/agent_control_services.h"
 #include "app/app_context.h"
-#include "coordination/coordination_services.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "log_lines.h"
@@ -25,6 +23,7 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
 #include "ui/teams/recommend/team_recommend_overlay.h"
+#include "ui/teams/recommend/team_recommend_program.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -111,12 +110,7 @@ protected:
             persona.avatar = face;
             recipes.saveCustom(persona);
         }
-        service = std::make_unique<TeamRecommendService>(TeamRecommendService::Around {
-            context.terminals().cliReadiness, context.teams().catalog, recipes,
-            context.terminals().cliInvoke, context.coordination().telemetry,
-            context.agentControl().localModel,
-            AgentControlServices::defaultLocalModel(context.defaults()),
-            context.teams().managedCoordinatorName});
+        service = std::make_unique<TeamRecommendService>(programRecommendAround(context));
     }
 
     void TearDown() override
@@ -235,15 +229,12 @@ TEST_F(TeamRecommendOverlayRun, TheLeadsQuestionThenThreeCardsAndUseHandsOverThe
     QTest::mouseClick(child("teamRecommend.type.research"), Qt::LeftButton);
     EXPECT_EQ(service->type(), TeamRecommend::PurposeType::Research);
 
-    cli.setScenario("claude",
-                    "oneshot.ms = 400\n"
-                        + replyScenario("Good one.\n\nShould it parse JSON or YAML first?"));
+    cli.setScenario("claude", replyScenario("Good one.\n\nShould it parse JSON or YAML first?"));
     type("teamRecommend.purpose", "Write a config parser");
     ASSERT_TRUE(proceed->isEnabled());
     QTest::mouseClick(proceed, Qt::LeftButton);
     EXPECT_TRUE(service->busy());
     EXPECT_FALSE(proceed->isEnabled());
-    shoot("a-recommend-busy");
     ASSERT_TRUE(waitUntil([&] { return service->step() == Step::Question; }, 30s));
     EXPECT_EQ(text("teamRecommend.question"), "Should it parse JSON or YAML first?");
     QAbstractButton *recommend = child("teamRecommend.recommend");
@@ -280,6 +271,8 @@ TEST_F(TeamRecommendOverlayRun, ClosingDuringATurnEndsTheToolAndChangesNothing)
     type("teamRecommend.purpose", "Ship the release");
     QTest::mouseClick(child("teamRecommend.continue"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return fakeChildren() > 0; }, 30s));
+    EXPECT_FALSE(child("teamRecommend.continue")->isEnabled());
+    shoot("a-recommend-busy");
     QTest::mouseClick(child("teamRecommend.close"), Qt::LeftButton);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(service->busy());

@@ -428,9 +428,13 @@ QWidget *TeamRecommendOverlay::buildPurposeStep()
     p.leadRow->addWidget(p.leadFace);
     p.leadName = new TWText(QString(), Tokens::typeCallout, Tokens::ink);
     p.leadName->setWeight(QFont::DemiBold);
-    p.leadRow->addWidget(p.leadName);
-    p.leadRow->addWidget(new TWText(QStringLiteral(" leads the recommendation"),
-                                    Tokens::typeCallout, Tokens::inkSecondary));
+    // The name and its phrase read as one line.
+    auto *leadLine = new QHBoxLayout;
+    leadLine->setSpacing(0);
+    leadLine->addWidget(p.leadName);
+    p.leadRow->addLayout(leadLine);
+    leadLine->addWidget(new TWText(QStringLiteral(" leads the recommendation"), Tokens::typeCallout,
+                                   Tokens::inkSecondary));
     p.leadRow->addStretch(1);
     p.changeLead = new QToolButton;
     p.changeLead->setObjectName(QStringLiteral("teamRecommend.changeLead"));
