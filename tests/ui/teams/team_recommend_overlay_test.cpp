@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -255,6 +256,15 @@ TEST_F(TeamRecommendOverlayRun, TheLeadsQuestionThenThreeCardsAndUseHandsOverThe
     TestSupport::processEventsFor(300ms);
     shoot("a-recommend-three-cards");
 
+    // Back keeps the question and the answer; asking again brings the cards back.
+    QTest::mouseClick(child("teamRecommend.back"), Qt::LeftButton);
+    EXPECT_EQ(service->step(), Step::Question);
+    EXPECT_EQ(child<QPlainTextEdit>("teamRecommend.answer")->toPlainText(), "JSON");
+    QTest::mouseClick(recommend, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service->step() == Step::Recommendations; }, 30s));
+    second = child("teamRecommend.use.1");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return second->isVisible(); }));
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_EQ(used, QStringList({"<b>Full</b> bench", "rec-mara", "rec-ivo", "rec-tess"}));
     ASSERT_TRUE(waitUntil([&] { return overlay.isNull(); }));
@@ -307,13 +317,44 @@ TEST_F(TeamRecommendOverlayRun, AReplyWithoutAQuestionShowsTheFailureAndEscapeAn
     EXPECT_EQ(closed, 1);
     ASSERT_TRUE(waitUntil([&] { return overlay.isNull(); }));
 
-    // Opening again starts at the purpose with the lead kept; Escape closes.
+    // Opening again starts at the purpose with the lead kept, fading in unless motion is
+    // reduced; Escape closes.
     open();
+    EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect *>(overlay->graphicsEffect()));
     EXPECT_EQ(service->failure(), std::nullopt);
     EXPECT_EQ(service->purpose(), "");
     EXPECT_EQ(service->leadId(), "rec-tess");
     QTest::keyClick(child<QPlainTextEdit>("teamRecommend.purpose"), Qt::Key_Escape);
     EXPECT_EQ(closed, 2);
+    ASSERT_TRUE(waitUntil([&] { return overlay.isNull(); }));
+
+    window->setProperty("reduceMotion", true);
+    open();
+    EXPECT_EQ(overlay->graphicsEffect(), nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    QTest::mouseClick(child("teamRecommend.cancel"), Qt::LeftButton);
+    EXPECT_EQ(closed, 3);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+}
+
+TEST_F(TeamRecommendOverlayRun, BuildYourOwnFromTheCardsGoesToItsHandler)
+{
+    cli.setScenario("claude", replyScenario("Which language?"));
+    open();
+    chooseLead("Mara — Architect");
+    type("teamRecommend.purpose", "A CLI");
+    QTest::mouseClick(child("teamRecommend.continue"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service->step() == Step::Question; }, 30s));
+    cli.setScenario("claude", replyScenario(threeTeams));
+    type("teamRecommend.answer", "Rust");
+    QTest::mouseClick(child("teamRecommend.recommend"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service->step() == Step::Recommendations; }, 30s));
+    QAbstractButton *own = child("teamRecommend.buildOwn");
+    ASSERT_TRUE(own && own->isVisible());
+    QTest::mouseClick(own, Qt::LeftButton);
+    EXPECT_TRUE(builtOwn);
+    EXPECT_TRUE(used.isEmpty());
 }
 
 TEST_F(TeamRecommendOverlayRun, WithoutAToolToLeadTheManagedCoordinatorAsksTheOnDeviceModel)
