@@ -249,6 +249,12 @@ TEST_F(TeamRecommendOverlayRun, TheLeadsQuestionThenThreeCardsAndUseHandsOverThe
     ASSERT_TRUE(waitUntil([&] { return service->step() == Step::Recommendations; }, 30s));
     for (const char *id : {"0", "1", "2"})
         ASSERT_TRUE(child(QStringLiteral("teamRecommend.use.") + id));
+    // Names and reasons from the reply are plain text.
+    bool plainName = false;
+    for (const QLabel *label : overlay->findChildren<QLabel *>())
+        plainName = plainName
+            || (label->text() == "<b>Full</b> bench" && label->textFormat() == Qt::PlainText);
+    EXPECT_TRUE(plainName);
     QAbstractButton *second = child("teamRecommend.use.1");
     EXPECT_EQ(second->toolTip(),
               plainToolTip("Create <b>Full</b> bench with this cast and open it"));

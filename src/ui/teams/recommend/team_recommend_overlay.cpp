@@ -838,7 +838,27 @@ void TeamRecommendOverlay::place()
     const int widest = m_service.step() == Step::Recommendations ? widePanelWidth : panelWidth;
     const int width = qMax(0, qMin(widest, this->width() - 48));
     const int height = qMin(m_panel->sizeHint().height(), qMax(0, this->height() - 48));
-    m_panel->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    const QRect target((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    const bool stepChanged = m_placedStep && *m_placedStep != m_service.step();
+    m_placedStep = m_service.step();
+    if (m_resize && m_resize->state() == QAbstractAnimation::Running) {
+        if (m_resize->endValue().toRect() == target)
+            return;
+        m_resize->stop();
+    }
+    // A new step eases the panel to its new size.
+    if (stepChanged && isVisible() && !reduceMotion(this) && m_panel->geometry() != target) {
+        if (!m_resize) {
+            m_resize = new QPropertyAnimation(m_panel, "geometry", this);
+            m_resize->setDuration(Tokens::motionStandard.duration.count());
+            m_resize->setEasingCurve(Tokens::motionStandard.curve);
+        }
+        m_resize->setStartValue(m_panel->geometry());
+        m_resize->setEndValue(target);
+        m_resize->start();
+        return;
+    }
+    m_panel->setGeometry(target);
 }
 
 bool TeamRecommendOverlay::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "teams/recommend/team_recommend_service.h"
 
 #include <QPointer>
 
@@ -8,12 +9,12 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class HelpLinks;
 class QGraphicsBlurEffect;
 class QPropertyAnimation;
 class RecipeStore;
-class TeamRecommendService;
 
 // The in-window panel of "Recommend a team" over the service's state: what the team is for,
 // the lead's question, then the lead's three teams as cards. It keeps no state of its own and
@@ -89,5 +90,7 @@ private:
     Panel *m_panel = nullptr;
     QPointer<QGraphicsBlurEffect> m_blur;
     QPropertyAnimation *m_fade = nullptr;
+    QPropertyAnimation *m_resize = nullptr;
+    std::optional<TeamRecommendService::Step> m_placedStep;
     bool m_dismissing = false;
 };
