@@ -216,9 +216,11 @@ QCoro::Task<> TeamRecommendService::run(QPointer<TeamRecommendService> self, Tur
     if (turn.launch) {
         // The invoker outlives the teams home; the service may not.
         CLIInvoke &invoke = self->m_s.invoke;
+        const LaunchSpec launch = *turn.launch;
+        // Every argument a name: GCC 12 destroys temporaries of a co_await expression twice.
         const std::optional<QString> answer
             = co_await CLIOneShot::run(invoke, turn.kind, turn.model, turn.effort,
-                                       turn.systemPrompt, turn.prompt, *turn.launch, cancellation);
+                                       turn.systemPrompt, turn.prompt, launch, cancellation);
         if (!self || TallowinKit::isCancelled(cancellation))
             co_return;
         if (answer && !answer->trimmed().isEmpty()) {
@@ -234,8 +236,10 @@ QCoro::Task<> TeamRecommendService::run(QPointer<TeamRecommendService> self, Tur
     const QList<InferenceChatMessage> messages {
         {InferenceChatMessage::Role::system, turn.systemPrompt},
         {InferenceChatMessage::Role::user, turn.prompt}};
-    const std::optional<QString> reply
-        = co_await local.reply(self->m_s.localModelId, messages, std::nullopt, {});
+    const QString model = self->m_s.localModelId;
+    const std::optional<QJsonArray> noSchemas;
+    const LocalAgentSupport::ToolRunner noRunner;
+    const std::optional<QString> reply = co_await local.reply(model, messages, noSchemas, noRunner);
     if (!self || TallowinKit::isCancelled(cancellation))
         co_return;
     if (reply && !reply->trimmed().isEmpty())
