@@ -238,6 +238,7 @@ TEST_F(TeamRecommendOverlayRun, TheLeadsQuestionThenThreeCardsAndUseHandsOverThe
     EXPECT_FALSE(proceed->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return service->step() == Step::Question; }, 30s));
     EXPECT_EQ(text("teamRecommend.question"), "Should it parse JSON or YAML first?");
+    shoot("a-recommend-question");
     QAbstractButton *recommend = child("teamRecommend.recommend");
     ASSERT_TRUE(recommend);
     EXPECT_FALSE(recommend->isEnabled());

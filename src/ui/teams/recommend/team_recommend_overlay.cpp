@@ -60,14 +60,38 @@ public:
         m_accentRing = accentRing;
         update();
     }
+    // A speech bubble: a small top-left corner pointing at the speaker.
+    void setBubble(qreal topLeftRadius)
+    {
+        m_topLeft = topLeftRadius;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        if (m_topLeft) {
+            const qreal r = m_radius;
+            const qreal t = *m_topLeft;
+            shape.moveTo(box.left() + t, box.top());
+            shape.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
+            shape.arcTo(QRectF(box.right() - 2 * r, box.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+            shape.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
+            shape.arcTo(QRectF(box.left(), box.top(), 2 * t, 2 * t), 180, -90);
+            shape.closeSubpath();
+            painter.fillPath(shape, withAlpha(m_fill.resolve(this), m_fillAlpha));
+            // The light scheme's raised surface is the panel's white: a hairline keeps it seen.
+            if (schemeOf(this) == ColorScheme::Light) {
+                painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
+                painter.drawPath(shape);
+            }
+            return;
+        }
+        shape.addRoundedRect(box, m_radius, m_radius);
         painter.fillPath(shape, withAlpha(m_fill.resolve(this), m_fillAlpha));
         painter.setPen(
             QPen(m_accentRing ? Tokens::accent.resolve(this) : Tokens::hairline.resolve(this), 1));
@@ -79,6 +103,7 @@ private:
     qreal m_fillAlpha;
     qreal m_radius;
     bool m_accentRing = false;
+    std::optional<qreal> m_topLeft;
 };
 
 // A filled, rounded button with its title centred: the accent with white text when it is the
@@ -489,7 +514,8 @@ QWidget *TeamRecommendOverlay::buildQuestionStep()
     row->setSpacing(12);
     p.questionFace = recommendAvatar(m_service.lead(), 22);
     row->addWidget(p.questionFace, 0, Qt::AlignTop);
-    p.bubble = new RecommendSurface(Tokens::cardRaised, 1.0, 12);
+    p.bubble = new RecommendSurface(Tokens::cardRaised, 1.0, 16);
+    p.bubble->setBubble(4);
     auto *inside = new QVBoxLayout(p.bubble);
     inside->setContentsMargins(12, 12, 12, 12);
     p.question = new TWText(QString(), Tokens::typeBodyLarge, Tokens::ink);
