@@ -27,7 +27,15 @@ struct TeamRecommendService::Turn
 TeamRecommendService::TeamRecommendService(Around around, QObject *parent)
     : QObject(parent)
     , m_s(around)
-{ }
+{
+    // Who may lead and be cast follows the store and the tools' readiness.
+    connect(&m_s.readiness, &CLIReadinessStore::readinessChanged, this,
+            &TeamRecommendService::changed);
+    connect(&m_s.readiness, &CLIReadinessStore::modelsChanged, this,
+            &TeamRecommendService::changed);
+    connect(&m_s.recipes, &RecipeStore::bundledChanged, this, &TeamRecommendService::changed);
+    connect(&m_s.recipes, &RecipeStore::customChanged, this, &TeamRecommendService::changed);
+}
 
 TeamRecommendService::~TeamRecommendService()
 {

@@ -120,6 +120,13 @@ public:
         setFont(kitFont(recommendButtonType));
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
+        if (m_prominent) {
+            m_glow = new QGraphicsDropShadowEffect(this);
+            m_glow->setColor(Tokens::accentRing());
+            m_glow->setBlurRadius(12);
+            m_glow->setOffset(0, 0);
+            setGraphicsEffect(m_glow);
+        }
     }
     QSize sizeHint() const override
     {
@@ -156,9 +163,18 @@ protected:
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
+    void changeEvent(QEvent *event) override
+    {
+        // The glow marks an action that can be taken.
+        if (event->type() == QEvent::EnabledChange && m_glow)
+            m_glow->setEnabled(isEnabled());
+        QAbstractButton::changeEvent(event);
+    }
+
 private:
     bool m_prominent;
     bool m_stretch;
+    QGraphicsDropShadowEffect *m_glow = nullptr;
 };
 
 // The round close button with its cross.
