@@ -735,6 +735,8 @@ void TeamRecommendOverlay::refreshCards()
         auto *name = new TWText(team.name, Tokens::typeBody, Tokens::ink);
         name->setWeight(QFont::DemiBold);
         name->setWordWrap(true);
+        // At most two lines of a long name show.
+        name->setMaximumHeight(2 * QFontMetrics(name->font()).lineSpacing());
         heading->addWidget(name, 1, Qt::AlignTop);
         if (!team.label.isEmpty()) {
             auto *chip = new TWText(team.label.toUpper(), recommendChipType,
