@@ -506,7 +506,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
                                             m_gate->completeWelcome();
                                             m_finishSetup->setLookAroundDismissed();
                                         },
-                                        window);
+                                        m_services.ui.helpLinks(), window);
         }
         return m_welcome;
     case DetailRoot::connectCLI:
