@@ -24,9 +24,11 @@ QCoro::Task<std::pair<bool, bool>> HelperSetupAccess::installStatus()
     co_return co_await runInBackground<std::pair<bool, bool>>(std::move(work));
 }
 
-QString HelperSetupAccess::currentHelperURL() const
+QCoro::Task<QString> HelperSetupAccess::currentHelperURL()
 {
-    return m_deployment.currentHelperURL();
+    const HelperDeployment deployment = m_deployment;
+    std::function<QString()> work = [deployment] { return deployment.currentHelperURL(); };
+    co_return co_await runInBackground<QString>(std::move(work));
 }
 
 QCoro::Task<bool> HelperSetupAccess::launches(QString executable, std::chrono::milliseconds limit)

@@ -168,7 +168,10 @@ QCoro::Task<> SetupWizardModel::scan()
         co_return;
     bool cannotRun = false;
     if (executable && runtimeInPlace) {
-        const bool launches = co_await helperLaunches(m_services.helper.currentHelperURL());
+        const QString helper = co_await m_services.helper.currentHelperURL();
+        if (!self)
+            co_return;
+        const bool launches = co_await helperLaunches(helper);
         if (!self)
             co_return;
         if (launches)
@@ -291,7 +294,10 @@ QCoro::Task<> SetupWizardModel::grant(SetupAccessItem item)
             co_return;
         if (!executable || !runtimeInPlace)
             break;
-        const bool launches = co_await helperLaunches(m_services.helper.currentHelperURL());
+        const QString helper = co_await m_services.helper.currentHelperURL();
+        if (!self)
+            co_return;
+        const bool launches = co_await helperLaunches(helper);
         if (!self)
             co_return;
         next = m_state;

@@ -87,7 +87,7 @@ TEST_F(SetupWizard, AScanFillsTheStateAndLandsOnSignInForASignedOutTool)
     EXPECT_TRUE(state.mcpVerified);
     EXPECT_FALSE(state.helperCannotRun);
     EXPECT_EQ(state.degradedHelper, "Running the previous helper");
-    EXPECT_EQ(helper.launched, QStringList({helper.helperPath}));
+    EXPECT_EQ(helper.launched, QStringList {helper.helperPath});
     EXPECT_EQ(model.phase(), SetupPhase::signIn);
     EXPECT_TRUE(model.hasScanned());
     EXPECT_FALSE(model.scanning());
@@ -436,6 +436,49 @@ TEST_F(SetupWizard, RecheckUpdatesOneToolAndItsInstallOutcome)
     EXPECT_EQ(model.phase(), SetupPhase::signIn); // a recheck lands on no phase
     runTask(model.recheck("ollama"));
     EXPECT_FALSE(model.installOutcome().contains("ollama"));
+}
+
+namespace {
+
+void writeProgram(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(body);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(OpenNotificationSettings, StartsTheDesktopsSettingsProgramWithItsPaneAsAnArgument)
+{
+    const QString bin = TestSupport::testHome() + "/settings-bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString record = TestSupport::testHome() + "/opened";
+    // KDE's alone: the GNOME one is looked for first, and absent.
+    writeProgram(bin + "/systemsettings",
+                 "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > " + record.toUtf8() + "\n");
+    TestSupport::setTestEnv("PATH", bin);
+    EXPECT_TRUE(openNotificationSettings());
+    ASSERT_TRUE(waitUntil([&] { return readAll(record).endsWith("\n"); }));
+    EXPECT_EQ(readAll(record), "[kcm_notifications]\n");
+
+    writeProgram(bin + "/gnome-control-center",
+                 "#!/bin/sh\nfor a in \"$@\"; do echo \"<$a>\"; done > " + record.toUtf8() + "\n");
+    QFile::remove(record);
+    EXPECT_TRUE(openNotificationSettings());
+    ASSERT_TRUE(waitUntil([&] { return readAll(record).endsWith("\n"); }));
+    EXPECT_EQ(readAll(record), "<notifications>\n");
+
+    TestSupport::setTestEnv("PATH", TestSupport::testHome() + "/nothing-here");
+    EXPECT_FALSE(openNotificationSettings());
 }
 
 } // namespace

@@ -62,7 +62,11 @@ public:
     QList<NotifPermission> stored;
     int requests = 0;
 
-    QCoro::Task<NotifPermission> currentSettings() override { co_return centre; }
+    QCoro::Task<NotifPermission> currentSettings() override
+    {
+        const NotifPermission answer = centre;
+        co_return answer;
+    }
     QCoro::Task<bool> requestAuthorization() override
     {
         ++requests;
@@ -93,10 +97,19 @@ public:
         ++deployCalls;
         if (duringDeploy)
             duringDeploy();
-        co_return deployFailure;
+        std::optional<QString> failure = deployFailure;
+        co_return failure;
     }
-    QCoro::Task<std::pair<bool, bool>> installStatus() override { co_return status; }
-    QString currentHelperURL() const override { return helperPath; }
+    QCoro::Task<std::pair<bool, bool>> installStatus() override
+    {
+        const std::pair<bool, bool> answer = status;
+        co_return answer;
+    }
+    QCoro::Task<QString> currentHelperURL() override
+    {
+        QString path = helperPath; // a copy: the member is not the task's to give away
+        co_return path;
+    }
     QCoro::Task<bool> launches(QString executable, std::chrono::milliseconds limit) override
     {
         launched.append(executable);

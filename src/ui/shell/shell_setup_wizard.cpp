@@ -27,7 +27,7 @@ public:
     {
         return m_context.shell().setupHelper().installStatus();
     }
-    QString currentHelperURL() const override
+    QCoro::Task<QString> currentHelperURL() override
     {
         return m_context.shell().setupHelper().currentHelperURL();
     }
