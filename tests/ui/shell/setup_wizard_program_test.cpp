@@ -2,6 +2,7 @@
 // coding tools on the login shell's PATH, the stand-in, the real keyring, a desktop notification
 // service of the test's own on the test bus, a helper tree of the built helper, and the sources
 // view's double.
+#include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
@@ -17,11 +18,13 @@
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/discussion/permission_approval_presenter.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/onboarding/setup_wizard_view.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
+#include "ui/shell/signed_in_permission_approvals.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <QDir>
@@ -225,6 +228,7 @@ TEST_F(SetupWizardProgram, AHelperThatCannotRunStopsTheRunWithTheCannotRunText)
 
 TEST_F(SetupWizardProgram, TheSettledWorkspaceIsScannedQuietlyAndTheSheetHoldsApprovals)
 {
+    cloud->state().createWorkspace("Quay", "quay", LocalCloudServer::developmentUser.id);
     makeHelperTree();
     start(notifications.service());
     // No sheet: the pre-scan fills the state.
@@ -232,14 +236,36 @@ TEST_F(SetupWizardProgram, TheSettledWorkspaceIsScannedQuietlyAndTheSheetHoldsAp
     EXPECT_FALSE(wizard().presented());
     EXPECT_EQ(model().state().readiness.value("claude"), CLIReadiness::SignedOut);
 
+    int scans = 0;
+    QObject::connect(&model(), &SetupWizardModel::scanningChanged, &model(), [&] {
+        if (model().scanning())
+            ++scans;
+    });
+    WorkspaceSession &session = app->context().signIn().workspace;
+    ASSERT_EQ(session.workspaces().size(), 2);
+    const WorkspaceDTO harbour = *session.selected();
+    const WorkspaceDTO other = session.workspaces().first().id == harbour.id
+        ? session.workspaces().last()
+        : session.workspaces().first();
+
     app->context().notificationHub().post(ShellNotification::openSetup);
     ASSERT_TRUE(wizard().presented());
+    EXPECT_TRUE(app->dashboardShell()->approvals().presenter()->holdForSetup());
     // A second request raises the same sheet.
     QWidget *first = wizard().sheet();
     app->context().notificationHub().post(ShellNotification::openSetup);
     EXPECT_EQ(wizard().sheet(), first);
+    // The open wizard does its own scanning: a switch starts no quiet scan.
+    session.select(other);
+    TestSupport::processEventsFor(200ms);
+    EXPECT_EQ(scans, 0);
     QTest::mouseClick(qobject_cast<SetupWizardView *>(first)->laterButton(), Qt::LeftButton);
     EXPECT_FALSE(wizard().presented());
+    EXPECT_FALSE(app->dashboardShell()->approvals().presenter()->holdForSetup());
+
+    // Back on the first workspace with no sheet: scanned again.
+    session.select(harbour);
+    ASSERT_TRUE(waitUntil([&] { return scans == 1 && !model().scanning(); }, 60s));
 }
 
 } // namespace setup_wizard_program_test
