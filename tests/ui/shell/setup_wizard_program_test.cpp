@@ -23,6 +23,7 @@
 #include "ui/onboarding/setup_wizard_view.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
 #include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/signed_in_permission_approvals.h"
 #include "ui/shell/tallowin_app.h"
@@ -266,6 +267,23 @@ TEST_F(SetupWizardProgram, TheSettledWorkspaceIsScannedQuietlyAndTheSheetHoldsAp
     // Back on the first workspace with no sheet: scanned again.
     session.select(harbour);
     ASSERT_TRUE(waitUntil([&] { return scans == 1 && !model().scanning(); }, 60s));
+}
+
+TEST_F(SetupWizardProgram, AReplayStartsAtTheFirstPhaseAndClosingEndsIt)
+{
+    makeHelperTree();
+    start(notifications.service());
+    ASSERT_EQ(model().phase(), SetupPhase::signIn);
+    app->context().defaults().setValue(FirstRunGate::firstRunReplayKey, true);
+    app->context().notificationHub().post(ShellNotification::openSetup);
+    auto *sheet = qobject_cast<SetupWizardView *>(wizard().sheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(model().replaying());
+    ASSERT_TRUE(waitUntil([&] { return !model().scanning(); }, 60s));
+    EXPECT_EQ(model().phase(), SetupPhase::detect);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(wizard().presented());
+    EXPECT_FALSE(model().replaying());
 }
 
 } // namespace setup_wizard_program_test
