@@ -197,9 +197,10 @@ AppContext::AppContext(Environment environment)
           &m_teams->managedCoordinatorName, &namesInferenceProvider,
           &m_rooms->coordinatorOverrides))
     , m_agentControl(makeAgentControl())
-    , m_shell(std::make_unique<ShellServices>(ShellServices::Around {
-          m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn, *m_installers, *m_teams,
-          *m_liveState, *m_terminals, *m_realtime, m_memory->userProfile}))
+    , m_shell(std::make_unique<ShellServices>(
+          ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
+                                 *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime,
+                                 m_memory->userProfile, environment.notificationService}))
     , m_useCases(std::make_unique<AppUseCases>(AppUseCases::Around {
           m_info, *m_defaults, *m_signIn, *m_diagnostics, *m_usage, *m_memory, *m_teams, *m_rooms,
           *m_liveState, *m_conversations, *m_coordination, *m_terminals, *m_realtime,

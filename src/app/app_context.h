@@ -90,6 +90,9 @@ public:
             int count = 0;
         };
         std::optional<LoopbackPorts> loopbackPorts;
+        // The bus name of the desktop's notification service (empty:
+        // "org.freedesktop.Notifications"). Programs side by side on one bus take their own.
+        QString notificationService;
     };
 
     // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,

@@ -53,6 +53,14 @@ NeedsYouStore::KnownAgents rosterAgents(WorkspaceRosterStore &roster)
     };
 }
 
+UserNotificationScheduler::Target notificationTarget(const QString &service)
+{
+    UserNotificationScheduler::Target target;
+    if (!service.isEmpty())
+        target.service = service;
+    return target;
+}
+
 } // namespace
 
 QCoro::Task<> SessionSignIn::signIn()
@@ -70,7 +78,9 @@ ShellServices::ShellServices(Around around)
     , m_sessionSignIn(around.signIn.session)
     , credentialPresence(storedCredentials(around.signIn.credentials))
     , notifications(std::make_shared<UserNotificationScheduler>(
-          UserNotificationScheduler::Target {}, around.hub))
+          notificationTarget(around.notificationService), around.hub))
+    , setupNotifications(notifications, notificationTarget(around.notificationService))
+    , m_deploymentSetupHelper(around.installers.helperDeployment, around.defaults)
     , readCache(URLSessionAPIClient::readCacheFilePath(), around.clock)
     , loadingCounts(around.defaults)
     , needsYou(around.realtime.wakeCenter(), around.sleeper, rosterAgents(around.realtime.roster()))

@@ -5,14 +5,17 @@
 #include "connection_recovery.h"
 #include "credential_presence.h"
 #include "device_telemetry_reporter.h"
+#include "installers/sources/sources_viewing.h"
 #include "launcher_entry_badge.h"
 #include "loading_counts_cache.h"
 #include "needs_you_store.h"
+#include "onboarding/helper_setup_access.h"
 #include "onboarding/script_console.h"
 #include "ports/interactive_sign_in.h"
 #include "project_mcp_setup.h"
 #include "shell_toast_center.h"
 #include "status/agent_reply_milestone.h"
+#include "status/desktop_setup_notifications.h"
 #include "status/in_memory_cache_store.h"
 #include "status/network_health_store.h"
 #include "status/notification_service.h"
@@ -55,6 +58,8 @@ struct ShellServices
         WorkspaceRealtime &realtime;
         // Read again with the persona library after a client-state restore.
         UserProfileStore &userProfile;
+        // The desktop notification service's bus name (empty: the standard one).
+        QString notificationService;
     };
 
     explicit ShellServices(Around around);
@@ -109,6 +114,31 @@ public:
     // The gate of the desktop notifications; an agent pane that newly needs the person while
     // the application is in the background raises "Approval needed" through it.
     NotificationService notifications;
+    // What the setup wizard reaches of the application: the helper's deployment and the
+    // desktop's notification answer.
+    DesktopSetupNotifications setupNotifications;
+
+private:
+    HelperSetupAccess m_deploymentSetupHelper;
+    SetupHelperAccess *m_setupHelper = &m_deploymentSetupHelper;
+    NoSourcesViewing m_noSources;
+    SourcesViewing *m_setupSources = &m_noSources;
+
+public:
+    // The helper the wizard deploys and probes: by default this program's own deployment.
+    SetupHelperAccess &setupHelper() { return *m_setupHelper; }
+    // None puts the deployment's back.
+    void setSetupHelper(SetupHelperAccess *helper)
+    {
+        m_setupHelper = helper ? helper : &m_deploymentSetupHelper;
+    }
+    // The sources view the wizard connects the AI tools through; the default has no rows.
+    SourcesViewing &setupSources() { return *m_setupSources; }
+    // None puts the default back.
+    void setSetupSources(SourcesViewing *sources)
+    {
+        m_setupSources = sources ? sources : &m_noSources;
+    }
     // Reads the desktop's notification permission into the gate, once a launch.
     void readNotificationPermission();
     // The on-device read cache; the settings' Data pane clears it.

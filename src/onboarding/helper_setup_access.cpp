@@ -4,6 +4,8 @@
 #include "installers/helper_deployment.h"
 #include "installers/helper_probes.h"
 
+#include <algorithm>
+
 QCoro::Task<std::optional<QString>> HelperSetupAccess::deploy()
 {
     UserDefaults &defaults = m_defaults;
@@ -22,16 +24,19 @@ QCoro::Task<std::pair<bool, bool>> HelperSetupAccess::installStatus()
     co_return co_await runInBackground<std::pair<bool, bool>>(std::move(work));
 }
 
-QString HelperSetupAccess::currentHelperURL() const
+QCoro::Task<QString> HelperSetupAccess::currentHelperURL()
 {
-    return m_deployment.currentHelperURL();
+    const HelperDeployment deployment = m_deployment;
+    std::function<QString()> work = [deployment] { return deployment.currentHelperURL(); };
+    co_return co_await runInBackground<QString>(std::move(work));
 }
 
 QCoro::Task<bool> HelperSetupAccess::launches(QString executable, std::chrono::milliseconds limit)
 {
     // The probe's own limit lies past the wizard's so a hang still gets its process group killed
     // after the wizard has stopped waiting.
-    const std::chrono::milliseconds killAfter = limit * 2 + std::chrono::seconds(1);
+    const std::chrono::milliseconds killAfter
+        = limit + std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(1));
     std::function<bool()> work
         = [executable, killAfter] { return canLaunch(executable, {}, killAfter); };
     co_return co_await runInBackground<bool>(std::move(work));

@@ -16,7 +16,7 @@ public:
 
     QCoro::Task<std::optional<QString>> deploy() override;
     QCoro::Task<std::pair<bool, bool>> installStatus() override;
-    QString currentHelperURL() const override;
+    QCoro::Task<QString> currentHelperURL() override;
     QCoro::Task<bool> launches(QString executable, std::chrono::milliseconds limit) override;
 
 private:

@@ -168,7 +168,10 @@ QCoro::Task<> SetupWizardModel::scan()
         co_return;
     bool cannotRun = false;
     if (executable && runtimeInPlace) {
-        const bool launches = co_await helperLaunches(m_services.helper.currentHelperURL());
+        const QString helper = co_await m_services.helper.currentHelperURL();
+        if (!self)
+            co_return;
+        const bool launches = co_await helperLaunches(helper);
         if (!self)
             co_return;
         if (launches)
@@ -291,7 +294,10 @@ QCoro::Task<> SetupWizardModel::grant(SetupAccessItem item)
             co_return;
         if (!executable || !runtimeInPlace)
             break;
-        const bool launches = co_await helperLaunches(m_services.helper.currentHelperURL());
+        const QString helper = co_await m_services.helper.currentHelperURL();
+        if (!self)
+            co_return;
+        const bool launches = co_await helperLaunches(helper);
         if (!self)
             co_return;
         next = m_state;
@@ -356,53 +362,49 @@ QCoro::Task<> SetupWizardModel::connectSources()
 QCoro::Task<> SetupWizardModel::grantNotifications()
 {
     QPointer<SetupWizardModel> self(this);
-    auto setPermission = [this](NotifPermission permission) {
+    const auto setPermission = [this](NotifPermission permission) {
         SetupState next = m_state;
         next.notificationPermission = permission;
         setState(next);
     };
+    // The application may go while we wait; without it the settings are all there is.
+    const auto applicationGone = [this, &setPermission] {
+        if (m_notifications)
+            return false;
+        setPermission(NotifPermission::NotDetermined);
+        openNotificationSettings();
+        return true;
+    };
+
     if (m_state.notificationPermission == NotifPermission::Denied) {
         openNotificationSettings();
         co_return;
     }
-    SetupNotificationAccess *notifications = m_notifications;
-    if (!notifications) {
-        setPermission(NotifPermission::NotDetermined);
-        openNotificationSettings();
+    if (applicationGone())
         co_return;
-    }
-    const bool allowed = co_await notifications->requestAuthorization();
-    if (!self)
+    const bool allowed = co_await m_notifications->requestAuthorization();
+    if (!self || applicationGone())
         co_return;
-    if (!m_notifications) {
-        setPermission(NotifPermission::NotDetermined);
-        openNotificationSettings();
-        co_return;
-    }
     const NotifPermission centre = co_await m_notifications->currentSettings();
+    if (!self || applicationGone())
+        co_return;
+    m_notifications->storePermission(notificationPermissionAfterRequest(centre, allowed));
+
+    const NotifPermission permission = co_await m_notifications->currentSettings();
     if (!self)
         co_return;
-    if (m_notifications)
-        m_notifications->storePermission(notificationPermissionAfterRequest(centre, allowed));
-
-    for (int read = 0; read < 2; ++read) {
-        if (!m_notifications) {
-            setPermission(NotifPermission::NotDetermined);
-            openNotificationSettings();
-            co_return;
-        }
-        const NotifPermission permission = co_await m_notifications->currentSettings();
-        if (!self)
-            co_return;
-        if (read == 0) {
-            setPermission(permission);
-        } else if (allowsNotifications(permission)) {
-            SetupState next = m_state;
-            next.granted.insert(SetupAccessItem::notifications);
-            setState(next);
-        } else {
-            openNotificationSettings();
-        }
+    setPermission(permission);
+    if (applicationGone())
+        co_return;
+    const NotifPermission again = co_await m_notifications->currentSettings();
+    if (!self)
+        co_return;
+    if (allowsNotifications(again)) {
+        SetupState next = m_state;
+        next.granted.insert(SetupAccessItem::notifications);
+        setState(next);
+    } else {
+        openNotificationSettings();
     }
 }
 

@@ -2,6 +2,7 @@
 // notification service on the test session bus.
 #include "agents/terminal/terminal_attention.h"
 #include "app/shell_notifications.h"
+#include "app/status/desktop_setup_notifications.h"
 #include "app/status/user_notification_scheduler.h"
 #include "fake_notification_service.h"
 #include "manual_clock.h"
@@ -145,6 +146,21 @@ TEST_F(UserNotificationSchedulerTest, PermissionIsAuthorizedWhileTheServiceAnswe
                                                     FakeNotificationService::serviceName(99)};
     EXPECT_EQ(TestSupport::runTask(UserNotificationScheduler::currentSettings(nobody)),
               NotifPermission::Denied);
+}
+
+TEST_F(UserNotificationSchedulerTest, TheSetupWizardIsAllowedWhileTheServiceAnswersAndStoresTheGate)
+{
+    NotificationService service {std::make_shared<NoOpNotifScheduler>()};
+    DesktopSetupNotifications answering {service, target()};
+    EXPECT_EQ(TestSupport::runTask(answering.currentSettings()), NotifPermission::Authorized);
+    EXPECT_EQ(TestSupport::runTask(answering.requestAuthorization()), true);
+    answering.storePermission(NotifPermission::Denied);
+    EXPECT_EQ(service.permission, NotifPermission::Denied);
+
+    DesktopSetupNotifications silent {
+        service, {QDBusConnection::sessionBus(), FakeNotificationService::serviceName(96)}};
+    EXPECT_EQ(TestSupport::runTask(silent.currentSettings()), NotifPermission::Denied);
+    EXPECT_EQ(TestSupport::runTask(silent.requestAuthorization()), false);
 }
 
 TEST_F(UserNotificationSchedulerTest, TheLaunchReadGivesTheSameAnswer)

@@ -3,6 +3,7 @@
 #include "installers/sources/sources_viewing.h"
 #include "onboarding/ports/setup_helper_access.h"
 #include "onboarding/ports/setup_notification_access.h"
+#include "tallowin_kit/clock.h"
 
 #include <QList>
 #include <QSet>
@@ -23,6 +24,9 @@ public:
     int refreshCalls = 0;
     // Runs inside refresh, before it returns (a test changes the world mid-scan).
     std::function<void()> duringRefresh;
+    // With a sleeper, refresh first waits this long on it (a scan held at its last step).
+    TallowinKit::Sleeper *holdOn = nullptr;
+    TallowinKit::Milliseconds hold {0};
 
     QList<Row> rows() const override { return rowList; }
     QCoro::Task<> connect(ClientID client) override
@@ -38,6 +42,8 @@ public:
     QCoro::Task<> refresh() override
     {
         ++refreshCalls;
+        if (holdOn)
+            co_await holdOn->sleep(hold);
         if (duringRefresh)
             duringRefresh();
         co_return;
@@ -56,7 +62,11 @@ public:
     QList<NotifPermission> stored;
     int requests = 0;
 
-    QCoro::Task<NotifPermission> currentSettings() override { co_return centre; }
+    QCoro::Task<NotifPermission> currentSettings() override
+    {
+        const NotifPermission answer = centre;
+        co_return answer;
+    }
     QCoro::Task<bool> requestAuthorization() override
     {
         ++requests;
@@ -79,19 +89,32 @@ public:
     QStringList launched;
     // Runs inside deploy (the degraded note a deployment writes).
     std::function<void()> duringDeploy;
+    // Answers the launch probe in place of `launchResult` (a real probe, or one that hangs).
+    std::function<QCoro::Task<bool>(QString, std::chrono::milliseconds)> launchWith;
 
     QCoro::Task<std::optional<QString>> deploy() override
     {
         ++deployCalls;
         if (duringDeploy)
             duringDeploy();
-        co_return deployFailure;
+        std::optional<QString> failure = deployFailure;
+        co_return failure;
     }
-    QCoro::Task<std::pair<bool, bool>> installStatus() override { co_return status; }
-    QString currentHelperURL() const override { return helperPath; }
-    QCoro::Task<bool> launches(QString executable, std::chrono::milliseconds) override
+    QCoro::Task<std::pair<bool, bool>> installStatus() override
+    {
+        const std::pair<bool, bool> answer = status;
+        co_return answer;
+    }
+    QCoro::Task<QString> currentHelperURL() override
+    {
+        QString path = helperPath; // a copy: the member is not the task's to give away
+        co_return path;
+    }
+    QCoro::Task<bool> launches(QString executable, std::chrono::milliseconds limit) override
     {
         launched.append(executable);
+        if (launchWith)
+            co_return co_await launchWith(executable, limit);
         co_return launchResult;
     }
 };

@@ -26,10 +26,13 @@ namespace TestSupport {
 // On `clock`, when given, the program's time is the test's: keep it moving (`ClockPacer`)
 // while the program starts. `recipes` makes the persona and team store (none: the program's own).
 // `loopbackPorts` gives the loopback server a range of the test's own (none: the program's).
+// `notificationService` names the desktop notification service on the test bus (empty: the
+// standard name).
 inline std::unique_ptr<TallowinApp>
 startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr,
              std::function<std::unique_ptr<RecipeStore>()> recipes = {},
-             std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts = std::nullopt)
+             std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts = std::nullopt,
+             const QString &notificationService = {})
 {
     // The platform status page is the test's (a closed port unless it sets one).
     AppContext::Environment environment {
@@ -42,6 +45,7 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
     environment.clock = clock;
     environment.sleeper = clock;
     environment.loopbackPorts = loopbackPorts;
+    environment.notificationService = notificationService;
     auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     int finished = 0;

@@ -98,6 +98,7 @@
 #include "memory/search/search_view_model.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
+#include "onboarding/setup_wizard_model.h"
 #include "permission_requests.h"
 #include "persona_catalog.h"
 #include "realtime/workspace_roster_store.h"
@@ -160,6 +161,7 @@
 #include "ui/memory/object_detail_view.h"
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
+#include "ui/onboarding/setup_wizard_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/models/presence_dock_model.h"
@@ -181,6 +183,8 @@
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
+#include "ui/shell/shell_setup_wizard.h"
+#include "ui/shell/signed_in_permission_approvals.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
 #include "ui/shell/window_prompts.h"
@@ -1175,6 +1179,32 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &a.dashboardShell()->platformBanner().store()
                      == &a.context().platformStatus()
                      && a.dashboardShell()->platformBanner().parentWidget() != nullptr;
+             }},
+            // "com.tallowin.shell.openSetup": the setup wizard's sheet over the dashboard, its
+            // model reaching the program's sources view and notification answer, approval
+            // sheets held meanwhile; "Do this later" closes it and ends the replay.
+            {"signedIn.setupWizard.openSetup", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 DashboardShell *shell = a.dashboardShell();
+                 if (!shell)
+                     return false;
+                 a.context().notificationHub().post(ShellNotification::openSetup);
+                 auto *sheet = qobject_cast<SetupWizardView *>(shell->setupWizard().sheet());
+                 if (!sheet || sheet->parentWidget() != a.dashboardIfOpen())
+                     return false;
+                 const PermissionApprovalPresenter *approvals = shell->approvals().presenter();
+                 const bool held = approvals && approvals->holdForSetup();
+                 QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+                 return held && !shell->setupWizard().presented()
+                     && !shell->setupWizard().model().replaying();
+             }},
+            // The quiet scan of the settled workspace while no sheet shows.
+            {"signedIn.setupWizard.preScan", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 DashboardShell *shell = a.dashboardShell();
+                 return shell && TestSupport::waitUntil([shell] {
+                            return shell->setupWizard().model().hasScanned();
+                        });
              }},
             // The Rooms destination: the shell over the selected workspace's rooms model and the
             // program's navigation, teams, overrides, loading counts and live-state registries.

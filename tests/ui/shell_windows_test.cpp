@@ -52,6 +52,7 @@
 #include "ui/onboarding/cli_step_preview.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/setup_wizard_view.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/shell/conversation_screens.h"
 #include "ui/shell/coordination_window.h"
@@ -64,6 +65,7 @@
 #include "ui/shell/models/workspace_list_model.h"
 #include "ui/shell/participants_sidebars.h"
 #include "ui/shell/shell_commands.h"
+#include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/shell/ui_context.h"
@@ -1416,7 +1418,7 @@ TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
 }
 
 // With no coding tool on the login shell's PATH, "Look around first" leaves the connect screen
-// and the dashboard reminds to finish the setup; "Finish setup" opens the setup again and "Not
+// and the dashboard reminds to finish the setup; "Finish setup" opens the setup wizard and "Not
 // now" hides the reminder for the dashboard's life.
 TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDashboard)
 {
@@ -1465,9 +1467,12 @@ TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDas
     }
 
     row->findChild<QPushButton *>(QStringLiteral("setup.finishRow.open"))->click();
-    EXPECT_TRUE(app->connectToolsIfOpen() && app->connectToolsIfOpen()->isVisible());
+    auto *sheet = qobject_cast<SetupWizardView *>(app->dashboardShell()->setupWizard().sheet());
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(app->connectToolsIfOpen(), nullptr);
     EXPECT_TRUE(row->isVisible());
-    app->connectToolsIfOpen()->close();
+    QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+    EXPECT_FALSE(app->dashboardShell()->setupWizard().presented());
     row->findChild<QPushButton *>(QStringLiteral("setup.finishRow.dismiss"))->click();
     EXPECT_FALSE(row->isVisible());
 }

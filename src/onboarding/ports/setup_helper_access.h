@@ -17,7 +17,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> deploy() = 0;
     // Whether the current helper is executable, and whether its runtime is in place.
     virtual QCoro::Task<std::pair<bool, bool>> installStatus() = 0;
-    virtual QString currentHelperURL() const = 0;
+    // The helper the AI tools are to run (finding it may launch both candidates).
+    virtual QCoro::Task<QString> currentHelperURL() = 0;
     // Whether the system lets the executable run (no arguments). It may run past `limit`; the
     // wizard stops waiting then.
     virtual QCoro::Task<bool> launches(QString executable, std::chrono::milliseconds limit) = 0;

@@ -19,6 +19,7 @@
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/empty_states.h"
 #include "ui/shell/dashboard_router.h"
+#include "ui/shell/ui_context.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,5 +1,11 @@
 #include "dashboard_rules.h"
 
+const QSet<AppDestination> &setupGateExemptDestinations()
+{
+    static const QSet<AppDestination> destinations {AppDestination::settings};
+    return destinations;
+}
+
 DetailRoot detailRootFor(const DetailRootInputs &in)
 {
     switch (in.session) {
@@ -17,7 +23,8 @@ DetailRoot detailRootFor(const DetailRootInputs &in)
         return DetailRoot::workspaceBootstrap;
     if (in.firstRun == FirstRunStage::welcome)
         return DetailRoot::welcome;
-    if (in.firstRun == FirstRunStage::connectCLI && in.selection != AppDestination::settings)
+    if (in.firstRun == FirstRunStage::connectCLI
+        && !setupGateExemptDestinations().contains(in.selection))
         return DetailRoot::connectCLI;
     return DetailRoot::dashboard;
 }

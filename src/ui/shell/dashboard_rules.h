@@ -4,6 +4,7 @@
 #include "first_run_gate.h"
 #include "ui/kit/app_destination.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -27,8 +28,12 @@ struct DetailRootInputs
     AppDestination selection = AppDestination::journal;
 };
 
+// The sidebar destinations the setup gate leaves open: Settings alone.
+const QSet<AppDestination> &setupGateExemptDestinations();
+
 // By the session first; signed in, the bootstrap while no workspace is selected, then the
-// first-run pages (the connect page steps aside for Settings), then the dashboard.
+// first-run pages (the connect page steps aside for the destinations the setup gate leaves open),
+// then the dashboard.
 DetailRoot detailRootFor(const DetailRootInputs &inputs);
 // The progress text of the two waiting roots; empty for the others.
 QString progressMessage(DetailRoot root);

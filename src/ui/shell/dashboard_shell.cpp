@@ -33,6 +33,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
+#include "shell_setup_wizard.h"
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
@@ -133,6 +134,7 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
                                           window);
     composePrompts();
     composeDock();
+    composeSetup();
     // The lifecycle's hooks follow the window on and off the screen.
     window->installEventFilter(this);
 
@@ -219,6 +221,10 @@ bool DashboardShell::eventFilter(QObject *watched, QEvent *event)
     // ~QWidget, when it is no longer a DashboardWindow.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
         followSignedIn(static_cast<QWidget *>(watched)->isVisible());
+    if (event->type() == QEvent::Hide && m_setup)
+        m_setup->windowHidden();
+    if (event->type() == QEvent::Show && m_setup)
+        m_setup->followSettledWorkspace(settledWorkspaceID());
     // The detail area takes its new size once the window's layout has run.
     if (event->type() == QEvent::Resize && m_dock)
         QMetaObject::invokeMethod(this, &DashboardShell::followDock, Qt::QueuedConnection);
@@ -229,11 +235,38 @@ void DashboardShell::setAuthPresented(bool presented)
 {
     m_authPresented = presented;
     followSignedIn();
+    m_setup->followSettledWorkspace(settledWorkspaceID());
 }
 
 void DashboardShell::setSetupPresented(bool presented)
 {
-    m_approvals->setHoldForSetup(presented);
+    m_toolsWindowPresented = presented;
+    followSetupHold();
+}
+
+void DashboardShell::composeSetup()
+{
+    m_setup = new ShellSetupWizard(m_services.context, m_services.ui.helpLinks(), *m_gate, m_window,
+                                   this);
+    connect(m_setup, &ShellSetupWizard::presentedChanged, this, &DashboardShell::followSetupHold);
+}
+
+void DashboardShell::presentSetup()
+{
+    m_setup->present();
+}
+
+void DashboardShell::followSetupHold()
+{
+    m_approvals->setHoldForSetup(m_toolsWindowPresented || m_setup->presented());
+}
+
+std::optional<QString> DashboardShell::settledWorkspaceID() const
+{
+    AppContext &context = m_services.context;
+    if (!context.signIn().session.isSignedIn() || m_authPresented)
+        return std::nullopt;
+    return context.selectedWorkspaceId();
 }
 
 std::optional<QString> DashboardShell::openRoomID() const
@@ -466,6 +499,8 @@ void DashboardShell::applyUpdate()
     m_shownWorkspace = selected ? std::optional<QString>(selected->id) : std::nullopt;
     m_window->showDetail(page);
     followDock();
+    if (m_window->isVisible())
+        m_setup->followSettledWorkspace(settledWorkspaceID());
 }
 
 QWidget *DashboardShell::pageFor(DetailRoot root)

@@ -29,6 +29,7 @@ class FirstWorkspace;
 class WorkspacePendingDeletionBanner;
 class QDialog;
 class ShellToastView;
+class ShellSetupWizard;
 class SignInGateView;
 class SignedInPermissionApprovals;
 class TWDialogRequester;
@@ -63,8 +64,6 @@ public:
         DashboardChrome &chrome;
         // Requests the sign-in sheet (hosted sign-in).
         Hook<void()> presentSignIn;
-        // Opens the coding tools' setup (the setup wizard's stand-in).
-        Hook<void()> openSetup;
         // Brings the application to the front.
         Hook<void()> activate;
         // The window routes of the participants list in the presence dock's panel (its bulk
@@ -103,6 +102,10 @@ public:
     std::optional<QString> openRoomID() const;
     // The presence dock over the detail area's bottom-leading corner, and its model.
     PresenceDock &presenceDock() { return *m_dock; }
+    // The setup wizard: its model, its sheet and the quiet scans of each settled workspace.
+    ShellSetupWizard &setupWizard() { return *m_setup; }
+    // "com.tallowin.shell.openSetup": the wizard's sheet over the dashboard.
+    void presentSetup();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -179,4 +182,10 @@ private:
     SignedInPermissionApprovals *m_approvals = nullptr;
     bool m_authPresented = false;
     bool m_hooksInstalled = false;
+    // The setup wizard; the approval sheets wait while it or the coding tools' window shows.
+    ShellSetupWizard *m_setup = nullptr;
+    bool m_toolsWindowPresented = false;
+    void composeSetup();
+    void followSetupHold();
+    std::optional<QString> settledWorkspaceID() const;
 };

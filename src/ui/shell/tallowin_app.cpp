@@ -52,6 +52,7 @@
 #include "rooms/room_services.h"
 #include "rooms_screens.h"
 #include "shell_commands.h"
+#include "shell_setup_wizard.h"
 #include "signed_in_permission_approvals.h"
 #include "team_screens.h"
 #include "teams/personas/model_resolution.h"
@@ -512,9 +513,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
 
     m_context->notificationHub().observe(ShellNotification::openDashboard, this,
                                          [this](const QVariant &) { openDashboard(); });
-    // Until the setup wizard exists, "Finish setup" opens the coding tools' setup screen.
+    // "Finish setup" and the replay: the setup wizard's sheet over the dashboard.
     m_context->notificationHub().observe(ShellNotification::openSetup, this,
-                                         [this](const QVariant &) { openConnectTools(); });
+                                         [this](const QVariant &) { openSetup(); });
     composeTerminals();
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
 }
@@ -712,8 +713,8 @@ void TallowinApp::openDashboard()
         AppContext *context = m_context.get();
         DashboardWindow *dashboard = m_dashboard;
         m_shell = new DashboardShell({*context, *m_ui, *m_router, *m_chrome,
-                                      [this] { presentSignIn(); }, [this] { openConnectTools(); },
-                                      [this] { activate(); }, participantsRoutes(),
+                                      [this] { presentSignIn(); }, [this] { activate(); },
+                                      participantsRoutes(),
                                       [this](ConnectionFixReason reason) {
                                           if (m_fixPresenter)
                                               m_fixPresenter->present(reason);
@@ -757,6 +758,8 @@ void TallowinApp::openDashboard()
             {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
              context->teams().recipes, context->sleeper(), loginShellPath()},
             dashboard);
+        connect(&m_shell->setupWizard(), &ShellSetupWizard::presentedChanged, this,
+                [this] { followSheets(bool(m_authSheet), bool(m_connectTools)); });
         followSheets(bool(m_authSheet), bool(m_connectTools));
         // The readiness probes fork login shells: they start once the window is on screen.
         connect(m_dashboard, &DashboardWindow::firstFrameDrawn, m_signInOffer,
@@ -1010,6 +1013,13 @@ QWidget *TallowinApp::openConnectTools()
     return m_connectTools;
 }
 
+void TallowinApp::openSetup()
+{
+    openDashboard();
+    if (m_shell)
+        m_shell->presentSetup();
+}
+
 void TallowinApp::followSheets(bool signingIn, bool settingUp)
 {
     // No approval sheet and no coding tool's sign-in offer come up over these.
@@ -1018,7 +1028,8 @@ void TallowinApp::followSheets(bool signingIn, bool settingUp)
         m_shell->setSetupPresented(settingUp);
     }
     if (m_signInOffer)
-        m_signInOffer->setSuppressed(signingIn || settingUp);
+        m_signInOffer->setSuppressed(signingIn || settingUp
+                                     || (m_shell && m_shell->setupWizard().presented()));
 }
 
 QCoro::Task<> TallowinApp::bootstrap()

@@ -118,9 +118,11 @@ public:
     // shows conversations.
     CoordinationWindow *openLobby();
     CoordinationWindow *lobbyIfOpen() const;
-    // Opens the coding tools' setup ("Get your agents ready") in a window of its own, until the
-    // main window shows it as a first-run stage.
+    // Opens the coding tools' setup ("Get your agents ready") in a window of its own, for its
+    // menu and tray items.
     QWidget *openConnectTools();
+    // The setup wizard's sheet over the dashboard, which opens first when needed.
+    void openSetup();
     QWidget *connectToolsIfOpen() const { return m_connectTools; }
     // The approval sheets over the dashboard while signed in; none otherwise.
     PermissionApprovalPresenter *approvalPresenter() const;

@@ -360,3 +360,36 @@ TEST(ShellToastCenterTest, ThreeToastsShowInTurnAndDrainInFifteenSeconds)
 }
 
 } // namespace dashboard_rules_test
+
+TEST(SetupGate, LeavesOnlySettingsOpen)
+{
+    EXPECT_EQ(setupGateExemptDestinations(), QSet<AppDestination>({AppDestination::settings}));
+}
+
+struct TeamToDeployCase
+{
+    const char *name;
+    QStringList saved;
+    QStringList deployed;
+    std::optional<QString> expected;
+};
+
+class ActiveTeamIDTest : public testing::TestWithParam<TeamToDeployCase>
+{
+};
+
+TEST_P(ActiveTeamIDTest, TakesTheLastSavedTeamNotDeployed)
+{
+    EXPECT_EQ(activeTeamID(GetParam().saved, GetParam().deployed), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ActiveTeamIDTest,
+    testing::Values(TeamToDeployCase {"noneSaved", {}, {}, std::nullopt},
+                    TeamToDeployCase {"lastDeployedGivesTheOneBefore", {"A", "B", "C"}, {"C"}, "B"},
+                    TeamToDeployCase {"noneDeployedGivesTheLast", {"A", "B", "C"}, {}, "C"},
+                    TeamToDeployCase {"allDeployed", {"A", "B"}, {"B", "A"}, std::nullopt},
+                    TeamToDeployCase {"deployedUnsavedIgnored", {"A"}, {"Z"}, "A"}),
+    [](const testing::TestParamInfo<TeamToDeployCase> &info) {
+        return std::string(info.param.name);
+    });
