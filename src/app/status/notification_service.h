@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/notif_permission.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -19,9 +21,6 @@ enum class NotifReason {
 };
 // "connectionFailure", "approvalNeeded", ...
 QString notifReasonName(NotifReason reason);
-
-// What the person allowed for the application's notifications.
-enum class NotifPermission { NotDetermined, Authorized, Denied, Provisional };
 
 // One notification as composed: the deep link is always of the "tallowin" scheme.
 struct NotifContent

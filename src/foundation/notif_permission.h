@@ -1,0 +1,4 @@
+#pragma once
+
+// What the person allowed for the application's notifications.
+enum class NotifPermission { NotDetermined, Authorized, Denied, Provisional };

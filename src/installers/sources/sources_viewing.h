@@ -1,0 +1,34 @@
+#pragma once
+
+#include "api/client_id.h"
+
+#include <QCoroTask>
+#include <QList>
+
+// What the setup wizard uses of the sources view: the AI tools' rows, connecting one tool to the
+// workspace and reloading the rows. Neither call fails towards the caller; a failed connect is
+// recorded by the sources view itself. Main thread.
+class SourcesViewing
+{
+public:
+    struct Row
+    {
+        ClientID client = ClientID::Claude;
+        bool connected = false;
+        bool operator==(const Row &) const = default;
+    };
+
+    virtual ~SourcesViewing() = default;
+    virtual QList<Row> rows() const = 0;
+    virtual QCoro::Task<> connect(ClientID client) = 0;
+    virtual QCoro::Task<> refresh() = 0;
+};
+
+// No sources view: no rows, and connecting or refreshing does nothing.
+class NoSourcesViewing final : public SourcesViewing
+{
+public:
+    QList<Row> rows() const override { return {}; }
+    QCoro::Task<> connect(ClientID) override { co_return; }
+    QCoro::Task<> refresh() override { co_return; }
+};

@@ -1,0 +1,163 @@
+#include "setup_state.h"
+
+#include <algorithm>
+
+std::optional<SetupPhase> setupPhaseFromRaw(int raw)
+{
+    if (raw < 0 || raw >= int(allSetupPhases.size()))
+        return std::nullopt;
+    return static_cast<SetupPhase>(raw);
+}
+
+QString setupAccessItemRaw(SetupAccessItem item)
+{
+    switch (item) {
+    case SetupAccessItem::helper:
+        return QStringLiteral("helper");
+    case SetupAccessItem::keychain:
+        return QStringLiteral("keychain");
+    case SetupAccessItem::workspaceFolder:
+        return QStringLiteral("workspaceFolder");
+    case SetupAccessItem::connectCLIs:
+        return QStringLiteral("connectCLIs");
+    case SetupAccessItem::approvals:
+        return QStringLiteral("approvals");
+    case SetupAccessItem::notifications:
+        return QStringLiteral("notifications");
+    }
+    return {};
+}
+
+std::optional<SetupAccessItem> setupAccessItemFromRaw(const QString &raw)
+{
+    for (const SetupAccessItem item : allSetupAccessItems) {
+        if (setupAccessItemRaw(item) == raw)
+            return item;
+    }
+    return std::nullopt;
+}
+
+SetupItemStatus setupItemStatus(SetupAccessItem item, const QSet<SetupAccessItem> &granted,
+                                NotifPermission notificationPermission)
+{
+    if (granted.contains(item))
+        return SetupItemStatus::done;
+    if (item == SetupAccessItem::notifications && notificationPermission == NotifPermission::Denied)
+        return SetupItemStatus::blocked;
+    return SetupItemStatus::pending;
+}
+
+namespace {
+
+bool usable(CLIReadiness readiness)
+{
+    return readiness == CLIReadiness::Ready || readiness == CLIReadiness::UnknownAuth;
+}
+
+} // namespace
+
+const QStringList &SetupState::supportedTools()
+{
+    static const QStringList tools {QStringLiteral("claude"), QStringLiteral("codex"),
+                                    QStringLiteral("cursor"), QStringLiteral("antigravity")};
+    return tools;
+}
+
+QStringList SetupState::readyTools() const
+{
+    QStringList tools;
+    for (auto it = readiness.cbegin(); it != readiness.cend(); ++it) {
+        if (usable(it.value()) && supportedTools().contains(it.key()))
+            tools.append(it.key());
+    }
+    std::sort(tools.begin(), tools.end());
+    return tools;
+}
+
+bool SetupState::anyToolReady() const
+{
+    return std::any_of(readiness.cbegin(), readiness.cend(), usable);
+}
+
+CLIReadinessMap SetupState::signedOutTools() const
+{
+    CLIReadinessMap tools;
+    for (auto it = readiness.cbegin(); it != readiness.cend(); ++it) {
+        if (it.value() == CLIReadiness::SignedOut)
+            tools.insert(it.key(), it.value());
+    }
+    return tools;
+}
+
+QList<SetupAccessItem> SetupState::remainingItems() const
+{
+    QList<SetupAccessItem> items;
+    for (const SetupAccessItem item : allSetupAccessItems) {
+        if (!granted.contains(item))
+            items.append(item);
+    }
+    return items;
+}
+
+double SetupState::progress() const
+{
+    const int usableEntries = int(std::count_if(readiness.cbegin(), readiness.cend(), usable));
+    const int numerator = (anyToolReady() ? 1 : 0) + usableEntries + int(granted.size());
+    const int denominator = int(readiness.size()) + 7;
+    if (denominator <= 0)
+        return 0;
+    return std::min(1.0, double(numerator) / double(denominator));
+}
+
+SetupPhase SetupState::suggestedPhase() const
+{
+    if (!signedOutTools().isEmpty())
+        return SetupPhase::signIn;
+    if (!readyTools().isEmpty())
+        return SetupPhase::access;
+    return SetupPhase::detect;
+}
+
+SetupFooterPlan SetupFooterPlan::make(SetupPhase phase, const SetupState &state)
+{
+    if (phase != SetupPhase::access)
+        return {QStringLiteral("Continue"), true, Action::advancePhase};
+    const bool remaining = !state.remainingItems().isEmpty();
+    if (!state.readyTools().isEmpty() && !remaining && state.mcpVerified)
+        return {QStringLiteral("Done"), false, Action::finish};
+    if (remaining)
+        return {QStringLiteral("Allow all remaining"), true, Action::allowAllRemaining};
+    return {QStringLiteral("Open Dizuri"), true, Action::finish};
+}
+
+QString setupItemBusyKey(SetupAccessItem item)
+{
+    return QStringLiteral("item:") + setupAccessItemRaw(item);
+}
+
+QString setupToolBusyKey(const QString &tool)
+{
+    return QStringLiteral("auth:") + tool;
+}
+
+QString setupScriptFailureText(const QString &command)
+{
+    return QStringLiteral("Couldn't open the install window. Run “") + command
+        + QStringLiteral("” yourself, then choose ") + QStringLiteral("Check again")
+        + QStringLiteral(".");
+}
+
+NotifPermission notificationPermissionAfterRequest(NotifPermission centreStatus, bool allowed)
+{
+    switch (centreStatus) {
+    case NotifPermission::NotDetermined:
+        return allowed ? NotifPermission::Authorized : NotifPermission::NotDetermined;
+    case NotifPermission::Denied:
+        return NotifPermission::Denied;
+    case NotifPermission::Authorized:
+        return NotifPermission::Authorized;
+    case NotifPermission::Provisional:
+        return NotifPermission::Provisional;
+    }
+    return allowed ? NotifPermission::Authorized : NotifPermission::Denied;
+}

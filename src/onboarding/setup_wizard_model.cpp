@@ -1,0 +1,440 @@
+#include "setup_wizard_model.h"
+
+#include "agents/adapters/cli_readiness_store.h"
+#include "foundation/user_defaults.h"
+#include "installers/helper_deployment.h"
+#include "installers/sources/sources_viewing.h"
+#include "ports/setup_helper_access.h"
+#include "ports/setup_notification_access.h"
+#include "script_console.h"
+#include "tallowin_kit/cancellation.h"
+#include "tallowin_kit/clock.h"
+#include "tool_scripts.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QProcess>
+#include <QPromise>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+bool allowsNotifications(NotifPermission permission)
+{
+    return permission == NotifPermission::Authorized || permission == NotifPermission::Provisional;
+}
+
+bool anyConnected(const QList<SourcesViewing::Row> &rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [](const SourcesViewing::Row &row) { return row.connected; });
+}
+
+} // namespace
+
+SetupWizardModel::SetupWizardModel(Services services, QObject *parent)
+    : QObject(parent)
+    , openNotificationSettings([] { ::openNotificationSettings(); })
+    , detectDesktopApps([] { return DesktopAppProbe::installed(); })
+    , m_services(services)
+{ }
+
+SetupWizardModel::~SetupWizardModel() = default;
+
+QString SetupWizardModel::helperCannotRunText()
+{
+    return QStringLiteral(
+        "The MCP helper is installed but Linux won't let it run on this computer — this happens "
+        "when its data folder is on a file system mounted without exec rights, or when the helper "
+        "lost its execute bit. Fix that to connect the CLIs.");
+}
+
+QString SetupWizardModel::connectFailedText()
+{
+    return QStringLiteral("Couldn't connect. Open Settings → Integrations to see what failed.");
+}
+
+void SetupWizardModel::setPhase(SetupPhase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void SetupWizardModel::setReplaying(bool replaying)
+{
+    m_replaying = replaying;
+}
+
+void SetupWizardModel::setSources(SourcesViewing *sources)
+{
+    m_sources = sources;
+}
+
+void SetupWizardModel::setNotifications(SetupNotificationAccess *notifications)
+{
+    m_notifications = notifications;
+}
+
+void SetupWizardModel::setState(const SetupState &state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged();
+}
+
+void SetupWizardModel::setScanning(bool scanning)
+{
+    if (m_scanning == scanning)
+        return;
+    m_scanning = scanning;
+    Q_EMIT scanningChanged();
+}
+
+void SetupWizardModel::setBusy(std::optional<QString> busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = std::move(busy);
+    Q_EMIT busyChanged();
+}
+
+void SetupWizardModel::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+std::optional<QString> SetupWizardModel::degradedNote() const
+{
+    if (!m_services.defaults.contains(helperDegradedFallbackKey))
+        return std::nullopt;
+    return m_services.defaults.stringValue(helperDegradedFallbackKey);
+}
+
+QCoro::Task<bool> SetupWizardModel::helperLaunches(QString executable)
+{
+    // A helper that hangs (waiting on a keyring unlock, say) must not hold the window: the
+    // probe runs off the main thread and is given up on at the limit.
+    auto gate = std::make_shared<QPromise<bool>>();
+    gate->start();
+    auto stopTimer = TallowinKit::Cancellation::create();
+    auto settle = [gate, stopTimer](bool launched) {
+        if (gate->future().isFinished())
+            return;
+        gate->addResult(launched);
+        gate->finish();
+        stopTimer->cancel();
+    };
+    const std::chrono::milliseconds limit = m_services.helperProbeLimit;
+    QCoro::connect(m_services.helper.launches(executable, limit), this, settle);
+    QCoro::connect(m_services.sleeper.sleep(limit, stopTimer), this,
+                   [settle](bool) { settle(false); });
+    co_return co_await gate->future();
+}
+
+QCoro::Task<> SetupWizardModel::scan()
+{
+    QPointer<SetupWizardModel> self(this);
+    setScanning(true);
+
+    co_await m_services.readiness.refresh();
+    if (!self)
+        co_return;
+    SetupState next = m_state;
+    next.readiness = m_services.readiness.readiness();
+    setState(next);
+
+    const QList<DesktopAppProbe::DesktopApp> apps = detectDesktopApps();
+    if (apps != m_desktopApps) {
+        m_desktopApps = apps;
+        Q_EMIT desktopAppsChanged();
+    }
+
+    // Only this scan's own additions and removals reach `granted` at the end, so a grant that
+    // completes while it waits stays.
+    QSet<SetupAccessItem> added;
+    QSet<SetupAccessItem> removed;
+
+    const auto [executable, runtimeInPlace] = co_await m_services.helper.installStatus();
+    if (!self)
+        co_return;
+    bool cannotRun = false;
+    if (executable && runtimeInPlace) {
+        const bool launches = co_await helperLaunches(m_services.helper.currentHelperURL());
+        if (!self)
+            co_return;
+        if (launches)
+            added.insert(SetupAccessItem::helper);
+        else
+            removed.insert(SetupAccessItem::helper);
+        cannotRun = !launches;
+    } else {
+        removed.insert(SetupAccessItem::helper);
+    }
+    next = m_state;
+    next.helperCannotRun = cannotRun;
+    next.degradedHelper = degradedNote();
+    setState(next);
+
+    NotifPermission permission = NotifPermission::NotDetermined;
+    if (SetupNotificationAccess *notifications = m_notifications) {
+        permission = co_await notifications->currentSettings();
+        if (!self)
+            co_return;
+    }
+    next = m_state;
+    next.notificationPermission = permission;
+    setState(next);
+    if (SetupNotificationAccess *notifications = m_notifications) {
+        const NotifPermission again = co_await notifications->currentSettings();
+        if (!self)
+            co_return;
+        if (allowsNotifications(again))
+            added.insert(SetupAccessItem::notifications);
+    }
+
+    bool verified = false;
+    if (SourcesViewing *sources = m_sources) {
+        co_await sources->refresh();
+        if (!self)
+            co_return;
+        if (m_sources && anyConnected(m_sources->rows())) {
+            added.insert(SetupAccessItem::connectCLIs);
+            added.insert(SetupAccessItem::keychain);
+            verified = true;
+        }
+    }
+
+    next = m_state;
+    next.granted.subtract(removed);
+    next.granted.unite(added);
+    next.mcpVerified = next.mcpVerified || verified;
+    setState(next);
+
+    setPhase(m_replaying ? SetupPhase::detect : m_state.suggestedPhase());
+    m_hasScanned = true;
+    setScanning(false);
+}
+
+void SetupWizardModel::install(const QString &tool)
+{
+    setError(std::nullopt);
+    ScriptConsole &console = m_services.console;
+    const bool opened = CLIInstaller::openInstallScript(
+        tool, [&console](const QString &name, const QString &script) {
+            return openCommandScript(console, name, script);
+        });
+    if (!opened)
+        setError(setupScriptFailureText(CLIInstaller::installCommand(tool).value_or(QString())));
+}
+
+void SetupWizardModel::signIn(const QString &tool)
+{
+    setError(std::nullopt);
+    if (!openSignInScript(m_services.console, tool))
+        setError(setupScriptFailureText(signInCommand(tool).value_or(QString())));
+}
+
+QCoro::Task<> SetupWizardModel::recheck(QString tool)
+{
+    QPointer<SetupWizardModel> self(this);
+    setBusy(setupToolBusyKey(tool));
+    co_await m_services.readiness.reprobe(tool);
+    if (!self)
+        co_return;
+    const CLIReadinessMap store = m_services.readiness.readiness();
+    SetupState next = m_state;
+    if (store.contains(tool))
+        next.readiness.insert(tool, store.value(tool));
+    else
+        next.readiness.remove(tool);
+    setState(next);
+
+    const bool stillMissing = store.value(tool, CLIReadiness::Ready) == CLIReadiness::Missing;
+    if (const auto outcome = CLIInstaller::outcomeAfterReprobe(tool, stillMissing)) {
+        if (m_installOutcome.value(tool) != *outcome || !m_installOutcome.contains(tool)) {
+            m_installOutcome.insert(tool, *outcome);
+            Q_EMIT installOutcomeChanged();
+        }
+    }
+    setBusy(std::nullopt);
+}
+
+QCoro::Task<> SetupWizardModel::grant(SetupAccessItem item)
+{
+    QPointer<SetupWizardModel> self(this);
+    setBusy(setupItemBusyKey(item));
+    setError(std::nullopt);
+
+    switch (item) {
+    case SetupAccessItem::helper: {
+        const std::optional<QString> failure = co_await m_services.helper.deploy();
+        if (!self)
+            co_return;
+        SetupState next = m_state;
+        next.degradedHelper = degradedNote();
+        setState(next);
+        if (failure) {
+            setError(*failure);
+            break;
+        }
+        const auto [executable, runtimeInPlace] = co_await m_services.helper.installStatus();
+        if (!self)
+            co_return;
+        if (!executable || !runtimeInPlace)
+            break;
+        const bool launches = co_await helperLaunches(m_services.helper.currentHelperURL());
+        if (!self)
+            co_return;
+        next = m_state;
+        next.helperCannotRun = !launches;
+        if (launches)
+            next.granted.insert(SetupAccessItem::helper);
+        setState(next);
+        if (!launches)
+            setError(helperCannotRunText());
+        break;
+    }
+    case SetupAccessItem::keychain:
+    case SetupAccessItem::connectCLIs:
+        co_await connectSources();
+        if (!self)
+            co_return;
+        break;
+    case SetupAccessItem::workspaceFolder:
+    case SetupAccessItem::approvals: {
+        SetupState next = m_state;
+        next.granted.insert(item);
+        setState(next);
+        break;
+    }
+    case SetupAccessItem::notifications:
+        co_await grantNotifications();
+        if (!self)
+            co_return;
+        break;
+    }
+    setBusy(std::nullopt);
+}
+
+QCoro::Task<> SetupWizardModel::connectSources()
+{
+    QPointer<SetupWizardModel> self(this);
+    SourcesViewing *sources = m_sources;
+    if (!sources)
+        co_return;
+    // One tool at a time, in row order.
+    for (const SourcesViewing::Row &row : sources->rows()) {
+        if (row.connected)
+            continue;
+        co_await sources->connect(row.client);
+        if (!self)
+            co_return;
+    }
+    co_await sources->refresh();
+    if (!self)
+        co_return;
+    if (anyConnected(sources->rows())) {
+        SetupState next = m_state;
+        next.granted.insert(SetupAccessItem::connectCLIs);
+        next.granted.insert(SetupAccessItem::keychain);
+        next.mcpVerified = true;
+        setState(next);
+    } else {
+        setError(connectFailedText());
+    }
+}
+
+QCoro::Task<> SetupWizardModel::grantNotifications()
+{
+    QPointer<SetupWizardModel> self(this);
+    auto setPermission = [this](NotifPermission permission) {
+        SetupState next = m_state;
+        next.notificationPermission = permission;
+        setState(next);
+    };
+    if (m_state.notificationPermission == NotifPermission::Denied) {
+        openNotificationSettings();
+        co_return;
+    }
+    SetupNotificationAccess *notifications = m_notifications;
+    if (!notifications) {
+        setPermission(NotifPermission::NotDetermined);
+        openNotificationSettings();
+        co_return;
+    }
+    const bool allowed = co_await notifications->requestAuthorization();
+    if (!self)
+        co_return;
+    if (!m_notifications) {
+        setPermission(NotifPermission::NotDetermined);
+        openNotificationSettings();
+        co_return;
+    }
+    const NotifPermission centre = co_await m_notifications->currentSettings();
+    if (!self)
+        co_return;
+    if (m_notifications)
+        m_notifications->storePermission(notificationPermissionAfterRequest(centre, allowed));
+
+    for (int read = 0; read < 2; ++read) {
+        if (!m_notifications) {
+            setPermission(NotifPermission::NotDetermined);
+            openNotificationSettings();
+            co_return;
+        }
+        const NotifPermission permission = co_await m_notifications->currentSettings();
+        if (!self)
+            co_return;
+        if (read == 0) {
+            setPermission(permission);
+        } else if (allowsNotifications(permission)) {
+            SetupState next = m_state;
+            next.granted.insert(SetupAccessItem::notifications);
+            setState(next);
+        } else {
+            openNotificationSettings();
+        }
+    }
+}
+
+QCoro::Task<> SetupWizardModel::allowAllRemaining()
+{
+    QPointer<SetupWizardModel> self(this);
+    const QList<SetupAccessItem> items = m_state.remainingItems();
+    for (const SetupAccessItem item : items) {
+        if (item == SetupAccessItem::notifications
+            && m_state.notificationPermission == NotifPermission::Denied)
+            continue;
+        co_await grant(item);
+        if (!self)
+            co_return;
+        if (m_error)
+            co_return;
+    }
+}
+
+bool openNotificationSettings()
+{
+    // The desktops' own settings programs, as argument vectors: nothing passes through a shell.
+    const QList<QStringList> candidates {
+        {QStringLiteral("gnome-control-center"), QStringLiteral("notifications")},
+        {QStringLiteral("systemsettings"), QStringLiteral("kcm_notifications")},
+    };
+    for (const QStringList &candidate : candidates) {
+        const QString program = QStandardPaths::findExecutable(candidate.first());
+        if (program.isEmpty())
+            continue;
+        if (QProcess::startDetached(program, candidate.mid(1)))
+            return true;
+    }
+    return false;
+}
