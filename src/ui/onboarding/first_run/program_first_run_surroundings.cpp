@@ -6,6 +6,7 @@
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
+#include "onboarding/setup_state.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/onboarding/finish_setup_row.h"
 
@@ -54,7 +55,8 @@ CLIReadinessMap ProgramFirstRunSurroundings::cliReadiness() const
 
 bool ProgramFirstRunSurroundings::hasReadyTool() const
 {
-    return hasUsableCodingTool(cliReadiness());
+    // Nothing granted, the rest as a fresh wizard starts.
+    return !SetupState {.readiness = cliReadiness()}.readyTools().isEmpty();
 }
 
 ClientStateSync::HydrationOutcome ProgramFirstRunSurroundings::hydration() const
