@@ -43,7 +43,7 @@ QString symbolOf(bool done, bool current)
 FirstRunCardShell::FirstRunCardShell(QWidget *parent)
     : QWidget(parent)
 {
-    setFixedWidth(width);
+    setFixedWidth(cardWidth);
     setAttribute(Qt::WA_TranslucentBackground);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 16, 16, 16);
@@ -222,7 +222,6 @@ void FirstConversationGuideCard::refresh()
     if (hasPrimary)
         m_primary->setText(m_step == Step::BringOnline ? QStringLiteral("Bring them online")
                                                        : QStringLiteral("Open the room"));
-    adjustSize();
 }
 
 FirstDeployNudgeCard::FirstDeployNudgeCard(HelpLinks &help, std::function<void()> onCreate,

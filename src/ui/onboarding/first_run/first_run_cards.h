@@ -19,7 +19,7 @@ class FirstRunCardShell : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int width = 400;
+    static constexpr int cardWidth = 400;
 
     explicit FirstRunCardShell(QWidget *parent = nullptr);
 

@@ -14,13 +14,15 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QStackedLayout>
+#include <QLayout>
 #include <QVariantAnimation>
 
 namespace {
 
 // How far a card travels as it slides in.
 constexpr int slideDistance = 48;
+// Around the card, where its shadow is drawn.
+constexpr QMargins shadowRoom {12, 4, 12, 16};
 
 } // namespace
 
@@ -60,8 +62,6 @@ void FirstRunCardsOverlay::build(AppContext &context, DashboardRouter &router,
         {*m_world, recipes, context.conversations().firstMessage, context.rooms().nav, router,
          *m_prefill, overlays, context.defaults(), context.notificationHub()},
         this);
-    auto *stack = new QStackedLayout(this);
-    stack->setContentsMargins(12, 4, 12, 16); // room for the shadow
     m_nudgeCard = new FirstDeployNudgeCard(
         help, [this] { m_nudge->create(); }, [this] { m_nudge->dismiss(); }, this);
     m_guideCard = new FirstConversationGuideCard(help,
@@ -69,26 +69,30 @@ void FirstRunCardsOverlay::build(AppContext &context, DashboardRouter &router,
                                                   [this] { m_guide->performRecover(); },
                                                   [this] { m_guide->dismiss(); }},
                                                  this);
-    stack->addWidget(m_nudgeCard);
-    stack->addWidget(m_guideCard);
-    m_opacity = new QGraphicsOpacityEffect(this);
-    m_opacity->setOpacity(1);
-    setGraphicsEffect(m_opacity);
+    m_nudgeCard->hide();
+    m_guideCard->hide();
     m_motion = new QVariantAnimation(this);
     m_motion->setDuration(int(Tokens::motionStandard.duration.count()));
     m_motion->setEasingCurve(Tokens::motionStandard.curve);
     connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_progress = value.toReal();
-        m_opacity->setOpacity(m_progress);
+        if (m_opacity)
+            m_opacity->setOpacity(m_progress);
         place();
     });
+    // The fade's effect lives only while the card moves: the card's own shadow is an effect
+    // too, and a still card is drawn without nesting them.
     connect(m_motion, &QVariantAnimation::finished, this, [this] {
+        setGraphicsEffect(nullptr);
         if (!m_wanted)
             hide();
     });
     connect(m_nudge, &FirstDeployNudgeModel::changed, this, &FirstRunCardsOverlay::refresh);
     connect(m_guide, &FirstConversationGuideModel::changed, this, &FirstRunCardsOverlay::refresh);
     m_detail->installEventFilter(this);
+    // A card that grows or shrinks (a warning line comes or goes) is placed again.
+    m_nudgeCard->installEventFilter(this);
+    m_guideCard->installEventFilter(this);
     hide();
     refresh();
 }
@@ -111,8 +115,9 @@ void FirstRunCardsOverlay::refresh()
     const bool leaving = !wanted && m_wanted;
     m_wanted = wanted;
     if (wanted) {
-        static_cast<QStackedLayout *>(layout())->setCurrentWidget(wanted);
-        adjustSize();
+        QWidget *other = wanted == m_nudgeCard ? static_cast<QWidget *>(m_guideCard) : m_nudgeCard;
+        other->hide();
+        wanted->show();
     }
     if (entering || leaving)
         animate(entering);
@@ -127,12 +132,19 @@ void FirstRunCardsOverlay::animate(bool entering)
         show();
     if (reduceMotion(this) || !isVisible()) {
         m_progress = entering ? 1 : 0;
-        m_opacity->setOpacity(1);
+        setGraphicsEffect(nullptr);
         if (!entering)
             hide();
         place();
         return;
     }
+    if (!m_opacity) {
+        m_opacity = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(m_opacity);
+    }
+    if (entering && m_progress >= 1)
+        m_progress = 0;
+    m_opacity->setOpacity(m_progress);
     m_motion->setStartValue(m_progress);
     m_motion->setEndValue(entering ? 1.0 : 0.0);
     m_motion->start();
@@ -143,13 +155,20 @@ void FirstRunCardsOverlay::place()
 {
     if (!m_detail)
         return;
+    QWidget *card = m_wanted;
+    if (!card)
+        card = m_guideCard->isVisible() ? static_cast<QWidget *>(m_guideCard) : m_nudgeCard;
+    const int width = FirstRunCardShell::cardWidth;
+    QLayout *column = card->layout();
+    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                                   : column->totalSizeHint().height();
+    card->setGeometry(shadowRoom.left(), shadowRoom.top(), width, height);
     const QRect detail = m_detail->geometry();
-    const QSize size = sizeHint();
-    const QMargins margins = layout()->contentsMargins();
-    const int x = detail.right() + 1 - trailingInset + margins.right() - size.width()
+    const int x = detail.right() + 1 - trailingInset - width - shadowRoom.left()
         + int((1 - m_progress) * slideDistance);
-    const int y = detail.bottom() + 1 - bottomInset + margins.bottom() - size.height();
-    setGeometry(x, y, size.width(), size.height());
+    const int y = detail.bottom() + 1 - bottomInset - height - shadowRoom.top();
+    setGeometry(x, y, width + shadowRoom.left() + shadowRoom.right(),
+                height + shadowRoom.top() + shadowRoom.bottom());
     raise();
 }
 
@@ -157,5 +176,7 @@ bool FirstRunCardsOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_detail && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
+    if (watched == m_wanted && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &FirstRunCardsOverlay::place, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

@@ -78,7 +78,7 @@ private:
     FirstDeployNudgeCard *m_nudgeCard = nullptr;
     FirstConversationGuideCard *m_guideCard = nullptr;
     QWidget *m_wanted = nullptr;
-    QGraphicsOpacityEffect *m_opacity = nullptr;
+    QPointer<QGraphicsOpacityEffect> m_opacity;
     QVariantAnimation *m_motion = nullptr;
     qreal m_progress = 1;
 };
