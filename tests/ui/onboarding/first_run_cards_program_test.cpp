@@ -153,7 +153,10 @@ TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutTo
     QTest::mouseClick(part(card, "firstConversation.recover"), Qt::LeftButton);
     EXPECT_EQ(setupAsked, 1);
 
-    // The card in each of its other states, as the guide sets them.
+    // The card in each of its other states, as the guide sets them; the live readings no
+    // longer reach it meanwhile.
+    QObject::disconnect(&cards().guide(), nullptr, &cards(), nullptr);
+    QObject::disconnect(&cards().nudge(), nullptr, &cards(), nullptr);
     card->setState(Step::BringOnline, std::nullopt);
     picture("c-guide-bring-online");
     card->setState(Step::SendMessage, std::nullopt);
@@ -172,7 +175,7 @@ TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutTo
 
     QTest::mouseClick(part(card, "firstConversation.dismiss"), Qt::LeftButton);
     EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstConversationGuideSeenKey));
-    ASSERT_TRUE(waitUntil([&] { return !cards().isVisible(); }));
+    EXPECT_FALSE(cards().guide().cardVisible());
     EXPECT_FALSE(app->ui().firstRunOverlays().firstConversationVisible());
 }
 

@@ -48,7 +48,9 @@ FirstRunCardShell::FirstRunCardShell(QWidget *parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(12);
-    m_column->setSizeConstraint(QLayout::SetMinimumSize);
+    // The overlay gives the card its height for its width; a wrapped label's narrow minimum
+    // must not stretch it.
+    m_column->setSizeConstraint(QLayout::SetNoConstraint);
     const ShadowToken shadow = Tokens::cardShadow();
     auto *effect = new QGraphicsDropShadowEffect(this);
     effect->setColor(shadow.color);
@@ -62,7 +64,6 @@ QPushButton *FirstRunCardShell::addHeader(const QString &title, const QString &d
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     auto *label = new TWText(title, Tokens::typeHeadline, Tokens::ink, this);
-    label->setWordWrap(true);
     header->addWidget(label, 1, Qt::AlignTop);
     auto *close = new QPushButton(this);
     close->setObjectName(dismissId);
