@@ -5,7 +5,9 @@
 // with the guide at each step and with each blocker, in both schemes.
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
+#include "discussion/conversation_services.h"
 #include "foundation/settings/app_preferences.h"
+#include "rooms/room_services.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/first_run/first_run_cards.h"
@@ -17,6 +19,7 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
 
+#include "board_objects.h"
 #include "fake_cli_folder.h"
 #include "room_and_team_doubles.h"
 #include "screenshots.h"
@@ -24,8 +27,10 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +182,58 @@ TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutTo
     EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstConversationGuideSeenKey));
     EXPECT_FALSE(cards().guide().cardVisible());
     EXPECT_FALSE(app->ui().firstRunOverlays().firstConversationVisible());
+}
+
+TEST_F(FirstRunCardsInTheProgram, OpenTheRoomTakesTheFirstMessageIntoTheTeamsRoom)
+{
+    // Ana runs on another computer that reports her now; her team has one room.
+    auto &roster = cloud->state().area<LocalCloud::Roster>().workspaces[ws];
+    roster.hosts.append({"host-1",
+                         "s1",
+                         "Studio",
+                         "linux",
+                         "tallowin",
+                         {},
+                         {"ana"},
+                         QDateTime::currentDateTimeUtc().addSecs(5)});
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    start([room] {
+        auto store = std::make_unique<FakeRecipeStore>();
+        store->deployedInRooms = {DeployedTeam {
+            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+        store->teams = {{room, "alpha"}};
+        return store;
+    });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return cards().shownCard() == cards().guideCard()
+                && cards().guide().displayedStep() == Step::SendMessage;
+        },
+        60s));
+    FirstConversationGuideCard *card = cards().guideCard();
+    EXPECT_EQ(part<QWidget>(card, "firstConversation.step.bringOnline")->accessibleDescription(),
+              "done");
+    auto *primary = part(card, "firstConversation.primary");
+    ASSERT_EQ(primary->text(), "Open the room");
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    EXPECT_EQ(app->context().rooms().nav.selection(), RoomSelection::room(room));
+    // The room's conversation takes the message into its empty composer.
+    const auto composerHolds = [&](const QString &text) {
+        for (QPlainTextEdit *edit : app->dashboardIfOpen()->findChildren<QPlainTextEdit *>())
+            if (edit->isVisible() && edit->toPlainText() == text)
+                return true;
+        for (QTextEdit *edit : app->dashboardIfOpen()->findChildren<QTextEdit *>())
+            if (edit->isVisible() && edit->toPlainText() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return composerHolds(firstMessageText); }, 30s));
+    EXPECT_TRUE(app->context().conversations().prefill.pending(ws).isEmpty());
 }
 
 } // namespace first_run_cards_program_test
