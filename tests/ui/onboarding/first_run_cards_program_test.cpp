@@ -121,9 +121,11 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetire
     ASSERT_TRUE(body);
     picture("c-first-deploy-nudge");
 
+    // With motion reduced it leaves at once.
+    app->dashboardIfOpen()->setProperty("reduceMotion", true);
     QTest::mouseClick(part(cards().nudgeCard(), "firstDeploy.notNow"), Qt::LeftButton);
     EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstDeployNudgeSeenKey));
-    ASSERT_TRUE(waitUntil([&] { return !cards().isVisible(); }));
+    EXPECT_FALSE(cards().isVisible());
     EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
 }
 
