@@ -46,7 +46,12 @@ FirstRunCardsOverlay::FirstRunCardsOverlay(AppContext &context, DashboardRouter 
     build(context, router, overlays, help);
 }
 
-FirstRunCardsOverlay::~FirstRunCardsOverlay() = default;
+FirstRunCardsOverlay::~FirstRunCardsOverlay()
+{
+    // The models read the surroundings and the prefill, which go before the children would.
+    delete m_guide;
+    delete m_nudge;
+}
 
 void FirstRunCardsOverlay::build(AppContext &context, DashboardRouter &router,
                                  FirstRunOverlays &overlays, HelpLinks &help)
