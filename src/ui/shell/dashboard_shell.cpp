@@ -48,6 +48,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/first_run/first_run_cards_overlay.h"
 #include "ui/onboarding/welcome_view.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/models/presence_dock_model.h"
@@ -135,6 +136,7 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     composePrompts();
     composeDock();
     composeSetup();
+    composeFirstRunCards();
     // The lifecycle's hooks follow the window on and off the screen.
     window->installEventFilter(this);
 
@@ -362,6 +364,14 @@ void DashboardShell::composePrompts()
         if (!m_bulkWakeRequest->spec())
             m_prompts->bulkWakeNoticeClosed();
     });
+}
+
+void DashboardShell::composeFirstRunCards()
+{
+    m_firstRunCards = new FirstRunCardsOverlay(
+        {m_services.context, m_services.router, m_services.ui.firstRunOverlays(),
+         m_services.ui.helpLinks(), *m_finishSetup, m_services.participants.revealConsole},
+        m_window->detailStack());
 }
 
 void DashboardShell::composeDock()

@@ -24,6 +24,7 @@ class PresenceDock;
 class PresenceDockModel;
 class HostedAuthClient;
 class FinishSetupRowEnvironment;
+class FirstRunCardsOverlay;
 class FirstRunGate;
 class FirstWorkspace;
 class WorkspacePendingDeletionBanner;
@@ -106,6 +107,8 @@ public:
     ShellSetupWizard &setupWizard() { return *m_setup; }
     // "com.tallowin.shell.openSetup": the wizard's sheet over the dashboard.
     void presentSetup();
+    // The first-run cards over the detail area's bottom-trailing corner.
+    FirstRunCardsOverlay &firstRunCards() { return *m_firstRunCards; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,6 +135,7 @@ private:
     void followRoomsWorkspace();
     void composePrompts();
     void composeDock();
+    void composeFirstRunCards();
     // The dock's workspace and room, its presentation and the height it may take; shown only
     // over the dashboard.
     void followDock();
@@ -177,6 +181,7 @@ private:
     WindowPrompts *m_prompts = nullptr;
     PresenceDockModel *m_dockModel = nullptr;
     PresenceDock *m_dock = nullptr;
+    FirstRunCardsOverlay *m_firstRunCards = nullptr;
     TWDialogRequester *m_resumeRequest = nullptr;
     TWDialogRequester *m_bulkWakeRequest = nullptr;
     SignedInPermissionApprovals *m_approvals = nullptr;

@@ -1,0 +1,241 @@
+// The first-run cards in the running program against the stand-in, with the fake CLIs on the
+// login shell's PATH: the first-deploy nudge over the dashboard's bottom-trailing corner for a
+// person without a team, and the first-conversation guide for one whose team is deployed, each
+// answering real clicks. With TALLOWIN_SCREENSHOT_DIR set, saves the window with the nudge and
+// with the guide at each step and with each blocker, in both schemes.
+#include "agents/terminal_services.h"
+#include "app/app_context.h"
+#include "discussion/conversation_services.h"
+#include "foundation/settings/app_preferences.h"
+#include "rooms/room_services.h"
+#include "ui/kit/theme.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/first_run/first_run_cards.h"
+#include "ui/onboarding/first_run/first_run_cards_overlay.h"
+#include "ui/onboarding/first_run/first_run_overlays.h"
+#include "ui/onboarding/first_run/models/first_conversation_guide_model.h"
+#include "ui/shell/dashboard_shell.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include "board_objects.h"
+#include "fake_cli_folder.h"
+#include "room_and_team_doubles.h"
+#include "screenshots.h"
+#include "started_program.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace first_run_cards_program_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace FirstConversationGuide;
+using TestSupport::waitUntil;
+
+QJsonObject agentRow(const QString &id, const QString &name, const QString &kind)
+{
+    return {{"id", "agt_" + id},
+            {"agent_id", id},
+            {"display_name", name},
+            {"kind", kind},
+            {"created_at", "2026-03-01T12:00:00Z"}};
+}
+
+class FirstRunCardsInTheProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(
+            *cloud, {agentRow("ana", "Ana", "claude"), agentRow("cy", "Cy", "codex")});
+        TestSupport::passWelcome();
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        for (const QString &key :
+             {AppPreferences::firstDeployNudgeSeenKey,
+              AppPreferences::firstConversationGuideSeenKey, AppPreferences::firstRunReplayKey})
+            stored.remove(key);
+        stored.sync();
+    }
+
+    void TearDown() override
+    {
+        if (app)
+            app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        app.reset();
+    }
+
+    void start(std::function<std::unique_ptr<RecipeStore>()> recipes = {})
+    {
+        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, std::move(recipes));
+        ASSERT_TRUE(app);
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(app->dashboardIfOpen());
+        app->dashboardIfOpen()->resize(1180, 800);
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+    }
+    FirstRunCardsOverlay &cards() { return app->dashboardShell()->firstRunCards(); }
+    template<typename T = QAbstractButton> T *part(QWidget *card, const QString &name)
+    {
+        return card->findChild<T *>(name);
+    }
+    void picture(const QString &name)
+    {
+        TestSupport::saveWindowInBothSchemes(app->ui().theme(), name, app->dashboardIfOpen(),
+                                             [](const QWidget *) { return false; });
+    }
+
+    TestSupport::FakeCliFolder cli;
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString ws;
+    std::unique_ptr<TallowinApp> app;
+};
+
+} // namespace
+
+TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetiresIt)
+{
+    start();
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    EXPECT_TRUE(app->ui().firstRunOverlays().firstDeployVisible());
+    EXPECT_FALSE(app->ui().firstRunOverlays().firstConversationVisible());
+    waitUntil([] { return false; }, 400ms);
+    // 24 from the detail area's trailing edge, 32 from its bottom.
+    const QRect detail = app->dashboardIfOpen()->detailStack()->geometry();
+    const QRect card = cards().nudgeCard()->geometry().translated(cards().pos());
+    EXPECT_EQ(card.right(), detail.right() - FirstRunCardsOverlay::trailingInset);
+    EXPECT_EQ(card.bottom(), detail.bottom() - FirstRunCardsOverlay::bottomInset);
+    EXPECT_EQ(card.width(), FirstRunCardShell::cardWidth);
+    auto *body = cards().nudgeCard()->findChild<QLabel *>();
+    ASSERT_TRUE(body);
+    picture("c-first-deploy-nudge");
+
+    // With motion reduced it leaves at once.
+    app->dashboardIfOpen()->setProperty("reduceMotion", true);
+    QTest::mouseClick(part(cards().nudgeCard(), "firstDeploy.notNow"), Qt::LeftButton);
+    EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstDeployNudgeSeenKey));
+    EXPECT_FALSE(cards().isVisible());
+    EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
+}
+
+TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutToolToSetup)
+{
+    cli.setScenario("codex", "auth = signed-out");
+    start([] {
+        auto store = std::make_unique<FakeRecipeStore>();
+        store->deployedInRooms = {DeployedTeam {
+            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana", "cy"}}};
+        store->chosenTeamId = QStringLiteral("alpha");
+        return store;
+    });
+    int setupAsked = 0;
+    app->context().notificationHub().observe(ShellNotification::openSetup, app.get(),
+                                             [&](const QVariant &) { ++setupAsked; });
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    EXPECT_TRUE(app->ui().firstRunOverlays().firstConversationVisible());
+    FirstConversationGuideCard *card = cards().guideCard();
+    EXPECT_EQ(part<QWidget>(card, "firstConversation.step.bringOnline")->accessibleDescription(),
+              "current");
+    EXPECT_EQ(part(card, "firstConversation.primary")->text(), "Bring them online");
+    ASSERT_TRUE(waitUntil([&] { return part(card, "firstConversation.recover")->isVisible(); }));
+    EXPECT_EQ(part(card, "firstConversation.recover")->text(), "Sign in");
+    const auto labels = card->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *label) {
+        return label->text() == "Codex needs signing in before your team can answer.";
+    }));
+    waitUntil([] { return false; }, 400ms);
+    picture("c-guide-bring-online-signed-out");
+
+    QTest::mouseClick(part(card, "firstConversation.recover"), Qt::LeftButton);
+    EXPECT_EQ(setupAsked, 1);
+
+    // The card in each of its other states, as the guide sets them; the live readings no
+    // longer reach it meanwhile.
+    QObject::disconnect(&cards().guide(), nullptr, &cards(), nullptr);
+    QObject::disconnect(&cards().nudge(), nullptr, &cards(), nullptr);
+    card->setState(Step::BringOnline, std::nullopt);
+    picture("c-guide-bring-online");
+    card->setState(Step::SendMessage, std::nullopt);
+    picture("c-guide-send-message");
+    card->setState(Step::AwaitReply, std::nullopt);
+    picture("c-guide-await-reply");
+    card->setState(Step::SendMessage,
+                   Blocker::launchFailed(QString("ana"),
+                                         "Claude Code could not start: the folder it runs in is "
+                                         "gone. Choose another folder in Settings and try again."));
+    picture("c-guide-launch-failed");
+    card->setState(Step::AwaitReply, Blocker::terminalNeedsAttention("ana"));
+    picture("c-guide-console-waiting");
+    card->setState(Step::BringOnline, Blocker::cliSignedOut("claude"));
+    picture("c-guide-claude-signed-out");
+
+    QTest::mouseClick(part(card, "firstConversation.dismiss"), Qt::LeftButton);
+    EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstConversationGuideSeenKey));
+    EXPECT_FALSE(cards().guide().cardVisible());
+    EXPECT_FALSE(app->ui().firstRunOverlays().firstConversationVisible());
+}
+
+TEST_F(FirstRunCardsInTheProgram, OpenTheRoomTakesTheFirstMessageIntoTheTeamsRoom)
+{
+    // Ana runs on another computer that reports her now; her team has one room.
+    auto &roster = cloud->state().area<LocalCloud::Roster>().workspaces[ws];
+    roster.hosts.append({"host-1",
+                         "s1",
+                         "Studio",
+                         "linux",
+                         "tallowin",
+                         {},
+                         {"ana"},
+                         QDateTime::currentDateTimeUtc().addSecs(5)});
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    start([room] {
+        auto store = std::make_unique<FakeRecipeStore>();
+        store->deployedInRooms = {DeployedTeam {
+            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+        store->teams = {{room, "alpha"}};
+        return store;
+    });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return cards().shownCard() == cards().guideCard()
+                && cards().guide().displayedStep() == Step::SendMessage;
+        },
+        60s));
+    FirstConversationGuideCard *card = cards().guideCard();
+    EXPECT_EQ(part<QWidget>(card, "firstConversation.step.bringOnline")->accessibleDescription(),
+              "done");
+    auto *primary = part(card, "firstConversation.primary");
+    ASSERT_EQ(primary->text(), "Open the room");
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    EXPECT_EQ(app->context().rooms().nav.selection(), RoomSelection::room(room));
+    // The room's conversation takes the message into its empty composer.
+    const auto composerHolds = [&](const QString &text) {
+        for (QPlainTextEdit *edit : app->dashboardIfOpen()->findChildren<QPlainTextEdit *>())
+            if (edit->isVisible() && edit->toPlainText() == text)
+                return true;
+        for (QTextEdit *edit : app->dashboardIfOpen()->findChildren<QTextEdit *>())
+            if (edit->isVisible() && edit->toPlainText() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return composerHolds(firstMessageText); }, 30s));
+    EXPECT_TRUE(app->context().conversations().prefill.pending(ws).isEmpty());
+}
+
+} // namespace first_run_cards_program_test
