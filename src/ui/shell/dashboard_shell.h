@@ -20,6 +20,8 @@ class AppContext;
 class CloudflarePlatformBanner;
 class DashboardChrome;
 class DashboardWindow;
+class DecisionIntakePresenter;
+class DecisionProfileInviteOverlay;
 class PresenceDock;
 class PresenceDockModel;
 class HostedAuthClient;
@@ -103,6 +105,9 @@ public:
     std::optional<QString> openRoomID() const;
     // The presence dock over the detail area's bottom-leading corner, and its model.
     PresenceDock &presenceDock() { return *m_dock; }
+    // The decision-profile intake sheet and the card inviting to it.
+    DecisionIntakePresenter &decisionIntake() { return *m_decisionIntake; }
+    DecisionProfileInviteOverlay &decisionInvite() { return *m_decisionInvite; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -129,6 +134,7 @@ private:
     void followRoomsWorkspace();
     void composePrompts();
     void composeDock();
+    void composeDecisionProfile();
     // The dock's workspace and room, its presentation and the height it may take; shown only
     // over the dashboard.
     void followDock();
@@ -179,4 +185,6 @@ private:
     SignedInPermissionApprovals *m_approvals = nullptr;
     bool m_authPresented = false;
     bool m_hooksInstalled = false;
+    DecisionIntakePresenter *m_decisionIntake = nullptr;
+    DecisionProfileInviteOverlay *m_decisionInvite = nullptr;
 };
