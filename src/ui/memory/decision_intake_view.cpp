@@ -499,6 +499,7 @@ void DecisionIntakeView::showQuestion()
                 connect(row, &QAbstractButton::clicked, this,
                         [this, questionId, value] { m_model.answer(questionId, value); });
                 m_options->addWidget(row);
+                row->show();
                 m_optionRows.append(row);
             }
         }
@@ -536,6 +537,7 @@ void DecisionIntakeView::showPreview()
                                         : QStringLiteral("from your slider"),
                                     Tokens::typeCaption, Tokens::inkTertiary, entry));
         m_previewList->addWidget(entry);
+        entry->show();
     }
     m_previewFootnote->setVisible(!directives.isEmpty());
     m_previewEmpty->setVisible(directives.isEmpty());

@@ -64,7 +64,7 @@ DecisionProfileInviteCard::DecisionProfileInviteCard(QWidget *parent)
 {
     setObjectName(QStringLiteral("decisionInvite.card"));
     setAccessibleName(inviteTitle);
-    setFixedWidth(width);
+    setFixedWidth(cardWidth);
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto *column = new QVBoxLayout(this);

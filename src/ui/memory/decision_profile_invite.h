@@ -28,7 +28,7 @@ class DecisionProfileInviteCard final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int width = 400;
+    static constexpr int cardWidth = 400;
 
     explicit DecisionProfileInviteCard(QWidget *parent = nullptr);
 

@@ -167,6 +167,7 @@ void DecisionProfileSettingsView::rebuildTold()
     const auto groups = m_services.store.directivesByScope();
     if (groups.isEmpty()) {
         m_toldLayout->addWidget(textGroup(QStringLiteral("Agents are told"), middleText, m_told));
+        showTold();
         return;
     }
     for (const UserProfileStore::ScopeGroup &entry : groups) {
@@ -184,6 +185,14 @@ void DecisionProfileSettingsView::rebuildTold()
         group->addWidget(rows);
         m_toldLayout->addWidget(group);
     }
+    showTold();
+}
+
+void DecisionProfileSettingsView::showTold()
+{
+    // New groups show at once, not at the next turn of the event loop.
+    for (QWidget *group : m_told->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        group->show();
 }
 
 void DecisionProfileSettingsView::requestClear()

@@ -36,6 +36,7 @@ public:
 private:
     void refresh();
     void rebuildTold();
+    void showTold();
     void requestClear();
 
     Services m_services;
