@@ -158,6 +158,8 @@
 #include "ui/memory/object_detail_view.h"
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
+#include "ui/onboarding/first_run/first_run_cards_overlay.h"
+#include "ui/onboarding/first_run/program_first_run_surroundings.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/models/presence_dock_model.h"
@@ -1838,7 +1840,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  auto *renderer = dynamic_cast<MermaidRenderer *>(&a.ui().mermaid());
                  return renderer && !renderer->rendersSVG();
              }},
-            {"ui.firstRunOverlays", Scope::Application, NotYet {"onboarding"},
+            {"ui.firstRunOverlays", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return isOwnImplementation<FirstRunOverlayState>(
                  a.ui().firstRunOverlays());
@@ -2011,6 +2013,17 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return window && shell && window->cornerOverlay() == &shell->presenceDock()
                      && shell->presenceDock().model().scope().workspaceId
                      == a.context().selectedWorkspaceId();
+             }},
+            // Over the dashboard's bottom-trailing corner: the first-deploy nudge and the
+            // first-conversation guide, writing the program's first-run flags.
+            {"dashboard.firstRunCards", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 DashboardShell *shell = a.dashboardShell();
+                 return shell
+                     && shell->firstRunCards().parentWidget()
+                     == a.dashboardIfOpen()->centralWidget()
+                     && dynamic_cast<ProgramFirstRunSurroundings *>(
+                            &shell->firstRunCards().surroundings());
              }},
             // The approval sheets over the dashboard while signed in.
             {"signedIn.permissionApprovals", Scope::Workspace, Filled {},

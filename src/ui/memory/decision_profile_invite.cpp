@@ -134,9 +134,11 @@ void DecisionProfileInviteCard::paintEvent(QPaintEvent *)
     p.drawPath(path);
 }
 
-DecisionProfileInviteOverlay::DecisionProfileInviteOverlay(Services services, QWidget *host)
-    : QWidget(host)
+DecisionProfileInviteOverlay::DecisionProfileInviteOverlay(Services services,
+                                                           QWidget *detailArea)
+    : QWidget(detailArea->parentWidget())
     , m_services(services)
+    , m_detail(detailArea)
 {
     setObjectName(QStringLiteral("decisionInvite.overlay"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -156,7 +158,7 @@ DecisionProfileInviteOverlay::DecisionProfileInviteOverlay(Services services, QW
             &DecisionProfileInviteOverlay::refresh);
     connect(&m_services.preferences, &AppPreferences::decisionIntakeSeenChanged, this,
             &DecisionProfileInviteOverlay::refresh);
-    host->installEventFilter(this);
+    detailArea->installEventFilter(this);
     refresh();
 }
 
@@ -165,27 +167,25 @@ bool DecisionProfileInviteOverlay::shouldShow() const
     return decisionInviteShouldShow({
         .replySeen = m_services.milestone.hasOccurred(),
         .firstDeployVisible = m_services.overlays.firstDeployVisible(),
-        .firstConversationVisible = false,
+        .firstConversationVisible = m_services.overlays.firstConversationVisible(),
         .intakeSeen = m_services.preferences.decisionIntakeSeen(),
     });
 }
 
 bool DecisionProfileInviteOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing
-        && !(m_motion && m_motion->state() == QAbstractAnimation::Running))
+    if (watched == m_detail && (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        && m_showing && !(m_motion && m_motion->state() == QAbstractAnimation::Running))
         place();
-    if (watched == parentWidget() && event->type() == QEvent::ChildAdded && m_showing)
-        raise();
     return QWidget::eventFilter(watched, event);
 }
 
 QRect DecisionProfileInviteOverlay::restingGeometry() const
 {
     const QSize size = sizeHint();
-    const QRect host = parentWidget()->rect();
-    return {host.right() + 1 - (trailingInset - shadowMargin) - size.width(),
-            host.bottom() + 1 - (bottomInset - shadowMargin) - size.height(), size.width(),
+    const QRect detail = m_detail ? m_detail->geometry() : parentWidget()->rect();
+    return {detail.right() + 1 - (trailingInset - shadowMargin) - size.width(),
+            detail.bottom() + 1 - (bottomInset - shadowMargin) - size.height(), size.width(),
             size.height()};
 }
 
@@ -204,7 +204,7 @@ void DecisionProfileInviteOverlay::refresh()
     if (m_motion)
         m_motion->stop();
     const QRect resting = restingGeometry();
-    const QRect away = resting.translated(parentWidget()->width() - resting.left(), 0);
+    const QRect away = resting.translated(resting.width(), 0);
     if (reduceMotion(this) || !parentWidget()->isVisible()) {
         setVisible(show);
         if (show)

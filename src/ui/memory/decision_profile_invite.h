@@ -49,7 +49,8 @@ private:
     QAbstractButton *m_primary;
 };
 
-// Places the card in its host's bottom-trailing corner while the rule holds and takes it away
+// Places the card over the detail area's bottom-trailing corner (24 from the trailing edge, 32
+// from the bottom, where the first-run cards sit too) while the rule holds and takes it away
 // otherwise; hidden, it takes no room and no click. The primary button asks for the short
 // intake; "Not now" and the close button set the seen flag.
 class DecisionProfileInviteOverlay final : public QWidget
@@ -67,8 +68,8 @@ public:
         ShellNotificationHub &hub;
     };
 
-    // `host` is the widget whose corner the card sits in; the overlay is its child.
-    DecisionProfileInviteOverlay(Services services, QWidget *host);
+    // Over `detailArea`, in its parent.
+    DecisionProfileInviteOverlay(Services services, QWidget *detailArea);
 
     bool shouldShow() const;
     DecisionProfileInviteCard *card() const { return m_card; }
@@ -82,6 +83,7 @@ private:
     void place();
 
     Services m_services;
+    QPointer<QWidget> m_detail;
     DecisionProfileInviteCard *m_card;
     QPointer<QPropertyAnimation> m_motion;
     bool m_showing = false;

@@ -50,6 +50,7 @@
 #include "ui/memory/decision_profile_invite.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/first_run/first_run_cards_overlay.h"
 #include "ui/onboarding/welcome_view.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/models/presence_dock_model.h"
@@ -137,7 +138,11 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
                                           window);
     composePrompts();
     composeDock();
+<<<<<<< HEAD
     composeDecisionProfile();
+=======
+    composeFirstRunCards();
+>>>>>>> 96b1f4f1
     // The lifecycle's hooks follow the window on and off the screen.
     window->installEventFilter(this);
 
@@ -334,6 +339,14 @@ void DashboardShell::composePrompts()
         if (!m_bulkWakeRequest->spec())
             m_prompts->bulkWakeNoticeClosed();
     });
+}
+
+void DashboardShell::composeFirstRunCards()
+{
+    m_firstRunCards = new FirstRunCardsOverlay(
+        {m_services.context, m_services.router, m_services.ui.firstRunOverlays(),
+         m_services.ui.helpLinks(), *m_finishSetup, m_services.participants.revealConsole},
+        m_window->detailStack());
 }
 
 void DashboardShell::composeDock()
@@ -602,7 +615,7 @@ void DashboardShell::composeDecisionProfile()
     m_decisionInvite = new DecisionProfileInviteOverlay(
         {context.shell().agentReplyMilestone, m_services.ui.firstRunOverlays(),
          context.preferences(), context.notificationHub()},
-        m_window->centralWidget());
+        m_window->detailStack());
     DecisionIntakePresenter *intake = m_decisionIntake;
     context.notificationHub().observe(
         ShellNotification::openDecisionIntake, this, [intake](const QVariant &payload) {

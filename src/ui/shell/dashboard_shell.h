@@ -26,6 +26,7 @@ class PresenceDock;
 class PresenceDockModel;
 class HostedAuthClient;
 class FinishSetupRowEnvironment;
+class FirstRunCardsOverlay;
 class FirstRunGate;
 class FirstWorkspace;
 class WorkspacePendingDeletionBanner;
@@ -105,6 +106,8 @@ public:
     std::optional<QString> openRoomID() const;
     // The presence dock over the detail area's bottom-leading corner, and its model.
     PresenceDock &presenceDock() { return *m_dock; }
+    // The first-run cards over the detail area's bottom-trailing corner.
+    FirstRunCardsOverlay &firstRunCards() { return *m_firstRunCards; }
     // The decision-profile intake sheet and the card inviting to it.
     DecisionIntakePresenter &decisionIntake() { return *m_decisionIntake; }
     DecisionProfileInviteOverlay &decisionInvite() { return *m_decisionInvite; }
@@ -134,6 +137,7 @@ private:
     void followRoomsWorkspace();
     void composePrompts();
     void composeDock();
+    void composeFirstRunCards();
     void composeDecisionProfile();
     // The dock's workspace and room, its presentation and the height it may take; shown only
     // over the dashboard.
@@ -180,6 +184,7 @@ private:
     WindowPrompts *m_prompts = nullptr;
     PresenceDockModel *m_dockModel = nullptr;
     PresenceDock *m_dock = nullptr;
+    FirstRunCardsOverlay *m_firstRunCards = nullptr;
     TWDialogRequester *m_resumeRequest = nullptr;
     TWDialogRequester *m_bulkWakeRequest = nullptr;
     SignedInPermissionApprovals *m_approvals = nullptr;

@@ -73,7 +73,7 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
           std::make_unique<MermaidShellPage>(m_webSandbox, sleeper)))
     , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
                         *m_mermaid, sleeper)
-    , m_firstRunOverlays(std::make_unique<FirstRunOverlayState>())
+    , m_firstRunOverlays(std::make_unique<FirstRunOverlays>(clock))
     , m_stepsColumns(clock)
     , m_addAgentPurposeStep(AddAgentWizard::plainPurposeStep())
 { }

@@ -18,6 +18,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_views.h"
 #include "ui/settings/settings_panes.h"
@@ -82,8 +83,9 @@ public:
     // every room board shows.
     RecipeEditorSheetOpening &recipeEditors() { return m_recipeEditors; }
     RoomStepsStrips &stepsColumns() { return m_stepsColumns; }
-    // What the first-run overlays show (none until onboarding's guides are built).
-    FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
+    // Which first-run card shows, and the replay epoch that restarts the first-conversation
+    // guide.
+    FirstRunOverlays &firstRunOverlays() { return *m_firstRunOverlays; }
     // The room-setup sheets: the new-room wizard, the team picker, a room's webhooks and remote
     // agents.
     RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
@@ -124,7 +126,7 @@ private:
     std::unique_ptr<JournalHTMLThumbnailing> m_htmlThumbnails;
     std::unique_ptr<MermaidRenderer> m_mermaid;
     JournalPreviewStore m_journalPreviews;
-    std::unique_ptr<FirstRunOverlayState> m_firstRunOverlays;
+    std::unique_ptr<FirstRunOverlays> m_firstRunOverlays;
     RecipeEditorSheets m_recipeEditors;
     RoomStepsColumns m_stepsColumns;
     std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupViews>();

@@ -53,12 +53,15 @@ class ScriptedOverlays final : public FirstRunOverlayState
 {
 public:
     bool firstDeployVisible() const override { return deploy; }
-    void setDeploy(bool visible)
+    bool firstConversationVisible() const override { return conversation; }
+    void set(bool deployVisible, bool conversationVisible)
     {
-        deploy = visible;
+        deploy = deployVisible;
+        conversation = conversationVisible;
         Q_EMIT changed();
     }
     bool deploy = false;
+    bool conversation = false;
 };
 
 class InviteCard : public testing::Test
@@ -70,7 +73,9 @@ protected:
         beneath = new QPushButton("beneath", &host);
         beneath->setGeometry(host.rect());
         QObject::connect(beneath, &QPushButton::clicked, [this] { ++beneathClicks; });
-        overlay = new DecisionProfileInviteOverlay({milestone, overlays, preferences, hub}, &host);
+        detail = new QWidget(&host);
+        detail->setGeometry(0, 0, 900, 700);
+        overlay = new DecisionProfileInviteOverlay({milestone, overlays, preferences, hub}, detail);
         QObject::connect(&hub, &ShellNotificationHub::posted,
                          [this](const QString &name, const QVariant &payload) {
                              posted.append({name, payload});
@@ -92,7 +97,7 @@ protected:
     void clickBottomTrailingCorner()
     {
         // Delivered as the window system would: to the widget under the point.
-        const QPoint point(host.width() - 100, host.height() - 60);
+        const QPoint point(detail->width() - 100, detail->height() - 60);
         QWidget *target = host.childAt(point);
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&host, point));
@@ -106,6 +111,7 @@ protected:
     ShellNotificationHub hub;
     QWidget host;
     QPushButton *beneath = nullptr;
+    QWidget *detail = nullptr;
     int beneathClicks = 0;
     DecisionProfileInviteOverlay *overlay = nullptr;
     QList<std::pair<QString, QVariant>> posted;
@@ -121,17 +127,19 @@ TEST_F(InviteCard, WaitsForTheFirstReplyAndLetsClicksThroughWhileHidden)
     EXPECT_EQ(overlay->card()->objectName(), "decisionInvite.card");
     EXPECT_EQ(overlay->card()->width(), 400);
     const QRect card(overlay->card()->mapTo(&host, QPoint(0, 0)), overlay->card()->size());
-    EXPECT_EQ(host.width() - card.right() - 1, 24);
-    EXPECT_EQ(host.height() - card.bottom() - 1, 32);
+    EXPECT_EQ(detail->geometry().right() - card.right(), 24);
+    EXPECT_EQ(detail->geometry().bottom() - card.bottom(), 32);
     EXPECT_NE(overlay->card()->findChild<QAbstractButton *>("decisionInvite.dismiss"), nullptr);
 }
 
 TEST_F(InviteCard, WaitsWhileAFirstRunCardShowsAndComesWhenItGoes)
 {
-    overlays.setDeploy(true);
+    overlays.set(true, false);
     reply();
     EXPECT_FALSE(overlay->isVisible());
-    overlays.setDeploy(false);
+    overlays.set(false, true);
+    EXPECT_FALSE(overlay->isVisible());
+    overlays.set(false, false);
     EXPECT_TRUE(overlay->isVisible());
 }
 

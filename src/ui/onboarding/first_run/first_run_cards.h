@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ui/onboarding/first_run/first_conversation_guide.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class HelpLinks;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class TWSymbolView;
+class TWText;
+
+// The floating card both first-run cards are drawn in: a 400-wide column (12 between sections,
+// 16 inside) on the raised surface, radius 16, a hairline border and the card shadow.
+class FirstRunCardShell : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int width = 400;
+
+    explicit FirstRunCardShell(QWidget *parent = nullptr);
+
+protected:
+    QVBoxLayout *column() const { return m_column; }
+    // The header row: the title and the borderless close button ("xmark", "Dismiss").
+    QPushButton *addHeader(const QString &title, const QString &dismissId);
+    // A borderless "Not now" and the accent-tinted primary button.
+    static QPushButton *makeNotNow(QWidget *parent);
+    static QPushButton *makePrimary(const QString &title, const QString &id, QWidget *parent);
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVBoxLayout *m_column = nullptr;
+};
+
+// The first-conversation guide's card: its checklist, the warning line with its recovery button
+// while something stands in the way, the help link, "Not now" and the step's primary button.
+// It holds no state: the guide sets the step and the blocker, and every button calls back.
+class FirstConversationGuideCard final : public FirstRunCardShell
+{
+    Q_OBJECT
+public:
+    struct Actions
+    {
+        std::function<void()> onPrimary;
+        std::function<void()> onRecover;
+        std::function<void()> onDismiss;
+    };
+
+    FirstConversationGuideCard(HelpLinks &help, Actions actions, QWidget *parent = nullptr);
+
+    void setState(FirstConversationGuide::Step step,
+                  const std::optional<FirstConversationGuide::Blocker> &blocker);
+
+private:
+    struct Row
+    {
+        FirstConversationGuide::Step step;
+        QWidget *row = nullptr;
+        TWSymbolView *symbol = nullptr;
+        TWText *title = nullptr;
+    };
+    void refresh();
+
+    Actions m_actions;
+    FirstConversationGuide::Step m_step = FirstConversationGuide::Step::BringOnline;
+    std::optional<FirstConversationGuide::Blocker> m_blocker;
+    QList<Row> m_rows;
+    QWidget *m_warning = nullptr;
+    TWText *m_warningText = nullptr;
+    QPushButton *m_recover = nullptr;
+    QPushButton *m_primary = nullptr;
+};
+
+// The first-deploy nudge's card: "Create your first team", what a team is, the help link,
+// "Not now" and the primary button.
+class FirstDeployNudgeCard final : public FirstRunCardShell
+{
+    Q_OBJECT
+public:
+    FirstDeployNudgeCard(HelpLinks &help, std::function<void()> onCreate,
+                         std::function<void()> onDismiss, QWidget *parent = nullptr);
+
+    static QString bodyText();
+};

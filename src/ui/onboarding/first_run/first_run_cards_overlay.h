@@ -1,0 +1,84 @@
+#pragma once
+
+#include "foundation/hook.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AppContext;
+class DashboardRouter;
+class FinishSetupRowEnvironment;
+class FirstConversationGuideCard;
+class FirstConversationGuideModel;
+class FirstDeployNudgeCard;
+class FirstDeployNudgeModel;
+class FirstRunComposerPrefill;
+class FirstRunOverlays;
+class FirstRunSurroundings;
+class HelpLinks;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+// The first-run cards over the dashboard's bottom-trailing corner, 24 from the trailing edge and
+// 32 from the bottom of the detail area: the first-deploy nudge, else the first-conversation
+// guide, else nothing (and then it takes no clicks). A card slides in from the trailing edge as
+// it fades in and leaves the same way; still when motion is reduced. It owns both cards' models
+// for the main window's life.
+class FirstRunCardsOverlay final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int trailingInset = 24;
+    static constexpr int bottomInset = 32;
+
+    struct Services
+    {
+        AppContext &context;
+        DashboardRouter &router;
+        FirstRunOverlays &overlays;
+        HelpLinks &help;
+        FinishSetupRowEnvironment &finishSetup;
+        Hook<void(const QString &agentId)> revealConsole;
+    };
+
+    // Over `detailArea`, in its parent.
+    FirstRunCardsOverlay(Services services, QWidget *detailArea);
+    // Over given readings (tests).
+    FirstRunCardsOverlay(AppContext &context, DashboardRouter &router, FirstRunOverlays &overlays,
+                         HelpLinks &help, std::unique_ptr<FirstRunSurroundings> world,
+                         QWidget *detailArea);
+    ~FirstRunCardsOverlay() override;
+
+    FirstDeployNudgeModel &nudge() { return *m_nudge; }
+    FirstConversationGuideModel &guide() { return *m_guide; }
+    FirstRunComposerPrefill &prefill() { return *m_prefill; }
+    FirstRunSurroundings &surroundings() { return *m_world; }
+    FirstDeployNudgeCard *nudgeCard() const { return m_nudgeCard; }
+    FirstConversationGuideCard *guideCard() const { return m_guideCard; }
+    // The card on show (none while both are hidden or one is leaving).
+    QWidget *shownCard() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build(AppContext &context, DashboardRouter &router, FirstRunOverlays &overlays,
+               HelpLinks &help);
+    void refresh();
+    void place();
+    void animate(bool entering);
+
+    QPointer<QWidget> m_detail;
+    std::unique_ptr<FirstRunSurroundings> m_world;
+    std::unique_ptr<FirstRunComposerPrefill> m_prefill;
+    FirstDeployNudgeModel *m_nudge = nullptr;
+    FirstConversationGuideModel *m_guide = nullptr;
+    FirstDeployNudgeCard *m_nudgeCard = nullptr;
+    FirstConversationGuideCard *m_guideCard = nullptr;
+    QWidget *m_wanted = nullptr;
+    QGraphicsOpacityEffect *m_opacity = nullptr;
+    QVariantAnimation *m_motion = nullptr;
+    qreal m_progress = 1;
+};
