@@ -134,8 +134,7 @@ void DecisionProfileInviteCard::paintEvent(QPaintEvent *)
     p.drawPath(path);
 }
 
-DecisionProfileInviteOverlay::DecisionProfileInviteOverlay(Services services,
-                                                           QWidget *detailArea)
+DecisionProfileInviteOverlay::DecisionProfileInviteOverlay(Services services, QWidget *detailArea)
     : QWidget(detailArea->parentWidget())
     , m_services(services)
     , m_detail(detailArea)

@@ -138,11 +138,8 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
                                           window);
     composePrompts();
     composeDock();
-<<<<<<< HEAD
-    composeDecisionProfile();
-=======
     composeFirstRunCards();
->>>>>>> 96b1f4f1
+    composeDecisionProfile();
     // The lifecycle's hooks follow the window on and off the screen.
     window->installEventFilter(this);
 
