@@ -70,11 +70,11 @@ protected:
     void SetUp() override
     {
         host.resize(1000, 700);
-        beneath = new QPushButton("beneath", &host);
-        beneath->setGeometry(host.rect());
-        QObject::connect(beneath, &QPushButton::clicked, [this] { ++beneathClicks; });
         detail = new QWidget(&host);
         detail->setGeometry(0, 0, 900, 700);
+        beneath = new QPushButton("beneath", detail);
+        beneath->setGeometry(detail->rect());
+        QObject::connect(beneath, &QPushButton::clicked, [this] { ++beneathClicks; });
         overlay = new DecisionProfileInviteOverlay({milestone, overlays, preferences, hub}, detail);
         QObject::connect(&hub, &ShellNotificationHub::posted,
                          [this](const QString &name, const QVariant &payload) {
