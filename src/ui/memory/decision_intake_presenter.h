@@ -28,6 +28,7 @@ public:
     DecisionIntakePresenter(Services services, QWidget *window);
 
     void open(bool shortRun);
+    const Services &services() const { return m_services; }
     // The sheet while one is open.
     DecisionIntakeView *sheet() const { return m_sheet; }
 

@@ -72,6 +72,7 @@ public:
     DecisionProfileInviteOverlay(Services services, QWidget *detailArea);
 
     bool shouldShow() const;
+    const Services &services() const { return m_services; }
     DecisionProfileInviteCard *card() const { return m_card; }
 
 protected:
