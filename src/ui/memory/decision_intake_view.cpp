@@ -220,8 +220,10 @@ QWidget *DecisionIntakeView::buildHeader()
     column->setContentsMargins(24, 20, 24, 14);
     column->setSpacing(12);
     auto *row = new QHBoxLayout;
-    row->addWidget(intakeText(QStringLiteral("How you like decisions made"), Tokens::typeHeadline,
-                              Tokens::ink, header, QStringLiteral("decisionIntake.title")));
+    auto *title = new TWText(QStringLiteral("How you like decisions made"), Tokens::typeHeadline,
+                             Tokens::ink, header);
+    title->setObjectName(QStringLiteral("decisionIntake.title"));
+    row->addWidget(title);
     row->addStretch(1);
     m_counter = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, header);
     m_counter->setObjectName(QStringLiteral("decisionIntake.counter"));

@@ -62,10 +62,12 @@ QWidget *directiveRow(const ProfileCompiler::Directive &directive, QWidget *pare
     caption->setSpacing(8);
     auto *from = makeSettingsText(source, Tokens::typeCaption, Tokens::inkTertiary, row);
     from->setObjectName(QStringLiteral("profile.directive.source"));
+    from->setWordWrap(false);
     caption->addWidget(from);
     if (directive.tentative) {
         auto *marker = makeSettingsText(lean, Tokens::typeCaption, Tokens::inkTertiary, row);
         marker->setObjectName(QStringLiteral("profile.directive.lean"));
+        marker->setWordWrap(false);
         caption->addWidget(marker);
     }
     caption->addStretch(1);
