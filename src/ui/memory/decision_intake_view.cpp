@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +18,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -199,6 +201,9 @@ DecisionIntakeView::DecisionIntakeView(DecisionIntakeModel &model, UserProfileSt
     m_done = buildDone();
     for (QWidget *page : {m_intro, m_sliderPage, m_question, m_done})
         m_pages->addWidget(page);
+    m_pagesOpacity = new QGraphicsOpacityEffect(m_pages);
+    m_pagesOpacity->setOpacity(1);
+    m_pages->setGraphicsEffect(m_pagesOpacity);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("decisionIntake.content"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -285,6 +290,7 @@ QWidget *DecisionIntakeView::buildSliders()
         slider->setRange(0, sliderSteps);
         slider->setAccessibleName(title);
         slider->setProperty("axis", QVariant::fromValue(int(stated.axis)));
+        slider->setProperty("rightAnchor", stated.rightAnchor);
         const DecisionAxis axis = stated.axis;
         const QString anchor = stated.rightAnchor;
         connect(slider, &QSlider::valueChanged, this, [this, slider, axis, anchor](int value) {
@@ -462,10 +468,15 @@ void DecisionIntakeView::refresh()
                 const QSignalBlocker quiet(slider);
                 slider->setValue(value);
             }
+            slider->setAccessibleDescription(intakeSliderSpokenValue(
+                m_model.sliderValue(axis), slider->property("rightAnchor").toString()));
         }
     }
+    const QString shownBefore = m_shownQuestion;
     if (page == m_question)
         showQuestion();
+    if (moved || m_shownQuestion != shownBefore)
+        fadeIn();
     if (page == m_done && moved)
         showPreview();
 
@@ -477,6 +488,26 @@ void DecisionIntakeView::refresh()
     m_primary->setEnabled(m_model.canAdvance());
     if (moved)
         m_scroll->ensureVisible(0, 0);
+}
+
+void DecisionIntakeView::fadeIn()
+{
+    // The new step or question fades in; at once when motion is reduced.
+    if (m_fade)
+        m_fade->stop();
+    if (reduceMotion(this) || !isVisible()) {
+        m_pagesOpacity->setOpacity(1);
+        return;
+    }
+    auto *fade = new QVariantAnimation(this);
+    fade->setDuration(int(Tokens::motionStandard.duration.count()));
+    fade->setEasingCurve(Tokens::motionStandard.curve);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_pagesOpacity->setOpacity(value.toReal()); });
+    m_fade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void DecisionIntakeView::showQuestion()

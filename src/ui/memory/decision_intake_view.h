@@ -4,12 +4,15 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class DecisionIntakeModel;
 class QAbstractButton;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -83,6 +86,7 @@ private:
     QWidget *buildDone();
     QWidget *buildFooter();
     void refresh();
+    void fadeIn();
     void showQuestion();
     void showPreview();
     void primaryPressed();
@@ -94,6 +98,8 @@ private:
     IntakeProgressBar *m_progress = nullptr;
     QScrollArea *m_scroll = nullptr;
     QStackedWidget *m_pages = nullptr;
+    QGraphicsOpacityEffect *m_pagesOpacity = nullptr;
+    QPointer<QVariantAnimation> m_fade;
     QWidget *m_intro = nullptr;
     QWidget *m_sliderPage = nullptr;
     QWidget *m_question = nullptr;

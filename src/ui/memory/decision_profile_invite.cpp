@@ -11,13 +11,13 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -114,13 +114,6 @@ DecisionProfileInviteCard::DecisionProfileInviteCard(QWidget *parent)
             &DecisionProfileInviteCard::dismissRequested);
     connect(m_primary, &QAbstractButton::clicked, this,
             &DecisionProfileInviteCard::customizeRequested);
-
-    const ShadowToken token = Tokens::cardShadow();
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(token.color);
-    shadow->setBlurRadius(token.radius);
-    shadow->setOffset(token.dx, token.dy);
-    setGraphicsEffect(shadow);
 }
 
 void DecisionProfileInviteCard::paintEvent(QPaintEvent *)
@@ -145,6 +138,9 @@ DecisionProfileInviteOverlay::DecisionProfileInviteOverlay(Services services, QW
     layout->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
     m_card = new DecisionProfileInviteCard(this);
     layout->addWidget(m_card);
+    m_opacity = new QGraphicsOpacityEffect(this);
+    m_opacity->setOpacity(1);
+    setGraphicsEffect(m_opacity);
     hide();
 
     connect(m_card, &DecisionProfileInviteCard::customizeRequested, this,
@@ -169,6 +165,25 @@ bool DecisionProfileInviteOverlay::shouldShow() const
         .firstConversationVisible = m_services.overlays.firstConversationVisible(),
         .intakeSeen = m_services.preferences.decisionIntakeSeen(),
     });
+}
+
+void DecisionProfileInviteOverlay::paintEvent(QPaintEvent *)
+{
+    // The kit's card shadow under the card, drawn here: the overlay already fades through an
+    // effect, and effects do not nest.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const ShadowToken token = Tokens::cardShadow();
+    const QRectF card = QRectF(m_card->geometry()).translated(token.dx, token.dy);
+    const int rings = int(token.radius / 2);
+    for (int ring = rings; ring >= 1; --ring) {
+        QColor tone = token.color;
+        tone.setAlphaF(token.color.alphaF() * 2.0 / (rings + 1) * (rings + 1 - ring) / rings);
+        p.setBrush(tone);
+        const qreal grow = ring * token.radius / (2.0 * rings);
+        p.drawRoundedRect(card.adjusted(-grow, -grow, grow, grow), 16 + grow, 16 + grow);
+    }
 }
 
 bool DecisionProfileInviteOverlay::eventFilter(QObject *watched, QEvent *event)
@@ -202,29 +217,36 @@ void DecisionProfileInviteOverlay::refresh()
     m_showing = show;
     if (m_motion)
         m_motion->stop();
-    const QRect resting = restingGeometry();
-    const QRect away = resting.translated(resting.width(), 0);
     if (reduceMotion(this) || !parentWidget()->isVisible()) {
+        m_opacity->setOpacity(1);
         setVisible(show);
         if (show)
             place();
         return;
     }
-    // Slides in from the trailing edge, and out the same way.
-    auto *motion = new QPropertyAnimation(this, "geometry", this);
+    // Slides in from the trailing edge as it fades in, and leaves the same way.
+    auto *motion = new QVariantAnimation(this);
     motion->setDuration(int(Tokens::motionStandard.duration.count()));
     motion->setEasingCurve(Tokens::motionStandard.curve);
-    motion->setStartValue(show ? away : geometry());
-    motion->setEndValue(show ? resting : away);
+    motion->setStartValue(show ? 0.0 : m_opacity->opacity());
+    motion->setEndValue(show ? 1.0 : 0.0);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const qreal progress = value.toReal();
+        const QRect resting = restingGeometry();
+        setGeometry(resting.translated(qRound((1 - progress) * resting.width()), 0));
+        m_opacity->setOpacity(progress);
+    });
+    connect(motion, &QVariantAnimation::finished, this, [this] {
+        if (!m_showing)
+            hide();
+        else
+            place();
+    });
     if (show) {
-        setGeometry(away);
+        m_opacity->setOpacity(0);
+        setGeometry(restingGeometry().translated(restingGeometry().width(), 0));
         QWidget::show();
         raise();
-    } else {
-        connect(motion, &QPropertyAnimation::finished, this, [this] {
-            if (!m_showing)
-                hide();
-        });
     }
     m_motion = motion;
     motion->start(QAbstractAnimation::DeleteWhenStopped);

@@ -7,7 +7,8 @@ class AgentReplyMilestone;
 class AppPreferences;
 class FirstRunOverlayState;
 class QAbstractButton;
-class QPropertyAnimation;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
 class ShellNotificationHub;
 
 // What the invite to the decision-profile intake waits on.
@@ -77,6 +78,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
@@ -86,6 +88,7 @@ private:
     Services m_services;
     QPointer<QWidget> m_detail;
     DecisionProfileInviteCard *m_card;
-    QPointer<QPropertyAnimation> m_motion;
+    QGraphicsOpacityEffect *m_opacity = nullptr;
+    QPointer<QVariantAnimation> m_motion;
     bool m_showing = false;
 };
