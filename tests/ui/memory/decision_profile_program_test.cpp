@@ -232,6 +232,7 @@ TEST_F(DecisionProfileProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatA
             confirm = button->isVisible() ? button : confirm;
         return confirm != nullptr;
     }));
+    shoot("pane-clear-dialog");
     click(confirm);
     ASSERT_TRUE(waitUntil([&] { return store().profile().isEmpty(); }));
     EXPECT_EQ(toldGroups(), QStringList {"every agent is told"});
