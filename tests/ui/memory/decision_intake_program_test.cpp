@@ -44,13 +44,13 @@
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
-namespace decision_profile_program_test {
+namespace decision_intake_program_test {
 
 using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class DecisionProfileProgram : public testing::Test
+class DecisionIntakeProgram : public testing::Test
 {
 protected:
     void SetUp() override
@@ -139,7 +139,7 @@ protected:
     std::unique_ptr<TallowinApp> app;
 };
 
-TEST_F(DecisionProfileProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatAgentsAreTold)
+TEST_F(DecisionIntakeProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatAgentsAreTold)
 {
     EXPECT_FALSE(invite().isVisible()) << "no agent has replied yet";
     openWorkingStyle();
@@ -240,7 +240,7 @@ TEST_F(DecisionProfileProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatA
     EXPECT_FALSE(workingStyle()->clearButton()->isVisible());
 }
 
-TEST_F(DecisionProfileProgram, AnswersNearTheMiddleSayNothingAsItTurnsOut)
+TEST_F(DecisionIntakeProgram, AnswersNearTheMiddleSayNothingAsItTurnsOut)
 {
     store().completeIntake({{DecisionAxis::Thoroughness, 0.55}}, {});
     openWorkingStyle();
@@ -262,4 +262,4 @@ TEST_F(DecisionProfileProgram, AnswersNearTheMiddleSayNothingAsItTurnsOut)
         << "Skip stores nothing";
 }
 
-} // namespace decision_profile_program_test
+} // namespace decision_intake_program_test
