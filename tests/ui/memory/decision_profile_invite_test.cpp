@@ -146,8 +146,8 @@ TEST_F(InviteCard, WaitsWhileAFirstRunCardShowsAndComesWhenItGoes)
 TEST_F(InviteCard, NotNowAndTheCloseButtonHideItForGoodWithoutOpeningTheIntake)
 {
     for (const char *button : {"decisionInvite.notNow", "decisionInvite.dismiss"}) {
-        defaults.remove(AppPreferences::decisionIntakeSeenKey);
-        preferences.setDecisionIntakeSeen(false);
+        // The reset of the onboarding hints lets the card come back.
+        AppPreferences::resetOnboardingHints(defaults);
         reply();
         ASSERT_TRUE(overlay->isVisible()) << button;
         click(overlay->card()->findChild<QAbstractButton *>(button));
