@@ -149,6 +149,13 @@ IntakeProgressBar::IntakeProgressBar(QWidget *parent)
     setObjectName(QStringLiteral("decisionIntake.progress"));
     setFixedHeight(3);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_motion = new QVariantAnimation(this);
+    m_motion->setDuration(int(Tokens::motionStandard.duration.count()));
+    m_motion->setEasingCurve(Tokens::motionStandard.curve);
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_drawn = value.toReal();
+        update();
+    });
 }
 
 void IntakeProgressBar::setProgress(int count, int filled)
@@ -158,7 +165,15 @@ void IntakeProgressBar::setProgress(int count, int filled)
         return;
     m_count = count;
     m_filled = filled;
-    update();
+    m_motion->stop();
+    if (reduceMotion(this) || !isVisible()) {
+        m_drawn = filled;
+        update();
+        return;
+    }
+    m_motion->setStartValue(m_drawn);
+    m_motion->setEndValue(qreal(filled));
+    m_motion->start();
 }
 
 void IntakeProgressBar::paintEvent(QPaintEvent *)
@@ -170,7 +185,13 @@ void IntakeProgressBar::paintEvent(QPaintEvent *)
     const qreal each = (width() - gap * (m_count - 1)) / m_count;
     for (int i = 0; i < m_count; ++i) {
         const QRectF capsule(i * (each + gap), 0, each, height());
-        p.setBrush((i < m_filled ? Tokens::accent : Tokens::hairline).resolve(this));
+        // A capsule turns from the border colour to the accent as the drawn count passes it.
+        const qreal reached = std::clamp(m_drawn - i, 0.0, 1.0);
+        const QColor from = Tokens::hairline.resolve(this);
+        const QColor to = Tokens::accent.resolve(this);
+        p.setBrush(QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * reached,
+                                    from.greenF() + (to.greenF() - from.greenF()) * reached,
+                                    from.blueF() + (to.blueF() - from.blueF()) * reached));
         p.drawRoundedRect(capsule, height() / 2.0, height() / 2.0);
     }
 }

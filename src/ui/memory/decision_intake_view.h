@@ -47,6 +47,9 @@ protected:
 private:
     int m_count = 1;
     int m_filled = 0;
+    // The filled count as drawn, moving toward `m_filled` over 0.2 s.
+    qreal m_drawn = 0;
+    QVariantAnimation *m_motion;
 };
 
 // The window-modal sheet in which a person takes the intake: the introduction, three sliders,
