@@ -155,6 +155,8 @@
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/memory/decision_intake_presenter.h"
+#include "ui/memory/decision_profile_invite.h"
 #include "ui/memory/graph/graph_view.h"
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/models/objects_view_model.h"
@@ -1631,6 +1633,9 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.ui().settingsPanes().hostingGroup.isInstalled();
              }},
+            // The Working style pane over the program's decision profile.
+            {"settings.profile", Scope::Application, Filled {},
+             [](TallowinApp &a) { return a.ui().settingsPanes().profile.isInstalled(); }},
             {"settings.hostedProjects", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.ui().settingsPanes().hostedProjects.isInstalled();
@@ -2071,6 +2076,26 @@ const std::vector<CompositionSlot> &compositionSlots()
                      == a.dashboardIfOpen()->centralWidget()
                      && dynamic_cast<ProgramFirstRunSurroundings *>(
                             &shell->firstRunCards().surroundings());
+             }},
+            // The decision-profile intake sheet the dashboard opens on its notice, over the
+            // program's profile store, and the invite to it over the bottom-trailing corner.
+            {"dashboard.decisionIntake", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 DashboardShell *shell = a.dashboardShell();
+                 return shell
+                     && &shell->decisionIntake().services().store
+                     == &a.context().memory().userProfile;
+             }},
+            {"dashboard.decisionInvite", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 DashboardShell *shell = a.dashboardShell();
+                 return shell
+                     && shell->decisionInvite().parentWidget()
+                     == a.dashboardIfOpen()->centralWidget()
+                     && &shell->decisionInvite().services().milestone
+                     == &a.context().shell().agentReplyMilestone
+                     && &shell->decisionInvite().services().overlays
+                     == &a.ui().firstRunOverlays();
              }},
             // The approval sheets over the dashboard while signed in.
             {"signedIn.permissionApprovals", Scope::Workspace, Filled {},

@@ -29,6 +29,7 @@
 #include "first_run_gate.h"
 #include "foundation/system_name.h"
 #include "foundation/user_defaults.h"
+#include "memory/memory_services.h"
 #include "models/workspace_bootstrap_model.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
@@ -46,6 +47,8 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/decision_intake_presenter.h"
+#include "ui/memory/decision_profile_invite.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/first_run/first_run_cards_overlay.h"
@@ -61,6 +64,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 
 namespace {
@@ -137,6 +141,7 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     composeDock();
     composeSetup();
     composeFirstRunCards();
+    composeDecisionProfile();
     // The lifecycle's hooks follow the window on and off the screen.
     window->installEventFilter(this);
 
@@ -631,6 +636,23 @@ void DashboardShell::persistRoomFocus()
     const bool focus = m_services.router.roomFocus();
     m_services.context.defaults().setValue(roomFocusKey, focus);
     m_services.context.defaults().setValue(lastRoomFocusKey, focus);
+}
+
+void DashboardShell::composeDecisionProfile()
+{
+    AppContext &context = m_services.context;
+    m_decisionIntake = new DecisionIntakePresenter(
+        {context.memory().userProfile, context.preferences(), *QRandomGenerator::global()},
+        m_window);
+    m_decisionInvite = new DecisionProfileInviteOverlay(
+        {context.shell().agentReplyMilestone, m_services.ui.firstRunOverlays(),
+         context.preferences(), context.notificationHub()},
+        m_window->detailStack());
+    DecisionIntakePresenter *intake = m_decisionIntake;
+    context.notificationHub().observe(
+        ShellNotification::openDecisionIntake, this, [intake](const QVariant &payload) {
+            intake->open(ShellNotification::readShortIntakeDeck(payload));
+        });
 }
 
 void DashboardShell::observeNotifications()

@@ -20,6 +20,8 @@ class AppContext;
 class CloudflarePlatformBanner;
 class DashboardChrome;
 class DashboardWindow;
+class DecisionIntakePresenter;
+class DecisionProfileInviteOverlay;
 class PresenceDock;
 class PresenceDockModel;
 class HostedAuthClient;
@@ -109,6 +111,9 @@ public:
     void presentSetup();
     // The first-run cards over the detail area's bottom-trailing corner.
     FirstRunCardsOverlay &firstRunCards() { return *m_firstRunCards; }
+    // The decision-profile intake sheet and the card inviting to it.
+    DecisionIntakePresenter &decisionIntake() { return *m_decisionIntake; }
+    DecisionProfileInviteOverlay &decisionInvite() { return *m_decisionInvite; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -136,6 +141,7 @@ private:
     void composePrompts();
     void composeDock();
     void composeFirstRunCards();
+    void composeDecisionProfile();
     // The dock's workspace and room, its presentation and the height it may take; shown only
     // over the dashboard.
     void followDock();
@@ -193,4 +199,6 @@ private:
     void composeSetup();
     void followSetupHold();
     std::optional<QString> settledWorkspaceID() const;
+    DecisionIntakePresenter *m_decisionIntake = nullptr;
+    DecisionProfileInviteOverlay *m_decisionInvite = nullptr;
 };

@@ -86,6 +86,7 @@
 #include "ui/hosting/publish_panel.h"
 #include "ui/hosting/published_destination.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/memory/decision_profile_settings_view.h"
 #include "ui/memory/graph/graph_view.h"
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
@@ -336,6 +337,12 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // The Data pane's clear-cache action empties the read cache and its file.
     InMemoryCacheStore &readCache = m_context->shell().readCache;
     m_ui->settingsPanes().clearCache = [&readCache] { readCache.clear(); };
+    // The Working style pane over the program's one decision profile.
+    m_ui->settingsPanes().profile = [this](QWidget *parent) -> QWidget * {
+        return new DecisionProfileSettingsView(
+            {m_context->memory().userProfile, m_context->notificationHub(), m_ui->dialogs()},
+            parent);
+    };
     // The settings over the program's preferences, update check and credentials; the panes of
     // later areas come from the UI context's hooks.
     screens.add(AppDestination::settings,
