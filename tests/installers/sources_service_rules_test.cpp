@@ -141,3 +141,21 @@ TEST(SourcesServiceRulesTest, EveryOtherFailureReadsItsOwnText)
     const FileSystemError denied {"copy", "/x", "Permission denied"};
     EXPECT_EQ(sourcesErrorMessage(denied), denied.description());
 }
+
+TEST(SourcesServiceRulesTest, ProbesTheCredentialsAddressWithHttpsAddedWhenItHasNoScheme)
+{
+    struct Case
+    {
+        QString apiUrl;
+        QUrl expected;
+    };
+    const Case cases[] = {
+        {"api.tallowin.com", QUrl("https://api.tallowin.com")},
+        {"https://api.tallowin.com/", QUrl("https://api.tallowin.com/")},
+        {"http://127.0.0.1:8787", QUrl("http://127.0.0.1:8787")},
+        {"httpx://api.tallowin.com", QUrl()},
+        {"", QUrl()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(probeBaseURL(c.apiUrl), c.expected) << c.apiUrl.toStdString();
+}

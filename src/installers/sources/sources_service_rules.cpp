@@ -52,6 +52,18 @@ std::optional<QString> helperVersion(const QString &helperPath)
     return info.value(ApplicationInfo::shortVersionKey);
 }
 
+QUrl probeBaseURL(const QString &apiUrl)
+{
+    const QString text
+        = apiUrl.startsWith(QLatin1String("http")) ? apiUrl : QStringLiteral("https://") + apiUrl;
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url;
+}
+
 QString provisioningErrorText(const APIError &error)
 {
     switch (error.kind()) {

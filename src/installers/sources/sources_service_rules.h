@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <map>
 #include <optional>
@@ -35,6 +36,11 @@ groupSourceActivity(const QList<WorkspaceSourceActivityDTO> &records);
 // "tallowin-info.json" beside it. None when no executable file is there or the info file or
 // its value is missing.
 std::optional<QString> helperVersion(const QString &helperPath);
+
+// Where a tool's live check is sent: the credential's API address, with "https://" in front
+// when it does not begin with "http". An address that forms no http(s) URL with a host gives an
+// empty URL (the check then fails rather than going anywhere else).
+QUrl probeBaseURL(const QString &apiUrl);
 
 // What provisioning a credential failed with, in the person's words; never the request id.
 QString provisioningErrorText(const APIError &error);
