@@ -1,3 +1,4 @@
+#include "installers/client_installer.h"
 #include "installers/sources/source_values.h"
 #include "memory/workspace_source_activity.h"
 

@@ -1,6 +1,7 @@
 #include "source_values.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "installers/client_installer.h"
 #include "memory/workspace_source_activity.h"
 
 #include <cmath>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "api/client_id.h"
-#include "installers/client_installer.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <variant>
 
+struct ClientInstallStatus;
 struct WorkspaceSourceActivityDTO;
 
 // The values of the sources view: one row per AI tool, its connection state, its write
