@@ -1619,14 +1619,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                  auto *sidebar = qobject_cast<TWDizuriSidebar *>(made.get());
                  if (!sidebar || !sidebar->model().stores().hostingAvailable.isInstalled())
                  return false;
-                 const bool ok = TestSupport::waitUntil([&] {
-                 return sidebar->model().secondaryDestinations().contains(
-                 AppDestination::published);
+                 return TestSupport::waitUntil([&] {
+                     return sidebar->model().secondaryDestinations().contains(
+                         AppDestination::published);
                  });
-                 qWarning() << "DEBUG" << a.context().hosting().store.available()
-                 << a.context().hosting().store.loadError()
-                 << (a.context().hosting().store.service() != nullptr);
-                 return ok;
              }},
             // The General pane's hosting group and the Account pane's hosted projects.
             {"settings.hostingGroup", Scope::Application, Filled {},
