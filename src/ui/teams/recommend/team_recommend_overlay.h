@@ -1,0 +1,72 @@
+#pragma once
+
+#include "foundation/hook.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class HelpLinks;
+class QGraphicsBlurEffect;
+class QPropertyAnimation;
+class RecipeStore;
+class TeamRecommendService;
+
+// The in-window panel of "Recommend a team" over the service's state: what the team is for,
+// the lead's question, then the lead's three teams as cards. It keeps no state of its own and
+// never hides itself: every way out is one of its handlers, and its presenter (the teams home)
+// dismisses it. A child of the covered screen's window, laid over that screen, which it blurs
+// and disables while it shows.
+class TeamRecommendOverlay final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Handlers
+    {
+        // "Use this team": the card's name and its raw lead and member ids.
+        Hook<void(const QString &name, const QString &leadRecipeId,
+                  const QStringList &memberRecipeIds)>
+            onUse {[](const QString &, const QString &, const QStringList &) {}};
+        Hook<void()> onBuildOwn {[] {}};
+        // The close button, Cancel, a click on the backdrop and Escape.
+        Hook<void()> onClose {[] {}};
+    };
+
+    // Built hidden over `covered`; `recipes` draws the cards' cast.
+    TeamRecommendOverlay(TeamRecommendService &service, const RecipeStore &recipes, HelpLinks &help,
+                         Handlers handlers, QWidget *covered);
+    ~TeamRecommendOverlay() override;
+
+    // Blurs and disables the covered screen and fades the overlay in (at once under reduced
+    // motion).
+    void present();
+    // Fades out, gives the covered screen back, and deletes the overlay.
+    void dismiss();
+
+    static constexpr qreal blurRadius = 3.5;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    class Panel;
+    void cover();
+    void uncover();
+    void refresh();
+
+    TeamRecommendService &m_service;
+    const RecipeStore &m_recipes;
+    HelpLinks &m_help;
+    Handlers m_handlers;
+    QPointer<QWidget> m_covered;
+    Panel *m_panel = nullptr;
+    QPointer<QGraphicsBlurEffect> m_blur;
+    QPropertyAnimation *m_fade = nullptr;
+    bool m_dismissing = false;
+};
