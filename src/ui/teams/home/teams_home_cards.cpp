@@ -16,17 +16,17 @@
 
 namespace {
 
-constexpr int cardPadding = 12;
-constexpr int cardAvatar = 34;
-constexpr int crewAvatar = 20;
-constexpr int crewHeight = 44;
+constexpr int homeCardPadding = 12;
+constexpr int homeCardAvatar = 34;
+constexpr int homeCrewAvatar = 20;
+constexpr int homeCrewHeight = 44;
 
-QFont font(int size, QFont::Weight weight = QFont::Normal, bool mono = false)
+QFont homeFont(int size, QFont::Weight weight = QFont::Normal, bool mono = false)
 {
     return kitFont(TypeToken {size, weight, mono});
 }
 
-QFont tracked(QFont f, qreal tracking)
+QFont homeTracked(QFont f, qreal tracking)
 {
     f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     return f;
@@ -35,19 +35,19 @@ QFont tracked(QFont f, qreal tracking)
 // The badge's 9.5 pt type: the kit's sizes are whole pixels, so it is set by hand.
 QFont liveBadgeFont()
 {
-    QFont f = font(10, QFont::Bold, true);
+    QFont f = homeFont(10, QFont::Bold, true);
     f.setPixelSize(0);
     f.setPointSizeF(9.5 * 72.0 / 96.0);
-    return tracked(f, 0.6);
+    return homeTracked(f, 0.6);
 }
 
-int textWidth(const QFont &f, const QString &text)
+int homeTextWidth(const QFont &f, const QString &text)
 {
     return QFontMetrics(f).horizontalAdvance(text);
 }
 
 // One picture per index and size; the SVG is drawn once.
-QImage avatarImage(int index, int side)
+QImage homeAvatarImage(int index, int side)
 {
     static QHash<QPair<int, int>, QImage> cache;
     const QPair<int, int> key {index, side};
@@ -59,7 +59,7 @@ QImage avatarImage(int index, int side)
     return image;
 }
 
-QString personaName(const AgentRecipe &persona)
+QString homePersonaName(const AgentRecipe &persona)
 {
     return persona.name;
 }
@@ -129,7 +129,7 @@ void paintPersonaAvatar(QPainter &painter, const QRectF &rect, int avatar, const
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage image = avatarImage(avatar, qCeil(rect.width() * dpr));
+    const QImage image = homeAvatarImage(avatar, qCeil(rect.width() * dpr));
     QPainterPath circle;
     circle.addEllipse(rect);
     painter.setPen(Qt::NoPen);
@@ -181,7 +181,7 @@ QString TeamCardContent::accessibleLabel() const
 {
     QStringList names;
     for (const AgentRecipe &persona : personas)
-        names.append(personaName(persona));
+        names.append(homePersonaName(persona));
     return team.name + QStringLiteral(". ") + names.join(QStringLiteral(", ")) + QStringLiteral(".");
 }
 
@@ -202,14 +202,14 @@ void layoutPersonaLine(QTextLayout &layout, const QList<AgentRecipe> &personas, 
     };
     for (int i = 0; i < personas.size(); ++i) {
         if (i == 0) {
-            run(personaName(personas[i]), Tokens::ink.resolve(widget), QFont::DemiBold);
+            run(homePersonaName(personas[i]), Tokens::ink.resolve(widget), QFont::DemiBold);
             continue;
         }
         run(QStringLiteral(", "), Tokens::inkTertiary.resolve(widget), QFont::Normal);
-        run(personaName(personas[i]), Tokens::inkSecondary.resolve(widget), QFont::Normal);
+        run(homePersonaName(personas[i]), Tokens::inkSecondary.resolve(widget), QFont::Normal);
     }
     layout.setText(text);
-    layout.setFont(font(12));
+    layout.setFont(homeFont(12));
     layout.setFormats(formats);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -252,7 +252,7 @@ void TeamCard::setContent(const TeamCardContent &content)
 int TeamCard::personaLineHeight(int width) const
 {
     if (m_content.personas.isEmpty())
-        return QFontMetrics(font(12)).height();
+        return QFontMetrics(homeFont(12)).height();
     QTextLayout layout;
     layoutPersonaLine(layout, m_content.personas, width, this);
     return qCeil(layout.boundingRect().height());
@@ -260,9 +260,9 @@ int TeamCard::personaLineHeight(int width) const
 
 int TeamCard::heightForWidth(int width) const
 {
-    const int inner = qMax(1, width - 2 * cardPadding);
-    return cardPadding + 16 + 8 + (cardAvatar + 4) + 8 + QFontMetrics(font(14, QFont::DemiBold)).height()
-        + 8 + personaLineHeight(inner) + 8 + 2 + QFontMetrics(font(12)).height() + cardPadding;
+    const int inner = qMax(1, width - 2 * homeCardPadding);
+    return homeCardPadding + 16 + 8 + (homeCardAvatar + 4) + 8 + QFontMetrics(homeFont(14, QFont::DemiBold)).height()
+        + 8 + personaLineHeight(inner) + 8 + 2 + QFontMetrics(homeFont(12)).height() + homeCardPadding;
 }
 
 QSize TeamCard::sizeHint() const
@@ -287,15 +287,15 @@ void TeamCard::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 15, 15);
     }
 
-    const int left = cardPadding;
-    const int inner = width() - 2 * cardPadding;
-    int y = cardPadding;
+    const int left = homeCardPadding;
+    const int inner = width() - 2 * homeCardPadding;
+    int y = homeCardPadding;
     if (live) {
         const QFont badge = liveBadgeFont();
         const QString text = QStringLiteral("LIVE");
-        const int w = 6 + 6 + 4 + textWidth(badge, text) + 6;
+        const int w = 6 + 6 + 4 + homeTextWidth(badge, text) + 6;
         const int h = QFontMetrics(badge).height() + 4;
-        const QRectF capsule(width() - cardPadding - w, y + (16 - h) / 2.0, w, h);
+        const QRectF capsule(width() - homeCardPadding - w, y + (16 - h) / 2.0, w, h);
         const QColor green = Tokens::success.resolve(this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(green, 0.14));
@@ -313,13 +313,13 @@ void TeamCard::paintEvent(QPaintEvent *)
     const QColor edge = Tokens::card.resolve(this);
     for (int i = int(m_content.personas.size()) - 1; i >= 0; --i) {
         const AgentRecipe &persona = m_content.personas[i];
-        const QRectF circle(left + i * (cardAvatar - 10), y + 2, cardAvatar, cardAvatar);
+        const QRectF circle(left + i * (homeCardAvatar - 10), y + 2, homeCardAvatar, homeCardAvatar);
         paintPersonaAvatar(painter, circle, persona.avatar, colorFromHex(persona.colorHex), 1.5,
                            edge, 2);
     }
-    y += cardAvatar + 4 + 8;
+    y += homeCardAvatar + 4 + 8;
 
-    const QFont nameFont = font(14, QFont::DemiBold);
+    const QFont nameFont = homeFont(14, QFont::DemiBold);
     const int nameHeight = QFontMetrics(nameFont).height();
     painter.setFont(nameFont);
     painter.setPen(Tokens::ink.resolve(this));
@@ -332,15 +332,15 @@ void TeamCard::paintEvent(QPaintEvent *)
     line.draw(&painter, QPointF(left, y));
     y += personaLineHeight(inner) + 8 + 2;
 
-    const QFont footer = font(12);
+    const QFont footer = homeFont(12);
     const int footerHeight = QFontMetrics(footer).height();
     painter.setFont(footer);
     painter.setPen(Tokens::inkTertiary.resolve(this));
     if (m_content.deployedRoom) {
         const QString lead = QStringLiteral("Deployed in");
-        const int leadWidth = textWidth(footer, lead);
+        const int leadWidth = homeTextWidth(footer, lead);
         painter.drawText(QRect(left, y, leadWidth, footerHeight), Qt::AlignVCenter, lead);
-        const QFont room = font(12, QFont::DemiBold);
+        const QFont room = homeFont(12, QFont::DemiBold);
         painter.setFont(room);
         painter.setPen(Tokens::accent.resolve(this));
         const int roomWidth = qMax(0, inner - leadWidth - 6);
@@ -379,8 +379,8 @@ void NewTeamTile::paintEvent(QPaintEvent *)
     painter.setPen(dashed);
     painter.drawRoundedRect(frame, 16, 16);
 
-    const QFont title = font(13, QFont::DemiBold);
-    const QFont hint = font(12);
+    const QFont title = homeFont(13, QFont::DemiBold);
+    const QFont hint = homeFont(12);
     const int titleHeight = QFontMetrics(title).height();
     const int hintHeight = QFontMetrics(hint).height();
     const int total = 24 + 4 + titleHeight + 4 + hintHeight;
@@ -435,10 +435,10 @@ QSize CrewTile::sizeHint() const
 {
     const int avatars = m_members.isEmpty()
         ? 0
-        : crewAvatar + (int(m_members.size()) - 1) * (crewAvatar - 6) + 8;
-    const int texts = qMax(textWidth(font(13, QFont::DemiBold), m_crew.name),
-                           textWidth(font(11), rolesLine()));
-    return {9 + avatars + texts + 13, crewHeight};
+        : homeCrewAvatar + (int(m_members.size()) - 1) * (homeCrewAvatar - 6) + 8;
+    const int texts = qMax(homeTextWidth(homeFont(13, QFont::DemiBold), m_crew.name),
+                           homeTextWidth(homeFont(11), rolesLine()));
+    return {9 + avatars + texts + 13, homeCrewHeight};
 }
 
 void CrewTile::paintEvent(QPaintEvent *)
@@ -453,18 +453,18 @@ void CrewTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
 
     int x = 9;
-    const qreal top = (height() - crewAvatar) / 2.0;
+    const qreal top = (height() - homeCrewAvatar) / 2.0;
     const QColor edge = Tokens::surface.resolve(this);
     for (int i = int(m_members.size()) - 1; i >= 0; --i) {
         const AgentRecipe &member = m_members[i];
-        paintPersonaAvatar(painter, QRectF(x + i * (crewAvatar - 6), top, crewAvatar, crewAvatar),
+        paintPersonaAvatar(painter, QRectF(x + i * (homeCrewAvatar - 6), top, homeCrewAvatar, homeCrewAvatar),
                            member.avatar, colorFromHex(member.colorHex), 1, edge, 1.5);
     }
     if (!m_members.isEmpty())
-        x += crewAvatar + (int(m_members.size()) - 1) * (crewAvatar - 6) + 8;
+        x += homeCrewAvatar + (int(m_members.size()) - 1) * (homeCrewAvatar - 6) + 8;
 
-    const QFont name = font(13, QFont::DemiBold);
-    const QFont roles = font(11);
+    const QFont name = homeFont(13, QFont::DemiBold);
+    const QFont roles = homeFont(11);
     const int nameHeight = QFontMetrics(name).height();
     const int rolesHeight = QFontMetrics(roles).height();
     const int textTop = (height() - nameHeight - rolesHeight) / 2;
@@ -492,7 +492,7 @@ BuildOwnButton::BuildOwnButton(QWidget *parent)
 
 QSize BuildOwnButton::sizeHint() const
 {
-    return {12 + textWidth(font(13), text()) + 12, crewHeight};
+    return {12 + homeTextWidth(homeFont(13), text()) + 12, homeCrewHeight};
 }
 
 void BuildOwnButton::paintEvent(QPaintEvent *)
@@ -505,7 +505,7 @@ void BuildOwnButton::paintEvent(QPaintEvent *)
                                      : Tokens::hairline.resolve(this),
                         1));
     painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-    painter.setFont(font(13));
+    painter.setFont(homeFont(13));
     painter.setPen(Tokens::inkSecondary.resolve(this));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -541,7 +541,7 @@ void HomeActionButton::setMenu(QMenu *menu)
 QSize HomeActionButton::sizeHint() const
 {
     const int vertical = m_look == Look::Prominent || m_look == Look::Plain ? 9 : 8;
-    const QFontMetrics metrics(font(13, QFont::DemiBold));
+    const QFontMetrics metrics(homeFont(13, QFont::DemiBold));
     return {12 + 12 + 6 + metrics.horizontalAdvance(text()) + (m_menu ? 20 : 0) + 12,
             vertical * 2 + metrics.height()};
 }
@@ -594,7 +594,7 @@ void HomeActionButton::paintEvent(QPaintEvent *)
     painter.setPen(edge.alpha() ? QPen(edge, 1) : Qt::NoPen);
     painter.drawRoundedRect(frame, 12, 12);
 
-    const QFont title = font(13, QFont::DemiBold);
+    const QFont title = homeFont(13, QFont::DemiBold);
     const QFontMetrics metrics(title);
     const int menuWidth = m_menu ? 20 : 0;
     const int available = width() - 24 - 18 - menuWidth;
@@ -651,8 +651,8 @@ void CastCell::paintEvent(QPaintEvent *)
 
     const int x = 32 + 8;
     const int available = width() - x;
-    const QFont name = font(13, QFont::DemiBold);
-    const QFont role = font(11);
+    const QFont name = homeFont(13, QFont::DemiBold);
+    const QFont role = homeFont(11);
     const int nameHeight = QFontMetrics(name).height();
     const bool hasRole = m_member.role && !m_member.role->isEmpty();
     const int roleHeight = hasRole ? QFontMetrics(role).height() : 0;
