@@ -89,20 +89,19 @@ TEST_P(PersonaGroupsTest, GroupsSeatsByBoundPersona)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PersonaGroupsTest,
-    testing::Values(
-        GroupsCase {"twoSeatsOfOnePersona",
-                    {"ada-1", "bo-1", "ada-2"},
-                    {{"ada-1", "ada"}, {"ada-2", "ada"}, {"bo-1", "bo"}},
-                    {{"ada", {"ada-1", "ada-2"}}, {"bo", {"bo-1"}}}},
-        GroupsCase {"unboundSeatKeepsItsRawId",
-                    {"Stray-Agent", "ada-1"},
-                    {{"ada-1", "ada"}},
-                    {{"Stray-Agent", {"Stray-Agent"}}, {"ada", {"ada-1"}}}},
-        GroupsCase {"aliasFoundThroughItsCanonicalId",
-                    {"claude-mcp"},
-                    {{"claude", "reviewer"}},
-                    {{"reviewer", {"claude-mcp"}}}},
-        GroupsCase {"nothing", {}, {{"a", "b"}}, {}}),
+    testing::Values(GroupsCase {"twoSeatsOfOnePersona",
+                                {"ada-1", "bo-1", "ada-2"},
+                                {{"ada-1", "ada"}, {"ada-2", "ada"}, {"bo-1", "bo"}},
+                                {{"ada", {"ada-1", "ada-2"}}, {"bo", {"bo-1"}}}},
+                    GroupsCase {"unboundSeatKeepsItsRawId",
+                                {"Stray-Agent", "ada-1"},
+                                {{"ada-1", "ada"}},
+                                {{"Stray-Agent", {"Stray-Agent"}}, {"ada", {"ada-1"}}}},
+                    GroupsCase {"aliasFoundThroughItsCanonicalId",
+                                {"claude-mcp"},
+                                {{"claude", "reviewer"}},
+                                {{"reviewer", {"claude-mcp"}}}},
+                    GroupsCase {"nothing", {}, {{"a", "b"}}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -127,7 +127,8 @@ int FlowLayout::heightForWidth(int width) const
 QSize FlowLayout::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const QSizeF s = flowArrange(flowItems(), std::nullopt, m_spacing, m_lineSpacing, m_options).size;
+    const QSizeF s
+        = flowArrange(flowItems(), std::nullopt, m_spacing, m_lineSpacing, m_options).size;
     return QSize(qCeil(s.width()) + m.left() + m.right(), qCeil(s.height()) + m.top() + m.bottom());
 }
 
@@ -144,7 +145,8 @@ void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    const FlowResult result = flowArrange(flowItems(), inner.width(), m_spacing, m_lineSpacing, m_options);
+    const FlowResult result
+        = flowArrange(flowItems(), inner.width(), m_spacing, m_lineSpacing, m_options);
     for (int i = 0; i < m_items.size(); ++i) {
         const QRectF frame = result.frames.at(i);
         if (frame.isNull() && m_items[i]->widget()

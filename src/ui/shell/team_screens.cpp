@@ -1,19 +1,18 @@
 #include "team_screens.h"
 
+#include "agents/live_state/live_state_services.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
-#include "api/sign_in_services.h"
-#include "agents/live_state/live_state_services.h"
-#include "rooms/room_services.h"
-#include "teams/recommend/team_recommend_service.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "teams/recommend/team_recommend_service.h"
 #include "teams/team_services.h"
-#include "coordination/coordination_services.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/team_destination.h"
@@ -27,7 +26,7 @@
 #include "ui/teams/page/team_page_controller.h"
 
 TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardRouter &router,
-                                               QPointer<DetailCoordinator> coordinator)
+                                                QPointer<DetailCoordinator> coordinator)
 {
     RecipeStore *store = &recipes;
     DashboardRouter *routes = &router;
@@ -45,10 +44,10 @@ TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardR
         if (coordinator)
             coordinator->openRooms();
     };
-    handlers.onUseRecommendedTeam = [store, routes](const QString &name, const QString &lead,
-                                                    const QStringList &members) {
-        composeTeam(*store, *routes, name, members, lead);
-    };
+    handlers.onUseRecommendedTeam
+        = [store, routes](const QString &name, const QString &lead, const QStringList &members) {
+              composeTeam(*store, *routes, name, members, lead);
+          };
     return handlers;
 }
 
@@ -57,24 +56,19 @@ QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &rout
 {
     AppContext *app = &context;
     TeamServices &teams = context.teams();
-    TeamsHomeController::Services services {teams.recipes,
-                                            context.realtime().roster(),
-                                            context.liveState().working,
-                                            context.rooms().nav,
-                                            ui.firstRunOverlays(),
-                                            context.terminals().cliReadiness,
-                                            context.clock(),
-                                            CrewPreset::all(),
-                                            &teams.managedCoordinatorName};
+    TeamsHomeController::Services services {
+        teams.recipes,       context.realtime().roster(), context.liveState().working,
+        context.rooms().nav, ui.firstRunOverlays(),       context.terminals().cliReadiness,
+        context.clock(),     CrewPreset::all(),           &teams.managedCoordinatorName};
     services.refreshPersonaLibrary = [app] { app->teams().personaLibrary.refreshIfStale(); };
     auto *home = new TeamsHomeController(std::move(services),
                                          teamsHomeHandlers(teams.recipes, router, coordinator));
-    auto *recommender = new TeamRecommendService(
-        {context.terminals().cliReadiness, teams.catalog, teams.recipes,
-         context.terminals().cliInvoke, context.coordination().telemetry,
-         context.agentControl().localModel,
-         AgentControlServices::defaultLocalModel(context.defaults()),
-         teams.managedCoordinatorName});
+    auto *recommender
+        = new TeamRecommendService({context.terminals().cliReadiness, teams.catalog, teams.recipes,
+                                    context.terminals().cliInvoke, context.coordination().telemetry,
+                                    context.agentControl().localModel,
+                                    AgentControlServices::defaultLocalModel(context.defaults()),
+                                    teams.managedCoordinatorName});
     TeamsHomeSheets sheets {ui.helpLinks(), context.notificationHub(), {}};
     sheets.openCommunity = [app](QWidget *window) {
         CommunityGalleryView::present(app->signIn().api, app->teams().recipes, window);

@@ -19,7 +19,7 @@ struct DestinationContext;
 // store (led by the managed coordinator unless a recommendation names its lead) then managed by
 // the router, and rooms opened through the pane's coordinator.
 TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardRouter &router,
-                                               QPointer<DetailCoordinator> coordinator);
+                                                QPointer<DetailCoordinator> coordinator);
 // The teams home over the program's stores, with its own recommendation service and the
 // community gallery over the window.
 QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &router,

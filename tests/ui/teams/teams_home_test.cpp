@@ -137,43 +137,78 @@ TEST_P(PresenceTest, FollowsTheRosterAndTheRegistrysCurrency)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PresenceTest,
-    testing::Values(
-        PresenceCase {"noSeatOnline", {"ada"}, {rosterAgent("ada", "offline")}, std::nullopt,
-                      false, Presence::Offline},
-        PresenceCase {"statusDiffersInCase", {"ada"}, {rosterAgent("ada", "Online")},
-                      std::nullopt, false, Presence::Offline},
-        PresenceCase {"noStatus", {"ada"}, {rosterAgent("ada", std::nullopt)}, std::nullopt,
-                      false, Presence::Offline},
-        PresenceCase {"blankAndUnknownSeats", {"", "ghost"}, {rosterAgent("ada", "online")},
-                      std::nullopt, false, Presence::Offline},
-        PresenceCase {"oneOfflineOneOnlineWithoutEntry",
-                      {"bo", "ada"},
-                      {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
-                      std::nullopt,
-                      false,
-                      Presence::Online},
-        PresenceCase {"progress200sAgoIsCurrent",
-                      {"bo", "ada"},
-                      {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
-                      200,
-                      false,
-                      Presence::Working},
-        PresenceCase {"progress400sAgoIsNot",
-                      {"bo", "ada"},
-                      {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
-                      400,
-                      false,
-                      Presence::Online},
-        PresenceCase {"backgroundWait1300sAgoIsCurrent", {"ada"}, {rosterAgent("ada", "online")},
-                      1300, true, Presence::Working},
-        PresenceCase {"backgroundWait1400sAgoIsNot", {"ada"}, {rosterAgent("ada", "online")},
-                      1400, true, Presence::Online},
-        PresenceCase {"workingButOfflineCountsOffline", {"ada"}, {rosterAgent("ada", "offline")},
-                      10, false, Presence::Offline},
-        PresenceCase {"seatSpelledInOtherCaseResolves", {"ADA"}, {rosterAgent("ada", "online")},
-                      10, false, Presence::Working},
-        PresenceCase {"toolAliasResolves", {"claude-mcp"}, {rosterAgent("claude", "online")},
-                      std::nullopt, false, Presence::Online}),
+    testing::Values(PresenceCase {"noSeatOnline",
+                                  {"ada"},
+                                  {rosterAgent("ada", "offline")},
+                                  std::nullopt,
+                                  false,
+                                  Presence::Offline},
+                    PresenceCase {"statusDiffersInCase",
+                                  {"ada"},
+                                  {rosterAgent("ada", "Online")},
+                                  std::nullopt,
+                                  false,
+                                  Presence::Offline},
+                    PresenceCase {"noStatus",
+                                  {"ada"},
+                                  {rosterAgent("ada", std::nullopt)},
+                                  std::nullopt,
+                                  false,
+                                  Presence::Offline},
+                    PresenceCase {"blankAndUnknownSeats",
+                                  {"", "ghost"},
+                                  {rosterAgent("ada", "online")},
+                                  std::nullopt,
+                                  false,
+                                  Presence::Offline},
+                    PresenceCase {"oneOfflineOneOnlineWithoutEntry",
+                                  {"bo", "ada"},
+                                  {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
+                                  std::nullopt,
+                                  false,
+                                  Presence::Online},
+                    PresenceCase {"progress200sAgoIsCurrent",
+                                  {"bo", "ada"},
+                                  {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
+                                  200,
+                                  false,
+                                  Presence::Working},
+                    PresenceCase {"progress400sAgoIsNot",
+                                  {"bo", "ada"},
+                                  {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
+                                  400,
+                                  false,
+                                  Presence::Online},
+                    PresenceCase {"backgroundWait1300sAgoIsCurrent",
+                                  {"ada"},
+                                  {rosterAgent("ada", "online")},
+                                  1300,
+                                  true,
+                                  Presence::Working},
+                    PresenceCase {"backgroundWait1400sAgoIsNot",
+                                  {"ada"},
+                                  {rosterAgent("ada", "online")},
+                                  1400,
+                                  true,
+                                  Presence::Online},
+                    PresenceCase {"workingButOfflineCountsOffline",
+                                  {"ada"},
+                                  {rosterAgent("ada", "offline")},
+                                  10,
+                                  false,
+                                  Presence::Offline},
+                    PresenceCase {"seatSpelledInOtherCaseResolves",
+                                  {"ADA"},
+                                  {rosterAgent("ada", "online")},
+                                  10,
+                                  false,
+                                  Presence::Working},
+                    PresenceCase {"toolAliasResolves",
+                                  {"claude-mcp"},
+                                  {rosterAgent("claude", "online")},
+                                  std::nullopt,
+                                  false,
+                                  Presence::Online}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- the crews strip ---------------------------------------------------------------------
@@ -183,10 +218,9 @@ namespace {
 // A child of a fixed natural size that would take a narrower proposal (like wrapped text).
 FlowItem fixed(qreal w, qreal h = 10)
 {
-    return {[w, h](std::optional<qreal> width) {
-                return width ? QSizeF(*width, h * 2) : QSizeF(w, h);
-            },
-            false};
+    return {
+        [w, h](std::optional<qreal> width) { return width ? QSizeF(*width, h * 2) : QSizeF(w, h); },
+        false};
 }
 
 } // namespace
@@ -267,8 +301,8 @@ protected:
         store.library = {persona("ada", "Ada", "Lead writer", 3), persona("bo", "Bo", "Editor"),
                          persona("cy", "Cy", "Critic")};
         home = std::make_unique<TeamsHomeController>(
-            TeamsHomeController::Services {store, roster, working, nav, overlays, readiness,
-                                           clock, CrewPreset::all()},
+            TeamsHomeController::Services {store, roster, working, nav, overlays, readiness, clock,
+                                           CrewPreset::all()},
             TeamsHomeController::Handlers {
                 [this] { events << "compose"; },
                 [this](const QString &id) { events << "crew " + id; },
@@ -317,8 +351,9 @@ TEST_F(TeamsHomeModel, EmptyHomeAsksForAFirstTeam)
 {
     EXPECT_TRUE(home->isEmpty());
     EXPECT_EQ(home->title(), "Assemble your first team");
-    EXPECT_EQ(home->subtitle(), "A team is a cast you keep and deploy into rooms. Start from a "
-                                "ready-made crew, or build your own from the bench.");
+    EXPECT_EQ(home->subtitle(),
+              "A team is a cast you keep and deploy into rooms. Start from a "
+              "ready-made crew, or build your own from the bench.");
     EXPECT_EQ(home->savedSectionTitle(), "Start a team");
     EXPECT_EQ(home->savedSectionTrailing(), std::nullopt);
     EXPECT_FALSE(home->runningTeam());
@@ -368,15 +403,16 @@ TEST_F(TeamsHomeModel, RoomsOfTheRunningTeamRecentFirst)
     home->openFirstRoom();
     EXPECT_EQ(events, (QStringList {"rooms"}));
 
-    store.byRoom = {{"r-b", "night-desk"}, {"r-a", "night-desk"}, {"r-c", "night-desk"},
-                    {"r-x", "day-desk"}};
+    store.byRoom = {
+        {"r-b", "night-desk"}, {"r-a", "night-desk"}, {"r-c", "night-desk"}, {"r-x", "day-desk"}};
     nav.setRooms({room("r-a", "Alpha"), room("r-c", "Gamma")});
     nav.setRecentRoomIDs({"r-c", "r-x"});
     EXPECT_EQ(home->runningRooms(), (QStringList {"r-c", "r-a", "r-b"}));
     EXPECT_EQ(home->openTitle(), "Open Gamma");
     EXPECT_EQ(home->roomChipText(), "# Gamma +2");
-    EXPECT_EQ(home->openMenuEntries(),
-              (QList<QPair<QString, QString>> {{"r-c", "Gamma"}, {"r-a", "Alpha"}, {"r-b", "Room"}}));
+    EXPECT_EQ(
+        home->openMenuEntries(),
+        (QList<QPair<QString, QString>> {{"r-c", "Gamma"}, {"r-a", "Alpha"}, {"r-b", "Room"}}));
     home->openFirstRoom();
     EXPECT_EQ(events.last(), "room r-c");
 
@@ -393,8 +429,8 @@ TEST_F(TeamsHomeModel, SavedTeamsWithTheirPersonasAndLiveFlag)
     runNightDesk();
     AgentRecipe snapshot = persona("bo", "Bo (saved copy)", "Editor");
     store.saved[0].personaSnapshots = QMap<QString, AgentRecipe> {{"bo", snapshot}};
-    store.saved.append(SavedTeam {"coord", "Coordinated", "ondrel-managed", {"gone", "cy", "cy"},
-                                  std::nullopt});
+    store.saved.append(
+        SavedTeam {"coord", "Coordinated", "ondrel-managed", {"gone", "cy", "cy"}, std::nullopt});
     EXPECT_EQ(home->title(), "Your teams");
     EXPECT_EQ(home->subtitle(), "Your cast, grouped into teams you deploy into rooms.");
     EXPECT_EQ(home->savedSectionTitle(), "Your teams");

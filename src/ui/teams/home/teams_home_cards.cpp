@@ -36,7 +36,6 @@ QFont homeTracked(QFont f, qreal tracking)
 QFont liveBadgeFont()
 {
     QFont f = homeFont(10, QFont::Bold, true);
-    f.setPixelSize(0);
     f.setPointSizeF(9.5 * 72.0 / 96.0);
     return homeTracked(f, 0.6);
 }
@@ -70,11 +69,9 @@ QString homePersonaName(const AgentRecipe &persona)
 
 FlowStrip::FlowStrip(qreal spacing, QWidget *parent)
     : FlowLayout(spacing, spacing, parent, options)
-{
-}
+{ }
 
-FlowResult flowStripArrange(const QList<FlowItem> &items, std::optional<qreal> width,
-                            qreal spacing)
+FlowResult flowStripArrange(const QList<FlowItem> &items, std::optional<qreal> width, qreal spacing)
 {
     return flowArrange(items, width, spacing, spacing, FlowStrip::options);
 }
@@ -182,7 +179,8 @@ QString TeamCardContent::accessibleLabel() const
     QStringList names;
     for (const AgentRecipe &persona : personas)
         names.append(homePersonaName(persona));
-    return team.name + QStringLiteral(". ") + names.join(QStringLiteral(", ")) + QStringLiteral(".");
+    return team.name + QStringLiteral(". ") + names.join(QStringLiteral(", "))
+        + QStringLiteral(".");
 }
 
 namespace {
@@ -261,8 +259,9 @@ int TeamCard::personaLineHeight(int width) const
 int TeamCard::heightForWidth(int width) const
 {
     const int inner = qMax(1, width - 2 * homeCardPadding);
-    return homeCardPadding + 16 + 8 + (homeCardAvatar + 4) + 8 + QFontMetrics(homeFont(14, QFont::DemiBold)).height()
-        + 8 + personaLineHeight(inner) + 8 + 2 + QFontMetrics(homeFont(12)).height() + homeCardPadding;
+    return homeCardPadding + 16 + 8 + (homeCardAvatar + 4) + 8
+        + QFontMetrics(homeFont(14, QFont::DemiBold)).height() + 8 + personaLineHeight(inner) + 8
+        + 2 + QFontMetrics(homeFont(12)).height() + homeCardPadding;
 }
 
 QSize TeamCard::sizeHint() const
@@ -277,9 +276,8 @@ void TeamCard::paintEvent(QPaintEvent *)
     const bool live = m_content.live;
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(live ? Tokens::surface.resolve(this) : Tokens::card.resolve(this));
-    painter.setPen(QPen(live ? withAlpha(Tokens::accent.resolve(this), 0.55)
-                             : Tokens::hairline.resolve(this),
-                        1));
+    painter.setPen(QPen(
+        live ? withAlpha(Tokens::accent.resolve(this), 0.55) : Tokens::hairline.resolve(this), 1));
     painter.drawRoundedRect(frame, 16, 16);
     if (underMouse() || hasFocus()) {
         painter.setBrush(Qt::NoBrush);
@@ -313,7 +311,8 @@ void TeamCard::paintEvent(QPaintEvent *)
     const QColor edge = Tokens::card.resolve(this);
     for (int i = int(m_content.personas.size()) - 1; i >= 0; --i) {
         const AgentRecipe &persona = m_content.personas[i];
-        const QRectF circle(left + i * (homeCardAvatar - 10), y + 2, homeCardAvatar, homeCardAvatar);
+        const QRectF circle(left + i * (homeCardAvatar - 10), y + 2, homeCardAvatar,
+                            homeCardAvatar);
         paintPersonaAvatar(painter, circle, persona.avatar, colorFromHex(persona.colorHex), 1.5,
                            edge, 2);
     }
@@ -344,9 +343,10 @@ void TeamCard::paintEvent(QPaintEvent *)
         painter.setFont(room);
         painter.setPen(Tokens::accent.resolve(this));
         const int roomWidth = qMax(0, inner - leadWidth - 6);
-        painter.drawText(QRect(left + leadWidth + 6, y, roomWidth, footerHeight), Qt::AlignVCenter,
-                         QFontMetrics(room).elidedText(QStringLiteral("# ") + *m_content.deployedRoom,
-                                                       Qt::ElideRight, roomWidth));
+        painter.drawText(
+            QRect(left + leadWidth + 6, y, roomWidth, footerHeight), Qt::AlignVCenter,
+            QFontMetrics(room).elidedText(QStringLiteral("# ") + *m_content.deployedRoom,
+                                          Qt::ElideRight, roomWidth));
     } else {
         painter.drawText(QRect(left, y, inner, footerHeight), Qt::AlignVCenter,
                          m_content.footerText());
@@ -383,7 +383,10 @@ void NewTeamTile::paintEvent(QPaintEvent *)
     const QFont hint = homeFont(12);
     const int titleHeight = QFontMetrics(title).height();
     const int hintHeight = QFontMetrics(hint).height();
-    const int total = 24 + 4 + titleHeight + 4 + hintHeight;
+    const QString hintText = QStringLiteral("Start with a lead, add from the bench");
+    const QRect hintBox = QFontMetrics(hint).boundingRect(
+        QRect(0, 0, width() - 16, 2 * hintHeight), Qt::AlignHCenter | Qt::TextWordWrap, hintText);
+    const int total = 24 + 4 + titleHeight + 4 + hintBox.height();
     int y = (height() - total) / 2;
     const QColor secondary = Tokens::inkSecondary.resolve(this);
     paintKitIcon(painter, QRectF((width() - 24) / 2.0, y, 24, 24), QStringLiteral("plus"),
@@ -396,9 +399,8 @@ void NewTeamTile::paintEvent(QPaintEvent *)
     y += titleHeight + 4;
     painter.setFont(hint);
     painter.setPen(Tokens::inkTertiary.resolve(this));
-    painter.drawText(QRect(4, y, width() - 8, hintHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                     QFontMetrics(hint).elidedText(QStringLiteral("Start with a lead, add from the bench"),
-                                                   Qt::ElideRight, width() - 8));
+    painter.drawText(QRect(8, y, width() - 16, hintBox.height()),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, hintText);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,8 +459,9 @@ void CrewTile::paintEvent(QPaintEvent *)
     const QColor edge = Tokens::surface.resolve(this);
     for (int i = int(m_members.size()) - 1; i >= 0; --i) {
         const AgentRecipe &member = m_members[i];
-        paintPersonaAvatar(painter, QRectF(x + i * (homeCrewAvatar - 6), top, homeCrewAvatar, homeCrewAvatar),
-                           member.avatar, colorFromHex(member.colorHex), 1, edge, 1.5);
+        paintPersonaAvatar(
+            painter, QRectF(x + i * (homeCrewAvatar - 6), top, homeCrewAvatar, homeCrewAvatar),
+            member.avatar, colorFromHex(member.colorHex), 1, edge, 1.5);
     }
     if (!m_members.isEmpty())
         x += homeCrewAvatar + (int(m_members.size()) - 1) * (homeCrewAvatar - 6) + 8;
@@ -542,7 +545,8 @@ QSize HomeActionButton::sizeHint() const
 {
     const int vertical = m_look == Look::Prominent || m_look == Look::Plain ? 9 : 8;
     const QFontMetrics metrics(homeFont(13, QFont::DemiBold));
-    return {12 + 12 + 6 + metrics.horizontalAdvance(text()) + (m_menu ? 20 : 0) + 12,
+    // A pixel of slack: the title is measured again when drawn.
+    return {12 + 12 + 6 + metrics.horizontalAdvance(text()) + 2 + (m_menu ? 20 : 0) + 12,
             vertical * 2 + metrics.height()};
 }
 
@@ -597,7 +601,7 @@ void HomeActionButton::paintEvent(QPaintEvent *)
     const QFont title = homeFont(13, QFont::DemiBold);
     const QFontMetrics metrics(title);
     const int menuWidth = m_menu ? 20 : 0;
-    const int available = width() - 24 - 18 - menuWidth;
+    const int available = width() - 24 - 18 - menuWidth + 2;
     const QString shown = metrics.elidedText(text(), Qt::ElideRight, qMax(0, available));
     const int content = 12 + 6 + metrics.horizontalAdvance(shown);
     const bool fills = m_look == Look::Prominent || m_look == Look::Plain;
@@ -627,8 +631,7 @@ void HomeActionButton::paintEvent(QPaintEvent *)
 
 CastCell::CastCell(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void CastCell::setMember(const TeamsHomeController::CastMember &member)
 {

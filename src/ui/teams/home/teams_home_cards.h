@@ -213,8 +213,8 @@ private:
 };
 
 // The dot at an avatar's bottom-trailing corner: green online, amber working, grey offline.
-void paintPresenceDot(QPainter &painter, const QRectF &avatar, TeamsHomeController::Presence presence,
-                      const QWidget *widget);
+void paintPresenceDot(QPainter &painter, const QRectF &avatar,
+                      TeamsHomeController::Presence presence, const QWidget *widget);
 // A persona's round picture in `rect`, ringed in its colour just outside.
 void paintPersonaAvatar(QPainter &painter, const QRectF &rect, int avatar, const QColor &ring,
                         qreal ringWidth, const QColor &outline, qreal outlineWidth);

@@ -34,11 +34,11 @@ TeamsHomeController::TeamsHomeController(Services services, Handlers handlers, Q
     , m_handlers(std::move(handlers))
 {
     RecipeStore &store = m_services.store;
-    for (auto signal : {&RecipeStore::savedTeamsChanged, &RecipeStore::deployedTeamsChanged,
-                        &RecipeStore::teamByRoomChanged, &RecipeStore::currentTeamIdChanged,
-                        &RecipeStore::seatsChanged, &RecipeStore::bundledChanged,
-                        &RecipeStore::customChanged, &RecipeStore::avatarBindingsChanged,
-                        &RecipeStore::retiredAgentsChanged})
+    for (auto signal :
+         {&RecipeStore::savedTeamsChanged, &RecipeStore::deployedTeamsChanged,
+          &RecipeStore::teamByRoomChanged, &RecipeStore::currentTeamIdChanged,
+          &RecipeStore::seatsChanged, &RecipeStore::bundledChanged, &RecipeStore::customChanged,
+          &RecipeStore::avatarBindingsChanged, &RecipeStore::retiredAgentsChanged})
         connect(&store, signal, this, &TeamsHomeController::changed);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &TeamsHomeController::changed);
@@ -51,9 +51,10 @@ TeamsHomeController::TeamsHomeController(Services services, Handlers handlers, Q
 
 TeamsHomeController::~TeamsHomeController() = default;
 
-TeamsHomeController::Presence
-TeamsHomeController::presence(const QStringList &seats, const QList<DiscussionAgent> &agents,
-                              const AgentWorkingRegistry &working, const QDateTime &now)
+TeamsHomeController::Presence TeamsHomeController::presence(const QStringList &seats,
+                                                            const QList<DiscussionAgent> &agents,
+                                                            const AgentWorkingRegistry &working,
+                                                            const QDateTime &now)
 {
     QStringList online;
     for (const QString &seat : seats) {
@@ -74,8 +75,7 @@ TeamsHomeController::presence(const QStringList &seats, const QList<DiscussionAg
 
 TeamsHomeController::Presence TeamsHomeController::presence(const QStringList &seats) const
 {
-    return presence(seats, m_services.roster.agents(), m_services.working,
-                    m_services.clock.now());
+    return presence(seats, m_services.roster.agents(), m_services.working, m_services.clock.now());
 }
 
 std::optional<DeployedTeam> TeamsHomeController::runningTeam() const
@@ -157,8 +157,7 @@ QList<AgentRecipe> TeamsHomeController::teamPersonas(const SavedTeam &team) cons
         // The team's own copy wins over the library's persona of the same id.
         if (team.personaSnapshots && team.personaSnapshots->contains(id))
             personas.append(team.personaSnapshots->value(id));
-        else if (std::optional<AgentRecipe> found
-                 = findRecipe(id, library, m_services.managedName))
+        else if (std::optional<AgentRecipe> found = findRecipe(id, library, m_services.managedName))
             personas.append(*found);
     }
     return personas;

@@ -145,8 +145,8 @@ QWidget *TeamsHomeView::buildHeader()
 
     auto *eyebrow = new QHBoxLayout;
     eyebrow->setSpacing(10);
-    auto *label = new TWText(QStringLiteral("TEAMS"), TypeToken {11, QFont::Normal, true},
-                             Tokens::accent);
+    auto *label
+        = new TWText(QStringLiteral("TEAMS"), TypeToken {11, QFont::Normal, true}, Tokens::accent);
     label->setTracking(2);
     eyebrow->addWidget(label);
     auto *rule = new TWDivider(Qt::Horizontal);
@@ -170,16 +170,16 @@ QWidget *TeamsHomeView::buildHeader()
     texts->addWidget(m_subtitle);
     second->addLayout(texts, 1);
 
-    m_community = new HomeActionButton(QStringLiteral("person.2"),
-                                       QStringLiteral("Browse the community"),
-                                       HomeActionButton::Look::Quiet);
+    m_community
+        = new HomeActionButton(QStringLiteral("person.2"), QStringLiteral("Browse the community"),
+                               HomeActionButton::Look::Quiet);
     m_community->setObjectName(QStringLiteral("teamsHome.community"));
     m_community->setToolTip(QStringLiteral("Share your personas and adopt others'"));
     connect(m_community, &QAbstractButton::clicked, this,
             [this] { m_sheets.openCommunity(window()); });
-    m_recommend = new HomeActionButton(QStringLiteral("sparkles"),
-                                       QStringLiteral("Recommend a team"),
-                                       HomeActionButton::Look::Quiet);
+    m_recommend
+        = new HomeActionButton(QStringLiteral("sparkles"), QStringLiteral("Recommend a team"),
+                               HomeActionButton::Look::Quiet);
     m_recommend->setObjectName(QStringLiteral("teamsHome.recommend"));
     m_recommend->setToolTip(
         QStringLiteral("Tell your lead what the team is for and get three casts to pick from"));
@@ -362,8 +362,8 @@ void TeamsHomeView::refreshSaved()
     }
     for (qsizetype i = 0; i < teams.size(); ++i) {
         const SavedTeam &team = teams[i];
-        m_teamCards[i]->setContent({team, m_home.teamPersonas(team), m_home.isLive(team),
-                                    m_home.deployedRoomTitle(team)});
+        m_teamCards[i]->setContent(
+            {team, m_home.teamPersonas(team), m_home.isLive(team), m_home.deployedRoomTitle(team)});
     }
 }
 
