@@ -48,7 +48,7 @@ TEST(AwaitArguments, TheCliRunnersAwaitOnlyNames)
 {
     for (const char *relative :
          {"src/agents/adapters/cli_invoke.cpp", "src/agents/adapters/cli_one_shot.cpp",
-          "src/agents/adapters/cli_probes.cpp"}) {
+          "src/agents/adapters/cli_probes.cpp", "src/teams/recommend/team_recommend_service.cpp"}) {
         QFile file(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/")
                                               + QString::fromUtf8(relative)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative;

@@ -27,7 +27,15 @@ struct TeamRecommendService::Turn
 TeamRecommendService::TeamRecommendService(Around around, QObject *parent)
     : QObject(parent)
     , m_s(around)
-{ }
+{
+    // Who may lead and be cast follows the store and the tools' readiness.
+    connect(&m_s.readiness, &CLIReadinessStore::readinessChanged, this,
+            &TeamRecommendService::changed);
+    connect(&m_s.readiness, &CLIReadinessStore::modelsChanged, this,
+            &TeamRecommendService::changed);
+    connect(&m_s.recipes, &RecipeStore::bundledChanged, this, &TeamRecommendService::changed);
+    connect(&m_s.recipes, &RecipeStore::customChanged, this, &TeamRecommendService::changed);
+}
 
 TeamRecommendService::~TeamRecommendService()
 {
@@ -216,9 +224,11 @@ QCoro::Task<> TeamRecommendService::run(QPointer<TeamRecommendService> self, Tur
     if (turn.launch) {
         // The invoker outlives the teams home; the service may not.
         CLIInvoke &invoke = self->m_s.invoke;
+        const LaunchSpec launch = *turn.launch;
+        // Every argument a name: GCC 12 destroys temporaries of a co_await expression twice.
         const std::optional<QString> answer
             = co_await CLIOneShot::run(invoke, turn.kind, turn.model, turn.effort,
-                                       turn.systemPrompt, turn.prompt, *turn.launch, cancellation);
+                                       turn.systemPrompt, turn.prompt, launch, cancellation);
         if (!self || TallowinKit::isCancelled(cancellation))
             co_return;
         if (answer && !answer->trimmed().isEmpty()) {
@@ -234,8 +244,10 @@ QCoro::Task<> TeamRecommendService::run(QPointer<TeamRecommendService> self, Tur
     const QList<InferenceChatMessage> messages {
         {InferenceChatMessage::Role::system, turn.systemPrompt},
         {InferenceChatMessage::Role::user, turn.prompt}};
-    const std::optional<QString> reply
-        = co_await local.reply(self->m_s.localModelId, messages, std::nullopt, {});
+    const QString model = self->m_s.localModelId;
+    const std::optional<QJsonArray> noSchemas;
+    const LocalAgentSupport::ToolRunner noRunner;
+    const std::optional<QString> reply = co_await local.reply(model, messages, noSchemas, noRunner);
     if (!self || TallowinKit::isCancelled(cancellation))
         co_return;
     if (reply && !reply->trimmed().isEmpty())

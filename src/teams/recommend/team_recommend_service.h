@@ -86,7 +86,7 @@ public:
     void reset();
 
 Q_SIGNALS:
-    // Any published field changed.
+    // Any published field changed, or who may lead or be cast.
     void changed();
 
 private:

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "teams/recommend/team_recommend_service.h"
 
 #include <QPointer>
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 class HelpLinks;
 class QGraphicsBlurEffect;
 class QPropertyAnimation;
 class RecipeStore;
-class TeamRecommendService;
 
 // The in-window panel of "Recommend a team" over the service's state: what the team is for,
 // the lead's question, then the lead's three teams as cards. It keeps no state of its own and
@@ -46,6 +49,11 @@ public:
     void dismiss();
 
     static constexpr qreal blurRadius = 3.5;
+    static constexpr int fadeMs = 200;
+
+    // The panel's widest: on the purpose and question steps, and on the recommendations step.
+    static constexpr int panelWidth = 720;
+    static constexpr int widePanelWidth = 1040;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,18 +63,34 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    struct Parts;
     class Panel;
+    void buildPanel();
+    QWidget *buildHeader();
+    QWidget *buildPurposeStep();
+    QWidget *buildQuestionStep();
+    QWidget *buildRecommendationsStep();
+    QWidget *buildFooter();
+    void applyColors();
     void cover();
     void uncover();
+    void place();
     void refresh();
+    void refreshLeadMenu();
+    void refreshCards();
+    // Presses the step's primary button when it is enabled; true when it was pressed.
+    bool pressPrimary();
 
     TeamRecommendService &m_service;
     const RecipeStore &m_recipes;
     HelpLinks &m_help;
     Handlers m_handlers;
     QPointer<QWidget> m_covered;
+    std::unique_ptr<Parts> m_parts;
     Panel *m_panel = nullptr;
     QPointer<QGraphicsBlurEffect> m_blur;
     QPropertyAnimation *m_fade = nullptr;
+    QPropertyAnimation *m_resize = nullptr;
+    std::optional<TeamRecommendService::Step> m_placedStep;
     bool m_dismissing = false;
 };
