@@ -1,4 +1,5 @@
 #include "board_objects.h"
+#include "community_personas.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
@@ -556,6 +557,82 @@ TEST_F(LocalCloudTest, aDeletedObjectIsNeitherListedNorFound)
     EXPECT_EQ(call("GET", base + "/" + id).status, 404);
     EXPECT_TRUE(call("GET", base).json.value("data").toArray().isEmpty());
     EXPECT_EQ(call("PATCH", base + "/" + id, {{"deleted", true}}).status, 404);
+}
+
+TEST_F(LocalCloudTest, communityPersonasKeepHandlesLikesPerUserReviewAndATrendingOrder)
+{
+    cloud->state().addUserToken("other-token", {"user_other", "other@example.com"});
+    const QList<std::pair<QByteArray, QByteArray>> other {{"Authorization", "Bearer other-token"}};
+    auto &community = cloud->state().area<LocalCloud::CommunityPersonas>();
+
+    EXPECT_TRUE(data(call("GET", "/api/me/handle")).value("handle").isNull());
+    for (const char *refused : {"ab", "has space", "abcdefghijklmnopqrstu", "d\u00e9j\u00e0"})
+        EXPECT_EQ(call("PUT", "/api/me/handle", {{"handle", QString::fromUtf8(refused)}}).status,
+                  422)
+            << refused;
+    EXPECT_EQ(call("PUT", "/api/me/handle", {{"handle", "Maker_1"}}).status, 200);
+    EXPECT_EQ(call("PUT", "/api/me/handle", {{"handle", "maker_1"}}, other).status, 409);
+    EXPECT_EQ(data(call("GET", "/api/me/handle")).value("handle"), "Maker_1");
+
+    const QJsonObject recipe {{"id", "scout"}, {"name", "Scout"}};
+    const Reply published = call("POST", "/api/community/personas", {{"recipe", recipe}});
+    EXPECT_EQ(published.status, 201);
+    const QString first = data(published).value("id").toString();
+    EXPECT_EQ(data(published).value("status"), "pending");
+    const QString second = data(call("POST", "/api/community/personas", {{"recipe", recipe}}))
+                               .value("id")
+                               .toString();
+    EXPECT_EQ(call("POST", "/api/community/personas", {{"recipe", QJsonObject()}}).status, 400);
+    // Pending entries are neither listed nor liked.
+    EXPECT_TRUE(data(call("GET", "/api/community/personas?sort=trending"))
+                    .value("personas")
+                    .toArray()
+                    .isEmpty());
+    EXPECT_EQ(call("POST", "/api/community/personas/" + first + "/like").status, 404);
+    EXPECT_EQ(call("GET", "/api/community/personas?sort=newest").status, 400);
+
+    ASSERT_TRUE(community.publish(first));
+    ASSERT_TRUE(community.publish(second));
+    const auto order = [&] {
+        QStringList ids;
+        for (const QJsonValue &card :
+             data(call("GET", "/api/community/personas?sort=trending")).value("personas").toArray())
+            ids << card.toObject().value("id").toString();
+        return ids;
+    };
+    EXPECT_EQ(order(), QStringList({first, second}));
+    const QJsonObject liked = data(call("POST", "/api/community/personas/" + second + "/like"));
+    EXPECT_EQ(liked, (QJsonObject {{"liked", true}, {"likeCount", 1}}));
+    EXPECT_EQ(data(call("POST", "/api/community/personas/" + second + "/like", {}, other)),
+              (QJsonObject {{"liked", true}, {"likeCount", 2}}));
+    EXPECT_EQ(data(call("POST", "/api/community/personas/" + second + "/like")),
+              (QJsonObject {{"liked", false}, {"likeCount", 1}}));
+    EXPECT_EQ(order(), QStringList({second, first}));
+    EXPECT_EQ(data(call("POST", "/api/community/personas/" + first + "/adopt")),
+              (QJsonObject {{"installCount", 1}}));
+    EXPECT_EQ(data(call("POST", "/api/community/personas/" + first + "/adopt")),
+              (QJsonObject {{"installCount", 2}}));
+    EXPECT_EQ(order(), QStringList({first, second}));
+
+    ASSERT_TRUE(community.reject(second, QStringLiteral("Too close to another")));
+    const QJsonArray mine
+        = data(call("GET", "/api/community/personas/mine")).value("personas").toArray();
+    ASSERT_EQ(mine.size(), 2);
+    EXPECT_EQ(mine[1].toObject().value("status"), "rejected");
+    EXPECT_EQ(mine[1].toObject().value("reviewNotes"), "Too close to another");
+    EXPECT_EQ(mine[1].toObject().value("authorHandle"), "Maker_1");
+    EXPECT_TRUE(data(call("GET", "/api/community/personas/mine", {}, other))
+                    .value("personas")
+                    .toArray()
+                    .isEmpty());
+
+    community.omittedKey = QStringLiteral("createdAt");
+    EXPECT_FALSE(data(call("GET", "/api/community/personas/mine"))
+                     .value("personas")
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .contains("createdAt"));
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace LocalCloud {
+
+class CloudState;
+
+// Personas users share with each other, with their public handles. Records use camelCase keys.
+// Reach it as state.area<CommunityPersonas>(); tests seed entries and move them through review.
+struct CommunityPersonas
+{
+    struct Entry
+    {
+        QString id;
+        QString authorUserId;
+        QJsonObject recipe;
+        QString status = QStringLiteral("pending"); // "pending", "published" or "rejected"
+        std::optional<QString> reviewNotes;
+        QSet<QString> likedBy; // user ids
+        int installCount = 0;
+        QString createdAt;
+        qint64 sequence = 0; // publication order, the tie-break of "trending"
+    };
+
+    QHash<QString, QString> handleByUser;
+    QList<Entry> entries;
+    qint64 nextSequence = 0;
+    // A key left out of every card and submission served, to check how clients take a record
+    // that lacks it.
+    std::optional<QString> omittedKey;
+
+    // A new entry by `authorUserId`; `id` empty: one is made. The entry as stored.
+    Entry &add(CloudState &state, const QString &authorUserId, const QJsonObject &recipe,
+               const QString &status = QStringLiteral("pending"), QString id = {});
+    Entry *find(const QString &id);
+    // Review outcomes; false for an unknown entry.
+    bool publish(const QString &id);
+    bool reject(const QString &id, const std::optional<QString> &notes);
+
+    // The gallery order: likes and adoptions together, highest first; then the earlier
+    // publication.
+    QList<const Entry *> trending() const;
+    QJsonObject cardJson(const Entry &entry, const QString &viewerUserId) const;
+    // A submission with the card's keys as well.
+    QJsonObject submissionJson(const Entry &entry, const QString &viewerUserId) const;
+    // Whether a handle has 3 to 20 letters, digits or underscores.
+    static bool isValidHandle(const QString &handle);
+};
+
+} // namespace LocalCloud

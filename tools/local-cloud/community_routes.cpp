@@ -1,0 +1,234 @@
+// Community personas and the users' public handles.
+#include "community_personas.h"
+#include "local_cloud_server.h"
+#include "replies.h"
+#include "routes.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace LocalCloud {
+
+CommunityPersonas::Entry &CommunityPersonas::add(CloudState &state, const QString &authorUserId,
+                                                 const QJsonObject &recipe, const QString &status,
+                                                 QString id)
+{
+    Entry entry;
+    entry.id = id.isEmpty() ? state.newId(QStringLiteral("cp_")) : std::move(id);
+    entry.authorUserId = authorUserId;
+    entry.recipe = recipe;
+    entry.status = status;
+    entry.createdAt = state.timestamp();
+    entry.sequence = nextSequence++;
+    entries.append(std::move(entry));
+    return entries.last();
+}
+
+CommunityPersonas::Entry *CommunityPersonas::find(const QString &id)
+{
+    for (Entry &entry : entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool CommunityPersonas::publish(const QString &id)
+{
+    Entry *entry = find(id);
+    if (!entry)
+        return false;
+    entry->status = QStringLiteral("published");
+    entry->reviewNotes.reset();
+    return true;
+}
+
+bool CommunityPersonas::reject(const QString &id, const std::optional<QString> &notes)
+{
+    Entry *entry = find(id);
+    if (!entry)
+        return false;
+    entry->status = QStringLiteral("rejected");
+    entry->reviewNotes = notes;
+    return true;
+}
+
+QList<const CommunityPersonas::Entry *> CommunityPersonas::trending() const
+{
+    QList<const Entry *> published;
+    for (const Entry &entry : entries) {
+        if (entry.status == QLatin1String("published"))
+            published.append(&entry);
+    }
+    std::stable_sort(published.begin(), published.end(), [](const Entry *a, const Entry *b) {
+        const qint64 scoreA = a->likedBy.size() + a->installCount;
+        const qint64 scoreB = b->likedBy.size() + b->installCount;
+        if (scoreA != scoreB)
+            return scoreA > scoreB;
+        return a->sequence < b->sequence;
+    });
+    return published;
+}
+
+QJsonObject CommunityPersonas::cardJson(const Entry &entry, const QString &viewerUserId) const
+{
+    QJsonObject card {{QStringLiteral("id"), entry.id},
+                      {QStringLiteral("recipe"), entry.recipe},
+                      {QStringLiteral("likeCount"), entry.likedBy.size()},
+                      {QStringLiteral("installCount"), entry.installCount},
+                      {QStringLiteral("likedByMe"), entry.likedBy.contains(viewerUserId)},
+                      {QStringLiteral("status"), entry.status},
+                      {QStringLiteral("createdAt"), entry.createdAt}};
+    const QString handle = handleByUser.value(entry.authorUserId);
+    card.insert(QStringLiteral("authorHandle"), handle.isEmpty() ? QJsonValue() : handle);
+    if (omittedKey)
+        card.remove(*omittedKey);
+    return card;
+}
+
+QJsonObject CommunityPersonas::submissionJson(const Entry &entry, const QString &viewerUserId) const
+{
+    QJsonObject submission = cardJson(entry, viewerUserId);
+    if (!omittedKey || *omittedKey != QLatin1String("reviewNotes"))
+        submission.insert(QStringLiteral("reviewNotes"),
+                          entry.reviewNotes ? QJsonValue(*entry.reviewNotes) : QJsonValue());
+    return submission;
+}
+
+bool CommunityPersonas::isValidHandle(const QString &handle)
+{
+    if (handle.size() < 3 || handle.size() > 20)
+        return false;
+    return std::all_of(handle.begin(), handle.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || c == u'_';
+    });
+}
+
+namespace {
+
+using Entry = CommunityPersonas::Entry;
+
+QJsonObject handleJson(const QString &handle)
+{
+    return {{QStringLiteral("handle"), handle.isEmpty() ? QJsonValue() : QJsonValue(handle)}};
+}
+
+HttpResponse listGallery(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    const std::optional<QString> sort = request.queryValue(QStringLiteral("sort"));
+    if (sort && *sort != QLatin1String("trending"))
+        return badRequest(request, QStringLiteral("The only sort is \"trending\"."));
+    const CommunityPersonas &community = state.area<CommunityPersonas>();
+    QJsonArray cards;
+    for (const Entry *entry : community.trending())
+        cards.append(community.cardJson(*entry, caller.userId));
+    return ok(request, QJsonObject {{QStringLiteral("personas"), cards}});
+}
+
+HttpResponse listMine(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    const CommunityPersonas &community = state.area<CommunityPersonas>();
+    QJsonArray submissions;
+    for (const Entry &entry : community.entries) {
+        if (entry.authorUserId == caller.userId)
+            submissions.append(community.submissionJson(entry, caller.userId));
+    }
+    return ok(request, QJsonObject {{QStringLiteral("personas"), submissions}});
+}
+
+HttpResponse publishPersona(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    const QJsonObject recipe
+        = request.jsonBody().value_or(QJsonObject()).value(QStringLiteral("recipe")).toObject();
+    if (!recipe.value(QStringLiteral("id")).isString()
+        || !recipe.value(QStringLiteral("name")).isString())
+        return badRequest(request, QStringLiteral("A persona to publish needs an id and a name."));
+    const Entry &entry = state.area<CommunityPersonas>().add(state, caller.userId, recipe);
+    return ok(
+        request,
+        QJsonObject {{QStringLiteral("id"), entry.id}, {QStringLiteral("status"), entry.status}},
+        {}, 201);
+}
+
+// Only published entries can be liked or adopted.
+Entry *publishedEntry(CloudState &state, const HttpRequest &request)
+{
+    Entry *entry = state.area<CommunityPersonas>().find(request.param(QStringLiteral("id")));
+    return entry && entry->status == QLatin1String("published") ? entry : nullptr;
+}
+
+HttpResponse toggleLike(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    Entry *entry = publishedEntry(state, request);
+    if (!entry)
+        return notFound(request, QStringLiteral("No such community persona."));
+    const bool liked = !entry->likedBy.contains(caller.userId);
+    if (liked)
+        entry->likedBy.insert(caller.userId);
+    else
+        entry->likedBy.remove(caller.userId);
+    return ok(request,
+              QJsonObject {{QStringLiteral("liked"), liked},
+                           {QStringLiteral("likeCount"), entry->likedBy.size()}});
+}
+
+HttpResponse adopt(CloudState &state, const HttpRequest &request, const Caller &)
+{
+    Entry *entry = publishedEntry(state, request);
+    if (!entry)
+        return notFound(request, QStringLiteral("No such community persona."));
+    ++entry->installCount;
+    return ok(request, QJsonObject {{QStringLiteral("installCount"), entry->installCount}});
+}
+
+HttpResponse readHandle(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    return ok(request,
+              handleJson(state.area<CommunityPersonas>().handleByUser.value(caller.userId)));
+}
+
+HttpResponse writeHandle(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    const QJsonValue value
+        = request.jsonBody().value_or(QJsonObject()).value(QStringLiteral("handle"));
+    const QString handle = value.toString();
+    if (!value.isString() || !CommunityPersonas::isValidHandle(handle))
+        return failure(request, 422, QStringLiteral("invalid_handle"),
+                       QStringLiteral("A handle has 3 to 20 letters, digits or underscores."));
+    QHash<QString, QString> &handles = state.area<CommunityPersonas>().handleByUser;
+    for (auto it = handles.cbegin(); it != handles.cend(); ++it) {
+        if (it.key() != caller.userId && it.value().compare(handle, Qt::CaseInsensitive) == 0)
+            return failure(request, 409, QStringLiteral("handle_taken"),
+                           QStringLiteral("That handle is taken."));
+    }
+    handles.insert(caller.userId, handle);
+    return ok(request, handleJson(handle));
+}
+
+} // namespace
+
+void registerCommunityRoutes(LocalCloudServer &server)
+{
+    CloudState &state = server.state();
+    Router &router = server.router();
+    using R = const HttpRequest &;
+    using C = const Caller &;
+    router.add("GET", QStringLiteral("/api/community/personas"),
+               [&state](R r, C c) { return listGallery(state, r, c); });
+    router.add("POST", QStringLiteral("/api/community/personas"),
+               [&state](R r, C c) { return publishPersona(state, r, c); });
+    router.add("GET", QStringLiteral("/api/community/personas/mine"),
+               [&state](R r, C c) { return listMine(state, r, c); });
+    router.add("POST", QStringLiteral("/api/community/personas/{id}/like"),
+               [&state](R r, C c) { return toggleLike(state, r, c); });
+    router.add("POST", QStringLiteral("/api/community/personas/{id}/adopt"),
+               [&state](R r, C c) { return adopt(state, r, c); });
+    router.add("GET", QStringLiteral("/api/me/handle"),
+               [&state](R r, C c) { return readHandle(state, r, c); });
+    router.add("PUT", QStringLiteral("/api/me/handle"),
+               [&state](R r, C c) { return writeHandle(state, r, c); });
+}
+
+} // namespace LocalCloud
