@@ -4,14 +4,11 @@
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
-#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
-#include "coordination/coordination_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
-#include "teams/recommend/team_recommend_service.h"
 #include "teams/team_services.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
@@ -24,6 +21,7 @@
 #include "ui/teams/home/teams_home_view.h"
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/page/team_page_controller.h"
+#include "ui/teams/recommend/team_recommend_program.h"
 
 TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardRouter &router,
                                                 QPointer<DetailCoordinator> coordinator)
@@ -63,12 +61,7 @@ QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &rout
     services.refreshPersonaLibrary = [app] { app->teams().personaLibrary.refreshIfStale(); };
     auto *home = new TeamsHomeController(std::move(services),
                                          teamsHomeHandlers(teams.recipes, router, coordinator));
-    auto *recommender
-        = new TeamRecommendService({context.terminals().cliReadiness, teams.catalog, teams.recipes,
-                                    context.terminals().cliInvoke, context.coordination().telemetry,
-                                    context.agentControl().localModel,
-                                    AgentControlServices::defaultLocalModel(context.defaults()),
-                                    teams.managedCoordinatorName});
+    auto *recommender = new TeamRecommendService(programRecommendAround(context));
     TeamsHomeSheets sheets {ui.helpLinks(), context.notificationHub(), {}};
     sheets.openCommunity = [app](QWidget *window) {
         CommunityGalleryView::present(app->signIn().api, app->teams().recipes, window);

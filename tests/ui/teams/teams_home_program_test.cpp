@@ -8,11 +8,8 @@
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/ports/terminal_recorders.h"
-#include "agents/terminal_services.h"
-#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
-#include "coordination/coordination_services.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -39,6 +36,7 @@
 #include "ui/teams/home/teams_home_view.h"
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/recommend/team_recommend_overlay.h"
+#include "ui/teams/recommend/team_recommend_program.h"
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>
@@ -285,12 +283,7 @@ protected:
              [this](const QString &name, const QString &leadId, const QStringList &members) {
                  events << "use " + name + " " + leadId + " " + members.join(",");
              }});
-        recommender = new TeamRecommendService(
-            {context.terminals().cliReadiness, context.teams().catalog, recipes(),
-             context.terminals().cliInvoke, context.coordination().telemetry,
-             context.agentControl().localModel,
-             AgentControlServices::defaultLocalModel(context.defaults()),
-             context.teams().managedCoordinatorName});
+        recommender = new TeamRecommendService(programRecommendAround(context));
         host = std::make_unique<QWidget>();
         host->resize(1180, 900);
         auto *layout = new QVBoxLayout(host.get());
