@@ -440,7 +440,8 @@ QSize CrewTile::sizeHint() const
         : homeCrewAvatar + (int(m_members.size()) - 1) * (homeCrewAvatar - 6) + 8;
     const int texts = qMax(homeTextWidth(homeFont(13, QFont::DemiBold), m_crew.name),
                            homeTextWidth(homeFont(11), rolesLine()));
-    return {9 + avatars + texts + 13, homeCrewHeight};
+    // A pixel of slack: the texts are measured again when drawn.
+    return {9 + avatars + texts + 2 + 13, homeCrewHeight};
 }
 
 void CrewTile::paintEvent(QPaintEvent *)
@@ -471,7 +472,7 @@ void CrewTile::paintEvent(QPaintEvent *)
     const int nameHeight = QFontMetrics(name).height();
     const int rolesHeight = QFontMetrics(roles).height();
     const int textTop = (height() - nameHeight - rolesHeight) / 2;
-    const int available = width() - x - 13;
+    const int available = width() - x - 13 + 2;
     painter.setFont(name);
     painter.setPen(Tokens::ink.resolve(this));
     painter.drawText(QRect(x, textTop, available, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
