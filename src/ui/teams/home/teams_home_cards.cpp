@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QToolTip>
 
 namespace {
 
@@ -245,6 +246,26 @@ void TeamCard::setContent(const TeamCardContent &content)
     setText(content.team.name);
     updateGeometry();
     update();
+}
+
+bool TeamCard::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+        const int top = homeCardPadding + 16 + 8 + 2;
+        // The first persona is drawn on top, so it answers first where avatars overlap.
+        for (int i = 0; i < m_content.personas.size(); ++i) {
+            const QRect circle(homeCardPadding + i * (homeCardAvatar - 10), top, homeCardAvatar,
+                               homeCardAvatar);
+            if (circle.contains(at)) {
+                const AgentRecipe &persona = m_content.personas[i];
+                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                                   persona.name + QStringLiteral(" — ") + persona.role, this);
+                return true;
+            }
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 int TeamCard::personaLineHeight(int width) const

@@ -82,6 +82,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Over an avatar: the persona's name and role; elsewhere the card's own tooltip.
+    bool event(QEvent *event) override;
 
 private:
     int personaLineHeight(int width) const;

@@ -335,7 +335,9 @@ void TeamsHomeView::refreshRunning()
     const QList<QPair<QString, QString>> entries = m_home.openMenuEntries();
     m_openMenu->clear();
     for (const auto &[room, title] : entries) {
-        QAction *action = m_openMenu->addAction(title);
+        // A room's title is plain text, never a mnemonic.
+        QAction *action
+            = m_openMenu->addAction(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
         connect(action, &QAction::triggered, &m_home, [this, id = room] { m_home.openRoom(id); });
     }
     m_openRoom->setMenu(entries.isEmpty() ? nullptr : m_openMenu);
