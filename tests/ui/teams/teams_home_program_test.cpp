@@ -420,6 +420,19 @@ TEST_F(TeamsHomeFilled, EveryButtonReachesItsHandlerWithItsArguments)
     EXPECT_EQ(open->text(), "Open Copy review");
 }
 
+TEST_F(TeamsHomeFilled, AHomeGoingWhileItsOverlayFadesTakesTheOverlayAlong)
+{
+    QTest::mouseClick(child<QAbstractButton>(view, "teamsHome.recommend"), Qt::LeftButton);
+    ASSERT_TRUE(view->recommending());
+    QPointer<TeamRecommendOverlay> overlay = view->overlay();
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_FALSE(view->recommending());
+    host.reset();
+    EXPECT_TRUE(overlay.isNull());
+    QTest::qWait(300);
+    EXPECT_TRUE(events.isEmpty());
+}
+
 TEST_F(TeamsHomeFilled, TheFilledHomeInTheProgram)
 {
     host.reset();

@@ -121,11 +121,11 @@ TeamsHomeView::TeamsHomeView(TeamsHomeController &home, TeamRecommendService &re
 
 TeamsHomeView::~TeamsHomeView()
 {
-    // The overlay lives in the window and reads the service this screen owns.
-    if (m_overlay) {
-        m_recommender.cancel();
-        delete m_overlay;
-    }
+    // The overlay lives in the window and reads the service this screen owns: it goes first,
+    // also while it fades out.
+    m_recommender.cancel();
+    delete m_overlay;
+    delete m_leaving;
 }
 
 bool TeamsHomeView::recommending() const
@@ -402,6 +402,7 @@ void TeamsHomeView::endRecommending()
     m_recommender.cancel();
     if (TeamRecommendOverlay *overlay = m_overlay) {
         m_overlay = nullptr;
+        m_leaving = overlay;
         overlay->dismiss();
     }
 }

@@ -103,4 +103,6 @@ private:
     // The crews.
     QList<CrewTile *> m_crewTiles;
     QPointer<TeamRecommendOverlay> m_overlay;
+    // An overlay fading out after it was dismissed; it still reads the service.
+    QPointer<TeamRecommendOverlay> m_leaving;
 };
