@@ -74,6 +74,36 @@ protected:
     }
 };
 
+// The title: 30 px heavy, set smaller down to 60 % when the row is too narrow, then elided.
+class FittedTitle final : public TWText
+{
+public:
+    FittedTitle()
+        : TWText(QString(), TypeToken {30, QFont::Black}, Tokens::ink)
+    {
+        setElided(true);
+    }
+
+    void fit()
+    {
+        QFont font = kitFont(TypeToken {30, QFont::Black});
+        for (int size = 30; size >= 18; --size) {
+            font.setPixelSize(size);
+            if (QFontMetrics(font).horizontalAdvance(text()) <= width())
+                break;
+        }
+        if (font != this->font())
+            setFont(font);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        TWText::resizeEvent(event);
+        fit();
+    }
+};
+
 QVBoxLayout *homeColumn(QWidget *owner, int spacing)
 {
     auto *layout = new QVBoxLayout(owner);
@@ -159,9 +189,8 @@ QWidget *TeamsHomeView::buildHeader()
     second->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    m_title = new TWText(QString(), TypeToken {30, QFont::Black}, Tokens::ink);
+    m_title = new FittedTitle;
     m_title->setObjectName(QStringLiteral("teamsHome.title"));
-    m_title->setElided(true);
     m_subtitle = new TWText(QString(), Tokens::typeBodyLarge, Tokens::inkSecondary);
     m_subtitle->setObjectName(QStringLiteral("teamsHome.subtitle"));
     m_subtitle->setWordWrap(true);
@@ -299,7 +328,10 @@ QWidget *TeamsHomeView::buildCrews()
 
 void TeamsHomeView::refresh()
 {
-    m_title->setText(m_home.title());
+    if (m_title->text() != m_home.title()) {
+        m_title->setText(m_home.title());
+        static_cast<FittedTitle *>(m_title)->fit();
+    }
     m_subtitle->setText(m_home.subtitle());
     m_newTeamCue->setWanted(m_home.wantsNewTeamCue());
     refreshRunning();
