@@ -115,6 +115,7 @@
 #include "teams/personas/builtin_personas.h"
 #include "teams/personas/recipe_json.h"
 #include "teams/recipe_store.h"
+#include "teams/recommend/team_recommend_service.h"
 #include "teams/steps/workflow_recipe_folder_store.h"
 #include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
@@ -194,6 +195,8 @@
 #include "ui/shell/window_prompts.h"
 #include "ui/status/cloudflare_platform_banner.h"
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
+#include "ui/teams/home/teams_home_controller.h"
+#include "ui/teams/home/teams_home_view.h"
 #include "ui/teams/page/team_page_controller.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
@@ -666,6 +669,22 @@ const std::vector<CompositionSlot> &compositionSlots()
                  a.router().manageTeamId.reset();
                  recipes.deleteTeam(*team);
                  return filled;
+             }},
+            // The teams home when no team is managed: its six requests answered by the pane, the
+            // persona library's refresh, and a recommendation service of its own.
+            {"teamsHome.screen", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 a.router().manageTeamId.reset();
+                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto *home = detail ? detail->findChild<TeamsHomeView *>() : nullptr;
+                 if (!home)
+                     return false;
+                 const TeamsHomeController::Handlers &handlers = home->home().handlers();
+                 return handlers.onCompose && handlers.onComposeFromCrew
+                     && handlers.onManageTeam && handlers.onOpenRoom && handlers.onOpenRooms
+                     && handlers.onUseRecommendedTeam
+                     && home->home().services().refreshPersonaLibrary.isInstalled()
+                     && home->recommender().parent() == home;
              }},
             // The roster's collaborators.
             {"roster.wakeRegistry", Scope::Application, Filled {},

@@ -18,6 +18,9 @@ TeamDestination::TeamDestination(Services services, QWidget *parent)
     connect(&m_services.recipes, &RecipeStore::savedTeamsChanged, this, &TeamDestination::choose);
     connect(&m_services.router, &DashboardRouter::pathChanged, this, &TeamDestination::choose);
     connect(&m_services.router, &DashboardRouter::selectionChanged, this, &TeamDestination::choose);
+    // The home's requests manage a team while the destination already shows.
+    connect(&m_services.router, &DashboardRouter::manageTeamRequested, this,
+            &TeamDestination::choose);
     choose();
 }
 

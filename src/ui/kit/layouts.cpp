@@ -14,7 +14,7 @@
 #include <limits>
 
 FlowResult flowArrange(const QList<FlowItem> &items, std::optional<qreal> width, qreal spacing,
-                       qreal lineSpacing)
+                       qreal lineSpacing, const FlowOptions &options)
 {
     const qreal W = width.value_or(std::numeric_limits<qreal>::infinity());
     const bool finite = std::isfinite(W);
@@ -36,7 +36,7 @@ FlowResult flowArrange(const QList<FlowItem> &items, std::optional<qreal> width,
             continue;
         }
         QSizeF s = item.measure(std::nullopt);
-        if (finite && W > 0 && s.width() > W) {
+        if (options.narrowsWideChildren && finite && W > 0 && s.width() > W) {
             const QSizeF narrowed = item.measure(W);
             s = QSizeF(qMin(narrowed.width(), W), narrowed.height());
         }
@@ -47,14 +47,16 @@ FlowResult flowArrange(const QList<FlowItem> &items, std::optional<qreal> width,
         lineHeight = qMax(lineHeight, s.height());
     }
     const qreal height = above + lineHeight;
-    result.size = QSizeF(width ? *width : qMax<qreal>(0, qMax(widest, x) - spacing), height);
+    const qreal trailing = options.trailingSpacingInWidth ? 0 : spacing;
+    result.size = QSizeF(width ? *width : qMax<qreal>(0, qMax(widest, x) - trailing), height);
     return result;
 }
 
-FlowLayout::FlowLayout(qreal spacing, qreal lineSpacing, QWidget *parent)
+FlowLayout::FlowLayout(qreal spacing, qreal lineSpacing, QWidget *parent, FlowOptions options)
     : QLayout(parent)
     , m_spacing(spacing)
     , m_lineSpacing(lineSpacing)
+    , m_options(options)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -116,7 +118,8 @@ QList<FlowItem> FlowLayout::flowItems() const
 int FlowLayout::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
-    return qCeil(flowArrange(flowItems(), width - m.left() - m.right(), m_spacing, m_lineSpacing)
+    return qCeil(flowArrange(flowItems(), width - m.left() - m.right(), m_spacing, m_lineSpacing,
+                             m_options)
                      .size.height())
         + m.top() + m.bottom();
 }
@@ -124,7 +127,8 @@ int FlowLayout::heightForWidth(int width) const
 QSize FlowLayout::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const QSizeF s = flowArrange(flowItems(), std::nullopt, m_spacing, m_lineSpacing).size;
+    const QSizeF s
+        = flowArrange(flowItems(), std::nullopt, m_spacing, m_lineSpacing, m_options).size;
     return QSize(qCeil(s.width()) + m.left() + m.right(), qCeil(s.height()) + m.top() + m.bottom());
 }
 
@@ -141,7 +145,8 @@ void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    const FlowResult result = flowArrange(flowItems(), inner.width(), m_spacing, m_lineSpacing);
+    const FlowResult result
+        = flowArrange(flowItems(), inner.width(), m_spacing, m_lineSpacing, m_options);
     for (int i = 0; i < m_items.size(); ++i) {
         const QRectF frame = result.frames.at(i);
         if (frame.isNull() && m_items[i]->widget()

@@ -30,10 +30,19 @@ struct FlowResult
     QList<QRectF> frames; // one per child; empty rectangles for line breaks
 };
 
+// How the walk treats a child wider than the row and the gap after the last child.
+struct FlowOptions
+{
+    // A child wider than the row is measured again at the row's width.
+    bool narrowsWideChildren = true;
+    // The natural width counts one spacing after the last child of its widest row.
+    bool trailingSpacingInWidth = false;
+};
+
 // Places children left to right and wraps them. With no width proposed the flow measures its
 // natural size; with a width W it is W wide and wraps where the next child would pass W.
 FlowResult flowArrange(const QList<FlowItem> &items, std::optional<qreal> width, qreal spacing,
-                       qreal lineSpacing);
+                       qreal lineSpacing, const FlowOptions &options = {});
 
 // A QLayout running the flow walk. A child widget whose "LineBreakKey" property is true is a
 // forced line break.
@@ -41,7 +50,8 @@ class FlowLayout : public QLayout
 {
     Q_OBJECT
 public:
-    FlowLayout(qreal spacing, qreal lineSpacing, QWidget *parent = nullptr);
+    FlowLayout(qreal spacing, qreal lineSpacing, QWidget *parent = nullptr,
+               FlowOptions options = {});
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -63,6 +73,7 @@ private:
     QList<QLayoutItem *> m_items;
     qreal m_spacing;
     qreal m_lineSpacing;
+    FlowOptions m_options;
 };
 
 // The cap of a fitted scroll view: a share of the key window's content height, at least 200,

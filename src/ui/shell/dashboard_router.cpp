@@ -91,6 +91,7 @@ void DashboardRouter::manageTeam(const QString &teamId)
     manageTeamId = teamId;
     setSelection(AppDestination::team);
     setPath({});
+    Q_EMIT manageTeamRequested();
 }
 
 std::optional<QString> activeTeamID(const QStringList &savedTeamIds,

@@ -87,6 +87,8 @@ Q_SIGNALS:
     void pathChanged();
     // A settings section was asked for while Settings may already show.
     void settingsSectionRequested();
+    // A team was asked to be managed, also while the team destination already shows.
+    void manageTeamRequested();
 
 private:
     AppDestination m_selection;

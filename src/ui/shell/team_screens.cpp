@@ -1,19 +1,76 @@
 #include "team_screens.h"
 
+#include "agents/live_state/live_state_services.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
+#include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/team_destination.h"
 #include "ui/kit/app_destination.h"
+#include "ui/shell/dashboard_router.h"
 #include "ui/shell/ui_context.h"
+#include "ui/teams/community/community_gallery_view.h"
+#include "ui/teams/home/teams_home_controller.h"
+#include "ui/teams/home/teams_home_view.h"
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/page/team_page_controller.h"
+#include "ui/teams/recommend/team_recommend_program.h"
+
+TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardRouter &router,
+                                                QPointer<DetailCoordinator> coordinator)
+{
+    RecipeStore *store = &recipes;
+    DashboardRouter *routes = &router;
+    TeamsHomeController::Handlers handlers;
+    handlers.onCompose = [store, routes] { composeTeam(*store, *routes, std::nullopt, {}); };
+    handlers.onComposeFromCrew = [store, routes](const QString &crewId) {
+        composeTeamFromCrew(*store, *routes, CrewPreset::all(), crewId);
+    };
+    handlers.onManageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); };
+    handlers.onOpenRoom = [coordinator](const QString &roomId) {
+        if (coordinator)
+            coordinator->openRoom(roomId);
+    };
+    handlers.onOpenRooms = [coordinator] {
+        if (coordinator)
+            coordinator->openRooms();
+    };
+    handlers.onUseRecommendedTeam
+        = [store, routes](const QString &name, const QString &lead, const QStringList &members) {
+              composeTeam(*store, *routes, name, members, lead);
+          };
+    return handlers;
+}
+
+QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &router,
+                       QPointer<DetailCoordinator> coordinator, QWidget *parent)
+{
+    AppContext *app = &context;
+    TeamServices &teams = context.teams();
+    TeamsHomeController::Services services {
+        teams.recipes,       context.realtime().roster(), context.liveState().working,
+        context.rooms().nav, ui.firstRunOverlays(),       context.terminals().cliReadiness,
+        context.clock(),     CrewPreset::all(),           &teams.managedCoordinatorName};
+    services.refreshPersonaLibrary = [app] { app->teams().personaLibrary.refreshIfStale(); };
+    auto *home = new TeamsHomeController(std::move(services),
+                                         teamsHomeHandlers(teams.recipes, router, coordinator));
+    auto *recommender = new TeamRecommendService(programRecommendAround(context));
+    TeamsHomeSheets sheets {ui.helpLinks(), context.notificationHub(), {}};
+    sheets.openCommunity = [app](QWidget *window) {
+        CommunityGalleryView::present(app->signIn().api, app->teams().recipes, window);
+    };
+    auto *view = new TeamsHomeView(*home, *recommender, std::move(sheets), parent);
+    home->setParent(view);
+    recommender->setParent(view);
+    return view;
+}
 
 QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationContext &destination,
                              std::function<bool(const QString &agentId)> hasTerminal,
@@ -53,10 +110,10 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
         page->setParent(view);
         return view;
     };
-    services.makeHome = [](QWidget *parent) -> QWidget * {
-        return notBuiltYet(symbolName(AppDestination::team), title(AppDestination::team),
-                           QStringLiteral("This screen is not part of this build yet."),
-                           QStringLiteral("destination.notBuilt"), parent);
+    DashboardRouter *router = &destination.router;
+    QPointer<DetailCoordinator> coordinator = &destination.coordinator;
+    services.makeHome = [app, shell, router, coordinator](QWidget *parent) -> QWidget * {
+        return makeTeamsHome(*app, *shell, *router, coordinator, parent);
     };
     return new TeamDestination(std::move(services), parent);
 }

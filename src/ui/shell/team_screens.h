@@ -1,17 +1,33 @@
 #pragma once
 
+#include "ui/teams/home/teams_home_controller.h"
+
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class AppContext;
+class DashboardRouter;
+class DetailCoordinator;
 class QWidget;
+class RecipeStore;
 class UIContext;
 struct DestinationContext;
 
+// The teams home's six requests as the detail pane answers them: team creation in the persona
+// store (led by the managed coordinator unless a recommendation names its lead) then managed by
+// the router, and rooms opened through the pane's coordinator.
+TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardRouter &router,
+                                                QPointer<DetailCoordinator> coordinator);
+// The teams home over the program's stores, with its own recommendation service and the
+// community gallery over the window.
+QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &router,
+                       QPointer<DetailCoordinator> coordinator, QWidget *parent);
+
 // The team destination of the pane: the page of the managed saved team over the program's
 // persona store, roster, readiness, catalog, rooms and dialogs, its deploy and lead requests
-// answered by the pane's team deployment; else the teams home (the kit's empty state for now).
+// answered by the pane's team deployment; else the teams home.
 // `hasTerminal` tells whether an agent has a terminal window.
 QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationContext &destination,
                              std::function<bool(const QString &agentId)> hasTerminal,

@@ -1,0 +1,448 @@
+// The teams home in the running program against the stand-in: the sidebar's "Teams" shows it
+// when no team is managed, a crew tile creates and opens a team, the community gallery opens
+// from it, "Recommend a team" shows the overlay over the screen and Close takes it away; the
+// detail pane's six answers; and a home over a running team (cast presence on the injected
+// clock, saved teams with the live badge, the crews row, the new-team tile) whose every button
+// reaches its handler with its arguments. With TALLOWIN_SCREENSHOT_DIR set it saves the home
+// empty and filled in both schemes.
+#include "agents/adapters/cli_readiness_store.h"
+#include "agents/live_state/agent_working_registry.h"
+#include "agents/ports/terminal_recorders.h"
+#include "app/app_context.h"
+#include "app/workspace_realtime.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
+#include "rooms/rooms_nav.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "teams/recipe_store.h"
+#include "teams/recommend/team_recommend_service.h"
+#include "teams/team_services.h"
+#include "test_environment.h"
+#include "ui/chrome/detail_coordinator.h"
+#include "ui/kit/attention_cues.h"
+#include "ui/kit/kit_text.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/team_screens.h"
+#include "ui/shell/ui_context.h"
+#include "ui/teams/community/community_gallery_view.h"
+#include "ui/teams/home/teams_home_cards.h"
+#include "ui/teams/home/teams_home_controller.h"
+#include "ui/teams/home/teams_home_view.h"
+#include "ui/teams/page/team_detail_view.h"
+#include "ui/teams/recommend/team_recommend_overlay.h"
+#include "ui/teams/recommend/team_recommend_program.h"
+
+#include <QApplication>
+#include <QGraphicsBlurEffect>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace teams_home_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+class TeamsHomeProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
+        TestSupport::passWelcome();
+        app = TestSupport::startProgram(cloud->baseUrl());
+        window = app->dashboardIfOpen();
+        ASSERT_TRUE(window);
+        window->resize(1280, 900);
+    }
+
+    void TearDown() override { app.reset(); }
+
+    RecipeStore &recipes() { return app->context().teams().recipes; }
+    DashboardRouter &router() { return app->router(); }
+
+    template<typename T> T *child(QWidget *in, const QString &name)
+    {
+        T *found = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                found = in->findChild<T *>(name);
+                return found && found->isVisible();
+            },
+            30s))
+            << name.toStdString();
+        return found;
+    }
+
+    // The sidebar's "Teams".
+    TeamsHomeView *openHome()
+    {
+        QAbstractButton *teams = child<QAbstractButton>(window, "nav.teams");
+        if (!teams)
+            return nullptr;
+        QTest::mouseClick(teams, Qt::LeftButton);
+        TeamsHomeView *home = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                home = window->findChild<TeamsHomeView *>();
+                return home && home->isVisible();
+            },
+            30s));
+        return home;
+    }
+
+    void shoot(const QString &name)
+    {
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), name, window,
+            [](const QWidget *top) { return qobject_cast<const QDialog *>(top); });
+    }
+
+    // A signed-in coding tool on the login shell's PATH: no connect page covers the window.
+    TestSupport::FakeCliFolder cli;
+    std::unique_ptr<LocalCloudServer> cloud;
+    std::unique_ptr<TallowinApp> app;
+    DashboardWindow *window = nullptr;
+    QString workspace;
+};
+
+TEST_F(TeamsHomeProgram, TeamsShowsTheHomeAndACrewTileOpensItsNewTeam)
+{
+    TeamsHomeView *home = openHome();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(child<TWText>(home, "teamsHome.title")->text(), "Assemble your first team");
+    EXPECT_FALSE(home->runningCard()->isVisibleTo(home));
+    EXPECT_TRUE(home->teamCards().isEmpty());
+    EXPECT_EQ(child<SectionHeader>(home, "teamsHome.savedHeader")->title(), "START A TEAM");
+    EXPECT_TRUE(home->newTeamCue()->wanted());
+    ASSERT_EQ(home->crewTiles().size(), CrewPreset::all().size());
+    EXPECT_TRUE(child<QAbstractButton>(home, "teamsHome.buildOwn"));
+    shoot("b-teams-home-empty");
+
+    const CrewPreset crew = CrewPreset::all().first();
+    QTest::mouseClick(child<QAbstractButton>(home, "teamsHome.crew." + crew.id), Qt::LeftButton);
+    ASSERT_TRUE(router().manageTeamId);
+    const QList<SavedTeam> saved = recipes().savedTeams();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().id, *router().manageTeamId);
+    EXPECT_EQ(saved.first().name, crew.name);
+    EXPECT_EQ(saved.first().leadRecipeId, "ondrel-managed");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto *page = window->findChild<TeamDetailView *>();
+            return page && page->isVisible();
+        },
+        30s));
+}
+
+TEST_F(TeamsHomeProgram, TheGalleryOpensFromTheHome)
+{
+    TeamsHomeView *home = openHome();
+    ASSERT_TRUE(home);
+    QTest::mouseClick(child<QAbstractButton>(home, "teamsHome.community"), Qt::LeftButton);
+    CommunityGalleryView *gallery = nullptr;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *found = qobject_cast<CommunityGalleryView *>(top);
+                    found && found->isVisible())
+                    gallery = found;
+            return gallery != nullptr;
+        },
+        30s));
+    if (gallery)
+        gallery->close();
+}
+
+TEST_F(TeamsHomeProgram, RecommendShowsTheOverlayFromItsFirstStepAndCloseTakesItAway)
+{
+    TeamsHomeView *home = openHome();
+    ASSERT_TRUE(home);
+    QTest::mouseClick(child<QAbstractButton>(home, "teamsHome.recommend"), Qt::LeftButton);
+    ASSERT_TRUE(home->recommending());
+    EXPECT_EQ(home->recommender().step(), TeamRecommendService::Step::Purpose);
+    EXPECT_EQ(home->overlay()->parentWidget(), home->window());
+    EXPECT_TRUE(waitUntil([&] { return !home->isEnabled() || home->graphicsEffect(); }, 10s));
+    QTest::keyClick(home->overlay(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !home->recommending(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return home->isEnabled() && !home->graphicsEffect(); }, 10s));
+    EXPECT_TRUE(recipes().savedTeams().isEmpty());
+}
+
+TEST_F(TeamsHomeProgram, ThePanesAnswersCreateManageAndOpen)
+{
+    RoomsNav &nav = app->context().rooms().nav;
+    DetailCoordinator coordinator(router(), nav, app->context().signIn().api,
+                                  app->context().notificationHub(), workspace);
+    const TeamsHomeController::Handlers handlers
+        = teamsHomeHandlers(recipes(), router(), &coordinator);
+
+    handlers.onCompose();
+    ASSERT_EQ(recipes().savedTeams().size(), 1);
+    SavedTeam blank = recipes().savedTeams().last();
+    EXPECT_EQ(blank.leadRecipeId, "ondrel-managed");
+    EXPECT_TRUE(blank.memberRecipeIds.isEmpty());
+    EXPECT_FALSE(blank.name.trimmed().isEmpty());
+    EXPECT_EQ(router().manageTeamId, blank.id);
+
+    handlers.onComposeFromCrew("no-such-crew");
+    ASSERT_EQ(recipes().savedTeams().size(), 2);
+    const SavedTeam unknown = recipes().savedTeams().last();
+    EXPECT_EQ(unknown.leadRecipeId, "ondrel-managed");
+    EXPECT_TRUE(unknown.memberRecipeIds.isEmpty());
+    EXPECT_EQ(router().manageTeamId, unknown.id);
+
+    const CrewPreset crew = CrewPreset::all().at(1);
+    handlers.onComposeFromCrew(crew.id);
+    const SavedTeam fromCrew = recipes().savedTeams().last();
+    EXPECT_EQ(fromCrew.name, crew.name);
+    EXPECT_EQ(router().manageTeamId, fromCrew.id);
+
+    const QList<AgentRecipe> library = recipes().allRecipes();
+    ASSERT_GE(library.size(), 3);
+    handlers.onUseRecommendedTeam("Launch Crew", library[0].id, {library[1].id, library[2].id});
+    const SavedTeam recommended = recipes().savedTeams().last();
+    EXPECT_EQ(recommended.name, "Launch Crew");
+    EXPECT_EQ(recommended.memberRecipeIds.size(), 2);
+    EXPECT_EQ(router().manageTeamId, recommended.id);
+
+    handlers.onManageTeam(blank.id);
+    EXPECT_EQ(router().manageTeamId, blank.id);
+
+    handlers.onOpenRoom("wp_one");
+    EXPECT_EQ(nav.selection(), RoomSelection::room("wp_one"));
+    EXPECT_EQ(router().selection(), AppDestination::work);
+    router().select(AppDestination::team);
+    handlers.onOpenRooms();
+    EXPECT_EQ(nav.selection(), RoomSelection::allRooms());
+    EXPECT_EQ(router().selection(), AppDestination::work);
+}
+
+// A home over a running team, on a clock and roster of the test's own.
+class TeamsHomeFilled : public TeamsHomeProgram
+{
+protected:
+    void SetUp() override
+    {
+        TeamsHomeProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QList<AgentRecipe> library = recipes().allRecipes();
+        ASSERT_GE(library.size(), 4);
+        lead = library[0];
+        member = library[1];
+        other = library[2];
+        const std::optional<QString> night
+            = recipes().createTeam("Night Desk", lead.id, {member.id});
+        const std::optional<QString> day = recipes().createTeam("Day Desk", other.id, {});
+        ASSERT_TRUE(night && day);
+        nightId = *night;
+        dayId = *day;
+        recipes().recordDeployment({.teamId = nightId,
+                                    .teamName = "Night Desk",
+                                    .leadAgentId = QString("lead-agent"),
+                                    .mintedAgentIds = {"lead-agent", "member-agent"},
+                                    .leadRecipeId = lead.id,
+                                    .recipeIds = {member.id},
+                                    .roomId = QString("wp_b"),
+                                    .makeCurrent = true});
+        recipes().setSeat(lead.id, nightId, "lead-agent");
+        recipes().setSeat(member.id, nightId, "member-agent");
+        recipes().assignTeam(nightId, "wp_a");
+        recipes().assignTeam(nightId, "wp_b");
+        nav.setRooms({room("wp_a", "Launch plan"), room("wp_b", "Copy review")});
+        roster.setAgents({agent("lead-agent", "online"), agent("member-agent", "offline")});
+
+        AppContext &context = app->context();
+        TeamsHomeController::Services services {recipes(),
+                                                roster,
+                                                working,
+                                                nav,
+                                                app->ui().firstRunOverlays(),
+                                                context.terminals().cliReadiness,
+                                                clock,
+                                                CrewPreset::all(),
+                                                &context.teams().managedCoordinatorName};
+        controller = new TeamsHomeController(
+            std::move(services),
+            {[this] { events << "compose"; }, [this](const QString &id) { events << "crew " + id; },
+             [this](const QString &id) { events << "manage " + id; },
+             [this](const QString &id) { events << "room " + id; }, [this] { events << "rooms"; },
+             [this](const QString &name, const QString &leadId, const QStringList &members) {
+                 events << "use " + name + " " + leadId + " " + members.join(",");
+             }});
+        recommender = new TeamRecommendService(programRecommendAround(context));
+        host = std::make_unique<QWidget>();
+        host->resize(1180, 900);
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new TeamsHomeView(*controller, *recommender,
+                                 {app->ui().helpLinks(), context.notificationHub(), {}});
+        controller->setParent(view);
+        recommender->setParent(view);
+        layout->addWidget(view);
+        host->show();
+        QTest::qWait(50);
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        TeamsHomeProgram::TearDown();
+    }
+
+    static WorkPackageSummaryDTO room(const QString &id, const QString &name)
+    {
+        WorkPackageSummaryDTO summary;
+        summary.id = id;
+        summary.name = name;
+        summary.objective = name;
+        return summary;
+    }
+
+    static DiscussionAgent agent(const QString &id, const QString &status)
+    {
+        DiscussionAgent row;
+        row.id = "row-" + id;
+        row.agentId = id;
+        row.displayName = id == "lead-agent" ? "Ada Lead" : "Mo Member";
+        row.kind = QStringLiteral("claude");
+        row.effectiveStatus = status;
+        return row;
+    }
+
+    QList<TeamsHomeController::Presence> presences() const
+    {
+        QList<TeamsHomeController::Presence> all;
+        for (CastCell *cell : view->castCells())
+            all << cell->member().presence;
+        return all;
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults {dir.filePath("defaults.conf")};
+    TestSupport::ManualClock clock;
+    BugReportRecording claims;
+    AgentWorkingRegistry working {claims, clock};
+    WorkspaceRosterStore roster {clock, clock};
+    RoomsNav nav {defaults};
+    AgentRecipe lead;
+    AgentRecipe member;
+    AgentRecipe other;
+    QString nightId;
+    QString dayId;
+    QStringList events;
+    TeamsHomeController *controller = nullptr;
+    TeamRecommendService *recommender = nullptr;
+    TeamsHomeView *view = nullptr;
+    std::unique_ptr<QWidget> host;
+};
+
+TEST_F(TeamsHomeFilled, ShowsTheRunningTeamWithCastPresenceAndTheSavedTeams)
+{
+    using Presence = TeamsHomeController::Presence;
+    EXPECT_EQ(child<TWText>(view, "teamsHome.title")->text(), "Your teams");
+    ASSERT_TRUE(view->runningCard()->isVisible());
+    EXPECT_EQ(child<TWText>(view, "teamsHome.running.name")->text(), "Night Desk");
+    EXPECT_EQ(child<TWText>(view, "teamsHome.running.room")->text(), "# Launch plan +1");
+    EXPECT_EQ(child<TWText>(view, "teamsHome.running.online")->text(), "1 of 2 online");
+    ASSERT_EQ(view->castCells().size(), 2);
+    EXPECT_EQ(view->castCells()[0]->member().name, "Ada Lead");
+    EXPECT_EQ(view->castCells()[0]->member().role, lead.role);
+    EXPECT_EQ(presences(), (QList<Presence> {Presence::Online, Presence::Offline}));
+
+    // Working while the registry's mark is current on the injected clock, then online again.
+    working.stop("lead-agent", "pane", true, clock.now(), WorkEndReason::ObservedIdle,
+                 std::nullopt);
+    EXPECT_EQ(presences(), (QList<Presence> {Presence::Working, Presence::Offline}));
+    clock.advance(361s);
+    working.noteProgress("member-agent", clock.now());
+    view->refresh();
+    EXPECT_EQ(presences(), (QList<Presence> {Presence::Online, Presence::Offline}));
+
+    ASSERT_EQ(view->teamCards().size(), 2);
+    const TeamCardContent night = view->teamCards()[0]->content();
+    EXPECT_EQ(night.team.id, nightId);
+    EXPECT_TRUE(night.live);
+    EXPECT_EQ(night.footerText(), "Deployed in # Launch plan");
+    EXPECT_EQ(night.accessibleLabel(), "Night Desk. " + lead.name + ", " + member.name + ".");
+    EXPECT_EQ(view->teamCards()[0]->objectName(), "teamsHome.team." + nightId);
+    EXPECT_EQ(view->teamCards()[0]->toolTip(), "Open Night Desk");
+    const TeamCardContent day = view->teamCards()[1]->content();
+    EXPECT_FALSE(day.live);
+    EXPECT_EQ(day.footerText(), "1 agent");
+    EXPECT_EQ(child<SectionHeader>(view, "teamsHome.savedHeader")->trailing(), "2 saved");
+    EXPECT_TRUE(child<QAbstractButton>(view, "teamsHome.newTeamTile"));
+    EXPECT_FALSE(view->newTeamCue()->wanted());
+    EXPECT_TRUE(child<QAbstractButton>(view, "teamsHome.manageCast"));
+    ASSERT_EQ(view->crewTiles().size(), CrewPreset::all().size());
+    EXPECT_FALSE(view->crewTiles().first()->rolesLine().isEmpty());
+}
+
+TEST_F(TeamsHomeFilled, EveryButtonReachesItsHandlerWithItsArguments)
+{
+    QTest::mouseClick(view->teamCards()[1], Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(view, "teamsHome.newTeamTile"), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(view, "teamsHome.newTeam"), Qt::LeftButton);
+    const CrewPreset crew = CrewPreset::all().last();
+    QTest::mouseClick(child<QAbstractButton>(view, "teamsHome.crew." + crew.id), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(view, "teamsHome.buildOwn"), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(view, "teamsHome.manageCast"), Qt::LeftButton);
+    auto *open = child<HomeActionButton>(view, "teamsHome.openRoom");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), "Open Launch plan");
+    QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(20, open->height() / 2));
+    EXPECT_EQ(events,
+              (QStringList {"manage " + dayId, "compose", "compose", "crew " + crew.id, "compose",
+                            "manage " + nightId, "room wp_a"}));
+    // Two rooms: the menu lists both in room order and opens the chosen one.
+    ASSERT_TRUE(open->menu());
+    const QList<QAction *> entries = open->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), "Launch plan");
+    EXPECT_EQ(entries[1]->text(), "Copy review");
+    entries[1]->trigger();
+    EXPECT_EQ(events.last(), "room wp_b");
+    // Recently opened rooms come first.
+    nav.setRecentRoomIDs({"wp_b"});
+    EXPECT_EQ(open->text(), "Open Copy review");
+}
+
+TEST_F(TeamsHomeFilled, AHomeGoingWhileItsOverlayFadesTakesTheOverlayAlong)
+{
+    QTest::mouseClick(child<QAbstractButton>(view, "teamsHome.recommend"), Qt::LeftButton);
+    ASSERT_TRUE(view->recommending());
+    QPointer<TeamRecommendOverlay> overlay = view->overlay();
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_FALSE(view->recommending());
+    host.reset();
+    EXPECT_TRUE(overlay.isNull());
+    QTest::qWait(300);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(TeamsHomeFilled, TheFilledHomeInTheProgram)
+{
+    host.reset();
+    // The program's own home over the same store, rooms and a roster of the stand-in.
+    app->context().rooms().nav.setRooms({room("wp_a", "Launch plan"), room("wp_b", "Copy review")});
+    TeamsHomeView *home = openHome();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(waitUntil([&] { return home->runningCard()->isVisible(); }, 10s));
+    EXPECT_EQ(home->teamCards().size(), 2);
+    shoot("b-teams-home-filled");
+}
+
+} // namespace teams_home_program_test
