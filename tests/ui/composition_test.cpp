@@ -2423,13 +2423,15 @@ TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)
     // every object, is a sync's, and each of them must be the team listing.
     QList<QByteArray> targets;
     for (const LocalCloud::HttpRequest &request : cloud->received()) {
-        if (request.path.endsWith("/objects")
+        // Listings only: the launch's Steps sync may still be writing its objects.
+        if (request.method == "GET" && request.path.endsWith("/objects")
             && (request.target.contains("type=team") || !request.target.contains("type=")))
             targets.append(request.target);
     }
     ASSERT_FALSE(targets.isEmpty());
     for (const QByteArray &target : targets)
-        EXPECT_EQ(target, "/api/workspaces/" + harbour.toUtf8() + "/objects?type=team&limit=250");
+        EXPECT_EQ(target.toStdString(),
+                  ("/api/workspaces/" + harbour + "/objects?type=team&limit=250").toStdString());
 }
 
 TEST_F(Composition, NewConsoleRunsALiveShellPaneThatTheQuitEnds)

@@ -11,6 +11,8 @@
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
 #include "fake_cli_folder.h"
+#include "foundation/settings/app_preferences.h"
+#include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "realtime/workspace_roster_store.h"
@@ -62,6 +64,10 @@ protected:
         ASSERT_TRUE(cloud);
         workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
         TestSupport::passWelcome();
+        // Past the first-deploy nudge too: while it shows, the home leaves "New team" uncued.
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(AppPreferences::firstDeployNudgeSeenKey, true);
+        stored.sync();
         app = TestSupport::startProgram(cloud->baseUrl());
         window = app->dashboardIfOpen();
         ASSERT_TRUE(window);
