@@ -14,6 +14,7 @@
 #include "local_cloud_server.h"
 #include "onboarding/helper_setup_access.h"
 #include "onboarding/setup_wizard_model.h"
+#include "screenshots.h"
 #include "setup_doubles.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -27,6 +28,7 @@
 #include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/signed_in_permission_approvals.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +131,14 @@ protected:
         return found;
     }
 
+    // The dashboard with the sheet over it, when screenshots are asked for.
+    void shoot(const QString &name)
+    {
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), name, app->dashboardIfOpen(),
+            [](const QWidget *top) { return qobject_cast<const SetupWizardView *>(top); });
+    }
+
     void clickPrimaryUntil(SetupWizardView *sheet, SetupPhase phase)
     {
         for (int presses = 0; presses < 3 && model().phase() != phase; ++presses)
@@ -158,6 +168,7 @@ TEST_F(SetupWizardProgram, ANewUserSignsInAllowsEverythingAndIsDone)
     // A signed-out Claude lands on sign-in; its script runs in the script console.
     EXPECT_EQ(model().phase(), SetupPhase::signIn);
     EXPECT_EQ(model().state().readiness.value("claude"), CLIReadiness::SignedOut);
+    shoot("a-program-wizard-signed-out");
     QTest::mouseClick(button(sheet, "setup.client.claude.signIn"), Qt::LeftButton);
     auto *console = dynamic_cast<WindowScriptConsole *>(&app->context().shell().scriptConsole());
     ASSERT_TRUE(console && console->lastWindow());
@@ -183,6 +194,7 @@ TEST_F(SetupWizardProgram, ANewUserSignsInAllowsEverythingAndIsDone)
     EXPECT_EQ(model().state().notificationPermission, NotifPermission::Authorized);
     EXPECT_EQ(sheet->primaryButton()->text(), "Done");
     EXPECT_FALSE(sheet->laterButton()->isVisible());
+    shoot("a-program-wizard-done");
 
     // "Done" closes the sheet.
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
@@ -206,6 +218,7 @@ TEST_F(SetupWizardProgram, WithoutANotificationServiceTheItemStaysAndTheFooterKe
     EXPECT_EQ(sheet->primaryButton()->text(), "Allow all remaining");
     EXPECT_TRUE(sheet->laterButton()->isVisible());
     EXPECT_EQ(sheet->laterButton()->text(), "Do this later");
+    shoot("a-program-wizard-notifications-denied");
 }
 
 TEST_F(SetupWizardProgram, AHelperThatCannotRunStopsTheRunWithTheCannotRunText)
@@ -225,6 +238,7 @@ TEST_F(SetupWizardProgram, AHelperThatCannotRunStopsTheRunWithTheCannotRunText)
     auto *notice = sheet->findChild<QWidget *>("setupErrorNotice");
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->isVisible());
+    shoot("a-program-wizard-helper-cannot-run");
 }
 
 TEST_F(SetupWizardProgram, TheSettledWorkspaceIsScannedQuietlyAndTheSheetHoldsApprovals)
