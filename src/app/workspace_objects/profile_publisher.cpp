@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QTimeZone>
 
-Q_LOGGING_CATEGORY(lcUserProfile, "com.tallowin.desktop.user-profile")
+Q_LOGGING_CATEGORY(lcProfilePublishing, "com.tallowin.desktop.user-profile")
 
 namespace ProfilePublisher {
 

@@ -20,7 +20,7 @@ namespace TallowinKit {
 class Clock;
 }
 
-Q_DECLARE_LOGGING_CATEGORY(lcUserProfile) // "com.tallowin.desktop.user-profile"
+Q_DECLARE_LOGGING_CATEGORY(lcProfilePublishing) // "com.tallowin.desktop.user-profile"
 
 // The decision profile as the one "user_decision_profile" workspace object of this user, keyed
 // "self.v1": its directives (no persona filter, in axis order), its readings and its change time,
@@ -93,7 +93,7 @@ public:
     QString objectType() const override { return ProfilePublisher::objectType; }
     QString oneWord() const override { return QStringLiteral("profile"); }
     QString manyWord() const override { return QStringLiteral("objects"); }
-    const QLoggingCategory &logCategory() const override { return lcUserProfile(); }
+    const QLoggingCategory &logCategory() const override { return lcProfilePublishing(); }
     std::optional<QString> key(const QJsonObject &content) const override;
     QStringList localKeys() override;
     Written build(const QString &key) override;
