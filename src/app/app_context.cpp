@@ -274,6 +274,12 @@ void AppContext::wireAreas()
     // The Steps gate's runs publish the lists of the latest workspace asked for.
     m_teams->stepsSync.setSync(
         [this](QString workspaceId) { return syncStepsObjects(workspaceId); });
+    // The profile gate's passes publish the profile to the latest workspace asked for; one that
+    // would start after the context is gone does nothing.
+    m_shell->profileSync.setPass([self = QPointer<AppContext>(this)](QString workspaceId) {
+        return self ? self->publishDecisionProfile(std::move(workspaceId))
+                    : []() -> QCoro::Task<> { co_return; }();
+    });
 
     RecipeStore *recipes = &m_teams->recipes;
     neighbours.roomAgentIds = [recipes](const std::optional<QString> &roomId) {

@@ -217,6 +217,13 @@ public:
     // the client, user and store of the moment it runs. The Steps sync gate runs one at a time.
     QCoro::Task<> syncStepsObjects(QString workspaceId);
 
+    // Publishes the decision profile as this user's one "user_decision_profile" object of the
+    // workspace, through the shell's profile gate: a request while a pass runs gives one more
+    // pass, for the latest workspace asked for.
+    QCoro::Task<> syncDecisionProfile(QString workspaceId);
+    // One pass of that publishing, with the client, user and profile of the moment it runs.
+    QCoro::Task<> publishDecisionProfile(QString workspaceId);
+
     // Hydrates the client state once per signed-in user (the refresh runs it first).
     QCoro::Task<> hydrateClientStateIfNeeded();
     // The user the client state was last hydrated for; cleared by the identity purge.

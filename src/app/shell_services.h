@@ -21,6 +21,7 @@
 #include "status/notification_service.h"
 #include "terminal_pane_events.h"
 #include "update_controller.h"
+#include "workspace_objects/profile_sync_gate.h"
 
 class ApplicationInfo;
 class ShellNotificationHub;
@@ -74,6 +75,8 @@ struct ShellServices
     // Retries a failed workspace load and publishes the fix to offer.
     ConnectionRecoveryController recovery;
     ProjectMCPSetup projectMCP;
+    // One decision-profile publishing pass at a time, the latest workspace's pass remembered.
+    ProfileSyncGate profileSync;
 
 private:
     TerminalAttentionCenter &m_attention;

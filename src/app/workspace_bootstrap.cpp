@@ -196,6 +196,14 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
+    static QCoro::Task<bool> syncDecisionProfile(QPointer<AppContext> context,
+                                                 WorkspaceBootstrapRun &run)
+    {
+        // Runs on by itself; the profile gate coalesces it with any pass under way.
+        context->syncDecisionProfile(run.workspace.id);
+        co_return true;
+    }
+
     static QCoro::Task<bool> reuseCheck(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
     {
         // A graph stopped by the live-services stop or the identity purge is rebuilt, not kept.
@@ -363,7 +371,7 @@ struct WorkspaceBootstrapSteps
         {13, "set the persona-saved callback", &followPersonaSaves, false},
         {14, "attach the coordinator overrides", &attachCoordinatorOverrides, false},
         {15, "set the Steps progress callback", &followStepProgress, false},
-        {16, "sync the decision profile", nullptr, false},
+        {16, "sync the decision profile", &syncDecisionProfile, false},
         {17, "check whether the running graph is kept", &reuseCheck, false},
         {18, "tear down the previous graph", &tearDown, true},
         // Subscriber, dispatch monitor, directory, pending queue and delivery service, built in

@@ -2112,6 +2112,19 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &shell->decisionInvite().services().overlays
                      == &a.ui().firstRunOverlays();
              }},
+            // The dashboard's observer of the profile's changes, which starts a publishing pass
+            // for the selected workspace through the shell's profile gate.
+            {"dashboard.decisionProfileSync", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 ProfileSyncGate &gate = a.context().shell().profileSync;
+                 if (!a.dashboardShell() || !gate.hasPass()
+                     || !TestSupport::waitUntil([&] { return !gate.isRunning(); }))
+                     return false;
+                 a.context().notificationHub().post(ShellNotification::decisionProfileChanged);
+                 const bool started = gate.isRunning();
+                 TestSupport::waitUntil([&] { return !gate.isRunning(); });
+                 return started;
+             }},
             // The approval sheets over the dashboard while signed in.
             {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
              [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},

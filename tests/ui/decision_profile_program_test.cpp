@@ -1,7 +1,8 @@
 // The decision profile in the running program: an agent launched through the lifecycle with the
 // fake CLI gets the profile's instruction block at the end of its identity, every change of the
 // store reaches the shell's hub, a client-state restore reloads the store and the identity purge
-// leaves the empty profile.
+// leaves the empty profile; the bootstrap and each change publish the profile to the selected
+// workspace.
 #include "agents/adapters/agent_identity_prompt.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -23,6 +24,7 @@
 #include "client_state_copies.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "memory_objects.h"
 #include "roster.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -30,6 +32,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,25 @@ protected:
         return identity.value_or(QString());
     }
 
+    // The stand-in's requests for the workspace's profile objects.
+    QList<LocalCloud::HttpRequest> profileRequests() const
+    {
+        QList<LocalCloud::HttpRequest> found;
+        for (const LocalCloud::HttpRequest &request : cloud->received()) {
+            if (!request.path.contains("/objects"))
+                continue;
+            const QByteArray &seen = request.method == "GET" ? request.target : request.body;
+            if (seen.contains("user_decision_profile"))
+                found.append(request);
+        }
+        return found;
+    }
+    bool profilePassEnds()
+    {
+        return TestSupport::waitUntil(
+            [&] { return !app->context().shell().profileSync.isRunning(); }, 30s);
+    }
+
     QObject counter;
     int announced = 0;
     TestSupport::FakeCliFolder cli;
@@ -193,6 +215,61 @@ TEST_F(DecisionProfileInTheProgram, TheIdentityPurgeLeavesTheEmptyProfile)
     EXPECT_FALSE(QFile::exists(store().filePath()));
     EXPECT_EQ(store().profile(), UserDecisionProfile {});
     EXPECT_GE(announced, 1) << "the reload is announced";
+}
+
+TEST_F(DecisionProfileInTheProgram, TheBootstrapAndEachChangePublishToTheSelectedWorkspace)
+{
+    // The start-up's bootstrap listed the workspace's profile objects; with the empty profile it
+    // wrote nothing.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !profileRequests().isEmpty(); }, 30s));
+    ASSERT_TRUE(profilePassEnds());
+    for (const LocalCloud::HttpRequest &request : profileRequests())
+        EXPECT_EQ(request.method, "GET");
+    QStringList steps;
+    app->context().setBootstrapObserver([&steps](const QString &step) { steps << step; });
+    ASSERT_TRUE(TestSupport::runTask(app->context().refresh(), 30s));
+    EXPECT_TRUE(steps.contains("sync the decision profile"));
+    ASSERT_TRUE(profilePassEnds());
+
+    cloud->clearReceived();
+    store().completeIntake({{DecisionAxis::Detail, 0.1}}, {});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const LocalCloud::HttpRequest &request : profileRequests())
+                if (request.method == "POST")
+                    return true;
+            return false;
+        },
+        30s));
+    ASSERT_TRUE(profilePassEnds());
+    int writes = 0;
+    for (const LocalCloud::HttpRequest &request : profileRequests())
+        writes += request.method != "GET";
+    EXPECT_EQ(writes, 1);
+    QList<QJsonObject> published;
+    for (const QJsonObject &object :
+         cloud->state().area<LocalCloud::MemoryObjects>().objects(workspace))
+        if (object.value("type") == QStringLiteral("user_decision_profile"))
+            published.append(object);
+    ASSERT_EQ(published.size(), 1);
+    EXPECT_EQ(published[0].value("content").toObject().value("published_by"),
+              LocalCloud::LocalCloudServer::developmentUser.id);
+    EXPECT_EQ(published[0].value("content").toObject().value("directives").toArray().size(), 1);
+}
+
+TEST_F(DecisionProfileInTheProgram, WithoutASelectedWorkspaceAChangePublishesNothing)
+{
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !profileRequests().isEmpty(); }, 30s));
+    ASSERT_TRUE(profilePassEnds());
+    app->context().signIn().workspace.clear();
+    ASSERT_FALSE(app->context().selectedWorkspaceId());
+    cloud->clearReceived();
+    store().completeIntake({{DecisionAxis::Detail, 0.1}}, {});
+    EXPECT_FALSE(app->context().shell().profileSync.isRunning());
+    // A round trip to the stand-in, after which a pass's listing would have arrived.
+    ASSERT_TRUE(TestSupport::runTask(
+        app->context().signIn().api.send(APIRequest::get(QStringLiteral("/api/workspaces"))), 30s));
+    EXPECT_TRUE(profileRequests().isEmpty());
 }
 
 } // namespace

@@ -16,6 +16,19 @@ struct PublishedObject
     QJsonObject content;
 };
 
+// What one run that read the whole listing did: the local items, the writes, the copies found
+// unchanged, the orphans and duplicates retired and the keys published before the run.
+struct WorkspaceObjectCounts
+{
+    int items = 0;
+    int wrote = 0;
+    int unchanged = 0;
+    int retired = 0;
+    int deduped = 0;
+    int published = 0;
+    bool operator==(const WorkspaceObjectCounts &) const = default;
+};
+
 // What one kind of local state tells the workspace-object reconcile: its object type, the key
 // that matches a published copy to a local item, how an item's object is built and when a copy
 // already holds it, and the words of its log lines. Main thread; a member is asked by one run
@@ -47,4 +60,12 @@ public:
     virtual Written build(const QString &key) = 0;
     // Whether the kept copy already holds what `built` would write.
     virtual bool unchanged(const PublishedObject &keeper, const Written &built) const = 0;
+
+    // The log lines; by default built from the words above. A member with its own texts says
+    // them here.
+    virtual QString skippedLine() const;
+    virtual QString retireFailedLine(const QString &key, const QString &error) const;
+    virtual QString publishFailedLine(const QString &key, const QString &error) const;
+    // The run's closing line (info level); none: the run ends silently.
+    virtual std::optional<QString> reportLine(const WorkspaceObjectCounts &counts) const;
 };

@@ -76,35 +76,6 @@ void logError(const WorkspaceObjectMember &member, const QString &line)
     qCCritical(member.logCategory()).noquote() << line;
 }
 
-QCoro::Task<> retire(APIClient *api, QString workspaceId, QString objectId, QString key,
-                     WorkspaceObjectMember *member)
-{
-    const APIRequest request = APIRequest::withJson(
-        HTTPMethod::Patch, objectPath(workspaceId, objectId), {{"deleted", true}});
-    const APIResult<WriteReply> reply = co_await api->requestData<WriteReply>(request);
-    if (!reply)
-        logError(*member,
-                 QStringLiteral("retire %1 %2 failed: %3")
-                     .arg(member->oneWord(), key, reply.error().errorDescription()));
-}
-
-QCoro::Task<> publish(APIClient *api, QString workspaceId, QString key,
-                      WorkspaceObjectMember::Written written, QString type, QString userId,
-                      std::optional<QString> existingId, WorkspaceObjectMember *member)
-{
-    QJsonObject content = written.content;
-    content.insert(WorkspaceObjectReconcile::publishedByKey, userId);
-    const QJsonObject body {{"type", type}, {"title", written.title}, {"content", content}};
-    const APIRequest request = existingId
-        ? APIRequest::withJson(HTTPMethod::Patch, objectPath(workspaceId, *existingId), body)
-        : APIRequest::withJson(HTTPMethod::Post, objectsPath(workspaceId), body);
-    const APIResult<WriteReply> reply = co_await api->requestData<WriteReply>(request);
-    if (!reply)
-        logError(*member,
-                 QStringLiteral("publish %1 %2 failed: %3")
-                     .arg(member->oneWord(), key, reply.error().errorDescription()));
-}
-
 std::optional<QString> optionalText(const QJsonObject &record, const QString &key, bool *bad)
 {
     const QJsonValue value = record.value(key);
@@ -118,6 +89,63 @@ std::optional<QString> optionalText(const QJsonObject &record, const QString &ke
 }
 
 } // namespace
+
+QString WorkspaceObjectMember::skippedLine() const
+{
+    return QStringLiteral("sync skipped: could not read published %1").arg(manyWord());
+}
+
+QString WorkspaceObjectMember::retireFailedLine(const QString &key, const QString &error) const
+{
+    return QStringLiteral("retire %1 %2 failed: %3").arg(oneWord(), key, error);
+}
+
+QString WorkspaceObjectMember::publishFailedLine(const QString &key, const QString &error) const
+{
+    return QStringLiteral("publish %1 %2 failed: %3").arg(oneWord(), key, error);
+}
+
+std::optional<QString> WorkspaceObjectMember::reportLine(const WorkspaceObjectCounts &counts) const
+{
+    return QStringLiteral("sync %1=%2 wrote=%3 unchanged=%4 retired=%5 deduped=%6 published=%7")
+        .arg(manyWord())
+        .arg(counts.items)
+        .arg(counts.wrote)
+        .arg(counts.unchanged)
+        .arg(counts.retired)
+        .arg(counts.deduped)
+        .arg(counts.published);
+}
+
+QCoro::Task<> WorkspaceObjectReconcile::retire(APIClient *api, QString workspaceId,
+                                               QString objectId, QString key,
+                                               WorkspaceObjectMember &memberRef)
+{
+    WorkspaceObjectMember *member = &memberRef;
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Patch, objectPath(workspaceId, objectId), {{"deleted", true}});
+    const APIResult<WriteReply> reply = co_await api->requestData<WriteReply>(request);
+    if (!reply)
+        logError(*member, member->retireFailedLine(key, reply.error().errorDescription()));
+}
+
+QCoro::Task<> WorkspaceObjectReconcile::write(APIClient *api, QString workspaceId, QString key,
+                                              WorkspaceObjectMember::Written written,
+                                              QString userId, std::optional<QString> existingId,
+                                              WorkspaceObjectMember &memberRef)
+{
+    WorkspaceObjectMember *member = &memberRef;
+    const QString type = member->objectType();
+    QJsonObject content = written.content;
+    content.insert(publishedByKey, userId);
+    const QJsonObject body {{"type", type}, {"title", written.title}, {"content", content}};
+    const APIRequest request = existingId
+        ? APIRequest::withJson(HTTPMethod::Patch, objectPath(workspaceId, *existingId), body)
+        : APIRequest::withJson(HTTPMethod::Post, objectsPath(workspaceId), body);
+    const APIResult<WriteReply> reply = co_await api->requestData<WriteReply>(request);
+    if (!reply)
+        logError(*member, member->publishFailedLine(key, reply.error().errorDescription()));
+}
 
 QList<std::pair<QString, PublishedObject>>
 WorkspaceObjectReconcile::ownCopies(const QJsonArray &page, const WorkspaceObjectMember &member,
@@ -162,9 +190,7 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
     if (gone())
         co_return std::nullopt;
     if (!listing) {
-        logError(
-            *member,
-            QStringLiteral("sync skipped: could not read published %1").arg(member->manyWord()));
+        logError(*member, member->skippedLine());
         co_return std::nullopt;
     }
 
@@ -199,7 +225,7 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
     counts.published = int(keepers.size());
 
     for (const std::pair<QString, PublishedObject> &duplicate : std::as_const(duplicates)) {
-        co_await retire(run.api, run.workspaceId, duplicate.second.id, duplicate.first, member);
+        co_await retire(run.api, run.workspaceId, duplicate.second.id, duplicate.first, *member);
         if (gone())
             co_return std::nullopt;
     }
@@ -213,7 +239,7 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
         }
         const std::optional<QString> existing
             = kept != keepers.cend() ? std::optional(kept->id) : std::nullopt;
-        co_await publish(run.api, run.workspaceId, key, built, type, run.userId, existing, member);
+        co_await write(run.api, run.workspaceId, key, built, run.userId, existing, *member);
         if (gone())
             co_return std::nullopt;
         ++counts.wrote;
@@ -224,21 +250,14 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
         for (const QString &key : std::as_const(keyOrder)) {
             if (local.contains(key))
                 continue;
-            co_await retire(run.api, run.workspaceId, keepers.value(key).id, key, member);
+            co_await retire(run.api, run.workspaceId, keepers.value(key).id, key, *member);
             if (gone())
                 co_return std::nullopt;
             ++counts.retired;
         }
     }
 
-    qCInfo(member->logCategory()).noquote()
-        << QStringLiteral("sync %1=%2 wrote=%3 unchanged=%4 retired=%5 deduped=%6 published=%7")
-               .arg(member->manyWord())
-               .arg(counts.items)
-               .arg(counts.wrote)
-               .arg(counts.unchanged)
-               .arg(counts.retired)
-               .arg(counts.deduped)
-               .arg(counts.published);
+    if (const std::optional<QString> line = member->reportLine(counts))
+        qCInfo(member->logCategory()).noquote() << *line;
     co_return counts;
 }

@@ -42,19 +42,19 @@ public:
         std::optional<QPointer<const QObject>> owner;
     };
 
-    struct Counts
-    {
-        int items = 0;
-        int wrote = 0;
-        int unchanged = 0;
-        int retired = 0;
-        int deduped = 0;
-        int published = 0;
-        bool operator==(const Counts &) const = default;
-    };
+    using Counts = WorkspaceObjectCounts;
 
     // The counts of a run that read the whole listing; none when it did nothing or skipped.
     static QCoro::Task<std::optional<Counts>> run(Run run, WorkspaceObjectMember &member);
+
+    // One write of a member's copy as a run sends it: stamped for `userId`, an update of
+    // `existingId` or a create; a failure is logged with the member's line.
+    static QCoro::Task<> write(APIClient *api, QString workspaceId, QString key,
+                               WorkspaceObjectMember::Written written, QString userId,
+                               std::optional<QString> existingId, WorkspaceObjectMember &member);
+    // Marks one copy deleted; a failure is logged with the member's line.
+    static QCoro::Task<> retire(APIClient *api, QString workspaceId, QString objectId, QString key,
+                                WorkspaceObjectMember &member);
 
     // The copies of one page that take part: the member's type, this user's stamp, a non-empty
     // content with the member's key; each record decoded on its own.

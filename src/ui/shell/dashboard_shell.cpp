@@ -653,6 +653,13 @@ void DashboardShell::composeDecisionProfile()
         ShellNotification::openDecisionIntake, this, [intake](const QVariant &payload) {
             intake->open(ShellNotification::readShortIntakeDeck(payload));
         });
+    // Each change of the profile is published to the selected workspace; with none, nothing.
+    context.notificationHub().observe(
+        ShellNotification::decisionProfileChanged, this, [&context](const QVariant &) {
+            if (const std::optional<QString> workspace = context.selectedWorkspaceId();
+                workspace && !workspace->isEmpty())
+                context.syncDecisionProfile(*workspace);
+        });
 }
 
 void DashboardShell::observeNotifications()
