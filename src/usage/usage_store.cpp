@@ -22,7 +22,15 @@ UsageStore::UsageStore(Collaborators collaborators, Milliseconds interval, QObje
     , m_interval(interval)
 { }
 
-UsageStore::~UsageStore() = default;
+UsageStore::~UsageStore()
+{
+    // The loops' sleeps are cut short: a clock ending uncancelled sleeps would leave them
+    // suspended. Each resumed loop sees its token cancelled and touches nothing of the store.
+    if (m_loop)
+        m_loop->cancel();
+    if (m_planLoop)
+        m_planLoop->cancel();
+}
 
 void UsageStore::start()
 {

@@ -57,7 +57,7 @@ public:
     explicit UsageStore(Collaborators collaborators,
                         TallowinKit::Milliseconds interval = contextInterval,
                         QObject *parent = nullptr);
-    // Releasing the store cancels nothing; its loops end at their next check.
+    // Releasing the store cancels its loops' sleeps; a poll in flight writes nothing.
     ~UsageStore() override;
 
     // (Re)starts polling for the current workspace: no poll in flight writes any more, both

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <pwd.h>
 #include <unistd.h>
@@ -185,6 +186,64 @@ TEST_F(CLIInvokeTest, ARunUnderWayEndsWithItsInvoker)
     EXPECT_TRUE(waitUntil([&] { return processEnded(grandchild); }));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->exitOK);
+}
+
+// Reaped: not even a zombie is left.
+bool processReaped(pid_t pid)
+{
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+TEST_F(CLIInvokeTest, AProbeWhoseShellHangsEndsAtOnceWithItsInvoker)
+{
+    const QString pidFile = testHome() + "/shell.pid";
+    writeProfile("echo $$ > " + pidFile + "\ntrap '' TERM\nwhile :; do sleep 0.05; done\n");
+    std::optional<bool> found;
+    std::optional<CaptureResult> askedAfter;
+    const auto probe = [&](CLIInvoke &invoke) -> QCoro::Task<> {
+        found = co_await invoke.isOnPath("sh", 5s);
+        // A caller that asks again as its run ends, while the invoker goes, starts nothing.
+        const QString again = "echo again";
+        const auto timeout = 5s;
+        askedAfter = co_await invoke.captureStatus(again, timeout);
+    };
+    pid_t shell = 0;
+    {
+        CLIInvoke leaving {clock};
+        auto running = probe(leaving);
+        ASSERT_TRUE(waitUntil([&] {
+            QFile file(pidFile);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            shell = pid_t(file.readAll().trimmed().toLongLong());
+            return shell > 0;
+        }));
+        EXPECT_FALSE(processEnded(shell));
+        EXPECT_FALSE(found);
+    }
+    // No event loop has run since: the probe ended inside the invoker's destruction.
+    ASSERT_TRUE(found.has_value());
+    EXPECT_FALSE(*found);
+    ASSERT_TRUE(askedAfter.has_value());
+    EXPECT_EQ(*askedAfter, CaptureResult {});
+    EXPECT_TRUE(processReaped(shell));
+}
+
+TEST_F(CLIInvokeTest, ARunStillStartingEndsAtOnceWithItsInvoker)
+{
+    std::optional<CaptureResult> result;
+    const auto capture = [&](CLIInvoke &invoke) -> QCoro::Task<> {
+        const QString command = "sleep 30";
+        const auto timeout = 6s;
+        result = co_await invoke.captureStatus(command, timeout);
+    };
+    {
+        CLIInvoke leaving {clock};
+        auto running = capture(leaving);
+        EXPECT_FALSE(result);
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, CaptureResult {});
 }
 
 TEST_F(CLIInvokeTest, WithoutSHELLTheAccountsLoginShellRuns)

@@ -133,6 +133,25 @@ TEST_F(CLIReadinessStoreTest, OverlappingRefreshesShareOneProbe)
     EXPECT_FALSE(store.probing());
 }
 
+TEST_F(CLIReadinessStoreTest, ACallerJoinedToAProbeInFlightEndsAsTheStoreGoes)
+{
+    clock.setAutoAdvance(false);
+    auto leaving = std::make_unique<CLIReadinessStore>(probes, catalog, clock);
+    bool joinedEnded = false;
+    const auto join = [&](CLIReadinessStore &joining) -> QCoro::Task<> {
+        co_await joining.refresh();
+        joinedEnded = true;
+    };
+    QCoro::Task<> first = leaving->refresh();
+    auto joined = join(*leaving);
+    EXPECT_FALSE(joinedEnded);
+    leaving.reset();
+    // There and then: no event loop may turn again once the program ends.
+    EXPECT_TRUE(joinedEnded);
+    clock.advance(1s);
+    EXPECT_TRUE(waitUntil([&] { return first.isReady(); }));
+}
+
 TEST_F(CLIReadinessStoreTest, VersionsAndModelsFollowTheReadiness)
 {
     probes.present = {"claude", "cursor"};

@@ -320,6 +320,24 @@ TEST_F(Store, AnIntervalChangeDuringTheSleepRefreshesAtOnceOnlyWhileActive)
     store.stop();
 }
 
+TEST_F(Store, ReleasingAPollingStoreEndsBothLoopsSleeps)
+{
+    activity.setActive(false);
+    auto leaving = std::make_unique<UsageStore>(
+        UsageStore::Collaborators {provider, registry, plans, probe, activity, defaults, clock,
+                                   clock, [this] { return panes; }});
+    leaving->start();
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.size() == 1; }));
+    provider.answer(1, {});
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 2; }));
+    leaving.reset();
+    // Cut short, not left for a clock that may never wake them (a real one does not).
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 0; }));
+    clock.advance(2h);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(provider.asked.size(), 1);
+}
+
 // The fake CLI's panes in two project folders, over logs as the CLIs write them.
 TEST(StoreOverPanes, OnePollReadsEveryPaneIntoBothRegistries)
 {

@@ -4,16 +4,16 @@
 #include "agents/terminal/session_environment.h"
 #include "foundation/private_folder.h"
 
-#include <QCoroProcess>
-#include <QCoroSignal>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <coroutine>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 using TallowinKit::Cancellation;
 using TallowinKit::Milliseconds;
@@ -64,26 +64,97 @@ std::optional<QString> decodedTrimmed(const QByteArray &bytes)
 } // namespace
 
 // One child in its own session and process group, so a deadline can end everything the login
-// shell started. An interactive shell ignores SIGTERM, hence the SIGKILL after the grace.
+// shell started. An interactive shell ignores SIGTERM, hence the SIGKILL after the grace. Its
+// run waits on it through ChildWait; the invoker, when it goes, ends the child and resumes
+// that wait at once, since no event loop may run again to deliver the child's signals.
 struct CLIInvokeGroup
 {
     QPointer<QProcess> process;
     qint64 groupId = 0;
     bool terminating = false;
+    bool started = false;
+    bool invokerGone = false;
+    std::coroutine_handle<> waiting;
+    QMetaObject::Connection wake;
+
+    bool isRunning() const { return process && process->state() != QProcess::NotRunning; }
 
     void signal(int signo) const
     {
-        if (process && process->state() != QProcess::NotRunning && groupId > 0)
+        if (isRunning() && groupId > 0)
             ::kill(-pid_t(groupId), signo);
+    }
+
+    void resume()
+    {
+        QObject::disconnect(wake);
+        if (auto handle = std::exchange(waiting, {}))
+            handle.resume();
+    }
+
+    void endForInvoker()
+    {
+        invokerGone = true;
+        resume();
     }
 };
 
 namespace {
 
+// `co_await ChildWait(group, until)` resumes from the event loop, as QCoro's process waits do,
+// once the child has started (or failed to) or has finished; or at once when the invoker goes.
+// Keep it in a local (GCC 12 and co_await temporaries); copies share the one group.
+class ChildWait
+{
+public:
+    enum class Until { Started, Finished };
+
+    ChildWait(std::shared_ptr<CLIInvokeGroup> group, Until until)
+        : m_group(std::move(group))
+        , m_until(until)
+    { }
+
+    bool await_ready() const { return m_group->invokerGone || reached(*m_group, m_until); }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_group->waiting = handle;
+        QProcess *process = m_group->process.data();
+        const std::weak_ptr<CLIInvokeGroup> weak = m_group;
+        const Until until = m_until;
+        const auto wake = [weak, until] {
+            if (const auto group = weak.lock(); group && reached(*group, until))
+                group->resume();
+        };
+        if (until == Until::Started)
+            m_group->wake = QObject::connect(process, &QProcess::stateChanged, process, wake,
+                                             Qt::QueuedConnection);
+        else
+            m_group->wake = QObject::connect(process, &QProcess::finished, process, wake,
+                                             Qt::QueuedConnection);
+    }
+
+    void await_resume() const { }
+
+private:
+    static bool reached(const CLIInvokeGroup &group, Until until)
+    {
+        if (!group.process)
+            return true;
+        const QProcess::ProcessState state = group.process->state();
+        return until == Until::Started ? state != QProcess::Starting
+                                       : state == QProcess::NotRunning;
+    }
+
+    std::shared_ptr<CLIInvokeGroup> m_group;
+    Until m_until;
+};
+
 QCoro::Task<> endGroup(std::shared_ptr<CLIInvokeGroup> killer, TallowinKit::Sleeper &sleeper,
                        TallowinKit::CancellationToken finished)
 {
-    if (killer->terminating)
+    // A child already gone (its invoker and sleeper may be too) needs no ending.
+    if (killer->terminating || !killer->isRunning())
         co_return;
     killer->terminating = true;
     killer->signal(SIGTERM);
@@ -101,14 +172,31 @@ QCoro::Task<> watchDeadline(std::shared_ptr<CLIInvokeGroup> killer, TallowinKit:
         co_await endGroup(killer, sleeper, finished);
 }
 
+// Kills the child and its process group and reaps it here: the run ends without the event loop.
+void killAndReap(QProcess &process, qint64 groupId)
+{
+    if (process.state() == QProcess::Starting)
+        process.waitForStarted(int(CLIInvoke::killGrace.count()));
+    if (process.state() == QProcess::NotRunning)
+        return;
+    if (groupId > 0)
+        ::kill(-pid_t(groupId), SIGKILL);
+    process.kill();
+    process.waitForFinished(int(CLIInvoke::killGrace.count()));
+}
+
 } // namespace
 
 CLIInvoke::~CLIInvoke()
 {
     *m_alive = false;
-    for (const std::weak_ptr<CLIInvokeGroup> &running : m_running)
+    // A resumed run may end others on its way out, and starts none: the invoker is going.
+    while (!m_running.empty()) {
+        const std::weak_ptr<CLIInvokeGroup> running = m_running.back();
+        m_running.pop_back();
         if (const std::shared_ptr<CLIInvokeGroup> group = running.lock())
-            group->signal(SIGKILL);
+            group->endForInvoker();
+    }
 }
 
 QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
@@ -118,6 +206,8 @@ QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
                                                           std::optional<QByteArray> standardInput)
 {
     ShellRun run;
+    if (!*m_alive)
+        co_return run;
     std::unique_ptr<QProcess, void (*)(QProcess *)> process(new QProcess, [](QProcess *p) {
         p->disconnect();
         if (p->state() == QProcess::NotRunning) {
@@ -136,47 +226,51 @@ QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
     if (!standardInput)
         process->setStandardInputFile(QProcess::nullDevice());
     process->setChildProcessModifier([] { ::setsid(); });
+    auto killer = std::make_shared<CLIInvokeGroup>();
+    killer->process = process.get();
+    // Told directly: a child may start and end before a queued wait looks at its state.
+    QObject::connect(process.get(), &QProcess::started, process.get(),
+                     [group = killer.get()] { group->started = true; });
     process->start();
-    const std::shared_ptr<bool> alive = m_alive;
+
+    // Nothing of the invoker is touched after the first wait: it may be gone by then.
+    killer->groupId = process->processId();
+    std::erase_if(m_running,
+                  [](const std::weak_ptr<CLIInvokeGroup> &group) { return group.expired(); });
+    m_running.push_back(killer);
+    TallowinKit::Sleeper &sleeper = m_sleeper;
+
     // Every co_await here takes only locals, kept out of conditions: GCC 12 destroys a
     // temporary of a co_await expression twice and miscompiles one inside a condition.
-    auto watched = qCoro(process.get());
-    const bool started = co_await watched.waitForStarted();
-    if (!started)
-        co_return run;
-    if (!*alive) {
-        ::kill(-pid_t(process->processId()), SIGKILL);
+    ChildWait startWait(killer, ChildWait::Until::Started);
+    co_await startWait;
+    if (killer->invokerGone) {
+        killAndReap(*process, killer->groupId);
         co_return run;
     }
+    if (!killer->started)
+        co_return run;
     run.started = true;
     if (standardInput) {
         process->write(*standardInput);
         process->closeWriteChannel();
     }
 
-    auto killer = std::make_shared<CLIInvokeGroup>();
-    killer->process = process.get();
-    killer->groupId = process->processId();
-    std::erase_if(m_running,
-                  [](const std::weak_ptr<CLIInvokeGroup> &group) { return group.expired(); });
-    m_running.push_back(killer);
     auto finished = Cancellation::create();
-    auto &sleeper = m_sleeper;
     onLaunch(CLIChild(process.get(),
                       [killer, &sleeper, finished] { endGroup(killer, sleeper, finished); }));
-    watchDeadline(killer, m_sleeper, std::max(timeout, Milliseconds(0)), finished);
+    watchDeadline(killer, sleeper, std::max(timeout, Milliseconds(0)), finished);
 
-    if (process->state() != QProcess::NotRunning) {
-        QProcess *child = process.get();
-        const auto finishedSignal = &QProcess::finished;
-        co_await qCoro(child, finishedSignal);
-    }
+    ChildWait endWait(killer, ChildWait::Until::Finished);
+    co_await endWait;
+    if (killer->invokerGone)
+        killAndReap(*process, killer->groupId);
     finished->cancel();
 
     run.output = process->readAllStandardOutput();
     run.errorOutput = process->readAllStandardError();
     run.exitOK = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0
-        && !killer->terminating;
+        && !killer->terminating && !killer->invokerGone;
     co_return run;
 }
 

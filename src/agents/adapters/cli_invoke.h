@@ -62,9 +62,11 @@ public:
     explicit CLIInvoke(TallowinKit::Sleeper &sleeper)
         : m_sleeper(sleeper)
     { }
-    // A run still starting when the invoker goes ends its child and reports it not started:
-    // the sleeper its deadline needs goes with the invoker. A run under way has its process
-    // group killed, so no child outlives the invoker whose deadline would have ended it.
+    // Every run ends with the invoker, there and then, without the event loop: its child's
+    // process group is killed and the child reaped, and its caller resumes with a run still
+    // starting reported not started, one under way as failed. No child outlives the invoker
+    // whose deadline would have ended it, and no run waits for a signal that may never come.
+    // A run asked for while the invoker goes starts nothing.
     ~CLIInvoke();
     CLIInvoke(const CLIInvoke &) = delete;
     CLIInvoke &operator=(const CLIInvoke &) = delete;

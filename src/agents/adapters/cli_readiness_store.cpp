@@ -1,9 +1,11 @@
 #include "agents/adapters/cli_readiness_store.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
+#include <coroutine>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using CLIAuthProbe::AuthState;
 
@@ -61,19 +63,53 @@ QCoro::Task<std::optional<QStringList>> LoginShellCLIProbes::models(QString kind
     return m_invoke.modelList(std::move(kind), std::move(args));
 }
 
+// The frames waiting for a probe another call started.
+struct CLIProbeWaiters
+{
+    std::vector<std::coroutine_handle<>> handles;
+
+    void resumeAll()
+    {
+        for (const std::coroutine_handle<> handle : std::exchange(handles, {}))
+            handle.resume();
+    }
+};
+
+namespace {
+
+// `co_await ProbeJoin {waiters}`, from a local: GCC 12 may copy an awaiter.
+struct ProbeJoin
+{
+    std::shared_ptr<CLIProbeWaiters> waiters;
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const { waiters->handles.push_back(handle); }
+    void await_resume() const { }
+};
+
+} // namespace
+
 CLIReadinessStore::CLIReadinessStore(CLIReadinessProbes &probes, const CLICatalogSource &catalog,
                                      const TallowinKit::Clock &clock, QObject *parent)
     : QObject(parent)
     , m_probes(probes)
     , m_catalog(catalog)
     , m_clock(clock)
+    , m_refreshWaiters(std::make_shared<CLIProbeWaiters>())
+    , m_versionWaiters(std::make_shared<CLIProbeWaiters>())
 { }
+
+CLIReadinessStore::~CLIReadinessStore()
+{
+    m_refreshWaiters->resumeAll();
+    m_versionWaiters->resumeAll();
+}
 
 QCoro::Task<> CLIReadinessStore::refresh()
 {
     QPointer<CLIReadinessStore> self = this;
     if (m_refreshInFlight) {
-        co_await qCoro(this, &CLIReadinessStore::refreshFinished);
+        const ProbeJoin join {m_refreshWaiters};
+        co_await join;
         co_return;
     }
     m_refreshInFlight = true;
@@ -82,6 +118,9 @@ QCoro::Task<> CLIReadinessStore::refresh()
         co_return;
     m_refreshInFlight = false;
     Q_EMIT refreshFinished();
+    // Kept in a local: a resumed caller may release the store.
+    const std::shared_ptr<CLIProbeWaiters> joined = m_refreshWaiters;
+    joined->resumeAll();
 }
 
 QCoro::Task<> CLIReadinessStore::refreshBody()
@@ -113,7 +152,8 @@ QCoro::Task<> CLIReadinessStore::refreshVersions()
 {
     QPointer<CLIReadinessStore> self = this;
     if (m_versionsInFlight) {
-        co_await qCoro(this, &CLIReadinessStore::versionsFinished);
+        const ProbeJoin join {m_versionWaiters};
+        co_await join;
         co_return;
     }
     QStringList kinds;
@@ -127,6 +167,9 @@ QCoro::Task<> CLIReadinessStore::refreshVersions()
         co_return;
     m_versionsInFlight = false;
     Q_EMIT versionsFinished();
+    // Kept in a local: a resumed caller may release the store.
+    const std::shared_ptr<CLIProbeWaiters> joined = m_versionWaiters;
+    joined->resumeAll();
 }
 
 QCoro::Task<> CLIReadinessStore::probeVersionsAndModels(QStringList kinds)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 
 // What is known of one agent CLI on this computer.
@@ -60,6 +61,8 @@ private:
 
 // The one place that knows whether each agent CLI can run here now. Views read it and ask it
 // to probe; they never probe tools themselves. Main thread only; never reports an error.
+struct CLIProbeWaiters;
+
 class CLIReadinessStore final : public QObject
 {
     Q_OBJECT
@@ -75,6 +78,8 @@ public:
 
     CLIReadinessStore(CLIReadinessProbes &probes, const CLICatalogSource &catalog,
                       const TallowinKit::Clock &clock, QObject *parent = nullptr);
+    // Callers still joined to a probe in flight resume as the store goes.
+    ~CLIReadinessStore() override;
 
     CLIReadinessMap readiness() const { return m_readiness; }
     CLIVersionMap versions() const { return m_versions; }
@@ -100,7 +105,7 @@ Q_SIGNALS:
     void modelsChanged();
     void hasProbedChanged();
     void probingChanged();
-    // Internal: a full refresh or a version probe finished (waiters resume on these).
+    // Internal: a full refresh or a version probe finished.
     void refreshFinished();
     void versionsFinished();
 
@@ -122,4 +127,8 @@ private:
     bool m_refreshInFlight = false;
     bool m_versionsInFlight = false;
     std::optional<TallowinKit::Milliseconds> m_lastProbeAt;
+    // Callers joining the probe in flight: resumed at its end, or as the store goes, since
+    // no event loop may turn again then.
+    std::shared_ptr<CLIProbeWaiters> m_refreshWaiters;
+    std::shared_ptr<CLIProbeWaiters> m_versionWaiters;
 };

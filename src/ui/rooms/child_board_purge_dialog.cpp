@@ -2,30 +2,63 @@
 
 #include "ui/kit/dialog_center.h"
 
-#include <QCoroSignal>
 #include <QTimer>
+
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 namespace {
 
 // The one answer a posted dialog gives: true from its primary action, false once it ends
-// without one.
-class PurgeAnswer final : public QObject
+// without one. Its asker resumes from the event loop, or at once when the dialogs go, since no
+// event loop may turn again then.
+class PurgeAnswer final
+    : public QObject
+    , public std::enable_shared_from_this<PurgeAnswer>
 {
-    Q_OBJECT
 public:
     void give(bool deleting)
     {
         if (m_given)
             return;
         m_given = true;
-        Q_EMIT given(deleting);
+        m_deleting = deleting;
+        const std::weak_ptr<PurgeAnswer> weak = weak_from_this();
+        QTimer::singleShot(0, this, [weak] {
+            if (const auto answer = weak.lock())
+                answer->resume();
+        });
+    }
+    // The dialogs went unanswered: a refusal, there and then.
+    void end()
+    {
+        give(false);
+        resume();
     }
 
-Q_SIGNALS:
-    void given(bool deleting);
+    void wait(std::coroutine_handle<> handle) { m_waiting = handle; }
+    bool deleting() const { return m_deleting; }
 
 private:
+    void resume()
+    {
+        if (auto waiting = std::exchange(m_waiting, {}))
+            waiting.resume();
+    }
+
     bool m_given = false;
+    bool m_deleting = false;
+    std::coroutine_handle<> m_waiting;
+};
+
+// `co_await AnswerWait {answer}`, from a local: GCC 12 may copy an awaiter.
+struct AnswerWait
+{
+    std::shared_ptr<PurgeAnswer> answer;
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const { answer->wait(handle); }
+    bool await_resume() const { return answer->deleting(); }
 };
 
 QString cardCount(qint64 cards)
@@ -85,8 +118,12 @@ QCoro::Task<bool> ChildBoardPurgeDialog::confirmPurge(QString roomTitle, QList<B
             return;
         QTimer::singleShot(0, waiting, [waiting] { waiting->give(false); });
     });
-    const bool deleting = co_await qCoro(answer.get(), &PurgeAnswer::given);
+    const std::weak_ptr<PurgeAnswer> weak = answer;
+    QObject::connect(dialogs, &QObject::destroyed, waiting, [weak] {
+        if (const auto ending = weak.lock())
+            ending->end();
+    });
+    const AnswerWait answered {answer};
+    const bool deleting = co_await answered;
     co_return deleting;
 }
-
-#include "child_board_purge_dialog.moc"

@@ -43,6 +43,18 @@ public:
         Q_EMIT answered();
         EXPECT_TRUE(TestSupport::waitUntil([&] { return returned > index; }));
     }
+    // Ends every call still waiting, and each the renderer makes next, with no reply: no render
+    // is left suspended on a signal once the test ends.
+    void answerWaiting()
+    {
+        for (int pass = 0; pass < 64 && returned < calls.size(); ++pass) {
+            for (int index = 0; index < int(calls.size()); ++index)
+                if (!m_answers.contains(index))
+                    m_answers.insert(index, std::nullopt);
+            Q_EMIT answered();
+            TestSupport::waitUntil([&] { return returned == calls.size(); });
+        }
+    }
     int returned = 0;
     static QJsonObject picture(int width, int height)
     {
@@ -80,6 +92,7 @@ protected:
         page = owned.get();
         renderer = std::make_unique<MermaidRenderer>(std::move(owned));
     }
+    ~MermaidRendererTest() override { page->answerWaiting(); }
     FakePage *page = nullptr;
     std::unique_ptr<MermaidRenderer> renderer;
 };

@@ -137,6 +137,24 @@ TEST_F(PurgeDialogTest, EndingTheDialogOrAnotherTakingItsPlaceAnswersNo)
     EXPECT_EQ(TestSupport::runTask(std::move(replaced)), false);
 }
 
+TEST(PurgeDialogGoing, DialogsGoingUnansweredAnswerNoThereAndThen)
+{
+    auto dialogs = std::make_unique<TWDialogCenter>();
+    ChildBoardPurgeDialog question {*dialogs, [] { return nullptr; }};
+    std::optional<bool> answer;
+    const auto ask = [&]() -> QCoro::Task<> {
+        const QString room = "Launch";
+        const QList<ChildBoardPurgeConfirming::Board> boards {{"b1", "Milestone one", 3}};
+        answer = co_await question.confirmPurge(room, boards);
+    };
+    auto asking = ask();
+    ASSERT_TRUE(dialogs->hasRequest());
+    dialogs.reset();
+    // No event loop turns again once the program ends with the question up.
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(*answer);
+}
+
 } // namespace
 
 } // namespace rooms_views_test
