@@ -151,11 +151,13 @@ TEST_P(RepairTable, RepairsWhatDriftedAndNamesWhatItLeftAlone)
     QStringList expected;
     for (QString line : c.lines)
         expected << line.replace("$PROGRAM", fixture.deployment->locations().programFolder)
-                        .replace("$HOME", home());
+                        .replace("$HOME", home())
+                        .replace("$HELPER", fixture.deployment->currentHelperURL());
     EXPECT_EQ(fixture.repairLines(), expected) << fixture.lines.join("\n").toStdString();
     std::map<ClientID, QString> skips;
     for (auto [client, text] : c.skips)
-        skips[client] = text.replace("$HOME", home());
+        skips[client] = text.replace("$HOME", home())
+                            .replace("$HELPER", fixture.deployment->currentHelperURL());
     EXPECT_EQ(fixture.repair->repairSkips(), skips)
         << (fixture.repair->repairSkips().empty()
                 ? std::string()
@@ -183,6 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [](RepairFixture &f) { f.configure(ClientID::Cursor, f.runningHelper); },
                     {},
                     {}},
+        RepairCase {"a_missing_rule_beside_a_right_entry_is_put_back",
+                    Build {},
+                    [](RepairFixture &f) {
+                        f.configure(ClientID::Cursor, f.runningHelper);
+                        ASSERT_TRUE(QFile::remove(home() + "/.cursor/rules/tallowin.mdc"));
+                    },
+                    {"MCP config repaired for cursor"},
+                    {},
+                    [](RepairFixture &) {
+                        EXPECT_TRUE(QFile::exists(home() + "/.cursor/rules/tallowin.mdc"));
+                    }},
         RepairCase {"release_repairs_every_drifted_tool_in_order",
                     Build {},
                     [](RepairFixture &f) {
@@ -206,6 +219,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"MCP repair skipped for cursor: invalidConfig $HOME/.cursor/mcp.json"},
                     {{ClientID::Cursor, "config is not valid JSON ($HOME/.cursor/mcp.json)"}},
                     [](RepairFixture &) { EXPECT_EQ(readText(cursorFile()), "{ not json"); }},
+        RepairCase {"a_helper_that_is_not_executable_is_named",
+                    Build {},
+                    [](RepairFixture &f) {
+                        // No helper: the tools are to run the deployed copy, which is not there.
+                        QFile::remove(f.installedHelper);
+                        f.configure(ClientID::Cursor, f.deployment->currentHelperURL());
+                    },
+                    {"MCP repair skipped for cursor: helperUnavailable"},
+                    {{ClientID::Cursor, "the MCP helper is not executable at $HELPER"}}},
+        RepairCase {"dev_build_applies_a_change_inside_the_workspaces_folder",
+                    Build {true},
+                    [](RepairFixture &f) {
+                        const QString project = workspacesFolderPath() + "/" + workspace;
+                        QDir().mkpath(project);
+                        TestSupport::setTestEnv("TALLOWIN_PROJECT_ROOT", project);
+                        f.configure(ClientID::Cursor, home() + "/old/tallowin-mcp-helper");
+                    },
+                    {"MCP config repaired for cursor"},
+                    {},
+                    [](RepairFixture &f) {
+                        const auto entry = TestSupport::readMcpServerEntry(
+                            workspacesFolderPath() + "/" + workspace + "/.cursor/mcp.json");
+                        ASSERT_TRUE(entry);
+                        EXPECT_EQ(entry->command, f.runningHelper);
+                    }},
         RepairCase {"failed_apply_says_nothing",
                     Build {},
                     [](RepairFixture &f) {
@@ -215,7 +253,16 @@ INSTANTIATE_TEST_SUITE_P(
                         writeText(home() + "/.cursor/rules", "in the way");
                     },
                     {},
-                    {}},
+                    {},
+                    [](RepairFixture &f) {
+                        // The plan is made, so its write is what failed.
+                        const InstallerResult<ConfigPlan> plan
+                            = f.engine->installers.at(ClientID::Cursor)
+                                  ->plan({projectRootURL(), workspace, f.runningHelper,
+                                          std::nullopt, std::nullopt, std::nullopt});
+                        ASSERT_TRUE(plan);
+                        EXPECT_TRUE(plan->hasEffectiveChanges());
+                    }},
         RepairCase {"dev_build_refuses_a_user_global_rewrite",
                     Build {true},
                     [](RepairFixture &f) {

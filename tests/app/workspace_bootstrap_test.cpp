@@ -27,6 +27,8 @@
 #include "installers/helper_deployment.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
+#include "teams/recipe_store.h"
+#include "teams/team_services.h"
 
 #include "application_info_keys.h"
 #include "event_log.h"
@@ -562,6 +564,9 @@ TEST_F(WorkspaceBootstrap, AnAgentsFolderHoldsItsScopeFileAndTheProjectConfigs)
     EXPECT_EQ(scopeRoom(**rex), room);
     for (const char *file : {"/.mcp.json", "/.cursor/mcp.json", "/.codex/config.toml"})
         EXPECT_TRUE(QFile::exists(**rex + file)) << file;
+    // Recorded for the agent's session environment.
+    EXPECT_EQ(context->liveState().sessionScope.launchRoom("rex"), room);
+    EXPECT_EQ(context->liveState().sessionScope.scopeFile("rex"), **rex + "/.tallowin-scope.json");
 
     // A blank or malformed room id, and none, give an empty room.
     for (const std::optional<QString> &asked :
@@ -570,6 +575,28 @@ TEST_F(WorkspaceBootstrap, AnAgentsFolderHoldsItsScopeFileAndTheProjectConfigs)
         const auto ada = TestSupport::runTask(context->writeAgentScopeFile(QString("ada"), asked));
         ASSERT_TRUE(ada && *ada);
         EXPECT_EQ(scopeRoom(**ada), "");
+    }
+
+    // An agent seated in a room's bound team, launched without a room or with a blank one.
+    RecipeStore &recipes = context->teams().recipes;
+    const std::optional<QString> team = recipes.createTeam(QString("Bound"), "ondrel-managed", {});
+    ASSERT_TRUE(team);
+    recipes.recordDeployment({*team,
+                              "Bound",
+                              QString("lead-bound"),
+                              {"rex-bound"},
+                              QString("ondrel-managed"),
+                              {},
+                              room,
+                              true});
+    recipes.assignTeam(*team, room);
+    ASSERT_EQ(recipes.roomId("rex-bound"), room);
+    for (const std::optional<QString> &asked :
+         {std::optional<QString>(), std::optional<QString>(" "), std::optional<QString>("x")}) {
+        const auto bound
+            = TestSupport::runTask(context->writeAgentScopeFile(QString("rex-bound"), asked));
+        ASSERT_TRUE(bound && *bound);
+        EXPECT_EQ(scopeRoom(**bound), room);
     }
 
     // ".." names no folder; "../x" and "a/b" stay one encoded name inside the workspace's.
