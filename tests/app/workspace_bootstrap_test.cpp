@@ -25,6 +25,7 @@
 #include "foundation/user_defaults.h"
 #include "installers/client_discovery.h"
 #include "installers/helper_deployment.h"
+#include "installers/installer_services.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
 #include "teams/recipe_store.h"
@@ -546,6 +547,18 @@ static QString scopeRoom(const QString &folder)
     if (!file.open(QIODevice::ReadOnly))
         return "<none>";
     return QJsonDocument::fromJson(file.readAll()).object().value("roomId").toString("<absent>");
+}
+
+// The bootstrap's MCP repair ends with the permission-gate check of its workspace.
+TEST_F(WorkspaceBootstrap, TheRepairStepChecksTheGateOfTheBootstrappedWorkspace)
+{
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    EXPECT_TRUE(steps.contains("repair the MCP configuration"));
+    AgentGateProbe &gate = context->installers().gateProbe;
+    EXPECT_FALSE(gate.shouldProbe(harbour, false)) << "checked by the bootstrap";
+    EXPECT_TRUE(gate.shouldProbe(quay, false)) << "not bootstrapped";
+    EXPECT_TRUE(context->shell().mcpRepair.repairSkips().empty()) << "no tool configured";
 }
 
 // An agent's working folder: its scope file names the room asked for or none, the three tools'
