@@ -159,6 +159,12 @@ public:
     // selected workspace or a usable folder.
     QCoro::Task<std::optional<QString>> writeAgentScopeFile(std::optional<QString> agentId,
                                                             std::optional<QString> roomId);
+    // Quietly repairs the AI tools' MCP entries for the selected workspace, then checks the
+    // permission gate (the shell's `mcpRepair` keeps what it left alone); nothing when no
+    // workspace is selected.
+    QCoro::Task<> repairMCPConfigs();
+    // Proves once per workspace in the run that the helper's permission hook answers.
+    QCoro::Task<> verifyPermissionGate(QString workspaceId);
     // What each conversation model of the selected workspace is given.
     ConversationContext conversationContext();
 

@@ -22,6 +22,7 @@
 #include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "shell_services.h"
 #include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "usage/usage_services.h"
@@ -443,33 +444,39 @@ void wireDebugStateInputs(AppContext &context)
         }
         return Inputs::CredentialLookup::Unavailable;
     };
-    in.clientConfigs = [installers = &context.installers()](const QString &workspaceId) {
-        const HelperDeployment &deployment = installers->helperDeployment;
-        const QString helper = deployment.currentHelperURL();
-        InstallPlanContext check {projectRootURL(), workspaceId,  helper,
-                                  std::nullopt,     std::nullopt, std::nullopt};
-        QSet<QString> helperPaths {helper};
-        if (!deployment.locations().isDevBuild())
-            if (const auto installed = deployment.locations().installedAppHelperPath();
-                installed && QFile::exists(*installed))
-                helperPaths.insert(*installed);
-        const QString home = QDir::homePath();
-        QMap<QString, std::shared_ptr<const ClientInstaller>> ordered;
-        for (const auto &[client, installer] : installers->engine.installers)
-            ordered.insert(clientIDText(client), installer);
-        QList<DebugStateSnapshot::ClientConfigState> out;
-        for (auto it = ordered.cbegin(); it != ordered.cend(); ++it) {
-            DebugStateSnapshot::ClientConfigState state;
-            state.clientId = it.key();
-            const ClientInstallStatus status = it.value()->verify(check);
-            if (state.clientId == QStringLiteral("claude-desktop"))
-                inspectClaudeDesktop(state, home, workspaceId, helperPaths);
-            state.installed = it.value()->detect(home).has_value();
-            state.status = clientStatusText(status);
-            out.append(state);
-        }
-        return out;
-    };
+    in.clientConfigs
+        = [installers = &context.installers(), ctx = &context](const QString &workspaceId) {
+              const HelperDeployment &deployment = installers->helperDeployment;
+              const QString helper = deployment.currentHelperURL();
+              InstallPlanContext check {projectRootURL(), workspaceId,  helper,
+                                        std::nullopt,     std::nullopt, std::nullopt};
+              QSet<QString> helperPaths {helper};
+              if (!deployment.locations().isDevBuild())
+                  if (const auto installed = deployment.locations().installedAppHelperPath();
+                      installed && QFile::exists(*installed))
+                      helperPaths.insert(*installed);
+              const QString home = QDir::homePath();
+              QMap<QString, std::shared_ptr<const ClientInstaller>> ordered;
+              for (const auto &[client, installer] : installers->engine.installers)
+                  ordered.insert(clientIDText(client), installer);
+              QList<DebugStateSnapshot::ClientConfigState> out;
+              for (auto it = ordered.cbegin(); it != ordered.cend(); ++it) {
+                  DebugStateSnapshot::ClientConfigState state;
+                  state.clientId = it.key();
+                  const ClientInstallStatus status = it.value()->verify(check);
+                  if (state.clientId == QStringLiteral("claude-desktop"))
+                      inspectClaudeDesktop(state, home, workspaceId, helperPaths);
+                  state.installed = it.value()->detect(home).has_value();
+                  state.status = clientStatusText(status);
+                  // Why the last bootstrap's repair left the tool alone, if it did.
+                  const std::map<ClientID, QString> &skips = ctx->shell().mcpRepair.repairSkips();
+                  if (const auto client = clientIDFromText(state.clientId))
+                      if (const auto skip = skips.find(*client); skip != skips.end())
+                          state.repairSkipped = skip->second;
+                  out.append(state);
+              }
+              return out;
+          };
     in.feed
         = [probe
            = &context.conversations().feedProbe]() -> std::optional<DebugStateSnapshot::FeedState> {

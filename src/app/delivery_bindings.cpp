@@ -145,7 +145,8 @@ QCoro::Task<QString> listTasks(APIClient *api, QString workspaceId, std::optiona
     QString path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/tasks?limit=")
         + QString::number(rows) + QStringLiteral("&view=summary");
     if (status && !status->isEmpty())
-        path += QStringLiteral("&status=") + *status;
+        // One query value whatever the model wrote: "&" or "=" in it adds no query item.
+        path += QStringLiteral("&status=") + TallowinKit::percentEncoded(*status);
     if (const std::optional<QString> board = BoardScope::roomID(room))
         path += QStringLiteral("&room=") + TallowinKit::percentEncoded(*board);
     const APIResult<QList<CoordinationTask>> listed

@@ -1,11 +1,10 @@
 #include "project_mcp_setup.h"
 
-#include "agents/terminal/session_environment.h"
+#include "agents/adapters/cli_invoke.h"
 #include "installers/background_work.h"
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
 
-#include <QProcess>
 #include <QUrl>
 
 ProjectMCPSetup::ProjectMCPSetup(const OnboardingLiveInstallerEngine &engine,
@@ -15,13 +14,14 @@ ProjectMCPSetup::ProjectMCPSetup(const OnboardingLiveInstallerEngine &engine,
     , m_enableCursor(std::move(enableCursor))
 { }
 
-void ProjectMCPSetup::enableCursorMCPServer()
+QCoro::Task<> ProjectMCPSetup::enableCursorMCPServer(CLIInvoke &invoke,
+                                                     std::chrono::milliseconds deadline)
 {
-    // The login shell's PATH finds the CLI; nobody waits for it and its status is not read.
-    QProcess::startDetached(loginShellPath(),
-                            {QStringLiteral("-lc"),
-                             QStringLiteral("cursor-agent mcp enable tallowin </dev/null "
-                                            ">/dev/null 2>&1")});
+    // The login shell's PATH finds the CLI; the invoker ends it at the deadline, or when the
+    // invoker goes at quit.
+    QCoro::Task<CLIInvoke::CaptureResult> run
+        = invoke.captureStatus(QStringLiteral("cursor-agent mcp enable tallowin"), deadline);
+    co_await std::move(run);
 }
 
 QCoro::Task<> ProjectMCPSetup::configure(QString workspaceId, QString folder,

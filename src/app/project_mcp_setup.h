@@ -3,10 +3,12 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 struct OnboardingLiveInstallerEngine;
+class CLIInvoke;
 class HelperDeployment;
 
 // Writes the project-level MCP configuration of Claude Code, Cursor and Codex into an agent's
@@ -23,8 +25,14 @@ public:
     ProjectMCPSetup(const OnboardingLiveInstallerEngine &engine, const HelperDeployment &deployment,
                     EnableCursor enableCursor);
 
-    // The login shell's "cursor-agent mcp enable tallowin", detached, its output dropped.
-    static void enableCursorMCPServer();
+    // How long the Cursor enable command may run before its process group is ended.
+    static constexpr std::chrono::milliseconds cursorEnableDeadline = std::chrono::seconds(30);
+
+    // The login shell's "cursor-agent mcp enable tallowin" in its own process group, ended at
+    // the deadline; its output and status are not read.
+    static QCoro::Task<> enableCursorMCPServer(CLIInvoke &invoke,
+                                               std::chrono::milliseconds deadline
+                                               = cursorEnableDeadline);
 
     QCoro::Task<> configure(QString workspaceId, QString folder, std::optional<QString> agentId,
                             std::optional<QString> scopeId, std::optional<QString> scopeFile);

@@ -8,7 +8,9 @@
 #include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "foundation/application_info.h"
+#include "foundation/settings/app_preferences.h"
 #include "installers/installer_services.h"
+#include "launch_utilities.h"
 #include "memory/decision_profile/user_profile_store.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_notifications.h"
@@ -73,7 +75,17 @@ ShellServices::ShellServices(Around around)
     , paneEvents(around.hub, around.terminals.wake, around.terminals.attention)
     , recovery(around.sleeper)
     , projectMCP(around.installers.engine, around.installers.helperDeployment,
-                 &ProjectMCPSetup::enableCursorMCPServer)
+                 [invoke = &around.terminals.cliInvoke] {
+                     // Not awaited: the project setup goes on while Cursor enables the server.
+                     ProjectMCPSetup::enableCursorMCPServer(*invoke);
+                 })
+    , mcpRepair(MCPConfigRepair::Services {
+          around.installers.engine, around.installers.helperDeployment, around.installers.gateProbe,
+          [defaults = &around.defaults] {
+              return approvalModeText(approvalModeFromText(
+                  defaults->value(AppPreferences::approvalModeKey).toString()));
+          },
+          &logToStandardError})
     , m_attention(around.terminals.attentionCenter)
     , m_sessionSignIn(around.signIn.session)
     , credentialPresence(storedCredentials(around.signIn.credentials))

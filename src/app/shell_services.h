@@ -8,6 +8,7 @@
 #include "installers/sources/sources_viewing.h"
 #include "launcher_entry_badge.h"
 #include "loading_counts_cache.h"
+#include "mcp_config_repair.h"
 #include "needs_you_store.h"
 #include "onboarding/helper_setup_access.h"
 #include "onboarding/script_console.h"
@@ -37,11 +38,11 @@ class TerminalAttentionCenter;
 
 // The shell's own services, built last and in this order: the toasts, the hooks the workspace
 // bootstrap fills, where every pane's events go, the connection recovery, the project-level MCP
-// set-up of agent folders, the script console (none shows until the shell gives its windows),
-// which AI tools hold a credential, the first-agent-reply milestone, the network's phase, the
-// notification gate, the read cache, the loading skeletons' counts, what waits on the person
-// and the launcher badge, the update check, this computer's report and the per-device client
-// state. Main thread.
+// set-up of agent folders and the tools' MCP repair, the script console (none shows until the shell
+// gives its windows), which AI tools hold a credential, the first-agent-reply milestone, the
+// network's phase, the notification gate, the read cache, the loading skeletons' counts, what waits
+// on the person and the launcher badge, the update check, this computer's report and the per-device
+// client state. Main thread.
 struct ShellServices
 {
     struct Around
@@ -52,7 +53,7 @@ struct ShellServices
         TallowinKit::Sleeper &sleeper;
         ShellNotificationHub &hub;
         SignInServices &signIn;
-        const InstallerServices &installers;
+        InstallerServices &installers;
         TeamServices &teams;
         LiveStateServices &liveState;
         TerminalServices &terminals;
@@ -77,6 +78,9 @@ struct ShellServices
     ProjectMCPSetup projectMCP;
     // One decision-profile publishing pass at a time, the latest workspace's pass remembered.
     ProfileSyncGate profileSync;
+    // The bootstrap's quiet repair of the AI tools' entries, ending with the permission-gate
+    // check; what it left alone is kept for the Sources screen.
+    MCPConfigRepair mcpRepair;
 
 private:
     TerminalAttentionCenter &m_attention;

@@ -325,6 +325,14 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
+    static QCoro::Task<bool> repairMCPConfigs(QPointer<AppContext> context,
+                                              WorkspaceBootstrapRun &run)
+    {
+        QCoro::Task<> repair = context->repairMCPConfigs();
+        co_await std::move(repair);
+        co_return stillSelected(context, run);
+    }
+
     static QCoro::Task<bool> setWorkspaceRole(QPointer<AppContext> context,
                                               WorkspaceBootstrapRun &run)
     {
@@ -388,7 +396,7 @@ struct WorkspaceBootstrapSteps
         {34, "start the agent reconciliation", &reconcileAgents, true},
         {35, "prune the configuration backups", &pruneConfigBackups, false},
         {36, "clean up the agents' history", &cleanUpAgentHistory, false},
-        {37, "repair the MCP configuration", nullptr, false},
+        {37, "repair the MCP configuration", &repairMCPConfigs, false},
         {38, "refresh Sources", nullptr, false},
         {39, "verify the connected tools", nullptr, false},
         {40, "set the workspace role", &setWorkspaceRole, false},
@@ -415,6 +423,21 @@ QCoro::Task<> AppContext::bootstrapWorkspace(WorkspaceDTO workspace)
             co_return;
         }
     }
+}
+
+QCoro::Task<> AppContext::repairMCPConfigs()
+{
+    const std::optional<QString> workspaceId = selectedWorkspaceId();
+    if (!workspaceId)
+        co_return;
+    QCoro::Task<> repair = m_shell->mcpRepair.repair(*workspaceId);
+    co_await std::move(repair);
+}
+
+QCoro::Task<> AppContext::verifyPermissionGate(QString workspaceId)
+{
+    QCoro::Task<> gate = m_shell->mcpRepair.verifyPermissionGate(std::move(workspaceId));
+    co_await std::move(gate);
 }
 
 void AppContext::setPendingCrashEvidence(std::optional<CrashEvidence> evidence)

@@ -267,6 +267,35 @@ TEST_F(CoordinatorToolBindings, CardMovesAndTheCompletionLadder)
     EXPECT_EQ(cardStatus(stuck), "ready");
 }
 
+TEST_F(CoordinatorToolBindings, ALadderWhoseUnblocksAreAcceptedAndClaimsRefusedEndsWithTheError)
+{
+    const QString card = this->card("Loop");
+    QJsonObject task;
+    for (const QJsonObject &row :
+         cloud->state().area<LocalCloud::TaskBoard>().tasks(cloud->state(), ws)) {
+        if (row.value("id").toString() == card)
+            task = row;
+    }
+    const QByteArray body
+        = QJsonDocument(QJsonObject {{"data", task}, {"meta", QJsonObject {{"request_id", "r"}}}})
+              .toJson(QJsonDocument::Compact);
+    cloud->faults().add(Fault::status(403, "forbidden", "Not yours")
+                            .on("POST", taskPath(card, "complete"))
+                            .times(20));
+    cloud->faults().add(Fault::status(409, "invalid_transition", "No")
+                            .on("POST", taskPath(card, "claim"))
+                            .times(20));
+    cloud->faults().add(Fault::reply(200, body).on("POST", taskPath(card, "unblock")).times(20));
+    cloud->clearReceived();
+    const QString reply
+        = *runTask(DeliveryBindings::updateTask(client.get(), ws, card, "complete", {}, "coord"));
+    const QStringList sentVerbs = verbs();
+    EXPECT_LE(sentVerbs.size(), DeliveryBindings::completionLadderSteps);
+    EXPECT_EQ(sentVerbs, QStringList({"complete", "claim", "unblock", "complete"}));
+    // The first error met is the one answered.
+    EXPECT_EQ(reply, R"({"error":"You don't have permission to do that."})");
+}
+
 TEST_F(CoordinatorToolBindings, ARoomIsCreatedWithItsHandOffAndMemoryIsSavedAsTheCoordinators)
 {
     const QJsonObject room = parsed(

@@ -2,12 +2,14 @@
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/debug_state_wiring.h"
+#include "app/shell_services.h"
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
 #include "diagnostics/diagnostics_services.h"
 #include "foundation/user_defaults.h"
 #include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
+#include "task_runner.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -174,6 +176,17 @@ TEST(DebugStateWiring, ClientConfigurationsNameTheirWorkspaceAndHelperCheck)
     state = desktop();
     EXPECT_EQ(state.configuredWorkspace, QStringLiteral("ws-1"));
     EXPECT_TRUE(state.helperPathOK);
+    EXPECT_FALSE(state.repairSkipped);
+
+    // What the last repair left alone, and why.
+    QFile broken(folder + QStringLiteral("/claude_desktop_config.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("{ not json");
+    broken.close();
+    context->installers().gateProbe.shouldProbe(QStringLiteral("ws-1"), false); // not the gate
+    TestSupport::runTask(context->shell().mcpRepair.repair(QStringLiteral("ws-1")));
+    EXPECT_EQ(desktop().repairSkipped,
+              "config is not valid JSON (" + folder + "/claude_desktop_config.json)");
 }
 
 } // namespace debug_state_wiring_test

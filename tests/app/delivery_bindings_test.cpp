@@ -184,6 +184,20 @@ TEST_F(DeliveryBindingsTest, TheBoardIsListedAsRowsWithoutHeldCardsAndNarrowedTo
     EXPECT_EQ(listed(std::nullopt, 0, "__general__").value("tasks").toArray().size(), 1);
     EXPECT_TRUE(lastTasksTarget().endsWith("/tasks?limit=1&view=summary"));
 
+    // A status with "&" and "=" in it arrives as one value and adds no query item.
+    listed("ready&limit=500", 5, std::nullopt);
+    EXPECT_TRUE(
+        lastTasksTarget().endsWith("/tasks?limit=5&view=summary&status=ready%26limit%3D500"))
+        << qPrintable(lastTasksTarget());
+    for (auto it = cloud->received().crbegin(); it != cloud->received().crend(); ++it) {
+        if (!it->path.endsWith("/tasks"))
+            continue;
+        EXPECT_EQ(it->query.allQueryItemValues("status", QUrl::FullyDecoded),
+                  QStringList {"ready&limit=500"});
+        EXPECT_EQ(it->query.allQueryItemValues("limit"), QStringList {"5"});
+        break;
+    }
+
     cloud->faults().add(
         Fault::status(503, "down", "Down").on("GET", "/api/workspaces/" + ws + "/tasks").times(1));
     EXPECT_EQ(

@@ -1,9 +1,11 @@
 // The project MCP setup of an agent's working folder: the three tools' project files, and the
 // Cursor enable command once per run.
+#include "agents/adapters/cli_invoke.h"
 #include "app/project_mcp_setup.h"
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
 
+#include "manual_clock.h"
 #include "mcp_server_entry.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -75,6 +77,72 @@ TEST_F(ProjectSetup, WithoutAWorkspaceWritesNothing)
     EXPECT_TRUE(QDir(rex).isEmpty());
     EXPECT_EQ(enables, 0);
     EXPECT_FALSE(setup->cursorMCPApprovalDone());
+}
+
+// A fake "cursor-agent" on the login shell's PATH that records each call, and hangs while the
+// test home holds "hang".
+class CursorEnable : public ProjectSetup
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+        const QString bin = TestSupport::testHome() + "/bin";
+        QDir().mkpath(bin);
+        write(bin + "/cursor-agent",
+              "#!/bin/sh\necho \"$*\" >> \"$HOME/cursor-calls\"\n"
+              "if [ -e \"$HOME/hang\" ]; then exec sleep 60; fi\n");
+        QFile::setPermissions(bin + "/cursor-agent",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(TestSupport::testHome() + "/.profile", "PATH=\"$HOME/bin:$PATH\"\n");
+    }
+
+    static void write(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    static QStringList calls()
+    {
+        QFile file(TestSupport::testHome() + "/cursor-calls");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    TestSupport::ManualClock clock;
+    CLIInvoke invoke {clock};
+};
+
+TEST_F(CursorEnable, TwoSetupsInARunCallTheLoginShellsCursorAgentOnce)
+{
+    ProjectMCPSetup withCursor(*engine, *deployment,
+                               [this] { ProjectMCPSetup::enableCursorMCPServer(invoke); });
+    TestSupport::runTask(withCursor.configure("ws_1", folder("rex"), QString("rex"), {}, {}));
+    TestSupport::runTask(withCursor.configure("ws_1", folder("ada"), QString("ada"), {}, {}));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !calls().isEmpty(); }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(calls(), QStringList {"mcp enable tallowin"});
+}
+
+TEST_F(CursorEnable, OneThatHangsIsEndedAtItsDeadline)
+{
+    write(TestSupport::testHome() + "/hang", "");
+    bool ended = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await ProjectMCPSetup::enableCursorMCPServer(invoke);
+        ended = true;
+    };
+    auto running = run();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !calls().isEmpty(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() > 0; }));
+    clock.advance(ProjectMCPSetup::cursorEnableDeadline);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() > 0 || ended; }));
+    if (!ended)
+        clock.advance(CLIInvoke::killGrace);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return ended; }));
 }
 
 } // namespace project_mcp_setup_test

@@ -25,8 +25,11 @@
 #include "foundation/user_defaults.h"
 #include "installers/client_discovery.h"
 #include "installers/helper_deployment.h"
+#include "installers/installer_services.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
+#include "teams/recipe_store.h"
+#include "teams/team_services.h"
 
 #include "application_info_keys.h"
 #include "event_log.h"
@@ -38,6 +41,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QUuid>
 
@@ -79,6 +84,7 @@ const QStringList buildingSteps {"yield once",
                                  "start the agent reconciliation",
                                  "prune the configuration backups",
                                  "clean up the agents' history",
+                                 "repair the MCP configuration",
                                  "set the workspace role",
                                  "set the approvals workspace",
                                  "record the managed folder",
@@ -534,6 +540,93 @@ TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersCo
     ASSERT_EQ(ofType("human.message").size(), 2);
     EXPECT_EQ(ofType("coordinator.note").size(), 2);
     EXPECT_FALSE(ofType("human.message").last().value("payload").toObject().contains("room_id"));
+}
+
+static QString scopeRoom(const QString &folder)
+{
+    QFile file(folder + "/.tallowin-scope.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return "<none>";
+    return QJsonDocument::fromJson(file.readAll()).object().value("roomId").toString("<absent>");
+}
+
+// The bootstrap's MCP repair ends with the permission-gate check of its workspace.
+TEST_F(WorkspaceBootstrap, TheRepairStepChecksTheGateOfTheBootstrappedWorkspace)
+{
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    EXPECT_TRUE(steps.contains("repair the MCP configuration"));
+    AgentGateProbe &gate = context->installers().gateProbe;
+    EXPECT_FALSE(gate.shouldProbe(harbour, false)) << "checked by the bootstrap";
+    EXPECT_TRUE(gate.shouldProbe(quay, false)) << "not bootstrapped";
+    EXPECT_TRUE(context->shell().mcpRepair.repairSkips().empty()) << "no tool configured";
+}
+
+// An agent's working folder: its scope file names the room asked for or none, the three tools'
+// project configurations are written there, and an agent id never leaves the workspace's folder.
+TEST_F(WorkspaceBootstrap, AnAgentsFolderHoldsItsScopeFileAndTheProjectConfigs)
+{
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    const QString workspaceFolder = workspacesFolderPath() + "/" + harbour;
+    EXPECT_EQ(context->managedWorkspaceDir(), workspaceFolder) << "the bootstrap's folder";
+
+    const QString room = "obj_0a1b2c3d-0000-4000-8000-00000000abcd";
+    const auto rex = TestSupport::runTask(context->writeAgentScopeFile(QString("rex"), room));
+    ASSERT_TRUE(rex && *rex);
+    EXPECT_EQ(**rex, workspaceFolder + "/rex");
+    EXPECT_EQ(scopeRoom(**rex), room);
+    for (const char *file : {"/.mcp.json", "/.cursor/mcp.json", "/.codex/config.toml"})
+        EXPECT_TRUE(QFile::exists(**rex + file)) << file;
+    // Recorded for the agent's session environment.
+    EXPECT_EQ(context->liveState().sessionScope.launchRoom("rex"), room);
+    EXPECT_EQ(context->liveState().sessionScope.scopeFile("rex"), **rex + "/.tallowin-scope.json");
+
+    // A blank or malformed room id, and none, give an empty room.
+    for (const std::optional<QString> &asked :
+         {std::optional<QString>("  "), std::optional<QString>("room-1"),
+          std::optional<QString>()}) {
+        const auto ada = TestSupport::runTask(context->writeAgentScopeFile(QString("ada"), asked));
+        ASSERT_TRUE(ada && *ada);
+        EXPECT_EQ(scopeRoom(**ada), "");
+    }
+
+    // An agent seated in a room's bound team, launched without a room or with a blank one.
+    RecipeStore &recipes = context->teams().recipes;
+    const std::optional<QString> team = recipes.createTeam(QString("Bound"), "ondrel-managed", {});
+    ASSERT_TRUE(team);
+    recipes.recordDeployment({*team,
+                              "Bound",
+                              QString("lead-bound"),
+                              {"rex-bound"},
+                              QString("ondrel-managed"),
+                              {},
+                              room,
+                              true});
+    recipes.assignTeam(*team, room);
+    ASSERT_EQ(recipes.roomId("rex-bound"), room);
+    for (const std::optional<QString> &asked :
+         {std::optional<QString>(), std::optional<QString>(" "), std::optional<QString>("x")}) {
+        const auto bound
+            = TestSupport::runTask(context->writeAgentScopeFile(QString("rex-bound"), asked));
+        ASSERT_TRUE(bound && *bound);
+        EXPECT_EQ(scopeRoom(**bound), room);
+    }
+
+    // ".." names no folder; "../x" and "a/b" stay one encoded name inside the workspace's.
+    const auto up = TestSupport::runTask(context->writeAgentScopeFile(QString(".."), room));
+    ASSERT_TRUE(up);
+    EXPECT_FALSE(*up);
+    EXPECT_FALSE(QFile::exists(workspacesFolderPath() + "/.tallowin-scope.json"));
+    for (const QString &agent : {QString("../x"), QString("a/b")}) {
+        const auto inside = TestSupport::runTask(context->writeAgentScopeFile(agent, room));
+        ASSERT_TRUE(inside && *inside) << agent.toStdString();
+        const QString name = (*inside)->mid(workspaceFolder.size() + 1);
+        EXPECT_TRUE((*inside)->startsWith(workspaceFolder + "/")) << (*inside)->toStdString();
+        EXPECT_FALSE(name.contains('/')) << name.toStdString();
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_EQ(scopeRoom(**inside), room);
+    }
 }
 
 } // namespace workspace_bootstrap_test
