@@ -6,13 +6,18 @@
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal_services.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
+#include "rooms/room_services.h"
+#include "teams/recipe_store.h"
+#include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/agents/agent_inspector_view.h"
 #include "ui/agents/agent_roster_avatar.h"
 #include "ui/agents/agent_roster_seat_actions.h"
+#include "ui/agents/models/persona_library_inputs.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
@@ -348,6 +353,43 @@ TEST_F(InspectorInTheProgram, ShowConsoleRevealsTheLiveAgentsConsoleAndPowerAsks
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !stops.isEmpty(); }));
     EXPECT_EQ(stops.first().agent.agentId, "claude");
     EXPECT_EQ(stops.first().wakeRoomID, std::nullopt);
+}
+
+TEST_F(InspectorInTheProgram, ThePanesLinesReadTheProgramsStores)
+{
+    AppContext &context = app->context();
+    const PersonaLibraryEntries::Stores stores {
+        context.teams().recipes, context.teams().personaLibrary,
+        context.teams().catalog, context.rooms().nav,
+        app->agentWindows(),     context.agentControl().providers};
+    DiscussionAgent listed = claude();
+    listed.effectiveStatus = QStringLiteral("online");
+    const PersonaLibraryEntries::Inputs in = PersonaLibraryEntries::gather(
+        stores,
+        {.agents = {listed},
+         .ready = true,
+         .defaultAgentIds = {"claude", "cursor", "codex"},
+         .cloudProviderIds = {},
+         .kindLabel = [](const QString &kind) { return kind.toUpper(); }});
+    const QList<AgentRosterEntry> entries = PersonaLibraryEntries::rosterEntries(in);
+    ASSERT_FALSE(entries.isEmpty());
+    const AgentRosterEntry &first = entries.first();
+    EXPECT_EQ(first.key, "claude");
+    EXPECT_EQ(first.subtitle, "CLAUDE · Default");
+    EXPECT_EQ(first.runsOn, "CLAUDE · claude-haiku-4-5-20251001");
+    EXPECT_EQ(first.seats, (QList<Seat> {Seat {"claude", "Lobby", true, false}}));
+
+    // Every persona of the library that is not retired follows, once, on the bench.
+    QStringList personas;
+    for (const AgentRecipe &persona : context.teams().recipes.allRecipes())
+        if (!persona.isRetired())
+            personas.append(persona.id);
+    QStringList benched;
+    for (const AgentRosterEntry &entry : entries.mid(1)) {
+        EXPECT_TRUE(entry.persona && entry.seats.isEmpty()) << entry.key.toStdString();
+        benched.append(entry.key);
+    }
+    EXPECT_EQ(benched, personas);
 }
 
 } // namespace agent_inspector_view_test
