@@ -249,8 +249,12 @@ void AgentInspectorView::rebuildSeatRows()
 {
     m_seatsShown = true;
     m_shownSeats = m_entry.seats;
+    // A row's button may be the one whose click led here: the old rows go once it returns.
     while (QLayoutItem *item = m_seatLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *row = item->widget()) {
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
         delete item;
     }
     for (const AgentRosterEntry::Seat &seat : std::as_const(m_shownSeats)) {

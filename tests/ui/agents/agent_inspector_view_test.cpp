@@ -262,6 +262,23 @@ TEST(AgentInspectorView, AnAgentCardDeletesAndAManagedOneOnlyNotes)
     EXPECT_FALSE(shown(remove));
 }
 
+TEST(AgentInspectorView, ASeatButtonWhoseActionRedrawsTheCardLeavesItWhole)
+{
+    // The pane answers a stop by drawing the card again, here without the stopped seat.
+    AgentInspectorView *shownCard = nullptr;
+    AgentRosterActions actions;
+    actions.stop = [&](const QString &) { shownCard->setEntry(agentEntry("codex")); };
+    AgentInspectorView card(actions);
+    shownCard = &card;
+    card.setEntry(agentEntry("codex", {Seat {"my.agent one", "Atlas", true, false}}));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    click(child<QToolButton>(card, "settings.agent.my-agent-one.turnOff"));
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(child<QToolButton>(card, "settings.agent.my-agent-one.turnOff"), nullptr);
+    EXPECT_TRUE(labelTexts(card).contains("Not in a room"));
+}
+
 TEST(AgentInspectorView, ScreenshotsOfAPersonaAndAnAgent)
 {
     Theme theme {*qApp};
