@@ -349,7 +349,8 @@ TEST_F(InspectorInTheProgram, ShowConsoleRevealsTheLiveAgentsConsoleAndPowerAsks
             if (action->action == RemoteAgentAction::Action::stop)
                 stops.append(*action);
     });
-    const DiscussionAgent listed = claude();
+    DiscussionAgent listed = claude();
+    listed.effectiveStatus = QStringLiteral("online");
     AgentInspectorView card(
         withSeatActions({}, windows, hub, [listed] { return QList<DiscussionAgent> {listed}; }));
     card.setEntry(
@@ -362,6 +363,9 @@ TEST_F(InspectorInTheProgram, ShowConsoleRevealsTheLiveAgentsConsoleAndPowerAsks
                           .runsOn = "Claude · claude-haiku-4-5-20251001"});
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+
+    TestSupport::saveInBothSchemes(app->ui().theme(), "b-program-inspector-agent",
+                                   [&](ColorScheme) { return card.grab(); });
 
     click(child<QToolButton>(card, "settings.agent.claude.showTerminal"));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return windows.isVisible("claude"); }));
@@ -387,13 +391,15 @@ TEST_F(InspectorInTheProgram, ThePanesLinesReadTheProgramsStores)
          .ready = true,
          .defaultAgentIds = {"claude", "cursor", "codex"},
          .cloudProviderIds = {},
-         .kindLabel = [](const QString &kind) { return kind.toUpper(); }});
+         .kindLabel = [](const QString &kind) {
+             return kind.left(1).toUpper() + kind.mid(1) + QStringLiteral(" CLI");
+         }});
     const QList<AgentRosterEntry> entries = PersonaLibraryEntries::rosterEntries(in);
     ASSERT_FALSE(entries.isEmpty());
     const AgentRosterEntry &first = entries.first();
     EXPECT_EQ(first.key, "claude");
-    EXPECT_EQ(first.subtitle, "CLAUDE · Default");
-    EXPECT_EQ(first.runsOn, "CLAUDE · claude-haiku-4-5-20251001");
+    EXPECT_EQ(first.subtitle, "Claude CLI · Default");
+    EXPECT_EQ(first.runsOn, "Claude CLI · claude-haiku-4-5-20251001");
     EXPECT_EQ(first.seats, (QList<Seat> {Seat {"claude", "Lobby", true, false}}));
 
     // Every persona of the library that is not retired follows, once, on the bench.
@@ -407,6 +413,18 @@ TEST_F(InspectorInTheProgram, ThePanesLinesReadTheProgramsStores)
         benched.append(entry.key);
     }
     EXPECT_EQ(benched, personas);
+
+    // The card of the first library persona, as the pane would show it.
+    if (entries.size() > 1) {
+        AgentInspectorView card({});
+        card.setRecipes(&context.teams().recipes);
+        card.setEntry(entries.at(1));
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        EXPECT_TRUE(labelTexts(card).contains("Not in a room"));
+        TestSupport::saveInBothSchemes(app->ui().theme(), "b-program-inspector-persona",
+                                       [&](ColorScheme) { return card.grab(); });
+    }
 }
 
 } // namespace agent_inspector_view_test
