@@ -227,6 +227,11 @@ TEST(AgentInspectorView, APersonaCardCallsItsActionsWithTheEntryAndTheSeats)
     EXPECT_EQ(avatar->side(), 44);
     EXPECT_EQ(avatar->personaAvatar(), 3);
     EXPECT_FALSE(shown(avatar->agentAvatar()));
+
+    // An entry with neither a persona nor an agent shows an empty avatar.
+    card.setEntry(AgentRosterEntry {.key = "x"});
+    EXPECT_EQ(avatar->personaAvatar(), std::nullopt);
+    EXPECT_FALSE(shown(avatar->agentAvatar()));
 }
 
 TEST(AgentInspectorView, AnAgentCardDeletesAndAManagedOneOnlyNotes)
