@@ -4,6 +4,7 @@
 #include "coordination/ports/agent_recipe.h"
 #include "discussion/discussion_agent.h"
 #include "teams/personas/team_records.h"
+#include "ui/agents/models/agent_roster.h"
 #include "ui/kit/dialog_spec.h"
 
 #include <QList>
@@ -30,20 +31,6 @@ class ShellNotificationHub;
 //   with makeLead, leadWithManagedCoordinator and changeLead(to:) over the controller.
 // - one `TeamBenchStrip` (ui/teams/bench/team_bench_strip.h), fed from `TeamBenchStripInputs`;
 //   its requests come back as signals the page acts on.
-
-// One running agent of a persona: its agent id as the roster spells it and its room's name.
-namespace AgentRosterEntry {
-struct Seat
-{
-    QString agentId;
-    QString roomName;
-    bool online = false;
-    bool hasTerminal = false;
-    bool operator==(const Seat &) const = default;
-};
-// The seats whose agent is online, in order.
-QList<Seat> onlineSeats(const QList<Seat> &seats);
-} // namespace AgentRosterEntry
 
 // The agents an edited persona runs in that may be restarted to take the change.
 struct PersonaRestartPrompt

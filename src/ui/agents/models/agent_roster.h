@@ -1,0 +1,110 @@
+#pragma once
+
+#include "coordination/ports/agent_recipe.h"
+#include "discussion/discussion_agent.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// One line of the Settings "Agents" roster: a persona of the library (with the agents that play
+// it) or a workspace agent bound to no persona. Exactly one of `persona` and `agent` is set.
+struct AgentRosterEntry
+{
+    // One agent of an entry, in a room or outside one.
+    struct Seat
+    {
+        QString agentId;
+        QString roomName; // a room's title, "Lobby" or "Room no longer listed"
+        bool online = false;
+        bool hasTerminal = false;
+        bool operator==(const Seat &) const = default;
+    };
+
+    QString key; // the persona id, or the agent's agent_id
+    std::optional<AgentRecipe> persona;
+    std::optional<DiscussionAgent> agent;
+    QString name;
+    QString subtitle;
+    QList<Seat> seats;
+    std::optional<QString> kind; // what the provider filter compares
+    QString runsOn;
+    bool isCustom = false;
+    std::optional<QString> catalogTag; // "NEW" or "UPDATED"
+
+    bool operator==(const AgentRosterEntry &) const = default;
+
+    // The distinct real room names of the seats, in first-seen order.
+    QStringList roomNames() const;
+    // Name, subtitle, location label and runsOn: what the search reads.
+    QStringList searchFields() const;
+    // The location label of this entry.
+    QString locationLabel() const;
+    // Whether the agent is one the workspace itself provides (a server-hosted kind).
+    bool isManaged() const;
+
+    // The seats whose agent is online, in order.
+    static QList<Seat> onlineSeats(const QList<Seat> &seats);
+};
+
+inline const QString lobbyRoomName = QStringLiteral("Lobby");
+inline const QString unlistedRoomName = QStringLiteral("Room no longer listed");
+
+// The value rules of the roster: groups, labels, filters and search. Pure; nothing is kept.
+namespace AgentRoster {
+
+enum class Filter { All, Working, Bench };
+
+// The three filters in tab order.
+const QList<Filter> &filters();
+QString rawValue(Filter filter);
+// The filter of a raw value ("all", "working", "bench"); any other text gives none.
+std::optional<Filter> filterFromRawValue(const QString &raw);
+// All: always; Working: a seat is online; Bench: no seats.
+bool matches(Filter filter, const AgentRosterEntry &entry);
+
+// One future entry: a persona with the agents that play it, or one unbound agent.
+struct Group
+{
+    QString key;
+    std::optional<QString> recipeId;
+    QStringList agentIds;
+    bool operator==(const Group &) const = default;
+};
+
+// The persona bound to an agent: its canonical id looked up in the binding map.
+std::optional<QString> personaId(const QString &agentId,
+                                 const QHash<QString, QString> &personaByAgent);
+
+// Agent groups in agent order, then one bench group per persona no agent plays, in store order.
+QList<Group> groups(const QStringList &agentIds, const QStringList &personaIds,
+                    const QHash<QString, QString> &personaByAgent);
+
+// "On the bench", "In the Lobby", the one room's name, or "In N rooms".
+QString locationLabel(const QStringList &rooms, int seatCount);
+
+// None first (all providers), then the preferred kinds present in preferred order, then the
+// other present kinds in ascending text order.
+QList<std::optional<QString>> kindChoices(const QList<std::optional<QString>> &kinds,
+                                          const QStringList &preferredOrder);
+
+// Every whitespace-separated piece of the query, lower-cased, is in some lower-cased field.
+bool matches(const QString &query, const QStringList &fields);
+
+} // namespace AgentRoster
+
+// What the inspector's buttons ask of the pane that shows it. Each defaults to doing nothing.
+struct AgentRosterActions
+{
+    std::function<void(const AgentRosterEntry &)> edit = [](const AgentRosterEntry &) {};
+    std::function<void(const AgentRosterEntry &)> duplicate = [](const AgentRosterEntry &) {};
+    std::function<void(const AgentRosterEntry &)> share = [](const AgentRosterEntry &) {};
+    std::function<void(const AgentRosterEntry &)> sendToRoom = [](const AgentRosterEntry &) {};
+    std::function<void(const AgentRosterEntry &)> remove = [](const AgentRosterEntry &) {};
+    std::function<void(const QString &agentId)> showTerminal = [](const QString &) {};
+    std::function<void(const QString &agentId)> stop = [](const QString &) {};
+};
