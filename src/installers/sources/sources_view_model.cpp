@@ -77,8 +77,9 @@ void SourcesViewModel::saveVerifications()
 
 void SourcesViewModel::enqueue(PendingPlan plan)
 {
-    const auto same = std::find_if(m_pending.begin(), m_pending.end(),
-                                   [&plan](const PendingPlan &p) { return p.client == plan.client; });
+    const auto same
+        = std::find_if(m_pending.begin(), m_pending.end(),
+                       [&plan](const PendingPlan &p) { return p.client == plan.client; });
     const bool shownChanges = m_pending.empty() || same == m_pending.begin();
     if (same != m_pending.end())
         *same = std::move(plan);
@@ -138,8 +139,9 @@ QCoro::Task<> SourcesViewModel::refresh()
         row.workspaceId = m_workspaceId;
         row.lastVerified = verification.lastVerified();
         row.fromCache = offline;
-        const auto previous = std::find_if(m_rows.begin(), m_rows.end(),
-                                           [client](const SourceRow &r) { return r.client == client; });
+        const auto previous
+            = std::find_if(m_rows.begin(), m_rows.end(),
+                           [client](const SourceRow &r) { return r.client == client; });
         if (offline && previous != m_rows.end()) {
             row.activity = previous->activity;
         } else {

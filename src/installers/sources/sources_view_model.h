@@ -9,9 +9,9 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
-#include <QStringList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <deque>
@@ -24,7 +24,9 @@ class SourcesService;
 // The sources view of one workspace: a row per AI tool, the last live check of each, and the
 // person's actions on a tool. Changes to a tool's files wait as a pending plan until the person
 // approves them; one plan per tool waits, the oldest is shown first. Main thread.
-class SourcesViewModel final : public QObject, public SourcesViewing
+class SourcesViewModel final
+    : public QObject
+    , public SourcesViewing
 {
     Q_OBJECT
     Q_PROPERTY(bool isOffline READ isOffline NOTIFY isOfflineChanged)
@@ -45,9 +47,8 @@ public:
     };
 
     // `service` must outlive the model. An empty workspace id means none is selected.
-    SourcesViewModel(SourcesService &service, QString workspaceId,
-                     std::function<QDateTime()> now, SourceVerificationStore store,
-                     QObject *parent = nullptr);
+    SourcesViewModel(SourcesService &service, QString workspaceId, std::function<QDateTime()> now,
+                     SourceVerificationStore store, QObject *parent = nullptr);
     ~SourcesViewModel() override;
 
     const QList<SourceRow> &sourceRows() const { return m_rows; }
@@ -57,10 +58,7 @@ public:
     std::optional<PendingPlan> pendingApproval() const;
     const std::map<ClientID, QString> &actionError() const { return m_actionError; }
     std::optional<QString> actionError(ClientID client) const;
-    const std::map<ClientID, SourceVerification> &verifications() const
-    {
-        return m_verifications;
-    }
+    const std::map<ClientID, SourceVerification> &verifications() const { return m_verifications; }
     const QString &workspaceId() const { return m_workspaceId; }
     SourcesService &service() const { return *m_service; }
 
