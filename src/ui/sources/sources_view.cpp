@@ -179,7 +179,7 @@ SourceApprovalSheet::SourceApprovalSheet(const SourcesViewModel::PendingPlan &pe
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(16);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    const int inner = width - 64;
+    const int inner = sheetWidth - 64;
     auto *title = new TWText(titleText, Tokens::typeHeadline, Tokens::ink, this);
     title->setObjectName(QStringLiteral("sources.sheetTitle"));
     column->addWidget(title);

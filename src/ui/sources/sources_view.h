@@ -62,7 +62,7 @@ class SourceApprovalSheet final : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int width = 460;
+    static constexpr int sheetWidth = 460;
 
     SourceApprovalSheet(const SourcesViewModel::PendingPlan &pending, bool developmentBuild,
                         QWidget *parent);
