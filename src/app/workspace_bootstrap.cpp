@@ -19,6 +19,7 @@
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
+#include "installers/sources/sources_service.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/subscription_client.h"
 #include "realtime/workspace_roster_store.h"
@@ -35,6 +36,8 @@ struct WorkspaceBootstrapRun
 {
     WorkspaceDTO workspace;
     bool keepsGraph = false;
+    // The tools' credentials could not all be provisioned: the connected tools are not verified.
+    bool credentialsFailed = false;
 };
 
 // The steps, each given the context and the run. An awaiting step answers whether the bootstrap
@@ -89,6 +92,22 @@ struct WorkspaceBootstrapSteps
                                << deployed.failureDescription();
         // A fallback to an older helper is noted for onboarding; a good deployment clears it.
         recordDegradedNote(*context->m_defaults, deployed);
+        co_return stillSelected(context, run);
+    }
+
+    static QCoro::Task<bool> ensureCredentials(QPointer<AppContext> context,
+                                               WorkspaceBootstrapRun &run)
+    {
+        SourcesService &sources = context->sources();
+        const std::optional<SourcesError> failed = co_await sources.ensureClientCredentials();
+        if (!context)
+            co_return false;
+        run.credentialsFailed = failed.has_value();
+        if (failed)
+            qCWarning(lcShell) << "[bootstrap] the AI tools' credentials were not provisioned:"
+                               << sourcesErrorDescription(*failed);
+        context->setCredentialProvisionError(
+            failed ? std::optional(sources.sourcesErrorMessage(*failed)) : std::nullopt);
         co_return stillSelected(context, run);
     }
 
@@ -352,7 +371,7 @@ struct WorkspaceBootstrapSteps
         {2, "hydrate the client state", &hydrate, false},
         {3, "start the device report", &deviceReport, false},
         {4, "deploy the helper", &deployHelper, false},
-        {5, "check the AI tools' credentials", nullptr, false}, // the Sources service
+        {5, "check the AI tools' credentials", &ensureCredentials, false},
         {6, "replace the Sources model", nullptr, false},
         {7, "stop stranded agents", &stopStrandedAgents, false},
         {8, "sync the team objects", &syncTeamObjects, false},
