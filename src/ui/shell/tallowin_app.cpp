@@ -575,7 +575,11 @@ void TallowinApp::composeSourcesSettings()
         };
         services.developmentBuild = developmentBuild;
         services.now = [context] { return context->clock().now(); };
-        return new SourcesView(context->sourcesModels().current(), std::move(services), parent);
+        SourcesModels &models = context->sourcesModels();
+        auto *view = new SourcesView(models.current(), std::move(services), parent);
+        QObject::connect(&models, &SourcesModels::replaced, view,
+                         [view, &models] { view->setModel(models.current()); });
+        return view;
     };
     m_ui->settingsPanes().credentialProvisionError
         = [context] { return context->credentialProvisionError(); };

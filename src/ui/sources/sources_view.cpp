@@ -309,6 +309,11 @@ SourcesView::SourcesView(SourcesViewModel &model, Services services, QWidget *pa
     column->addWidget(
         sourcesWrapping(sourcesExplanation, Tokens::typeCaption, Tokens::inkTertiary, this));
     column->addStretch();
+    follow();
+}
+
+void SourcesView::follow()
+{
     QObject::connect(m_model, &SourcesViewModel::rowsChanged, this, &SourcesView::updateRows);
     QObject::connect(m_model, &SourcesViewModel::actionErrorChanged, this,
                      &SourcesView::updateRows);
@@ -320,6 +325,20 @@ SourcesView::SourcesView(SourcesViewModel &model, Services services, QWidget *pa
                      &SourcesView::updateSheet);
     updateRows();
     updateHeader();
+    // A plan already waiting opens once the view sits in its window.
+    QMetaObject::invokeMethod(this, &SourcesView::updateSheet, Qt::QueuedConnection);
+}
+
+void SourcesView::setModel(SourcesViewModel &model)
+{
+    if (m_model == &model)
+        return;
+    if (m_model)
+        QObject::disconnect(m_model, nullptr, this, nullptr);
+    m_model = &model;
+    follow();
+    if (isVisible())
+        QCoro::connect(m_model->refresh(), this, [] {});
 }
 
 SourcesView::~SourcesView()

@@ -116,6 +116,8 @@ public:
     ~SourcesView() override;
 
     SourcesViewModel *model() const { return m_model; }
+    // Follows another workspace's model; refreshes it when shown.
+    void setModel(SourcesViewModel &model);
     // The row of a tool, none before the first refresh.
     SourceRowView *rowView(ClientID client) const;
     SourceApprovalSheet *sheet() const { return m_sheet; }
@@ -126,6 +128,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void follow();
     void updateRows();
     void updateHeader();
     void updateSheet();

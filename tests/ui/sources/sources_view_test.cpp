@@ -298,6 +298,23 @@ TEST_F(SourcesViewTest, ServerTextsShowAsPlainText)
     EXPECT_EQ(row(ClientID::Cursor)->errorLine()->textFormat(), Qt::PlainText);
 }
 
+TEST_F(SourcesViewTest, FollowsTheNextWorkspacesModelAndItsWaitingPlan)
+{
+    show();
+    SourcesViewModel next(
+        service, QStringLiteral("ws-2"), [this] { return now; }, SourceVerificationStore(defaults));
+    ASSERT_TRUE(runTask(next.requestRepair(ClientID::Cursor)));
+    view->setModel(next);
+    ASSERT_TRUE(waitUntil([this] { return openSheet() != nullptr; }));
+    EXPECT_EQ(openSheet()->pending().client, ClientID::Cursor);
+    EXPECT_TRUE(service.calls.contains("sourceActivity ws-2"));
+    click(openSheet()->cancelButton());
+    ASSERT_TRUE(waitUntil([this] { return !openSheet(); }));
+    EXPECT_FALSE(next.pendingApproval());
+    EXPECT_EQ(view->model(), &next);
+    view->setModel(*model);
+}
+
 TEST(SourceRowDetail, JoinsTheStateTheActivityAndTheHelperVersion)
 {
     const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
