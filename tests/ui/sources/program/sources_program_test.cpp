@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/sources_models.h"
 #include "cloud_state.h"
+#include "installers/sources/sources_service.h"
 #include "installers/sources/sources_view_model.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
@@ -153,6 +154,40 @@ TEST_F(SourcesProgram, RepairingCursorAddsOurEntryBesideTheOtherServerAndVerifie
     EXPECT_TRUE(row(ClientID::Cursor)->detailLine()->text().contains("helper "))
         << row(ClientID::Cursor)->detailLine()->text().toStdString();
     save("connected");
+
+    // Disconnect with revoke: the entry goes, the key is retired at the server.
+    const auto cursorKey = [&]() -> const LocalCloud::WorkspaceKey * {
+        for (const LocalCloud::WorkspaceKey &key : cloud->state().keys()) {
+            if (key.workspaceId == ws && key.client == QStringLiteral("cursor") && !key.revoked)
+                return &key;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(cursorKey());
+    const QString keyId = cursorKey()->keyId;
+    ASSERT_TRUE(
+        waitUntil([&] { return app->context().sources().hasCredential(ClientID::Cursor); }));
+    QTest::mouseClick(row(ClientID::Cursor)->disconnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return openSheet() != nullptr; }, 30s));
+    ASSERT_TRUE(openSheet()->revokeSwitch());
+    QTest::mouseClick(openSheet()->revokeSwitch(), Qt::LeftButton);
+    QTest::mouseClick(openSheet()->approveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !openSheet(); }, 30s))
+        << openSheet()->failureLine()->text().toStdString();
+    bool revoked = false;
+    for (const LocalCloud::WorkspaceKey &key : cloud->state().keys()) {
+        if (key.keyId == keyId)
+            revoked = key.revoked;
+    }
+    EXPECT_TRUE(revoked);
+    QFile after(cursorConfig());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    const QJsonObject left
+        = QJsonDocument::fromJson(after.readAll()).object().value("mcpServers").toObject();
+    EXPECT_TRUE(left.contains("other"));
+    EXPECT_FALSE(left.contains("tallowin"));
+    EXPECT_TRUE(
+        waitUntil([&] { return !app->context().sources().hasCredential(ClientID::Cursor); }));
 }
 
 } // namespace sources_program_test
