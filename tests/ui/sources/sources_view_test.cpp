@@ -315,6 +315,17 @@ TEST_F(SourcesViewTest, FollowsTheNextWorkspacesModelAndItsWaitingPlan)
     view->setModel(*model);
 }
 
+// The wizard's connect left a plan waiting: opening the list brings its sheet up.
+TEST_F(SourcesViewTest, APlanWaitingBeforeTheListOpensComesUpWithIt)
+{
+    ASSERT_TRUE(runTask(model->connect(ClientID::Cursor)));
+    ASSERT_TRUE(model->pendingApproval());
+    show();
+    ASSERT_TRUE(waitUntil([this] { return openSheet() != nullptr; }));
+    EXPECT_EQ(openSheet()->pending().client, ClientID::Cursor);
+    EXPECT_EQ(openSheet()->parentWidget(), window.get());
+}
+
 TEST(SourceRowDetail, JoinsTheStateTheActivityAndTheHelperVersion)
 {
     const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
