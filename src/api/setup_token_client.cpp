@@ -58,6 +58,26 @@ QCoro::Task<std::optional<ProvisionError>>
 SetupTokenClient::provisionIfNeeded(QString workspaceId, ClientID client,
                                     const CredentialBroker &broker)
 {
+    const QString key = workspaceId + QLatin1Char(':') + clientIDText(client);
+    std::shared_ptr<std::optional<ProvisionError>> outcome = m_provisionOutcomes.value(key);
+    if (!outcome || !m_provisions.isInFlight(key)) {
+        outcome = std::make_shared<std::optional<ProvisionError>>();
+        m_provisionOutcomes.insert(key, outcome);
+    }
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+    SingleFlight::Body body = [this, workspaceId, client, &broker, outcome]() -> QCoro::Task<> {
+        *outcome = co_await provisionOnce(workspaceId, client, broker);
+    };
+    co_await m_provisions.run(key, std::move(body));
+    if (m_provisionOutcomes.value(key) == outcome && !m_provisions.isInFlight(key))
+        m_provisionOutcomes.remove(key);
+    co_return *outcome;
+}
+
+QCoro::Task<std::optional<ProvisionError>>
+SetupTokenClient::provisionOnce(QString workspaceId, ClientID client,
+                                const CredentialBroker &broker)
+{
     const QString clientText = clientIDText(client);
     const CredentialLoad stored = broker.load(CredentialBroker::account(workspaceId, clientText));
     if (const auto *credential = std::get_if<WorkspaceCredential>(&stored);

@@ -5,8 +5,10 @@
 #include "api/credentials/credential_broker.h"
 #include "api/credentials/workspace_credential.h"
 #include "api_client.h"
+#include "foundation/single_flight.h"
 #include "tallowin_kit/clock.h"
 
+#include <QHash>
 #include <QUrl>
 
 #include <chrono>
@@ -53,7 +55,9 @@ public:
                      QNetworkAccessManager &network, const TallowinKit::Clock &clock,
                      TallowinKit::Sleeper &sleeper);
 
-    // Makes sure the tool has a workspace key; a stored one with a key id is kept untested.
+    // Makes sure the tool has a workspace key; a stored one with a key id is kept untested. A
+    // call while one for the same workspace and client runs joins it and shares its outcome, so
+    // overlapping callers never leave the server a key nobody holds. Main thread.
     QCoro::Task<std::optional<ProvisionError>>
     provisionIfNeeded(QString workspaceId, ClientID client, const CredentialBroker &broker);
     QCoro::Task<APIResult<ProvisionedCredential>> provisionWorkspaceKey(QString workspaceId,
@@ -72,6 +76,9 @@ public:
     static std::optional<QUrl> normalisedApiUrl(const QString &apiUrl);
 
 private:
+    QCoro::Task<std::optional<ProvisionError>> provisionOnce(QString workspaceId, ClientID client,
+                                                             const CredentialBroker &broker);
+
     struct KeyRequestOutcome
     {
         std::optional<int> status;
@@ -85,4 +92,7 @@ private:
     QNetworkAccessManager &m_network;
     const TallowinKit::Clock &m_clock;
     TallowinKit::Sleeper &m_sleeper;
+    // Provisionings in flight by "<workspace>:<client>", and the outcome each run leaves.
+    SingleFlight m_provisions;
+    QHash<QString, std::shared_ptr<std::optional<ProvisionError>>> m_provisionOutcomes;
 };

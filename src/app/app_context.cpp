@@ -12,6 +12,7 @@
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/settings/settings_api.h"
+#include "app/sources_models.h"
 #include "app_use_cases.h"
 #include "context_recycle_wiring.h"
 #include "coordination/coordination_services.h"
@@ -30,6 +31,7 @@
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
+#include "installers/sources/live_sources_service.h"
 #include "loopback_writes_wiring.h"
 #include "memory/memory_services.h"
 #include "program_room_watch_context.h"
@@ -201,6 +203,9 @@ AppContext::AppContext(Environment environment)
           ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
                                  *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime,
                                  m_memory->userProfile, environment.notificationService}))
+    , m_sources(makeSources())
+    , m_sourcesModels(std::make_unique<SourcesModels>(*m_sources, *m_defaults,
+                                                      [this] { return m_clock.now(); }))
     , m_useCases(std::make_unique<AppUseCases>(AppUseCases::Around {
           m_info, *m_defaults, *m_signIn, *m_diagnostics, *m_usage, *m_memory, *m_teams, *m_rooms,
           *m_liveState, *m_conversations, *m_coordination, *m_terminals, *m_realtime,
@@ -209,7 +214,10 @@ AppContext::AppContext(Environment environment)
           [this] { return refresh(); }}))
     , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults))
     , m_debugInjection(std::make_unique<DebugInjection>(*this))
-{ }
+{
+    // The setup wizard connects the tools through the selected workspace's sources model.
+    m_shell->setSetupSources(m_sourcesModels.get());
+}
 
 AppContext::~AppContext()
 {
@@ -356,6 +364,32 @@ void AppContext::wireAreas()
     followSignInAndSelection();
 }
 
+std::unique_ptr<SourcesService> AppContext::makeSources()
+{
+    CredentialPresence *presence = &m_shell->credentialPresence;
+    WorkspaceSession *workspace = &m_signIn->workspace;
+    return std::make_unique<LiveSourcesService>(LiveSourcesService::Reach {
+        m_installers->engine, m_installers->helperDeployment, m_signIn->credentials,
+        m_signIn->setupTokens, m_signIn->api, m_signIn->network, m_sleeper, m_clock,
+        [workspace]() -> std::optional<QString> {
+            const std::optional<WorkspaceDTO> &selected = workspace->selected();
+            return selected ? std::optional(selected->id) : std::nullopt;
+        },
+        QDir::homePath(),
+        [presence](const QString &workspaceId, ClientID client) {
+            return presence->has(workspaceId, client);
+        },
+        [presence](const QString &workspaceId) { presence->refresh(workspaceId); }});
+}
+
+void AppContext::setCredentialProvisionError(std::optional<QString> text)
+{
+    if (text == m_credentialProvisionError)
+        return;
+    m_credentialProvisionError = std::move(text);
+    Q_EMIT credentialProvisionErrorChanged();
+}
+
 std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
 {
     AgentLifecycleController::Services services {m_sleeper,
@@ -381,26 +415,18 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
                                                         delivery->presence().intentionalOffline};
     };
     services.workspaceId = [this] { return selectedWorkspaceId(); };
+    // Both keys go through the sources service, which keeps one provisioning per tool in flight
+    // and tells the credential presence.
     services.provisionWorkspaceKey
         = [this](ClientID client) -> QCoro::Task<std::optional<QString>> {
-        const std::optional<QString> workspaceId = selectedWorkspaceId();
-        if (!workspaceId)
-            co_return QStringLiteral("no workspace");
-        const std::optional<ProvisionError> failed
-            = co_await m_signIn->setupTokens.provisionIfNeeded(*workspaceId, client,
-                                                               m_signIn->credentials);
-        m_shell->credentialPresence.refresh(*workspaceId);
-        co_return failed ? std::optional(provisionErrorDescription(*failed)) : std::nullopt;
+        const std::optional<SourcesError> failed = co_await m_sources->provisionCredential(client);
+        co_return failed ? std::optional(sourcesErrorDescription(*failed)) : std::nullopt;
     };
     services.provisionAgentKey
         = [this](ClientID client, QString agentId) -> QCoro::Task<std::optional<QString>> {
-        const std::optional<QString> workspaceId = selectedWorkspaceId();
-        if (!workspaceId)
-            co_return QStringLiteral("no workspace");
-        const std::optional<ProvisionError> failed
-            = co_await m_signIn->setupTokens.provisionAgentKey(*workspaceId, agentId.trimmed(),
-                                                               client, m_signIn->credentials);
-        co_return failed ? std::optional(provisionErrorDescription(*failed)) : std::nullopt;
+        const std::optional<SourcesError> failed
+            = co_await m_sources->provisionAgentCredential(client, std::move(agentId));
+        co_return failed ? std::optional(sourcesErrorDescription(*failed)) : std::nullopt;
     };
     services.writeScopeFile = [this](std::optional<QString> agentId, std::optional<QString> room) {
         return writeAgentScopeFile(std::move(agentId), std::move(room));

@@ -50,6 +50,8 @@ struct RoomServices;
 struct RoomWatchServices;
 struct ShellServices;
 struct SignInServices;
+class SourcesService;
+class SourcesModels;
 struct TeamServices;
 struct TerminalRuntimeServices;
 struct TerminalServices;
@@ -131,6 +133,18 @@ public:
     WorkspaceRealtime &realtime() { return *m_realtime; }
     AgentControlServices &agentControl() { return *m_agentControl; }
     ShellServices &shell() { return *m_shell; }
+    // The AI tools' MCP connections of the selected workspace, for the whole run.
+    SourcesService &sources() { return *m_sources; }
+    // The selected workspace's sources view model, replaced at each selection; also the setup
+    // wizard's way to connect the tools.
+    SourcesModels &sourcesModels() { return *m_sourcesModels; }
+    // What the last provisioning of the workspace's tool credentials failed with (the
+    // bootstrap's); none after one that succeeded.
+    const std::optional<QString> &credentialProvisionError() const
+    {
+        return m_credentialProvisionError;
+    }
+    void setCredentialProvisionError(std::optional<QString> text);
     // The use cases that span the areas (stopping agents, the identity purge, switching...).
     AppUseCases &useCases() { return *m_useCases; }
     // The loopback server's "/rooms" and "/teams", over the selected workspace and the persona
@@ -240,11 +254,13 @@ Q_SIGNALS:
     void lastSyncedAtChanged();
     void hydratedUserIdChanged();
     void badgeTotalChanged();
+    void credentialProvisionErrorChanged();
 
 private:
     explicit AppContext(Environment environment);
     // The in-app models and the lifecycle controller, whose reaches run through this context.
     std::unique_ptr<AgentControlServices> makeAgentControl();
+    std::unique_ptr<SourcesService> makeSources();
     void wireAreas();
     void followSignInAndSelection();
     void bindWorkspace(std::optional<QString> workspaceId);
@@ -297,6 +313,8 @@ private:
     const std::unique_ptr<WorkspaceRealtime> m_realtime;
     const std::unique_ptr<AgentControlServices> m_agentControl;
     const std::unique_ptr<ShellServices> m_shell;
+    const std::unique_ptr<SourcesService> m_sources;
+    const std::unique_ptr<SourcesModels> m_sourcesModels;
     const std::unique_ptr<AppUseCases> m_useCases;
     const std::unique_ptr<DebugCrud> m_loopbackWrites;
     const std::unique_ptr<DebugInjection> m_debugInjection;
@@ -314,4 +332,5 @@ private:
     QDateTime m_lastSyncedAt;
     std::optional<QString> m_hydratedUserId;
     int m_badgeTotal = 0;
+    std::optional<QString> m_credentialProvisionError;
 };

@@ -114,23 +114,26 @@ QStringList ClientDiscovery::configPaths(ClientID client, const QString &home,
     return {};
 }
 
-std::optional<ClientDetection> ClientDiscovery::detect(ClientID client, const QString &home,
-                                                       const QString &projectRoot) const
+std::optional<QString> ClientDiscovery::installPath(ClientID client, const QString &home) const
 {
-    bool present = false;
     for (const QString &candidate : installCandidates(client, home)) {
-        if (QFileInfo::exists(candidate)) {
-            present = true;
-            break;
-        }
+        if (QFileInfo::exists(candidate))
+            return candidate;
     }
     for (const QString &entry : desktopEntryNames(client)) {
         for (const QString &folder : m_lookup.applicationFolders) {
-            if (!present && QFileInfo::exists(folder + QLatin1Char('/') + entry))
-                present = true;
+            const QString path = folder + QLatin1Char('/') + entry;
+            if (QFileInfo::exists(path))
+                return path;
         }
     }
-    if (!present)
+    return std::nullopt;
+}
+
+std::optional<ClientDetection> ClientDiscovery::detect(ClientID client, const QString &home,
+                                                       const QString &projectRoot) const
+{
+    if (!installPath(client, home))
         return std::nullopt;
     return ClientDetection {client, configPaths(client, home, projectRoot)};
 }

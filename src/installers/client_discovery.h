@@ -42,6 +42,9 @@ public:
     static QStringList desktopEntryNames(ClientID client);
     static QStringList configPaths(ClientID client, const QString &home,
                                    const QString &projectRoot);
+    // The first install candidate or desktop entry of the tool that exists; none when the tool
+    // is not on this computer.
+    std::optional<QString> installPath(ClientID client, const QString &home) const;
     std::optional<ClientDetection> detect(ClientID client, const QString &home,
                                           const QString &projectRoot) const;
 

@@ -101,6 +101,41 @@ TEST_F(SetupTokenClientTest, aProvisionedKeyIsStoredReadBackByAnotherProcessAndR
     EXPECT_EQ(provisionRequests(), 1);
 }
 
+TEST_F(SetupTokenClientTest, overlappingProvisioningsOfOneClientShareOneRequest)
+{
+    QCoro::Task<std::optional<ProvisionError>> first
+        = setup->provisionIfNeeded(workspaceId, ClientID::Cursor, broker);
+    QCoro::Task<std::optional<ProvisionError>> second
+        = setup->provisionIfNeeded(workspaceId, ClientID::Cursor, broker);
+    // Another client runs alongside.
+    QCoro::Task<std::optional<ProvisionError>> other
+        = setup->provisionIfNeeded(workspaceId, ClientID::Codex, broker);
+    EXPECT_EQ(*runTask(std::move(first)), std::nullopt);
+    EXPECT_EQ(*runTask(std::move(second)), std::nullopt);
+    EXPECT_EQ(*runTask(std::move(other)), std::nullopt);
+    EXPECT_EQ(provisionRequests(), 2);
+    EXPECT_EQ(cloud->state().keys().size(), 2);
+}
+
+TEST_F(SetupTokenClientTest, aJoinedProvisioningSharesTheFailure)
+{
+    cloud->faults().add(Fault::status(403, "forbidden", "no")
+                            .on("POST", "/api/workspaces/" + workspaceId + "/provision-key"));
+    QCoro::Task<std::optional<ProvisionError>> first
+        = setup->provisionIfNeeded(workspaceId, ClientID::Cursor, broker);
+    QCoro::Task<std::optional<ProvisionError>> second
+        = setup->provisionIfNeeded(workspaceId, ClientID::Cursor, broker);
+    const std::optional<ProvisionError> failed = *runTask(std::move(first));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(*runTask(std::move(second)), failed);
+    EXPECT_EQ(provisionRequests(), 1);
+    // Once settled, the next call provisions anew.
+    cloud->faults().clear();
+    EXPECT_EQ(*runTask(setup->provisionIfNeeded(workspaceId, ClientID::Cursor, broker)),
+              std::nullopt);
+    EXPECT_EQ(provisionRequests(), 2);
+}
+
 TEST_F(SetupTokenClientTest, aStoredCredentialWithoutKeyIdIsReplaced)
 {
     WorkspaceCredential old;

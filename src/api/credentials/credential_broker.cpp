@@ -70,7 +70,12 @@ std::optional<BrokerError>
 CredentialBroker::removeAgentCredential(const QString &workspaceId, const QString &client,
                                         const std::optional<QString> &agentId) const
 {
-    const KeychainStore::Query query = m_keychain.baseQuery(account(workspaceId, client, agentId));
+    return remove(account(workspaceId, client, agentId));
+}
+
+std::optional<BrokerError> CredentialBroker::remove(const QString &account) const
+{
+    const KeychainStore::Query query = m_keychain.baseQuery(account);
     const qint32 status = m_keyring.remove(query.service, query.account);
     if (status == KeyringStatus::success || status == KeyringStatus::itemNotFound)
         return std::nullopt;

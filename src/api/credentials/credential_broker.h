@@ -36,6 +36,8 @@ public:
     std::optional<BrokerError> store(const WorkspaceCredential &credential,
                                      const std::optional<QString> &account = std::nullopt) const;
 
+    // Deletes the account's item in the store's own scope; a missing item counts as done.
+    std::optional<BrokerError> remove(const QString &account) const;
     // Deletes the agent's item in the store's own scope; a missing item counts as done.
     std::optional<BrokerError> removeAgentCredential(const QString &workspaceId,
                                                      const QString &client,

@@ -120,3 +120,16 @@ QString sourcesErrorMessage(const SourcesError &error)
         },
         error);
 }
+
+QString sourcesErrorDescription(const SourcesError &error)
+{
+    return std::visit(
+        [](const auto &failure) -> QString {
+            using Failure = std::decay_t<decltype(failure)>;
+            if constexpr (std::is_same_v<Failure, APIError>)
+                return failure.errorDescription();
+            else
+                return failure.description();
+        },
+        error);
+}

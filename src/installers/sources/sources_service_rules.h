@@ -56,3 +56,6 @@ SourcesError sourcesError(const std::variant<HelperDeployError, FileSystemError>
 // The one user text of a failure: a keyring error's recovery text, an API error's provisioning
 // text, else the error's own description.
 QString sourcesErrorMessage(const SourcesError &error);
+
+// The failure's own description (a disconnect-all line reads it).
+QString sourcesErrorDescription(const SourcesError &error);
