@@ -12,6 +12,7 @@
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/settings/settings_api.h"
+#include "app/sources_models.h"
 #include "app_use_cases.h"
 #include "context_recycle_wiring.h"
 #include "coordination/coordination_services.h"
@@ -203,6 +204,8 @@ AppContext::AppContext(Environment environment)
                                  *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime,
                                  m_memory->userProfile, environment.notificationService}))
     , m_sources(makeSources())
+    , m_sourcesModels(std::make_unique<SourcesModels>(*m_sources, *m_defaults,
+                                                      [this] { return m_clock.now(); }))
     , m_useCases(std::make_unique<AppUseCases>(AppUseCases::Around {
           m_info, *m_defaults, *m_signIn, *m_diagnostics, *m_usage, *m_memory, *m_teams, *m_rooms,
           *m_liveState, *m_conversations, *m_coordination, *m_terminals, *m_realtime,
@@ -211,7 +214,10 @@ AppContext::AppContext(Environment environment)
           [this] { return refresh(); }}))
     , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults))
     , m_debugInjection(std::make_unique<DebugInjection>(*this))
-{ }
+{
+    // The setup wizard connects the tools through the selected workspace's sources model.
+    m_shell->setSetupSources(m_sourcesModels.get());
+}
 
 AppContext::~AppContext()
 {

@@ -51,6 +51,7 @@ struct RoomWatchServices;
 struct ShellServices;
 struct SignInServices;
 class SourcesService;
+class SourcesModels;
 struct TeamServices;
 struct TerminalRuntimeServices;
 struct TerminalServices;
@@ -134,6 +135,9 @@ public:
     ShellServices &shell() { return *m_shell; }
     // The AI tools' MCP connections of the selected workspace, for the whole run.
     SourcesService &sources() { return *m_sources; }
+    // The selected workspace's sources view model, replaced at each selection; also the setup
+    // wizard's way to connect the tools.
+    SourcesModels &sourcesModels() { return *m_sourcesModels; }
     // What the last provisioning of the workspace's tool credentials failed with (the
     // bootstrap's); none after one that succeeded.
     const std::optional<QString> &credentialProvisionError() const
@@ -297,6 +301,7 @@ private:
     const std::unique_ptr<AgentControlServices> m_agentControl;
     const std::unique_ptr<ShellServices> m_shell;
     const std::unique_ptr<SourcesService> m_sources;
+    const std::unique_ptr<SourcesModels> m_sourcesModels;
     const std::unique_ptr<AppUseCases> m_useCases;
     const std::unique_ptr<DebugCrud> m_loopbackWrites;
     const std::unique_ptr<DebugInjection> m_debugInjection;

@@ -7,6 +7,7 @@
 #include "app/app_context.h"
 #include "app/shell_logging.h"
 #include "app/shell_services.h"
+#include "app/sources_models.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "app_use_cases.h"
@@ -20,6 +21,7 @@
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
 #include "installers/sources/sources_service.h"
+#include "installers/sources/sources_view_model.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/subscription_client.h"
 #include "realtime/workspace_roster_store.h"
@@ -108,6 +110,29 @@ struct WorkspaceBootstrapSteps
                                << sourcesErrorDescription(*failed);
         context->setCredentialProvisionError(
             failed ? std::optional(sources.sourcesErrorMessage(*failed)) : std::nullopt);
+        co_return stillSelected(context, run);
+    }
+
+    static QCoro::Task<bool> replaceSourcesModel(QPointer<AppContext> context,
+                                                 WorkspaceBootstrapRun &run)
+    {
+        context->sourcesModels().replace(run.workspace.id);
+        co_return true;
+    }
+
+    static QCoro::Task<bool> refreshSources(QPointer<AppContext> context,
+                                            WorkspaceBootstrapRun &run)
+    {
+        co_await context->sourcesModels().current().refresh();
+        co_return stillSelected(context, run);
+    }
+
+    // Unless this run's provisioning failed: a check would only fail the same way.
+    static QCoro::Task<bool> verifySources(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        if (run.credentialsFailed)
+            co_return true;
+        co_await context->sourcesModels().current().verifyUnverified();
         co_return stillSelected(context, run);
     }
 
@@ -372,7 +397,7 @@ struct WorkspaceBootstrapSteps
         {3, "start the device report", &deviceReport, false},
         {4, "deploy the helper", &deployHelper, false},
         {5, "check the AI tools' credentials", &ensureCredentials, false},
-        {6, "replace the Sources model", nullptr, false},
+        {6, "replace the Sources model", &replaceSourcesModel, false},
         {7, "stop stranded agents", &stopStrandedAgents, false},
         {8, "sync the team objects", &syncTeamObjects, false},
         {9, "set the Steps change callback", &followStepsChanges, false},
@@ -400,8 +425,8 @@ struct WorkspaceBootstrapSteps
         {35, "prune the configuration backups", &pruneConfigBackups, false},
         {36, "clean up the agents' history", &cleanUpAgentHistory, false},
         {37, "repair the MCP configuration", nullptr, false},
-        {38, "refresh Sources", nullptr, false},
-        {39, "verify the connected tools", nullptr, false},
+        {38, "refresh Sources", &refreshSources, false},
+        {39, "verify the connected tools", &verifySources, false},
         {40, "set the workspace role", &setWorkspaceRole, false},
         {41, "set the approvals workspace", &setApprovalsWorkspace, false},
         {42, "record the managed folder", &recordManagedFolder, false},

@@ -35,6 +35,7 @@
 #include "app/settings/settings_api.h"
 #include "app/settings/settings_store.h"
 #include "app/shell_services.h"
+#include "app/sources_models.h"
 #include "app/status/cloudflare_status_store.h"
 #include "app/status/user_notification_scheduler.h"
 #include "app/terminal_pane_events.h"
@@ -84,6 +85,7 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "installers/sources/live_sources_service.h"
+#include "installers/sources/sources_view_model.h"
 #include "local_cloud_server.h"
 #include "memory/artifacts/artifact_nav_store.h"
 #include "memory/collections/activity_view_model.h"
@@ -1657,6 +1659,26 @@ const std::vector<CompositionSlot> &compositionSlots()
             // The Working style pane over the program's decision profile.
             {"settings.profile", Scope::Application, Filled {},
              [](TallowinApp &a) { return a.ui().settingsPanes().profile.isInstalled(); }},
+            // The Connections pane: the selected workspace's sources list, under the failure of
+            // the bootstrap's provisioning.
+            {"settings.sourcesView", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.ui().settingsPanes().sourcesView.isInstalled()
+                        && a.ui().settingsPanes().credentialProvisionError.isInstalled();
+             }},
+            // The sources view model of the selected workspace, built by the bootstrap.
+            {"sources.model", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 return TestSupport::waitUntil([&a] {
+                     return std::optional(a.context().sourcesModels().current().workspaceId())
+                            == a.context().selectedWorkspaceId();
+                 });
+             }},
+            // The setup wizard connects the tools through that model.
+            {"shell.setupSources", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return &a.context().shell().setupSources() == &a.context().sourcesModels();
+             }},
             {"settings.hostedProjects", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.ui().settingsPanes().hostedProjects.isInstalled();

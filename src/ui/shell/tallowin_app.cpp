@@ -23,6 +23,7 @@
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "app/single_instance.h"
+#include "app/sources_models.h"
 #include "app/startup_bootstrap.h"
 #include "app/status/cloudflare_status_store.h"
 #include "app/status/network_health_reading.h"
@@ -43,6 +44,8 @@
 #include "foundation/app_paths.h"
 #include "foundation/settings/app_preferences.h"
 #include "hosting/hosting_services.h"
+#include "installers/installer_services.h"
+#include "installers/sources/sources_service.h"
 #include "lobby_window.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/search/search_view_model.h"
@@ -98,6 +101,7 @@
 #include "ui/rooms/child_board_purge_dialog.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
+#include "ui/sources/sources_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
@@ -109,6 +113,7 @@
 #include <QClipboard>
 #include <QCoroSignal>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -334,6 +339,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                         hostedProjectsListServices(), m_ui->helpLinks(), parent);
     });
     composeHostingSettings();
+    composeSourcesSettings();
     // The Data pane's clear-cache action empties the read cache and its file.
     InMemoryCacheStore &readCache = m_context->shell().readCache;
     m_ui->settingsPanes().clearCache = [&readCache] { readCache.clear(); };
@@ -551,6 +557,28 @@ void TallowinApp::composeHostingSettings()
                                          context->hosting().store, hostedProjectsListServices(),
                                          ui->helpLinks(), parent);
     };
+}
+
+void TallowinApp::composeSourcesSettings()
+{
+    AppContext *context = m_context.get();
+    const bool developmentBuild = context->installers().helperDeployment.locations().isDevBuild();
+    // The Connections pane: the selected workspace's sources list, under the failure of the
+    // bootstrap's provisioning.
+    m_ui->settingsPanes().sourcesView = [context, developmentBuild](QWidget *parent) -> QWidget * {
+        SourcesView::Services services;
+        services.hasCredential
+            = [context](ClientID client) { return context->sources().hasCredential(client); };
+        services.onConnect = [](ClientID) {};
+        services.showInFileManager = [](const QString &path) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        };
+        services.developmentBuild = developmentBuild;
+        services.now = [context] { return context->clock().now(); };
+        return new SourcesView(context->sourcesModels().current(), std::move(services), parent);
+    };
+    m_ui->settingsPanes().credentialProvisionError
+        = [context] { return context->credentialProvisionError(); };
 }
 
 void TallowinApp::composeTerminals()

@@ -165,6 +165,7 @@ private:
     void composeAgentLifecycle();
     // The hosting settings group and the Account pane's hosted projects.
     void composeHostingSettings();
+    void composeSourcesSettings();
     // The hosted-projects list's "Open" (the browser), "Copy link" (the clipboard) and details
     // sheets.
     HostedProjectsListServices hostedProjectsListServices();

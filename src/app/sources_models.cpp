@@ -1,0 +1,46 @@
+#include "sources_models.h"
+
+#include "installers/sources/source_verification_store.h"
+#include "installers/sources/sources_view_model.h"
+
+#include <QPointer>
+
+SourcesModels::SourcesModels(SourcesService &service, UserDefaults &defaults,
+                             std::function<QDateTime()> now, QObject *parent)
+    : QObject(parent)
+    , m_service(service)
+    , m_defaults(defaults)
+    , m_now(std::move(now))
+{
+    replace(QString());
+}
+
+SourcesModels::~SourcesModels() = default;
+
+void SourcesModels::replace(const QString &workspaceId)
+{
+    SourcesViewModel *old = m_current;
+    m_current = new SourcesViewModel(m_service, workspaceId, m_now,
+                                     SourceVerificationStore(m_defaults), this);
+    // Its coroutines check for it after each wait, so a later delete is safe.
+    if (old)
+        old->deleteLater();
+    Q_EMIT replaced();
+}
+
+QList<SourcesViewing::Row> SourcesModels::rows() const
+{
+    return m_current->rows();
+}
+
+QCoro::Task<> SourcesModels::connect(ClientID client)
+{
+    QPointer<SourcesViewModel> model = m_current;
+    co_await model->connect(client);
+}
+
+QCoro::Task<> SourcesModels::refresh()
+{
+    QPointer<SourcesViewModel> model = m_current;
+    co_await model->refresh();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "installers/sources/sources_viewing.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class SourcesService;
+class SourcesViewModel;
+class UserDefaults;
+
+// The sources view model of the selected workspace: one at a time, replaced at each workspace
+// selection. It is also what the setup wizard connects the AI tools through, forwarding to the
+// model of the moment. Main thread.
+class SourcesModels final
+    : public QObject
+    , public SourcesViewing
+{
+    Q_OBJECT
+public:
+    // `service` and `defaults` must outlive this.
+    SourcesModels(SourcesService &service, UserDefaults &defaults, std::function<QDateTime()> now,
+                  QObject *parent = nullptr);
+    ~SourcesModels() override;
+
+    // The model of the selected workspace (of no workspace until the first selection).
+    SourcesViewModel &current() const { return *m_current; }
+    // Builds the model of `workspaceId` (empty: none selected) in place of the current one,
+    // which is deleted once its running work has let go of it.
+    void replace(const QString &workspaceId);
+
+    QList<Row> rows() const override;
+    QCoro::Task<> connect(ClientID client) override;
+    QCoro::Task<> refresh() override;
+
+Q_SIGNALS:
+    void replaced();
+
+private:
+    SourcesService &m_service;
+    UserDefaults &m_defaults;
+    std::function<QDateTime()> m_now;
+    SourcesViewModel *m_current = nullptr;
+};

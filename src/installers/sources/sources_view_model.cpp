@@ -1,0 +1,339 @@
+#include "sources_view_model.h"
+
+#include "installers/client_installer.h"
+#include "installers/sources/sources_service.h"
+#include "memory/workspace_source_activity.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+SourcesViewModel::SourcesViewModel(SourcesService &service, QString workspaceId,
+                                   std::function<QDateTime()> now, SourceVerificationStore store,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_service(&service)
+    , m_workspaceId(std::move(workspaceId))
+    , m_now(std::move(now))
+    , m_store(std::move(store))
+    , m_verifications(m_store.load(m_workspaceId))
+{ }
+
+SourcesViewModel::~SourcesViewModel() = default;
+
+std::optional<SourcesViewModel::PendingPlan> SourcesViewModel::pendingApproval() const
+{
+    if (m_pending.empty())
+        return std::nullopt;
+    return m_pending.front();
+}
+
+std::optional<QString> SourcesViewModel::actionError(ClientID client) const
+{
+    const auto found = m_actionError.find(client);
+    if (found == m_actionError.end())
+        return std::nullopt;
+    return found->second;
+}
+
+QList<SourcesViewing::Row> SourcesViewModel::rows() const
+{
+    QList<Row> rows;
+    for (const SourceRow &row : m_rows)
+        rows.append({row.client, row.state.kind == SourceConnectionState::Kind::connected});
+    return rows;
+}
+
+SourceVerification SourcesViewModel::verificationOf(ClientID client) const
+{
+    const auto found = m_verifications.find(client);
+    return found == m_verifications.end() ? SourceVerification::never() : found->second;
+}
+
+void SourcesViewModel::setActionError(ClientID client, std::optional<QString> text)
+{
+    const auto found = m_actionError.find(client);
+    if (!text) {
+        if (found == m_actionError.end())
+            return;
+        m_actionError.erase(found);
+    } else {
+        if (found != m_actionError.end() && found->second == *text)
+            return;
+        m_actionError[client] = *text;
+    }
+    Q_EMIT actionErrorChanged();
+}
+
+void SourcesViewModel::reportActionFailure(ClientID client, const SourcesError &error)
+{
+    setActionError(client, m_service->sourcesErrorMessage(error));
+}
+
+void SourcesViewModel::saveVerifications()
+{
+    m_store.save(m_verifications, m_workspaceId);
+}
+
+void SourcesViewModel::enqueue(PendingPlan plan)
+{
+    const auto same
+        = std::find_if(m_pending.begin(), m_pending.end(),
+                       [&plan](const PendingPlan &p) { return p.client == plan.client; });
+    const bool shownChanges = m_pending.empty() || same == m_pending.begin();
+    if (same != m_pending.end())
+        *same = std::move(plan);
+    else
+        m_pending.push_back(std::move(plan));
+    if (shownChanges)
+        Q_EMIT pendingApprovalChanged();
+}
+
+void SourcesViewModel::removePlan(const QUuid &id)
+{
+    const auto found = std::find_if(m_pending.begin(), m_pending.end(),
+                                    [&id](const PendingPlan &p) { return p.id == id; });
+    if (found == m_pending.end())
+        return;
+    const bool shown = found == m_pending.begin();
+    m_pending.erase(found);
+    if (shown)
+        Q_EMIT pendingApprovalChanged();
+}
+
+void SourcesViewModel::dismissPending()
+{
+    if (m_pending.empty())
+        return;
+    m_pending.pop_front();
+    Q_EMIT pendingApprovalChanged();
+}
+
+QCoro::Task<> SourcesViewModel::refresh()
+{
+    QPointer<SourcesViewModel> self(this);
+    SourcesService *service = m_service;
+    auto activity = co_await service->sourceActivity(m_workspaceId);
+    if (!self)
+        co_return;
+    std::map<ClientID, WorkspaceSourceActivityDTO> records;
+    bool offline = false;
+    if (activity)
+        records = groupSourceActivity(activity.value());
+    else
+        offline = activity.error().kind() == APIError::Kind::Offline;
+    const QDateTime now = m_now();
+    const std::optional<QString> version = service->helperVersion();
+    QList<SourceRow> rows;
+    for (const ClientID client : allClientIDs) {
+        const ClientInstallStatus status = co_await service->configurationStatus(client);
+        if (!self)
+            co_return;
+        const std::optional<QString> installPath = service->detectedInstallPath(client);
+        const bool credential = service->hasCredential(client);
+        const SourceVerification verification = verificationOf(client);
+        SourceRow row;
+        row.client = client;
+        row.state = deriveSourceConnectionState(status, installPath, verification, credential);
+        row.helperVersion = version;
+        row.workspaceId = m_workspaceId;
+        row.lastVerified = verification.lastVerified();
+        row.fromCache = offline;
+        const auto previous
+            = std::find_if(m_rows.begin(), m_rows.end(),
+                           [client](const SourceRow &r) { return r.client == client; });
+        if (offline && previous != m_rows.end()) {
+            row.activity = previous->activity;
+        } else {
+            const auto record = records.find(client);
+            row.activity = deriveSourceActivity(
+                record == records.end() ? std::nullopt
+                                        : std::optional<WorkspaceSourceActivityDTO>(record->second),
+                now);
+        }
+        rows.append(std::move(row));
+    }
+    const bool offlineChanged = m_offline != offline;
+    m_offline = offline;
+    const bool rowsDiffer = m_rows != rows;
+    m_rows = std::move(rows);
+    if (rowsDiffer)
+        Q_EMIT rowsChanged();
+    if (offlineChanged)
+        Q_EMIT isOfflineChanged();
+    if (!offline) {
+        m_lastRefreshed = now;
+        Q_EMIT lastRefreshedChanged();
+    }
+}
+
+QCoro::Task<> SourcesViewModel::recordConnectFailure(ClientID client, SourcesError error)
+{
+    const QString text = m_service->sourcesErrorMessage(error);
+    m_verifications[client] = SourceVerification::failed(m_now(), text);
+    setActionError(client, text);
+    saveVerifications();
+    co_await refresh();
+}
+
+QCoro::Task<> SourcesViewModel::connect(ClientID client)
+{
+    QPointer<SourcesViewModel> self(this);
+    setActionError(client, std::nullopt);
+    if (auto failure = co_await m_service->provisionCredential(client)) {
+        if (self)
+            co_await recordConnectFailure(client, *failure);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (auto failure = co_await requestRepair(client)) {
+        if (self)
+            co_await recordConnectFailure(client, *failure);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const bool waiting = std::any_of(m_pending.begin(), m_pending.end(),
+                                     [client](const PendingPlan &p) { return p.client == client; });
+    if (!waiting)
+        co_await verify(client);
+}
+
+QCoro::Task<std::optional<SourcesError>> SourcesViewModel::requestRepair(ClientID client)
+{
+    QPointer<SourcesViewModel> self(this);
+    auto plan = co_await m_service->repairPlan(client);
+    if (!plan)
+        co_return plan.error();
+    if (!self)
+        co_return std::nullopt;
+    if (plan.value().hasEffectiveChanges())
+        enqueue({QUuid::createUuid(), client, PendingPlan::Kind::repair, std::move(plan).value(),
+                 false});
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<SourcesError>> SourcesViewModel::requestDisconnect(ClientID client,
+                                                                             bool offerRevoke)
+{
+    QPointer<SourcesViewModel> self(this);
+    auto plan = co_await m_service->disconnectPlan(client);
+    if (!plan)
+        co_return plan.error();
+    if (!self)
+        co_return std::nullopt;
+    enqueue({QUuid::createUuid(), client, PendingPlan::Kind::disconnect, std::move(plan).value(),
+             offerRevoke});
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<SourcesError>> SourcesViewModel::approvePending(bool revoke)
+{
+    if (m_pending.empty())
+        co_return std::nullopt;
+    QPointer<SourcesViewModel> self(this);
+    const PendingPlan pending = m_pending.front();
+    SourcesService *service = m_service;
+    if (auto failure = co_await service->applyPlan(pending.plan))
+        co_return failure;
+    if (!self)
+        co_return std::nullopt;
+    if (pending.kind == PendingPlan::Kind::disconnect) {
+        if (revoke) {
+            if (auto failure = co_await service->revokeCredential(m_workspaceId, pending.client))
+                co_return failure;
+            if (!self)
+                co_return std::nullopt;
+        }
+        m_verifications.erase(pending.client);
+    } else {
+        m_verifications[pending.client] = SourceVerification::never();
+    }
+    saveVerifications();
+    removePlan(pending.id);
+    co_await refresh();
+    if (self && pending.kind == PendingPlan::Kind::repair)
+        co_await verify(pending.client);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SourcesViewModel::verify(ClientID client)
+{
+    QPointer<SourcesViewModel> self(this);
+    SourcesService *service = m_service;
+    const SourceVerification result = co_await service->verifyConnection(client);
+    if (!self)
+        co_return;
+    m_verifications[client] = result;
+    if (result.kind == SourceVerification::Kind::verified)
+        setActionError(client, std::nullopt);
+    else if (result.kind == SourceVerification::Kind::failed)
+        setActionError(client, result.reason);
+    saveVerifications();
+    const auto hasRow = [this, client] {
+        return std::any_of(m_rows.begin(), m_rows.end(),
+                           [client](const SourceRow &r) { return r.client == client; });
+    };
+    if (!hasRow())
+        co_return;
+    const ClientInstallStatus status = co_await service->configurationStatus(client);
+    if (!self || !hasRow())
+        co_return;
+    const SourceConnectionState state = deriveSourceConnectionState(
+        status, service->detectedInstallPath(client), result, service->hasCredential(client));
+    const auto row = std::find_if(m_rows.begin(), m_rows.end(),
+                                  [client](const SourceRow &r) { return r.client == client; });
+    SourceRow updated = *row;
+    updated.state = state;
+    if (result.kind != SourceVerification::Kind::never)
+        updated.lastVerified = result.at;
+    if (updated != *row) {
+        *row = std::move(updated);
+        Q_EMIT rowsChanged();
+    }
+}
+
+QCoro::Task<> SourcesViewModel::verifyUnverified()
+{
+    QPointer<SourcesViewModel> self(this);
+    for (const ClientID client : allClientIDs) {
+        const auto row = std::find_if(m_rows.begin(), m_rows.end(),
+                                      [client](const SourceRow &r) { return r.client == client; });
+        if (row == m_rows.end()
+            || row->state.kind != SourceConnectionState::Kind::configuredUnverified)
+            continue;
+        co_await verify(client);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<QStringList> SourcesViewModel::disconnectAll()
+{
+    QPointer<SourcesViewModel> self(this);
+    SourcesService *service = m_service;
+    QStringList lines;
+    for (const ClientID client : allClientIDs) {
+        const QString name = sourceDisplayName(client);
+        auto plan = co_await service->disconnectPlan(client);
+        if (!plan) {
+            lines.append(name + QStringLiteral(": ") + sourcesErrorDescription(plan.error()));
+            continue;
+        }
+        if (auto failure = co_await service->applyPlan(std::move(plan).value())) {
+            lines.append(name + QStringLiteral(": ") + sourcesErrorDescription(*failure));
+            continue;
+        }
+        if (self)
+            m_verifications.erase(client);
+    }
+    if (!self)
+        co_return lines;
+    saveVerifications();
+    if (!m_pending.empty()) {
+        m_pending.clear();
+        Q_EMIT pendingApprovalChanged();
+    }
+    co_return lines;
+}
