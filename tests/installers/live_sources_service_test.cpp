@@ -175,6 +175,35 @@ TEST_F(LiveSourcesServiceTest, AProbeWhoseCleanupFailsStillVerifies)
     EXPECT_EQ(verify(ClientID::Claude).kind, SourceVerification::Kind::verified);
 }
 
+TEST_F(LiveSourcesServiceTest, AHelperThatDoesNotDeployFailsTheCheckWithItsOwnText)
+{
+    LiveSourcesService::Reach reach {*engine,
+                                     *helper,
+                                     broker,
+                                     *setup,
+                                     *stand.client,
+                                     stand.network,
+                                     stand.clock,
+                                     stand.clock,
+                                     [this] { return selected; },
+                                     home,
+                                     [](const QString &, ClientID) { return false; },
+                                     [](const QString &) {}};
+    const HelperDeployError missing(HelperDeployError::Kind::missingBundledHelper);
+    reach.deploy = [missing]() -> QCoro::Task<HelperDeployResult> {
+        HelperDeployResult result;
+        result.failure = missing;
+        co_return result;
+    };
+    LiveSourcesService failing(reach);
+    const std::optional<SourceVerification> result
+        = runTask(failing.verifyConnection(ClientID::Cursor));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->kind, SourceVerification::Kind::failed);
+    EXPECT_EQ(result->reason, missing.description());
+    EXPECT_EQ(provisionRequests(), 0);
+}
+
 TEST_F(LiveSourcesServiceTest, TheDesktopAppSharesClaudeCodesCredential)
 {
     ASSERT_EQ(provision(ClientID::ClaudeDesktop), std::nullopt);
