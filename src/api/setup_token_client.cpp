@@ -71,7 +71,9 @@ SetupTokenClient::provisionIfNeeded(QString workspaceId, ClientID client,
     co_await m_provisions.run(key, std::move(body));
     if (m_provisionOutcomes.value(key) == outcome && !m_provisions.isInFlight(key))
         m_provisionOutcomes.remove(key);
-    co_return *outcome;
+    // A copy of its own: every caller of the run returns the same outcome.
+    std::optional<ProvisionError> shared = *outcome;
+    co_return shared;
 }
 
 QCoro::Task<std::optional<ProvisionError>>

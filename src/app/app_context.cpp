@@ -379,7 +379,9 @@ std::unique_ptr<SourcesService> AppContext::makeSources()
         [presence](const QString &workspaceId, ClientID client) {
             return presence->has(workspaceId, client);
         },
-        [presence](const QString &workspaceId) { presence->refresh(workspaceId); }});
+        [presence](const QString &workspaceId) { presence->refresh(workspaceId); },
+        // The same deployment the bootstrap awaits.
+        [this] { return m_helperDeploy(); }});
 }
 
 void AppContext::setCredentialProvisionError(std::optional<QString> text)

@@ -127,7 +127,10 @@ TEST_F(SetupTokenClientTest, aJoinedProvisioningSharesTheFailure)
         = setup->provisionIfNeeded(workspaceId, ClientID::Cursor, broker);
     const std::optional<ProvisionError> failed = *runTask(std::move(first));
     ASSERT_TRUE(failed);
-    EXPECT_EQ(*runTask(std::move(second)), failed);
+    const std::optional<ProvisionError> joined = *runTask(std::move(second));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(provisionErrorDescription(*joined).toStdString(),
+              provisionErrorDescription(*failed).toStdString());
     EXPECT_EQ(provisionRequests(), 1);
     // Once settled, the next call provisions anew.
     cloud->faults().clear();

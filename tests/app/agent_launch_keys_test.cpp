@@ -75,6 +75,9 @@ protected:
         const auto loaded = TestSupport::runTask(context->signIn().workspace.reload());
         ASSERT_TRUE(loaded && *loaded);
         ASSERT_EQ(context->selectedWorkspaceId(), workspace);
+        // The helper deploys, as in an installed program (a test program has none beside it).
+        context->setHelperDeploy(
+            []() -> QCoro::Task<HelperDeployResult> { co_return HelperDeployResult {}; });
         context->agentControl().lifecycle.setConsoleWindows(&consoles);
         context->agentControl().lifecycle.showToast
             = [this](const QString &text) { toasts << text; };

@@ -22,6 +22,7 @@
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_services.h"
 #include "discussion/reply_arc_registry.h"
+#include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
 #include "installers/client_discovery.h"
 #include "installers/helper_deployment.h"
@@ -60,6 +61,8 @@ const QStringList buildingSteps {"yield once",
                                  "hydrate the client state",
                                  "start the device report",
                                  "deploy the helper",
+                                 "check the AI tools' credentials",
+                                 "replace the Sources model",
                                  "stop stranded agents",
                                  "sync the team objects",
                                  "set the Steps change callback",
@@ -85,6 +88,8 @@ const QStringList buildingSteps {"yield once",
                                  "prune the configuration backups",
                                  "clean up the agents' history",
                                  "repair the MCP configuration",
+                                 "refresh Sources",
+                                 "verify the connected tools",
                                  "set the workspace role",
                                  "set the approvals workspace",
                                  "record the managed folder",
@@ -231,6 +236,43 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
 
 // The role gates read what the workspace record says; the server stays the judge, and a refusal
 // closes the gates until the next bootstrap.
+TEST_F(WorkspaceBootstrap, AFailedProvisioningOfAConfiguredToolKeepsItsTextUntilOneSucceeds)
+{
+    // Cursor configured for the project: its credential is provisioned at the bootstrap.
+    TestSupport::setTestEnv("TALLOWIN_PROJECT_ROOT", TestSupport::testHome());
+    QDir().mkpath(TestSupport::testHome() + "/.cursor");
+    QFile config(TestSupport::testHome() + "/.cursor/mcp.json");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("{}");
+    config.close();
+    // The helper the configuration runs is there.
+    const QString helper
+        = AppPaths::applicationSupportPath() + "/helper/current/tallowin-mcp-helper";
+    QDir().mkpath(QFileInfo(helper).path());
+    QFile program(helper);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexit 0\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    cloud->faults().add(LocalCloud::Fault::status(403, "forbidden", "no")
+                            .on("POST", "/api/workspaces/" + harbour + "/provision-key"));
+    QStringList errors;
+    QObject::connect(context.get(), &AppContext::credentialProvisionErrorChanged,
+                     [&] { errors << context->credentialProvisionError().value_or("none"); });
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    EXPECT_EQ(errors,
+              QStringList {"Your workspace role cannot provision MCP credentials. You "
+                           "need member access or higher."});
+
+    cloud->faults().clear();
+    steps.clear();
+    ASSERT_TRUE(TestSupport::runTask(context->refresh()));
+    EXPECT_TRUE(steps.contains("check the AI tools' credentials"));
+    EXPECT_EQ(context->credentialProvisionError(), std::nullopt);
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces/" + harbour + "/provision-key"), 2);
+}
+
 TEST_F(WorkspaceBootstrap, ABootstrapSetsTheRoleFromTheRecordAndARefusalLowersItToViewer)
 {
     const QString dev = LocalCloudServer::developmentUser.id;

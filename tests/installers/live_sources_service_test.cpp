@@ -56,6 +56,8 @@ struct LiveSourcesServiceTest : testing::Test
     std::unique_ptr<HelperDeployment> helper;
     std::unique_ptr<OnboardingLiveInstallerEngine> engine;
     std::unique_ptr<LiveSourcesService> service;
+    // What a call that ran to its end without a failure gives.
+    const std::optional<std::optional<SourcesError>> succeeded {std::in_place};
 
     void SetUp() override
     {
@@ -157,7 +159,8 @@ TEST_F(LiveSourcesServiceTest, AFirstProbeRefusedAsUnauthorizedReprovisionsAndVe
 TEST_F(LiveSourcesServiceTest, AKeyStillRefusedAfterReprovisioningFailsWithTheProbesWords)
 {
     stand.cloud->faults().add(Fault::status(401, "unauthorized", "no")
-                                  .on("GET", "/api/workspaces/" + stand.ws + "/objects"));
+                                  .on("GET", "/api/workspaces/" + stand.ws + "/objects")
+                                  .times(2));
     const SourceVerification result = verify(ClientID::Codex);
     EXPECT_EQ(result.kind, SourceVerification::Kind::failed);
     EXPECT_TRUE(result.reason.startsWith("read=unauthorized")) << qPrintable(result.reason);
@@ -170,6 +173,35 @@ TEST_F(LiveSourcesServiceTest, AProbeWhoseCleanupFailsStillVerifies)
     stand.cloud->faults().add(
         Fault::status(500, "boom", "no").on("DELETE", {}, Fault::PathMatch::Prefix));
     EXPECT_EQ(verify(ClientID::Claude).kind, SourceVerification::Kind::verified);
+}
+
+TEST_F(LiveSourcesServiceTest, AHelperThatDoesNotDeployFailsTheCheckWithItsOwnText)
+{
+    LiveSourcesService::Reach reach {*engine,
+                                     *helper,
+                                     broker,
+                                     *setup,
+                                     *stand.client,
+                                     stand.network,
+                                     stand.clock,
+                                     stand.clock,
+                                     [this] { return selected; },
+                                     home,
+                                     [](const QString &, ClientID) { return false; },
+                                     [](const QString &) {}};
+    const HelperDeployError missing(HelperDeployError::Kind::missingBundledHelper);
+    reach.deploy = [missing]() -> QCoro::Task<HelperDeployResult> {
+        HelperDeployResult result;
+        result.failure = missing;
+        co_return result;
+    };
+    LiveSourcesService failing(reach);
+    const std::optional<SourceVerification> result
+        = runTask(failing.verifyConnection(ClientID::Cursor));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->kind, SourceVerification::Kind::failed);
+    EXPECT_EQ(result->reason, missing.description());
+    EXPECT_EQ(provisionRequests(), 0);
 }
 
 TEST_F(LiveSourcesServiceTest, TheDesktopAppSharesClaudeCodesCredential)
@@ -191,8 +223,8 @@ TEST_F(LiveSourcesServiceTest, TwoOverlappingProvisioningsOfOneToolSendOneReques
     QCoro::Task<std::optional<SourcesError>> first = service->provisionCredential(ClientID::Cursor);
     QCoro::Task<std::optional<SourcesError>> second
         = service->provisionCredential(ClientID::Cursor);
-    EXPECT_EQ(runTask(std::move(first)), std::optional<std::optional<SourcesError>>(std::nullopt));
-    EXPECT_EQ(runTask(std::move(second)), std::optional<std::optional<SourcesError>>(std::nullopt));
+    EXPECT_EQ(runTask(std::move(first)), succeeded);
+    EXPECT_EQ(runTask(std::move(second)), succeeded);
     EXPECT_EQ(provisionRequests(), 1);
     EXPECT_EQ(stand.cloud->state().keys().size(), 1);
 }
@@ -202,16 +234,16 @@ TEST_F(LiveSourcesServiceTest, ConnectingWritesBesideAnotherServerAndThenNeedsNo
     const QString cursorFile = home + "/.cursor/mcp.json";
     writeFile(cursorFile, R"({"mcpServers":{"other":{"command":"other-mcp"}}})");
     EXPECT_EQ(service->detectedInstallPath(ClientID::Cursor), home + "/.cursor");
+    // Cursor's own file without our entry.
     EXPECT_EQ(runTask(service->configurationStatus(ClientID::Cursor))->kind,
-              ClientInstallStatus::Kind::notInstalled);
+              ClientInstallStatus::Kind::drifted);
 
     const std::optional<SourcesResult<ConfigPlan>> plan
         = runTask(service->repairPlan(ClientID::Cursor));
     ASSERT_TRUE(plan && *plan);
     ASSERT_TRUE(plan->value().hasEffectiveChanges());
     EXPECT_EQ(plan->value().changes.first().path, cursorFile);
-    EXPECT_EQ(runTask(service->applyPlan(plan->value())),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+    EXPECT_EQ(runTask(service->applyPlan(plan->value())), succeeded);
     const QJsonObject servers
         = QJsonDocument::fromJson(readFile(cursorFile)).object().value("mcpServers").toObject();
     EXPECT_TRUE(servers.contains("other"));
@@ -231,8 +263,7 @@ TEST_F(LiveSourcesServiceTest, ConnectingWritesBesideAnotherServerAndThenNeedsNo
     const std::optional<SourcesResult<ConfigPlan>> removal
         = runTask(service->disconnectPlan(ClientID::Cursor));
     ASSERT_TRUE(removal && *removal);
-    ASSERT_EQ(runTask(service->applyPlan(removal->value())),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+    ASSERT_EQ(runTask(service->applyPlan(removal->value())), succeeded);
     const QJsonObject left
         = QJsonDocument::fromJson(readFile(cursorFile)).object().value("mcpServers").toObject();
     EXPECT_TRUE(left.contains("other"));
@@ -255,8 +286,7 @@ TEST_F(LiveSourcesServiceTest, RevokingRetiresTheKeyAtTheServerThenDeletesTheIte
     ASSERT_EQ(provision(ClientID::Cursor), std::nullopt);
     const QString key = stored(stand.ws, ClientID::Cursor)->apiKey;
     presenceReads.clear();
-    EXPECT_EQ(runTask(service->revokeCredential(stand.ws, ClientID::Cursor)),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+    EXPECT_EQ(runTask(service->revokeCredential(stand.ws, ClientID::Cursor)), succeeded);
     EXPECT_FALSE(stored(stand.ws, ClientID::Cursor));
     EXPECT_TRUE(revokedAtServer(key));
     EXPECT_EQ(presenceReads, QStringList {stand.ws});
@@ -265,8 +295,7 @@ TEST_F(LiveSourcesServiceTest, RevokingRetiresTheKeyAtTheServerThenDeletesTheIte
                                                                        stand.network, stand.clock));
     EXPECT_TRUE(runTask(verifier.verify(stand.ws))->unauthorized);
     // Nothing stored: nothing to retire, and deleting succeeds.
-    EXPECT_EQ(runTask(service->revokeCredential(stand.ws, ClientID::Cursor)),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+    EXPECT_EQ(runTask(service->revokeCredential(stand.ws, ClientID::Cursor)), succeeded);
 }
 
 TEST_F(LiveSourcesServiceTest, ARevocationTheServerRefusesFailsAndKeepsTheItem)
@@ -297,8 +326,7 @@ TEST_F(LiveSourcesServiceTest, WithoutAWorkspaceNothingIsContacted)
     const std::optional<SourcesResult<ConfigPlan>> removal
         = runTask(service->disconnectPlan(ClientID::Cursor));
     EXPECT_TRUE(removal && *removal);
-    EXPECT_EQ(runTask(service->ensureClientCredentials()),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+    EXPECT_EQ(runTask(service->ensureClientCredentials()), succeeded);
     EXPECT_TRUE(stand.cloud->received().isEmpty());
 }
 
@@ -311,8 +339,7 @@ TEST_F(LiveSourcesServiceTest,
     for (const ClientID client : {ClientID::Claude, ClientID::ClaudeDesktop}) {
         const auto plan = runTask(service->repairPlan(client));
         ASSERT_TRUE(plan && *plan) << qPrintable(clientIDText(client));
-        ASSERT_EQ(runTask(service->applyPlan(plan->value())),
-                  std::optional<std::optional<SourcesError>>(std::nullopt));
+        ASSERT_EQ(runTask(service->applyPlan(plan->value())), succeeded);
     }
     const QString legacyKey
         = stand.cloud->state()
@@ -325,8 +352,7 @@ TEST_F(LiveSourcesServiceTest,
     legacy.createdAt = stand.clock.now();
     ASSERT_EQ(broker.store(legacy, stand.ws), std::nullopt);
 
-    EXPECT_EQ(runTask(service->ensureClientCredentials()),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+    EXPECT_EQ(runTask(service->ensureClientCredentials()), succeeded);
     EXPECT_EQ(provisionRequests(), 1);
     EXPECT_TRUE(stored(stand.ws, ClientID::Claude));
     EXPECT_TRUE(revokedAtServer(legacyKey));
@@ -338,8 +364,7 @@ TEST_F(LiveSourcesServiceTest, AFailedLegacyRetirementThrowsAndKeepsTheLegacyIte
     writeFile(home + "/.cursor/mcp.json", "{}");
     const auto plan = runTask(service->repairPlan(ClientID::Cursor));
     ASSERT_TRUE(plan && *plan);
-    ASSERT_EQ(runTask(service->applyPlan(plan->value())),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+    ASSERT_EQ(runTask(service->applyPlan(plan->value())), succeeded);
     WorkspaceCredential legacy;
     legacy.apiKey = "legacy-key";
     legacy.apiUrl = stand.cloud->baseUrl().toString();
@@ -370,11 +395,10 @@ TEST_F(LiveSourcesServiceTest, ActivityIsReadAndAnUnreachableServerIsOffline)
 
 TEST_F(LiveSourcesServiceTest, AnAgentsKeyIsProvisionedUnderItsOwnAccountAndABlankIdIsSkipped)
 {
-    EXPECT_EQ(runTask(service->provisionAgentCredential(ClientID::Claude, "  \n")),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+    EXPECT_EQ(runTask(service->provisionAgentCredential(ClientID::Claude, "  \n")), succeeded);
     EXPECT_TRUE(stand.cloud->received().isEmpty());
     EXPECT_EQ(runTask(service->provisionAgentCredential(ClientID::ClaudeDesktop, " Ada ")),
-              std::optional<std::optional<SourcesError>>(std::nullopt));
+              succeeded);
     EXPECT_TRUE(std::holds_alternative<WorkspaceCredential>(
         broker.load(CredentialBroker::account(stand.ws, "claude", QStringLiteral("Ada")))));
 }

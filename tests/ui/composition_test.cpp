@@ -84,6 +84,7 @@
 #include "installers/client_discovery.h"
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
+#include "installers/sources/live_sources_service.h"
 #include "installers/sources/sources_view_model.h"
 #include "local_cloud_server.h"
 #include "memory/artifacts/artifact_nav_store.h"
@@ -562,6 +563,11 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  const OnboardingLiveInstallerEngine &engine = a.context().installers().engine;
                  return engine.installers.size() == allClientIDs.size() && bool(engine.context);
+             }},
+            // The AI tools' MCP connections: one live service for the whole run.
+            {"context.sources", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return dynamic_cast<LiveSourcesService *>(&a.context().sources()) != nullptr;
              }},
             // The console.
             {"shell.consoleViewFactory", Scope::Application, Filled {},

@@ -147,8 +147,10 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::provisionCredential
     const std::optional<QString> workspaceId = m_reach.workspaceId();
     if (!workspaceId)
         co_return SourcesError(InstallerError::io(noWorkspace));
-    if (std::optional<SourcesError> failed
-        = deployFailure(co_await m_reach.helper.deployInBackground()))
+    QCoro::Task<HelperDeployResult> deploying
+        = m_reach.deploy ? m_reach.deploy() : m_reach.helper.deployInBackground();
+    const HelperDeployResult deployed = co_await std::move(deploying);
+    if (std::optional<SourcesError> failed = deployFailure(deployed))
         co_return failed;
     const std::optional<ProvisionError> failed = co_await m_reach.setupTokens.provisionIfNeeded(
         *workspaceId, credentialClient(client), m_reach.broker);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installers/helper_deployment.h"
 #include "installers/sources/sources_service.h"
 #include "tallowin_kit/clock.h"
 
@@ -7,7 +8,6 @@
 
 class APIClient;
 class CredentialBroker;
-class HelperDeployment;
 class QNetworkAccessManager;
 class SetupTokenClient;
 struct OnboardingLiveInstallerEngine;
@@ -35,6 +35,8 @@ public:
         // the call that reads them again after a change.
         std::function<bool(const QString &workspaceId, ClientID client)> storedCredential;
         std::function<void(const QString &workspaceId)> credentialsChanged;
+        // Deploys the helper off the main thread (none: `helper`'s own deployment).
+        std::function<QCoro::Task<HelperDeployResult>()> deploy;
     };
 
     explicit LiveSourcesService(Reach reach);
