@@ -233,6 +233,9 @@ QCoro::Task<APIResult<void>> SetupTokenClient::revokeLegacyKey(WorkspaceCredenti
         co_return APIError::fromTransport(*outcome.transportError);
     if (outcome.status && *outcome.status >= 200 && *outcome.status <= 299)
         co_return APIResult<void>();
+    // Refused as unknown or revoked: the key no longer works anywhere.
+    if (outcome.status == 401)
+        co_return APIError::unauthorized();
     co_return APIError::server(QStringLiteral("credential_revoke_failed"),
                                QStringLiteral("Could not retire legacy credential."),
                                QStringLiteral("migration"));

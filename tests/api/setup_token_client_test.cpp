@@ -264,8 +264,13 @@ TEST_F(SetupTokenClientTest, verifyAndRevokeSendTheKeyAsHeaderToTheCredentialsHo
     EXPECT_EQ(cloud->received().last().path, "/api/api-keys/self/revoke");
     EXPECT_EQ(*runTask(setup->verifyKey(credential, workspaceId)), 401);
 
+    // A key the server no longer knows is refused as such: it works nowhere any more.
     const auto refused = *runTask(setup->revokeLegacyKey(credential));
-    EXPECT_EQ(refused.error(),
+    EXPECT_EQ(refused.error(), APIError::unauthorized());
+
+    cloud->faults().add(Fault::status(500, "boom", "no").on("POST", "/api/api-keys/self/revoke"));
+    const auto failed = *runTask(setup->revokeLegacyKey(credential));
+    EXPECT_EQ(failed.error(),
               APIError::server("credential_revoke_failed", "Could not retire legacy credential.",
                                "migration"));
 }

@@ -311,6 +311,14 @@ TEST_F(LiveSourcesServiceTest, ARevocationTheServerRefusesFailsAndKeepsTheItem)
     EXPECT_TRUE(stored(stand.ws, ClientID::Codex));
 }
 
+TEST_F(LiveSourcesServiceTest, AKeyTheServerAlreadyRefusesIsDisconnectedAndItsItemDeleted)
+{
+    ASSERT_EQ(provision(ClientID::Cursor), std::nullopt);
+    revokeAtServer(stored(stand.ws, ClientID::Cursor)->apiKey);
+    EXPECT_EQ(runTask(service->revokeCredential(stand.ws, ClientID::Cursor)), succeeded);
+    EXPECT_FALSE(stored(stand.ws, ClientID::Cursor));
+}
+
 TEST_F(LiveSourcesServiceTest, WithoutAWorkspaceNothingIsContacted)
 {
     selected.reset();

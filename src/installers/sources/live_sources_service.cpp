@@ -251,10 +251,11 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::revokeCredential(QS
     const QString account = CredentialBroker::account(workspaceId, clientKey);
     const CredentialLoad loaded = co_await loadInBackground(broker, account);
     // The key is retired at the server first: deleting only this computer's item would leave it
-    // working everywhere else. A key that is not stored has nothing to retire.
+    // working everywhere else. A key that is not stored has nothing to retire, and one the server
+    // already refuses is retired already.
     if (const auto *credential = std::get_if<WorkspaceCredential>(&loaded)) {
         const APIResult<void> retired = co_await m_reach.setupTokens.revokeLegacyKey(*credential);
-        if (!retired)
+        if (!retired && retired.error().kind() != APIError::Kind::Unauthorized)
             co_return SourcesError(retired.error());
     } else if (const auto *error = std::get_if<BrokerError>(&loaded);
                error && error->kind() != BrokerError::Kind::credentialMissing) {
@@ -322,7 +323,7 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::ensureClientCredent
     if (!credential)
         co_return std::nullopt;
     const APIResult<void> retired = co_await m_reach.setupTokens.revokeLegacyKey(*credential);
-    if (!retired)
+    if (!retired && retired.error().kind() != APIError::Kind::Unauthorized)
         co_return SourcesError(retired.error());
     const std::optional<BrokerError> removed = co_await removeInBackground(broker, legacyAccount);
     if (removed)
