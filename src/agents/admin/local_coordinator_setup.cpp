@@ -135,8 +135,9 @@ QCoro::Task<> LocalCoordinatorSetup::run(ManageAgentsViewModel &vm)
     const QString repoId = m_selected.repoId;
     std::optional<QString> agentId = reusableAgent(vm, repoId);
     if (!agentId) {
-        const std::optional<DiscussionAgent> created
-            = co_await vm.createLocalAgent(agentName, repoId);
+        QCoro::Task<std::optional<DiscussionAgent>> creating
+            = vm.createLocalAgent(agentName, repoId);
+        const std::optional<DiscussionAgent> created = co_await std::move(creating);
         if (!created) {
             setPhase(Phase::failed(createFailedText));
             co_return;
@@ -149,8 +150,10 @@ QCoro::Task<> LocalCoordinatorSetup::run(ManageAgentsViewModel &vm)
     setPhase({Phase::Step::downloading, {}});
     setProgress(0);
     QPointer<LocalCoordinatorSetup> self(this);
-    const std::optional<QString> failure = co_await m_local.load(
-        m_selected.repoId, [self](double fraction) { postProgress(self, fraction); });
+    Hook<void(double)> report([self](double fraction) { postProgress(self, fraction); });
+    QString loadRepo = m_selected.repoId;
+    QCoro::Task<std::optional<QString>> loading = m_local.load(std::move(loadRepo), report);
+    const std::optional<QString> failure = co_await std::move(loading);
     if (failure) {
         setPhase(Phase::failed(downloadFailedText));
         co_return;
