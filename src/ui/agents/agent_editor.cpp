@@ -153,7 +153,7 @@ AgentEditor::AgentEditor(Target target, ManageAgentsViewModel &vm,
     setObjectName(QStringLiteral("settings.agent.editor"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(m_target.agent ? QStringLiteral("Edit Agent") : QStringLiteral("New Agent"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     prefill();
     build();
     refreshOllamaModels();
@@ -177,7 +177,6 @@ void AgentEditor::build()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 24, 24, 24);
     root->setSpacing(16);
-    root->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *title
         = new TWText(m_target.agent ? QStringLiteral("Edit Agent") : QStringLiteral("New Agent"),
@@ -343,6 +342,8 @@ void AgentEditor::updateModelSection()
     m_modelCaption->setVisible(caption.has_value());
     if (menu)
         updateOllamaMenu();
+    // The height follows the sections shown; the width stays fixed.
+    adjustSize();
 }
 
 void AgentEditor::updateOllamaMenu()

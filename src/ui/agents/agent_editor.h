@@ -62,7 +62,7 @@ public:
 
     static inline const QString defaultColor = QStringLiteral("#A855F7");
     static inline const QString effortHint = QStringLiteral("Blank = the tool\u2019s default.");
-    static constexpr int width = 380;
+    static constexpr int fixedWidth = 380;
     static constexpr TallowinKit::Milliseconds ollamaTimeout {8000};
 
     AgentEditor(Target target, ManageAgentsViewModel &vm, const ProviderRegistry &providers,

@@ -34,7 +34,6 @@ CreateLocalCoordinatorSheet::CreateLocalCoordinatorSheet(ManageAgentsViewModel &
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(12);
-    root->setSizeConstraint(QLayout::SetFixedSize);
     root->addWidget(new TWText(title, Tokens::typeHeadline, Tokens::ink, this));
     auto *about = new TWText(
         QStringLiteral(
@@ -176,4 +175,6 @@ void CreateLocalCoordinatorSheet::update()
     m_primary->setText(phase.step == Step::done ? QStringLiteral("Done")
                                                 : QStringLiteral("Create & Download"));
     m_primary->setEnabled(!phase.busy());
+    // The height follows the sections shown; the width stays fixed.
+    adjustSize();
 }
