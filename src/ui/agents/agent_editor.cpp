@@ -48,6 +48,9 @@ protected:
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(Tokens::accent.resolve(this), 3));
             painter.drawEllipse(circle.adjusted(1.5, 1.5, -1.5, -1.5));
+            // A thin gap in the window colour keeps the ring readable on a swatch of its hue.
+            painter.setPen(QPen(palette().color(QPalette::Window), 1.5));
+            painter.drawEllipse(circle.adjusted(3.75, 3.75, -3.75, -3.75));
         }
     }
 

@@ -173,7 +173,7 @@ void CreateLocalCoordinatorSheet::update()
     m_progress->setFraction(m_setup->progress());
     m_picker->setEnabled(!phase.busy() && phase.step != Step::done);
     m_primary->setText(phase.step == Step::done ? QStringLiteral("Done")
-                                                : QStringLiteral("Create & Download"));
+                                                : QStringLiteral("Create && Download"));
     m_primary->setEnabled(!phase.busy());
     // The height follows the sections shown; the width stays fixed.
     adjustSize();

@@ -400,7 +400,7 @@ TEST_F(Sheet, RunsThroughEachPhaseAndAFailedDownloadResumesWithoutASecondAgent)
     EXPECT_EQ(sheet.modelPicker()->currentIndex(), 0);
     EXPECT_EQ(sheet.modelPicker()->itemText(2), "Gemma 2 (2B) \u00B7 ~1 GB \u00B7 8 GB RAM");
     EXPECT_FALSE(sheet.statusText()->isVisibleTo(&sheet));
-    EXPECT_EQ(sheet.primaryButton()->text(), "Create & Download");
+    EXPECT_EQ(sheet.primaryButton()->text(), "Create && Download") << "shown as Create & Download";
     shot("idle");
 
     gated.failNext = true;
