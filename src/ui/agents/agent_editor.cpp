@@ -2,6 +2,7 @@
 
 #include "agents/admin/agent_admin_service.h"
 #include "agents/admin/manage_agents_view_model.h"
+#include "agents/providers/ollama_cli_probe.h"
 #include "agents/providers/provider_registry.h"
 #include "discussion/feed_labels.h"
 #include "ui/kit/empty_states.h"
@@ -73,7 +74,20 @@ QWidget *section(const QString &header, QWidget *parent, QVBoxLayout **body,
     return box;
 }
 
+QCoro::Task<QStringList> listOllamaModels(CLIInvoke *invoke, TallowinKit::Milliseconds timeout)
+{
+    OllamaCLIProbe probe(*invoke);
+    co_return co_await probe.listModels(timeout);
+}
+
 } // namespace
+
+AgentEditor::OllamaModels AgentEditor::ollamaCLIModels(CLIInvoke &invoke)
+{
+    return [invoke = &invoke](TallowinKit::Milliseconds timeout) {
+        return listOllamaModels(invoke, timeout);
+    };
+}
 
 QString AgentEditor::Target::identity() const
 {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class CLIInvoke;
 class ManageAgentsViewModel;
 class ProviderRegistry;
 class QAbstractButton;
@@ -59,6 +60,9 @@ public:
     // The installed Ollama models that can act as agents, within the time-out; empty when
     // Ollama cannot be asked.
     using OllamaModels = std::function<QCoro::Task<QStringList>(TallowinKit::Milliseconds)>;
+
+    // The agent-capable models "ollama list" names through the login shell.
+    static OllamaModels ollamaCLIModels(CLIInvoke &invoke);
 
     static inline const QString defaultColor = QStringLiteral("#A855F7");
     static inline const QString effortHint = QStringLiteral("Blank = the tool\u2019s default.");

@@ -19,11 +19,15 @@
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"
 
+#include "agents/adapters/cli_invoke.h"
+
+#include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "roster.h"
 #include "screenshots.h"
 #include "task_runner.h"
+#include "test_environment.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -315,6 +319,25 @@ TEST_F(Editor, OllamaOffersTheInstalledModelsAndMarksOneNotInstalled)
     EXPECT_TRUE(offline->modelField()->isVisibleTo(offline.get()));
     EXPECT_EQ(offline->modelField()->placeholderText(), "e.g. llama3.2");
     EXPECT_EQ(offline->modelCaption()->text(), "Ollama offline \u2014 type a model name.");
+}
+
+TEST_F(Editor, TheProgramAsksTheOllamaCLIThroughTheLoginShell)
+{
+    TestSupport::setTestEnv("SHELL", "/bin/bash");
+    TestSupport::FakeCliFolder fake;
+    fake.setScenario("ollama",
+                     "ollama.list = NAME  ID\\nqwen3:8b  a1\\nllava:7b  b2\\n\n"
+                     "ollama.show.qwen3:8b = Capabilities\\n  tools\\n\n"
+                     "ollama.show.llava:7b = Capabilities\\n  vision\\n\n");
+    CLIInvoke invoke {clock};
+    ASSERT_TRUE(runTask(vm.load()));
+    AgentEditor dialog(AgentEditor::Target::newAgent(), vm, providers,
+                       AgentEditor::ollamaCLIModels(invoke));
+    dialog.show();
+    choose(dialog.backendMenu(), "ollama");
+    EXPECT_TRUE(dialog.ollamaLoading());
+    ASSERT_TRUE(waitUntil([&] { return !dialog.ollamaLoading(); }, 30s));
+    EXPECT_EQ(dialog.ollamaModels(), QStringList {"qwen3:8b"});
 }
 
 TEST_F(Editor, AnInAppAgentKeepsItsKindWithNoBackendChosen)
