@@ -6,18 +6,23 @@
 #include "agents/admin/local_coordinator_setup.h"
 #include "agents/admin/manage_agents_view_model.h"
 #include "agents/admin/ports/local_models.h"
+#include "agents/providers/embedded_model_manager.h"
+#include "agents/providers/hub_client.h"
 #include "agents/providers/provider_registry.h"
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
+#include "app/agent_control_services.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/network_reply.h"
 #include "ui/agents/agent_editor.h"
 #include "ui/agents/create_local_coordinator_sheet.h"
+#include "ui/agents/embedded_model_cleanup_dialog.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"
+#include "ui/shell/ui_context.h"
 
 #include "agents/adapters/cli_invoke.h"
 
@@ -26,6 +31,7 @@
 #include "manual_clock.h"
 #include "roster.h"
 #include "screenshots.h"
+#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -478,6 +484,45 @@ TEST_F(Sheet, ClosingDuringTheDownloadLeavesTheRunGoing)
     ASSERT_TRUE(waitUntil(
         [&] { return cloud->state().workspace(workspace)->coordinatorAgentId.has_value(); }, 5s));
     EXPECT_EQ(cloud->state().workspace(workspace)->coordinatorAgentId, "local-coordinator");
+}
+
+TEST_F(Sheet, ChoosingAnotherModelAsksToFreeTheOthersInTheProgram)
+{
+    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    std::unique_ptr<TallowinApp> app = TestSupport::startProgram(cloud->baseUrl());
+    ASSERT_TRUE(app && app->dashboardIfOpen());
+    AgentControlServices &control = app->context().agentControl();
+    const QList<EmbeddedModelInfo> &catalog = EmbeddedModelInfo::catalog();
+    for (int index : {0, 2}) {
+        const QString folder = control.models.cache().snapshotFolder(
+            *HubRepositoryId::parse(catalog.at(index).repoId), "main");
+        QDir().mkpath(folder);
+        QFile config(folder + "/config.json");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("{}");
+    }
+    EmbeddedModelCleanupDialog &cleanup = app->embeddedModelCleanup();
+    CreateLocalCoordinatorSheet sheet(vm, preferences, control.localModels, &cleanup);
+    sheet.show();
+    sheet.modelPicker()->setCurrentIndex(1);
+    Q_EMIT sheet.modelPicker()->activated(1);
+
+    ASSERT_TRUE(sheet.setup().cleanupOffer());
+    EXPECT_EQ(*sheet.setup().cleanupOffer(),
+              (EmbeddedModelCleanupOffer {catalog.at(1).repoId, {catalog.at(0), catalog.at(2)}}));
+    EXPECT_EQ(cleanup.offer(), sheet.setup().cleanupOffer());
+    auto button = [&](const char *which) {
+        return app->dashboardIfOpen()->findChild<QPushButton *>(
+            QStringLiteral("dialog.embeddedModelCleanup.") + which);
+    };
+    ASSERT_TRUE(waitUntil([&] { return button("primary") && button("primary")->isVisible(); }));
+    EXPECT_EQ(button("primary")->text(), "Delete others (~12 GB)");
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "d-local-coordinator-free-disk-space",
+                                         app->dashboardIfOpen(),
+                                         [](const QWidget *) { return false; });
+    QTest::mouseClick(button("cancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet.setup().cleanupOffer(); }));
+    EXPECT_TRUE(control.models.isDownloaded(catalog.at(0).repoId)) << "Keep all keeps them";
 }
 
 } // namespace agent_editor_test
