@@ -334,17 +334,17 @@ void AgentEditor::setColor(const QString &hex)
 
 void AgentEditor::updateModelSection()
 {
-    const ModelSection spec = modelSection(m_kind, m_providers);
-    m_modelHeader->setText(spec.header.toUpper());
+    const ModelSection shown = modelSection(m_kind, m_providers);
+    m_modelHeader->setText(shown.header.toUpper());
     m_effortSection->setVisible(isEffortBackend(m_kind));
-    const bool ollama = spec.control == ModelSection::Control::ollama;
+    const bool ollama = shown.control == ModelSection::Control::ollama;
     const bool menu = ollama && !m_ollamaLoading && !m_ollamaModels.isEmpty();
     m_ollamaLoader->setVisible(ollama && m_ollamaLoading);
     m_ollamaMenu->setVisible(menu);
     m_modelField->setVisible(!ollama || (!m_ollamaLoading && m_ollamaModels.isEmpty()));
     m_modelField->setText(m_model);
-    std::optional<QString> caption = spec.caption;
-    QString placeholder = spec.placeholder;
+    std::optional<QString> caption = shown.caption;
+    QString placeholder = shown.placeholder;
     if (ollama) {
         placeholder = QStringLiteral("e.g. llama3.2");
         if (m_ollamaLoading)
