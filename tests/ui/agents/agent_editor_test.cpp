@@ -293,6 +293,10 @@ TEST_F(Editor, EscapeCancelsWithoutSaving)
 {
     ASSERT_TRUE(runTask(vm.load()));
     auto dialog = editor(AgentEditor::Target::newAgent());
+    QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(dialog->isVisible()) << "Return does nothing while the name is empty";
+    EXPECT_TRUE(sent("POST").isEmpty());
     QTest::keyClicks(dialog->nameField(), "Nobody");
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
