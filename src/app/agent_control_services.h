@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/admin/ports/local_models.h"
 #include "agents/providers/embedded_model_manager.h"
 #include "agents/providers/inference_provider.h"
 #include "agents/providers/provider_registry.h"
@@ -32,6 +33,8 @@ struct AgentControlServices
 
     // Downloads the catalogue's models from the hub at `modelHubURL` into the XDG cache folder.
     EmbeddedModelManager models;
+    // The same models as the local coordinator setup loads and clears them.
+    ManagedLocalModels localModels {models};
     BuiltInProviderRegistry providers;
     RegistryProviderFactory providerFactory;
     // The user's cloud provider keys in the keyring: what the in-app models read and the

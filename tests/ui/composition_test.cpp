@@ -440,6 +440,11 @@ const std::vector<CompositionSlot> &compositionSlots()
                  const auto *embedded = dynamic_cast<const EmbeddedProvider *>(provider.get());
                  return embedded && &embedded->manager() == &control.models;
              }},
+            // The local coordinator setup loads through the same manager.
+            {"agentControl.localModels", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return isOwnImplementation<LocalModels>(a.context().agentControl().localModels);
+             }},
             // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
             // starting cue and the toasts.
             {"lifecycle.subscribed", Scope::Application, Filled {},
