@@ -4,6 +4,7 @@
 #include "manual_clock.h"
 #include "memory_objects.h"
 #include "replies.h"
+#include "roster.h"
 #include "task_runner.h"
 
 #include <QCoreApplication>
@@ -106,7 +107,7 @@ TEST_F(LocalCloudTest, createdWorkspacesGetIdsSlugsAndTheFixedTimestampForm)
     EXPECT_EQ(listed[0].toObject().value("name"), "My Team!");
 }
 
-TEST_F(LocalCloudTest, anAgentsIdentityIsDeletedByRowIdOrAgentIdAndAnUnknownOneIsNotFound)
+TEST_F(LocalCloudTest, anAgentIsDeletedByItsAgentIdAndARowIdOrAnUnknownOneIsNotFound)
 {
     const QString ws
         = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
@@ -116,7 +117,9 @@ TEST_F(LocalCloudTest, anAgentsIdentityIsDeletedByRowIdOrAgentIdAndAnUnknownOneI
     call("POST", agents, {{"agent_id", "a/b"}});
     call("POST", agents, {{"agent_id", "codex"}});
 
-    const Reply deleted = call("DELETE", agents + "/" + rowId);
+    EXPECT_EQ(call("DELETE", agents + "/" + rowId).status, 404) << "a row id names no agent";
+    EXPECT_EQ(call("PATCH", agents + "/" + rowId, {{"model", "x"}}).status, 404);
+    const Reply deleted = call("DELETE", agents + "/claude");
     EXPECT_EQ(deleted.status, 200);
     EXPECT_EQ(data(deleted), QJsonObject({{"deleted", true}}));
     EXPECT_EQ(call("DELETE", agents + "/a%2Fb").status, 200) << "one encoded segment";
@@ -124,6 +127,15 @@ TEST_F(LocalCloudTest, anAgentsIdentityIsDeletedByRowIdOrAgentIdAndAnUnknownOneI
     const QJsonArray left = call("GET", agents).json.value("data").toArray();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].toObject().value("agent_id"), "codex");
+}
+
+TEST_F(LocalCloudTest, theServerRowsAreHumanAllAndOneWithoutAKind)
+{
+    const QList<QJsonObject> rows = LocalCloud::Roster::serverRows("2026-01-01T00:00:00.000Z");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].value("agent_id"), "human");
+    EXPECT_EQ(rows[1].value("agent_id"), "all");
+    EXPECT_FALSE(rows[2].contains("kind"));
 }
 
 TEST_F(LocalCloudTest, wireTimestampsAreAlways24Characters)

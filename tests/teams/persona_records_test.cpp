@@ -275,6 +275,32 @@ TEST(AgentSlugTest, NumbersTakenIds)
     EXPECT_EQ(agentSlug("Writer", {"writer", "writer-2"}), "writer-3");
 }
 
+TEST(NewPersonaTest, StartsBlankWithAFreeIdAndTheNextFace)
+{
+    const AgentRecipe first = AgentRecipe::newPersona({});
+    EXPECT_EQ(first.id, "persona");
+    EXPECT_EQ(first.avatar, 1);
+    EXPECT_EQ(first.name, "");
+    EXPECT_EQ(first.role, "Specialist");
+    EXPECT_EQ(first.colorHex, "#3B82F6");
+    EXPECT_EQ(first.model,
+              (ModelSpec {"claude-opus-4-8", "claude-sonnet-5", ReasoningTier::High,
+                          QStringLiteral("opus"), QStringLiteral("latest")}));
+    EXPECT_EQ(first.reasoningEffort, "high");
+    EXPECT_EQ(first.stats, (RecipeStats {50, 85, 60, 85, 60}));
+    EXPECT_EQ(first.origin, AgentRecipe::Origin::User);
+    EXPECT_EQ(first.kind, "claude");
+    EXPECT_FALSE(first.retired || first.needs || first.ownerTeamId || first.sourceTemplateId);
+
+    QList<AgentRecipe> nine;
+    for (int i = 0; i < 8; ++i)
+        nine << persona("p" + QString::number(i));
+    nine << persona("persona");
+    const AgentRecipe next = AgentRecipe::newPersona(nine);
+    EXPECT_EQ(next.avatar, 2);
+    EXPECT_EQ(next.id, "persona-2");
+}
+
 TEST(SeatBaseIdTest, CutsOnlyANumberedTail)
 {
     EXPECT_EQ(seatBaseId("Coder-12"), "coder");
