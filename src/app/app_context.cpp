@@ -403,7 +403,7 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
                                 QString value) -> QCoro::Task<std::optional<QString>> {
         AgentAdminService admin(m_signIn->api, workspaceId);
         QJsonObject fields {{field, value}};
-        const APIResult<void> updated = co_await admin.update(agentId, fields);
+        const APIResult<DiscussionAgent> updated = co_await admin.patch(agentId, fields);
         co_return updated ? std::nullopt : std::optional(updated.error().errorDescription());
     };
     CLIReadinessStore *readiness = &m_terminals->cliReadiness;

@@ -2,6 +2,8 @@
 
 #include "resource_paths.h"
 
+#include "agents/admin/agent_admin_service.h"
+
 using TallowinKit::CoordinationEvent;
 using TallowinKit::EventListResult;
 using TallowinKit::percentEncoded;
@@ -21,10 +23,8 @@ QCoro::Task<APIResult<WorkspaceDTO>> DiscussionService::fetchWorkspace(QString w
 QCoro::Task<APIResult<WorkspaceDTO>>
 DiscussionService::setWorkspaceCoordinator(QString workspaceId, std::optional<QString> agentId)
 {
-    const QJsonObject body {{QStringLiteral("coordinator_agent_id"),
-                             agentId ? QJsonValue(*agentId) : QJsonValue(QJsonValue::Null)}};
     co_return co_await m_api.requestData<WorkspaceDTO>(
-        APIRequest::withJson(HTTPMethod::Patch, workspacePath(workspaceId), body));
+        AgentAdminService::coordinatorRequest(workspaceId, agentId));
 }
 
 QCoro::Task<APIResult<QByteArray>> DiscussionService::artifactContent(QString workspaceId,

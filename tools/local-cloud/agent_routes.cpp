@@ -64,12 +64,11 @@ QJsonObject commandJson(const Roster::Workspace &roster, const Roster::Command &
     return json;
 }
 
-qsizetype findAgent(const Roster::Workspace &roster, const QString &idOrRowId)
+// Per-agent paths name the agent by its agent_id; a row id finds nothing.
+qsizetype findAgent(const Roster::Workspace &roster, const QString &agentId)
 {
     for (qsizetype i = 0; i < roster.agents.size(); ++i) {
-        const QJsonObject &row = roster.agents.at(i);
-        if (row.value(QStringLiteral("agent_id")).toString() == idOrRowId
-            || row.value(QStringLiteral("id")).toString() == idOrRowId)
+        if (roster.agents.at(i).value(QStringLiteral("agent_id")).toString() == agentId)
             return i;
     }
     return -1;
@@ -157,7 +156,7 @@ public:
         return ok(request, agentJson(roster, row, now()), {}, 201);
     }
 
-    // Any of the row's fields, by row id or agent id; the updated row.
+    // Any of the row's fields, by agent id; the updated row.
     HttpResponse update(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
@@ -176,7 +175,7 @@ public:
         return ok(request, agentJson(roster, row, now()));
     }
 
-    // Retires an agent's identity: its roster row goes (found by row id or agent id).
+    // Retires an agent's identity: its roster row goes (found by agent id).
     HttpResponse remove(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
@@ -391,6 +390,23 @@ private:
 };
 
 } // namespace
+
+QList<QJsonObject> Roster::serverRows(const QString &createdAt)
+{
+    const auto row
+        = [&](const char *id, const char *agentId, const char *name, std::optional<QString> kind) {
+              QJsonObject json {{QStringLiteral("id"), QLatin1String(id)},
+                                {QStringLiteral("agent_id"), QLatin1String(agentId)},
+                                {QStringLiteral("display_name"), QLatin1String(name)},
+                                {QStringLiteral("created_at"), createdAt}};
+              if (kind)
+                  json.insert(QStringLiteral("kind"), *kind);
+              return json;
+          };
+    return {row("agt_human", "human", "You", QStringLiteral("human")),
+            row("agt_all", "all", "Everyone", QStringLiteral("all")),
+            row("agt_unkinded", "unkinded", "Unkinded", std::nullopt)};
+}
 
 void registerAgentRoutes(LocalCloudServer &server)
 {

@@ -70,13 +70,15 @@ int main(int argc, char **argv)
         const LocalCloud::Workspace &workspace
             = server.state().createWorkspace(parser.value(workspaceOption), QStringLiteral("local"),
                                              LocalCloud::LocalCloudServer::developmentUser.id);
+        QList<QJsonObject> &agents
+            = server.state().area<LocalCloud::Roster>().workspaces[workspace.id].agents;
+        agents << LocalCloud::Roster::serverRows(server.state().timestamp());
         if (!demoKind.isEmpty())
-            server.state().area<LocalCloud::Roster>().workspaces[workspace.id].agents
-                << QJsonObject {{QStringLiteral("id"), QStringLiteral("agt_coder")},
-                                {QStringLiteral("agent_id"), QStringLiteral("coder")},
-                                {QStringLiteral("display_name"), QStringLiteral("Coder")},
-                                {QStringLiteral("kind"), demoKind},
-                                {QStringLiteral("created_at"), server.state().timestamp()}};
+            agents << QJsonObject {{QStringLiteral("id"), QStringLiteral("agt_coder")},
+                                   {QStringLiteral("agent_id"), QStringLiteral("coder")},
+                                   {QStringLiteral("display_name"), QStringLiteral("Coder")},
+                                   {QStringLiteral("kind"), demoKind},
+                                   {QStringLiteral("created_at"), server.state().timestamp()}};
     }
     // The development user can also sign in through the hosted-authentication stand-in.
     LocalCloud::AuthAccount developer;

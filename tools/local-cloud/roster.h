@@ -47,6 +47,10 @@ struct Roster
     static constexpr qint64 commandExpirySeconds = 60;
 
     QHash<QString, Workspace> workspaces;
+
+    // The rows a real workspace holds beside its agents: "human", "all" and a row left without
+    // a kind. Agent lists skip them.
+    static QList<QJsonObject> serverRows(const QString &createdAt);
 };
 
 } // namespace LocalCloud

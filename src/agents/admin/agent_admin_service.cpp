@@ -1,19 +1,8 @@
 #include "agent_admin_service.h"
 
-#include "api/api_client.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonDocument>
-
-namespace {
-
-QString agentPath(const QString &workspaceId, const QString &agentId)
-{
-    return TallowinKit::workspacePath(workspaceId) + QStringLiteral("/agents/")
-        + TallowinKit::pathSegment(agentId);
-}
-
-} // namespace
 
 QJsonObject AgentAdminService::NewAgent::body() const
 {
@@ -25,64 +14,111 @@ QJsonObject AgentAdminService::NewAgent::body() const
             {QStringLiteral("reasoning_effort"), reasoningEffort}};
 }
 
+std::optional<AgentAdminService::Deleted>
+AgentAdminService::Deleted::fromJson(const QJsonValue &value)
+{
+    const QJsonValue deleted = value.toObject().value(QStringLiteral("deleted"));
+    if (!value.isObject() || !deleted.isBool())
+        return std::nullopt;
+    return Deleted {deleted.toBool()};
+}
+
 AgentAdminService::AgentAdminService(APIClient &api, QString workspaceId)
     : m_api(api)
     , m_workspaceId(std::move(workspaceId))
 { }
 
-QCoro::Task<APIResult<QJsonObject>> AgentAdminService::create(NewAgent agent)
+QString AgentAdminService::agentsPath() const
 {
-    const QString path = TallowinKit::workspacePath(m_workspaceId) + QStringLiteral("/agents");
-    APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, agent.body());
-    const APIResult<QByteArray> sent = co_await m_api.send(std::move(request));
-    if (!sent)
-        co_return sent.error();
-    const QJsonValue data
-        = QJsonDocument::fromJson(sent.value()).object().value(QStringLiteral("data"));
-    if (!data.isObject())
-        co_return APIError::decoding();
-    co_return data.toObject();
+    return TallowinKit::workspacePath(m_workspaceId) + QStringLiteral("/agents");
+}
+
+QString AgentAdminService::agentPath(const QString &agentId) const
+{
+    return agentsPath() + QLatin1Char('/') + TallowinKit::pathSegment(agentId);
+}
+
+QCoro::Task<APIResult<QList<DiscussionAgent>>> AgentAdminService::list()
+{
+    co_return co_await m_api.requestData<QList<DiscussionAgent>>(APIRequest::get(agentsPath()));
+}
+
+QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::create(NewAgent agent)
+{
+    co_return co_await m_api.requestData<DiscussionAgent>(
+        APIRequest::withJson(HTTPMethod::Post, agentsPath(), agent.body()));
+}
+
+QCoro::Task<APIResult<DiscussionAgent>>
+AgentAdminService::update(QString agentId, QString displayName, QString kind, QString model,
+                          QString avatarColor, QString reasoningEffort)
+{
+    QJsonObject fields {{QStringLiteral("display_name"), displayName},
+                        {QStringLiteral("kind"), kind},
+                        {QStringLiteral("model"), model},
+                        {QStringLiteral("avatar_color"), avatarColor},
+                        {QStringLiteral("reasoning_effort"), reasoningEffort}};
+    co_return co_await patch(std::move(agentId), std::move(fields));
+}
+
+QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::updateModel(QString agentId,
+                                                                       QString model)
+{
+    QJsonObject fields {{QStringLiteral("model"), model}};
+    co_return co_await patch(std::move(agentId), std::move(fields));
+}
+
+QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::updateKind(QString agentId, QString kind)
+{
+    QJsonObject fields {{QStringLiteral("kind"), kind}};
+    co_return co_await patch(std::move(agentId), std::move(fields));
+}
+
+QCoro::Task<APIResult<DiscussionAgent>>
+AgentAdminService::updateReasoningEffort(QString agentId, QString reasoningEffort)
+{
+    QJsonObject fields {{QStringLiteral("reasoning_effort"), reasoningEffort}};
+    co_return co_await patch(std::move(agentId), std::move(fields));
+}
+
+QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::patch(QString agentId,
+                                                                 QJsonObject fields)
+{
+    if (TallowinKit::isRefusedPathSegment(agentId))
+        co_return APIError::notFound();
+    co_return co_await m_api.requestData<DiscussionAgent>(
+        APIRequest::withJson(HTTPMethod::Patch, agentPath(agentId), fields));
 }
 
 QCoro::Task<APIResult<void>> AgentAdminService::remove(QString agentId)
 {
-    if (TallowinKit::isRefusedPathSegment(agentId)
-        || TallowinKit::isRefusedPathSegment(m_workspaceId))
+    if (TallowinKit::isRefusedPathSegment(agentId))
         co_return APIError::notFound();
     APIRequest request;
     request.method = HTTPMethod::Delete;
-    request.path = agentPath(m_workspaceId, agentId);
-    const APIResult<QByteArray> sent = co_await m_api.send(std::move(request));
-    if (!sent)
-        co_return sent.error();
+    request.path = agentPath(agentId);
+    const APIResult<Deleted> reply = co_await m_api.requestData<Deleted>(std::move(request));
+    if (!reply)
+        co_return reply.error();
+    // A server that answers "not deleted" did not remove the agent.
+    if (!reply->deleted)
+        co_return APIError::decoding();
     co_return APIResult<void>();
 }
 
-QCoro::Task<APIResult<void>> AgentAdminService::updateModel(QString agentId, QString model)
+APIRequest AgentAdminService::coordinatorRequest(const QString &workspaceId,
+                                                 const std::optional<QString> &agentId)
 {
-    QJsonObject fields {{QStringLiteral("model"), model}};
-    co_return co_await update(std::move(agentId), std::move(fields));
+    const QJsonObject body {{QStringLiteral("coordinator_agent_id"),
+                             agentId ? QJsonValue(*agentId) : QJsonValue(QJsonValue::Null)}};
+    return APIRequest::withJson(HTTPMethod::Patch, TallowinKit::workspacePath(workspaceId), body);
 }
 
-QCoro::Task<APIResult<void>> AgentAdminService::updateReasoningEffort(QString agentId,
-                                                                      QString effort)
+QCoro::Task<APIResult<void>> AgentAdminService::setCoordinator(QString agentId)
 {
-    QJsonObject fields {{QStringLiteral("reasoning_effort"), effort}};
-    co_return co_await update(std::move(agentId), std::move(fields));
-}
-
-QCoro::Task<APIResult<void>> AgentAdminService::updateKind(QString agentId, QString kind)
-{
-    QJsonObject fields {{QStringLiteral("kind"), kind}};
-    co_return co_await update(std::move(agentId), std::move(fields));
-}
-
-QCoro::Task<APIResult<void>> AgentAdminService::update(QString agentId, QJsonObject fields)
-{
-    APIRequest request
-        = APIRequest::withJson(HTTPMethod::Patch, agentPath(m_workspaceId, agentId), fields);
-    APIResult<QByteArray> sent = co_await m_api.send(std::move(request));
-    if (!sent)
-        co_return sent.error();
+    const APIResult<Ignore> reply
+        = co_await m_api.requestData<Ignore>(coordinatorRequest(m_workspaceId, agentId));
+    if (!reply)
+        co_return reply.error();
     co_return APIResult<void>();
 }

@@ -1,10 +1,13 @@
 #include "role_labels.h"
 
+#include "agents/providers/provider_registry.h"
+#include "tallowin_kit/coordination_contract.h"
+
 #include <QHash>
 
-QString roleDisplayName(const QString &roleId)
+const QList<QPair<QString, QString>> &roleLabels()
 {
-    static const QHash<QString, QString> labels {
+    static const QList<QPair<QString, QString>> table {
         {QStringLiteral("coordinator"), QStringLiteral("Coordinator / Project Manager")},
         {QStringLiteral("product"), QStringLiteral("Product Strategist / Spec Writer")},
         {QStringLiteral("research"), QStringLiteral("Researcher")},
@@ -37,15 +40,50 @@ QString roleDisplayName(const QString &roleId)
         {QStringLiteral("devils-advocate"), QStringLiteral("Devil's Advocate")},
         {QStringLiteral("planning"), QStringLiteral("Planning")},
     };
-    if (const auto it = labels.constFind(roleId); it != labels.cend())
-        return *it;
-    // Each word's first letter upper case, the rest lower.
+    return table;
+}
+
+QString capitalisedWords(const QString &text)
+{
     QString shown;
-    shown.reserve(roleId.size());
+    shown.reserve(text.size());
     bool wordStart = true;
-    for (const QChar c : roleId) {
+    for (const QChar c : text) {
         shown.append(wordStart ? c.toUpper() : c.toLower());
         wordStart = !c.isLetterOrNumber();
     }
     return shown;
+}
+
+QString roleLabel(const QString &roleId)
+{
+    static const QHash<QString, QString> byId = [] {
+        QHash<QString, QString> index;
+        for (const auto &[id, label] : roleLabels())
+            index.insert(id, label);
+        return index;
+    }();
+    if (const auto it = byId.constFind(roleId); it != byId.cend())
+        return *it;
+    return capitalisedWords(roleId);
+}
+
+QString agentKindLabel(const QString &kind)
+{
+    if (TallowinKit::CoordinationContract::isServerHostedKind(kind))
+        return QStringLiteral("Tallowin");
+    if (const std::optional<ProviderDescriptor> row = ProviderDescriptor::find(kind);
+        row && (row->kind == ProviderKind::Cloud || row->kind == ProviderKind::Embedded))
+        return row->displayName;
+    return capitalisedWords(kind);
+}
+
+QStringList cloudProviderIDs()
+{
+    QStringList ids;
+    for (const ProviderDescriptor &row : ProviderDescriptor::registry()) {
+        if (row.kind == ProviderKind::Cloud)
+            ids << row.id;
+    }
+    return ids;
 }

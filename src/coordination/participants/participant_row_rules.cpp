@@ -65,7 +65,7 @@ std::optional<QString> rolesLine(const std::optional<QStringList> &roles)
     for (const QString &role : roles.value_or(QStringList())) {
         if (role.toLower() == QLatin1String("coordinator"))
             continue;
-        labels.append(roleDisplayName(role));
+        labels.append(roleLabel(role));
     }
     if (labels.isEmpty())
         return std::nullopt;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "agents/admin/agent_ids.h"
+
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +87,8 @@ struct AgentRecipe
     bool isRetired() const { return retired.value_or(false); }
     // The CLI kind that runs the persona: its own, else the one its preferred model belongs to.
     QString effectiveKind() const;
+    // The blank custom persona new ones start from, with an id none of `existing` has.
+    static AgentRecipe newPersona(const QList<AgentRecipe> &existing);
 };
 
 // Which agent CLI a model id belongs to: "claude", "antigravity" (gemini) or "codex" (gpt, o1,
@@ -103,4 +109,23 @@ inline QString cliKindForModel(const QString &modelId)
 inline QString AgentRecipe::effectiveKind() const
 {
     return kind ? *kind : cliKindForModel(model.prefers);
+}
+
+inline AgentRecipe AgentRecipe::newPersona(const QList<AgentRecipe> &existing)
+{
+    QSet<QString> taken;
+    for (const AgentRecipe &persona : existing)
+        taken.insert(persona.id);
+    AgentRecipe recipe;
+    recipe.id = uniqueSlug(QStringLiteral("persona"), taken);
+    recipe.role = QStringLiteral("Specialist");
+    recipe.avatar = int(existing.size() % 8) + 1;
+    recipe.colorHex = QStringLiteral("#3B82F6");
+    recipe.model = {QStringLiteral("claude-opus-4-8"), QStringLiteral("claude-sonnet-5"),
+                    ReasoningTier::High, QStringLiteral("opus"), QStringLiteral("latest")};
+    recipe.reasoningEffort = QStringLiteral("high");
+    recipe.stats = {50, 85, 60, 85, 60};
+    recipe.origin = Origin::User;
+    recipe.kind = QStringLiteral("claude");
+    return recipe;
 }

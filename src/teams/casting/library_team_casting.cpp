@@ -68,18 +68,15 @@ QCoro::Task<TeamMintResult> LibraryTeamCasting::mint(QList<AgentRecipe> crew, QS
         taken.insert(id);
         AgentAdminService::NewAgent body = newAgent(persona, id);
         QPointer<QObject> alive = &recipes;
-        const APIResult<QJsonObject> created = co_await admin.create(std::move(body));
+        const APIResult<DiscussionAgent> created = co_await admin.create(std::move(body));
         if (!alive)
             co_return result;
-        std::optional<DiscussionAgent> row;
-        if (created)
-            row = DiscussionAgent::fromJson(created.value());
-        if (!row) {
-            const QString why = created ? APIError::decoding().errorDescription()
-                                        : created.error().errorDescription();
-            errorLog(QStringLiteral("cast: create %1 failed: %2").arg(persona.name, why));
+        if (!created) {
+            errorLog(QStringLiteral("cast: create %1 failed: %2")
+                         .arg(persona.name, created.error().errorDescription()));
             continue;
         }
+        const std::optional<DiscussionAgent> row = created.value();
         // Only an agent the server has is seated and bound.
         recipes.setSeat(persona.id, scope, id);
         recipes.setPersonaText(persona.persona, id);

@@ -58,31 +58,6 @@ QString seatBaseId(const QString &agentId)
     return lower;
 }
 
-QString agentSlug(const QString &displayName, const QSet<QString> &taken)
-{
-    QString slug;
-    bool pendingDash = false;
-    for (const QChar c : displayName.toLower()) {
-        if (c.isLetterOrNumber()) {
-            if (pendingDash)
-                slug += QLatin1Char('-');
-            pendingDash = false;
-            slug += c;
-        } else if (!slug.isEmpty()) {
-            pendingDash = true;
-        }
-    }
-    if (slug.isEmpty())
-        slug = QStringLiteral("agent");
-    if (!taken.contains(slug))
-        return slug;
-    for (int n = 2;; ++n) {
-        const QString numbered = slug + QLatin1Char('-') + QString::number(n);
-        if (!taken.contains(numbered))
-            return numbered;
-    }
-}
-
 QList<AgentRecipe> mergedPersonas(const QList<AgentRecipe> &bundled,
                                   const QList<AgentRecipe> &custom)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/admin/agent_ids.h"
 #include "coordination/ports/agent_recipe.h"
 #include "coordination/ports/seat_reading.h"
 
@@ -48,9 +49,6 @@ QList<Rename> renames(const QHash<QString, QString> &seats,
 
 // The agent id without a trailing "-<digits>", lower-cased.
 QString seatBaseId(const QString &agentId);
-// A workspace agent id from a display name (Unicode letters and numbers kept, other runs one
-// "-"), numbered "-2", "-3" … while taken.
-QString agentSlug(const QString &displayName, const QSet<QString> &taken);
 
 // The merged persona list: each built-in replaced by the user's record of its id (the last one
 // wins), then the user's other records in order.

@@ -32,7 +32,7 @@ std::optional<TWMotionCue> TWMotionCue::starting(const DiscussionAgent &agent,
     } else {
         for (const QString &role : agent.roles.value_or(QStringList())) {
             if (!trimSpacesAndTabs(role).isEmpty()) {
-                cue.chips.append(roleDisplayName(role));
+                cue.chips.append(roleLabel(role));
                 break;
             }
         }
