@@ -1,0 +1,49 @@
+#include "agents_pane_screens.h"
+
+#include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
+#include "app/app_context.h"
+#include "rooms/room_services.h"
+#include "teams/team_services.h"
+#include "ui/agents/models/persona_library_controller.h"
+#include "ui/agents/persona_library_view.h"
+#include "ui/kit/app_destination.h"
+#include "ui/settings/settings_primitives.h"
+#include "ui/settings/settings_view.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/ui_context.h"
+#include "ui/teams/community/community_gallery_view.h"
+#include "ui/terminal/agent_terminal_windows.h"
+
+QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &router,
+                        AgentTerminalWindows &consoles, const QString &workspaceId, QWidget *parent)
+{
+    AppContext *app = &context;
+    DashboardRouter *routes = &router;
+    AgentTerminalWindows *windows = &consoles;
+    TeamServices &teams = context.teams();
+    PersonaLibraryController::Services services {
+        context.signIn().api,     workspaceId,   teams.recipes,
+        teams.personaLibrary,     teams.catalog, context.rooms().nav,
+        context.notificationHub()};
+    services.hasConsole = [windows](const QString &agentId) { return windows->hasWindow(agentId); };
+    services.revealConsole = [windows](const QString &agentId) {
+        windows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
+    };
+    services.manageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); };
+    services.showTeams = [routes] { routes->select(AppDestination::team); };
+    auto *controller = new PersonaLibraryController(std::move(services));
+
+    PersonaLibraryView::Sheets sheets {teams.catalog, context.terminals().cliReadiness};
+    sheets.community = [app](QWidget *window) -> QWidget * {
+        return CommunityGalleryView::present(app->signIn().api, app->teams().recipes, window);
+    };
+    // The list scrolls by itself, so the pane does not.
+    auto *pane = new SettingsPane({title(SettingsSection::Agents), SettingsScope::Workspace,
+                                   subtitle(SettingsSection::Agents), std::nullopt, false},
+                                  parent);
+    auto *view = new PersonaLibraryView(*controller, ui.dialogs(), std::move(sheets), pane);
+    controller->setParent(view);
+    pane->addContent(view);
+    return pane;
+}
