@@ -409,11 +409,8 @@ void PersonaLibraryView::refreshRows()
         for (PersonaLibraryRow *row : std::as_const(m_rows))
             delete row;
         m_rows.clear();
-        // Dividers sit between rows, never below the last.
-        for (QObject *child : m_scroll->widget()->children()) {
-            if (auto *divider = qobject_cast<TWDivider *>(child))
-                delete divider;
-        }
+        qDeleteAll(m_dividers);
+        m_dividers.clear();
         int at = 0;
         for (qsizetype i = 0; i < visible.size(); ++i) {
             const AgentRosterEntry &entry = visible.at(i);
@@ -426,8 +423,12 @@ void PersonaLibraryView::refreshRows()
             row->optionsButton()->setMenu(menu);
             m_listColumn->insertWidget(at++, row);
             m_rows << row;
-            if (i + 1 < visible.size())
-                m_listColumn->insertWidget(at++, new TWDivider(Qt::Horizontal, m_scroll->widget()));
+            // Dividers sit between rows, never below the last.
+            if (i + 1 < visible.size()) {
+                auto *divider = new TWDivider(Qt::Horizontal, m_scroll->widget());
+                m_dividers << divider;
+                m_listColumn->insertWidget(at++, divider);
+            }
         }
     }
     const bool empty = visible.isEmpty();

@@ -125,6 +125,7 @@ private:
     TWLoader *m_loader;
     TWText *m_empty;
     QList<PersonaLibraryRow *> m_rows;
+    QList<QWidget *> m_dividers;
     QList<AgentRosterEntry> m_shownEntries;
     QHBoxLayout *m_bodyRow;
     AgentInspectorView *m_inspector = nullptr;
