@@ -475,11 +475,12 @@ void PersonaLibraryView::refreshSheets()
         setup.onCancel = [c] { c->setEditing(std::nullopt); };
         auto *sheet
             = new PersonaDetailSheet(std::move(setup), m_sheets.catalog, m_sheets.readiness, host);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
         // The sheet closes itself when the state it was opened on goes.
         connect(c, &PersonaLibraryController::changed, sheet, [c, sheet] {
-            if (!c->editing())
-                sheet->close();
+            if (!c->editing()) {
+                sheet->hide();
+                sheet->deleteLater();
+            }
         });
         m_sheet = sheet;
         sheet->open();

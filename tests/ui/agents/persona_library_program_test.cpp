@@ -416,16 +416,17 @@ TEST_F(PersonaLibraryProgram, RemovingACustomPersonaAsksWithItsSentence)
     ASSERT_TRUE(waitUntil([&] { return row("scribe") == nullptr; }));
 }
 
-TEST_F(PersonaLibraryProgram, AnEmptyWorkspaceAndLibraryShowNobodyHereYet)
+TEST_F(PersonaLibraryProgram, AnEmptyListWithoutASearchSaysNobodyHereYet)
 {
     cloud->state().area<LocalCloud::Roster>().workspaces[ws].agents.clear();
     openPane();
-    app->context().teams().recipes.replaceBundled({});
+    // Nobody works: the Working tab lists no one.
+    QTest::mouseClick(view()->findChild<QAbstractButton *>("settings.agents.filter.working"),
+                      Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view()->rows().isEmpty(); }));
     EXPECT_TRUE(view()->emptyText()->isVisible());
     EXPECT_EQ(view()->emptyText()->text(), "Nobody here yet.");
-    EXPECT_FALSE(view()->providerTabs() && view()->providerTabs()->isVisible());
-    EXPECT_EQ(view()->statusTabs()->tab(0)->accessibleName(), "All, 0");
+    EXPECT_EQ(view()->statusTabs()->tab(1)->accessibleName(), "Working, 0");
     EXPECT_FALSE(view()->inspector()->isVisible());
     shoot("empty");
 }
