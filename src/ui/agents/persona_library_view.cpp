@@ -109,6 +109,8 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Recipe
     setObjectName(idPrefix + QStringLiteral("row.") + slug);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // The list's width decides; the texts elide.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -271,6 +273,9 @@ QWidget *PersonaLibraryView::buildList()
     m_scroll = new QScrollArea(surface);
     m_scroll->setObjectName(idPrefix + QStringLiteral("list"));
     m_scroll->setWidgetResizable(true);
+    // Rows elide their texts to the list's width instead of scrolling sideways.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyOverlayScrollers(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
