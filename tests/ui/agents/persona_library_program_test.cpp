@@ -269,7 +269,18 @@ TEST_F(PersonaLibraryProgram, TheSearchNarrowsAndSaysWhenNoOneMatches)
 TEST_F(PersonaLibraryProgram, RestoreCreatesOnlyTheMissingDefaultsAndStopsAtAFailedCreate)
 {
     openPane();
-    // "cursor" exists; "claude" and "codex" are missing. The second create fails.
+    // "cursor" exists; "claude" and "codex" are missing. No model generates on this computer,
+    // so no local coordinator is offered.
+    QStringList more;
+    QString help;
+    for (const LibraryMenuItem &item : controller().moreMenuItems()) {
+        more << item.title;
+        if (item.action == LibraryMenuItem::Action::RestoreDefaults)
+            help = item.help;
+    }
+    EXPECT_EQ(more, (QStringList {"Browse the community", "", "Restore default agents"}));
+    EXPECT_EQ(help, "Re-create the removed default agent(s): Claude, Codex");
+    // The second create fails.
     cloud->faults().add(Fault::status(500, "down", "Down.").on("POST", agentsPath()).nth(2));
     choose(view()->moreButton(), "Restore default agents");
     ASSERT_TRUE(waitUntil([&] { return dialog().has_value(); }, 15s));
