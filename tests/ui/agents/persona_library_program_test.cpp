@@ -442,4 +442,28 @@ TEST_F(PersonaLibraryProgram, AnEmptyListWithoutASearchSaysNobodyHereYet)
     shoot("empty");
 }
 
+TEST_F(PersonaLibraryProgram, SharingACustomPersonaTellsItWasSubmitted)
+{
+    openPane();
+    AgentRecipe mine = persona("scribe", "Scribe", "Notes");
+    mine.origin = AgentRecipe::Origin::User;
+    app->context().teams().recipes.saveCustom(mine);
+    ASSERT_TRUE(waitUntil([&] { return row("scribe") != nullptr; }));
+    choose(row("scribe")->optionsButton(), "Share with the community");
+    ASSERT_TRUE(waitUntil([&] { return dialog().has_value(); }, 15s));
+    EXPECT_EQ(dialog()->key, "communityShare");
+    EXPECT_EQ(dialog()->title, "Shared with the community");
+    EXPECT_EQ(dialog()->body, "“Scribe” was submitted for review.");
+    EXPECT_EQ(cloud->countReceived("POST", "/api/community/personas"), 1);
+    app->ui().dialogs().endRequest();
+    EXPECT_FALSE(controller().shareNotice());
+}
+
+TEST_F(PersonaLibraryProgram, AgentOnATeamOpensTheTeams)
+{
+    openPane();
+    choose(view()->addButton(), "Agent on a team…");
+    EXPECT_EQ(app->router().selection(), AppDestination::team);
+}
+
 } // namespace persona_library_program_test
