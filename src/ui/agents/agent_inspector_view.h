@@ -7,6 +7,7 @@
 
 class AgentRosterAvatar;
 class QLabel;
+class QPaintEvent;
 class QPushButton;
 class QVBoxLayout;
 class RecipeStore;
@@ -39,6 +40,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildHeader(QVBoxLayout *column);

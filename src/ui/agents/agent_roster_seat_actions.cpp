@@ -1,0 +1,35 @@
+#include "ui/agents/agent_roster_seat_actions.h"
+
+#include "app/remote_agent_action.h"
+#include "app/shell_notifications.h"
+#include "ui/terminal/agent_terminal_windows.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+AgentRosterActions withSeatActions(AgentRosterActions actions, AgentTerminalWindows &windows,
+                                   ShellNotificationHub &hub,
+                                   std::function<QList<DiscussionAgent>()> listedAgents)
+{
+    QPointer<AgentTerminalWindows> consoles(&windows);
+    actions.showTerminal = [consoles](const QString &agentId) {
+        if (consoles)
+            consoles->reveal(agentId, TerminalConsoleVisibility::RevealReason::Reattach);
+    };
+    QPointer<ShellNotificationHub> shell(&hub);
+    actions.stop = [shell, listedAgents = std::move(listedAgents)](const QString &agentId) {
+        if (!shell)
+            return;
+        const QList<DiscussionAgent> agents = listedAgents();
+        const auto agent
+            = std::find_if(agents.cbegin(), agents.cend(), [&](const DiscussionAgent &listed) {
+                  return listed.agentId == agentId;
+              });
+        if (agent == agents.cend())
+            return;
+        const RemoteAgentAction stop {*agent, RemoteAgentAction::Action::stop, std::nullopt};
+        shell->post(ShellNotification::remoteAgentAction, stop.toPayload());
+    };
+    return actions;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/agents/models/persona_library_entries.h"
+
+class AgentTerminalWindows;
+class CLICatalogStore;
+class PersonaLibraryStore;
+class ProviderRegistry;
+class RecipeStore;
+class RoomsNav;
+
+namespace PersonaLibraryEntries {
+
+// The shared stores the pane's lines are read from.
+struct Stores
+{
+    const RecipeStore &recipes;
+    const PersonaLibraryStore &library;
+    const CLICatalogStore &catalog;
+    const RoomsNav &rooms;
+    const AgentTerminalWindows &consoles;
+    const ProviderRegistry &providers;
+};
+
+// What the manage-agents side gives: its list and whether it loaded, the default agents' ids,
+// the kind labels and the registry's cloud provider ids.
+struct AgentSide
+{
+    QList<DiscussionAgent> agents;
+    bool ready = false;
+    QSet<QString> defaultAgentIds;
+    QStringList cloudProviderIds;
+    std::function<QString(const QString &kind)> kindLabel;
+};
+
+// The stores as they stand now, read into plain inputs.
+Inputs gather(const Stores &stores, AgentSide side);
+
+} // namespace PersonaLibraryEntries
