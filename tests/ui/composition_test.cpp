@@ -1856,7 +1856,9 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &services.cliCatalog == &a.context().teams().catalog
                      && &services.rooms == &a.context().rooms().nav
                      && &services.hub == &a.context().notificationHub()
-                     && services.revealConsole.isInstalled() && services.manageTeam.isInstalled()
+                     && &services.consoles == &a.agentWindows()
+                     && &services.providers == &a.context().agentControl().providers
+                     && services.manageTeam.isInstalled()
                      && services.showTeams.isInstalled();
              }},
             // The Usage destination over the meter's registries and probe, the roster and

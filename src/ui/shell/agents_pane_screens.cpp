@@ -2,6 +2,7 @@
 
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
@@ -20,16 +21,11 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
 {
     AppContext *app = &context;
     DashboardRouter *routes = &router;
-    AgentTerminalWindows *windows = &consoles;
     TeamServices &teams = context.teams();
     PersonaLibraryController::Services services {
-        context.signIn().api,     workspaceId,   teams.recipes,
-        teams.personaLibrary,     teams.catalog, context.rooms().nav,
-        context.notificationHub()};
-    services.hasConsole = [windows](const QString &agentId) { return windows->hasWindow(agentId); };
-    services.revealConsole = [windows](const QString &agentId) {
-        windows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
-    };
+        context.signIn().api,      workspaceId,   teams.recipes,
+        teams.personaLibrary,      teams.catalog, context.rooms().nav,
+        context.notificationHub(), consoles,      context.agentControl().providers};
     services.manageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); };
     services.showTeams = [routes] { routes->select(AppDestination::team); };
     auto *controller = new PersonaLibraryController(std::move(services));

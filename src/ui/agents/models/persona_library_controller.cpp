@@ -2,19 +2,18 @@
 
 #include "agents/admin/manage_agents_view_model.h"
 #include "agents/admin/role_labels.h"
-#include "agents/providers/provider_registry.h"
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
 #include "rooms/rooms_nav.h"
-#include "tallowin_kit/agent_intro.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/casting/persona_library_store.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/community/community_store.h"
 #include "teams/personas/id_defaults.h"
-#include "teams/personas/model_resolution.h"
 #include "teams/recipe_store.h"
 #include "teams/retirement/retirement_planners.h"
+#include "ui/agents/agent_roster_seat_actions.h"
+#include "ui/agents/models/persona_library_inputs.h"
 
 #include <QCoroTask>
 
@@ -147,47 +146,12 @@ void PersonaLibraryController::appeared()
 
 PersonaLibraryEntries::Inputs PersonaLibraryController::rosterInputs() const
 {
-    const RecipeStore &recipes = m_services.recipes;
-    PersonaLibraryEntries::Inputs inputs;
-    inputs.agentsReady = m_vm->phase() == ManageAgentsViewModel::Phase::ready;
-    if (inputs.agentsReady)
-        inputs.agents = m_vm->agents();
-    inputs.personas = recipes.allRecipes();
-    inputs.customIds = idsOf(recipes.customPersonas());
-    inputs.personaByAgent = recipes.personaIdByAgent();
-    for (const DiscussionAgent &agent : std::as_const(inputs.agents)) {
-        if (const std::optional<QString> room = recipes.roomId(agent.agentId))
-            inputs.roomByAgent.insert(agent.agentId, *room);
-        if (m_services.hasConsole(agent.agentId))
-            inputs.agentsWithTerminal.insert(agent.agentId);
-    }
-    for (const WorkPackageSummaryDTO &room : m_services.rooms.rooms())
-        inputs.roomTitles.insert(room.id, room.displayTitle());
-    for (const SavedTeam &team : recipes.savedTeams())
-        inputs.teamNames.insert(team.id, team.name);
-    const PersonaLibraryStore::NewAndUpdated changes = m_services.catalog.newAndUpdated();
-    inputs.newIds = idsOf(changes.added);
-    inputs.updatedIds = idsOf(changes.updated);
-    inputs.defaultAgentIds = defaultAgentIDs();
-    inputs.cloudProviderIds = cloudProviderIDs();
-    inputs.kindLabel = [](const QString &kind) { return agentKindLabel(kind); };
-    inputs.agentKind = [](const DiscussionAgent &agent) -> std::optional<QString> {
-        if (std::optional<QString> cli = agent.cliKind())
-            return cli;
-        if (!agent.kind)
-            return std::nullopt;
-        const QString kind = agent.kind->toLower();
-        const std::optional<ProviderDescriptor> row = ProviderDescriptor::find(kind);
-        if (row && row->kind == ProviderKind::Cloud)
-            return kind;
-        return std::nullopt;
-    };
-    const CLICatalog &catalog = m_services.cliCatalog.catalog();
-    inputs.personaModelName = [&catalog](const AgentRecipe &persona, const QString &kind) {
-        return TallowinKit::AgentIntro::displayName(
-            resolvedModel(persona.model, kind, catalog, std::nullopt));
-    };
-    return inputs;
+    const bool ready = m_vm->phase() == ManageAgentsViewModel::Phase::ready;
+    return PersonaLibraryEntries::gather(
+        {m_services.recipes, m_services.catalog, m_services.cliCatalog, m_services.rooms,
+         m_services.consoles, m_services.providers},
+        {ready ? m_vm->agents() : QList<DiscussionAgent> {}, ready, defaultAgentIDs(),
+         cloudProviderIDs(), [](const QString &kind) { return agentKindLabel(kind); }});
 }
 
 QList<AgentRosterEntry> PersonaLibraryController::entries() const
@@ -442,18 +406,12 @@ void PersonaLibraryController::deleteAgent(DiscussionAgent agent)
 
 void PersonaLibraryController::showTerminal(const QString &agentId)
 {
-    m_services.revealConsole(agentId);
+    actions().showTerminal(agentId);
 }
 
 void PersonaLibraryController::stop(const QString &agentId)
 {
-    const QList<DiscussionAgent> &agents = m_vm->agents();
-    const auto agent = std::find_if(agents.cbegin(), agents.cend(),
-                                    [&](const DiscussionAgent &a) { return a.agentId == agentId; });
-    if (agent == agents.cend())
-        return;
-    const RemoteAgentAction action {*agent, RemoteAgentAction::Action::stop, std::nullopt};
-    m_services.hub.post(ShellNotification::remoteAgentAction, action.toPayload());
+    actions().stop(agentId);
 }
 
 AgentRosterActions PersonaLibraryController::actions()
@@ -480,15 +438,12 @@ AgentRosterActions PersonaLibraryController::actions()
         if (self)
             self->remove(entry);
     };
-    actions.showTerminal = [self](const QString &agentId) {
-        if (self)
-            self->showTerminal(agentId);
-    };
-    actions.stop = [self](const QString &agentId) {
-        if (self)
-            self->stop(agentId);
-    };
-    return actions;
+    // The console and power buttons as the program carries them out.
+    const ManageAgentsViewModel *vm = m_vm;
+    return withSeatActions(std::move(actions), m_services.consoles, m_services.hub,
+                           [self, vm]() -> QList<DiscussionAgent> {
+                               return self ? vm->agents() : QList<DiscussionAgent> {};
+                           });
 }
 
 void PersonaLibraryController::openAgentOnTeam()

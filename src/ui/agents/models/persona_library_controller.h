@@ -16,6 +16,8 @@
 #include <optional>
 
 class APIClient;
+class AgentTerminalWindows;
+class ProviderRegistry;
 class CLICatalogStore;
 class ManageAgentsViewModel;
 class PersonaLibraryStore;
@@ -84,9 +86,9 @@ public:
         CLICatalogStore &cliCatalog;
         RoomsNav &rooms;
         ShellNotificationHub &hub;
-        // The console windows: whether one exists for an agent, and bringing it forward.
-        Hook<bool(const QString &agentId)> hasConsole {[](const QString &) { return false; }};
-        Hook<void(const QString &agentId)> revealConsole;
+        // The agents' console windows, and the provider registry naming cloud kinds.
+        AgentTerminalWindows &consoles;
+        const ProviderRegistry &providers;
         // The window's router: a team's page, and the Team destination.
         Hook<void(const QString &teamId)> manageTeam;
         Hook<void()> showTeams;
