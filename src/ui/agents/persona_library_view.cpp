@@ -68,23 +68,6 @@ const DynamicColor &dotColor(const AgentRosterEntry &entry)
     return online ? Tokens::success : Tokens::warning;
 }
 
-// The sunken list surface, clipped to a 12 px rounded rectangle.
-class ListSurface final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(path, Tokens::surface.resolve(this));
-    }
-};
-
 QToolButton *menuButton(const QString &text, const QString &symbol, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -267,9 +250,10 @@ QWidget *PersonaLibraryView::buildList()
     m_bodyRow->setContentsMargins(0, 0, 0, 0);
     m_bodyRow->setSpacing(16);
 
-    auto *surface = new ListSurface(body);
+    // The sunken list surface, a 12 px rounded rectangle.
+    auto *surface = new TWInsetSurface(Tokens::surface, 12, body);
     auto *surfaceLayout = new QVBoxLayout(surface);
-    surfaceLayout->setContentsMargins(0, 0, 0, 0);
+    surfaceLayout->setContentsMargins(1, 1, 1, 1);
     m_scroll = new QScrollArea(surface);
     m_scroll->setObjectName(idPrefix + QStringLiteral("list"));
     m_scroll->setWidgetResizable(true);
@@ -289,7 +273,7 @@ QWidget *PersonaLibraryView::buildList()
     m_empty = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, content);
     m_empty->setObjectName(idPrefix + QStringLiteral("empty"));
     m_empty->setAlignment(Qt::AlignHCenter);
-    m_empty->setContentsMargins(16, 16, 16, 16);
+    m_empty->setMargin(16);
     m_listColumn->addWidget(m_empty);
     m_listColumn->addStretch(1);
     m_scroll->setWidget(content);
