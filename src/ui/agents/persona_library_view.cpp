@@ -522,8 +522,12 @@ QMenu *PersonaLibraryView::rowMenu(const AgentRosterEntry &entry, QWidget *paren
         action->setObjectName(item.title);
         if (item.destructive)
             action->setProperty("destructive", true);
-        connect(action, &QAction::triggered, this,
-                [this, entry, item] { m_controller.trigger(entry, item); });
+        // After the menu has closed: the action may rebuild the row that owns the menu.
+        connect(action, &QAction::triggered, this, [this, entry, item] {
+            QMetaObject::invokeMethod(
+                this, [this, entry, item] { m_controller.trigger(entry, item); },
+                Qt::QueuedConnection);
+        });
     }
     return menu;
 }

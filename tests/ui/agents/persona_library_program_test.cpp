@@ -313,7 +313,7 @@ TEST_F(PersonaLibraryProgram, ADefaultAgentIsDeletedByAgentIdAfterItsDialog)
 {
     openPane();
     choose(row("cursor")->optionsButton(), "Delete agent");
-    ASSERT_TRUE(dialog());
+    ASSERT_TRUE(waitUntil([&] { return dialog().has_value(); }));
     EXPECT_EQ(dialog()->key, "deleteDefaultAgent");
     EXPECT_EQ(dialog()->title, "Delete “Cursor”?");
     EXPECT_EQ(cloud->countReceived("DELETE", agentsPath() + "/cursor"), 0);
@@ -415,7 +415,7 @@ TEST_F(PersonaLibraryProgram, RemovingACustomPersonaAsksWithItsSentence)
     recipes.saveCustom(mine);
     ASSERT_TRUE(waitUntil([&] { return row("scribe") != nullptr; }));
     choose(row("scribe")->optionsButton(), "Remove from library");
-    ASSERT_TRUE(dialog());
+    ASSERT_TRUE(waitUntil([&] { return dialog().has_value(); }));
     EXPECT_EQ(dialog()->key, "removePersona");
     EXPECT_EQ(dialog()->title, "Remove “Scribe”?");
     EXPECT_EQ(dialog()->body,
