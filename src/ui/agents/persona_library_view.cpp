@@ -483,6 +483,7 @@ void PersonaLibraryView::refreshSheets()
             return;
         }
         connect(editor, &QDialog::finished, c, [c] { c->setAgentEditor(std::nullopt); });
+        connect(editor, &QDialog::finished, editor, &QObject::deleteLater);
         m_sheet = editor;
         editor->open();
         return;
@@ -505,6 +506,7 @@ void PersonaLibraryView::refreshSheets()
             return;
         }
         connect(sheet, &QDialog::finished, c, [c] { c->setShowLocalCoordinator(false); });
+        connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
         m_sheet = sheet;
         sheet->open();
     }

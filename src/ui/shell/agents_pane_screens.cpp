@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
+#include "ui/agents/agent_editor.h"
 #include "ui/agents/models/persona_library_controller.h"
 #include "ui/agents/persona_library_view.h"
 #include "ui/kit/app_destination.h"
@@ -15,6 +16,30 @@
 #include "ui/shell/ui_context.h"
 #include "ui/teams/community/community_gallery_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
+
+#include <QTimer>
+
+namespace {
+
+// The installed Ollama models the agent editor offers, given up after `timeout`.
+QCoro::Task<QStringList> installedOllamaModels(const InferenceProviderFactory *factory,
+                                               TallowinKit::Milliseconds timeout)
+{
+    const std::shared_ptr<InferenceProvider> ollama
+        = factory->make(InferenceProviders::ollamaId, std::nullopt, std::nullopt);
+    if (!ollama)
+        co_return QStringList {};
+    const TallowinKit::CancellationToken cancel = TallowinKit::Cancellation::create();
+    QTimer::singleShot(timeout, [cancel] { cancel->cancel(); });
+    const auto listed = co_await ollama->listModels(cancel);
+    QStringList names;
+    if (listed.ok())
+        for (const InferenceModel &model : listed.value())
+            names << model.name;
+    co_return names;
+}
+
+} // namespace
 
 QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &router,
                         AgentTerminalWindows &consoles, const QString &workspaceId, QWidget *parent)
@@ -38,6 +63,20 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
     auto *pane = new SettingsPane({title(SettingsSection::Agents), SettingsScope::Workspace,
                                    subtitle(SettingsSection::Agents), std::nullopt, false},
                                   parent);
+    const ProviderRegistry *providers = &context.agentControl().providers;
+    const InferenceProviderFactory *factory = &context.agentControl().providerFactory;
+    sheets.agentEditor = [providers, factory](const std::optional<DiscussionAgent> &target,
+                                              ManageAgentsViewModel &vm, std::function<void()>,
+                                              QWidget *window) -> QDialog * {
+        auto *editor = new AgentEditor(
+            target ? AgentEditor::Target::edit(*target) : AgentEditor::Target::newAgent(), vm,
+            *providers,
+            [factory](TallowinKit::Milliseconds timeout) {
+                return installedOllamaModels(factory, timeout);
+            },
+            window);
+        return editor;
+    };
     auto *view = new PersonaLibraryView(*controller, ui.dialogs(), std::move(sheets), pane);
     controller->setParent(view);
     pane->addContent(view);

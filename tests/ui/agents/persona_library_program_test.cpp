@@ -19,6 +19,7 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/agents/agent_editor.h"
 #include "ui/agents/agent_inspector_view.h"
 #include "ui/agents/models/persona_library_controller.h"
 #include "ui/agents/persona_library_view.h"
@@ -464,6 +465,30 @@ TEST_F(PersonaLibraryProgram, AgentOnATeamOpensTheTeams)
     openPane();
     choose(view()->addButton(), "Agent on a team…");
     EXPECT_EQ(app->router().selection(), AppDestination::team);
+}
+
+TEST_F(PersonaLibraryProgram, EditAgentAndPlainAgentOpenTheAgentEditor)
+{
+    openPane();
+    choose(row("amy")->optionsButton(), "Edit agent");
+    AgentEditor *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = qobject_cast<AgentEditor *>(view()->openSheet().data());
+        return editor && editor->isVisible();
+    }));
+    EXPECT_EQ(controller().agentEditor(),
+              std::optional(std::optional(row("amy")->entry().agent.value())));
+    editor->reject();
+    ASSERT_TRUE(waitUntil([&] { return !controller().agentEditor() && !view()->openSheet(); }));
+    choose(view()->addButton(), "Plain agent");
+    ASSERT_TRUE(waitUntil([&] {
+        editor = qobject_cast<AgentEditor *>(view()->openSheet().data());
+        return editor && editor->isVisible();
+    }));
+    // A new agent: the editor open on no row.
+    ASSERT_TRUE(controller().agentEditor());
+    EXPECT_FALSE(controller().agentEditor()->has_value());
+    editor->reject();
 }
 
 } // namespace persona_library_program_test
