@@ -45,6 +45,15 @@ public:
     virtual QHash<QString, QString> retiredNamesByAgentKey() const { return {}; }
     // Keeps a user-made persona, replacing the one with its id; later reads return the copy.
     virtual void saveCustom(const AgentRecipe &recipe) { Q_UNUSED(recipe) }
+    // The person's own personas, in their order (retired ones included).
+    virtual QList<AgentRecipe> customPersonas() const { return {}; }
+    // Marks the persona retired and hands the agents running as it to `retireAgentsHook`; the
+    // plan applied.
+    virtual TeamRetirement::Plan retirePersona(const QString &id)
+    {
+        Q_UNUSED(id)
+        return {};
+    }
     // Chooses the current team (none: all agents); the store saves its deployments on a change.
     virtual void setCurrentTeamId(const std::optional<QString> &teamId) { Q_UNUSED(teamId) }
     // Canonical agent id -> the id of the persona bound to it.

@@ -124,6 +124,8 @@
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/agents/models/persona_library_controller.h"
+#include "ui/agents/persona_library_view.h"
 #include "ui/artifacts/artifact_nav_rail.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/artifacts/files_destination.h"
@@ -1867,6 +1869,30 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && services.workspaceId == a.context().selectedWorkspaceId()
                      && &services.steps == &a.context().teams().steps
                      && &services.recipeEditor == &a.ui().recipeEditors();
+             }},
+            // The Settings "Agents" pane of the selected workspace over the program's client,
+            // persona store and catalog, rooms and notifications.
+            {"signedIn.settingsAgentsPane", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+                 if (!workspace)
+                 return false;
+                 std::unique_ptr<QWidget> pane(a.ui().settingsPanes().agents(*workspace, nullptr));
+                 auto *view = pane ? pane->findChild<PersonaLibraryView *>() : nullptr;
+                 if (!view)
+                 return false;
+                 const PersonaLibraryController::Services &services = view->controller().services();
+                 return &services.api == &a.context().signIn().api
+                     && services.workspaceId == *workspace
+                     && &services.recipes == &a.context().teams().recipes
+                     && &services.catalog == &a.context().teams().personaLibrary
+                     && &services.cliCatalog == &a.context().teams().catalog
+                     && &services.rooms == &a.context().rooms().nav
+                     && &services.hub == &a.context().notificationHub()
+                     && &services.consoles == &a.agentWindows()
+                     && &services.providers == &a.context().agentControl().providers
+                     && services.manageTeam.isInstalled()
+                     && services.showTeams.isInstalled();
              }},
             // The Usage destination over the meter's registries and probe, the roster and
             // the team.

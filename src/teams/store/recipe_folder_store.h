@@ -173,6 +173,8 @@ public:
     // Marks the persona retired, applies its plan, takes it out of the teams' members (a lead
     // stays) and hands the plan to `retireAgentsHook` ("persona removed").
     TeamRetirement::Plan removePersona(const QString &id);
+    TeamRetirement::Plan retirePersona(const QString &id) override { return removePersona(id); }
+    QList<AgentRecipe> customPersonas() const override { return m_custom; }
 
     // A saved team's new lead, followed by its deployed copy and its rooms' coordinators; the
     // lead's agent in the deployed team, none when it has none yet.

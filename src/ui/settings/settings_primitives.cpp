@@ -190,8 +190,10 @@ SettingsPane::SettingsPane(const Header &header, QWidget *parent)
 
     auto *content = new QWidget(m_body);
     m_content = column(content, 24);
-    body->addWidget(content);
-    body->addStretch();
+    // A pane that does not scroll gives its content the height (a list scrolling by itself).
+    body->addWidget(content, header.scrolls ? 0 : 1);
+    if (header.scrolls)
+        body->addStretch();
 
     if (header.scrolls) {
         m_scroll = new QScrollArea(this);

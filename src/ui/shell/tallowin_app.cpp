@@ -9,6 +9,7 @@
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
+#include "agents_pane_screens.h"
 #include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
@@ -340,6 +341,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     });
     composeHostingSettings();
     composeSourcesSettings();
+    // The Agents pane of the selected workspace, its team routes through the program's router.
+    m_ui->settingsPanes().agents = [this](const QString &workspaceId, QWidget *parent) {
+        return makeAgentsPane(*m_context, *m_ui, router(), agentWindows(), workspaceId, parent);
+    };
     // The Data pane's clear-cache action empties the read cache and its file.
     InMemoryCacheStore &readCache = m_context->shell().readCache;
     m_ui->settingsPanes().clearCache = [&readCache] { readCache.clear(); };

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class AgentTerminalWindows;
+class AppContext;
+class DashboardRouter;
+class QWidget;
+class UIContext;
+
+// The Settings "Agents" pane of a workspace over the program's client, persona and team store,
+// persona catalog, rooms, consoles, notifications and dialogs, its team routes through the
+// router. The pane owns its controller.
+QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &router,
+                        AgentTerminalWindows &consoles, const QString &workspaceId,
+                        QWidget *parent);
