@@ -7,6 +7,7 @@
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
 #include "ui/agents/agent_editor.h"
+#include "ui/agents/create_local_coordinator_sheet.h"
 #include "ui/agents/models/persona_library_controller.h"
 #include "ui/agents/persona_library_view.h"
 #include "ui/kit/app_destination.h"
@@ -42,7 +43,8 @@ QCoro::Task<QStringList> installedOllamaModels(const InferenceProviderFactory *f
 } // namespace
 
 QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &router,
-                        AgentTerminalWindows &consoles, const QString &workspaceId, QWidget *parent)
+                        AgentTerminalWindows &consoles, EmbeddedModelCleanupDialog &cleanup,
+                        const QString &workspaceId, QWidget *parent)
 {
     AppContext *app = &context;
     DashboardRouter *routes = &router;
@@ -76,6 +78,12 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
             },
             window);
         return editor;
+    };
+    EmbeddedModelCleanupDialog *offer = &cleanup;
+    sheets.localCoordinator = [app, offer](ManageAgentsViewModel &vm, std::function<void()>,
+                                           QWidget *window) -> QDialog * {
+        return new CreateLocalCoordinatorSheet(vm, app->preferences(),
+                                               app->agentControl().localModels, offer, window);
     };
     auto *view = new PersonaLibraryView(*controller, ui.dialogs(), std::move(sheets), pane);
     controller->setParent(view);

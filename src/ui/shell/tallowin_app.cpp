@@ -343,7 +343,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     composeSourcesSettings();
     // The Agents pane of the selected workspace, its team routes through the program's router.
     m_ui->settingsPanes().agents = [this](const QString &workspaceId, QWidget *parent) {
-        return makeAgentsPane(*m_context, *m_ui, router(), agentWindows(), workspaceId, parent);
+        return makeAgentsPane(*m_context, *m_ui, router(), agentWindows(), embeddedModelCleanup(),
+                              workspaceId, parent);
     };
     // The Data pane's clear-cache action empties the read cache and its file.
     InMemoryCacheStore &readCache = m_context->shell().readCache;
