@@ -25,6 +25,7 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
+#include "program_with_claude.h"
 #include "roster.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -51,22 +52,14 @@ const QString outcomeFirst = QStringLiteral("- Lead with the outcome. Detail onl
 const QString tryingNew
     = QStringLiteral("- Trying a less familiar approach is welcome when it genuinely fits.");
 
-class DecisionProfileInTheProgram : public testing::Test
+class DecisionProfileInTheProgram : public TestSupport::ProgramWithClaude
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud,
-                                                       {{{"id", "agt_claude"},
-                                                         {"agent_id", "claude"},
-                                                         {"display_name", "Claude"},
-                                                         {"kind", "claude"},
-                                                         {"model", "claude-haiku-4-5-20251001"},
-                                                         {"avatar_color", "#A855F7"},
-                                                         {"created_at", "2026-03-01T12:00:00Z"}}});
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ProgramWithClaude::SetUp();
+        if (HasFatalFailure())
+            return;
         app->context().notificationHub().observe(ShellNotification::decisionProfileChanged,
                                                  &counter, [this](const QVariant &payload) {
                                                      EXPECT_FALSE(payload.isValid());
@@ -74,20 +67,7 @@ protected:
                                                  });
     }
 
-    void TearDown() override
-    {
-        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
-        TestSupport::waitUntil(
-            [&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
-    }
-
     UserProfileStore &store() { return app->context().memory().userProfile; }
-
-    DiscussionAgent claude() const
-    {
-        return *DiscussionAgent::fromJson(
-            cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents.first());
-    }
 
     // Starts the agent through the lifecycle and answers the identity its CLI was started with.
     QString launchedIdentity()
@@ -139,10 +119,6 @@ protected:
 
     QObject counter;
     int announced = 0;
-    TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString workspace;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(DecisionProfileInTheProgram, AnAgentLaunchedAfterTheIntakeGetsTheDirectivesLast)

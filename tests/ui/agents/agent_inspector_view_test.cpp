@@ -25,6 +25,7 @@
 
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "program_with_claude.h"
 #include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
@@ -301,41 +302,8 @@ TEST(AgentInspectorView, ScreenshotsOfAPersonaAndAnAgent)
     save("b-inspector-managed", agentEntry("tallowin"));
 }
 
-class InspectorInTheProgram : public testing::Test
+class InspectorInTheProgram : public TestSupport::ProgramWithClaude
 {
-protected:
-    void SetUp() override
-    {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud,
-                                                       {{{"id", "agt_claude"},
-                                                         {"agent_id", "claude"},
-                                                         {"display_name", "Claude"},
-                                                         {"kind", "claude"},
-                                                         {"model", "claude-haiku-4-5-20251001"},
-                                                         {"avatar_color", "#A855F7"},
-                                                         {"created_at", "2026-03-01T12:00:00Z"}}});
-        app = TestSupport::startProgram(cloud->baseUrl());
-    }
-
-    void TearDown() override
-    {
-        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
-        TestSupport::waitUntil(
-            [&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
-    }
-
-    DiscussionAgent claude() const
-    {
-        return *DiscussionAgent::fromJson(
-            cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents.first());
-    }
-
-    TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString workspace;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(InspectorInTheProgram, ShowConsoleRevealsTheLiveAgentsConsoleAndPowerAsksToStopIt)
