@@ -4,6 +4,7 @@
 #include "app/shell_services.h"
 #include "memory/memory_services.h"
 #include "profile_publisher.h"
+#include "signed_in_object_run.h"
 
 QCoro::Task<> AppContext::syncDecisionProfile(QString workspaceId)
 {
@@ -14,15 +15,8 @@ QCoro::Task<> AppContext::publishDecisionProfile(QString workspaceId)
 {
     if (workspaceId.isEmpty())
         co_return;
-    const AuthState &auth = m_signIn->session.state();
-    WorkspaceObjectReconcile::Run run;
-    run.api = &m_signIn->api;
-    run.workspaceId = workspaceId;
-    run.userId = auth.kind == AuthState::Kind::SignedIn && auth.user ? auth.user->id : QString();
-    // A failed hydration may have left the profile out: its copy stays.
-    run.retireOrphans
-        = m_shell->clientState.hydrationOutcome() != ClientStateSync::HydrationOutcome::failed;
-    run.owner = QPointer<const QObject>(this);
+    const WorkspaceObjectReconcile::Run run
+        = signedInObjectRun(*m_signIn, m_shell->clientState, workspaceId, this);
     QCoro::Task<std::optional<WorkspaceObjectReconcile::Counts>> publishing
         = ProfileObjectsMember::publish(run, m_memory->userProfile, m_clock);
     co_await std::move(publishing);

@@ -2,6 +2,7 @@
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
+#include "signed_in_object_run.h"
 #include "team_objects_member.h"
 #include "teams/team_services.h"
 #include "workspace_object_reconcile.h"
@@ -21,19 +22,27 @@ struct RunningTeamSync
 
 } // namespace
 
+WorkspaceObjectReconcile::Run signedInObjectRun(SignInServices &signIn,
+                                                const ClientStateSync &clientState,
+                                                const QString &workspaceId, const QObject *owner)
+{
+    const AuthState &auth = signIn.session.state();
+    WorkspaceObjectReconcile::Run run;
+    run.api = &signIn.api;
+    run.workspaceId = workspaceId;
+    run.userId = auth.kind == AuthState::Kind::SignedIn && auth.user ? auth.user->id : QString();
+    run.retireOrphans = clientState.hydrationOutcome() != ClientStateSync::HydrationOutcome::failed;
+    run.owner = QPointer<const QObject>(owner);
+    return run;
+}
+
 QCoro::Task<> AppContext::syncWorkspaceObjects(QString workspaceId)
 {
     if (workspaceId.isEmpty() || teamSyncRunning)
         co_return;
     const RunningTeamSync running;
-    const AuthState &auth = m_signIn->session.state();
-    const QString userId
-        = auth.kind == AuthState::Kind::SignedIn && auth.user ? auth.user->id : QString();
-    // A failed hydration may have left teams out of the library: their copies stay.
-    const bool retireOrphans
-        = m_shell->clientState.hydrationOutcome() != ClientStateSync::HydrationOutcome::failed;
     TeamObjectsMember member(m_teams->recipes);
-    const WorkspaceObjectReconcile::Run run {&m_signIn->api, workspaceId, userId, retireOrphans,
-                                             QPointer<const QObject>(this)};
+    const WorkspaceObjectReconcile::Run run
+        = signedInObjectRun(*m_signIn, m_shell->clientState, workspaceId, this);
     co_await WorkspaceObjectReconcile::run(run, member);
 }
