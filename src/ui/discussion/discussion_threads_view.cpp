@@ -105,21 +105,6 @@ TWText *caption(const QString &text, const DynamicColor &color, QWidget *parent)
     return label;
 }
 
-// A notice of the panel: its text and one "Done" that does nothing more.
-TWDialogSpec listNotice(const QString &key, const QString &symbol, const QString &scope,
-                        const QString &title, const QString &body)
-{
-    TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::notice;
-    spec.key = key;
-    spec.symbol = symbol;
-    spec.scope = scope;
-    spec.title = title;
-    spec.body = body;
-    spec.primary = {QStringLiteral("Done"), [](const QString &) {}};
-    return spec;
-}
-
 QString coordinatorEntry(const DiscussionAgent &agent)
 {
     if (agent.effectiveStatus == QLatin1String("online"))
@@ -640,18 +625,21 @@ void DiscussionThreadsView::refreshDialogs()
     // A failed reset says so under its own title and the warning symbol.
     bind(m_resetResult, list->resetNotice().has_value(), [list, warning, discussions] {
         const DiscussionListController::ResetNotice notice = *list->resetNotice();
-        return listNotice(QStringLiteral("resetDiscussionsResult"),
-                          notice.failed ? warning : QStringLiteral("checkmark.circle"), discussions,
-                          notice.title(), notice.text);
+        return TWDialogSpec::doneNotice(QStringLiteral("resetDiscussionsResult"),
+                                        notice.failed ? warning
+                                                      : QStringLiteral("checkmark.circle"),
+                                        discussions, notice.title(), notice.text);
     });
     bind(m_dmFailed, list->dmError().has_value(), [list, warning] {
-        return listNotice(QStringLiteral("dmFailed"), warning, QStringLiteral("Direct messages"),
-                          QStringLiteral("Couldn't start direct message"), *list->dmError());
+        return TWDialogSpec::doneNotice(
+            QStringLiteral("dmFailed"), warning, QStringLiteral("Direct messages"),
+            QStringLiteral("Couldn't start direct message"), *list->dmError());
     });
     // A refused or failed delete keeps its row and says why.
     bind(m_deleteFailed, list->deleteError().has_value(), [list, warning, discussions] {
-        return listNotice(QStringLiteral("deleteDiscussionFailed"), warning, discussions,
-                          QStringLiteral("Couldn't delete discussion"), *list->deleteError());
+        return TWDialogSpec::doneNotice(QStringLiteral("deleteDiscussionFailed"), warning,
+                                        discussions, QStringLiteral("Couldn't delete discussion"),
+                                        *list->deleteError());
     });
 }
 

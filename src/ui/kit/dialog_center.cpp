@@ -7,6 +7,21 @@ namespace {
 constexpr const char *windowIdProperty = "tallowinWindowId";
 }
 
+TWDialogSpec TWDialogSpec::doneNotice(const QString &key, const QString &symbol,
+                                      const QString &scope, const QString &title,
+                                      const QString &body)
+{
+    TWDialogSpec spec;
+    spec.kind = Kind::notice;
+    spec.key = key;
+    spec.symbol = symbol;
+    spec.scope = scope;
+    spec.title = title;
+    spec.body = body;
+    spec.primary = {QStringLiteral("Done"), [](const QString &) {}};
+    return spec;
+}
+
 const DynamicColor &dialogKindColor(TWDialogSpec::Kind kind)
 {
     switch (kind) {

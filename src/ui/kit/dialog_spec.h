@@ -54,6 +54,10 @@ struct TWDialogSpec
     std::optional<Action> secondary;
     std::optional<QString> cancelTitle;
     std::optional<Entry> entry;
+
+    // A notice with its text and one "Done" that does nothing more.
+    static TWDialogSpec doneNotice(const QString &key, const QString &symbol, const QString &scope,
+                                   const QString &title, const QString &body);
 };
 
 // Symbol colour of a kind (warning for notice, danger for destructive, else accent).

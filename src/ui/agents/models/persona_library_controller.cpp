@@ -33,21 +33,6 @@ QSet<QString> idsOf(const QList<AgentRecipe> &personas)
     return ids;
 }
 
-TWDialogSpec doneNotice(const QString &key, const QString &symbol, const QString &scope,
-                        const QString &title, const QString &body)
-{
-    TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::notice;
-    spec.key = key;
-    spec.symbol = symbol;
-    spec.scope = scope;
-    spec.title = title;
-    spec.body = body;
-    spec.primary.title = QStringLiteral("Done");
-    spec.primary.perform = [](const QString &) {};
-    return spec;
-}
-
 } // namespace
 
 bool isServerHostedAgent(const DiscussionAgent &agent)
@@ -538,9 +523,9 @@ std::optional<TWDialogSpec> PersonaLibraryController::shareNoticeDialog() const
 {
     if (!m_shareNotice)
         return std::nullopt;
-    return doneNotice(QStringLiteral("communityShare"), QStringLiteral("person.3"),
-                      QStringLiteral("Community"), QStringLiteral("Shared with the community"),
-                      *m_shareNotice);
+    return TWDialogSpec::doneNotice(QStringLiteral("communityShare"), QStringLiteral("person.3"),
+                                    QStringLiteral("Community"),
+                                    QStringLiteral("Shared with the community"), *m_shareNotice);
 }
 
 std::optional<TWDialogSpec> PersonaLibraryController::removePersonaDialog() const
@@ -605,8 +590,9 @@ std::optional<TWDialogSpec> PersonaLibraryController::errorDialog() const
     const std::optional<QString> &message = m_vm->errorMessage();
     if (!message)
         return std::nullopt;
-    return doneNotice(QStringLiteral("personaError"), errorSymbol, QStringLiteral("Personas"),
-                      QStringLiteral("Something went wrong"), *message);
+    return TWDialogSpec::doneNotice(QStringLiteral("personaError"), errorSymbol,
+                                    QStringLiteral("Personas"),
+                                    QStringLiteral("Something went wrong"), *message);
 }
 
 void PersonaLibraryController::dismissShareNotice()
