@@ -28,19 +28,6 @@ std::optional<QStringList> textList(const QJsonValue &json)
     return texts;
 }
 
-// Absent and null read as none; a value of another kind marks the record unreadable.
-std::optional<QString> optionalText(const QJsonObject &record, const QString &key, bool *bad)
-{
-    const QJsonValue value = record.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString()) {
-        *bad = true;
-        return std::nullopt;
-    }
-    return value.toString();
-}
-
 } // namespace
 
 AnyJSONValue AnyJSONValue::fromJson(const QJsonValue &json)
@@ -73,8 +60,9 @@ std::optional<PublishedProfile> PublishedProfile::fromJson(const QJsonValue &jso
     bool bad = false;
     PublishedProfile copy;
     copy.id = id.toString();
-    copy.type = optionalText(record, QStringLiteral("type"), &bad);
-    copy.updatedAt = optionalText(record, QStringLiteral("updated_at"), &bad);
+    copy.type = WorkspaceObjectReconcile::optionalText(record, QStringLiteral("type"), &bad);
+    copy.updatedAt
+        = WorkspaceObjectReconcile::optionalText(record, QStringLiteral("updated_at"), &bad);
     const QJsonValue content = record.value(QStringLiteral("content"));
     if (content.isObject())
         copy.content = readContent(content.toObject());

@@ -76,7 +76,10 @@ void logError(const WorkspaceObjectMember &member, const QString &line)
     qCCritical(member.logCategory()).noquote() << line;
 }
 
-std::optional<QString> optionalText(const QJsonObject &record, const QString &key, bool *bad)
+} // namespace
+
+std::optional<QString> WorkspaceObjectReconcile::optionalText(const QJsonObject &record,
+                                                              const QString &key, bool *bad)
 {
     const QJsonValue value = record.value(key);
     if (value.isUndefined() || value.isNull())
@@ -87,8 +90,6 @@ std::optional<QString> optionalText(const QJsonObject &record, const QString &ke
     }
     return value.toString();
 }
-
-} // namespace
 
 QString WorkspaceObjectMember::skippedLine() const
 {

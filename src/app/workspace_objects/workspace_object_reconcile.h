@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -60,4 +61,9 @@ public:
     // content with the member's key; each record decoded on its own.
     static QList<std::pair<QString, PublishedObject>>
     ownCopies(const QJsonArray &page, const WorkspaceObjectMember &member, const QString &userId);
+
+    // A record's optional text: absent and null read as none; a value of another kind sets
+    // `bad`, which marks the record unreadable.
+    static std::optional<QString> optionalText(const QJsonObject &record, const QString &key,
+                                               bool *bad);
 };
