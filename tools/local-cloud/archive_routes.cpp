@@ -1,4 +1,5 @@
-// Archiving and restoring objects (rooms among them) by id, one outcome per id.
+// Archiving, restoring and purging objects (rooms among them) by id, one outcome per id, and the
+// listing of what is archived.
 #include "board_objects.h"
 #include "cloud_state.h"
 #include "event_log.h"
@@ -12,6 +13,37 @@
 namespace LocalCloud {
 
 namespace {
+
+constexpr qint64 defaultArchivedLimit = 50;
+constexpr qint64 maxArchivedLimit = 250;
+
+bool isArchived(const QJsonObject &object)
+{
+    return object.contains(QStringLiteral("archived_at"));
+}
+
+// The key a fact object stands for: its content's "key", else its title.
+QString factKey(const QJsonObject &object)
+{
+    const QJsonValue key = object.value(QStringLiteral("content")).toObject().value(
+        QStringLiteral("key"));
+    return key.isString() ? key.toString() : object.value(QStringLiteral("title")).toString();
+}
+
+// Another fact of the workspace, not archived, already holds the archived fact's key.
+bool factKeyTaken(CloudState &state, const QString &workspaceId, const QJsonObject &fact)
+{
+    if (fact.value(QStringLiteral("type")).toString() != QLatin1String("fact"))
+        return false;
+    const QString id = fact.value(QStringLiteral("id")).toString();
+    const QString key = factKey(fact);
+    const QList<QJsonObject> &objects = state.area<MemoryObjects>().objects(workspaceId);
+    return std::any_of(objects.cbegin(), objects.cend(), [&](const QJsonObject &other) {
+        return other.value(QStringLiteral("id")).toString() != id
+            && other.value(QStringLiteral("type")).toString() == QLatin1String("fact")
+            && !isArchived(other) && factKey(other) == key;
+    });
+}
 
 HttpResponse archiveOrRestore(CloudState &state, const HttpRequest &request, const Caller &caller,
                               const Workspace &workspace, bool archive)
@@ -33,7 +65,14 @@ HttpResponse archiveOrRestore(CloudState &state, const HttpRequest &request, con
                                         {QStringLiteral("reason"), QStringLiteral("not_found")}});
             continue;
         }
-        const bool archived = object->contains(QStringLiteral("archived_at"));
+        const bool archived = isArchived(*object);
+        if (!archive && archived && factKeyTaken(state, workspace.id, *object)) {
+            results.append(
+                QJsonObject {{QStringLiteral("id"), id},
+                             {QStringLiteral("ok"), false},
+                             {QStringLiteral("reason"), QStringLiteral("fact_key_conflict")}});
+            continue;
+        }
         if (archived != archive) {
             if (archive)
                 object->insert(QStringLiteral("archived_at"), state.timestamp());
@@ -58,7 +97,111 @@ HttpResponse archiveOrRestore(CloudState &state, const HttpRequest &request, con
                            {QStringLiteral("total"), ids.size()}});
 }
 
+// For good, and only what is archived: a room with its child boards, cards and conversation, a
+// memory object with its edges. The workspace's owner only.
+HttpResponse purge(CloudState &state, const HttpRequest &request, const Caller &caller,
+                   const Workspace &workspace)
+{
+    if (state.roleOf(workspace, caller.userId) != QLatin1String("owner"))
+        return forbidden(request);
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || !body->value(QStringLiteral("ids")).isArray())
+        return badRequest(request, QStringLiteral("ids is a list of object ids."));
+    const QJsonArray ids = body->value(QStringLiteral("ids")).toArray();
+    BoardObjects &board = state.area<BoardObjects>();
+    MemoryObjects &memory = state.area<MemoryObjects>();
+    QJsonArray results;
+    qint64 deleted = 0;
+    BoardObjects::Removed total;
+    for (const QJsonValue &value : ids) {
+        const QString id = value.toString();
+        const QJsonObject *room = board.workPackage(workspace.id, id);
+        const QJsonObject *object = room ? nullptr : memory.find(workspace.id, id);
+        const QJsonObject *found = room ? room : object;
+        if (!found || !isArchived(*found)) {
+            results.append(QJsonObject {
+                {QStringLiteral("id"), id},
+                {QStringLiteral("ok"), false},
+                {QStringLiteral("reason"),
+                 found ? QStringLiteral("not_archived") : QStringLiteral("not_found")}});
+            continue;
+        }
+        QJsonObject result {{QStringLiteral("id"), id}, {QStringLiteral("ok"), true}};
+        if (room) {
+            BoardObjects::Removed removed;
+            for (const QString &child : board.childBoardIds(workspace.id, id)) {
+                board.removeWorkPackage(state, workspace.id, child, removed);
+                ++removed.boards;
+            }
+            board.removeWorkPackage(state, workspace.id, id, removed);
+            result.insert(QStringLiteral("tasks"), removed.tasks);
+            result.insert(QStringLiteral("boards"), removed.boards);
+            total.tasks += removed.tasks;
+            total.boards += removed.boards;
+        } else {
+            board.removeEdgesTouching(workspace.id, id);
+            memory.remove(workspace.id, id);
+        }
+        ++deleted;
+        EventLog::NewEvent event;
+        event.topic = QStringLiteral("objects");
+        event.type = QStringLiteral("object.purged");
+        event.payload = QJsonObject {{QStringLiteral("object_id"), id}};
+        event.source = caller.keyAgentId.value_or(QStringLiteral("manual"));
+        event.actorId = caller.keyAgentId.value_or(caller.userId);
+        state.area<EventLog>().append(state, workspace.id, std::move(event));
+        results.append(result);
+    }
+    return ok(request,
+              QJsonObject {{QStringLiteral("results"), results},
+                           {QStringLiteral("deleted"), deleted},
+                           {QStringLiteral("total"), ids.size()},
+                           {QStringLiteral("tasks"), total.tasks},
+                           {QStringLiteral("boards"), total.boards}});
+}
+
 } // namespace
+
+// The archived objects, memory objects first and then rooms and boards, each in creation order;
+// "cursor" is the id of the last object of the page before.
+HttpResponse listArchivedObjects(CloudState &state, const HttpRequest &request,
+                                 const Workspace &workspace)
+{
+    qint64 limit = defaultArchivedLimit;
+    if (const auto text = request.queryValue(QStringLiteral("limit"))) {
+        bool ok = false;
+        limit = text->toLongLong(&ok);
+        if (!ok || limit < 1)
+            return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
+    }
+    limit = std::min(limit, maxArchivedLimit);
+    const auto cursor = request.queryValue(QStringLiteral("cursor"));
+    bool pastCursor = !cursor || cursor->isEmpty();
+    QJsonArray rows;
+    bool more = false;
+    const QList<QJsonObject> *lists[] {&state.area<MemoryObjects>().objects(workspace.id),
+                                       &state.area<BoardObjects>().objects[workspace.id]};
+    for (const QList<QJsonObject> *list : lists) {
+        for (const QJsonObject &object : *list) {
+            if (!isArchived(object))
+                continue;
+            if (!pastCursor) {
+                pastCursor = object.value(QStringLiteral("id")).toString() == *cursor;
+                continue;
+            }
+            if (rows.size() >= limit) {
+                more = true;
+                break;
+            }
+            rows.append(object);
+        }
+    }
+    QJsonObject meta {{QStringLiteral("workspace_id"), workspace.id}};
+    if (more)
+        meta.insert(QStringLiteral("next_cursor"),
+                    rows.last().toObject().value(QStringLiteral("id")).toString());
+    return ok(request, rows, meta);
+}
 
 void registerArchiveRoutes(LocalCloudServer &server)
 {
@@ -72,6 +215,7 @@ void registerArchiveRoutes(LocalCloudServer &server)
                          Workspace &workspace) {
                           return archiveOrRestore(state, request, caller, workspace, false);
                       });
+    addWorkspaceRoute(server, "POST", QStringLiteral("/objects/purge"), purge);
 }
 
 } // namespace LocalCloud

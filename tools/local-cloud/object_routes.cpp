@@ -27,6 +27,8 @@ constexpr qint64 maxObjectLimit = 250;
 HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
                   const Workspace &workspace)
 {
+    if (request.queryValue(QStringLiteral("archived")) == QStringLiteral("true"))
+        return listArchivedObjects(state, request, workspace);
     qint64 limit = defaultObjectLimit;
     if (const auto text = request.queryValue(QStringLiteral("limit"))) {
         bool ok = false;

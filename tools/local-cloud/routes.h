@@ -34,6 +34,9 @@ void registerWebhookRoutes(LocalCloudServer &server);
 // A room's remote agents, their roster rows and the private URLs they check in through.
 void registerRemoteAgentRoutes(LocalCloudServer &server);
 void registerArchiveRoutes(LocalCloudServer &server);
+// GET ".../objects?archived=true": what is archived, paged by "limit" and an object-id "cursor".
+HttpResponse listArchivedObjects(CloudState &state, const HttpRequest &request,
+                                 const Workspace &workspace);
 void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);
 void registerDeviceRoutes(LocalCloudServer &server);
