@@ -100,6 +100,7 @@
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/child_board_purge_dialog.h"
+#include "ui/settings/reset/archive_settings_view.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
 #include "ui/sources/sources_view.h"
@@ -345,6 +346,11 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui->settingsPanes().agents = [this](const QString &workspaceId, QWidget *parent) {
         return makeAgentsPane(*m_context, *m_ui, router(), agentWindows(), embeddedModelCleanup(),
                               workspaceId, parent);
+    };
+    // The Archive of the selected workspace over the program's client.
+    m_ui->settingsPanes().archive = [this](const QString &workspaceId, QWidget *parent) {
+        return new ArchiveSettingsView(m_context->signIn().api, workspaceId, m_context->clock(),
+                                       m_ui->shimmer(), parent);
     };
     // The Data pane's clear-cache action empties the read cache and its file.
     InMemoryCacheStore &readCache = m_context->shell().readCache;
