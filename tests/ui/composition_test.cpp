@@ -185,6 +185,7 @@
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/settings/developer_settings_view.h"
+#include "ui/settings/reset/archive_settings_view.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/connection_fix_dialog.h"
@@ -1869,6 +1870,18 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && services.workspaceId == a.context().selectedWorkspaceId()
                      && &services.steps == &a.context().teams().steps
                      && &services.recipeEditor == &a.ui().recipeEditors();
+             }},
+            // The Settings "Archive" pane of the selected workspace over the program's client.
+            {"settings.archive", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+                 if (!workspace)
+                 return false;
+                 std::unique_ptr<QWidget> pane(a.ui().settingsPanes().archive(*workspace, nullptr));
+                 auto *view = qobject_cast<ArchiveSettingsView *>(pane.get());
+                 return view && &view->model().api() == &a.context().signIn().api
+                     && view->model().workspaceId() == *workspace
+                     && view->model().pageSize() == 50;
              }},
             // The Settings "Agents" pane of the selected workspace over the program's client,
             // persona store and catalog, rooms and notifications.

@@ -19,6 +19,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int listMinimumHeight = 220;
@@ -249,6 +251,12 @@ void ArchiveSettingsView::refreshIcons()
     const qreal ratio = devicePixelRatioF();
     m_restore->setIcon(QIcon(kitIconPixmap(restoreSymbol, 14, Tokens::ink.resolve(this), ratio)));
     m_purge->setIcon(QIcon(kitIconPixmap(purgeSymbol, 14, Tokens::danger.resolve(this), ratio)));
+    // A light wash for selected rows, as the kit's lists mark them, so the badge and the age
+    // stay readable.
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Highlight, withAlpha(Tokens::accent.resolve(this), 0.16));
+    palette.setColor(QPalette::HighlightedText, Tokens::ink.resolve(this));
+    m_list->setPalette(palette);
 }
 
 void ArchiveSettingsView::rebuildChips()
@@ -304,6 +312,11 @@ void ArchiveSettingsView::rebuildList()
         m_list->setItemWidget(item, makeRowView(row, age, m_list));
     }
     m_syncingSelection = false;
+    // As tall as the rows, within the list's bounds.
+    const int frame = 2 * m_list->frameWidth();
+    m_list->setFixedHeight(
+        std::clamp(int(m_model.rows().size()) * rowHeight + frame, listMinimumHeight,
+                   listMaximumHeight));
     refreshSelection();
 }
 

@@ -48,6 +48,7 @@ public:
     ArchiveViewModel(APIClient &api, QString workspaceId, int pageSize, QObject *parent = nullptr);
     ~ArchiveViewModel() override;
 
+    APIClient &api() const { return m_api; }
     const QString &workspaceId() const { return m_workspaceId; }
     int pageSize() const { return m_pageSize; }
 
