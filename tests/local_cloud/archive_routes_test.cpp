@@ -123,8 +123,8 @@ TEST_F(ArchiveRoutesTest, restoringAFactWhoseKeyANewerFactHoldsIsRefused)
     ASSERT_EQ(archive({old, other}).status, 200);
     seed("fact", "deploy.region", {{"key", "deploy.region"}, {"value", "eu"}});
 
-    const Reply restored = call("POST", base + "/objects/restore",
-                                {{"ids", QJsonArray {old, other}}});
+    const Reply restored
+        = call("POST", base + "/objects/restore", {{"ids", QJsonArray {old, other}}});
     ASSERT_EQ(restored.status, 200);
     EXPECT_EQ(resultOf(restored, 0),
               (QJsonObject {{"id", old}, {"ok", false}, {"reason", "fact_key_conflict"}}));

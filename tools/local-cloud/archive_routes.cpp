@@ -25,8 +25,8 @@ bool isArchived(const QJsonObject &object)
 // The key a fact object stands for: its content's "key", else its title.
 QString factKey(const QJsonObject &object)
 {
-    const QJsonValue key = object.value(QStringLiteral("content")).toObject().value(
-        QStringLiteral("key"));
+    const QJsonValue key
+        = object.value(QStringLiteral("content")).toObject().value(QStringLiteral("key"));
     return key.isString() ? key.toString() : object.value(QStringLiteral("title")).toString();
 }
 

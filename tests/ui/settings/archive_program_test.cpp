@@ -45,8 +45,7 @@ protected:
         ASSERT_TRUE(cloud);
         ws = TestSupport::seedSelectedWorkspace(*cloud, {});
         ASSERT_TRUE(TestSupport::preparePastWelcome());
-        cloud->state().workspace(ws)->roles.insert(LocalCloudServer::developmentUser.id,
-                                                   "owner");
+        cloud->state().workspace(ws)->roles.insert(LocalCloudServer::developmentUser.id, "owner");
         // What a workspace puts away over a few weeks: decisions, plans, a bug, notes, a fact
         // and a room.
         const struct
@@ -66,16 +65,16 @@ protected:
         for (const auto &seed : seeds) {
             QJsonObject &object = state.area<LocalCloud::MemoryObjects>().create(
                 state, ws, seed.type, seed.title, QJsonObject {{"body", seed.title}});
-            object.insert("archived_at",
-                          LocalCloud::wireTimestamp(
-                              QDateTime::currentDateTimeUtc().addDays(-seed.daysAgo)));
+            object.insert(
+                "archived_at",
+                LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(-seed.daysAgo)));
             objects << object.value("id").toString();
         }
         auto &board = state.area<LocalCloud::BoardObjects>();
-        const QString room = board.addWorkPackage(state, ws, "Ship the beta").value("id").toString();
+        const QString room
+            = board.addWorkPackage(state, ws, "Ship the beta").value("id").toString();
         board.mutableObject(ws, room)->insert(
-            "archived_at",
-            LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(-2)));
+            "archived_at", LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(-2)));
         objects << room;
 
         app = TestSupport::startProgram(cloud->baseUrl());
@@ -131,8 +130,7 @@ TEST_F(ArchiveProgram, SettingsArchiveListsNarrowsAndRestores)
     QTest::mouseClick(chip, Qt::LeftButton);
     ASSERT_EQ(archive->list()->count(), 1);
     clickRow(archive, 0);
-    QTest::mouseClick(archive->findChild<QPushButton *>("settings.archiveRestore"),
-                      Qt::LeftButton);
+    QTest::mouseClick(archive->findChild<QPushButton *>("settings.archiveRestore"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return archive->model().lastResult().has_value(); }));
     EXPECT_EQ(archive->model().lastResult(), "Restored 1 item.");
     ASSERT_TRUE(waitUntil([&] { return !archive->model().busy(); }));

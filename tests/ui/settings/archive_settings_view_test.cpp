@@ -49,8 +49,8 @@ protected:
 
     void setRole(const QString &role)
     {
-        stand.cloud->state().workspace(stand.ws)->roles.insert(
-            LocalCloudServer::developmentUser.id, role);
+        stand.cloud->state().workspace(stand.ws)->roles.insert(LocalCloudServer::developmentUser.id,
+                                                               role);
     }
 
     static QStringList ids(const QList<ArchiveRow> &rows)
@@ -217,8 +217,8 @@ TEST(ArchiveBulkResultText, readsTheCountsAndTheFailures)
     };
     const auto result = [](QList<ArchiveItemResultDTO> results, std::optional<qint64> changed,
                            std::optional<qint64> deleted, qint64 total) {
-        return ArchiveBulkResultDTO {std::move(results), changed, deleted, total, std::nullopt,
-                                     std::nullopt};
+        return ArchiveBulkResultDTO {std::move(results), changed,     deleted, total,
+                                     std::nullopt,       std::nullopt};
     };
     const struct
     {
@@ -231,8 +231,8 @@ TEST(ArchiveBulkResultText, readsTheCountsAndTheFailures)
          "Restored 3 items."},
         {result({}, std::nullopt, std::nullopt, 0), "Deleted", "Deleted 0 items."},
         {result({item(true)}, std::nullopt, 2, 2), "Deleted", "Deleted 2 items."},
-        {result({item(true), item(false, "fact_key_conflict"), item(false, "fact_key_conflict")},
-                1, std::nullopt, 3),
+        {result({item(true), item(false, "fact_key_conflict"), item(false, "fact_key_conflict")}, 1,
+                std::nullopt, 3),
          "Restored",
          "Restored 1 of 3. 2 facts couldn't be restored — the key is in use by a newer fact."},
         {result({item(false, "fact_key_conflict"), item(false, "not_found")}, 0, std::nullopt, 2),

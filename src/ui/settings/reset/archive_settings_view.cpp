@@ -133,9 +133,9 @@ ArchiveSettingsView::ArchiveSettingsView(APIClient &api, const QString &workspac
     m_skeleton->setMaximumHeight(listMaximumHeight);
     archived->contentLayout()->addWidget(m_skeleton, 0, Qt::AlignTop);
 
-    m_empty = makeSettingsText(
-        QStringLiteral("Nothing archived. Anything you put away shows up here."), Tokens::typeBody,
-        Tokens::inkSecondary, archived);
+    m_empty
+        = makeSettingsText(QStringLiteral("Nothing archived. Anything you put away shows up here."),
+                           Tokens::typeBody, Tokens::inkSecondary, archived);
     m_empty->setObjectName(QStringLiteral("settings.archiveEmpty"));
     archived->contentLayout()->addWidget(m_empty);
 
@@ -198,8 +198,8 @@ ArchiveSettingsView::ArchiveSettingsView(APIClient &api, const QString &workspac
     connect(m_loadMore, &QPushButton::clicked, this,
             [this] { QCoro::connect(m_model.loadMore(), this, [] {}); });
     connect(m_restore, &QPushButton::clicked, this, [this] {
-        QCoro::connect(m_model.runBulk(QStringLiteral("restore"), QStringLiteral("Restored")),
-                       this, [] {});
+        QCoro::connect(m_model.runBulk(QStringLiteral("restore"), QStringLiteral("Restored")), this,
+                       [] {});
     });
     connect(m_purge, &QPushButton::clicked, this, &ArchiveSettingsView::openPurgeSheet);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
@@ -218,8 +218,7 @@ ArchiveSettingsView::ArchiveSettingsView(APIClient &api, const QString &workspac
             &ArchiveSettingsView::rebuildChips);
     connect(&m_model, &ArchiveViewModel::selectionChanged, this,
             &ArchiveSettingsView::refreshSelection);
-    connect(&m_model, &ArchiveViewModel::statusChanged, this,
-            &ArchiveSettingsView::refreshStatus);
+    connect(&m_model, &ArchiveViewModel::statusChanged, this, &ArchiveSettingsView::refreshStatus);
     rebuildChips();
     rebuildList();
     refreshIcons();
@@ -314,9 +313,8 @@ void ArchiveSettingsView::rebuildList()
     m_syncingSelection = false;
     // As tall as the rows, within the list's bounds.
     const int frame = 2 * m_list->frameWidth();
-    m_list->setFixedHeight(
-        std::clamp(int(m_model.rows().size()) * rowHeight + frame, listMinimumHeight,
-                   listMaximumHeight));
+    m_list->setFixedHeight(std::clamp(int(m_model.rows().size()) * rowHeight + frame,
+                                      listMinimumHeight, listMaximumHeight));
     refreshSelection();
 }
 

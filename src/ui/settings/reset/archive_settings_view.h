@@ -25,9 +25,8 @@ class ArchiveSettingsView final : public QWidget
 public:
     static constexpr int pageSize = 50;
 
-    ArchiveSettingsView(APIClient &api, const QString &workspaceId,
-                        const TallowinKit::Clock &clock, ShimmerClock &shimmer,
-                        QWidget *parent = nullptr);
+    ArchiveSettingsView(APIClient &api, const QString &workspaceId, const TallowinKit::Clock &clock,
+                        ShimmerClock &shimmer, QWidget *parent = nullptr);
 
     ArchiveViewModel &model() { return m_model; }
     // The permanent-delete confirmation while it is shown.

@@ -172,11 +172,11 @@ QCoro::Task<> ArchiveViewModel::runBulk(QString action, QString doneVerb)
     setBusy(true);
     setError(std::nullopt);
     setLastResult(std::nullopt);
-    const APIRequest request = APIRequest::withJson(
-        HTTPMethod::Post,
-        TallowinKit::workspacePath(m_workspaceId) + QStringLiteral("/objects/")
-            + TallowinKit::pathSegment(action),
-        QJsonObject {{QStringLiteral("ids"), ids}});
+    const APIRequest request
+        = APIRequest::withJson(HTTPMethod::Post,
+                               TallowinKit::workspacePath(m_workspaceId)
+                                   + QStringLiteral("/objects/") + TallowinKit::pathSegment(action),
+                               QJsonObject {{QStringLiteral("ids"), ids}});
     APIResult<ArchiveBulkResultDTO> result
         = co_await m_api.requestData<ArchiveBulkResultDTO>(request);
     if (!self)
