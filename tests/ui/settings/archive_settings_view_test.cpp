@@ -256,6 +256,21 @@ TEST_F(ArchivePaneTest, anEmptyArchiveSaysSoWithNoChipsAndNoSelectedGroup)
     EXPECT_FALSE(view->list()->isVisibleTo(view));
 }
 
+TEST_F(ArchivePaneTest, loadMoreAppearsAfterAFullPageAndGoesWithAnEmptyOne)
+{
+    for (int i = 0; i < 50; ++i)
+        archived("note", QString("Note %1").arg(i));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    auto *loadMore = child<QPushButton>("settings.archiveLoadMore");
+    ASSERT_TRUE(loadMore->isVisibleTo(view));
+    EXPECT_EQ(loadMore->text(), "Load more");
+    QTest::mouseClick(loadMore, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !loadMore->isVisibleTo(view); }));
+    EXPECT_EQ(view->list()->count(), 50);
+    EXPECT_FALSE(child<QWidget>("settings.archiveError")->isVisibleTo(view));
+}
+
 TEST_F(ArchivePaneTest, rowsShowTheirAgeAndTheChipsFilterThem)
 {
     const QString note = archived("note", "Old note");
