@@ -37,6 +37,8 @@ void registerArchiveRoutes(LocalCloudServer &server);
 void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);
 void registerDeviceRoutes(LocalCloudServer &server);
+// The signed-in user's account deletion.
+void registerAccountDeletionRoutes(LocalCloudServer &server);
 // Community personas and the users' public handles.
 void registerCommunityRoutes(LocalCloudServer &server);
 void registerHostedProjectRoutes(LocalCloudServer &server);
