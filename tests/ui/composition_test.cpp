@@ -184,6 +184,7 @@
 #include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/settings/account_settings_view.h"
 #include "ui/settings/developer_settings_view.h"
 #include "ui/settings/reset/archive_settings_view.h"
 #include "ui/settings/settings_panes.h"
@@ -1667,6 +1668,14 @@ const std::vector<CompositionSlot> &compositionSlots()
             // The Working style pane over the program's decision profile.
             {"settings.profile", Scope::Application, Filled {},
              [](TallowinApp &a) { return a.ui().settingsPanes().profile.isInstalled(); }},
+            // The Account pane over the program's session and client.
+            {"settings.account", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 if (!a.ui().settingsPanes().account.isInstalled())
+                     return false;
+                 std::unique_ptr<QWidget> made(a.ui().settingsPanes().account(nullptr));
+                 return qobject_cast<AccountSettingsView *>(made.get()) != nullptr;
+             }},
             // The Connections pane: the selected workspace's sources list, under the failure of
             // the bootstrap's provisioning.
             {"settings.sourcesView", Scope::Application, Filled {},

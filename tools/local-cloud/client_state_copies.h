@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace LocalCloud {
 
 // Each device's stored client state (the last body put, kept verbatim) per user, and every
@@ -21,6 +23,9 @@ struct ClientStateCopies
     // user id -> device id -> the last body put
     QHash<QString, QHash<QString, QByteArray>> stateByUser;
     QList<Report> reports;
+    // Hook: runs on each client-state put, before its body is stored.
+    std::function<void(const QString &userId, const QString &deviceId, const QByteArray &body)>
+        onPut = [](const QString &, const QString &, const QByteArray &) {};
 };
 
 } // namespace LocalCloud

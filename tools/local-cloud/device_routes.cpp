@@ -82,8 +82,10 @@ HttpResponse writeClientState(CloudState &state, const HttpRequest &request, con
 {
     if (!request.jsonBody())
         return badRequest(request, QStringLiteral("The client state is a JSON object."));
-    state.area<ClientStateCopies>().stateByUser[caller.userId].insert(
-        request.param(QStringLiteral("device")), request.body);
+    ClientStateCopies &copies = state.area<ClientStateCopies>();
+    const QString device = request.param(QStringLiteral("device"));
+    copies.onPut(caller.userId, device, request.body);
+    copies.stateByUser[caller.userId].insert(device, request.body);
     return ok(request, QJsonObject {{QStringLiteral("updated_at"), state.timestamp()}});
 }
 

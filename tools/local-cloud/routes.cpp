@@ -27,6 +27,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);
     registerDeviceRoutes(server);
+    registerAccountDeletionRoutes(server);
     registerCommunityRoutes(server);
     registerHostedProjectRoutes(server);
     registerAuthRoutes(server);

@@ -40,6 +40,8 @@ HttpResponse listArchivedObjects(CloudState &state, const HttpRequest &request,
 void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);
 void registerDeviceRoutes(LocalCloudServer &server);
+// The signed-in user's account deletion.
+void registerAccountDeletionRoutes(LocalCloudServer &server);
 // Community personas and the users' public handles.
 void registerCommunityRoutes(LocalCloudServer &server);
 void registerHostedProjectRoutes(LocalCloudServer &server);

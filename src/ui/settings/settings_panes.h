@@ -43,8 +43,8 @@ struct SettingsPaneHooks
     Hook<QWidget *(QWidget *parent)> reset;
     // The General pane's hosting group; by default nothing shows.
     Hook<QWidget *(QWidget *parent)> hostingGroup;
-    // The Account pane's hosted projects, added below whatever the account pane shows; by
-    // default nothing shows.
+    // The Account pane's hosted projects, which the pane places while signed in (below a plain
+    // pane's text otherwise); by default nothing shows.
     Hook<QWidget *(QWidget *parent)> hostedProjects;
     // The Connections pane's list of connected AI tools.
     Hook<QWidget *(QWidget *parent)> sourcesView;

@@ -100,6 +100,7 @@
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/child_board_purge_dialog.h"
+#include "ui/settings/account_settings_view.h"
 #include "ui/settings/reset/archive_settings_view.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
@@ -359,6 +360,14 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui->settingsPanes().profile = [this](QWidget *parent) -> QWidget * {
         return new DecisionProfileSettingsView(
             {m_context->memory().userProfile, m_context->notificationHub(), m_ui->dialogs()},
+            parent);
+    };
+    // The Account pane over the program's session and client, with the hosted projects' hook.
+    m_ui->settingsPanes().account = [this](QWidget *parent) -> QWidget * {
+        SettingsPaneHooks *hooks = &m_ui->settingsPanes();
+        return new AccountSettingsView(
+            {m_context->signIn().session, &m_context->signIn().api, m_ui->helpLinks(),
+             m_ui->dialogs(), [hooks](QWidget *slot) { return hooks->hostedProjects(slot); }},
             parent);
     };
     // The settings over the program's preferences, update check and credentials; the panes of
