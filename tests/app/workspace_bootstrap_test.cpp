@@ -91,6 +91,7 @@ const QStringList buildingSteps {"yield once",
                                  "refresh Sources",
                                  "verify the connected tools",
                                  "set the workspace role",
+                                 "prune the workspace's API keys",
                                  "set the approvals workspace",
                                  "record the managed folder",
                                  "set the last sync time"};
