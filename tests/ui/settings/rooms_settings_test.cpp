@@ -397,6 +397,28 @@ TEST_F(RoomsSettingsScreen, AnOwnerTypesThePhraseAndTheSheetClosesOnTheReport)
     shoot(*shown, "90c-rooms-settings-report");
 }
 
+TEST_F(RoomsSettingsScreen, WhileTheRunGoesTheSheetStaysWithItsConfirmOffAndTheResetWaits)
+{
+    const QString launch = room("Launch");
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    stand.cloud->faults().add(Fault::held(gate).on("DELETE", roomPath(launch)));
+    auto shown = view(WorkspaceRole::Owner);
+    QTest::mouseClick(shown->deleteAllButton(), Qt::LeftButton);
+    QPointer<TypedConfirmSheet> sheet = shown->deleteAllSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->field(), "delete all rooms");
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return deletes() == 1; }));
+    EXPECT_TRUE(sheet && sheet->isVisible());
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    EXPECT_FALSE(shown->resetButton()->isEnabled());
+    EXPECT_FALSE(shown->deleteAllButton()->isEnabled());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !sheet && !shown->model().isBusy(); }));
+    EXPECT_TRUE(shown->resetButton()->isEnabled());
+    EXPECT_EQ(shown->statusLine()->text(), "Deleted 1 room and 0 tasks.");
+}
+
 TEST_F(RoomsSettingsScreen, CancelClosesTheSheetAndDeletesNothing)
 {
     room("Launch");

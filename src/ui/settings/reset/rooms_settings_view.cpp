@@ -3,7 +3,6 @@
 #include "api/api_client.h"
 #include "models/rooms_settings_model.h"
 #include "rooms/work_packages_service.h"
-#include "teams/recipe_store.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/settings_primitives.h"
@@ -48,7 +47,6 @@ RoomsSettingsView::RoomsSettingsView(APIClient &api, QString workspaceId,
     : QWidget(parent)
     , m_rooms(std::make_unique<APIWorkPackagesService>(api, std::move(workspaceId)))
     , m_model(std::make_unique<RoomsSettingsModel>(*m_rooms, recipes, defaults, capabilities))
-    , m_recipes(recipes)
 {
     setObjectName(QStringLiteral("settings.rooms"));
     auto *outer = new QVBoxLayout(this);

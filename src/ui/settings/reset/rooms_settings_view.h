@@ -26,6 +26,7 @@ class RoomsSettingsView final : public QWidget
 {
     Q_OBJECT
 public:
+    // The layouts are forgotten in `defaults`; the room-team bindings in `recipes`.
     RoomsSettingsView(APIClient &api, QString workspaceId, WorkspaceCapabilities capabilities,
                       bool embedded, RecipeStore &recipes, UserDefaults &defaults,
                       QWidget *parent = nullptr);
@@ -57,7 +58,6 @@ private:
 
     const std::unique_ptr<WorkPackagesService> m_rooms;
     const std::unique_ptr<RoomsSettingsModel> m_model;
-    RecipeStore &m_recipes;
     QPushButton *m_reset = nullptr;
     QPushButton *m_deleteAll = nullptr;
     TWText *m_bindings = nullptr;
