@@ -148,9 +148,9 @@ protected:
     BoardObjects &board() { return state().area<BoardObjects>(); }
     QString room(const QString &name, const QString &parent = {})
     {
-        BoardObjects::NewWorkPackage spec {name + " objective", name};
-        spec.parentId = parent;
-        return board().createWorkPackage(state(), stand.ws, spec).value("id").toString();
+        BoardObjects::NewWorkPackage seed {name + " objective", name};
+        seed.parentId = parent;
+        return board().createWorkPackage(state(), stand.ws, seed).value("id").toString();
     }
     void addTasks(const QString &roomId, int count)
     {
