@@ -26,6 +26,11 @@ QString apiErrorMessage(const APIError &error)
     return SettingsTexts::somethingWentWrong;
 }
 
+QString countedNoun(qint64 count, const QString &noun)
+{
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
 QString shortRelativeAgeText(const std::optional<QString> &timestamp, const QString &fallback,
                              const QDateTime &now)
 {

@@ -25,5 +25,8 @@ template<typename Error> QString apiErrorMessage(const Error &)
 // The compact age of a server timestamp at `now`: "just now" under a minute (and for a time in
 // the future), then "5m ago", "3h ago", "2d ago", "4mo ago" (30-day months), "1y ago" (360-day
 // years); `fallback` for no timestamp or one that is not an ISO 8601 internet date-time.
+// "1 room", "3 rooms": the count and the noun, with a plain "s" for any count but one.
+QString countedNoun(qint64 count, const QString &noun);
+
 QString shortRelativeAgeText(const std::optional<QString> &timestamp, const QString &fallback,
                              const QDateTime &now);

@@ -40,8 +40,7 @@ QString chipLabel(const QString &type)
 // "Delete 1 item", "Delete 2 items".
 QString purgeLabel(qsizetype count)
 {
-    return QStringLiteral("Delete ") + QString::number(count) + QStringLiteral(" item")
-        + (count == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Delete ") + countedNoun(count, QStringLiteral("item"));
 }
 
 // The triangle and a caption in the danger colour.

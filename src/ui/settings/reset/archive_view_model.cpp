@@ -1,6 +1,7 @@
 #include "archive_view_model.h"
 
 #include "api/api_client.h"
+#include "app/settings/settings_texts.h"
 #include "coordination/board/work_package_records.h"
 #include "memory/memory_records.h"
 #include "tallowin_kit/url_encoding.h"
@@ -19,12 +20,6 @@ const QString loadMoreFailedText = QStringLiteral("Couldn't load more.");
 QString bulkFailedText(const QString &action)
 {
     return QStringLiteral("Couldn't ") + action + QStringLiteral(" the selected items.");
-}
-
-// "1 item", "3 items"; "1 fact", "2 facts".
-QString counted(qint64 count, const QString &noun)
-{
-    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
@@ -205,7 +200,7 @@ QString ArchiveViewModel::bulkResultText(const ArchiveBulkResultDTO &result,
     const qint64 count = result.changed.value_or(result.deleted.value_or(0));
     const QList<ArchiveItemResultDTO> failures = result.failures();
     if (failures.isEmpty())
-        return doneVerb + u' ' + counted(count, QStringLiteral("item")) + u'.';
+        return doneVerb + u' ' + countedNoun(count, QStringLiteral("item")) + u'.';
     QString text = doneVerb + u' ' + QString::number(count) + QStringLiteral(" of ")
         + QString::number(result.total) + u'.';
     const qint64 conflicts
@@ -213,7 +208,7 @@ QString ArchiveViewModel::bulkResultText(const ArchiveBulkResultDTO &result,
               return item.reason == QStringLiteral("fact_key_conflict");
           });
     if (conflicts > 0)
-        text += u' ' + counted(conflicts, QStringLiteral("fact"))
+        text += u' ' + countedNoun(conflicts, QStringLiteral("fact"))
             + QStringLiteral(" couldn't be restored — the key is in use by a newer fact.");
     else
         text += u' ' + QString::number(failures.size()) + QStringLiteral(" couldn't be done.");

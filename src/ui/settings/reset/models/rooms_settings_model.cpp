@@ -1,6 +1,7 @@
 #include "rooms_settings_model.h"
 
 #include "api/api_error.h"
+#include "app/settings/settings_texts.h"
 #include "foundation/user_defaults.h"
 #include "rooms/room_layout_state.h"
 #include "rooms/rooms_nav.h"
@@ -11,16 +12,6 @@
 #include <QPointer>
 
 #include <algorithm>
-
-namespace {
-
-QString counted(qint64 count, const QString &noun)
-{
-    return QString::number(count) + QLatin1Char(' ') + noun
-        + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
-} // namespace
 
 namespace RoomsSettingsTexts {
 
@@ -76,15 +67,15 @@ QString failureSummary(const QList<RoomDeleteFailure> &failures)
 
 QString deletedStatus(int rooms, qint64 tasks)
 {
-    return QStringLiteral("Deleted ") + counted(rooms, QStringLiteral("room"))
-        + QStringLiteral(" and ") + counted(tasks, QStringLiteral("task")) + QLatin1Char('.');
+    return QStringLiteral("Deleted ") + countedNoun(rooms, QStringLiteral("room"))
+        + QStringLiteral(" and ") + countedNoun(tasks, QStringLiteral("task")) + QLatin1Char('.');
 }
 
 QString clearedStatus(int bindings)
 {
     if (bindings < 1)
         return QStringLiteral("No room settings to clear.");
-    return QStringLiteral("Cleared ") + counted(bindings, QStringLiteral("room team binding"))
+    return QStringLiteral("Cleared ") + countedNoun(bindings, QStringLiteral("room team binding"))
         + QStringLiteral(" and all layouts.");
 }
 
@@ -92,7 +83,7 @@ QString bindingsCaption(int bindings)
 {
     if (bindings == 0)
         return QStringLiteral("No rooms bound to a team");
-    return counted(bindings, QStringLiteral("room")) + QStringLiteral(" bound to a team");
+    return countedNoun(bindings, QStringLiteral("room")) + QStringLiteral(" bound to a team");
 }
 
 QString roomsCaption(bool loading, int rooms)
@@ -101,7 +92,7 @@ QString roomsCaption(bool loading, int rooms)
         return QStringLiteral("Loading…");
     if (rooms == 0)
         return QStringLiteral("No rooms in this workspace");
-    return counted(rooms, QStringLiteral("room"));
+    return countedNoun(rooms, QStringLiteral("room"));
 }
 
 std::optional<QString> ownerNote(WorkspaceRole role)
@@ -114,8 +105,8 @@ std::optional<QString> ownerNote(WorkspaceRole role)
 
 QString deleteAllMessage(int rooms)
 {
-    return QStringLiteral("This permanently deletes all ") + counted(rooms, QStringLiteral("room"))
-        + QStringLiteral(" currently in the ")
+    return QStringLiteral("This permanently deletes all ")
+        + countedNoun(rooms, QStringLiteral("room")) + QStringLiteral(" currently in the ")
         + QStringLiteral("sidebar, including every task, link, and message inside them. Archived "
                          "rooms are left alone — ")
         + QStringLiteral("delete those from Settings → Archive. Deployed teams, agents, and "
@@ -125,7 +116,7 @@ QString deleteAllMessage(int rooms)
 
 QString deleteAllConfirmLabel(int rooms)
 {
-    return QStringLiteral("Delete ") + counted(rooms, QStringLiteral("room"));
+    return QStringLiteral("Delete ") + countedNoun(rooms, QStringLiteral("room"));
 }
 
 } // namespace RoomsSettingsTexts
