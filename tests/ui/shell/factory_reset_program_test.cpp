@@ -12,6 +12,7 @@
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/quit_sequence.h"
 #include "app/reset/live_factory_reset.h"
 #include "app/reset/relaunch.h"
 #include "app/sources_models.h"
@@ -167,6 +168,9 @@ TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
 {
     TestSupport::LogLines lines("[reset]");
     std::unique_ptr<FactoryResetRunner> runner = liveRunner();
+    bool terminated = false;
+    QObject::connect(&app->delegate().quitSequence(), &QuitSequence::terminated, runner.get(),
+                     [&] { terminated = true; });
     const int putsBefore = clientStatePuts();
     std::optional<int> putsAtSignOut;
     QObject::connect(&context().signIn().session, &SessionController::stateChanged, runner.get(),
@@ -198,6 +202,10 @@ TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
     EXPECT_EQ(waiters, 1);
     EXPECT_TRUE(TestSupport::waitUntil([] { return relaunchInProgress(); }));
     EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return terminated; }, 30s));
+    // The old instance goes as it would at its exit.
+    runner.reset();
+    app.reset();
     EXPECT_FALSE(QFileInfo::exists(data)) << "the quit wrote nothing into the data folder";
     EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/defaults.conf"));
 }
