@@ -25,7 +25,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -59,15 +61,17 @@ QCoro::Task<> signOutInPlace(QPointer<SessionController> session)
         co_await session->signOut();
 }
 
-// Removes one entry that is not a folder; its failure as the person reads it.
+// Removes one file, link or empty folder; its failure as the person reads it.
 std::optional<QString> removeEntry(const QString &path, bool folder)
 {
     const QByteArray native = QFile::encodeName(path);
-    if ((folder ? ::rmdir(native.constData()) : ::unlink(native.constData())) == 0
-        || errno == ENOENT)
+    if ((folder ? ::rmdir(native.constData()) : ::unlink(native.constData())) == 0)
+        return std::nullopt;
+    const int failure = errno;
+    if (failure == ENOENT)
         return std::nullopt;
     return QStringLiteral("%1 couldn't be removed: %2")
-        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(failure)));
 }
 
 } // namespace
@@ -146,7 +150,11 @@ FactoryResetDependencies FactoryResetDependencies::live(SourcesModels &sources,
     deps.purgeApplicationSupport
         = [] { return removeDataFolder(AppPaths::applicationSupportPath()); };
     deps.purgeUserDefaults = [app] { app->defaults().clear(); };
-    deps.relaunch = [relaunch = std::move(relaunch)] {
+    // One waiter per process: a second "Restart now" would start a second instance.
+    auto asked = std::make_shared<bool>(false);
+    deps.relaunch = [relaunch = std::move(relaunch), asked] {
+        if (std::exchange(*asked, true))
+            return;
         if (!relaunch.startWaiter())
             qCWarning(lcShell) << "[relaunch] the waiter could not be started";
         QPointer<QuitSequence> quit = relaunch.quit;

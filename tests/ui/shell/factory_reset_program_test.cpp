@@ -200,6 +200,8 @@ TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
     EXPECT_FALSE(QFileInfo::exists(data));
     EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/defaults.conf"));
     EXPECT_EQ(waiters, 1);
+    runner->restartAfterReview();
+    EXPECT_EQ(waiters, 1) << "a second restart asked for starts no second instance";
     EXPECT_TRUE(TestSupport::waitUntil([] { return relaunchInProgress(); }));
     EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return terminated; }, 30s));
