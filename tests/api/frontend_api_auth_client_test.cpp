@@ -218,6 +218,21 @@ TEST_F(FrontendApiClient, loadsAsANativeClientAndKeepsTheRotatedTokenInTheKeyrin
     EXPECT_EQ(cloud->received().last().header("authorization"), first);
 }
 
+TEST_F(FrontendApiClient, clearingItsKeyringItemsForgetsTheClientToo)
+{
+    auto client = loadedClient();
+    ASSERT_EQ(keyring.find(service, FrontendApiAuthClient::clientTokenAccount).status, 0);
+    ASSERT_EQ(keyring.add(service, "other-account", "item", "x"), 0);
+
+    client->clearKeychainItems();
+    EXPECT_EQ(keyring.find(service, FrontendApiAuthClient::clientTokenAccount).status,
+              KeyringStatus::itemNotFound);
+    EXPECT_EQ(keyring.find(service, "other-account").status, KeyringStatus::itemNotFound);
+    runTask(client->createSignIn(QStringLiteral("ann@example.com")));
+    EXPECT_TRUE(cloud->received().last().header("authorization").isEmpty())
+        << "the forgotten token is not sent again";
+}
+
 TEST_F(FrontendApiClient, aPasswordSignInGivesTheUserAndABearerTheCloudAccepts)
 {
     auto client = loadedClient();

@@ -1,5 +1,6 @@
 #include "foundation/user_defaults.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -49,6 +50,29 @@ TEST(UserDefaultsTest, ValuesSurviveANewInstanceWithTheirTypes)
         reopened.keys(QStringLiteral("tallowin.prefs.")),
         (QStringList {QStringLiteral("tallowin.prefs.count"), QStringLiteral("tallowin.prefs.flag"),
                       QStringLiteral("tallowin.prefs.list")}));
+}
+
+TEST(UserDefaultsTest, ClearingRemovesEveryKeyAndTheFileButKeepsTheRegisteredDefaults)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("defaults.conf"));
+    const QString flag = QStringLiteral("tallowin.prefs.appManagedDelivery");
+    {
+        UserDefaults defaults(file);
+        defaults.registerDefaults({{flag, true}});
+        defaults.setValue(flag, false);
+        defaults.setValue(QStringLiteral("org.example.other"), 7);
+        defaults.sync();
+        ASSERT_TRUE(QFile::exists(file));
+
+        defaults.clear();
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_TRUE(defaults.keys().isEmpty());
+        EXPECT_TRUE(defaults.boolValue(flag)) << "the registered default reads again";
+    }
+    EXPECT_FALSE(QFile::exists(file)) << "nothing is written back when the object goes";
+    EXPECT_TRUE(UserDefaults(file).keys().isEmpty());
 }
 
 // What reads the raw value (the client-state capture) sees the stored type after a restart, not
