@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QObject>
+
+class RoomsSettingsModel : public QObject
+{
+    Q_OBJECT
+};
