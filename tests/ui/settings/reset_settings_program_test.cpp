@@ -24,6 +24,7 @@
 #include "ui/settings/reset/rooms_settings_view.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
+#include "ui/settings/typed_confirm_sheet.h"
 #include "ui/settings/workspace_settings_view.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
@@ -33,6 +34,8 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,14 +53,16 @@ const QString onboardingArmed
 class ResetProgram : public testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { start(QStringLiteral("owner")); }
+
+    void start(const QString &role)
     {
+        app.reset();
         cloud = LocalCloudServer::start();
         ASSERT_TRUE(cloud);
         ws = TestSupport::seedSelectedWorkspace(*cloud, {});
         ASSERT_TRUE(TestSupport::preparePastWelcome());
-        cloud->state().workspace(ws)->roles.insert(LocalCloudServer::developmentUser.id,
-                                                   QStringLiteral("owner"));
+        cloud->state().workspace(ws)->roles.insert(LocalCloudServer::developmentUser.id, role);
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
         window()->resize(1180, 900);
@@ -109,11 +114,70 @@ TEST_F(ResetProgram, TheResetSectionShowsEveryBlockInOrder)
     EXPECT_LT(pane->rooms()->mapTo(pane, QPoint()).y(),
               pane->factoryReset()->mapTo(pane, QPoint()).y());
     EXPECT_EQ(pane->findChild<TWText *>("settings.factoryResetUnavailable"), nullptr);
-    EXPECT_TRUE(
-        pane->factoryReset()->confirmMessage(true, QString("Harbour")).contains("“Harbour”"));
+    const auto isSheet
+        = [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; };
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-pane", window(), isSheet);
+    auto *frame = pane->findChild<SettingsPane *>();
+    ASSERT_TRUE(frame && frame->scrollArea());
+    QScrollBar *scroll = frame->scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-pane-factory-reset",
+                                         window(), isSheet);
 
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-pane", window(),
+    // The confirmation names the selected workspace; Cancel changes nothing.
+    FactoryResetView *reset = pane->factoryReset();
+    QTest::mouseClick(reset->resetButton(), Qt::LeftButton);
+    TypedConfirmSheet *sheet = reset->confirmSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    auto *message = sheet->findChild<TWText *>("settings.typedConfirmMessage");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->text().contains("It also schedules the workspace “Harbour” for deletion"))
+        << message->text().toStdString();
+    QTest::keyClicks(sheet->field(), "reset");
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-confirm", window(), isSheet);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !reset->confirmSheet(); }));
+    EXPECT_TRUE(reset->resetButton()->isEnabled());
+    EXPECT_FALSE(reset->outcomeBlock()->isVisible());
+    EXPECT_EQ(app->context().selectedWorkspaceId(), ws);
+}
+
+TEST_F(ResetProgram, AMembersResetThatWouldDeleteTheWorkspaceStopsWithNothingChanged)
+{
+    start(QStringLiteral("member"));
+    ResetSettingsView *pane = openResetSection();
+    ASSERT_TRUE(pane && pane->factoryReset());
+    UserDefaults &defaults = app->context().defaults();
+    const QString kept = QStringLiteral("tallowin.settings.lastSection");
+    ASSERT_TRUE(defaults.contains(kept));
+    FactoryResetView *reset = pane->factoryReset();
+    QTest::mouseClick(reset->resetButton(), Qt::LeftButton);
+    TypedConfirmSheet *sheet = reset->confirmSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->field(), "reset everything");
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return reset->outcomeBlock()->isVisible(); }, 30s));
+
+    EXPECT_EQ(reset->outcomeLabel()->text(),
+              "Reset stopped — nothing on this computer was changed.");
+    ASSERT_EQ(reset->warningLabels().size(), 1);
+    EXPECT_TRUE(reset->warningLabels().first()->text().startsWith(
+        "The workspace couldn't be deleted on the server, so nothing on this computer was "
+        "changed. "));
+    EXPECT_FALSE(cloud->state().workspace(ws)->pendingDeleteAt);
+    EXPECT_EQ(app->context().selectedWorkspaceId(), ws);
+    EXPECT_EQ(app->context().signIn().session.state().kind, AuthState::Kind::SignedIn);
+    EXPECT_TRUE(defaults.contains(kept));
+    auto *frame = pane->findChild<SettingsPane *>();
+    ASSERT_TRUE(frame && frame->scrollArea());
+    QScrollBar *scroll = frame->scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-pane-aborted", window(),
                                          [](const QWidget *) { return false; });
+
+    QTest::mouseClick(reset->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(reset->outcomeBlock()->isVisible());
+    EXPECT_TRUE(reset->warningLabels().isEmpty());
 }
 
 TEST_F(ResetProgram, RunOnboardingArmsTheGuidesAndOpensSetupEachTimeItIsPressed)
