@@ -101,7 +101,9 @@ protected:
     void save(const QString &name)
     {
         TestSupport::saveInBothSchemes(theme, "90b-factory-reset-" + name, [this](ColorScheme) {
-            view->resize(720, view->sizeHint().height());
+            view->resize(720,
+                         view->hasHeightForWidth() ? view->heightForWidth(720)
+                                                   : view->sizeHint().height());
             TestSupport::processEventsFor(std::chrono::milliseconds(100));
             return view->grab();
         });
