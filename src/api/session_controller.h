@@ -50,6 +50,7 @@ class KeychainTokenStore final : public TokenStore
 public:
     static inline const QString developmentServiceId
         = QStringLiteral("com.tallowin.session.v1.dev");
+    static inline const QString productionServiceId = QStringLiteral("com.tallowin.session.v1");
 
     explicit KeychainTokenStore(QString serviceId = developmentServiceId,
                                 std::optional<QString> accessGroup = std::nullopt)

@@ -6,6 +6,7 @@
 #include "coordination/live_agent_ledger.h"
 #include "foundation/app_paths.h"
 #include "foundation/snapshot_file.h"
+#include "reset/relaunch.h"
 #include "shell_logging.h"
 
 #include <QCoroSignal>
@@ -118,8 +119,14 @@ QuitSequence::Reply QuitSequence::applicationShouldTerminate(bool mayAsk)
     // An unattended request that came while the alert was up has quit already.
     if (m_quitting)
         return Reply::TerminateLater;
-    snapshotInterruptedWork(m_clock.now());
-    LiveAgentLedger::clearAll();
+    // A relaunch after a factory reset leaves nothing behind in the purged data folder: the new
+    // instance starts from a fresh install, so no interrupted-work snapshot is written and the
+    // ledgers' folder is not made again.
+    if (!relaunchInProgress()) {
+        snapshotInterruptedWork(m_clock.now());
+        LiveAgentLedger::clearAll();
+    }
+    // Only removes the crash sentinel's files and stops its writes.
     m_collaborators.markCleanExit();
     m_quitting = true;
     Q_EMIT isQuittingChanged();
@@ -134,7 +141,7 @@ QuitSequence::Reply QuitSequence::applicationShouldTerminate(bool mayAsk)
 
 bool QuitSequence::confirmQuitWithLiveAgents()
 {
-    if (m_skipConfirmation)
+    if (m_skipConfirmation || relaunchInProgress())
         return true;
     const QStringList working = m_collaborators.workingAgentIds();
     if (working.isEmpty())

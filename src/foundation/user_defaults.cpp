@@ -1,5 +1,7 @@
 #include "user_defaults.h"
 
+#include <QFile>
+
 namespace {
 
 // The settings file keeps numbers and booleans as text: beside each such value it records the
@@ -180,4 +182,11 @@ QStringList UserDefaults::keys(const QString &prefix) const
 void UserDefaults::sync()
 {
     m_settings->sync();
+}
+
+void UserDefaults::clear()
+{
+    m_settings->clear();
+    m_settings->sync();
+    QFile::remove(m_settings->fileName());
 }

@@ -38,6 +38,9 @@ public:
     // Every stored key under a prefix ("tallowin.prefs."), sorted.
     QStringList keys(const QString &prefix = {}) const;
     void sync();
+    // Removes every stored key and the settings file itself; registered defaults stay. Emits
+    // nothing: it serves a reset that leaves the whole state behind.
+    void clear();
 
 Q_SIGNALS:
     void changed(const QString &key);

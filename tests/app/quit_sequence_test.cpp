@@ -2,12 +2,16 @@
 #include "agents/agent_working_state.h"
 #include "agents/terminal/terminal_pane_registry.h"
 #include "app/quit_sequence.h"
+#include "app/reset/relaunch.h"
 #include "coordination/interrupted_work_store.h"
 #include "coordination/live_agent_ledger.h"
+#include "foundation/app_paths.h"
 #include "manual_clock.h"
 #include "task_runner.h"
+#include "test_environment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,6 +84,18 @@ void writeLedger(const QString &fileName, const QByteArray &bytes)
     QFile file(QDir(LiveAgentLedger::directory()).filePath(fileName));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Every file and folder below the root, sorted.
+QStringList entriesBelow(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    entries.sort();
+    return entries;
 }
 
 QByteArray ledger(int schemaVersion, const QStringList &agentIds)
@@ -178,6 +194,29 @@ TEST(QuitSequenceTest, EndsEveryPaneAfterMarkingACleanExit)
     quit.requestQuit();
     EXPECT_EQ(recorder.terminations, 2) << "a second request while quitting ends it again";
     EXPECT_EQ(recorder.calls.size(), 3) << "without running the sequence twice";
+}
+
+TEST(QuitSequenceTest, AQuitAfterAFactoryResetWritesNoFile)
+{
+    TestSupport::ManualClock clock;
+    AppShellHooks hooks;
+    Recorder recorder;
+    recorder.clock = &clock;
+    recorder.panes.live = {QStringLiteral("claude")};
+    recorder.working.working = {QStringLiteral("claude")};
+    QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
+    writeLedger(QStringLiteral("ws_1.json"), ledger(1, {QStringLiteral("claude")}));
+    // What the reset's purge leaves: no data folder at all.
+    ASSERT_TRUE(QDir(AppPaths::applicationSupportPath()).removeRecursively());
+    const QStringList before = entriesBelow(TestSupport::testHome());
+    setRelaunchInProgress(true);
+
+    quit.requestQuit();
+    setRelaunchInProgress(false);
+    EXPECT_FALSE(recorder.shown) << "a relaunch never asks";
+    EXPECT_EQ(recorder.terminations, 1);
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::applicationSupportPath()));
+    EXPECT_EQ(entriesBelow(TestSupport::testHome()), before);
 }
 
 TEST(QuitSequenceTest, LedgersBecomeOwnerOnlyInterruptedWorkSnapshots)

@@ -566,6 +566,17 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return !dynamic_cast<NullSettingsAPI *>(&a.context().settings().api());
              }},
+            // The main window's factory reset runner, over the program's live steps.
+            {"detail.factoryResetRunner", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 const FactoryResetDependencies &d = a.factoryResetRunner().deps();
+                 return d.disconnectExternalClients.isInstalled()
+                     && d.deleteRemoteWorkspace.isInstalled() && d.stopLiveServices.isInstalled()
+                     && d.signOut.isInstalled() && d.purgeKeychain.isInstalled()
+                     && d.purgeApplicationSupport.isInstalled()
+                     && d.purgeUserDefaults.isInstalled() && d.relaunch.isInstalled()
+                     && &a.factoryResetRunner() == &a.factoryResetRunner();
+             }},
             // The AI tools' installer engine: the four installers and the planning context.
             {"context.installerEngine", Scope::Application, Filled {},
              [](TallowinApp &a) {

@@ -607,6 +607,12 @@ QCoro::Task<HostedAuthClient::TokenResult> FrontendApiAuthClient::sessionToken(T
     co_return TokenResult {TokenResult::Outcome::Token, token};
 }
 
+void FrontendApiAuthClient::clearKeychainItems()
+{
+    m_keyring.removeAll(m_configuration.keychainService);
+    m_clientToken.clear();
+}
+
 QCoro::Task<bool> FrontendApiAuthClient::signOut()
 {
     m_emailLinkSignIn.reset();

@@ -60,6 +60,8 @@ public:
     std::optional<User> currentUser() const override { return m_user; }
     bool isLoaded() const override { return m_loaded; }
     QCoro::Task<bool> signOut() override;
+    // Deletes every item of the client's keyring service and forgets the client token held.
+    void clearKeychainItems();
     QCoro::Task<TokenResult> sessionToken(TokenOptions options) override;
     bool eventsEnded() const override { return false; }
 

@@ -11,7 +11,12 @@
 #include <memory>
 #include <optional>
 
+class AppContext;
 class DispatchTelemetrySink;
+class SessionController;
+class SourcesModels;
+class WorkspaceSession;
+struct FactoryResetRelaunch;
 
 // What each step of a factory reset does, one callback per step. A step that can fail answers
 // the failure's user-facing description (none on success); every hook does nothing until the
@@ -31,6 +36,13 @@ struct FactoryResetDependencies
     Hook<std::optional<QString>()> purgeApplicationSupport;
     Hook<void()> purgeUserDefaults;
     Hook<void()> relaunch;
+
+    // The program's steps over its services: the AI tools of the selected workspace's sources,
+    // the workspace list and the sign-in (both followed weakly), the context's live services and
+    // keyring, and the relaunch (live_factory_reset.h).
+    static FactoryResetDependencies live(SourcesModels &sources, WorkspaceSession *workspaces,
+                                         AppContext &context, SessionController *session,
+                                         FactoryResetRelaunch relaunch);
 };
 
 // Runs a factory reset plan one step at a time on the main thread, reports the step under way,

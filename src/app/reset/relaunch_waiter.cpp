@@ -1,5 +1,6 @@
 #include "relaunch_waiter.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <cerrno>
@@ -53,6 +54,14 @@ QStringList arguments(qint64 processId, const QString &program)
 bool start(const QString &waiterPath, qint64 processId, const QString &program)
 {
     return QProcess::startDetached(waiterPath, arguments(processId, program));
+}
+
+bool startForThisProcess()
+{
+    const QString waiter
+        = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(programName);
+    return start(waiter, QCoreApplication::applicationPid(),
+                 QCoreApplication::applicationFilePath());
 }
 
 int run(const QStringList &args)

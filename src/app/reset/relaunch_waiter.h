@@ -14,6 +14,8 @@ QStringList arguments(qint64 processId, const QString &program);
 
 // Starts the waiter detached; false when it could not be started.
 bool start(const QString &waiterPath, qint64 processId, const QString &program);
+// Starts the waiter installed beside the running program, for this process and that program.
+bool startForThisProcess();
 
 // The waiter's own body over its arguments (without the waiter's name): waits until the process
 // has exited, then replaces itself with the program. Answers an exit status only when that

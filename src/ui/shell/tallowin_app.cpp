@@ -20,6 +20,7 @@
 #include "app/app_shell_delegate.h"
 #include "app/debug_injector_wiring.h"
 #include "app/launch_utilities.h"
+#include "app/reset/live_factory_reset.h"
 #include "app/shell_logging.h"
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
@@ -34,6 +35,7 @@
 #include "connection_fix_dialog.h"
 #include "conversation_screens.h"
 #include "coordination/board/coordination_service.h"
+#include "coordination/coordination_services.h"
 #include "coordination_window.h"
 #include "dashboard_router.h"
 #include "dashboard_shell.h"
@@ -539,6 +541,35 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                          [this](const QVariant &) { openSetup(); });
     composeTerminals();
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
+}
+
+FactoryResetRunner &TallowinApp::factoryResetRunner()
+{
+    return m_factoryResets.runner([this] {
+        AppContext &context = *m_context;
+        FactoryResetRelaunch relaunch {&m_delegate->quitSequence()};
+        FactoryResetDependencies deps = FactoryResetDependencies::live(
+            context.sourcesModels(), &context.signIn().workspace, context,
+            &context.signIn().session, std::move(relaunch));
+        return std::make_unique<FactoryResetRunner>(std::move(deps),
+                                                    context.coordination().telemetry);
+    });
+}
+
+namespace {
+
+QCoro::Task<> runOnRunner(QPointer<FactoryResetRunner> runner, FactoryResetPlan plan)
+{
+    if (runner)
+        co_await runner->run(plan);
+}
+
+} // namespace
+
+std::function<QCoro::Task<>(FactoryResetPlan plan)> TallowinApp::onFactoryReset()
+{
+    QPointer<FactoryResetRunner> runner = &factoryResetRunner();
+    return [runner](FactoryResetPlan plan) { return runOnRunner(runner, plan); };
 }
 
 HostedProjectsListServices TallowinApp::hostedProjectsListServices()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_launch_request.h"
+#include "app/reset/factory_reset_runner.h"
 #include "console_window.h"
 #include "coordination_window.h"
 #include "dashboard_window.h"
@@ -136,6 +137,12 @@ public:
     }
     const ConsoleWindow::ViewFactory &consoleViewFactory() const { return m_consoleFactory; }
 
+    // The main window's factory reset: its one runner, made with the program's live steps on
+    // first use and kept for the run, so a reset's progress outlives the settings screens.
+    FactoryResetRunner &factoryResetRunner();
+    // What the Reset pane runs a plan with (`onFactoryReset`): the plan on that runner.
+    std::function<QCoro::Task<>(FactoryResetPlan plan)> onFactoryReset();
+
     // Runs the start-up bootstrap (a call while a run is in flight joins it).
     QCoro::Task<> bootstrap();
     // Shows the sign-in sheet over the dashboard (hosted sign-in only; nothing without a
@@ -187,6 +194,7 @@ private:
     std::unique_ptr<ArtifactPages> m_artifactPages;
     std::unique_ptr<ObjectPageServices> m_objectPages;
     std::unique_ptr<DashboardChrome> m_chrome;
+    FactoryResetRunnerBox m_factoryResets;
     QPointer<DashboardWindow> m_dashboard;
     QPointer<DashboardShell> m_shell;
     QPointer<ConnectionFixPresenter> m_fixPresenter;

@@ -1,0 +1,229 @@
+// The factory reset in the running program, against the stand-in with the real Secret Service
+// and fake-CLI agent panes: the whole reset with both options, and a refused remote deletion
+// that changes nothing here.
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal_services.h"
+#include "api/credentials/credential_broker.h"
+#include "api/credentials/provider_key_store.h"
+#include "api/session_controller.h"
+#include "api/sign_in_services.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/app_shell_delegate.h"
+#include "app/reset/live_factory_reset.h"
+#include "app/reset/relaunch.h"
+#include "app/sources_models.h"
+#include "coordination/coordination_services.h"
+#include "foundation/app_paths.h"
+#include "foundation/user_defaults.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/terminal/agent_terminal_windows.h"
+
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "log_lines.h"
+#include "manual_clock.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace factory_reset_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::Fault;
+using LocalCloud::LocalCloudServer;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class FactoryResetProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&clock);
+        ASSERT_TRUE(cloud);
+        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
+        app = TestSupport::startProgram(cloud->baseUrl(), keyringSchema, &clock);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return context().deliveryService(); }, 30s));
+        ASSERT_TRUE(launch("claude") && launch("codex"));
+        // What this computer holds of the application, and what it holds of others.
+        const Keyring &keyring = context().signIn().keyring;
+        for (const QString &service :
+             {KeychainStore::developmentService, KeychainProviderKeyStore::developmentService,
+              KeychainTokenStore::developmentServiceId, KeychainTokenStore::productionServiceId,
+              context().info().bundleIdentifier()})
+            ASSERT_EQ(keyring.add(service, "item", "Tallowin item", "secret"), 0);
+        ASSERT_EQ(keyring.add(foreignService, "someone", "Another program's item", "kept"), 0);
+        data = AppPaths::applicationSupportDir();
+        for (const char *entry : {"device-id", "recipes/mine.json", "workspaces/ws/notes.md"})
+            writeFile(data + "/" + entry);
+        // A persona of the person's own, which the client state carries to the server.
+        writeFile(data + "/recipes/custom.json", "[]");
+        context().defaults().setValue("tallowin.prefs.approvalMode", "risky");
+        context().defaults().sync();
+        // The Claude skill this application wrote beside one of the person's own.
+        claudeSkill = TestSupport::testHome() + "/.claude/skills/twx/SKILL.md";
+        ownSkill = TestSupport::testHome() + "/.claude/skills/mine/SKILL.md";
+        writeFile(claudeSkill, "<!-- tallowin-mode -->\nRecall first.\n");
+        writeFile(ownSkill, "My own skill.\n");
+    }
+
+    void TearDown() override
+    {
+        setRelaunchInProgress(false);
+        if (app) {
+            app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+            TestSupport::waitUntil(
+                [&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        }
+        for (const QString &service :
+             {KeychainStore::developmentService, KeychainProviderKeyStore::developmentService,
+              KeychainTokenStore::developmentServiceId, KeychainTokenStore::productionServiceId,
+              foreignService, ApplicationInfo::forRunningProgram().bundleIdentifier()})
+            Keyring(keyringSchema).removeAll(service);
+    }
+
+    AppContext &context() { return app->context(); }
+
+    bool launch(const QString &agentId)
+    {
+        TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
+        request.agentID = agentId;
+        request.startHidden = true;
+        if (!app->agentWindows().openWindow(request))
+            return false;
+        return TestSupport::waitUntil(
+            [&] {
+                TerminalRuntime *pane = context().terminals().registry.runtime(agentId);
+                return pane && pane->session() && pane->session()->isRunning();
+            },
+            30s);
+    }
+
+    // A runner over the program's live steps whose relaunch counts the waiters it starts.
+    std::unique_ptr<FactoryResetRunner> liveRunner()
+    {
+        FactoryResetRelaunch relaunch {&app->delegate().quitSequence(), [this] {
+                                           ++waiters;
+                                           return true;
+                                       }};
+        return std::make_unique<FactoryResetRunner>(
+            FactoryResetDependencies::live(context().sourcesModels(), &context().signIn().workspace,
+                                           context(), &context().signIn().session,
+                                           std::move(relaunch)),
+            context().coordination().telemetry);
+    }
+
+    bool keyringHas(const QString &service, const QString &account)
+    {
+        return context().signIn().keyring.find(service, account).status == 0;
+    }
+
+    QString clientStatePath() const { return QStringLiteral("/api/client-state/"); }
+    int clientStatePuts() const
+    {
+        int puts = 0;
+        for (const LocalCloud::HttpRequest &request : cloud->received()) {
+            if (request.method == "PUT" && request.path.startsWith(clientStatePath()))
+                ++puts;
+        }
+        return puts;
+    }
+
+    const QString keyringSchema
+        = "com.tallowin.Test.reset." + QUuid::createUuid().toString(QUuid::Id128);
+    const QString foreignService = QStringLiteral("org.example.other-app");
+    TestSupport::FakeCliFolder cli;
+    TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    TestSupport::ClockPacer pacer {clock};
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString workspace;
+    QString data;
+    QString claudeSkill;
+    QString ownSkill;
+    int waiters = 0;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
+{
+    TestSupport::LogLines lines("[reset]");
+    std::unique_ptr<FactoryResetRunner> runner = liveRunner();
+    const int putsBefore = clientStatePuts();
+    std::optional<int> putsAtSignOut;
+    QObject::connect(&context().signIn().session, &SessionController::stateChanged, runner.get(),
+                     [&] {
+                         if (!context().signIn().session.isSignedIn() && !putsAtSignOut)
+                             putsAtSignOut = clientStatePuts();
+                     });
+
+    ASSERT_TRUE(TestSupport::runTask(runner->run({true, true}), 60s));
+
+    EXPECT_TRUE(runner->warnings().isEmpty()) << runner->warnings().join('\n').toStdString();
+    EXPECT_EQ(lines.lines().last(), QStringLiteral("[reset] COMPLETE clean \u2014 relaunching"));
+    ASSERT_TRUE(cloud->state().workspace(workspace));
+    EXPECT_TRUE(cloud->state().workspace(workspace)->pendingDeleteAt);
+    EXPECT_FALSE(QFileInfo::exists(claudeSkill)) << "the AI tools were disconnected";
+    EXPECT_TRUE(QFileInfo::exists(ownSkill));
+    EXPECT_TRUE(context().terminals().registry.liveAgentIDs().isEmpty()) << "the panes ended";
+    EXPECT_FALSE(context().signIn().session.isSignedIn());
+    ASSERT_TRUE(putsAtSignOut);
+    EXPECT_EQ(*putsAtSignOut, putsBefore + 1) << "one client-state push before the sign-out";
+    for (const QString &service :
+         {KeychainStore::developmentService, KeychainProviderKeyStore::developmentService,
+          KeychainTokenStore::developmentServiceId, KeychainTokenStore::productionServiceId,
+          context().info().bundleIdentifier()})
+        EXPECT_FALSE(keyringHas(service, "item")) << qPrintable(service);
+    EXPECT_TRUE(keyringHas(foreignService, "someone"));
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/defaults.conf"));
+    EXPECT_EQ(waiters, 1);
+    EXPECT_TRUE(TestSupport::waitUntil([] { return relaunchInProgress(); }));
+    EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
+    EXPECT_FALSE(QFileInfo::exists(data)) << "the quit wrote nothing into the data folder";
+    EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/defaults.conf"));
+}
+
+TEST_F(FactoryResetProgram, ARefusedDeletionChangesNothingHere)
+{
+    cloud->faults().add(Fault::status(403, "forbidden", "Only the owner can delete this workspace.")
+                            .on("DELETE", "/api/workspaces/" + workspace));
+    std::unique_ptr<FactoryResetRunner> runner = liveRunner();
+
+    ASSERT_TRUE(TestSupport::runTask(runner->run({true, true}), 60s));
+
+    EXPECT_EQ(runner->outcome(), FactoryResetRunner::Outcome::Aborted);
+    ASSERT_EQ(runner->warnings().size(), 1);
+    EXPECT_TRUE(
+        runner->warnings().first().startsWith("The workspace couldn't be deleted on the server, so "
+                                              "nothing on this computer was changed."));
+    EXPECT_FALSE(cloud->state().workspace(workspace)->pendingDeleteAt);
+    EXPECT_TRUE(QFileInfo::exists(claudeSkill));
+    EXPECT_EQ(context().terminals().registry.liveAgentIDs().size(), 2);
+    EXPECT_TRUE(context().signIn().session.isSignedIn());
+    EXPECT_TRUE(keyringHas(KeychainProviderKeyStore::developmentService, "item"));
+    EXPECT_TRUE(QFile::exists(data + "/recipes/mine.json"));
+    EXPECT_EQ(context().defaults().stringValue("tallowin.prefs.approvalMode"), "risky");
+    EXPECT_EQ(waiters, 0);
+    EXPECT_FALSE(relaunchInProgress());
+}
+
+} // namespace factory_reset_program_test
