@@ -628,17 +628,17 @@ void TallowinApp::composeResetSettings()
 {
     AppContext *context = m_context.get();
     UIContext *ui = m_ui.get();
-    // The Reset pane over the selected workspace, the shared first-run state and the read
-    // cache's clear action.
-    ui->settingsPanes().reset = [context, ui](QWidget *parent) -> QWidget * {
+    // The Reset pane over the selected workspace, the shared first-run state, the read cache's
+    // clear action and the main window's factory reset runner.
+    ui->settingsPanes().reset = [this, context, ui](QWidget *parent) -> QWidget * {
         SettingsPaneHooks *hooks = &ui->settingsPanes();
         OnboardingReplay onboarding(context->defaults(), context->conversations().firstMessage,
                                     ui->firstRunOverlays(), context->notificationHub());
-        return new ResetSettingsView({context->signIn().workspace, context->settings(),
-                                      &context->signIn().api, context->selectedWorkspaceId(),
-                                      context->teams().recipes, context->defaults(), onboarding,
-                                      [hooks] { hooks->clearCache(); }, nullptr, std::nullopt},
-                                     parent);
+        return new ResetSettingsView(
+            {context->signIn().workspace, context->settings(), &context->signIn().api,
+             context->selectedWorkspaceId(), context->teams().recipes, context->defaults(),
+             onboarding, [hooks] { hooks->clearCache(); }, &factoryResetRunner(), onFactoryReset()},
+            parent);
     };
 }
 

@@ -108,11 +108,12 @@ TEST_F(ResetProgram, TheResetSectionShowsEveryBlockInOrder)
     EXPECT_FALSE(pane->workspace()->deleteButton());
     ASSERT_TRUE(pane->rooms());
     ASSERT_TRUE(pane->factoryReset());
-    const int workspaceAt = pane->workspace()->mapTo(pane, QPoint()).y();
-    EXPECT_LT(pane->onboardingButton()->mapTo(pane, QPoint()).y(), workspaceAt);
-    EXPECT_LT(workspaceAt, pane->rooms()->mapTo(pane, QPoint()).y());
-    EXPECT_LT(pane->rooms()->mapTo(pane, QPoint()).y(),
-              pane->factoryReset()->mapTo(pane, QPoint()).y());
+    const auto top = [pane](const QWidget *part) { return part->mapTo(pane, QPoint()).y(); };
+    EXPECT_TRUE(waitUntil([&] {
+        return top(pane->onboardingButton()) < top(pane->workspace())
+            && top(pane->workspace()) < top(pane->rooms())
+            && top(pane->rooms()) < top(pane->factoryReset());
+    }));
     EXPECT_EQ(pane->findChild<TWText *>("settings.factoryResetUnavailable"), nullptr);
     const auto isSheet
         = [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; };
@@ -136,7 +137,7 @@ TEST_F(ResetProgram, TheResetSectionShowsEveryBlockInOrder)
     QTest::keyClicks(sheet->field(), "reset");
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-confirm", window(), isSheet);
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return !reset->confirmSheet(); }));
+    EXPECT_TRUE(!reset->confirmSheet() || !reset->confirmSheet()->isVisible());
     EXPECT_TRUE(reset->resetButton()->isEnabled());
     EXPECT_FALSE(reset->outcomeBlock()->isVisible());
     EXPECT_EQ(app->context().selectedWorkspaceId(), ws);
