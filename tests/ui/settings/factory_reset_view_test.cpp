@@ -183,6 +183,9 @@ TEST_F(FactoryResetScreen, TheSheetClosesBeforeTheRunShowsItsFirstStep)
     confirm();
     ASSERT_TRUE(waitUntil([&] { return remote.isWaiting("delete"); }));
     EXPECT_TRUE(!view->confirmSheet() || !view->confirmSheet()->isVisible());
+    // The closed sheet goes away as the event loop would delete it; the run goes on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->confirmSheet());
     EXPECT_EQ(plans, (QList<FactoryResetPlan> {{true, true}}));
     EXPECT_EQ(progressShown(), "Deleting the workspace on the server…");
     EXPECT_FALSE(view->resetButton()->isEnabled());
@@ -195,6 +198,11 @@ TEST_F(FactoryResetScreen, TheSheetClosesBeforeTheRunShowsItsFirstStep)
     EXPECT_EQ(progressShown(), "Disconnecting Claude, Cursor and Codex…");
     save("running");
     disconnect.complete("disconnect", {});
+    ASSERT_TRUE(waitUntil([&] { return relaunches == 1; }));
+    // A clean run relaunches at once: the screen stays running, with no step shown.
+    EXPECT_EQ(runner->outcome(), Outcome::Running);
+    EXPECT_EQ(progressShown(), "");
+    EXPECT_FALSE(view->resetButton()->isEnabled());
 }
 
 TEST_F(FactoryResetScreen, IssuesHoldForReviewAndRestartNowRelaunchesOnce)
