@@ -11,7 +11,7 @@
 #include "agents/terminal/terminal_workspace_model.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
-#include "app/settings/settings_api.h"
+#include "app/settings/live_settings_api.h"
 #include "app/sources_models.h"
 #include "app_use_cases.h"
 #include "context_recycle_wiring.h"
@@ -104,11 +104,11 @@ AppContext::AppContext(Environment environment)
     , m_clock(environment.clock ? *environment.clock : m_systemClock)
     , m_sleeper(environment.sleeper ? *environment.sleeper : m_systemClock)
     , m_defaults(makeUserDefaults(environment.userDefaultsPath))
-    , m_settings(std::make_unique<NullSettingsAPI>())
     , m_preferences(*m_defaults)
     , m_signIn(std::make_unique<SignInServices>(
           m_info, *m_defaults, m_clock, m_sleeper, environment.keyringSchema,
           [](const QUrl &page) { return QDesktopServices::openUrl(page); }))
+    , m_settings(std::make_unique<LiveSettingsAPI>(m_signIn->api))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
     , m_diagnostics(

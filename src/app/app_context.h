@@ -290,10 +290,11 @@ private:
     TallowinKit::Clock &m_clock;
     TallowinKit::Sleeper &m_sleeper;
     const std::unique_ptr<UserDefaults> m_defaults;
-    SettingsStore m_settings;
     AppPreferences m_preferences;
     ShellNotificationHub m_hub;
     const std::unique_ptr<SignInServices> m_signIn;
+    // Its API prunes keys over the sign-in's client.
+    SettingsStore m_settings;
     const std::unique_ptr<InstallerServices> m_installers;
     const std::unique_ptr<DiagnosticsServices> m_diagnostics;
     // Developer tools off stops the debug mirror and its relay.

@@ -5,6 +5,7 @@
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "app/settings/settings_api.h"
 #include "app/shell_logging.h"
 #include "app/shell_services.h"
 #include "app/sources_models.h"
@@ -29,6 +30,7 @@
 #include "teams/team_services.h"
 #include "usage/usage_services.h"
 
+#include <QCoroTask>
 #include <QPointer>
 
 #include <array>
@@ -384,6 +386,15 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
+    static QCoro::Task<bool> pruneAPIKeys(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        // Not awaited: the bootstrap goes on, and neither the count nor a failure matters here.
+        QCoro::Task<APIResult<int>> pruning
+            = context->m_settings.api().pruneAPIKeys(run.workspace.id);
+        QCoro::connect(std::move(pruning), context.data(), [](const APIResult<int> &) {});
+        co_return true;
+    }
+
     static QCoro::Task<bool> setApprovalsWorkspace(QPointer<AppContext> context,
                                                    WorkspaceBootstrapRun &run)
     {
@@ -407,7 +418,7 @@ struct WorkspaceBootstrapSteps
     }
 
     // The steps in their order. Rows without a body wait for their service.
-    static constexpr std::array<Row, 37> table {{
+    static constexpr std::array<Row, 38> table {{
         {1, "yield once", &yieldOnce, false},
         {2, "hydrate the client state", &hydrate, false},
         {3, "start the device report", &deviceReport, false},
@@ -444,6 +455,7 @@ struct WorkspaceBootstrapSteps
         {38, "refresh Sources", &refreshSources, false},
         {39, "verify the connected tools", &verifySources, false},
         {40, "set the workspace role", &setWorkspaceRole, false},
+        {40, "prune the workspace's API keys", &pruneAPIKeys, false},
         {41, "set the approvals workspace", &setApprovalsWorkspace, false},
         {42, "record the managed folder", &recordManagedFolder, false},
         {43, "set the last sync time", &setLastSynced, false},

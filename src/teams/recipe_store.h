@@ -257,6 +257,8 @@ public:
     virtual void recordDeployment(const Deployment &deployment) { Q_UNUSED(deployment) }
     // The room's team binding goes; the room reopens to the whole workspace.
     virtual void clearTeam(const QString &roomId) { Q_UNUSED(roomId) }
+    // Every room's team binding goes at once, with no room notices; nothing when none is bound.
+    virtual void clearAllRoomTeams() { }
     virtual void assignTeam(const QString &teamId, const QString &roomId)
     {
         Q_UNUSED(teamId)

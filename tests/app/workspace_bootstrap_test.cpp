@@ -91,6 +91,7 @@ const QStringList buildingSteps {"yield once",
                                  "refresh Sources",
                                  "verify the connected tools",
                                  "set the workspace role",
+                                 "prune the workspace's API keys",
                                  "set the approvals workspace",
                                  "record the managed folder",
                                  "set the last sync time"};
@@ -295,6 +296,35 @@ TEST_F(WorkspaceBootstrap, ABootstrapSetsTheRoleFromTheRecordAndARefusalLowersIt
     select(quay);
     ASSERT_TRUE(bootstrapped(quay));
     EXPECT_EQ(store.capabilities().role, WorkspaceRole::Admin);
+}
+
+// The prune runs beside the bootstrap: one request each time, never awaited, its failure
+// ignored.
+TEST_F(WorkspaceBootstrap, EveryBootstrapStartsOnePruneOfItsWorkspacesKeysWithoutWaiting)
+{
+    const auto prunedWorkspaces = [this] {
+        QStringList ids;
+        for (const LocalCloud::HttpRequest &request : cloud->received())
+            if (request.method == "POST" && request.path == "/api/api-keys/prune")
+                ids << QJsonDocument::fromJson(request.body)
+                           .object()
+                           .value("workspace_id")
+                           .toString();
+        return ids;
+    };
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(LocalCloud::Fault::held(gate).on("POST", "/api/api-keys/prune"));
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour)) << "done while the prune is still held";
+    EXPECT_EQ(prunedWorkspaces(), QStringList {harbour});
+    gate->open();
+
+    cloud->faults().add(
+        LocalCloud::Fault::status(500, "boom", "down").on("POST", "/api/api-keys/prune"));
+    select(quay);
+    ASSERT_TRUE(bootstrapped(quay));
+    EXPECT_EQ(prunedWorkspaces(), (QStringList {harbour, quay}));
+    EXPECT_EQ(context->settings().capabilities().role, WorkspaceRole::Owner);
 }
 
 TEST_F(WorkspaceBootstrap, EveryBootstrapThinsTheAIToolsConfigurationBackups)

@@ -398,6 +398,36 @@ TEST_F(LocalCloudTest, archivedRoomsListOnlyWhenAskedForAndEveryRoomChangeIsAnEv
                             "work_package.updated"}));
 }
 
+TEST_F(LocalCloudTest, onlyTheOwnerDeletesARoomWithItsCountsAndAGoneRoomIsNotFound)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    const QString room = data(call("POST", base + "/work-packages", {{"objective", "Launch"}}))
+                             .value("id")
+                             .toString();
+    call("POST", base + "/work-packages", {{"objective", "Milestone"}, {"parent_id", room}});
+    const QString dev = LocalCloudServer::developmentUser.id;
+    LocalCloud::Workspace &workspace = *cloud->state().workspace(ws);
+
+    for (const char *role : {"admin", "member", "viewer"}) {
+        workspace.roles.insert(dev, role);
+        const Reply refused = call("DELETE", base + "/work-packages/" + room);
+        EXPECT_EQ(refused.status, 403) << role;
+        EXPECT_EQ(refused.json.value("error").toObject().value("code"), "forbidden") << role;
+    }
+    EXPECT_EQ(call("GET", base + "/work-packages").json.value("data").toArray().size(), 2);
+
+    workspace.roles.insert(dev, "owner");
+    const Reply deleted = call("DELETE", base + "/work-packages/" + room);
+    ASSERT_EQ(deleted.status, 200);
+    EXPECT_EQ(data(deleted).value("deleted"), true);
+    EXPECT_EQ(data(deleted).value("boards"), 1) << "the child board went with it";
+    EXPECT_EQ(data(deleted).value("tasks"), 0);
+    EXPECT_EQ(call("DELETE", base + "/work-packages/" + room).status, 404);
+    EXPECT_TRUE(call("GET", base + "/work-packages").json.value("data").toArray().isEmpty());
+}
+
 TEST_F(LocalCloudTest, anIngestedCardIsHeldWithItsSenderUntilAClaimReleasesIt)
 {
     const QString ws

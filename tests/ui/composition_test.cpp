@@ -32,7 +32,7 @@
 #include "app/connection_recovery.h"
 #include "app/debug_injector_wiring.h"
 #include "app/needs_you_store.h"
-#include "app/settings/settings_api.h"
+#include "app/settings/live_settings_api.h"
 #include "app/settings/settings_store.h"
 #include "app/shell_services.h"
 #include "app/sources_models.h"
@@ -562,9 +562,9 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.context().settings().capabilities().role == WorkspaceRole::Owner;
              }},
-            {"settings.api", Scope::Application, NotYet {"resets, deletion and archive"},
+            {"settings.api", Scope::Application, Filled {},
              [](TallowinApp &a) {
-                 return !dynamic_cast<NullSettingsAPI *>(&a.context().settings().api());
+                 return dynamic_cast<LiveSettingsAPI *>(&a.context().settings().api()) != nullptr;
              }},
             // The main window's factory reset runner, over the program's live steps.
             {"detail.factoryResetRunner", Scope::Application, Filled {},

@@ -1,5 +1,6 @@
-// Deleting a room and clearing a room or a board, each reporting what it removed: a room takes
-// its child boards with it, every card it contains and its conversation.
+// Deleting a room (the workspace owner's alone) and clearing a room or a board, each reporting
+// what it removed: a room takes its child boards with it, every card it contains and its
+// conversation.
 #include "board_objects.h"
 #include "cloud_state.h"
 #include "local_cloud_server.h"
@@ -31,6 +32,8 @@ void removeChildBoards(CloudState &state, const QString &ws, const QString &id,
 HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &caller,
                     const Workspace &workspace)
 {
+    if (state.roleOf(workspace, caller.userId) != QLatin1String("owner"))
+        return forbidden(request);
     BoardObjects &board = state.area<BoardObjects>();
     const QString id = request.param(QStringLiteral("room"));
     if (!board.workPackage(workspace.id, id))

@@ -124,7 +124,7 @@ public:
 
     // Rooms and seats.
     void clearTeam(const QString &roomId) override;
-    void clearAllRoomTeams();
+    void clearAllRoomTeams() override;
     void pruneRoomBindings();
     void removeSeats(const QStringList &keys);
     void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId) override;

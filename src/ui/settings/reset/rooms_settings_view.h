@@ -14,17 +14,19 @@ class RecipeStore;
 class RoomsSettingsModel;
 class TWText;
 class TypedConfirmSheet;
+class QEvent;
 class UserDefaults;
 class WorkPackagesService;
 
 // The rooms' two resets, least destructive first: forgetting on this computer which team each
 // room is cast with and how each room was laid out, and the owner's deletion of every open room
-// behind the typed "delete all rooms". Embedded in the Reset pane, it lays out as a plain stack.
-// The model does the work; this view only shows it and presents the sheet.
+// behind the typed "delete all rooms". Embedded (the Reset pane) it is a plain stack; on its own
+// it is framed as a pane. The model does the work; this view shows it and presents the sheet.
 class RoomsSettingsView final : public QWidget
 {
     Q_OBJECT
 public:
+    // The layouts are forgotten in `defaults`; the room-team bindings in `recipes`.
     RoomsSettingsView(APIClient &api, QString workspaceId, WorkspaceCapabilities capabilities,
                       bool embedded, RecipeStore &recipes, UserDefaults &defaults,
                       QWidget *parent = nullptr);
@@ -44,16 +46,18 @@ public:
     // The sheet on screen, none when closed.
     TypedConfirmSheet *deleteAllSheet() const { return m_sheet; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
-    void build(bool embedded);
     QWidget *buildResetGroup();
     QWidget *buildDangerGroup();
+    void applyColors();
     void refresh();
     void openDeleteAllSheet();
 
     const std::unique_ptr<WorkPackagesService> m_rooms;
     const std::unique_ptr<RoomsSettingsModel> m_model;
-    RecipeStore &m_recipes;
     QPushButton *m_reset = nullptr;
     QPushButton *m_deleteAll = nullptr;
     TWText *m_bindings = nullptr;
@@ -61,5 +65,7 @@ private:
     TWText *m_ownerNote = nullptr;
     TWText *m_status = nullptr;
     TWText *m_failure = nullptr;
+    QWidget *m_ownerRow = nullptr;
+    QWidget *m_failureRow = nullptr;
     QPointer<TypedConfirmSheet> m_sheet;
 };
