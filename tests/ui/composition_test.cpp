@@ -187,6 +187,7 @@
 #include "ui/settings/account_settings_view.h"
 #include "ui/settings/developer_settings_view.h"
 #include "ui/settings/reset/archive_settings_view.h"
+#include "ui/settings/reset/reset_settings_view.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/connection_fix_dialog.h"
@@ -1710,6 +1711,14 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"settings.hostedProjects", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.ui().settingsPanes().hostedProjects.isInstalled();
+             }},
+            // The Reset pane over the selected workspace, the first-run state, the read cache
+            // and the main window's factory reset runner.
+            {"settings.reset", Scope::Workspace, Filled {},
+             [](TallowinApp &a) {
+                 std::unique_ptr<QWidget> pane(a.ui().settingsPanes().reset(nullptr));
+                 auto *reset = qobject_cast<ResetSettingsView *>(pane.get());
+                 return reset && reset->rooms() && reset->factoryReset();
              }},
             {"conversation.roomOverridesResolved", Scope::Application, Filled {},
              [](TallowinApp &a) {

@@ -104,6 +104,7 @@
 #include "ui/rooms/child_board_purge_dialog.h"
 #include "ui/settings/account_settings_view.h"
 #include "ui/settings/reset/archive_settings_view.h"
+#include "ui/settings/reset/reset_settings_view.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
 #include "ui/sources/sources_view.h"
@@ -345,6 +346,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     });
     composeHostingSettings();
     composeSourcesSettings();
+    composeResetSettings();
     // The Agents pane of the selected workspace, its team routes through the program's router.
     m_ui->settingsPanes().agents = [this](const QString &workspaceId, QWidget *parent) {
         return makeAgentsPane(*m_context, *m_ui, router(), agentWindows(), embeddedModelCleanup(),
@@ -635,6 +637,24 @@ void TallowinApp::composeSourcesSettings()
     };
     m_ui->settingsPanes().credentialProvisionError
         = [context] { return context->credentialProvisionError(); };
+}
+
+void TallowinApp::composeResetSettings()
+{
+    AppContext *context = m_context.get();
+    UIContext *ui = m_ui.get();
+    // The Reset pane over the selected workspace, the shared first-run state, the read cache's
+    // clear action and the main window's factory reset runner.
+    ui->settingsPanes().reset = [this, context, ui](QWidget *parent) -> QWidget * {
+        SettingsPaneHooks *hooks = &ui->settingsPanes();
+        OnboardingReplay onboarding(context->defaults(), context->conversations().firstMessage,
+                                    ui->firstRunOverlays(), context->notificationHub());
+        return new ResetSettingsView(
+            {context->signIn().workspace, context->settings(), &context->signIn().api,
+             context->selectedWorkspaceId(), context->teams().recipes, context->defaults(),
+             onboarding, [hooks] { hooks->clearCache(); }, &factoryResetRunner(), onFactoryReset()},
+            parent);
+    };
 }
 
 void TallowinApp::composeTerminals()

@@ -173,6 +173,7 @@ private:
     // The hosting settings group and the Account pane's hosted projects.
     void composeHostingSettings();
     void composeSourcesSettings();
+    void composeResetSettings();
     // The hosted-projects list's "Open" (the browser), "Copy link" (the clipboard) and details
     // sheets.
     HostedProjectsListServices hostedProjectsListServices();
