@@ -11,6 +11,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
+#include "settings_program_fixture.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -41,44 +42,13 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class AccountProgram : public testing::Test
+class AccountProgram : public TestSupport::SettingsProgramFixture
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        window()->resize(1180, 800);
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
-    }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
-
-    SettingsView *settings() const
-    {
-        auto *detail = qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
-        return detail ? detail->findChild<SettingsView *>() : nullptr;
-    }
-
-    template<typename Pane> Pane *openSection(SettingsSection section)
-    {
-        if (!settings())
-            QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
-        EXPECT_TRUE(waitUntil([&] { return settings() != nullptr; }));
-        if (!settings())
-            return nullptr;
-        QTest::mouseClick(settings()->row(section), Qt::LeftButton);
-        Pane *pane = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            pane = settings()->findChild<Pane *>();
-            return pane && pane->isVisible();
-        }));
-        return pane;
+        startCloud();
+        startProgram();
     }
 
     QPushButton *dialogButton(const QString &name) const
@@ -99,10 +69,6 @@ protected:
         }
         return files;
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(AccountProgram, SigningOutAfterASettingsEditPushesThatEditWhileTheLocalFilesStillExist)
@@ -177,21 +143,21 @@ TEST_F(AccountProgram, Screenshots)
     auto *account = openSection<AccountSettingsView>(SettingsSection::Account);
     ASSERT_TRUE(account);
     ASSERT_TRUE(waitUntil([&] { return account->deletionGroup()->isVisible(); }));
-    picture("90d-account-pane");
+    picture("account-pane");
 
     QTest::mouseClick(account->signOutButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialogButton("dialog.signOut.cancel") != nullptr; }));
-    picture("90d-account-sign-out-dialog");
+    picture("account-sign-out-dialog");
     QTest::mouseClick(dialogButton("dialog.signOut.cancel"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialogButton("dialog.signOut.cancel") == nullptr; }));
 
     AccountDeletionGroup *deletion = account->deletionGroup();
     QTest::mouseClick(deletion->deleteButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialogButton("dialog.accountDelete.primary") != nullptr; }));
-    picture("90d-account-delete-dialog");
+    picture("account-delete-dialog");
     QTest::mouseClick(dialogButton("dialog.accountDelete.primary"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return deletion->keepButton()->isVisible(); }));
-    picture("90d-account-deletion-scheduled");
+    picture("account-deletion-scheduled");
 }
 
 } // namespace account_program_test

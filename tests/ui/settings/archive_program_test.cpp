@@ -8,6 +8,7 @@
 #include "memory_objects.h"
 #include "replies.h"
 #include "screenshots.h"
+#include "settings_program_fixture.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -36,16 +37,12 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class ArchiveProgram : public testing::Test
+class ArchiveProgram : public TestSupport::SettingsProgramFixture
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        cloud->state().workspace(ws)->roles.insert(LocalCloudServer::developmentUser.id, "owner");
+        startCloud();
         // What a workspace puts away over a few weeks: decisions, plans, a bug, notes, a fact
         // and a room.
         const struct
@@ -77,33 +74,15 @@ protected:
             "archived_at", LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(-2)));
         objects << room;
 
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        window()->resize(1180, 800);
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
-    }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
-
-    SettingsView *settings() const
-    {
-        auto *detail = qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
-        return detail ? detail->findChild<SettingsView *>() : nullptr;
+        startProgram(QStringLiteral("owner"));
     }
 
     // Settings → Archive, its first page on screen.
     ArchiveSettingsView *openArchive()
     {
-        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
-        if (!waitUntil([&] { return settings() != nullptr; }))
-            return nullptr;
-        QTest::mouseClick(settings()->row(SettingsSection::Archive), Qt::LeftButton);
-        ArchiveSettingsView *archive = nullptr;
-        waitUntil([&] {
-            archive = settings()->findChild<ArchiveSettingsView *>();
-            return archive && archive->list()->count() == objects.size();
-        });
+        auto *archive = openSection<ArchiveSettingsView>(SettingsSection::Archive);
+        if (archive)
+            waitUntil([&] { return archive->list()->count() == objects.size(); });
         return archive;
     }
 
@@ -114,10 +93,7 @@ protected:
                           list->visualItemRect(list->item(index)).center());
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QStringList objects;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(ArchiveProgram, SettingsArchiveListsNarrowsAndRestores)
@@ -151,13 +127,12 @@ TEST_F(ArchiveProgram, Screenshots)
         = [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; };
     clickRow(archive, 1);
     clickRow(archive, 3);
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90e-archive-results", window(),
-                                         isSheet);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "archive-results", window(), isSheet);
     QTest::mouseClick(archive->findChild<QPushButton *>("settings.archivePurge"), Qt::LeftButton);
     ASSERT_TRUE(archive->purgeSheet());
     QTest::keyClicks(archive->purgeSheet()->field(), "delete perm");
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90e-archive-delete-permanently",
-                                         window(), isSheet);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "archive-delete-permanently", window(),
+                                         isSheet);
     QTest::mouseClick(archive->purgeSheet()->cancelButton(), Qt::LeftButton);
 }
 

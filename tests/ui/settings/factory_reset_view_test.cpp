@@ -100,7 +100,7 @@ protected:
 
     void save(const QString &name)
     {
-        TestSupport::saveInBothSchemes(theme, "90b-factory-reset-" + name, [this](ColorScheme) {
+        TestSupport::saveInBothSchemes(theme, "factory-reset-" + name, [this](ColorScheme) {
             view->resize(720,
                          view->hasHeightForWidth() ? view->heightForWidth(720)
                                                    : view->sizeHint().height());

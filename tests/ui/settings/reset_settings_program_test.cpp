@@ -14,6 +14,7 @@
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
+#include "settings_program_fixture.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "teams/team_services.h"
@@ -50,7 +51,7 @@ using TestSupport::waitUntil;
 const QString onboardingArmed
     = "Running. The checklist opens at step one; the guides are armed again.";
 
-class ResetProgram : public testing::Test
+class ResetProgram : public TestSupport::SettingsProgramFixture
 {
 protected:
     void SetUp() override { start(QStringLiteral("owner")); }
@@ -58,40 +59,14 @@ protected:
     void start(const QString &role)
     {
         app.reset();
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        cloud->state().workspace(ws)->roles.insert(LocalCloudServer::developmentUser.id, role);
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        window()->resize(1180, 900);
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        startCloud();
+        startProgram(role, QSize(1180, 900));
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
-
-    SettingsView *settings() const
-    {
-        auto *detail = qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
-        return detail ? detail->findChild<SettingsView *>() : nullptr;
-    }
-
-    // Settings, then the Reset section, as the person clicks them.
     ResetSettingsView *openResetSection()
     {
-        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
-        EXPECT_TRUE(waitUntil([&] { return settings() != nullptr; }));
-        if (!settings())
-            return nullptr;
-        QTest::mouseClick(settings()->row(SettingsSection::Reset), Qt::LeftButton);
-        return settings()->findChild<ResetSettingsView *>();
+        return openSection<ResetSettingsView>(SettingsSection::Reset);
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(ResetProgram, TheResetSectionShowsEveryBlockInOrder)
@@ -117,13 +92,13 @@ TEST_F(ResetProgram, TheResetSectionShowsEveryBlockInOrder)
     EXPECT_EQ(pane->findChild<TWText *>("settings.factoryResetUnavailable"), nullptr);
     const auto isSheet
         = [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; };
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-pane", window(), isSheet);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "reset-pane", window(), isSheet);
     auto *frame = pane->findChild<SettingsPane *>();
     ASSERT_TRUE(frame && frame->scrollArea());
     QScrollBar *scroll = frame->scrollArea()->verticalScrollBar();
     scroll->setValue(scroll->maximum());
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-pane-factory-reset",
-                                         window(), isSheet);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "reset-pane-factory-reset", window(),
+                                         isSheet);
 
     // The confirmation names the selected workspace; Cancel changes nothing.
     FactoryResetView *reset = pane->factoryReset();
@@ -135,7 +110,7 @@ TEST_F(ResetProgram, TheResetSectionShowsEveryBlockInOrder)
     EXPECT_TRUE(message->text().contains("It also schedules the workspace “Harbour” for deletion"))
         << message->text().toStdString();
     QTest::keyClicks(sheet->field(), "reset");
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-confirm", window(), isSheet);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "reset-confirm", window(), isSheet);
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(!reset->confirmSheet() || !reset->confirmSheet()->isVisible());
     EXPECT_TRUE(reset->resetButton()->isEnabled());
@@ -173,7 +148,7 @@ TEST_F(ResetProgram, AMembersResetThatWouldDeleteTheWorkspaceStopsWithNothingCha
     ASSERT_TRUE(frame && frame->scrollArea());
     QScrollBar *scroll = frame->scrollArea()->verticalScrollBar();
     scroll->setValue(scroll->maximum());
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "90b-reset-pane-aborted", window(),
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "reset-pane-aborted", window(),
                                          [](const QWidget *) { return false; });
 
     QTest::mouseClick(reset->dismissButton(), Qt::LeftButton);

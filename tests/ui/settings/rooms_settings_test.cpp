@@ -351,7 +351,7 @@ TEST_F(RoomsSettingsScreen, AMemberSeesTheRoleNoteAndCannotDelete)
               "Only the workspace owner can delete rooms. Your role here is Member.");
     EXPECT_EQ(shown->roomsCaption()->text(), "1 room");
     EXPECT_EQ(shown->bindingsCaption()->text(), "1 room bound to a team");
-    shoot(*shown, "90c-rooms-settings-member");
+    shoot(*shown, "rooms-settings-member");
 
     QTest::mouseClick(shown->resetButton(), Qt::LeftButton);
     EXPECT_EQ(shown->statusLine()->text(), "Cleared 1 room team binding and all layouts.");
@@ -371,7 +371,7 @@ TEST_F(RoomsSettingsScreen, AnOwnerTypesThePhraseAndTheSheetClosesOnTheReport)
     auto shown = view(WorkspaceRole::Owner);
     EXPECT_EQ(shown->roomsCaption()->text(), "2 rooms");
     EXPECT_FALSE(shown->ownerNote()->isVisibleTo(shown.get()));
-    shoot(*shown, "90c-rooms-settings-owner");
+    shoot(*shown, "rooms-settings-owner");
 
     QTest::mouseClick(shown->deleteAllButton(), Qt::LeftButton);
     TypedConfirmSheet *sheet = shown->deleteAllSheet();
@@ -382,7 +382,7 @@ TEST_F(RoomsSettingsScreen, AnOwnerTypesThePhraseAndTheSheetClosesOnTheReport)
     EXPECT_FALSE(sheet->confirmButton()->isEnabled());
     QTest::keyClicks(sheet->field(), "s");
     ASSERT_TRUE(sheet->confirmButton()->isEnabled());
-    TestSupport::saveInBothSchemes(theme, "90c-rooms-delete-all-sheet", [&](ColorScheme) {
+    TestSupport::saveInBothSchemes(theme, "rooms-delete-all-sheet", [&](ColorScheme) {
         TestSupport::processEventsFor(std::chrono::milliseconds(100));
         return sheet->grab();
     });
@@ -394,7 +394,7 @@ TEST_F(RoomsSettingsScreen, AnOwnerTypesThePhraseAndTheSheetClosesOnTheReport)
               "1 failed — not permitted (deleting rooms is owner-only): Refused");
     EXPECT_TRUE(shown->failureLine()->isVisibleTo(shown.get()));
     EXPECT_EQ(shown->roomsCaption()->text(), "1 room");
-    shoot(*shown, "90c-rooms-settings-report");
+    shoot(*shown, "rooms-settings-report");
 }
 
 TEST_F(RoomsSettingsScreen, WhileTheRunGoesTheSheetStaysWithItsConfirmOffAndTheResetWaits)

@@ -16,6 +16,7 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
+#include "settings_program_fixture.h"
 #include "started_program.h"
 #include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
@@ -58,34 +59,12 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class SettingsProgram : public testing::Test
+class SettingsProgram : public TestSupport::SettingsProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-    }
+    void SetUp() override { startCloud(); }
 
-    void start(const QString &role = QStringLiteral("owner"))
-    {
-        cloud->state().workspace(ws)->roles.insert(LocalCloudServer::developmentUser.id, role);
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        window()->resize(1180, 800);
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
-    }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
-
-    SettingsView *settings() const
-    {
-        auto *detail = qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
-        return detail ? detail->findChild<SettingsView *>() : nullptr;
-    }
+    void start(const QString &role = QStringLiteral("owner")) { startProgram(role); }
 
     void pressCtrlComma() { QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier); }
 
@@ -137,10 +116,6 @@ protected:
         field->selectAll();
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(SettingsProgram, CtrlCommaOpensTheSettingsScreen)
