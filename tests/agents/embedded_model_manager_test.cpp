@@ -224,6 +224,19 @@ TEST_F(EmbeddedModels, ASilentHubTimesOutOnTheClock)
               (EmbeddedModelError {Kind::network, "The hub stopped answering."}));
 }
 
+// A manager that goes with a load still waiting on the hub ends it there and then, as
+// cancelled, rather than leaving the caller's coroutine suspended for ever.
+TEST_F(EmbeddedModels, AManagerThatGoesEndsAWaitingLoadAsCancelled)
+{
+    hub.answerListing(gemma2, VendorAnswer::silent());
+    auto waiting = TestSupport::startTask(manager->container(gemma2));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hub.listings(gemma2) == 1; }));
+    manager.reset();
+    ASSERT_TRUE(waiting->has_value()) << "ended as the manager went";
+    ASSERT_FALSE((*waiting)->ok());
+    EXPECT_EQ((*waiting)->error().kind, Kind::cancelled);
+}
+
 // --- ids and names that would leave the cache ------------------------------------------------
 
 class UnsafeRepositoryIds

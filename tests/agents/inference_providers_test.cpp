@@ -563,6 +563,23 @@ TEST_F(Providers, OllamaModelsKeepTheirOrderDigestAndSize)
     EXPECT_EQ(describe(finish(provider->probe())), "ok:unknown");
 }
 
+// A provider that goes with a request still waiting ends it there and then, as cancelled,
+// instead of leaving its caller suspended for a reply that can no longer come.
+TEST_F(Providers, AProviderThatGoesEndsItsWaitingRequestAsCancelled)
+{
+    for (const Vendor vendor : {Vendor::anthropic, Vendor::openAICompatible, Vendor::ollama}) {
+        VendorStandIn standIn(vendor);
+        const QString path = vendor == Vendor::ollama ? "api/tags" : "v1/models";
+        standIn.answer(path, VendorAnswer::silent());
+        std::shared_ptr<InferenceProvider> provider = make(vendor, standIn.baseURL());
+        const auto list = TestSupport::startTask(provider->listModels());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return standIn.count(path) == 1; }));
+        provider.reset();
+        ASSERT_TRUE(list->has_value()) << "ended as the provider went";
+        EXPECT_EQ(describe(**list), "cancelled");
+    }
+}
+
 TEST_F(Providers, OllamaWithoutAUsableBaseURLTalksToTheLoopbackRuntime)
 {
     for (const QString &text : {QString(), QStringLiteral("::not a url")}) {

@@ -254,7 +254,8 @@ TEST_F(AdapterTest, DetailsAreAskedForTogether)
     const auto components = page.holdNext(StatusPageStandIn::componentsDocument);
     CloudflareStatusAdapter adapter(QUrl(page.baseURL()), network, clock);
     std::optional<std::optional<CloudflarePlatformStatus>> result;
-    auto task = [&]() -> QCoro::Task<> { result = co_await adapter.fetch(); }();
+    const auto fetch = [&]() -> QCoro::Task<> { result = co_await adapter.fetch(); };
+    auto task = fetch();
     // The incidents come while the components are still held.
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return page.count(StatusPageStandIn::incidentsDocument) == 1; }));
@@ -269,7 +270,8 @@ TEST_F(AdapterTest, ASilentPageTimesOutAfterTenSeconds)
     const auto held = page.holdNext(StatusPageStandIn::statusDocument);
     CloudflareStatusAdapter adapter(QUrl(page.baseURL()), network, clock);
     std::optional<std::optional<CloudflarePlatformStatus>> result;
-    auto task = [&]() -> QCoro::Task<> { result = co_await adapter.fetch(); }();
+    const auto fetch = [&]() -> QCoro::Task<> { result = co_await adapter.fetch(); };
+    auto task = fetch();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return page.requestCount() == 1; }));
     clock.advance(9'999ms);
     TestSupport::processEventsFor(50ms);
@@ -377,18 +379,21 @@ TEST_F(StoreTest, OfTwoOverlappingReadingsTheLaterBegunPublishes)
         const auto earlier = page.holdNext(StatusPageStandIn::componentsDocument);
         bool earlierDone = false;
         const int asked = page.requestCount();
-        auto first = [&]() -> QCoro::Task<> {
+        // Named: the coroutine reads its captures from the closure while it runs.
+        const auto firstBody = [&]() -> QCoro::Task<> {
             co_await store.refresh();
             earlierDone = true;
-        }();
+        };
+        auto first = firstBody();
         settleAt(asked + 3);
         page.seed("major", {"D1"}, "major_outage", "Later", "major");
         const auto later = page.holdNext(StatusPageStandIn::componentsDocument);
         bool laterDone = false;
-        auto second = [&]() -> QCoro::Task<> {
+        const auto secondBody = [&]() -> QCoro::Task<> {
             co_await store.refresh();
             laterDone = true;
-        }();
+        };
+        auto second = secondBody();
         settleAt(asked + 6);
         const auto openAndWait = [](LocalCloud::ReplyGate &gate, const bool &done) {
             gate.open();
@@ -415,10 +420,11 @@ TEST_F(StoreTest, AnEarlierReadingIsDroppedEvenWhenTheLaterFails)
     page.seed("minor", {"API"}, "degraded_performance", "Earlier", "minor");
     const auto earlier = page.holdNext(StatusPageStandIn::componentsDocument);
     bool earlierDone = false;
-    auto first = [&]() -> QCoro::Task<> {
+    const auto firstBody = [&]() -> QCoro::Task<> {
         co_await store.refresh();
         earlierDone = true;
-    }();
+    };
+    auto first = firstBody();
     settleAt(3);
     page.answer(StatusPageStandIn::statusDocument, 503);
     ASSERT_TRUE(TestSupport::runTask(store.refresh()));
@@ -498,10 +504,11 @@ TEST_F(StoreTest, AReadingInFlightEndsQuietlyWhenTheStoreGoes)
     const auto held = page.holdNext(StatusPageStandIn::statusDocument);
     auto owned = std::make_unique<CloudflareStatusStore>(QUrl(page.baseURL()), activity, clock);
     bool done = false;
-    auto reading = [&]() -> QCoro::Task<> {
+    const auto readingBody = [&]() -> QCoro::Task<> {
         co_await owned->refresh();
         done = true;
-    }();
+    };
+    auto reading = readingBody();
     settleAt(1);
     owned.reset();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }));

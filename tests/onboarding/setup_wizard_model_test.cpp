@@ -151,10 +151,12 @@ TEST_F(SetupWizard, AFolderGrantFinishingDuringAHeldScanSurvivesIt)
     sources.holdOn = &clock;
     sources.hold = 5s;
     bool scanned = false;
-    auto scanning = [&]() -> QCoro::Task<> {
+    // Named: the coroutine reads its captures from the closure while it runs.
+    const auto scanningBody = [&]() -> QCoro::Task<> {
         co_await model.scan();
         scanned = true;
-    }();
+    };
+    auto scanning = scanningBody();
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
     ASSERT_TRUE(model.scanning());
 
@@ -177,10 +179,11 @@ TEST_F(SetupWizard, AHangingHelperProbeCountsAsCannotRunAtItsLimit)
     };
     probes.states = {{"codex", AuthState::SignedIn}};
     bool done = false;
-    auto granting = [&]() -> QCoro::Task<> {
+    const auto grantingBody = [&]() -> QCoro::Task<> {
         co_await model.grant(Item::helper);
         done = true;
-    }();
+    };
+    auto granting = grantingBody();
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 2; }));
     EXPECT_EQ(model.busy(), "item:helper");
     clock.advance(SetupWizardModel::defaultHelperProbeLimit - 1ms);

@@ -6,6 +6,7 @@
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
+#include "app/startup_bootstrap.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_services.h"
 #include "local_cloud_server.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
@@ -217,12 +219,19 @@ TEST_F(HostedSignIn, theFixDialogAndTheTrayPresentTheSheet)
         return fix && fix->isVisible();
     }));
     recovery.authSnapshot = realSnapshot;
+    // Signed out, only the recovery's retry loads the workspace list.
+    auto *bootstrap = app->findChild<StartupBootstrap *>();
+    ASSERT_NE(bootstrap, nullptr);
+    QSignalSpy loads(bootstrap, &StartupBootstrap::loadStateChanged);
     QTest::mouseClick(fix->findChild<QPushButton *>("connectionFix.primary"), Qt::LeftButton);
     TallowinAuthSheet *sheet = shownSheet();
     ASSERT_NE(sheet, nullptr) << "the fix dialog's Sign In shows the sheet";
     EXPECT_TRUE(app->signInOffer()->isSuppressed()) << "no coding tool's offer over the sheet";
     EXPECT_EQ(session.state().kind, AuthState::Kind::SignedOut) << "not waiting in Signing in…";
+    EXPECT_EQ(loads.count(), 0);
     cancelLeavesTheGate(sheet);
+    // The sheet deleted itself as it closed: its sign-in still ended, and the retry ran.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return loads.count() == 1; }));
 
     // The tray's "Connect…", clicked in its open menu (which fills itself as it opens).
     TrayIcon &tray = app->tray();

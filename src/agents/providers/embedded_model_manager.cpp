@@ -1,5 +1,6 @@
 #include "agents/providers/embedded_model_manager.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QPointer>
 
@@ -30,11 +31,16 @@ EmbeddedModelManager::EmbeddedModelManager(ProviderTime time, QUrl hubURL, HubCa
 
 EmbeddedModelManager::~EmbeddedModelManager()
 {
-    // The loads end as cancelled before the hub client goes.
+    // The loads end as cancelled before the hub client goes: their requests end now, while the
+    // loader and the downloader they return through are still here.
     m_closing = true;
     const QHash<QString, std::shared_ptr<Load>> loading = std::exchange(m_loading, {});
     for (const std::shared_ptr<Load> &load : loading)
         load->cancel->cancel();
+    m_hub.endRequests();
+    // Their waiters resume now, not from an event loop that may never run again.
+    for (const std::shared_ptr<Load> &load : loading)
+        QCoreApplication::sendPostedEvents(load.get(), QEvent::MetaCall);
 }
 
 QCoro::Task<ModelResult<EmbeddedModelManager::Container>>

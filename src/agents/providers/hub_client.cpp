@@ -3,7 +3,6 @@
 #include "foundation/application_info.h"
 #include "tallowin_kit/network_reply.h"
 
-#include <QCoroNetworkReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -67,6 +66,11 @@ QCoro::Task<Transfer> get(QNetworkAccessManager *network, ProviderTime time, QUr
     });
     transfer.cancelled
         = co_await ProviderHttp::awaitFinished(time, HubClient::idleTimeout, guard, watch, cancel);
+    if (!guard) {
+        // Deleted with the client's network manager: nothing more to read.
+        transfer.cancelled = true;
+        co_return transfer;
+    }
     transfer.timedOut = watch->timedOut;
     transfer.refusedByReader = *refused;
     transfer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -154,7 +158,15 @@ HubClient::HubClient(ProviderTime time, QUrl hubURL, HubCache cache)
     m_network->setCache(nullptr);
 }
 
-HubClient::~HubClient() = default;
+HubClient::~HubClient()
+{
+    endRequests();
+}
+
+void HubClient::endRequests()
+{
+    TallowinKit::endWaitingReplies(*m_network);
+}
 
 bool HubClient::matchesPattern(const QString &name, const QString &pattern)
 {

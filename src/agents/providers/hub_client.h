@@ -58,6 +58,9 @@ public:
     HubClient &operator=(const HubClient &) = delete;
 
     const HubCache &cache() const { return m_cache; }
+    // Ends every request still waiting, as cancelled: an owner calls it first in its destructor,
+    // while the callers awaiting the client are still whole.
+    void endRequests();
 
     // Downloads the repository's files at `revision` whose names match one of `patterns` ("*"
     // matches any run of characters, "/" included), reporting the fraction of bytes done from 0

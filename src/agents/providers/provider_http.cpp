@@ -2,7 +2,6 @@
 
 #include "tallowin_kit/network_reply.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -77,7 +76,11 @@ ProviderHttp::ProviderHttp(ProviderTime time)
     m_network->setCache(nullptr);
 }
 
-ProviderHttp::~ProviderHttp() = default;
+ProviderHttp::~ProviderHttp()
+{
+    // Its waiting requests end as cancelled while their callers are still whole.
+    TallowinKit::endWaitingReplies(*m_network);
+}
 
 QCoro::Task<bool> ProviderHttp::awaitFinished(ProviderTime time, std::chrono::milliseconds timeout,
                                               QPointer<QNetworkReply> reply,
@@ -94,8 +97,13 @@ QCoro::Task<bool> ProviderHttp::awaitFinished(ProviderTime time, std::chrono::mi
             reply->abort();
     })
                                 : 0;
-    if (reply && reply->isRunning())
-        co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+    if (reply && reply->isRunning()) {
+        // A reply deleted with its manager ends the wait at once, as cancelled: its answer can
+        // no longer come, and the caller must not read it.
+        TallowinKit::ReplyEnd end(reply.data());
+        if (!co_await end)
+            *cancelled = true;
+    }
     stopWatch->cancel();
     if (cancel)
         cancel->removeCallback(cancelId);

@@ -60,6 +60,7 @@
 #include "shell_commands.h"
 #include "shell_setup_wizard.h"
 #include "signed_in_permission_approvals.h"
+#include "tallowin_kit/connection_end.h"
 #include "team_screens.h"
 #include "teams/personas/model_resolution.h"
 #include "teams/recipe_store.h"
@@ -130,7 +131,7 @@
 #include <utility>
 
 // With hosted sign-in the person signs in on the sheet: the session's own sign-in only waits
-// for one. Ends when the sheet closes, signed in or not.
+// for one. Ends when the sheet closes, signed in or not, or when it goes unanswered.
 class SheetSignIn final : public InteractiveSignIn
 {
 public:
@@ -143,7 +144,14 @@ public:
         QPointer<TallowinAuthSheet> sheet = m_app.presentSignIn();
         if (!sheet)
             co_return;
-        co_await qCoro(sheet.data(), &QDialog::finished);
+        // The sheet deletes itself on close, which drops a `finished` still queued for it; its
+        // destruction ends the wait too, so the waiter is never left suspended.
+        const auto end = std::make_shared<TallowinKit::ConnectionEnd>();
+        QObject::connect(sheet.data(), &QDialog::finished, end.get(),
+                         &TallowinKit::ConnectionEnd::fire);
+        QObject::connect(sheet.data(), &QObject::destroyed, end.get(),
+                         &TallowinKit::ConnectionEnd::fire);
+        co_await qCoro(end.get(), &TallowinKit::ConnectionEnd::ended);
     }
 
 private:

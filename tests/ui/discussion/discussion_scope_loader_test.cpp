@@ -24,6 +24,9 @@ public:
     {
         const QString call = QString::number(++fetches);
         std::optional<APIResult<EventListResult>> page = co_await pages.wait(call);
+        // No page when the fetch was still waiting as the pages went.
+        if (!page)
+            co_return APIResult<EventListResult>(APIError::cancelled());
         co_return std::move(*page);
     }
 
