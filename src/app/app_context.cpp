@@ -499,6 +499,9 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
         m_terminals->recycler.reset();
         return;
     }
+    // A workspace the list selects again while a reset runs starts nothing.
+    if (m_workspaceWorkHeld)
+        return;
     if (m_workspaceGraph && m_workspaceGraph->workspaceId() == *workspaceId)
         return;
     bindRooms(workspaceId);
@@ -744,7 +747,7 @@ std::optional<QString> AppContext::selectedWorkspaceId() const
 QCoro::Task<> AppContext::refresh()
 {
     const std::optional<WorkspaceDTO> selected = m_signIn->workspace.selected();
-    if (!selected)
+    if (!selected || m_workspaceWorkHeld)
         co_return;
     QPointer<AppContext> self = this;
     const WorkspaceDTO workspace = *selected;
@@ -755,6 +758,12 @@ QCoro::Task<> AppContext::refresh()
     };
     const QString key = workspace.id;
     co_await m_refreshes.run(key, std::move(body));
+}
+
+QCoro::Task<> AppContext::holdWorkspaceWork()
+{
+    m_workspaceWorkHeld = true;
+    co_await m_refreshes.settled();
 }
 
 void AppContext::setLastSyncedAt(const QDateTime &at)

@@ -222,6 +222,11 @@ public:
     {
         return m_refreshes.isInFlight(workspaceId);
     }
+    // For a factory reset: from now on no workspace is bound or refreshed, and a bootstrap
+    // under way ends after its current step; returns once it has ended. Never released: the
+    // program restarts after a reset.
+    QCoro::Task<> holdWorkspaceWork();
+    bool isWorkspaceWorkHeld() const { return m_workspaceWorkHeld; }
 
     // The single-flight start-up bootstrap's guard (the windowing side owns the body).
     SingleFlight &bootstrapFlight() { return m_bootstrap; }
@@ -329,6 +334,7 @@ private:
     Hook<void(const QString &)> m_bootstrapObserver;
     HelperDeploy m_helperDeploy;
     SingleFlight m_refreshes;
+    bool m_workspaceWorkHeld = false;
     SingleFlight m_bootstrap;
     QDateTime m_lastSyncedAt;
     std::optional<QString> m_hydratedUserId;

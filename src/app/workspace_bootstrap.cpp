@@ -60,7 +60,8 @@ struct WorkspaceBootstrapSteps
 
     static bool stillSelected(const QPointer<AppContext> &context, const WorkspaceBootstrapRun &run)
     {
-        return context && context->selectedWorkspaceId() == run.workspace.id;
+        return context && !context->m_workspaceWorkHeld
+            && context->selectedWorkspaceId() == run.workspace.id;
     }
 
     static QCoro::Task<bool> yieldOnce(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
@@ -467,7 +468,8 @@ QCoro::Task<> AppContext::bootstrapWorkspace(WorkspaceDTO workspace)
     QPointer<AppContext> self = this;
     WorkspaceBootstrapRun run {std::move(workspace)};
     for (const WorkspaceBootstrapSteps::Row &row : WorkspaceBootstrapSteps::table) {
-        if (!self)
+        // A factory reset under way: the step that ran was the last.
+        if (!self || self->m_workspaceWorkHeld)
             co_return;
         if (!row.body || (row.graph && run.keepsGraph))
             continue;

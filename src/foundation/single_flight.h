@@ -30,6 +30,8 @@ public:
 
     QCoro::Task<> run(QString key, Body body);
     bool isInFlight(const QString &key) const { return m_inFlight.contains(key); }
+    // Returns once no run of any key is in flight, those that start meanwhile included.
+    QCoro::Task<> settled();
 
 private:
     QHash<QString, std::shared_ptr<SingleFlightRun>> m_inFlight;

@@ -30,6 +30,8 @@ struct RecordingSteps
     // When set, the live-services stop waits until it opens.
     SignalGate *stopGate = nullptr;
     int relaunches = 0;
+    // How many steps had run each time the program's workspace work was held.
+    QList<int> holds;
 
     FactoryResetDependencies deps()
     {
@@ -41,6 +43,10 @@ struct RecordingSteps
         d.deleteRemoteWorkspace = [this]() -> QCoro::Task<std::optional<QString>> {
             calls << QStringLiteral("deleteRemoteWorkspace");
             co_return deleteFailure;
+        };
+        d.holdWorkspaceWork = [this]() -> QCoro::Task<> {
+            holds << int(calls.size());
+            co_return;
         };
         d.stopLiveServices = [this]() -> QCoro::Task<> {
             calls << QStringLiteral("stopLiveServices");
@@ -101,6 +107,8 @@ TEST_P(FactoryResetPlanOrder, RunsTheRemoteDeletionFirstAndTheRelaunchLast)
     EXPECT_EQ(log.lines.value(0), c.start);
     EXPECT_EQ(steps.calls, rawValues(c.plan.steps()));
     EXPECT_EQ(steps.calls.last(), QStringLiteral("relaunch"));
+    // Once, after the remote deletion and before anything local.
+    EXPECT_EQ(steps.holds, QList<int>({c.plan.deletesRemoteWorkspace ? 1 : 0}));
     EXPECT_EQ(c.plan.summaryLines().size(), c.summarySentences);
     EXPECT_EQ(c.plan.summaryLines().last(),
               QStringLiteral("Restarts the app, which then runs setup from scratch."));
@@ -198,6 +206,7 @@ TEST(FactoryResetRunnerTest, ARefusedDeletionAbortsBeforeAnythingLocal)
         "first.");
     EXPECT_EQ(steps.calls, QStringList({QStringLiteral("deleteRemoteWorkspace")}))
         << "the AI tools keep their entries";
+    EXPECT_TRUE(steps.holds.isEmpty()) << "the workspace's own work goes on";
     EXPECT_EQ(runner.outcome(), FactoryResetRunner::Outcome::Aborted);
     EXPECT_EQ(runner.warnings(), QStringList({message}));
     EXPECT_EQ(runner.current(), std::nullopt);

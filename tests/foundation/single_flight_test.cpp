@@ -49,6 +49,33 @@ TEST(SingleFlightTest, CallersForTheSameKeyShareOneRunAndOtherKeysRunAlongside)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return returned == 4; }));
 }
 
+TEST(SingleFlightTest, SettledWaitsForEveryRunInFlight)
+{
+    TestSupport::ManualClock clock;
+    SingleFlight flight;
+    int returned = 0;
+    auto sleeping = [&](std::chrono::seconds delay) {
+        return [&, delay]() -> QCoro::Task<> { co_await clock.sleep(delay); };
+    };
+    joinAndCount(flight, QStringLiteral("ws_1"), sleeping(1s), returned);
+    joinAndCount(flight, QStringLiteral("ws_2"), sleeping(2s), returned);
+    bool settled = false;
+    auto waitSettled = [&]() -> QCoro::Task<> {
+        co_await flight.settled();
+        settled = true;
+    };
+    waitSettled();
+
+    clock.advance(1s);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return returned == 1; }));
+    EXPECT_FALSE(settled) << "ws_2 still runs";
+    clock.advance(1s);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return settled; }));
+
+    // Nothing in flight: it returns at once.
+    EXPECT_TRUE(TestSupport::runTask(flight.settled()));
+}
+
 } // namespace
 
 } // namespace single_flight_test

@@ -573,7 +573,8 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  const FactoryResetDependencies &d = a.factoryResetRunner().deps();
                  return d.disconnectExternalClients.isInstalled()
-                     && d.deleteRemoteWorkspace.isInstalled() && d.stopLiveServices.isInstalled()
+                     && d.deleteRemoteWorkspace.isInstalled() && d.holdWorkspaceWork.isInstalled()
+                     && d.stopLiveServices.isInstalled()
                      && d.signOut.isInstalled() && d.purgeKeychain.isInstalled()
                      && d.purgeApplicationSupport.isInstalled()
                      && d.purgeUserDefaults.isInstalled() && d.relaunch.isInstalled()

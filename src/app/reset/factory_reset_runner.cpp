@@ -48,7 +48,15 @@ QCoro::Task<> FactoryResetRunner::run(FactoryResetPlan plan)
     // The dependencies are copied so a run keeps its steps even if the runner goes away.
     const FactoryResetDependencies deps = m_deps;
     QPointer<FactoryResetRunner> self = this;
+    bool held = false;
     for (FactoryResetStep step : steps) {
+        // After the remote deletion, which can still abort with nothing here changed.
+        if (!held && step != FactoryResetStep::DeleteRemoteWorkspace) {
+            held = true;
+            co_await deps.holdWorkspaceWork();
+            if (!self)
+                co_return;
+        }
         setCurrent(step);
         log(QStringLiteral("[reset] step BEGIN ") + FactoryResetSteps::rawValue(step));
         if (step == FactoryResetStep::Relaunch)

@@ -29,6 +29,10 @@ struct FactoryResetDependencies
     // Schedules the selected workspace for deletion on the server.
     Hook<QCoro::Task<std::optional<QString>>()> deleteRemoteWorkspace {
         []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+    // Stops the program's own workspace work (its bootstrap, with the AI tools' quiet repair and
+    // the managed folder's setup) and waits for what is under way, so nothing writes the tools'
+    // files or the settings back once they are gone. Runs once, before the first local step.
+    Hook<QCoro::Task<>()> holdWorkspaceWork {[]() -> QCoro::Task<> { co_return; }};
     Hook<QCoro::Task<>()> stopLiveServices {[]() -> QCoro::Task<> { co_return; }};
     Hook<QCoro::Task<>()> signOut {[]() -> QCoro::Task<> { co_return; }};
     Hook<void()> purgeKeychain;

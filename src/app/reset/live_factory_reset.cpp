@@ -140,6 +140,7 @@ FactoryResetDependencies FactoryResetDependencies::live(SourcesModels &sources,
     deps.disconnectExternalClients = [sourceModels] { return disconnectTools(sourceModels); };
     deps.deleteRemoteWorkspace
         = [weakWorkspaces] { return deleteSelectedWorkspace(weakWorkspaces); };
+    deps.holdWorkspaceWork = [app] { return app->holdWorkspaceWork(); };
     deps.stopLiveServices = [app] { return stopEverythingLive(app); };
     deps.signOut = [weakSession] { return signOutInPlace(weakSession); };
     deps.purgeKeychain = [app] {

@@ -212,6 +212,35 @@ TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
     EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/defaults.conf"));
 }
 
+// The deletion leaves nothing selected, and the "no workspace" screen's reload selects the
+// workspace again, as the server still lists it until it goes: once held, that starts no
+// bootstrap, so nothing sets up the AI tools again or writes the settings.
+TEST_F(FactoryResetProgram, AWorkspaceSelectedAgainDuringTheResetStartsNoBootstrap)
+{
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !context().isRefreshing(workspace); }, 30s));
+    QStringList steps;
+    context().setBootstrapObserver([&](const QString &step) { steps << step; });
+    ASSERT_TRUE(TestSupport::runTask(context().holdWorkspaceWork(), 30s));
+    WorkspaceSession &workspaces = context().signIn().workspace;
+    ASSERT_TRUE(workspaces.selected());
+    const std::optional<APIResult<void>> removed
+        = TestSupport::runTask(workspaces.remove(*workspaces.selected()), 30s);
+    ASSERT_TRUE(removed && *removed);
+    ASSERT_FALSE(workspaces.selected());
+
+    const std::optional<APIResult<void>> reloaded = TestSupport::runTask(workspaces.reload(), 30s);
+    ASSERT_TRUE(reloaded && *reloaded);
+    ASSERT_EQ(context().selectedWorkspaceId(), workspace) << "the list selected it again";
+    TestSupport::runTask(context().refresh(), 30s);
+
+    EXPECT_TRUE(steps.isEmpty()) << steps.join(", ").toStdString();
+    EXPECT_FALSE(context().isRefreshing(workspace));
+    QFile skill(claudeSkill);
+    ASSERT_TRUE(skill.open(QIODevice::ReadOnly));
+    EXPECT_EQ(skill.readAll().toStdString(), "<!-- tallowin-mode -->\nRecall first.\n")
+        << "the skill as this test wrote it";
+}
+
 TEST_F(FactoryResetProgram, ARefusedDeletionChangesNothingHere)
 {
     cloud->faults().add(Fault::status(403, "forbidden", "Only the owner can delete this workspace.")
