@@ -35,7 +35,10 @@ TEST(RelaunchWaiterTest, StartsTheProgramOnlyOnceTheOldInstanceHasExited)
     ASSERT_TRUE(folder.isValid());
     const QString marker = folder.filePath(QStringLiteral("started"));
     const QString program = folder.filePath(QStringLiteral("program"));
-    ASSERT_TRUE(writeFile(program, "#!/bin/sh\necho \"$#\" > '" + marker.toUtf8() + "'\n"));
+    // Written aside and moved into place: the marker shows up with its text, never empty.
+    ASSERT_TRUE(writeFile(program,
+                          "#!/bin/sh\necho \"$#\" > '" + marker.toUtf8() + ".part' && mv '"
+                              + marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n"));
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess oldInstance;
