@@ -34,6 +34,7 @@
 #include "terminal_doubles.h"
 #include "test_environment.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -251,6 +252,9 @@ protected:
     {
         registry.terminateAll(QStringLiteral("test over"));
         waitUntil([this] { return registry.liveAgentIDs().isEmpty(); });
+        // Pane models removed on a last turn go while the mirror and the rest they use still
+        // exist; left for later, the clock's end would wake their retire timers after them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QString path() const { return cli.binDir() + ":/usr/bin:/bin"; }
