@@ -35,16 +35,51 @@ function(tallowin_add_test)
   set_property(GLOBAL APPEND PROPERTY TALLOWIN_TEST_AREAS ${area})
   set_property(GLOBAL APPEND PROPERTY TALLOWIN_TESTS_OF_${area} ${T_NAME})
   set(environment)
+  set(modification)
   if(T_APP STREQUAL "web")
     # Chromium inside QtWebEngine frees some of its objects with a sized delete of a base
     # type; AddressSanitizer reports that inside the library on every page torn down.
-    set(environment ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+    set(modification "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+    set(environment ENVIRONMENT_MODIFICATION ${modification})
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 120 LABELS ${area} ${environment}
-    DISCOVERY_MODE PRE_TEST)
+  if(TALLOWIN_TESTS_BY_SUITE)
+    tallowin_register_test_suites(${T_NAME} ${area} "${modification}")
+  else()
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
+      PROPERTIES TIMEOUT 120 LABELS ${area} ${environment}
+      DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()
+
+# One ctest test per GoogleTest suite of a test program, each running the program filtered to
+# its suite; the suites are listed when ctest starts, whenever the program is newer than the
+# list (as gtest_discover_tests does in PRE_TEST mode). A test's isolation comes from the shared
+# main, which gives every test a fresh home and environment; one process per suite saves the
+# start and exit of a program per test, most of what a sanitized test costs.
+function(tallowin_register_test_suites target area environment)
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
+  file(GENERATE OUTPUT ${base}_include.cmake CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${target}>]==])
+  if(NOT EXISTS [==[${base}_tests.cmake]==] OR
+     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
+     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    set(exe [==[$<TARGET_FILE:${target}>]==])
+    set(folder [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(output [==[${base}_tests.cmake]==])
+    set(labels [==[${area}]==])
+    set(environment [==[${environment}]==])
+    set(timeout_per_test 120)
+    set(timeout_cap 600)
+    include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+  endif()
+  include([==[${base}_tests.cmake]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
 
 # tests_<area> for every area with test programs.

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCoroSignal>
 #include <QDir>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -78,6 +79,23 @@ TEST(IsolationTest, TheNextTestStartsFromNothingTheLastOneLeft)
     QSettings settings(QStringLiteral("Tallowin"), QStringLiteral("Tallowin"));
     EXPECT_FALSE(settings.contains(QStringLiteral("tallowin.isolation")));
     EXPECT_TRUE(settings.fileName().startsWith(TestSupport::testHome()));
+}
+
+// ctest runs a whole suite in one process, so a test that exits the process must fail it rather
+// than end the run early with the suite's later tests unrun and the exit status 0.
+TEST(IsolationTest, AProgramThatExitsInTheMiddleOfItsTestsFails)
+{
+    QProcess program;
+    program.start(TestSupport::buildTreePath(QStringLiteral(EXITS_MID_RUN_PROGRAM)), {});
+    ASSERT_TRUE(program.waitForFinished(60'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(
+        errors.contains(QStringLiteral("exited in the middle of its tests (in ExitsMidRun.First)")))
+        << errors.toStdString();
+    EXPECT_FALSE(
+        QString::fromUtf8(program.readAllStandardOutput()).contains(QStringLiteral("Second")));
 }
 
 } // namespace test_support_test

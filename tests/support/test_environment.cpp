@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace TestSupport {
 namespace {
@@ -27,11 +31,37 @@ void rememberEnv(const char *name)
     savedEnv[key] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
 }
 
+// A program runs several tests (a whole suite under ctest), so one that exits in the middle
+// would pass with the rest of them never run: exiting between the first test's start and the
+// end of the run fails the program instead. Only this process counts, not a forked child.
+pid_t runningProgram = 0;
+std::string runningTest;
+
+void failAnExitInTheMiddle()
+{
+    if (runningProgram != ::getpid())
+        return;
+    std::fprintf(stderr, "The test program exited in the middle of its tests (in %s)\n",
+                 runningTest.c_str());
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
 // Gives every test its own HOME, XDG folders and settings path, and undoes its env changes.
 class IsolationListener : public testing::EmptyTestEventListener
 {
-    void OnTestStart(const testing::TestInfo &) override { beginTestIsolation(); }
+    void OnTestProgramStart(const testing::UnitTest &) override
+    {
+        runningProgram = ::getpid();
+        std::atexit(failAnExitInTheMiddle);
+    }
+    void OnTestStart(const testing::TestInfo &test) override
+    {
+        runningTest = std::string(test.test_suite_name()) + "." + test.name();
+        beginTestIsolation();
+    }
     void OnTestEnd(const testing::TestInfo &) override { endTestIsolation(); }
+    void OnTestProgramEnd(const testing::UnitTest &) override { runningProgram = 0; }
 };
 
 } // namespace

@@ -38,6 +38,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +168,12 @@ protected:
     void choose(QToolButton *button, const QString &title)
     {
         ASSERT_TRUE(button);
+        // A row that has just appeared may not be laid out yet, and a click outside a button's
+        // rectangle opens nothing.
+        const QPointer<QToolButton> shown(button);
+        ASSERT_TRUE(
+            waitUntil([&] { return !shown || (shown->isVisible() && !shown->rect().isEmpty()); }));
+        ASSERT_TRUE(shown);
         bool picked = false;
         QTimer::singleShot(200, window(), [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());

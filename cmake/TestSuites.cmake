@@ -1,0 +1,56 @@
+# Run by ctest before the tests: lists the test program's suites and registers one ctest test per
+# suite, which runs the program with a filter of that suite. Inputs (set by the include file
+# tallowin_add_test writes): exe, folder, output, labels, timeout_per_test, timeout_cap and
+# environment (an ENVIRONMENT_MODIFICATION list, may be empty).
+execute_process(COMMAND "${exe}" --gtest_list_tests
+  WORKING_DIRECTORY "${folder}"
+  TIMEOUT 60
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "Listing the tests of ${exe} failed (${status}):\n${listing}\n${errors}")
+endif()
+
+# A suite line starts in the first column and ends in a dot (a typed suite adds a comment);
+# its tests follow indented. A disabled test or suite is left out, as GoogleTest does.
+string(REPLACE ";" "" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites)
+set(current "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
+    set(current "${CMAKE_MATCH_1}")
+    if(current MATCHES "(^|/)DISABLED_")
+      set(current "")
+    endif()
+  elseif(current AND line MATCHES "^  ([^ ]+)")
+    if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+      if(NOT DEFINED count_${current})
+        list(APPEND suites "${current}")
+        set(count_${current} 0)
+      endif()
+      math(EXPR count_${current} "${count_${current}} + 1")
+    endif()
+  endif()
+endforeach()
+
+set(script "")
+foreach(suite IN LISTS suites)
+  math(EXPR timeout "${timeout_per_test} * ${count_${suite}}")
+  if(timeout GREATER timeout_cap)
+    set(timeout ${timeout_cap})
+  endif()
+  string(APPEND script
+    "add_test([==[${suite}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==]"
+    " TIMEOUT ${timeout} LABELS [==[${labels}]==]")
+  if(environment)
+    string(APPEND script " ENVIRONMENT_MODIFICATION [==[${environment}]==]")
+  endif()
+  string(APPEND script ")\n")
+endforeach()
+if(NOT suites)
+  string(APPEND script "add_test([==[${exe}_HAS_NO_TESTS]==] [==[${exe}_HAS_NO_TESTS]==])\n")
+endif()
+file(WRITE "${output}" "${script}")
