@@ -367,6 +367,17 @@ TEST_F(LiveSourcesServiceTest,
     EXPECT_TRUE(std::holds_alternative<BrokerError>(broker.load(stand.ws)));
 }
 
+// The program quitting while the first tool's check runs off the main thread: the call ends at
+// its next step and reads nothing of the gone service.
+TEST_F(LiveSourcesServiceTest, EnsuringCredentialsEndsQuietlyWhenTheServiceGoesMidCheck)
+{
+    QDir().mkpath(home + "/.claude");
+    auto running = service->ensureClientCredentials();
+    service.reset();
+    EXPECT_EQ(runTask(std::move(running)), succeeded);
+    EXPECT_EQ(provisionRequests(), 0);
+}
+
 TEST_F(LiveSourcesServiceTest, AFailedLegacyRetirementThrowsAndKeepsTheLegacyItem)
 {
     writeFile(home + "/.cursor/mcp.json", "{}");

@@ -64,6 +64,11 @@ LiveSourcesService::LiveSourcesService(Reach reach)
     : m_reach(std::move(reach))
 { }
 
+LiveSourcesService::~LiveSourcesService()
+{
+    m_lifetime->cancel();
+}
+
 InstallPlanContext LiveSourcesService::context(const std::optional<QString> &workspaceId) const
 {
     return makeInstallPlanContext(workspaceId, m_reach.helper);
@@ -285,9 +290,13 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::ensureClientCredent
     const std::optional<QString> workspaceId = m_reach.workspaceId();
     if (!workspaceId)
         co_return std::nullopt;
+    // The program may quit during any of the steps below, most of which wait off the main thread.
+    const TallowinKit::CancellationToken lifetime = m_lifetime;
     QList<ClientID> kept;
     for (const ClientID client : allClientIDs) {
         const ClientInstallStatus status = co_await configurationStatus(client);
+        if (TallowinKit::isCancelled(lifetime))
+            co_return std::nullopt;
         if (status.kind == ClientInstallStatus::Kind::configured
             || status.kind == ClientInstallStatus::Kind::drifted)
             kept.append(client);
@@ -303,6 +312,8 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::ensureClientCredent
     for (const ClientID client : distinct) {
         const std::optional<ProvisionError> failed
             = co_await m_reach.setupTokens.provisionIfNeeded(*workspaceId, client, m_reach.broker);
+        if (TallowinKit::isCancelled(lifetime))
+            co_return std::nullopt;
         if (failed) {
             credentialsChanged(*workspaceId);
             co_return sourcesError(*failed);
@@ -310,7 +321,7 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::ensureClientCredent
     }
     credentialsChanged(*workspaceId);
     for (const ClientID client : kept) {
-        if (!co_await credentialStored(*workspaceId, client))
+        if (!co_await credentialStored(*workspaceId, client) || TallowinKit::isCancelled(lifetime))
             co_return std::nullopt;
     }
 
@@ -319,10 +330,14 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::ensureClientCredent
     const CredentialBroker *broker = &m_reach.broker;
     const QString legacyAccount = *workspaceId;
     const CredentialLoad legacy = co_await loadInBackground(broker, legacyAccount);
+    if (TallowinKit::isCancelled(lifetime))
+        co_return std::nullopt;
     const auto *credential = std::get_if<WorkspaceCredential>(&legacy);
     if (!credential)
         co_return std::nullopt;
     const APIResult<void> retired = co_await m_reach.setupTokens.revokeLegacyKey(*credential);
+    if (TallowinKit::isCancelled(lifetime))
+        co_return std::nullopt;
     if (!retired && retired.error().kind() != APIError::Kind::Unauthorized)
         co_return SourcesError(retired.error());
     const std::optional<BrokerError> removed = co_await removeInBackground(broker, legacyAccount);

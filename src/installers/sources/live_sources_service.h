@@ -2,6 +2,7 @@
 
 #include "installers/helper_deployment.h"
 #include "installers/sources/sources_service.h"
+#include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
 #include <functional>
@@ -40,6 +41,7 @@ public:
     };
 
     explicit LiveSourcesService(Reach reach);
+    ~LiveSourcesService() override;
 
     QCoro::Task<ClientInstallStatus> configurationStatus(ClientID client) override;
     std::optional<QString> detectedInstallPath(ClientID client) const override;
@@ -74,4 +76,7 @@ private:
     void credentialsChanged(const QString &workspaceId) const;
 
     Reach m_reach;
+    // Cancelled when the service goes: a call suspended on work off the main thread then ends at
+    // its next step instead of reading the gone service.
+    TallowinKit::CancellationToken m_lifetime = TallowinKit::Cancellation::create();
 };

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 
 #include <chrono>
 
@@ -279,12 +278,17 @@ void TWVideoView::showEvent(QShowEvent *)
         holdThenFinish(m_life); // stays on the poster
         return;
     }
-    m_surface = new QVideoWidget(this);
-    m_surface->setAspectRatioMode(m_fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    m_surface->setGeometry(rect());
-    m_surface->show();
+    // The view draws the frames itself: Qt's video widget draws through a window of its own on
+    // the software path, whose backing store it never frees.
+    m_sink = new QVideoSink(this);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (!frame.isValid())
+            return;
+        m_frame = frame.toImage();
+        update();
+    });
     m_player = new QMediaPlayer(this); // no audio output: always silent
-    m_player->setVideoOutput(m_surface);
+    m_player->setVideoSink(m_sink);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
                 if (status == QMediaPlayer::EndOfMedia)
@@ -304,16 +308,16 @@ void TWVideoView::hideEvent(QHideEvent *)
         m_player->deleteLater();
         m_player = nullptr;
     }
-    if (m_surface) {
-        m_surface->deleteLater();
-        m_surface = nullptr;
+    if (m_sink) {
+        m_sink->deleteLater();
+        m_sink = nullptr;
     }
+    m_frame = QImage();
 }
 
 void TWVideoView::resizeEvent(QResizeEvent *)
 {
-    if (m_surface)
-        m_surface->setGeometry(rect());
+    update();
 }
 
 void TWVideoView::handleItemEnd()
@@ -338,15 +342,16 @@ QCoro::Task<> TWVideoView::holdThenFinish(TallowinKit::CancellationToken token)
 
 void TWVideoView::paintEvent(QPaintEvent *)
 {
-    const QImage poster = m_asset->poster();
-    if (poster.isNull())
+    // The poster until the movie's first frame.
+    const QImage image = m_frame.isNull() ? m_asset->poster() : m_frame;
+    if (image.isNull())
         return;
     QPainter p(this);
     p.setClipRect(rect());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize scaled = poster.size().scaled(
+    const QSize scaled = image.size().scaled(
         size(), m_fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     p.drawImage(
         QRect(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled),
-        poster);
+        image);
 }

@@ -17,7 +17,6 @@
 
 class QImageReader;
 class QVideoSink;
-class QVideoWidget;
 
 // How often a clip plays: max(n, 1) times, once, or without end.
 struct TWClipLoop
@@ -180,7 +179,8 @@ private:
     TallowinKit::Milliseconds m_hold;
     TallowinKit::Sleeper &m_sleeper;
     QMediaPlayer *m_player = nullptr;
-    QVideoWidget *m_surface = nullptr;
+    QVideoSink *m_sink = nullptr;
+    QImage m_frame; // the movie's latest frame, drawn over the poster
     int m_completed = 0;
     TallowinKit::CancellationToken m_life;
 };
