@@ -14,6 +14,14 @@ ProjectMCPSetup::ProjectMCPSetup(const OnboardingLiveInstallerEngine &engine,
     , m_enableCursor(std::move(enableCursor))
 { }
 
+ProjectMCPSetup::EnableCursor ProjectMCPSetup::cursorEnabler(CLIInvoke &invoke)
+{
+    return [invoke = &invoke, alive = invoke.liveness()] {
+        if (*alive)
+            enableCursorMCPServer(*invoke);
+    };
+}
+
 QCoro::Task<> ProjectMCPSetup::enableCursorMCPServer(CLIInvoke &invoke,
                                                      std::chrono::milliseconds deadline)
 {

@@ -28,6 +28,10 @@ public:
     // How long the Cursor enable command may run before its process group is ended.
     static constexpr std::chrono::milliseconds cursorEnableDeadline = std::chrono::seconds(30);
 
+    // The program's hook: starts enableCursorMCPServer on `invoke` without waiting for it, or
+    // does nothing once the invoker is gone (a setup can end after the program began to quit).
+    static EnableCursor cursorEnabler(CLIInvoke &invoke);
+
     // The login shell's "cursor-agent mcp enable tallowin" in its own process group, ended at
     // the deadline; its output and status are not read.
     static QCoro::Task<> enableCursorMCPServer(CLIInvoke &invoke,

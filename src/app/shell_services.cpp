@@ -75,10 +75,7 @@ ShellServices::ShellServices(Around around)
     , paneEvents(around.hub, around.terminals.wake, around.terminals.attention)
     , recovery(around.sleeper)
     , projectMCP(around.installers.engine, around.installers.helperDeployment,
-                 [invoke = &around.terminals.cliInvoke] {
-                     // Not awaited: the project setup goes on while Cursor enables the server.
-                     ProjectMCPSetup::enableCursorMCPServer(*invoke);
-                 })
+                 ProjectMCPSetup::cursorEnabler(around.terminals.cliInvoke))
     , mcpRepair(MCPConfigRepair::Services {
           around.installers.engine, around.installers.helperDeployment, around.installers.gateProbe,
           [defaults = &around.defaults] {

@@ -127,6 +127,21 @@ TEST_F(CursorEnable, TwoSetupsInARunCallTheLoginShellsCursorAgentOnce)
     EXPECT_EQ(calls(), QStringList {"mcp enable tallowin"});
 }
 
+// A project setup that ends after the program began to quit calls the hook with its invoker gone.
+TEST_F(CursorEnable, TheProgramsHookRunsNothingOnceItsInvokerIsGone)
+{
+    auto gone = std::make_unique<CLIInvoke>(clock);
+    const ProjectMCPSetup::EnableCursor enable = ProjectMCPSetup::cursorEnabler(*gone);
+    gone.reset();
+    enable();
+    TestSupport::processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(calls().isEmpty());
+
+    const ProjectMCPSetup::EnableCursor live = ProjectMCPSetup::cursorEnabler(invoke);
+    live();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !calls().isEmpty(); }));
+}
+
 TEST_F(CursorEnable, OneThatHangsIsEndedAtItsDeadline)
 {
     write(TestSupport::testHome() + "/hang", "");

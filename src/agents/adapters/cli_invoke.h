@@ -85,6 +85,9 @@ public:
     // True when the login shell's "command -v" finds `name` within the timeout.
     QCoro::Task<bool> isOnPath(QString name, TallowinKit::Milliseconds timeout);
 
+    // True while this invoker exists, for a caller that may run after it went.
+    std::shared_ptr<const bool> liveness() const { return m_alive; }
+
 private:
     struct ShellRun;
     QCoro::Task<ShellRun> runLoginShell(QString commandLine, TallowinKit::Milliseconds timeout,
