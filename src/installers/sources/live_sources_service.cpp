@@ -321,7 +321,9 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::ensureClientCredent
     }
     credentialsChanged(*workspaceId);
     for (const ClientID client : kept) {
-        if (!co_await credentialStored(*workspaceId, client) || TallowinKit::isCancelled(lifetime))
+        // Awaited outside the condition: GCC 12 miscompiles a co_await inside one.
+        const bool stored = co_await credentialStored(*workspaceId, client);
+        if (!stored || TallowinKit::isCancelled(lifetime))
             co_return std::nullopt;
     }
 

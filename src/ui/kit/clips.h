@@ -180,7 +180,7 @@ private:
     TallowinKit::Sleeper &m_sleeper;
     QMediaPlayer *m_player = nullptr;
     QVideoSink *m_sink = nullptr;
-    QImage m_frame; // the movie's latest frame, drawn over the poster
+    QImage m_frame; // the movie's latest frame, drawn instead of the poster
     int m_completed = 0;
     TallowinKit::CancellationToken m_life;
 };
