@@ -116,6 +116,15 @@ protected:
         page = browser.openPage(1280, 720);
         ASSERT_TRUE(page) << browser.startError().toStdString();
     }
+    // The dashboard fills its state and experts after it loads, which moves the takes panel
+    // down: a click measured before that lands beside its button.
+    bool openDashboard()
+    {
+        return page->navigate(server.url("/"))
+               && page->waitFor("document.getElementById('stateSummary').children.length > 0 && "
+                                "document.getElementById('consultExpert').children.length > 0 && "
+                                "document.getElementById('takes').children.length > 0");
+    }
     QString text(const QString &expression)
     {
         return page->evaluate(expression).value_or(QJsonValue()).toString();
@@ -177,18 +186,19 @@ TEST_F(TakesViewer, TheDashboardListsTheTakesExportsTheHistoryAndOpensTheFolder)
     ASSERT_TRUE(bus.registerVirtualObject("/org/freedesktop/FileManager1", &fileManager));
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
 
-    ASSERT_TRUE(page->navigate(server.url("/")));
+    ASSERT_TRUE(openDashboard());
     ASSERT_TRUE(page->waitFor("document.getElementById('takes').textContent === 'No takes yet.'"));
     ASSERT_TRUE(click("#exportHistory"));
     ASSERT_TRUE(page->waitFor("location.pathname === '/viewer' && "
                               "location.search.startsWith('?take=take-launch-history-')"));
     const QString name = text("new URLSearchParams(location.search).get('take')");
 
-    ASSERT_TRUE(page->navigate(server.url("/")));
+    ASSERT_TRUE(openDashboard());
     ASSERT_TRUE(page->waitFor("document.querySelector('#takes a') !== null"));
     EXPECT_EQ(text("document.querySelector('#takes a').textContent"), name);
     ASSERT_TRUE(click("#openTakes"));
-    ASSERT_TRUE(page->waitFor("document.getElementById('takesAnswer').textContent === 'Opened.'"));
+    ASSERT_TRUE(page->waitFor("document.getElementById('takesAnswer').textContent === 'Opened.'"))
+        << text("document.getElementById('takesAnswer').textContent").toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !fileManager.shown.isEmpty(); }));
     EXPECT_EQ(fileManager.shown, QStringList {QUrl::fromLocalFile(takes.path()).toString()});
     bus.unregisterService("org.freedesktop.FileManager1");
