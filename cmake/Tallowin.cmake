@@ -20,9 +20,11 @@ endfunction()
 # One test executable per area folder, each test registered with ctest on its own.
 #   tallowin_add_test(NAME api_tests SOURCES a_test.cpp ... LIBS tallowin_api [APP core|gui|widgets])
 # APP picks the application object of the shared main: a QCoreApplication unless the tests need
-# fonts and windows (gui) or widgets.
+# fonts and windows (gui) or widgets. PROCESS_PER_TEST names suites whose tests each need a
+# process of their own (the web engine takes its appearance once per process), where the
+# program's tests otherwise run one process per suite.
 function(tallowin_add_test)
-  cmake_parse_arguments(T "" "NAME;APP" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;APP" "SOURCES;LIBS;PROCESS_PER_TEST" ${ARGN})
   if(NOT T_APP)
     set(T_APP core)
   endif()
@@ -43,7 +45,7 @@ function(tallowin_add_test)
     set(environment ENVIRONMENT_MODIFICATION ${modification})
   endif()
   if(TALLOWIN_TESTS_BY_SUITE)
-    tallowin_register_test_suites(${T_NAME} ${area} "${modification}")
+    tallowin_register_test_suites(${T_NAME} ${area} "${modification}" "${T_PROCESS_PER_TEST}")
   else()
     gtest_discover_tests(${T_NAME}
       DISCOVERY_TIMEOUT 60
@@ -58,7 +60,7 @@ endfunction()
 # list (as gtest_discover_tests does in PRE_TEST mode). A test's isolation comes from the shared
 # main, which gives every test a fresh home and environment; one process per suite saves the
 # start and exit of a program per test, most of what a sanitized test costs.
-function(tallowin_register_test_suites target area environment)
+function(tallowin_register_test_suites target area environment separate)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
   file(GENERATE OUTPUT ${base}_include.cmake CONTENT
 "if(EXISTS [==[$<TARGET_FILE:${target}>]==])
@@ -70,6 +72,7 @@ function(tallowin_register_test_suites target area environment)
     set(output [==[${base}_tests.cmake]==])
     set(labels [==[${area}]==])
     set(environment [==[${environment}]==])
+    set(separate [==[${separate}]==])
     set(timeout_per_test 120)
     set(timeout_cap 600)
     include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])

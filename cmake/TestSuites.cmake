@@ -1,7 +1,11 @@
 # Run by ctest before the tests: lists the test program's suites and registers one ctest test per
 # suite, which runs the program with a filter of that suite. Inputs (set by the include file
-# tallowin_add_test writes): exe, folder, output, labels, timeout_per_test, timeout_cap and
-# environment (an ENVIRONMENT_MODIFICATION list, may be empty).
+# tallowin_add_test writes): exe, folder, output, labels, timeout_per_test, timeout_cap,
+# environment (an ENVIRONMENT_MODIFICATION list, may be empty) and separate (the suites whose
+# tests are registered one by one instead, may be empty).
+# ctest reads this in script mode, where policies start old: if(IN_LIST) needs the newer
+# behaviour.
+cmake_policy(VERSION 3.25)
 execute_process(COMMAND "${exe}" --gtest_list_tests
   WORKING_DIRECTORY "${folder}"
   TIMEOUT 60
@@ -31,24 +35,35 @@ foreach(line IN LISTS lines)
         set(count_${current} 0)
       endif()
       math(EXPR count_${current} "${count_${current}} + 1")
+      list(APPEND tests_${current} "${CMAKE_MATCH_1}")
     endif()
   endif()
 endforeach()
 
 set(script "")
-foreach(suite IN LISTS suites)
-  math(EXPR timeout "${timeout_per_test} * ${count_${suite}}")
-  if(timeout GREATER timeout_cap)
-    set(timeout ${timeout_cap})
-  endif()
+# One ctest test: its name, the GoogleTest filter it runs and its time-out.
+macro(register name filter timeout)
   string(APPEND script
-    "add_test([==[${suite}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==]"
+    "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==]"
     " TIMEOUT ${timeout} LABELS [==[${labels}]==]")
   if(environment)
     string(APPEND script " ENVIRONMENT_MODIFICATION [==[${environment}]==]")
   endif()
   string(APPEND script ")\n")
+endmacro()
+foreach(suite IN LISTS suites)
+  if(suite IN_LIST separate)
+    foreach(test IN LISTS tests_${suite})
+      register("${suite}.${test}" "${suite}.${test}" ${timeout_per_test})
+    endforeach()
+    continue()
+  endif()
+  math(EXPR timeout "${timeout_per_test} * ${count_${suite}}")
+  if(timeout GREATER timeout_cap)
+    set(timeout ${timeout_cap})
+  endif()
+  register("${suite}" "${suite}.*" ${timeout})
 endforeach()
 if(NOT suites)
   string(APPEND script "add_test([==[${exe}_HAS_NO_TESTS]==] [==[${exe}_HAS_NO_TESTS]==])\n")

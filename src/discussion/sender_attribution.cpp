@@ -3,7 +3,6 @@
 #include "agents/ports/terminal_recorders.h"
 #include "tallowin_kit/coordination_contract.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 using TallowinKit::CoordinationEvent;
@@ -29,9 +28,8 @@ void fileAttributionClaim(BugReportRecording *claims, const QString &agentId)
     claim.summary = QStringLiteral("we could not match this to anyone on the roster, so we "
                                    "guessed a name");
     claim.detail = QStringLiteral("message");
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [claims, claim] { claims->recordClaim(claim); },
-        Qt::QueuedConnection);
+    // Filed at once: the directory's log is not ours, and may be gone by the next turn.
+    claims->recordClaim(claim);
 }
 
 } // namespace

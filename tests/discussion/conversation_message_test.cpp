@@ -132,6 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The log belongs to whoever asked for the name, and may go right after it: the claim is filed
+// before the name is returned, not on a later turn.
+TEST(SenderNameClaims, AGuessIsFiledBeforeTheNameIsReturned)
+{
+    auto log = std::make_unique<ClaimLog>();
+    SenderDirectory directory;
+    directory.claims = log.get();
+    EXPECT_EQ(senderName(event("e", 1, "codex.to_human", "x"), directory).name, "Codex");
+    ASSERT_EQ(log->claims.size(), 1);
+    EXPECT_EQ(log->claims.first().agentId, "codex");
+    log.reset();
+    QCoreApplication::processEvents();
+}
+
 TEST(HumanizedName, CapitalisesEachWord)
 {
     EXPECT_EQ(humanizedName("claude-code"), "Claude Code");

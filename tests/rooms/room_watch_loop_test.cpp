@@ -195,6 +195,22 @@ TEST_F(RoomWatchLoop, LoadsTheEightNewestOtherRoomsOneAtATimeAMinuteAfterTheLast
     ASSERT_TRUE(waitUntil([&] { return loaded(rooms).size() == 16; }));
 }
 
+// A clock keeps a sleep nobody cancelled, and with it the loop's frame: the watch ends its
+// loop's sleep when it goes, and nothing is loaded after it.
+TEST_F(RoomWatchLoop, AWatchThatGoesEndsItsLoopsSleep)
+{
+    const QString first = room("First");
+    auto going = std::make_unique<RoomWatch>();
+    going->update(first, "First", context);
+    ASSERT_EQ(standIn.clock.pendingSleepers(), 1);
+    going.reset();
+    EXPECT_TRUE(waitUntil([&] { return standIn.clock.pendingSleepers() == 0; }));
+    standIn.cloud->clearReceived();
+    standIn.clock.advance(RoomWatch::loopInterval);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(loaded({first}).isEmpty());
+}
+
 TEST_F(RoomWatchLoop, AWorkspaceSwitchDuringACheckSkipsTheRestAndEmptiesTheMemory)
 {
     const QString first = room("First");

@@ -55,6 +55,11 @@ RoomWatch::RoomWatch(QObject *parent)
     : QObject(parent)
 { }
 
+RoomWatch::~RoomWatch()
+{
+    m_stop->cancel();
+}
+
 void RoomWatch::setWorkspace(const std::optional<QString> &workspaceId)
 {
     if (workspaceId == m_workspaceId)
@@ -74,17 +79,19 @@ void RoomWatch::update(const QString &roomID, const QString &label, RoomWatchCon
     if (m_loopStarted)
         return;
     m_loopStarted = true;
-    runLoop(QPointer<RoomWatch>(this), QPointer<RoomWatchContext>(&context));
+    runLoop(QPointer<RoomWatch>(this), QPointer<RoomWatchContext>(&context), m_stop);
 }
 
-QCoro::Task<> RoomWatch::runLoop(QPointer<RoomWatch> watch, QPointer<RoomWatchContext> context)
+QCoro::Task<> RoomWatch::runLoop(QPointer<RoomWatch> watch, QPointer<RoomWatchContext> context,
+                                 TallowinKit::CancellationToken stop)
 {
     while (watch && context) {
         // Each check starts a minute after the previous one ended.
         QCoro::Task<bool> pause = context->sleeper().sleep(
-            std::chrono::duration_cast<TallowinKit::Milliseconds>(loopInterval));
+            std::chrono::duration_cast<TallowinKit::Milliseconds>(loopInterval), stop);
         co_await std::move(pause);
-        if (!watch || !context)
+        // Cancelled in the watch's destructor, while its QPointer still holds it.
+        if (stop->isCancelled() || !watch || !context)
             co_return;
         QCoro::Task<> check = watch->checkVisitedRooms(context);
         co_await std::move(check);

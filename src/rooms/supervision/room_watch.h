@@ -3,6 +3,7 @@
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/supervision/room_hot_potato_decisions.h"
 #include "rooms/supervision/room_watch_verdicts.h"
+#include "tallowin_kit/cancellation.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -92,6 +93,8 @@ public:
     static constexpr int visitedLimit = 8;
 
     explicit RoomWatch(QObject *parent = nullptr);
+    // Ends the loop's sleep: a clock keeps a sleep nobody cancelled, with the loop's frame.
+    ~RoomWatch() override;
 
     // One pass over the board: at most one ask (pickup, else blocked review, else stall), or,
     // when all three hold, the resume question and the exhausted note they call for. Sends in
@@ -138,10 +141,12 @@ private:
                               QString key, RoomWatchDelivery *delivery, RoomResumeRegistry *resumes,
                               DispatchTelemetrySink *telemetry);
 
-    static QCoro::Task<> runLoop(QPointer<RoomWatch> watch, QPointer<RoomWatchContext> context);
+    static QCoro::Task<> runLoop(QPointer<RoomWatch> watch, QPointer<RoomWatchContext> context,
+                                 TallowinKit::CancellationToken stop);
 
     QHash<QString, RoomWatchMemory> m_memory;
     bool m_loopStarted = false;
+    const TallowinKit::CancellationToken m_stop = TallowinKit::Cancellation::create();
     QList<Visit> m_visited; // oldest first, each room once
     std::optional<QString> m_openRoomID;
     std::optional<QString> m_workspaceId;

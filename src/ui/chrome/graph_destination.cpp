@@ -39,8 +39,10 @@ QString GraphContent::centeredOnText(const QString &title)
 void GraphContent::render()
 {
     // The pick or the button that changed the centre may still be on the stack: the old part
-    // leaves the tree now and goes later.
+    // leaves the tree now and goes later. Hidden first: a shown widget taken out of its parent
+    // is shown again as a window of its own on the next turn (and its graph loads).
     if (m_shown) {
+        m_shown->hide();
         m_shown->setParent(nullptr);
         m_shown->deleteLater();
     }

@@ -571,6 +571,8 @@ TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
     graph->findChild<QPushButton *>("graph.changeCenter")->click();
     EXPECT_FALSE(app->ui().graphRoot().selection().has_value());
     EXPECT_TRUE(graph->findChild<GraphRootPicker *>("graph.picker"));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(graphLoads, 1) << "the graph that went is not shown again";
 }
 
 TEST_F(NavigationChromeTest, TheFilesRowIsPointedAtOnceAnArtifactArrivesElsewhere)

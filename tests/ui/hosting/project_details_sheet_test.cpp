@@ -345,8 +345,11 @@ TEST_F(DetailsOnTheStandIn, RestoresOnlyThePreviousVersion)
     EXPECT_EQ(restores.first()->parentWidget()->objectName(), "hosting.version." + previous);
     QTest::mouseClick(restores.first(), Qt::LeftButton);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return project.activeDeploymentId == previous; }));
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return idle(*sheet) && sheet->project().activeDeploymentId == previous; }));
+    // The rebuilt rows come on screen a turn after they are laid out.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return idle(*sheet) && sheet->project().activeDeploymentId == previous
+               && !restoreButtons(sheet.get()).isEmpty();
+    }));
     restores = restoreButtons(sheet.get());
     ASSERT_EQ(restores.size(), 1);
     EXPECT_EQ(restores.first()->parentWidget()->objectName(), "hosting.version." + live);
