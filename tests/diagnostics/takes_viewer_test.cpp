@@ -121,9 +121,9 @@ protected:
     bool openDashboard()
     {
         return page->navigate(server.url("/"))
-               && page->waitFor("document.getElementById('stateSummary').children.length > 0 && "
-                                "document.getElementById('consultExpert').children.length > 0 && "
-                                "document.getElementById('takes').children.length > 0");
+            && page->waitFor("document.getElementById('stateSummary').children.length > 0 && "
+                             "document.getElementById('consultExpert').children.length > 0 && "
+                             "document.getElementById('takes').children.length > 0");
     }
     QString text(const QString &expression)
     {

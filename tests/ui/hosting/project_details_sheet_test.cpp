@@ -348,7 +348,7 @@ TEST_F(DetailsOnTheStandIn, RestoresOnlyThePreviousVersion)
     // The rebuilt rows come on screen a turn after they are laid out.
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return idle(*sheet) && sheet->project().activeDeploymentId == previous
-               && !restoreButtons(sheet.get()).isEmpty();
+            && !restoreButtons(sheet.get()).isEmpty();
     }));
     restores = restoreButtons(sheet.get());
     ASSERT_EQ(restores.size(), 1);
