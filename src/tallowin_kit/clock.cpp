@@ -104,12 +104,6 @@ public:
                          [state, pending] { finish(state, pending, true, false); });
         if (state->cancellation) {
             state->callbackId = state->cancellation->onCancel([state, pending] {
-                // Once the clock has gone, no event loop may run again for this sleep: it
-                // resumes at once, as cut short.
-                if (clockHasGone(pending)) {
-                    finish(state, pending, false, true);
-                    return;
-                }
                 // Resume from the event loop, not from inside cancel().
                 QTimer::singleShot(0, state->timer,
                                    [state, pending] { finish(state, pending, false, false); });
@@ -120,15 +114,6 @@ public:
     }
 
     bool await_resume() const { return m_state->completed; }
-
-    static bool clockHasGone(const std::weak_ptr<SystemClock::PendingSleeps> &pending)
-    {
-        const auto list = pending.lock();
-        if (!list)
-            return true;
-        const std::lock_guard lock(list->mutex);
-        return list->closing;
-    }
 
     // Resumes the sleep at most once. `fromOutside`: not from the timer's own signal, so the
     // timer may go at once (no event loop may run again to delete it later).

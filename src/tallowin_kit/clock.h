@@ -38,7 +38,7 @@ public:
 // sleep resumes from the event loop; the clock keeps its sleeps, so at its destruction every
 // cancelled one still waiting for that turn is resumed as cut short and its timer freed: no
 // cancelled waiter is left suspended once no event loop runs. A sleep begun while the clock
-// goes ends at once, and so does one cancelled after the clock has gone.
+// goes ends at once.
 class SystemClock final
     : public Clock
     , public Sleeper

@@ -131,18 +131,4 @@ TEST(SystemClockTest, ItsDestructionResumesACancelledSleepStillWaitingAsCutShort
     TestSupport::processEventsFor(20ms); // the late resume finds nothing to do
 }
 
-// An owner that goes after the clock (a store torn down after the context's clock) cancels a
-// sleep whose clock can no longer resume it: the cancel resumes it there and then.
-TEST(SystemClockTest, ASleepCancelledAfterItsClockWentResumesAtOnceAsCutShort)
-{
-    auto clock = std::make_unique<TallowinKit::SystemClock>();
-    auto token = Cancellation::create();
-    const auto waiting = TestSupport::startTask(clock->sleep(60s, token));
-    clock.reset();
-    EXPECT_FALSE(waiting->has_value()) << "a sleep nobody cancelled keeps waiting";
-    token->cancel();
-    ASSERT_TRUE(waiting->has_value());
-    EXPECT_FALSE(**waiting);
-}
-
 } // namespace clock_test

@@ -717,13 +717,20 @@ void CLIStepPreviewView::play(const CLIStepPreviewScript &script)
     animate(script, m_run);
 }
 
+CLIStepPreviewView::~CLIStepPreviewView()
+{
+    m_gone->cancel();
+}
+
 QCoro::Task<> CLIStepPreviewView::animate(CLIStepPreviewScript script, qint64 run)
 {
     QPointer<CLIStepPreviewView> self = this;
-    // A cancelled wait counts as finished: only the run number decides whether to go on.
-    const auto wait = [self, run](Milliseconds duration) -> QCoro::Task<bool> {
-        co_await self->m_sleeper.sleep(duration);
-        co_return self && self->m_run == run;
+    const TallowinKit::CancellationToken gone = m_gone;
+    // The run number decides whether to go on, and the view's going ends it (its pointer still
+    // holds it while its destructor runs).
+    const auto wait = [self, run, gone](Milliseconds duration) -> QCoro::Task<bool> {
+        co_await self->m_sleeper.sleep(duration, gone);
+        co_return !gone->isCancelled() && self && self->m_run == run;
     };
     if (!co_await wait(Milliseconds(300)))
         co_return;

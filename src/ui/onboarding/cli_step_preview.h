@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tallowin_kit/cancellation.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -62,6 +64,8 @@ public:
 
     CLIStepPreviewView(QString kind, PreviewStep step, bool initiallyExpanded,
                        TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
+    // Ends the animation's sleep: a clock keeps a sleep nobody cancelled, with its frame.
+    ~CLIStepPreviewView() override;
 
     // "install" or "signIn".
     static QString stepWord(PreviewStep step);
@@ -97,6 +101,7 @@ private:
     QString m_kind;
     PreviewStep m_step;
     TallowinKit::Sleeper &m_sleeper;
+    const TallowinKit::CancellationToken m_gone = TallowinKit::Cancellation::create();
     bool m_expanded;
     bool m_succeeds = true;
     QList<CLIPreviewLine> m_shown;
