@@ -10,7 +10,7 @@ namespace {
 
 const QString workPackageType = QStringLiteral("work_package");
 
-QString idOf(const QJsonObject &object)
+QString objectIdOf(const QJsonObject &object)
 {
     return object.value(QLatin1String("id")).toString();
 }
@@ -64,7 +64,7 @@ QJsonObject BoardObjects::addWorkPackage(CloudState &state, const QString &works
                                          const NewWorkPackage &room)
 {
     const QJsonObject package = createWorkPackage(state, workspaceId, room);
-    const QString id = idOf(package);
+    const QString id = objectIdOf(package);
     EventLog::NewEvent event;
     event.topic = QStringLiteral("work_package");
     event.type = QStringLiteral("work_package.created");
@@ -82,7 +82,7 @@ const QJsonObject *BoardObjects::object(const QString &workspaceId, const QStrin
     if (workspace == objects.constEnd())
         return nullptr;
     for (const QJsonObject &object : *workspace) {
-        if (idOf(object) == id)
+        if (objectIdOf(object) == id)
             return &object;
     }
     return nullptr;
@@ -91,7 +91,7 @@ const QJsonObject *BoardObjects::object(const QString &workspaceId, const QStrin
 QJsonObject *BoardObjects::mutableObject(const QString &workspaceId, const QString &id)
 {
     for (QJsonObject &object : objects[workspaceId]) {
-        if (idOf(object) == id)
+        if (objectIdOf(object) == id)
             return &object;
     }
     return nullptr;
@@ -112,8 +112,8 @@ QStringList BoardObjects::childBoardIds(const QString &workspaceId, const QStrin
                                    .toObject()
                                    .value(QLatin1String("parent_id"))
                                    .toString();
-        if (!parent.isEmpty() && parent == roomId && idOf(object) != roomId)
-            children.append(idOf(object));
+        if (!parent.isEmpty() && parent == roomId && objectIdOf(object) != roomId)
+            children.append(objectIdOf(object));
     }
     return children;
 }
@@ -145,7 +145,7 @@ QJsonObject BoardObjects::fileIngestedCard(CloudState &state, const QString &wor
         title, {}, {}, QStringLiteral("ingest"), QStringLiteral("ingest"), QJsonValue(true)};
     card.ingestSource = ingestSource;
     const QJsonObject task = state.area<TaskBoard>().create(state, workspaceId, card);
-    attach(state, workspaceId, roomId, idOf(task), QStringLiteral("contains"));
+    attach(state, workspaceId, roomId, objectIdOf(task), QStringLiteral("contains"));
     return task;
 }
 
@@ -189,7 +189,8 @@ void BoardObjects::removeWorkPackage(CloudState &state, const QString &workspace
     removeCards(state, workspaceId, id, removed);
     removeConversation(state, workspaceId, id, removed);
     removed.edges += removeEdgesTouching(workspaceId, id);
-    objects[workspaceId].removeIf([&id](const QJsonObject &object) { return idOf(object) == id; });
+    objects[workspaceId].removeIf(
+        [&id](const QJsonObject &object) { return objectIdOf(object) == id; });
 }
 
 } // namespace LocalCloud

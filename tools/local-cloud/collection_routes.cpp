@@ -75,8 +75,8 @@ Collection *collectionOf(CloudState &state, const HttpRequest &request, const Wo
     return state.area<Collections>().find(workspace.id, request.param(QStringLiteral("id")));
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse listCollections(CloudState &state, const HttpRequest &request, const Caller &,
+                             const Workspace &workspace)
 {
     const QString needle
         = trimmedName(request.queryValue(QStringLiteral("q")).value_or(QString())).toLower();
@@ -94,8 +94,8 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
     return ok(request, rows, {{"workspace_id", workspace.id}});
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller,
-                    const Workspace &workspace)
+HttpResponse createCollection(CloudState &state, const HttpRequest &request, const Caller &caller,
+                              const Workspace &workspace)
 {
     if (!canWrite(state, caller, workspace))
         return refusedWrite(request);
@@ -115,8 +115,8 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
               201);
 }
 
-HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &caller,
-                  const Workspace &workspace)
+HttpResponse showCollection(CloudState &state, const HttpRequest &request, const Caller &caller,
+                            const Workspace &workspace)
 {
     const Collection *collection = collectionOf(state, request, workspace);
     if (!collection)
@@ -124,8 +124,8 @@ HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &c
     return ok(request, detailJson(state, *collection, caller, workspace));
 }
 
-HttpResponse rename(CloudState &state, const HttpRequest &request, const Caller &caller,
-                    const Workspace &workspace)
+HttpResponse renameCollection(CloudState &state, const HttpRequest &request, const Caller &caller,
+                              const Workspace &workspace)
 {
     if (!canWrite(state, caller, workspace))
         return refusedWrite(request);
@@ -284,10 +284,10 @@ void addUnderBothRoots(LocalCloudServer &server, const QByteArray &method, const
 void registerCollectionRoutes(LocalCloudServer &server)
 {
     const QString root = QStringLiteral("/collections");
-    addUnderBothRoots(server, "GET", root, list);
-    addUnderBothRoots(server, "POST", root, create);
-    addUnderBothRoots(server, "GET", root + "/{id}", show);
-    addUnderBothRoots(server, "PATCH", root + "/{id}", rename);
+    addUnderBothRoots(server, "GET", root, listCollections);
+    addUnderBothRoots(server, "POST", root, createCollection);
+    addUnderBothRoots(server, "GET", root + "/{id}", showCollection);
+    addUnderBothRoots(server, "PATCH", root + "/{id}", renameCollection);
     addUnderBothRoots(server, "GET", root + "/{id}/activity", activity);
     addUnderBothRoots(server, "GET", root + "/{id}/objects", members);
     addUnderBothRoots(server, "DELETE", root + "/{id}/objects", removeMembers);

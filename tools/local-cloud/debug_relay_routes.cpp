@@ -101,7 +101,7 @@ bool DebugRelayStandIn::sendFrame(const QString &sessionId, const QJsonObject &f
 
 namespace {
 
-QJsonObject request(const QString &t, const std::optional<QString> &cid)
+QJsonObject relayRequest(const QString &t, const std::optional<QString> &cid)
 {
     QJsonObject frame {{QStringLiteral("t"), t}};
     if (cid)
@@ -113,7 +113,7 @@ QJsonObject request(const QString &t, const std::optional<QString> &cid)
 
 bool DebugRelayStandIn::sendViewers(const QString &sessionId, std::optional<qint64> n)
 {
-    QJsonObject frame = request(QStringLiteral("viewers"), std::nullopt);
+    QJsonObject frame = relayRequest(QStringLiteral("viewers"), std::nullopt);
     if (n)
         frame.insert(QStringLiteral("n"), *n);
     return sendFrame(sessionId, frame);
@@ -122,14 +122,14 @@ bool DebugRelayStandIn::sendViewers(const QString &sessionId, std::optional<qint
 bool DebugRelayStandIn::sendInject(const QString &sessionId, const QJsonObject &req,
                                    std::optional<QString> cid)
 {
-    QJsonObject frame = request(QStringLiteral("inject"), cid);
+    QJsonObject frame = relayRequest(QStringLiteral("inject"), cid);
     frame.insert(QStringLiteral("req"), req);
     return sendFrame(sessionId, frame);
 }
 
 bool DebugRelayStandIn::sendReplay(const QString &sessionId, std::optional<qint64> since)
 {
-    QJsonObject frame = request(QStringLiteral("replay"), std::nullopt);
+    QJsonObject frame = relayRequest(QStringLiteral("replay"), std::nullopt);
     if (since)
         frame.insert(QStringLiteral("since"), *since);
     return sendFrame(sessionId, frame);
@@ -137,12 +137,12 @@ bool DebugRelayStandIn::sendReplay(const QString &sessionId, std::optional<qint6
 
 bool DebugRelayStandIn::sendHistory(const QString &sessionId, std::optional<QString> cid)
 {
-    return sendFrame(sessionId, request(QStringLiteral("history"), cid));
+    return sendFrame(sessionId, relayRequest(QStringLiteral("history"), cid));
 }
 
 bool DebugRelayStandIn::sendUi(const QString &sessionId, std::optional<QString> cid)
 {
-    QJsonObject frame = request(QStringLiteral("ui"), cid);
+    QJsonObject frame = relayRequest(QStringLiteral("ui"), cid);
     frame.insert(QStringLiteral("window"), QStringLiteral("main"));
     frame.insert(QStringLiteral("depth"), 2);
     return sendFrame(sessionId, frame);

@@ -30,7 +30,7 @@ struct Discussions
     QHash<QString, QList<Channel>> channels;
 };
 
-QString idOf(const QJsonObject &row)
+QString rowIdOf(const QJsonObject &row)
 {
     return row.value(QStringLiteral("id")).toString();
 }
@@ -40,7 +40,7 @@ bool nameTaken(CloudState &state, const QString &workspaceId, const QString &nam
                const QString &exceptId = {})
 {
     for (const QJsonObject &row : state.area<Discussions>().rows.value(workspaceId)) {
-        if (idOf(row) != exceptId && row.value(QStringLiteral("name")).toString() == name)
+        if (rowIdOf(row) != exceptId && row.value(QStringLiteral("name")).toString() == name)
             return true;
     }
     return false;
@@ -52,8 +52,8 @@ HttpResponse duplicateName(const HttpRequest &request)
                    QStringLiteral("A discussion with that name already exists."));
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse listDiscussions(CloudState &state, const HttpRequest &request, const Caller &,
+                             const Workspace &workspace)
 {
     QJsonArray rows;
     for (const QJsonObject &row : state.area<Discussions>().rows.value(workspace.id))
@@ -61,8 +61,8 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
     return ok(request, rows);
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &,
-                    const Workspace &workspace)
+HttpResponse createDiscussion(CloudState &state, const HttpRequest &request, const Caller &,
+                              const Workspace &workspace)
 {
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
     const QString name = body.value(QStringLiteral("name")).toString().trimmed();
@@ -85,8 +85,8 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
     return ok(request, row, {}, 201);
 }
 
-HttpResponse rename(CloudState &state, const HttpRequest &request, const Caller &,
-                    const Workspace &workspace)
+HttpResponse renameDiscussion(CloudState &state, const HttpRequest &request, const Caller &,
+                              const Workspace &workspace)
 {
     const QString name = request.jsonBody()
                              .value_or(QJsonObject())
@@ -98,7 +98,7 @@ HttpResponse rename(CloudState &state, const HttpRequest &request, const Caller 
     if (nameTaken(state, workspace.id, name, request.param(QStringLiteral("id"))))
         return duplicateName(request);
     for (QJsonObject &row : state.area<Discussions>().rows[workspace.id]) {
-        if (idOf(row) != request.param(QStringLiteral("id")))
+        if (rowIdOf(row) != request.param(QStringLiteral("id")))
             continue;
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("updated_at"), state.timestamp());
@@ -107,12 +107,12 @@ HttpResponse rename(CloudState &state, const HttpRequest &request, const Caller 
     return notFound(request, QStringLiteral("No such discussion."));
 }
 
-HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &,
-                    const Workspace &workspace)
+HttpResponse removeDiscussion(CloudState &state, const HttpRequest &request, const Caller &,
+                              const Workspace &workspace)
 {
     const QString id = request.param(QStringLiteral("id"));
     if (!state.area<Discussions>().rows[workspace.id].removeIf(
-            [&id](const QJsonObject &row) { return idOf(row) == id; }))
+            [&id](const QJsonObject &row) { return rowIdOf(row) == id; }))
         return notFound(request, QStringLiteral("No such discussion."));
     // Its messages go with it.
     state.area<EventLog>().removeIf(workspace.id, [&id](const QJsonObject &event) {
@@ -125,7 +125,7 @@ HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller 
 qint64 unreadCount(CloudState &state, const QString &workspaceId, const Channel &channel)
 {
     qint64 unread = 0;
-    const QString id = idOf(channel.row);
+    const QString id = rowIdOf(channel.row);
     for (const QJsonObject &event : state.area<EventLog>().events(workspaceId)) {
         if (event.value(QStringLiteral("subject_object_id")).toString() == id
             && event.value(QStringLiteral("seq")).toInteger() > channel.readThrough
@@ -194,7 +194,7 @@ HttpResponse markRead(CloudState &state, const HttpRequest &request, const Calle
                       const Workspace &workspace)
 {
     for (Channel &channel : state.area<Discussions>().channels[workspace.id]) {
-        if (idOf(channel.row) != request.param(QStringLiteral("id")))
+        if (rowIdOf(channel.row) != request.param(QStringLiteral("id")))
             continue;
         channel.readThrough = state.area<EventLog>().head(workspace.id);
         return ok(request, QJsonObject {{QStringLiteral("read"), true}});
@@ -208,9 +208,9 @@ int clearMessages(CloudState &state, const QString &workspaceId)
     QSet<QString> subjects;
     const Discussions &discussions = state.area<Discussions>();
     for (const QJsonObject &row : discussions.rows.value(workspaceId))
-        subjects.insert(idOf(row));
+        subjects.insert(rowIdOf(row));
     for (const Channel &channel : discussions.channels.value(workspaceId))
-        subjects.insert(idOf(channel.row));
+        subjects.insert(rowIdOf(channel.row));
     return state.area<EventLog>().removeIf(workspaceId, [&subjects](const QJsonObject &event) {
         return subjects.contains(event.value(QStringLiteral("subject_object_id")).toString());
     });
@@ -220,10 +220,10 @@ int clearMessages(CloudState &state, const QString &workspaceId)
 
 void registerDiscussionRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "GET", QStringLiteral("/discussions"), list);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/discussions"), create);
-    addWorkspaceRoute(server, "PATCH", QStringLiteral("/discussions/{id}"), rename);
-    addWorkspaceRoute(server, "DELETE", QStringLiteral("/discussions/{id}"), remove);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/discussions"), listDiscussions);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/discussions"), createDiscussion);
+    addWorkspaceRoute(server, "PATCH", QStringLiteral("/discussions/{id}"), renameDiscussion);
+    addWorkspaceRoute(server, "DELETE", QStringLiteral("/discussions/{id}"), removeDiscussion);
     addWorkspaceRoute(server, "GET", QStringLiteral("/direct-messages"), listChannels);
     addWorkspaceRoute(server, "POST", QStringLiteral("/direct-messages"), openChannel);
     addWorkspaceRoute(server, "POST", QStringLiteral("/direct-messages/{id}/read"), markRead);

@@ -109,8 +109,8 @@ std::optional<qint64> integerQuery(const HttpRequest &request, const QString &ke
     return number;
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse listEvents(CloudState &state, const HttpRequest &request, const Caller &,
+                        const Workspace &workspace)
 {
     bool bad = false;
     const std::optional<qint64> after = integerQuery(request, QStringLiteral("after"), &bad);
@@ -175,7 +175,7 @@ void registerEventRoutes(LocalCloudServer &server)
     Router &router = server.router();
     using R = const HttpRequest &;
     using C = const Caller &;
-    addWorkspaceRoute(server, "GET", QStringLiteral("/events"), list);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/events"), listEvents);
     addWorkspaceRoute(server, "POST", QStringLiteral("/events"), post);
 
     // The same wakes as Server-Sent Events, one "data:" line each, for clients without a socket.

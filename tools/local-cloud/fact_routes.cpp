@@ -15,8 +15,8 @@ namespace {
 
 constexpr int maxFactPage = 250;
 
-HttpResponse read(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse readFact(CloudState &state, const HttpRequest &request, const Caller &,
+                      const Workspace &workspace)
 {
     const auto &rows = state.area<Facts>().rows[workspace.id];
     const auto found = rows.constFind(request.param(QStringLiteral("key")));
@@ -25,8 +25,8 @@ HttpResponse read(CloudState &state, const HttpRequest &request, const Caller &,
     return ok(request, *found);
 }
 
-HttpResponse write(CloudState &state, const HttpRequest &request, const Caller &,
-                   const Workspace &workspace)
+HttpResponse writeFact(CloudState &state, const HttpRequest &request, const Caller &,
+                       const Workspace &workspace)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !body->contains(QStringLiteral("value")))
@@ -120,8 +120,8 @@ HttpResponse diagnose(CloudState &state, const HttpRequest &request, const Calle
 void registerFactRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/facts"), listFacts);
-    addWorkspaceRoute(server, "GET", QStringLiteral("/facts/{key}"), read);
-    addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), write);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/facts/{key}"), readFact);
+    addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), writeFact);
     addWorkspaceRoute(server, "POST", QStringLiteral("/diagnose"), diagnose);
 }
 

@@ -18,7 +18,7 @@ namespace LocalCloud {
 
 namespace {
 
-const QString root = QStringLiteral("/api/hosted-projects");
+const QString projectsRoot = QStringLiteral("/api/hosted-projects");
 
 QString hexId(const QString &prefix)
 {
@@ -573,21 +573,22 @@ void registerHostedProjectRoutes(LocalCloudServer &server)
             return routes->action(request, caller, word);
         };
     };
-    router.add("GET", root + QStringLiteral("/policy"), bind(&Routes::policy));
-    router.add("GET", root, bind(&Routes::list));
-    router.add("POST", root, bind(&Routes::create));
-    router.add("GET", root + QStringLiteral("/{id}"), bind(&Routes::read));
-    router.add("PATCH", root + QStringLiteral("/{id}"), bind(&Routes::change));
-    router.add("DELETE", root + QStringLiteral("/{id}"), bind(&Routes::remove));
-    router.add("GET", root + QStringLiteral("/{id}/export"), bind(&Routes::exportData));
-    router.add("POST", root + QStringLiteral("/{id}/rollback"), bind(&Routes::rollback));
+    router.add("GET", projectsRoot + QStringLiteral("/policy"), bind(&Routes::policy));
+    router.add("GET", projectsRoot, bind(&Routes::list));
+    router.add("POST", projectsRoot, bind(&Routes::create));
+    router.add("GET", projectsRoot + QStringLiteral("/{id}"), bind(&Routes::read));
+    router.add("PATCH", projectsRoot + QStringLiteral("/{id}"), bind(&Routes::change));
+    router.add("DELETE", projectsRoot + QStringLiteral("/{id}"), bind(&Routes::remove));
+    router.add("GET", projectsRoot + QStringLiteral("/{id}/export"), bind(&Routes::exportData));
+    router.add("POST", projectsRoot + QStringLiteral("/{id}/rollback"), bind(&Routes::rollback));
     for (const char *word : {"unpublish", "republish", "restore"})
-        router.add("POST", root + QStringLiteral("/{id}/") + QLatin1String(word),
+        router.add("POST", projectsRoot + QStringLiteral("/{id}/") + QLatin1String(word),
                    act(QString::fromLatin1(word)));
-    router.add("POST", root + QStringLiteral("/{id}/deployments"), bind(&Routes::startDeployment));
-    router.add("POST", root + QStringLiteral("/{id}/deployments/{dep}/files/{path...}"),
+    router.add("POST", projectsRoot + QStringLiteral("/{id}/deployments"),
+               bind(&Routes::startDeployment));
+    router.add("POST", projectsRoot + QStringLiteral("/{id}/deployments/{dep}/files/{path...}"),
                bind(&Routes::upload));
-    router.add("POST", root + QStringLiteral("/{id}/deployments/{dep}/activate"),
+    router.add("POST", projectsRoot + QStringLiteral("/{id}/deployments/{dep}/activate"),
                bind(&Routes::activate));
 }
 

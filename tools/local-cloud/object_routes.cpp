@@ -24,8 +24,8 @@ namespace {
 constexpr qint64 defaultObjectLimit = 50;
 constexpr qint64 maxObjectLimit = 250;
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse listObjects(CloudState &state, const HttpRequest &request, const Caller &,
+                         const Workspace &workspace)
 {
     if (request.queryValue(QStringLiteral("archived")) == QStringLiteral("true"))
         return listArchivedObjects(state, request, workspace);
@@ -96,8 +96,8 @@ void recordSourceWrite(CloudState &state, const Caller &caller, const Workspace 
         state.area<SourceActivity>().recordWrite(workspace.id, provider, state.now());
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller,
-                    const Workspace &workspace)
+HttpResponse createObject(CloudState &state, const HttpRequest &request, const Caller &caller,
+                          const Workspace &workspace)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || body->value(QStringLiteral("type")).toString().trimmed().isEmpty())
@@ -113,8 +113,8 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
 
 // One object's detail record: a memory object with its revisions, provenance and verification;
 // a room as it is kept, with no history.
-HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse showObject(CloudState &state, const HttpRequest &request, const Caller &,
+                        const Workspace &workspace)
 {
     const QString id = request.param(QStringLiteral("id"));
     MemoryObjects &objects = state.area<MemoryObjects>();
@@ -162,8 +162,8 @@ HttpResponse markDeleted(CloudState &state, const HttpRequest &request, const Ca
 }
 
 // Changes the title, content or metadata given; {"deleted": true} deletes the object.
-HttpResponse update(CloudState &state, const HttpRequest &request, const Caller &caller,
-                    const Workspace &workspace)
+HttpResponse updateObject(CloudState &state, const HttpRequest &request, const Caller &caller,
+                          const Workspace &workspace)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
     if (body && body->value(QStringLiteral("deleted")) == QJsonValue(true))
@@ -183,8 +183,8 @@ HttpResponse update(CloudState &state, const HttpRequest &request, const Caller 
     return ok(request, *object, {{"workspace_id", workspace.id}});
 }
 
-HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &,
-                    const Workspace &workspace)
+HttpResponse removeObject(CloudState &state, const HttpRequest &request, const Caller &,
+                          const Workspace &workspace)
 {
     const QString id = request.param(QStringLiteral("id"));
     if (!state.area<MemoryObjects>().remove(workspace.id, id))
@@ -301,11 +301,11 @@ void registerObjectRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "POST", QStringLiteral("/query"), query);
     addWorkspaceRoute(server, "POST", QStringLiteral("/context-pack"), contextPack);
-    addWorkspaceRoute(server, "GET", QStringLiteral("/objects"), list);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), create);
-    addWorkspaceRoute(server, "GET", QStringLiteral("/objects/{id}"), show);
-    addWorkspaceRoute(server, "PATCH", QStringLiteral("/objects/{id}"), update);
-    addWorkspaceRoute(server, "DELETE", QStringLiteral("/objects/{id}"), remove);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/objects"), listObjects);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), createObject);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/objects/{id}"), showObject);
+    addWorkspaceRoute(server, "PATCH", QStringLiteral("/objects/{id}"), updateObject);
+    addWorkspaceRoute(server, "DELETE", QStringLiteral("/objects/{id}"), removeObject);
 }
 
 } // namespace LocalCloud

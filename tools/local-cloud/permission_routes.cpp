@@ -14,7 +14,7 @@ namespace LocalCloud {
 
 namespace {
 
-QString idOf(const QJsonObject &request)
+QString requestIdOf(const QJsonObject &request)
 {
     return request.value(QStringLiteral("id")).toString();
 }
@@ -59,7 +59,7 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
         return badRequest(request, QStringLiteral("decision is approve, allow_always or deny."));
     const QString now = state.timestamp();
     for (QJsonObject &row : state.area<PermissionRequests>().requests[workspace.id]) {
-        if (idOf(row) != request.param(QStringLiteral("id")))
+        if (requestIdOf(row) != request.param(QStringLiteral("id")))
             continue;
         const QString current = effectiveStatus(row, now);
         if (current == QStringLiteral("expired"))
@@ -75,7 +75,7 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
         row.insert(QStringLiteral("decided_by"), caller.userId);
         row.insert(QStringLiteral("decided_at"), now);
         const QJsonObject shown = withEffectiveStatus(row, now);
-        QJsonObject payload {{QStringLiteral("permission_request_id"), idOf(row)},
+        QJsonObject payload {{QStringLiteral("permission_request_id"), requestIdOf(row)},
                              {QStringLiteral("decision"), decision},
                              {QStringLiteral("status"), QStringLiteral("decided")}};
         if (row.contains(QStringLiteral("reason")))
@@ -86,7 +86,7 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
         event.type = QStringLiteral("permission.decided");
         event.payload = payload;
         const auto &subjects = state.area<PermissionRequests>().subjects;
-        if (const auto subject = subjects.constFind(idOf(row)); subject != subjects.cend())
+        if (const auto subject = subjects.constFind(requestIdOf(row)); subject != subjects.cend())
             event.subjectObjectId = *subject;
         event.source = QStringLiteral("manual");
         event.actorId = caller.userId;

@@ -48,8 +48,8 @@ QJsonObject Relationships::add(CloudState &state, const QString &workspaceId,
 
 namespace {
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse listRelationships(CloudState &state, const HttpRequest &request, const Caller &,
+                               const Workspace &workspace)
 {
     const bool withTitles
         = request.queryValue(QStringLiteral("include_titles")) == QStringLiteral("1");
@@ -69,8 +69,8 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
     return ok(request, rows, {{"workspace_id", workspace.id}});
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &,
-                    const Workspace &workspace)
+HttpResponse createRelationship(CloudState &state, const HttpRequest &request, const Caller &,
+                                const Workspace &workspace)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body)
@@ -88,8 +88,8 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
 
 void registerRelationshipRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "GET", QStringLiteral("/relationships"), list);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/relationships"), create);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/relationships"), listRelationships);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/relationships"), createRelationship);
 }
 
 } // namespace LocalCloud

@@ -18,7 +18,7 @@ namespace {
 
 // The most live remote agents one room may have.
 constexpr int remoteAgentLimit = 5;
-constexpr int nameLimit = 60;
+constexpr int agentNameLimit = 60;
 
 struct RemoteAgent
 {
@@ -38,15 +38,15 @@ struct RoomRemoteAgents
     bool omitGuide = false;
 };
 
-QString newToken()
+QString newAgentToken()
 {
     return QUuid::createUuid().toString(QUuid::Id128);
 }
 
-std::optional<QString> collapsedName(const QString &name)
+std::optional<QString> collapsedAgentName(const QString &name)
 {
     const QString collapsed = name.simplified();
-    if (collapsed.isEmpty() || collapsed.size() > nameLimit)
+    if (collapsed.isEmpty() || collapsed.size() > agentNameLimit)
         return std::nullopt;
     return collapsed;
 }
@@ -77,7 +77,7 @@ public:
         if (auto refusal = refuse(request, caller, workspace, true))
             return *refusal;
         const QString room = request.param(QStringLiteral("room"));
-        const std::optional<QString> name = collapsedName(
+        const std::optional<QString> name = collapsedAgentName(
             request.jsonBody().value_or(QJsonObject()).value(QLatin1String("name")).toString());
         if (!name)
             return badRequest(request, QStringLiteral("A name of 1 to 60 characters is needed."));
@@ -102,7 +102,7 @@ public:
                         {QStringLiteral("created_at"), m_state.timestamp()},
                         {QStringLiteral("accepted_count"), 0},
                         {QStringLiteral("rejected_count"), 0}};
-        agent.token = newToken();
+        agent.token = newAgentToken();
         agents_().agentOfToken.insert(agent.token, id);
         agents_().byId.insert(id, agent);
         agents_().order.append(id);
@@ -122,7 +122,7 @@ public:
         if (auto refusal = reachAgent(request, caller, workspace, &agent))
             return *refusal;
         agents_().retiredTokens.insert(agent->token);
-        agent->token = newToken();
+        agent->token = newAgentToken();
         agents_().agentOfToken.insert(agent->token,
                                       agent->record.value(QLatin1String("id")).toString());
         agent->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());

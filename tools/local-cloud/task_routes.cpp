@@ -12,8 +12,8 @@ namespace LocalCloud {
 
 namespace {
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse listTasks(CloudState &state, const HttpRequest &request, const Caller &,
+                       const Workspace &workspace)
 {
     const std::optional<QString> status = request.queryValue(QStringLiteral("status"));
     bool limitOk = true;
@@ -87,7 +87,7 @@ void registerTaskRoutes(LocalCloudServer &server)
     state.area<EventLog>().catchUps.append([](CloudState &cloud, const QString &workspaceId) {
         cloud.area<TaskBoard>().sweepExpiredLeases(cloud, workspaceId);
     });
-    addWorkspaceRoute(server, "GET", QStringLiteral("/tasks"), list);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/tasks"), listTasks);
     addWorkspaceRoute(server, "POST", QStringLiteral("/tasks/{task}/{verb}"), act);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 // The most live webhooks one room may have.
 constexpr int webhookLimit = 10;
-constexpr int nameLimit = 80;
+constexpr int webhookNameLimit = 80;
 
 struct Webhook
 {
@@ -34,7 +34,7 @@ struct RoomWebhooks
     QSet<QString> retiredTokens;
 };
 
-QString newToken()
+QString newWebhookToken()
 {
     return QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
 }
@@ -47,10 +47,10 @@ QString urlOf(const CloudState &state, const QString &token)
 }
 
 // Whitespace collapsed to single spaces; none when empty or too long.
-std::optional<QString> collapsedName(const QString &name)
+std::optional<QString> collapsedWebhookName(const QString &name)
 {
     const QString collapsed = name.simplified();
-    if (collapsed.isEmpty() || collapsed.size() > nameLimit)
+    if (collapsed.isEmpty() || collapsed.size() > webhookNameLimit)
         return std::nullopt;
     return collapsed;
 }
@@ -81,7 +81,7 @@ public:
         if (auto refusal = refuse(request, caller, workspace, true))
             return *refusal;
         const QString room = request.param(QStringLiteral("room"));
-        const std::optional<QString> name = collapsedName(
+        const std::optional<QString> name = collapsedWebhookName(
             request.jsonBody().value_or(QJsonObject()).value(QLatin1String("name")).toString());
         if (!name)
             return badRequest(request, QStringLiteral("A name of 1 to 80 characters is needed."));
@@ -103,7 +103,7 @@ public:
                        {QStringLiteral("created_at"), m_state.timestamp()},
                        {QStringLiteral("accepted_count"), 0},
                        {QStringLiteral("rejected_count"), 0}};
-        hook.token = newToken();
+        hook.token = newWebhookToken();
         hooks_().webhookOfToken.insert(hook.token, id);
         hooks_().byId.insert(id, hook);
         hooks_().order.append(id);
@@ -116,7 +116,7 @@ public:
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
         hooks_().retiredTokens.insert(hook->token);
-        hook->token = newToken();
+        hook->token = newWebhookToken();
         hooks_().webhookOfToken.insert(hook->token,
                                        hook->record.value(QLatin1String("id")).toString());
         hook->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());

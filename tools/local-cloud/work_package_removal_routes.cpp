@@ -29,8 +29,8 @@ void removeChildBoards(CloudState &state, const QString &ws, const QString &id,
     }
 }
 
-HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &caller,
-                    const Workspace &workspace)
+HttpResponse deleteRoom(CloudState &state, const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
 {
     if (state.roleOf(workspace, caller.userId) != QLatin1String("owner"))
         return forbidden(request);
@@ -51,8 +51,8 @@ HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller 
 
 // "room": the conversation, every child board and every card go, the room stays; "board": the
 // board's conversation and cards go, the board stays.
-HttpResponse clear(CloudState &state, const HttpRequest &request, const Caller &caller,
-                   const Workspace &workspace)
+HttpResponse clearRoomOrBoard(CloudState &state, const HttpRequest &request, const Caller &caller,
+                              const Workspace &workspace)
 {
     BoardObjects &board = state.area<BoardObjects>();
     const QString id = request.param(QStringLiteral("id"));
@@ -82,8 +82,9 @@ HttpResponse clear(CloudState &state, const HttpRequest &request, const Caller &
 
 void registerWorkPackageRemovalRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "DELETE", QStringLiteral("/work-packages/{room}"), remove);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/clear"), clear);
+    addWorkspaceRoute(server, "DELETE", QStringLiteral("/work-packages/{room}"), deleteRoom);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/clear"),
+                      clearRoomOrBoard);
 }
 
 } // namespace LocalCloud

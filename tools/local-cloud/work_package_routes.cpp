@@ -16,7 +16,7 @@ namespace {
 
 const QString taskType = QStringLiteral("task");
 
-QString holderOf(const QJsonObject &task)
+QString claimHolderOf(const QJsonObject &task)
 {
     return task.value(QStringLiteral("metadata"))
         .toObject()
@@ -36,7 +36,7 @@ QJsonObject taskState(const QJsonObject &task)
          content.value(QStringLiteral("reclaim_count")).toInteger()},
         {QStringLiteral("updated_at"), task.value(QStringLiteral("updated_at"))},
         {QStringLiteral("held"), content.value(QStringLiteral("ingest_hold")) == QJsonValue(true)}};
-    const QString holder = holderOf(task);
+    const QString holder = claimHolderOf(task);
     if (!holder.isEmpty())
         state.insert(QStringLiteral("agent_id"), holder);
     for (const char *key :
@@ -104,7 +104,7 @@ public:
                 continue;
             const QString status
                 = task->value(QStringLiteral("content")).toObject().value("status").toString();
-            const QString holder = holderOf(*task);
+            const QString holder = claimHolderOf(*task);
             ++total;
             done += status == QStringLiteral("completed");
             active += status == QStringLiteral("claimed") || status == QStringLiteral("running");

@@ -48,7 +48,7 @@ QString uniqueSlug(CloudState &state, const QString &wanted)
     return slug;
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse listWorkspaces(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     QJsonArray rows;
     for (const Workspace &workspace : state.workspaces()) {
@@ -60,7 +60,7 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
     return ok(request, rows);
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse createNewWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
     const QString name
@@ -77,7 +77,7 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
               {{"workspace_id", workspace.id}}, 201);
 }
 
-HttpResponse read(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse readWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
     Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
@@ -87,7 +87,7 @@ HttpResponse read(CloudState &state, const HttpRequest &request, const Caller &c
               {{"workspace_id", workspace->id}});
 }
 
-HttpResponse update(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse updateWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
     Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
@@ -182,15 +182,15 @@ void registerWorkspaceRoutes(LocalCloudServer &server)
     using R = const HttpRequest &;
     using C = const Caller &;
     router.add(
-        "GET", QStringLiteral("/api/workspaces"), [&state](R r, C c) { return list(state, r, c); },
-        Access::UserOrKey);
+        "GET", QStringLiteral("/api/workspaces"),
+        [&state](R r, C c) { return listWorkspaces(state, r, c); }, Access::UserOrKey);
     router.add("POST", QStringLiteral("/api/workspaces"),
-               [&state](R r, C c) { return create(state, r, c); });
+               [&state](R r, C c) { return createNewWorkspace(state, r, c); });
     router.add(
         "GET", QStringLiteral("/api/workspaces/{ws}"),
-        [&state](R r, C c) { return read(state, r, c); }, Access::UserOrKey);
+        [&state](R r, C c) { return readWorkspace(state, r, c); }, Access::UserOrKey);
     router.add("PATCH", QStringLiteral("/api/workspaces/{ws}"),
-               [&state](R r, C c) { return update(state, r, c); });
+               [&state](R r, C c) { return updateWorkspace(state, r, c); });
     router.add("DELETE", QStringLiteral("/api/workspaces/{ws}"),
                [&state](R r, C c) { return scheduleDeletion(state, r, c); });
     router.add("POST", QStringLiteral("/api/workspaces/{ws}/restore"),
