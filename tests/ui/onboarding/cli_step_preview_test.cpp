@@ -2,6 +2,7 @@
 
 #include "agents/adapters/cli_installer.h"
 #include "manual_clock.h"
+#include "task_runner.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -163,6 +164,19 @@ TEST_F(PreviewPlay, ASignInPlaysWithItsTimingsAndEndsOnTheFooter)
     auto *then = view.findChild<QLabel *>("previewThen");
     ASSERT_TRUE(then);
     EXPECT_EQ(then->text(), "the row reads \u201cready\u201d. Dizuri can cast agents on it.");
+}
+
+// A clock keeps a sleep nobody cancelled, and with it the animation's frame: the view ends its
+// animation's sleep when it goes.
+TEST_F(PreviewPlay, AViewThatGoesMidPlayEndsItsSleep)
+{
+    auto view = std::make_unique<CLIStepPreviewView>(
+        "claude", CLIStepPreviewView::PreviewStep::signIn, true, clock);
+    view->show();
+    ASSERT_EQ(view->run(), 1);
+    ASSERT_EQ(clock.pendingSleepers(), 1);
+    view.reset();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() == 0; }));
 }
 
 TEST_F(PreviewPlay, TheProgressBarFillsInTwentyEightSteps)
