@@ -48,6 +48,22 @@ Outcome runProbe(std::optional<uid_t> uid = std::nullopt, std::optional<gid_t> g
             || ::chmod(QFile::encodeName(copy.path()).constData(), 0755) != 0)
             return {};
         program = copied;
+        // So does a sanitizer's suppressions file, which it must read to exit cleanly.
+        for (const QString &name : {QStringLiteral("LSAN_OPTIONS"), QStringLiteral("ASAN_OPTIONS"),
+                                    QStringLiteral("UBSAN_OPTIONS")}) {
+            QStringList options = environment.value(name).split(QLatin1Char(':'));
+            for (QString &option : options) {
+                if (!option.startsWith(QLatin1String("suppressions=")))
+                    continue;
+                const QString file = option.mid(int(qstrlen("suppressions=")));
+                const QString copiedFile = copy.filePath(name + QStringLiteral(".supp"));
+                if (!QFile::copy(file, copiedFile))
+                    return {};
+                option = QStringLiteral("suppressions=") + copiedFile;
+            }
+            if (environment.contains(name))
+                environment.insert(name, options.join(QLatin1Char(':')));
+        }
     }
     probe.setProcessEnvironment(environment);
     probe.setWorkingDirectory(QDir::tempPath());
