@@ -118,11 +118,12 @@ function(tallowin_add_programs_target)
   add_dependencies(tallowin_programs ${targets})
 endfunction()
 
-# Google Benchmark programs under bench/, always optimised whatever the build type.
+# Google Benchmark programs under bench/, optimised whatever the build type but Sanitize, whose
+# figures would say nothing anyway: there they are only built, to keep them compiling.
 function(tallowin_add_benchmark name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE benchmark::benchmark)
-  target_compile_options(${name} PRIVATE -O2)
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Sanitize>>:-O2>)
 endfunction()
 
 # Hands a test program the path of a built target or a source-tree file as a compile definition
