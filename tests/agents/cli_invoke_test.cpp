@@ -3,6 +3,7 @@
 #include "agents/terminal/session_environment.h"
 
 #include "manual_clock.h"
+#include "process_checks.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using TestSupport::ManualClock;
+using TestSupport::processEnded;
 using TestSupport::runTask;
 using TestSupport::testHome;
 using TestSupport::waitUntil;
@@ -148,17 +150,6 @@ TEST_F(CLIInvokeTest, ChildThatKeepsThePipesOpenDoesNotHoldTheRun)
     ASSERT_TRUE(result && result->output);
     EXPECT_TRUE(result->exitOK);
     ::kill(pid_t(result->output->toLongLong()), SIGKILL);
-}
-
-// Gone, or a zombie no one has reaped yet.
-bool processEnded(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    return afterName >= 0 && line.mid(afterName + 2, 1) == "Z";
 }
 
 TEST_F(CLIInvokeTest, ARunUnderWayEndsWithItsInvoker)

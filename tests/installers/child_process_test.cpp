@@ -2,6 +2,8 @@
 #include "installer_test_support.h"
 #include "installers/child_process.h"
 #include "installers/helper_probes.h"
+#include "process_checks.h"
+#include "task_runner.h"
 #include "test_environment.h"
 
 #include <QFile>
@@ -24,16 +26,6 @@ QString script(const QString &name, const QByteArray &body, bool executable = tr
     if (executable)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
-}
-
-// Gone, or a zombie nobody has reaped yet.
-bool processEnded(int pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace
@@ -103,8 +95,11 @@ TEST(ChildRunTest, AtTheLimitTheWholeGroupEnds)
     EXPECT_EQ(exit.status, SIGKILL);
     const QList<QByteArray> lines = InstallerTests::readBytes(pids).split('\n');
     ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(processEnded(lines[0].toInt()));
-    EXPECT_TRUE(processEnded(lines[1].toInt()));
+    // The group had SIGKILL; a loaded machine takes a moment to carry it out.
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return TestSupport::processEnded(lines[0].toInt()); }));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return TestSupport::processEnded(lines[1].toInt()); }));
 }
 
 TEST(ChildRunTest, WhatTheProgramLeftInItsGroupGoesWhenItEnds)
@@ -117,7 +112,8 @@ TEST(ChildRunTest, WhatTheProgramLeftInItsGroupGoesWhenItEnds)
     const ChildExit exit = runChild(run);
     EXPECT_FALSE(exit.timedOut);
     EXPECT_EQ(exit.status, 0);
-    EXPECT_TRUE(processEnded(InstallerTests::readBytes(pids).trimmed().toInt()));
+    const int left = InstallerTests::readBytes(pids).trimmed().toInt();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return TestSupport::processEnded(left); }));
 }
 
 } // namespace child_process_test
