@@ -140,3 +140,82 @@ function(tallowin_test_path test name kind what)
     target_compile_definitions(${test} PRIVATE ${name}="${relative}")
   endif()
 endfunction()
+
+# Precompiled headers: the standard library, Qt Core and Network and QCoro (and GoogleTest for
+# the tests) parsed once per build instead of once per unit, which saves some 5 seconds of each
+# unit's compile. GCC takes a precompiled header only into a compile with the same code-generation
+# options and every macro it was made with, defined the same way, so there is one per set of
+# folder flags (the libraries' and the tests'), made with only the macros every unit of its
+# folders has: the include folders of those packages without their QT_*_LIB definitions. A unit whose options differ would fail the build
+# (-Winvalid-pch under -Werror) rather than silently parse everything again. The tests' set serves
+# the test programs (those linking a shared main), not the small helper programs beside them.
+#   tallowin_add_shared_headers(tallowin_shared_headers [TESTS])
+function(tallowin_add_shared_headers name)
+  cmake_parse_arguments(S "TESTS" "" "" ${ARGN})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The shared precompiled headers are built with this unit.\n")
+  add_library(${name} OBJECT ${source})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF
+                                           UNITY_BUILD OFF)
+  set(packages Qt6::Core Qt6::Network Qt6::Platform QCoro6::Core QCoro6::Network)
+  get_target_property(definitions Qt6::Core INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER definitions EXCLUDE REGEX "_LIB$")
+  list(REMOVE_DUPLICATES definitions)
+  target_compile_definitions(${name} PRIVATE ${definitions})
+  set(headers
+    <algorithm> <array> <chrono> <functional> <memory> <optional> <utility> <variant> <vector>
+    <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray>
+    <QJsonDocument> <QJsonObject> <QJsonValue> <QList> <QMap> <QObject> <QPointer>
+    <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QUrl> <QUuid>
+    <QNetworkAccessManager> <QNetworkReply>
+    <QCoroTask> <QCoroSignal> <QCoroTimer> <QCoroNetworkReply>)
+  if(S_TESTS)
+    list(APPEND packages GTest::gtest)
+    get_target_property(options GTest::gtest INTERFACE_COMPILE_OPTIONS)
+    target_compile_options(${name} PRIVATE ${options})
+    list(APPEND headers <gtest/gtest.h>)
+    set_target_properties(${name} PROPERTIES TALLOWIN_SHARED_WITH "^tallowin_test_main_")
+  endif()
+  foreach(package IN LISTS packages)
+    target_include_directories(${name} SYSTEM PRIVATE
+      $<TARGET_PROPERTY:${package},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# Every target of the given folders and their subfolders compiles with the shared headers its
+# folder names in TALLOWIN_SHARED_HEADERS (none where that is empty), except targets that link
+# nothing (no Qt, so other options), those linking libsecret, whose flags carry -pthread, and those
+# that link nothing the shared headers are meant for (TALLOWIN_SHARED_WITH, a pattern).
+function(tallowin_share_headers)
+  set(folders ${ARGN})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_directory_property(donor DIRECTORY ${folder} DEFINITION TALLOWIN_SHARED_HEADERS)
+    get_property(own DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS own)
+      get_target_property(type ${target} TYPE)
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT donor OR target STREQUAL donor OR NOT links
+         OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+         OR "PkgConfig::LIBSECRET" IN_LIST links)
+        continue()
+      endif()
+      get_target_property(wanted ${donor} TALLOWIN_SHARED_WITH)
+      if(wanted)
+        list(FILTER links INCLUDE REGEX "${wanted}")
+        if(NOT links)
+          continue()
+        endif()
+      endif()
+      target_precompile_headers(${target} REUSE_FROM ${donor})
+      # A target's moc unit mostly holds a few small classes: mapping the whole precompiled
+      # header costs it more than parsing what it includes.
+      get_target_property(binary ${target} BINARY_DIR)
+      set_source_files_properties(${binary}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endforeach()
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+  endwhile()
+endfunction()
