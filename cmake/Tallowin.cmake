@@ -146,9 +146,10 @@ endfunction()
 # unit's compile. GCC takes a precompiled header only into a compile with the same code-generation
 # options and every macro it was made with, defined the same way, so there is one per set of
 # folder flags (the libraries' and the tests'), made with only the macros every unit of its
-# folders has: the include folders of those packages without their QT_*_LIB definitions. A unit whose options differ would fail the build
-# (-Winvalid-pch under -Werror) rather than silently parse everything again. The tests' set serves
-# the test programs (those linking a shared main), not the small helper programs beside them.
+# folders has: the include folders of those packages without their QT_*_LIB definitions. A unit
+# whose options differ would fail the build (-Winvalid-pch under -Werror) rather than silently
+# parse everything again. The tests' set serves the test programs (those linking a shared main),
+# not the small helper programs beside them.
 #   tallowin_add_shared_headers(tallowin_shared_headers [TESTS])
 function(tallowin_add_shared_headers name)
   cmake_parse_arguments(S "TESTS" "" "" ${ARGN})
