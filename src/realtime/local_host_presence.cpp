@@ -10,7 +10,10 @@ QList<DiscussionAgent> LocalHostPresence::reconcile(const QList<DiscussionAgent>
     for (DiscussionAgent agent : agents) {
         const std::optional<QString> kind
             = agent.kind ? std::optional<QString>(agent.kind->trimmed().toLower()) : std::nullopt;
-        if (agent.isOnline() && !TallowinKit::CoordinationContract::isRemoteKind(kind)) {
+        // A server-hosted seat runs in the cloud, like a remote agent: no pane here can vouch
+        // for it, so the server's word stands.
+        if (agent.isOnline() && !TallowinKit::CoordinationContract::isRemoteKind(kind)
+            && !TallowinKit::CoordinationContract::isServerHostedKind(kind)) {
             bool stale = false;
             if (hasSynced) {
                 const bool hostedHere = !agent.hostedBy || agent.hostedBy->hostId == localHostId;

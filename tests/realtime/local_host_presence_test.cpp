@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                        online, QStringLiteral("host-2"), online},
         ReconcileCase {"RemoteKindKept", syncedRunningNothing, QStringLiteral(" Remote "), online,
                        std::nullopt, online},
+        ReconcileCase {"ServerHostedSeatKept", syncedRunningNothing, QStringLiteral("Tallowin "),
+                       online, std::nullopt, online},
         ReconcileCase {"NotSyncedCliKindOffline", notSynced, QStringLiteral(" Claude\n"), online,
                        std::nullopt, offline},
         ReconcileCase {"NotSyncedProviderKept", notSynced, QStringLiteral("openai"), online,
