@@ -19,16 +19,22 @@ class HTMLHeightBridge final : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
-    Q_INVOKABLE void twHeight(const QVariant &height) { Q_EMIT reported(height); }
+    Q_INVOKABLE void twHeight(const QVariant &height, const QString &document)
+    {
+        Q_EMIT reported(height, QUrl(document));
+    }
 
 Q_SIGNALS:
-    void reported(const QVariant &height);
+    void reported(const QVariant &height, const QUrl &document);
 };
 
 namespace {
 
-// Measures the content and posts each changed positive height; late layout (web fonts, charts
-// drawn by script) is caught by the timers after the observers go quiet.
+// Measures the content and posts each changed positive height with the document it belongs to;
+// late layout (web fonts, charts drawn by script) is caught by the timers after the observers go
+// quiet. The root's scroll height is never less than the viewport, so it counts only when the
+// content overflows: otherwise an empty page, or one loaded while the view still had the last
+// page's height, would report the viewport.
 const char *const heightScript = R"JS(
 (function () {
   function measure() {
@@ -36,7 +42,8 @@ const char *const heightScript = R"JS(
     var root = document.documentElement, body = document.body;
     [root, body].forEach(function (node) {
       if (!node) return;
-      values.push(node.scrollHeight, node.offsetHeight, Math.ceil(node.getBoundingClientRect().height));
+      values.push(node.offsetHeight, Math.ceil(node.getBoundingClientRect().height));
+      if (node !== root || node.scrollHeight > window.innerHeight) values.push(node.scrollHeight);
     });
     return Math.max.apply(null, values);
   }
@@ -45,7 +52,7 @@ const char *const heightScript = R"JS(
     var h = measure();
     if (bridge && h > 0 && h !== last) {
       last = h;
-      try { bridge.twHeight(h); } catch (e) {}
+      try { bridge.twHeight(h, location.href); } catch (e) {}
     }
   }
   new QWebChannel(qt.webChannelTransport, function (channel) {
@@ -140,12 +147,16 @@ void ArtifactHTMLView::load()
     applyHeight();
     Q_EMIT heightChanged(0);
     if (m_page)
-        m_page->loadDocument(*m_loadedHTML);
+        m_document = m_page->loadDocument(*m_loadedHTML);
     watchFocusProxy();
 }
 
-void ArtifactHTMLView::takeHeight(const QVariant &reported)
+void ArtifactHTMLView::takeHeight(const QVariant &reported, const QUrl &document)
 {
+    // A report still on its way from the page before is not this page's height; an anchor link
+    // followed on the page keeps its document.
+    if (document.adjusted(QUrl::RemoveFragment) != m_document)
+        return;
     const std::optional<qreal> height = acceptedHeight(reported);
     if (!height)
         return;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <optional>
@@ -49,7 +50,7 @@ protected:
 
 private:
     void load();
-    void takeHeight(const QVariant &reported);
+    void takeHeight(const QVariant &reported, const QUrl &document);
     void applyHeight();
     void watchFocusProxy();
 
@@ -60,6 +61,7 @@ private:
     HTMLHeightBridge *m_bridge = nullptr;
     std::optional<QString> m_loadedHTML;
     std::optional<bool> m_loadedDark;
+    QUrl m_document; // the tag of the document loading or shown
     qreal m_contentHeight = 0;
     bool m_forwardsWheel = false;
     QObject *m_watchedProxy = nullptr;

@@ -75,6 +75,37 @@ TEST_F(ArtifactHTMLViewTest, TheViewTakesThePagesReportedHeight)
     EXPECT_TRUE(waitUntil([&] { return view->height() == 200'000; }, 60s)) << view->height();
 }
 
+// The view is still the tall page's height while the short one lays out, and the tall page may
+// still be reporting: the short page's own height is what stays.
+TEST_F(ArtifactHTMLViewTest, AShortPageAfterATallOneTakesItsOwnHeight)
+{
+    view->setContent(tall(1500), false);
+    ASSERT_TRUE(waitUntil([&] { return view->contentHeight() == 1500; }, 60s));
+    QList<qreal> heights;
+    QObject::connect(view, &ArtifactHTMLView::heightChanged, [&](qreal h) { heights.append(h); });
+    view->setContent(tall(100), false);
+    ASSERT_TRUE(waitUntil([&] { return view->contentHeight() == 100; }, 60s))
+        << view->contentHeight();
+    TestSupport::processEventsFor(500ms);
+    EXPECT_EQ(view->contentHeight(), 100);
+    EXPECT_EQ(view->height(), 240);
+    EXPECT_EQ(heights, (QList<qreal> {0, 100}));
+}
+
+// Following an anchor keeps the page's document, so its later growth is still taken.
+TEST_F(ArtifactHTMLViewTest, APageThatFollowedAnAnchorStillReportsItsHeight)
+{
+    view->setContent(QStringLiteral("<!doctype html><html><body style='margin:0'>"
+                                    "<div id='top' style='height:300px'></div><script>"
+                                    "location.hash = 'top';"
+                                    "setTimeout(function () {"
+                                    "  document.getElementById('top').style.height = '900px';"
+                                    "}, 100);</script></body></html>"),
+                     false);
+    EXPECT_TRUE(waitUntil([&] { return view->contentHeight() == 900; }, 60s))
+        << view->contentHeight();
+}
+
 TEST_F(ArtifactHTMLViewTest, APageThatReportsNoHeightKeepsTheFloor)
 {
     QList<qreal> heights;
