@@ -30,7 +30,8 @@
 //                            agent: the "tallowin" MCP server of the persona's configuration in
 //                            the working folder is started before the prompt (in the environment
 //                            the real CLI gives it: codex keeps only a few of its own variables
-//                            beside the table's), and each dispatch
+//                            beside the table's); "/mcp" typed lists it and its tools as
+//                            Codex's "/mcp verbose" does, and each dispatch
 //                            is answered through its tools (the card handed over is claimed,
 //                            started, heartbeaten and completed, then the reply is published)
 //   turn.reply = text        the answer of a turn (default "Done."; for agent "Hello! You

@@ -3,19 +3,24 @@
 // makes, as "bin/" holds them beside the program. The program deploys the helper there in place,
 // provisions the tool's workspace key and the agent's own when the agent starts, and the agent's
 // CLI (the fake, starting its server as the real CLI does, Codex with its few variables) gets the
-// workspace's tools through the helper its folder's configuration names. That command, started
-// by the test as the tool starts it, lists them too.
+// workspace's tools through the helper its folder's configuration names, and lists them in its
+// console when asked there. That command, started by the test as the tool starts it, lists them
+// too.
 #include "api/credentials/credential_broker.h"
 #include "api/sign_in_services.h"
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "installers/helper_deployment.h"
 #include "installers/installer_services.h"
+#include "ui/terminal/agent_terminal_windows.h"
+#include "ui/terminal/terminal_view.h"
 
 #include "log_lines.h"
 #include "mcp_server_entry.h"
 #include "mcp_session.h"
 #include "message_road.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +111,26 @@ TEST_P(BuildTreeRoad, TheAgentsToolsAnswerThroughTheHelperBesideTheProgram)
         EXPECT_TRUE(tools.contains(QLatin1String(name)))
             << name << ": " << qPrintable(tools.join(' '));
     EXPECT_EQ(session.closeInput(), 0);
+
+    // The agent's console: the CLI's own list of its servers, asked with keys typed there.
+    road.app->agentWindows().toggle(road.agentId);
+    AgentConsoleWindow *console = road.app->agentWindows().window(road.agentId);
+    ASSERT_TRUE(console && QTest::qWaitForWindowExposed(console));
+    console->resize(1000, 640);
+    auto *view = console->findChild<TerminalView *>();
+    ASSERT_TRUE(view && TestSupport::waitUntil([&] { return view->isVisible(); }));
+    QTest::keyClicks(view, QStringLiteral("/mcp"));
+    QTest::keyClick(view, Qt::Key_Return);
+    const TerminalSurface &surface
+        = context.terminals().registry.runtime(road.agentId)->session()->surface();
+    const auto listed = [&] {
+        return surface.visibleRows().join('\n').contains(
+            QStringLiteral("tallowin: connected (12 tools)"));
+    };
+    EXPECT_TRUE(TestSupport::waitUntil(listed, 30s))
+        << qPrintable(surface.visibleRows().join('\n'));
+    TestSupport::MessageRoadSetup::shoot(console,
+                                         QStringLiteral("build-tree-%1-console-mcp.png").arg(kind));
 }
 
 INSTANTIATE_TEST_SUITE_P(
