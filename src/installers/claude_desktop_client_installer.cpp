@@ -19,10 +19,14 @@ ClaudeDesktopClientInstaller::desktopEntry(const InstallPlanContext &context) co
         args.push_back(Value(arg));
     ConfigJSON::Object entry {{QStringLiteral("command"), Value(context.helperPath)},
                               {QStringLiteral("args"), Value(std::move(args))}};
+    ConfigJSON::Object environment;
     if (keychainGroup() && !keychainGroup()->isEmpty())
-        entry.insert_or_assign(QStringLiteral("env"),
-                               Value(ConfigJSON::Object {{QStringLiteral("TALLOWIN_KEYCHAIN_GROUP"),
-                                                          Value(*keychainGroup())}}));
+        environment.insert_or_assign(QStringLiteral("TALLOWIN_KEYCHAIN_GROUP"),
+                                     Value(*keychainGroup()));
+    for (const auto &[name, value] : entrySessionBus())
+        environment.insert_or_assign(name, Value(value));
+    if (!environment.empty())
+        entry.insert_or_assign(QStringLiteral("env"), Value(std::move(environment)));
     return entry;
 }
 

@@ -20,5 +20,6 @@ public:
     ClientInstallStatus verify(const InstallPlanContext &context) const override;
 
 private:
+    bool filtersServerEnvironment() const override { return true; }
     ConfigJSON::Object desktopEntry(const InstallPlanContext &context) const;
 };

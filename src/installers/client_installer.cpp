@@ -10,6 +10,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+std::map<QString, QString> sessionBusVariables(const QProcessEnvironment &environment)
+{
+    std::map<QString, QString> variables;
+    for (const QString &name :
+         {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("XDG_RUNTIME_DIR")}) {
+        const QString value = environment.value(name);
+        if (!value.trimmed().isEmpty())
+            variables[name] = value;
+    }
+    return variables;
+}
+
 ClientInstaller::ClientInstaller(ClientDiscovery discovery, InstallerSetup setup)
     : m_discovery(std::move(discovery))
     , m_setup(std::move(setup))
@@ -40,6 +52,11 @@ bool ClientInstaller::isManaged(const InstallPlanContext &context) const
     return isManagedFolder(context.projectRoot, m_setup.workspacesFolder);
 }
 
+std::map<QString, QString> ClientInstaller::entrySessionBus() const
+{
+    return filtersServerEnvironment() ? m_setup.sessionBus : std::map<QString, QString>();
+}
+
 ConfigJSON::Object ClientInstaller::mcpServerEntry(const InstallPlanContext &context,
                                                    const QString &clientWord) const
 {
@@ -66,6 +83,8 @@ ConfigJSON::Object ClientInstaller::mcpServerEntry(const InstallPlanContext &con
     if (keychainGroup() && !keychainGroup()->isEmpty())
         environment.insert_or_assign(QStringLiteral("TALLOWIN_KEYCHAIN_GROUP"),
                                      Value(*keychainGroup()));
+    for (const auto &[name, value] : entrySessionBus())
+        environment.insert_or_assign(name, Value(value));
 
     ConfigJSON::Array argValues;
     for (const QString &arg : std::as_const(args))

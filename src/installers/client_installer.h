@@ -5,6 +5,7 @@
 #include "config_merge.h"
 #include "install_plan.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,11 @@ struct ClientInstallStatus
     friend bool operator==(const ClientInstallStatus &, const ClientInstallStatus &) = default;
 };
 
+// What the helper needs of an environment to reach the keyring over the session bus: the bus
+// address, and the runtime folder in which the bus library finds the session's bus when there is
+// no address; each only when set and not blank. None of them is a secret.
+std::map<QString, QString> sessionBusVariables(const QProcessEnvironment &environment);
+
 // What every installer of this run shares, found once by the composition root.
 struct InstallerSetup
 {
@@ -52,6 +58,9 @@ struct InstallerSetup
     // This program is not the installed one: the installed program's helper is accepted too.
     bool devBuild = false;
     std::optional<QString> installedAppHelper;
+    // This program's `sessionBusVariables`, read once for the run: a new login starts a new run,
+    // whose plans then carry the session's new address.
+    std::map<QString, QString> sessionBus;
 };
 
 // One AI tool's installer. Installers only read and plan; the installer engine writes.
@@ -77,6 +86,13 @@ protected:
     static QString homeFile(const QString &relative);
 
     bool isManaged(const InstallPlanContext &context) const;
+    // Whether the tool starts its MCP servers with only a few variables of its own environment
+    // (Codex keeps a fixed list, the Claude desktop app the MCP library's defaults). The
+    // helper's entry must then carry the session bus, or the helper cannot reach the keyring.
+    virtual bool filtersServerEnvironment() const { return false; }
+    // The session bus variables the helper's entry carries: `sessionBus` when the tool filters
+    // its servers' environment, none when the helper inherits the tool's own.
+    std::map<QString, QString> entrySessionBus() const;
     const std::optional<QString> &keychainGroup() const { return m_setup.keychainGroup; }
     const InstallerSetup &setup() const { return m_setup; }
     const ConfigFileSystem &fs() const { return m_fs; }

@@ -39,7 +39,7 @@ InstallerResult<ConfigPlan> CodexClientInstaller::plan(const InstallPlanContext 
     const auto config = readText(configPath);
     const QString table = ConfigMerge::codexServerTable(
         context.helperPath, context.workspaceId, ClientID::Codex, context.agentId, context.scopeId,
-        context.scopeFile, !managed, keychainGroup());
+        context.scopeFile, !managed, keychainGroup(), entrySessionBus());
     // A text the edit cannot keep whole is left as it is, and the install says so.
     const std::optional<QString> configured = ConfigMerge::replacingTOMLTable(
         config.value_or(QString()), ConfigMerge::codexServerTableName, table);

@@ -24,4 +24,10 @@ public:
     // Each outcome worth telling goes to `log`.
     static void predismissUpdatePrompt(const QString &versionFilePath,
                                        const std::function<void(const QString &)> &log);
+
+private:
+    // Codex hands its servers CURL_CA_BUNDLE, GIT_SSL_CAINFO, HOME, LANG, NODE_EXTRA_CA_CERTS,
+    // PATH, PIP_CERT, PWD, REQUESTS_CA_BUNDLE, SHELL, SSL_CERT_FILE and TERM of its own
+    // environment, and what the server's table sets.
+    bool filtersServerEnvironment() const override { return true; }
 };

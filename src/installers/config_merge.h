@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 class DispatchTelemetrySink;
@@ -118,7 +119,8 @@ QString codexServerTable(const QString &helperPath, const QString &workspaceId, 
                          const std::optional<QString> &agentId,
                          const std::optional<QString> &scopeId,
                          const std::optional<QString> &scopeFile, bool recallOnly,
-                         const std::optional<QString> &keychainGroup);
+                         const std::optional<QString> &keychainGroup,
+                         const std::map<QString, QString> &sessionBus = {});
 // The TOML edits stay textual (comments and layout are the person's), but tables and values are
 // located by a TOML parser, and every result is parsed before it is handed back: an edit whose
 // text does not parse, or whose tables other than the one edited differ from before, gives none.

@@ -69,7 +69,8 @@ QString codexServerTable(const QString &helperPath, const QString &workspaceId, 
                          const std::optional<QString> &agentId,
                          const std::optional<QString> &scopeId,
                          const std::optional<QString> &scopeFile, bool recallOnly,
-                         const std::optional<QString> &keychainGroup)
+                         const std::optional<QString> &keychainGroup,
+                         const std::map<QString, QString> &sessionBus)
 {
     const QString kind
         = client == ClientID::ClaudeDesktop ? QStringLiteral("claude") : clientIDText(client);
@@ -93,6 +94,7 @@ QString codexServerTable(const QString &helperPath, const QString &workspaceId, 
     args << (recallOnly ? QStringLiteral("--recall-only") : QStringLiteral("--full-access"));
     if (keychainGroup && !keychainGroup->isEmpty())
         environment[QStringLiteral("TALLOWIN_KEYCHAIN_GROUP")] = *keychainGroup;
+    environment.insert(sessionBus.begin(), sessionBus.end());
 
     QStringList quotedArgs;
     for (const QString &arg : std::as_const(args))

@@ -127,13 +127,26 @@ std::optional<QString> HelperLocations::bundledHelper() const
     return std::nullopt;
 }
 
+const QList<RuntimeLayout> &runtimeLayouts()
+{
+    static const QList<RuntimeLayout> layouts {
+        {QStringLiteral("runtime"), {}},
+        {QStringLiteral("../lib/tallowin/runtime"), {QStringLiteral("cli.mjs")}},
+    };
+    return layouts;
+}
+
 std::optional<QString> HelperLocations::bundledRuntimeFolder() const
 {
-    const QString folder = inFolder(programFolder, QStringLiteral("../lib/tallowin/runtime"));
-    if (!QFileInfo::exists(inFolder(folder, QStringLiteral("cli.mjs")))
-        || !isExecutableFile(inFolder(folder, runtimeProgramName)))
-        return std::nullopt;
-    return folder;
+    for (const RuntimeLayout &layout : runtimeLayouts()) {
+        const QString folder = inFolder(programFolder, layout.folder);
+        const bool complete = std::all_of(
+            layout.requiredFiles.begin(), layout.requiredFiles.end(),
+            [&](const QString &file) { return QFileInfo::exists(inFolder(folder, file)); });
+        if (complete && isExecutableFile(inFolder(folder, runtimeProgramName)))
+            return folder;
+    }
+    return std::nullopt;
 }
 
 QString HelperLocations::deployedHelper() const

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -15,8 +16,22 @@
 class ApplicationInfo;
 class UserDefaults;
 
+// A place the program's tree keeps the MCP runtime in: the folder, relative to the program's
+// folder, and what it holds besides an executable "tallowin-mcp".
+struct RuntimeLayout
+{
+    QString folder;
+    QStringList requiredFiles;
+};
+
+// The runtime's places, in the order they are looked at: the build tree's "runtime/" beside the
+// program and its helper, where the build puts the runtime stand-in (one program of its own), and
+// the installed tree's "../lib/tallowin/runtime", where the packaged runtime sits with its script
+// "cli.mjs". The first is where the helper looks first too.
+const QList<RuntimeLayout> &runtimeLayouts();
+
 // Where this program's own helper and MCP runtime are, and where deployed copies go. The helper
-// sits beside the program or in "../libexec/tallowin/", the runtime in "../lib/tallowin/runtime/";
+// sits beside the program or in "../libexec/tallowin/", the runtime in one of `runtimeLayouts`;
 // deployed versions live in "helper/" of the application data folder.
 struct HelperLocations
 {
@@ -30,8 +45,7 @@ struct HelperLocations
 
     // The first executable helper beside the program or in its libexec folder.
     std::optional<QString> bundledHelper() const;
-    // The runtime folder of the installed tree, when it holds "cli.mjs" and an executable
-    // "tallowin-mcp".
+    // The first of `runtimeLayouts` that holds what it must.
     std::optional<QString> bundledRuntimeFolder() const;
     // "helper/current/tallowin-mcp-helper" under the data folder, whether or not it exists.
     QString deployedHelper() const;

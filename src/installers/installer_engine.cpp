@@ -10,7 +10,8 @@ OnboardingLiveInstallerEngine OnboardingLiveInstallerEngine::makeDefault(
 {
     const HelperLocations &locations = deployment.locations();
     const InstallerSetup setup {deployment.keychainGroup(), workspacesFolderPath(),
-                                locations.isDevBuild(), locations.installedAppHelperPath()};
+                                locations.isDevBuild(), locations.installedAppHelperPath(),
+                                sessionBusVariables(QProcessEnvironment::systemEnvironment())};
     auto context = [deployment, selectedWorkspaceId = std::move(selectedWorkspaceId)](ClientID) {
         return makeInstallPlanContext(selectedWorkspaceId(), deployment);
     };

@@ -210,6 +210,28 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(entry);
                         EXPECT_EQ(entry->command, f.runningHelper);
                     }},
+        // The session's bus moved since the entry was written (a new login): the repair at
+        // start-up writes this session's address.
+        RepairCase {"a_codex_entry_of_an_earlier_session_takes_this_sessions_bus",
+                    Build {},
+                    [](RepairFixture &f) {
+                        f.configure(ClientID::Codex, f.runningHelper);
+                        const QString config = home() + "/.codex/config.toml";
+                        const QString bus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+                        QString text = readText(config);
+                        ASSERT_FALSE(bus.isEmpty());
+                        ASSERT_TRUE(text.contains(bus));
+                        writeText(config, text.replace(bus, "unix:path=/run/user/0/gone"));
+                    },
+                    {"MCP config repaired for codex"},
+                    {},
+                    [](RepairFixture &) {
+                        const auto entry
+                            = TestSupport::readMcpServerEntry(home() + "/.codex/config.toml");
+                        ASSERT_TRUE(entry);
+                        EXPECT_EQ(entry->env.value("DBUS_SESSION_BUS_ADDRESS"),
+                                  qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+                    }},
         RepairCase {"invalid_config_is_named_and_left_alone",
                     Build {},
                     [](RepairFixture &f) {

@@ -6,6 +6,7 @@
 #include "installers/claude_desktop_client_installer.h"
 #include "installers/cursor_client_installer.h"
 #include "installers/installer_engine.h"
+#include "mcp_server_entry.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -209,6 +210,107 @@ INSTANTIATE_TEST_SUITE_P(
             "CodexInWorkspacesOld", ClientID::Codex, Folder::workspacesSibling,
             Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))}),
     [](const testing::TestParamInfo<LifecycleCase> &info) { return info.param.name; });
+
+struct SessionBusCase
+{
+    const char *name;
+    QMap<QString, QString> environment;
+    std::map<QString, QString> variables;
+};
+
+class SessionBusVariables : public testing::TestWithParam<SessionBusCase>
+{
+};
+
+TEST_P(SessionBusVariables, KeepsWhatReachesTheBus)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin"));
+    for (auto it = GetParam().environment.begin(); it != GetParam().environment.end(); ++it)
+        environment.insert(it.key(), it.value());
+    EXPECT_EQ(sessionBusVariables(environment), GetParam().variables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionBusVariables,
+    testing::Values(
+        SessionBusCase {"AddressAndRuntimeFolder",
+                        {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+                         {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                         {"DISPLAY", ":0"}},
+                        {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+                         {"XDG_RUNTIME_DIR", "/run/user/1000"}}},
+        SessionBusCase {"APrivateBusAlone",
+                        {{"DBUS_SESSION_BUS_ADDRESS", "unix:abstract=/tmp/dbus-x,guid=42"}},
+                        {{"DBUS_SESSION_BUS_ADDRESS", "unix:abstract=/tmp/dbus-x,guid=42"}}},
+        SessionBusCase {
+            "BlankValuesAreNone", {{"DBUS_SESSION_BUS_ADDRESS", " "}, {"XDG_RUNTIME_DIR", ""}}, {}},
+        SessionBusCase {"NoSession", {}, {}}),
+    [](const testing::TestParamInfo<SessionBusCase> &info) { return info.param.name; });
+
+struct FilteringCase
+{
+    const char *name;
+    ClientID client;
+    const char *file; // relative to the project; "~/" for the home folder
+    bool carriesTheBus; // the tool starts its servers with a filtered environment
+};
+
+class SessionBusInTheEntry
+    : public InstallerTest
+    , public testing::WithParamInterface<FilteringCase>
+{
+protected:
+    std::optional<TestSupport::McpServerEntry> written() const
+    {
+        const QString file = QString::fromLatin1(GetParam().file);
+        return TestSupport::readMcpServerEntry(file.startsWith(QLatin1String("~/"))
+                                                   ? homeFile(file.mid(2))
+                                                   : folderPath(Folder::managed) + '/' + file);
+    }
+};
+
+// The entry of a tool that filters its servers' environment carries the session bus as this run
+// has it, and the next run's other address is a change the quiet repair then writes; a tool that
+// hands its own environment on gets no address that could go stale.
+TEST_P(SessionBusInTheEntry, OnlyForToolsThatFilterTheServersEnvironment)
+{
+    const FilteringCase &tool = GetParam();
+    setup.sessionBus = {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                         QStringLiteral("unix:path=/run/user/1000/bus")},
+                        {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/1000")}};
+    const InstallPlanContext planContext = context(Folder::managed);
+    install(tool.client, planContext);
+    const std::optional<TestSupport::McpServerEntry> entry = written();
+    ASSERT_TRUE(entry);
+    const QMap<QString, QString> bus {
+        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+         QStringLiteral("unix:path=/run/user/1000/bus")},
+        {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/1000")}};
+    for (auto it = bus.begin(); it != bus.end(); ++it)
+        EXPECT_EQ(entry->env.value(it.key()), tool.carriesTheBus ? it.value() : QString())
+            << qPrintable(it.key());
+
+    setup.sessionBus[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")]
+        = QStringLiteral("unix:abstract=/tmp/dbus-next,guid=7");
+    const auto next = installer(tool.client).plan(planContext);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->hasEffectiveChanges(), tool.carriesTheBus)
+        << qPrintable(summaries(*next).join(QStringLiteral("; ")));
+    install(tool.client, planContext);
+    EXPECT_EQ(written()->env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
+              tool.carriesTheBus ? QStringLiteral("unix:abstract=/tmp/dbus-next,guid=7")
+                                 : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachTool, SessionBusInTheEntry,
+    testing::Values(FilteringCase {"Codex", ClientID::Codex, ".codex/config.toml", true},
+                    FilteringCase {"ClaudeDesktop", ClientID::ClaudeDesktop,
+                                   "~/.config/Claude/claude_desktop_config.json", true},
+                    FilteringCase {"ClaudeCode", ClientID::Claude, ".mcp.json", false},
+                    FilteringCase {"Cursor", ClientID::Cursor, ".cursor/mcp.json", false}),
+    [](const testing::TestParamInfo<FilteringCase> &info) { return info.param.name; });
 
 TEST_F(InstallerTest, ManagedFolderTestsThePathNotItsText)
 {

@@ -207,7 +207,9 @@ TEST(CodexTOMLProperty, EditsKeepEveryForeignKeyAndComment)
     const QString table
         = codexServerTable(QStringLiteral("/h/tallowin-mcp-helper"), QStringLiteral("ws_1"),
                            ClientID::Codex, QStringLiteral("agent_7"), QStringLiteral("room_1"),
-                           std::nullopt, false, QStringLiteral("G"));
+                           std::nullopt, false, QStringLiteral("G"),
+                           {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                             QStringLiteral("unix:path=/run/user/1000/bus")}});
     for (int configs = 0; configs < configCount; ++configs) {
         const Config config = ConfigWriter(random).write();
         ASSERT_TRUE(isValidTOML(config.text)) << config.text.toStdString();

@@ -385,6 +385,17 @@ TEST(CodexTOMLTest, ServerTableWithAndWithoutEnvironment)
                   "\"--client\", \"codex\", \"--agent\", \"agent_7\", \"--scope\", \"room_1\", "
                   "\"--recall-only\"]\n\n[mcp_servers.tallowin.env]\nTALLOWIN_AGENT_ID = "
                   "\"agent_7\"\nTALLOWIN_KEYCHAIN_GROUP = \"G\"\nTALLOWIN_SCOPE_ID = \"room_1\""));
+    // The session bus goes with the table's own variables, in the sub-table's name order.
+    EXPECT_EQ(codexServerTable(QStringLiteral("/h"), QStringLiteral("ws"), ClientID::Codex,
+                               std::nullopt, std::nullopt, std::nullopt, true, QStringLiteral("G"),
+                               {{QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/7")},
+                                {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                                 QStringLiteral("unix:abstract=/tmp/d,guid=\"1\"")}}),
+              QStringLiteral("[mcp_servers.tallowin]\ncommand = \"/h\"\nargs = [\"--workspace\", "
+                             "\"ws\", \"--client\", \"codex\", \"--recall-only\"]\n\n"
+                             "[mcp_servers.tallowin.env]\nDBUS_SESSION_BUS_ADDRESS = "
+                             "\"unix:abstract=/tmp/d,guid=\\\"1\\\"\"\nTALLOWIN_KEYCHAIN_GROUP = "
+                             "\"G\"\nXDG_RUNTIME_DIR = \"/run/user/7\""));
 }
 
 TEST(CodexTOMLTest, QuotingEscapesLineBreaksAndControlCharacters)

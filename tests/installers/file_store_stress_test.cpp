@@ -62,7 +62,14 @@ TEST(FileStoreStressTest, ApplyingBesideARewritingToolLosesNoneOfItsWrites)
     int refused = 0;
     QElapsedTimer timer;
     timer.start();
-    for (int turn = 0; timer.elapsed() < 1500 && applied + refused < 400; ++turn) {
+    // A second and a half of turns, or on a loaded machine as long as it takes to have made
+    // enough of them and applied one.
+    const auto going = [&] {
+        const bool enough = applied + refused > 20 && applied > 0;
+        return applied + refused < 400 && timer.elapsed() < 60'000
+            && (timer.elapsed() < 1500 || !enough);
+    };
+    for (int turn = 0; going(); ++turn) {
         // Several applies share a second, so backup names collide and take counters.
         if (turn % 3 == 0)
             now = now.addSecs(1);

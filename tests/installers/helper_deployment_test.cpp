@@ -103,17 +103,80 @@ protected:
 
 } // namespace
 
-TEST_F(DeploymentTest, InPlaceWhenTheInstalledTreeHasBoth)
+// Files under the tree's root; a name ending in "*" is an executable program.
+struct LayoutCase
 {
+    const char *name;
+    QStringList files;
+    std::optional<QString> runtimeFolder; // under the root; none: no runtime is found
+};
+
+void PrintTo(const LayoutCase &layout, std::ostream *out)
+{
+    *out << layout.name;
+}
+
+class RuntimeLayoutTest
+    : public DeploymentTest
+    , public testing::WithParamInterface<LayoutCase>
+{
+protected:
+    void placeFiles()
+    {
+        for (QString file : GetParam().files) {
+            const bool program = file.endsWith(QLatin1Char('*'));
+            file.chop(program ? 1 : 0);
+            if (program)
+                writeProgram(root + QLatin1Char('/') + file, Program::launches);
+            else
+                writeBytes(root + QLatin1Char('/') + file, "export {};\n");
+        }
+    }
+};
+
+TEST_P(RuntimeLayoutTest, FindsTheRuntimeWhereTheTreeKeepsIt)
+{
+    placeFiles();
+    const std::optional<QString> expected = GetParam().runtimeFolder
+        ? std::optional(root + QLatin1Char('/') + *GetParam().runtimeFolder)
+        : std::nullopt;
+    EXPECT_EQ(locations().bundledRuntimeFolder(), expected);
+}
+
+// With the helper beside the program as well, either tree is used as it is: nothing is copied,
+// and the tools run the program's own helper, whose runtime is found.
+TEST_P(RuntimeLayoutTest, DeploysInPlaceBesideTheProgramsHelper)
+{
+    placeFiles();
     placeBundledHelper();
-    placeBundledRuntime();
     const HelperDeployResult result = deployment().deployHelper();
-    EXPECT_TRUE(result.ok()) << qPrintable(result.failureDescription());
+    EXPECT_EQ(result.ok(), GetParam().runtimeFolder.has_value())
+        << qPrintable(result.failureDescription());
+    if (!result.ok()) {
+        EXPECT_EQ(errorKind(result), HelperDeployError::Kind::missingRuntime);
+        return;
+    }
     EXPECT_EQ(result.note, HelperDeployResult::Note::keep);
     EXPECT_FALSE(exists(support + QStringLiteral("/helper")));
     EXPECT_EQ(deployment().currentHelperURL(), root + QStringLiteral("/bin/tallowin-mcp-helper"));
     EXPECT_EQ(deployment().helperInstallStatus(), std::make_pair(true, true));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, RuntimeLayoutTest,
+    testing::Values(
+        LayoutCase {"BuildTree", {"bin/runtime/tallowin-mcp*"}, "bin/runtime"},
+        LayoutCase {"InstalledTree",
+                    {"lib/tallowin/runtime/tallowin-mcp*", "lib/tallowin/runtime/cli.mjs"},
+                    "lib/tallowin/runtime"},
+        LayoutCase {"InstalledTreeWithoutItsScript", {"lib/tallowin/runtime/tallowin-mcp*"}, {}},
+        LayoutCase {"BuildTreeRuntimeNotAProgram", {"bin/runtime/tallowin-mcp"}, {}},
+        LayoutCase {"BothTreesTheBuildTreeFirst",
+                    {"bin/runtime/tallowin-mcp*", "lib/tallowin/runtime/tallowin-mcp*",
+                     "lib/tallowin/runtime/cli.mjs"},
+                    "bin/runtime"},
+        LayoutCase {"NoRuntime", {"bin/runtime/cli.mjs"}, {}}),
+    [](const testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DeploymentTest, TheRuntimeMustBeThereWithADigest)
 {

@@ -98,6 +98,8 @@ protected:
     {
         InstallerSetup setup;
         setup.workspacesFolder = workspacesFolderPath();
+        // As the composition root reads it: the session this test runs in, with its private bus.
+        setup.sessionBus = sessionBusVariables(QProcessEnvironment::systemEnvironment());
         const InstallPlanContext context {QUrl::fromLocalFile(project),
                                           workspace,
                                           builtHelper(),
@@ -184,6 +186,64 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolCase {"ClaudeDesktop", ClientID::ClaudeDesktop,
                               "~/.config/Claude/claude_desktop_config.json", false}),
     [](const testing::TestParamInfo<ToolCase> &info) { return std::string(info.param.name); });
+
+struct FilteringTool
+{
+    const char *name;
+    ClientID client;
+    const char *file; // as in ToolCase
+    const QStringList &(*kept)(); // the variables of its own the tool hands its servers
+    bool writes;
+};
+
+void PrintTo(const FilteringTool &tool, std::ostream *out)
+{
+    *out << tool.name;
+}
+
+class FilteredServerCommand
+    : public InstalledServer
+    , public testing::WithParamInterface<FilteringTool>
+{
+};
+
+// A tool that starts its servers with a few of its own variables and the entry's: the helper
+// still reaches the keyring over the session bus and the runtime answers.
+TEST_P(FilteredServerCommand, ReachesTheKeyringWithOnlyTheToolsVariablesAndTheEntrys)
+{
+    const FilteringTool tool = GetParam();
+    ASSERT_NO_FATAL_FAILURE(install(tool.client));
+    const QString file = QString::fromLatin1(tool.file);
+    const std::optional<McpServerEntry> entry = TestSupport::readMcpServerEntry(
+        file.startsWith(QLatin1String("~/")) ? TestSupport::testHome() + file.mid(1)
+                                             : project + QLatin1Char('/') + file);
+    ASSERT_TRUE(entry);
+    provision(*entry);
+
+    const QProcessEnvironment environment
+        = TestSupport::serverEnvironment(cleanEnvironment(), tool.kept(), *entry);
+    McpSession session;
+    ASSERT_TRUE(session.start(entry->command, entry->args, environment));
+    ASSERT_TRUE(session.initialize()) << session.standardError().constData();
+    const QStringList tools = session.toolNames();
+    EXPECT_TRUE(tools.contains("tallowin_list_events")) << qPrintable(tools.join(' '));
+    EXPECT_EQ(tools.contains("tallowin_publish_event"), tool.writes);
+    const std::optional<QJsonObject> reached
+        = session.callTool("tallowin_get_workspace_context", {});
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(McpSession::resultData(*reached).toObject().value("workspace_id").toString(),
+              workspace);
+    EXPECT_EQ(session.closeInput(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachTool, FilteredServerCommand,
+    testing::Values(FilteringTool {"Codex", ClientID::Codex, ".codex/config.toml",
+                                   &TestSupport::codexServerVariables, true},
+                    FilteringTool {"ClaudeDesktop", ClientID::ClaudeDesktop,
+                                   "~/.config/Claude/claude_desktop_config.json",
+                                   &TestSupport::mcpLibraryServerVariables, false}),
+    [](const testing::TestParamInfo<FilteringTool> &info) { return std::string(info.param.name); });
 
 // The fake CLI acting as the agent: it starts the server its configuration names (the helper,
 // which reads the keyring and starts the runtime), and answers a dispatch typed into it by

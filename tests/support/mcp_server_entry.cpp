@@ -130,4 +130,42 @@ std::optional<McpServerEntry> readMcpServerEntry(const QString &path)
     return mcpServerEntryInJson(bytes);
 }
 
+const QStringList &codexServerVariables()
+{
+    static const QStringList names {QStringLiteral("CURL_CA_BUNDLE"),
+                                    QStringLiteral("GIT_SSL_CAINFO"),
+                                    QStringLiteral("HOME"),
+                                    QStringLiteral("LANG"),
+                                    QStringLiteral("NODE_EXTRA_CA_CERTS"),
+                                    QStringLiteral("PATH"),
+                                    QStringLiteral("PIP_CERT"),
+                                    QStringLiteral("PWD"),
+                                    QStringLiteral("REQUESTS_CA_BUNDLE"),
+                                    QStringLiteral("SHELL"),
+                                    QStringLiteral("SSL_CERT_FILE"),
+                                    QStringLiteral("TERM")};
+    return names;
+}
+
+const QStringList &mcpLibraryServerVariables()
+{
+    static const QStringList names {QStringLiteral("HOME"), QStringLiteral("LOGNAME"),
+                                    QStringLiteral("PATH"), QStringLiteral("SHELL"),
+                                    QStringLiteral("TERM"), QStringLiteral("USER")};
+    return names;
+}
+
+QProcessEnvironment serverEnvironment(const QProcessEnvironment &environment,
+                                      const QStringList &kept, const McpServerEntry &entry)
+{
+    QProcessEnvironment server = kept.isEmpty() ? environment : QProcessEnvironment();
+    for (const QString &name : kept) {
+        if (environment.contains(name))
+            server.insert(name, environment.value(name));
+    }
+    for (auto it = entry.env.begin(); it != entry.env.end(); ++it)
+        server.insert(it.key(), it.value());
+    return server;
+}
+
 } // namespace TestSupport

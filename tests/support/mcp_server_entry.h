@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +27,16 @@ std::optional<McpServerEntry> mcpServerEntryInJson(const QByteArray &json);
 std::optional<McpServerEntry> mcpServerEntryInToml(const QString &text);
 // From the file, by its extension (".toml" or JSON).
 std::optional<McpServerEntry> readMcpServerEntry(const QString &path);
+
+// The variables of its own environment Codex hands each MCP server it starts; every other one
+// is dropped, and the server's table adds its own.
+const QStringList &codexServerVariables();
+// Those the MCP library's stdio client hands a server by default, as the Claude desktop app
+// starts its servers.
+const QStringList &mcpLibraryServerVariables();
+// The environment a tool starts the entry's server in: `environment` with the entry's variables
+// over it, or, for a tool that keeps only some of its own (`kept` not empty), just those.
+QProcessEnvironment serverEnvironment(const QProcessEnvironment &environment,
+                                      const QStringList &kept, const McpServerEntry &entry);
 
 } // namespace TestSupport

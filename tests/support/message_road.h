@@ -101,23 +101,7 @@ public:
     bool start(const QString &helperProgram, const QString &runtimeProgram,
                StandIn standIn = StandIn::OnTheProgramsThread)
     {
-        if (standIn == StandIn::OnItsOwnThread) {
-            m_cloudThread.start();
-            m_onCloudThread.moveToThread(&m_cloudThread);
-        }
-        onCloud([&] {
-            cloud = LocalCloud::LocalCloudServer::start();
-            QJsonObject row {{"id", "agt_" + agentId},
-                             {"agent_id", agentId},
-                             {"display_name", m_agent.name},
-                             {"kind", m_agent.kind},
-                             {"created_at", "2026-03-01T12:00:00Z"}};
-            if (!m_agent.model.isEmpty())
-                row.insert("model", m_agent.model);
-            if (cloud)
-                workspace = seedSelectedWorkspace(*cloud, {row});
-        });
-        if (!cloud)
+        if (!startCloud(standIn))
             return false;
         // This program's own folder holds neither the helper nor the runtime.
         const QString deployed = AppPaths::applicationSupportPath() + "/helper/current";
@@ -125,8 +109,17 @@ public:
             || !QFile::copy(buildTreePath(helperProgram), deployed + "/tallowin-mcp-helper")
             || !QFile::copy(buildTreePath(runtimeProgram), deployed + "/runtime/tallowin-mcp"))
             return false;
-        cli.setScenario(m_agent.persona, m_agent.scenario);
-        app = startProgram(cloud->baseUrl(), keyringSchema);
+        startTheProgram();
+        return true;
+    }
+
+    // The same for a test program whose own folder holds the helper and the runtime as the build
+    // tree's "bin/" holds them beside the program: nothing is put where a deployment copies to.
+    bool startBesideItsHelper(StandIn standIn = StandIn::OnTheProgramsThread)
+    {
+        if (!startCloud(standIn))
+            return false;
+        startTheProgram();
         return true;
     }
 
@@ -220,6 +213,33 @@ public:
     std::unique_ptr<TallowinApp> app;
 
 private:
+    bool startCloud(StandIn standIn)
+    {
+        if (standIn == StandIn::OnItsOwnThread) {
+            m_cloudThread.start();
+            m_onCloudThread.moveToThread(&m_cloudThread);
+        }
+        onCloud([&] {
+            cloud = LocalCloud::LocalCloudServer::start();
+            QJsonObject row {{"id", "agt_" + agentId},
+                             {"agent_id", agentId},
+                             {"display_name", m_agent.name},
+                             {"kind", m_agent.kind},
+                             {"created_at", "2026-03-01T12:00:00Z"}};
+            if (!m_agent.model.isEmpty())
+                row.insert("model", m_agent.model);
+            if (cloud)
+                workspace = seedSelectedWorkspace(*cloud, {row});
+        });
+        return cloud != nullptr;
+    }
+
+    void startTheProgram()
+    {
+        cli.setScenario(m_agent.persona, m_agent.scenario);
+        app = startProgram(cloud->baseUrl(), keyringSchema);
+    }
+
     Agent m_agent;
     // Declared last: the stand-in goes on its thread before the thread stops.
     QThread m_cloudThread;

@@ -370,6 +370,20 @@ private:
             out("MCP server tallowin failed to start\r\n");
     }
 
+    // The server and its tools, as Codex's "/mcp verbose" lists them.
+    void listServer()
+    {
+        out("\U0001F50C  MCP Tools\r\n\r\n");
+        const QStringList tools = m_agent ? m_agent->tools() : QStringList();
+        if (tools.isEmpty()) {
+            out("  \u2022 tallowin: failed (0 tools)\r\n");
+        } else {
+            out("  \u2022 tallowin: connected (" + std::to_string(tools.size()) + " tools)\r\n");
+            out("    \u2022 Tools: " + tools.join(QStringLiteral(", ")).toStdString() + "\r\n");
+        }
+        drawPrompt();
+    }
+
     // A dispatch answered through the workspace tools.
     void agentTurn(const std::string &text)
     {
@@ -393,6 +407,10 @@ private:
         const std::string kind = m_s.text("turn", "reply");
         if (kind == "quiet")
             return true;
+        if (kind == "agent" && text == "/mcp") {
+            listServer();
+            return true;
+        }
         if (kind == "agent" && m_agent) {
             agentTurn(text);
             return true;

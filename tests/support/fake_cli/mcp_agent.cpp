@@ -77,6 +77,12 @@ QString McpAgent::configFile(const std::string &persona)
     return {};
 }
 
+const QStringList &McpAgent::serverVariables(const std::string &persona)
+{
+    static const QStringList all;
+    return persona == "codex" ? TestSupport::codexServerVariables() : all;
+}
+
 bool McpAgent::connect(const std::string &persona)
 {
     const QString file = configFile(persona);
@@ -100,6 +106,16 @@ bool McpAgent::connect(const std::string &persona)
     for (QByteArray &arg : argumentBytes)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    // Made before the fork: the child only swaps itself for the server.
+    const QProcessEnvironment server = TestSupport::serverEnvironment(
+        QProcessEnvironment::systemEnvironment(), serverVariables(persona), *entry);
+    std::vector<QByteArray> environmentBytes;
+    for (const QString &name : server.keys())
+        environmentBytes.push_back((name + QLatin1Char('=') + server.value(name)).toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &variable : environmentBytes)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const QByteArray errors
         = qgetenv("FAKE_CLI_HOME") + "/" + QByteArray::fromStdString(persona) + ".mcp-stderr";
 
@@ -111,10 +127,7 @@ bool McpAgent::connect(const std::string &persona)
             dup2(fileno(err), STDERR_FILENO);
         ::close(input[1]);
         ::close(output[0]);
-        // The server gets the CLI's environment with the entry's variables over it.
-        for (auto it = entry->env.begin(); it != entry->env.end(); ++it)
-            setenv(it.key().toLocal8Bit().constData(), it.value().toLocal8Bit().constData(), 1);
-        execv(argv.front(), argv.data());
+        execve(argv.front(), argv.data(), envp.data());
         _exit(127);
     }
     ::close(input[0]);

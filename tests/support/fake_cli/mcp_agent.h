@@ -9,7 +9,8 @@
 #include <string>
 
 // The agent side of the fake CLI: like a real CLI it starts the "tallowin" MCP server its
-// persona's configuration names (command, arguments and environment as written), speaks MCP to
+// persona's configuration names (command, arguments and environment as written, in the
+// environment the real CLI gives its servers), speaks MCP to
 // it over pipes, and answers each dispatch through the tools: it claims, starts, heartbeats and
 // completes the card it was handed, if any, then publishes its reply quoting the request.
 class McpAgent
@@ -24,6 +25,9 @@ public:
 
     // The configuration file the persona reads in its working folder, "" when it has none.
     static QString configFile(const std::string &persona);
+    // The variables of its own environment the persona hands the server, as the real CLI does
+    // (Codex keeps a fixed few); empty: all of them.
+    static const QStringList &serverVariables(const std::string &persona);
 
     // Starts the server and shakes hands; false (with the reason logged) when it cannot.
     bool connect(const std::string &persona);

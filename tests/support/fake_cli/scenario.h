@@ -28,7 +28,10 @@
 //   echo.delay_ms = N        input typed within N ms of the first prompt shows only then
 //   turn = reply | permission | working | background | quiet | agent
 //                            agent: the "tallowin" MCP server of the persona's configuration in
-//                            the working folder is started before the prompt, and each dispatch
+//                            the working folder is started before the prompt (in the environment
+//                            the real CLI gives it: codex keeps only a few of its own variables
+//                            beside the table's); "/mcp" typed lists it and its tools as
+//                            Codex's "/mcp verbose" does, and each dispatch
 //                            is answered through its tools (the card handed over is claimed,
 //                            started, heartbeaten and completed, then the reply is published)
 //   turn.reply = text        the answer of a turn (default "Done."; for agent "Hello! You
