@@ -8,6 +8,7 @@
 #include "scenario.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,8 +57,12 @@ void log(const std::string &kind, const std::string &payload)
         logFile << nowMs() << ' ' << kind << ' ' << escaped(payload) << std::endl;
 }
 
+// The rows the input line took when it was the last thing drawn (0: something came after it).
+size_t promptRowsDrawn = 0;
+
 void out(const std::string &text)
 {
+    promptRowsDrawn = 0;
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
@@ -139,7 +144,7 @@ public:
                 drawPrompt();
             }
             if (chunk.empty())
-                wake(false);
+                wake();
             chunk.clear();
         }
         return 0;
@@ -279,14 +284,14 @@ public:
         };
         if (!m_burst.empty())
             sooner(m_burstEndsAt);
-        if (m_redrawMs > 0)
+        if (m_working && m_redrawMs > 0)
             sooner(m_redrawnAt + m_redrawMs);
         return wait;
     }
 
-    // A held burst whose keys stopped coming shows folded into a paste marker; the input line
-    // (under a working turn's status line) is redrawn every input.redraw_ms.
-    void wake(bool working)
+    // A held burst whose keys stopped coming shows folded into a paste marker; a working turn's
+    // status line and the input line under it are redrawn every input.redraw_ms.
+    void wake()
     {
         if (!m_burst.empty() && nowMs() >= m_burstEndsAt) {
             m_input += std::exchange(m_burst, {});
@@ -294,9 +299,9 @@ public:
             log("event", "burst-folded");
             drawPrompt();
         }
-        if (m_redrawMs > 0 && nowMs() >= m_redrawnAt + m_redrawMs) {
+        if (m_working && m_redrawMs > 0 && nowMs() >= m_redrawnAt + m_redrawMs) {
             m_redrawnAt = nowMs();
-            if (working && !m_p.workingLines.empty())
+            if (!m_p.workingLines.empty())
                 out("\r\x1b[1A\x1b[K" + m_p.workingLines.back() + "\r\n");
             drawPrompt();
         }
@@ -356,7 +361,28 @@ private:
             line.clear();
         if (line.empty() && !m_s.text("input.placeholder").empty())
             line = "\x1b[2m" + m_s.text("input.placeholder") + "\x1b[22m";
-        out("\r\x1b[K" + m_p.promptPrefix + line);
+        // An input line wider than the screen wrapped: its earlier rows are drawn anew too.
+        const size_t rows = promptRowsDrawn;
+        out((rows > 1 ? "\x1b[" + std::to_string(rows - 1) + "A" : std::string()) + "\r\x1b[J"
+            + m_p.promptPrefix + line);
+        winsize size {};
+        const size_t columns
+            = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        const size_t width = visibleWidth(m_p.promptPrefix + line);
+        promptRowsDrawn = std::max<size_t>(1, (width + columns - 1) / columns);
+    }
+
+    // Characters of `text` that take a cell, escape sequences left out.
+    static size_t visibleWidth(const std::string &text)
+    {
+        size_t count = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\x1b')
+                i = endOfSequence(text, i);
+            else
+                count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        }
+        return count;
     }
 
     static size_t characters(const std::string &utf8)
@@ -437,6 +463,9 @@ private:
                 continue;
             }
             if (burst) {
+                // Keys coming redraw the input line (its placeholder still), and nothing more.
+                if (m_burst.empty())
+                    drawPrompt();
                 m_burst += c == '\n' ? ' ' : c;
                 m_burstEndsAt = nowMs() + foldMs;
                 continue;
@@ -510,6 +539,8 @@ private:
         const bool liveInput = m_s.number("input.burst_fold_ms", 0) > 0;
         if (liveInput)
             drawPrompt();
+        m_working = true;
+        m_redrawnAt = nowMs();
         const long ms = m_s.number("turn.ms", kind == "working" ? -1 : 50);
         std::string chunk;
         if (ms != 0) {
@@ -526,6 +557,7 @@ private:
                     return false;
                 const char stop = m_p.ctrlCInterrupts ? '\x03' : '\x1b';
                 if (chunk.find(stop) != std::string::npos) {
+                    m_working = false;
                     out("\r\n  Interrupted by user\r\n");
                     log("event", "interrupted");
                     // The stopped message goes back into the input line.
@@ -541,12 +573,13 @@ private:
                     m_inTurn = false;
                     if (!going)
                         return false;
-                    wake(true);
+                    wake();
                 }
                 if (ms >= 0 && nowMs() >= deadline)
                     break;
             }
         }
+        m_working = false;
         // The turn's status lines go once it ends, as the real CLIs redraw them.
         if (!m_p.workingLines.empty())
             out("\x1b[" + std::to_string(m_p.workingLines.size()) + "A\r\x1b[J");
@@ -588,6 +621,7 @@ private:
     long long m_burstEndsAt = 0;
     bool m_pasted = false;
     bool m_inTurn = false;
+    bool m_working = false;
     const long m_redrawMs = m_s.number("input.redraw_ms", 0);
     long long m_redrawnAt = nowMs();
     long long m_promptShownAt = 0;
