@@ -31,8 +31,8 @@ public:
     // Its input line starts with "›", in a box between two rules.
     std::optional<QString> composerMark() const override { return QStringLiteral("\u203A"); }
     // Ctrl-U removes the line before the cursor and, at a line's start, the break before it, so
-    // one press per line of a text several lines long. Ctrl-C is no clear key here: on an empty
-    // composer it quits, and Esc twice opens the edit of an earlier message.
+    // one press per line of a text several lines long. Ctrl-C and Esc are no clear keys here: on
+    // an empty composer the one quits, and the other stops a running turn (typed text stays).
     QByteArray clearInputKeys() const override
     {
         return QByteArrayLiteral("\x05") + QByteArray(16, '\x15');
