@@ -4,7 +4,6 @@
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_screen_dialect.h"
 #include "agents/terminal/terminal_surface.h"
-#include "agents/terminal/terminal_typing.h"
 
 #include "test_environment.h"
 
@@ -200,14 +199,15 @@ TEST(ClaudeScreenTest, BusyWithThePromptStillDrawnReadsWorking)
 // line counts as empty (a typing that did not land may be typed again).
 TEST(CodexScreenTest, ThePlaceholderIsNotTypedText)
 {
+    const auto codex = screenDialect(TerminalProfile::Codex);
     for (const uint64_t seed : {1u, 2u, 3u}) {
         const QString drawn = replayed("codex-0.177.3-idle", seed);
         ASSERT_TRUE(drawn.contains(QLatin1String("Ask Codex to do anything"))) << seed;
-        EXPECT_FALSE(TerminalTyping::inputLineEmpty(drawn)) << seed;
+        EXPECT_EQ(codex->inputLineEmpty(drawn), false) << seed;
         const QString typed
             = replayed("codex-0.177.3-idle", seed, TerminalSurface::DimText::LeftOut);
         EXPECT_FALSE(typed.contains(QLatin1String("Ask Codex"))) << seed;
-        EXPECT_TRUE(TerminalTyping::inputLineEmpty(typed)) << seed;
+        EXPECT_EQ(codex->inputLineEmpty(typed), true) << seed;
         EXPECT_TRUE(typed.contains(QLatin1String("OpenAI Codex"))) << seed;
     }
 }

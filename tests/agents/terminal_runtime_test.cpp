@@ -123,6 +123,38 @@ struct Pane
     {
         runUntil([] { return false; }, span);
     }
+    // Moves time as fast as it really passes, for a CLI whose own timing is the point (a burst
+    // it folds after a while): until `done` holds or `limit` passed.
+    bool runPaced(const std::function<bool()> &done, Milliseconds limit)
+    {
+        QElapsedTimer real;
+        real.start();
+        Milliseconds ran {0};
+        Milliseconds sinceTick {0};
+        while (ran < limit) {
+            TestSupport::processEventsFor(5ms);
+            if (done())
+                return true;
+            const Milliseconds step = Milliseconds(real.elapsed()) - ran;
+            clock.advance(step);
+            ran += step;
+            sinceTick += step;
+            if (sinceTick >= 1000ms) {
+                sinceTick = 0ms;
+                runtime->tick();
+            }
+        }
+        return done();
+    }
+    // Types `text` a key at a time, as a person does, and presses Return.
+    void typeAsPerson(const QByteArray &text)
+    {
+        for (const char key : text) {
+            session->send(QByteArray(1, key));
+            settle();
+        }
+        session->send("\r");
+    }
 
     QStringList submits() const
     {
@@ -264,6 +296,112 @@ TEST(RuntimeInjectionTest, CliThatEchoesLateGetsTheDispatchOnce)
     pane.runFor(5s);
     EXPECT_EQ(pane.submits(), QStringList {body});
     EXPECT_EQ(fake.received("codex").count(body.toUtf8()), 1);
+}
+
+struct BurstFoldCase
+{
+    const char *name;
+    // The person started a turn of their own first: the dispatch lands while the CLI works.
+    bool midTurn;
+};
+
+class RuntimeBurstFoldTest : public ::testing::TestWithParam<BurstFoldCase>
+{
+};
+
+// Codex holds keys that come faster than typing as one paste: it draws nothing of them, its dim
+// placeholder redrawn with its working timer, until the burst ends, and then a paste marker. An
+// empty-looking line meanwhile is no sign the typing failed: the dispatch is typed once.
+TEST_P(RuntimeBurstFoldTest, TheDispatchIsTypedOnce)
+{
+    FakeCliFolder fake;
+    fake.setScenario("codex",
+                     "input.placeholder = Ask Codex to do anything\ninput.burst_fold_ms = 900\n"
+                     "input.redraw_ms = 200\nturn = working\n");
+    Pane pane(fake, "codex", TerminalProfile::Codex, {}, QSize(97, 28));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 30s));
+    QStringList submitted;
+    if (GetParam().midTurn) {
+        pane.typeAsPerson("start the build");
+        ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 5s));
+        submitted << QStringLiteral("start the build");
+    }
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runPaced([&] { return pane.submits().size() > submitted.size(); }, 10s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runPaced([] { return false; }, 1500ms); // the rest of the submit ladder
+    EXPECT_TRUE(fake.hasEvent("codex", "burst-folded"));
+    EXPECT_EQ(fake.received("codex").count(body.toUtf8()), 1);
+    EXPECT_EQ(pane.submits(), submitted << body);
+    EXPECT_TRUE(pane.telemetry.phases("d1").contains(DispatchPhase::InputVerified));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RuntimeBurstFoldTest,
+                         ::testing::Values(BurstFoldCase {"Idle", false},
+                                           BurstFoldCase {"MidTurn", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+const QString nextDispatch = QStringLiteral("now write the release notes for the fix");
+
+class RuntimeStopRestoresTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+// Claude Code puts a stopped message back into its input box. The next dispatch is typed only
+// once the CLI's own clear keys emptied the line: its Enter submits only itself.
+TEST_P(RuntimeStopRestoresTest, TheNextDispatchSubmitsOnlyItself)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona, "turn = working\ninterrupt.restores = on\n");
+    Pane pane(fake, c.persona, c.profile, {}, QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runFor(3s);
+    ASSERT_TRUE(pane.runtime->interrupt());
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent(c.persona, "interrupted"); }, 5s));
+    // The stopped message is back in the input line.
+    ASSERT_TRUE(pane.session->visibleRows().join('\n').trimmed().endsWith(body))
+        << pane.session->visibleRows().join('\n').toStdString();
+
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    ASSERT_TRUE(pane.runUntil([&] { return pane.submits().size() == 2; }, 60s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(8s);
+    EXPECT_EQ(pane.submits(), (QStringList {body, nextDispatch}));
+    EXPECT_EQ(fake.received(c.persona).count(body.toUtf8()), 1);
+    EXPECT_TRUE(pane.telemetry.phases("d2").contains(DispatchPhase::InputVerified));
+}
+
+INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopRestoresTest,
+                         ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude,
+                                                        "claude"},
+                                           PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
+                         personaName);
+
+// A CLI whose clear keys leave its input line as it is gets no typing after what it holds: the
+// dispatch goes back to the head of the queue, and says why.
+TEST(RuntimeInjectionTest, AnInputLineThatWillNotClearGetsNoTyping)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = working\ninterrupt.restores = on\ninput.clear_keys = off\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    ASSERT_TRUE(pane.runtime->interrupt());
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "interrupted"); }, 5s));
+
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    ASSERT_TRUE(pane.runUntil(
+        [&] { return pane.telemetry.phases("d2").contains(DispatchPhase::Failed); }, 30s));
+    EXPECT_EQ(pane.telemetry.detail("d2", DispatchPhase::Failed),
+              QStringLiteral("input line not empty \u2014 re-queued"));
+    ASSERT_FALSE(pane.runtime->dispatchQueue().isEmpty());
+    EXPECT_EQ(pane.runtime->dispatchQueue().first().id, QStringLiteral("d2"));
+    pane.runFor(20s);
+    EXPECT_TRUE(fake.received("claude").contains("\x15"));
+    EXPECT_FALSE(fake.received("claude").contains(nextDispatch.left(12).toUtf8()));
+    EXPECT_EQ(pane.submits(), QStringList {body});
 }
 
 QString recordingPath(const char *name)

@@ -47,11 +47,58 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase {"PlainMark", TerminalProfile::Antigravity, "> ", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The pane's status notes read the status line through the dialect: only Claude draws one.
+struct InputLineCase
+{
+    const char *name;
+    TerminalProfile profile;
+    // The screen as the typing reads it, dim text left out.
+    QString screen;
+    std::optional<bool> empty;
+};
+
+class InputLineTest : public ::testing::TestWithParam<InputLineCase>
+{
+};
+
+// Before a dispatch is typed its CLI's input line must read empty: each dialect reads its own.
+TEST_P(InputLineTest, ReadsWhetherTheInputLineIsEmpty)
+{
+    EXPECT_EQ(screenDialect(GetParam().profile)->inputLineEmpty(GetParam().screen),
+              GetParam().empty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputLineTest,
+    ::testing::Values(
+        InputLineCase {"ClaudeEmpty", TerminalProfile::Claude,
+                       "\u2500\u2500\u2500\n\u276F\u00A0\n\u2500\u2500\u2500\n  ? for shortcuts\n",
+                       true},
+        InputLineCase {"ClaudeStoppedMessageBack", TerminalProfile::Claude,
+                       "\u276F fix the bug\n\n\u2500\u2500\u2500\n\u276F fix the bug\n"
+                       "\u2500\u2500\u2500\n",
+                       false},
+        InputLineCase {"ClaudeFoldedPaste", TerminalProfile::Claude,
+                       "\u276F [Pasted text #1 +3 lines]\n", false},
+        InputLineCase {"CodexPlaceholderLeftOut", TerminalProfile::Codex, "\u203A \n", true},
+        InputLineCase {"CodexPasteMarker", TerminalProfile::Codex,
+                       "\u203A [Pasted Content 1149 chars]\n", false},
+        InputLineCase {"OllamaEmpty", TerminalProfile::Ollama, ">>> \n", true},
+        InputLineCase {"OllamaPlaceholder", TerminalProfile::Ollama,
+                       ">>> Send a message (/? for help)\n", true},
+        InputLineCase {"OllamaTyped", TerminalProfile::Ollama, ">>> hello\n", false},
+        InputLineCase {"CursorPlaceholder", TerminalProfile::Cursor, "\u2192 Add a follow-up\n",
+                       true},
+        InputLineCase {"CursorTyped", TerminalProfile::Cursor, "\u2192 fix it\n", false},
+        InputLineCase {"PlainMark", TerminalProfile::Antigravity, "> \n", true},
+        InputLineCase {"NoInputLine", TerminalProfile::Antigravity, "Loading\n", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The pane's status notes read the status line through the
+// dialect: only Claude draws one.
 TEST(ScreenDialectTest, OnlyClaudesDialectReadsAStatusLine)
 {
-    const QString screen = QStringLiteral(
-        "\u2733 Cogitating\u2026 (12s \u00B7 \u2191 1.2k tokens \u00B7 esc to interrupt)\n");
+    const QString screen = QStringLiteral("\u2733 Cogitating\u2026 (12s \u00B7 \u2191 1.2k "
+                                          "tokens \u00B7 esc to interrupt)\n");
     const auto status = screenDialect(TerminalProfile::Claude)->statusLine(screen);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->tokens, 1200);
@@ -165,7 +212,8 @@ TEST(WorkReadingBackgroundTest, AnIdleCliWithABackgroundShellWaitsUpToTheCap)
     Milliseconds t {0};
     reading.sample(t, screen);
     EXPECT_TRUE(reading.awaitingBackgroundTask(t));
-    // Sampled as the runtime's ticks do; the wait ends at the cap.
+    // Sampled as the runtime's ticks do; the wait ends at the
+    // cap.
     while (t < TerminalWorkReading::backgroundWaitCap - 10s) {
         t += 10s;
         reading.sample(t, screen);

@@ -41,6 +41,13 @@ public:
     }
     // Its input line starts with "❯", in a box between two rules.
     std::optional<QString> composerMark() const override { return QStringLiteral("\u276F"); }
+    // Ctrl-U removes one drawn row before the cursor and, at a row's start, joins it to the row
+    // above, so one press per row of a long text. Ctrl-C and Esc are no clear keys: on an empty
+    // prompt the one arms the exit, and the other stops a running turn.
+    QByteArray clearInputKeys() const override
+    {
+        return QByteArrayLiteral("\x05") + QByteArray(16, '\x15');
+    }
     bool readsScreenWork() const override { return true; }
     WorkOpinion screenWork(const QString &screen) const override
     {

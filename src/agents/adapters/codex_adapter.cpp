@@ -8,6 +8,8 @@
 
 namespace {
 
+using TallowinKit::Milliseconds;
+
 class CodexScreenDialect final : public TerminalScreenDialect
 {
 public:
@@ -28,6 +30,17 @@ public:
     }
     // Its input line starts with "›", in a box between two rules.
     std::optional<QString> composerMark() const override { return QStringLiteral("\u203A"); }
+    // Ctrl-U removes the line before the cursor and, at a line's start, the break before it, so
+    // one press per line of a text several lines long. Ctrl-C and Esc are no clear keys here: on
+    // an empty composer the one quits, and the other stops a running turn (typed text stays).
+    QByteArray clearInputKeys() const override
+    {
+        return QByteArrayLiteral("\x05") + QByteArray(16, '\x15');
+    }
+    // Keys that come faster than typing are held as a paste: nothing of them shows (its dim
+    // placeholder stays, redrawn with its working timer) until the burst has ended, about a
+    // second later, and then as "[Pasted Content N chars]" when it is long.
+    std::optional<Milliseconds> burstFoldTime() const override { return Milliseconds(5000); }
     bool promptVisible(const QString &screen) const override { return idlePromptVisible(screen); }
     // At start-up it draws its input line under a header that says "loading" until its session
     // is set up, which may still end in a trust or sign-in screen.

@@ -48,6 +48,20 @@ public:
     {
         return idlePromptVisible(TerminalText::stripTerminalEscapes(screen));
     }
+    // Its input line starts with "→"; an empty one shows one of its placeholders.
+    std::optional<bool> inputLineEmpty(const QString &screen) const override
+    {
+        const QStringList rows = TerminalText::normalisingSpaces(screen).split(QLatin1Char('\n'));
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+            const QString line = row->trimmed();
+            if (!line.startsWith(QStringLiteral("\u2192")))
+                continue;
+            const QString typed = line.mid(1).trimmed();
+            return typed.isEmpty() || typed == QLatin1String("Add a follow-up")
+                || typed == QLatin1String("Plan, search, build anything");
+        }
+        return TerminalScreenDialect::inputLineEmpty(screen);
+    }
 };
 
 class CursorAgentAdapter final : public CommandLineAdapter

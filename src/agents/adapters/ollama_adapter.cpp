@@ -48,6 +48,19 @@ public:
         return TerminalText::stripTerminalEscapes(output);
     }
     bool heuristicAttention() const override { return false; }
+    // Its input line starts with ">>>"; an empty one may show its placeholder.
+    std::optional<bool> inputLineEmpty(const QString &screen) const override
+    {
+        const QStringList rows = TerminalText::normalisingSpaces(screen).split(QLatin1Char('\n'));
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+            const QString line = row->trimmed();
+            if (!line.startsWith(QLatin1String(">>>")))
+                continue;
+            const QString typed = line.mid(3).trimmed();
+            return typed.isEmpty() || typed == QLatin1String("Send a message (/? for help)");
+        }
+        return std::nullopt;
+    }
     bool idlePromptVisible(const QString &tail) const override
     {
         return tail.contains(QLatin1String(">>>"));

@@ -27,6 +27,23 @@ bool TerminalScreenDialect::promptVisible(const QString &screen) const
     return idlePromptVisible(text) || text.contains(QStringLiteral("\u203A"));
 }
 
+std::optional<bool> TerminalScreenDialect::inputLineEmpty(const QString &screen) const
+{
+    static const QStringList marks {QStringLiteral("\u276F"), QStringLiteral("\u203A"),
+                                    QStringLiteral(">"), QStringLiteral("\u2192")};
+    const QStringList rows = TerminalText::normalisingSpaces(screen).split(QLatin1Char('\n'));
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        QString line = row->trimmed();
+        if (line.startsWith(QStringLiteral("\u2502 ")))
+            line = line.mid(2);
+        for (const QString &mark : marks) {
+            if (line.startsWith(mark))
+                return line.mid(mark.size()).trimmed().isEmpty();
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 bool isRule(const QString &row)

@@ -36,6 +36,15 @@ public:
     virtual QList<TallowinKit::Milliseconds> submitLadder() const;
     // What is written for a typed body (bracketed paste where the CLI folds it).
     virtual QString textForTyping(const QString &body) const { return body; }
+    // The keys that empty the CLI's input line, wherever its cursor stands, and do nothing to an
+    // empty one (by default a readline line's end of line and line kill).
+    virtual QByteArray clearInputKeys() const { return QByteArrayLiteral("\x05\x15"); }
+    // Whether the input line on the screen (dim text left out) holds nothing; none when no input
+    // line shows. By default the last line that starts with a prompt mark.
+    virtual std::optional<bool> inputLineEmpty(const QString &screen) const;
+    // How long after a typed burst the CLI may still draw none of it, only its placeholder,
+    // before it shows the burst folded into a paste marker (none: it draws keys as they come).
+    virtual std::optional<TallowinKit::Milliseconds> burstFoldTime() const { return std::nullopt; }
     // The key that stops a turn.
     virtual QByteArray interruptKey() const { return QByteArrayLiteral("\x1b"); }
     virtual DispatchTransport transport() const { return DispatchTransport::Terminal; }

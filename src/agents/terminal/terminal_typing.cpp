@@ -53,6 +53,9 @@ void TerminalTyping::start(const QString &body, std::optional<QString> dispatchI
     m_sends = 0;
     m_retypeHeld = false;
     m_echo = QString();
+    m_clearRounds = 0;
+    m_clearStartedAt.reset();
+    m_typedAt.reset();
     injectNext(body);
 }
 
@@ -62,6 +65,7 @@ void TerminalTyping::takeOutput(const QString &text)
         return;
     TerminalText::appendCapped(*m_echo, text);
     m_outputSinceTyping = true;
+    m_outputAt = now();
     // The echo is checked as soon as the CLI draws it; the timed check stays for the rest
     // (typing again, holding, the give-up).
     if (m_body && m_sends > 0 && echoShown(*m_body))
@@ -77,25 +81,53 @@ bool TerminalTyping::echoShown(const QString &body) const
         || TerminalText::echoVisible(body, inputRegion(m_pane.inputScreenOrTail()));
 }
 
-bool TerminalTyping::retypeIsSafe() const
+bool TerminalTyping::inputLineKnownEmpty() const
 {
-    // The CLI drew something since the last typing, and its input line is empty.
-    return m_outputSinceTyping && inputLineEmpty(m_pane.inputScreenOrTail());
+    return m_dialect.inputLineEmpty(m_pane.inputScreenOrTail()).value_or(false);
 }
 
-bool TerminalTyping::inputLineEmpty(const QString &screen)
+bool TerminalTyping::retypeIsSafe() const
 {
-    const QStringList rows = TerminalText::normalisingSpaces(screen).split(QLatin1Char('\n'));
-    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
-        QString line = row->trimmed();
-        if (line.startsWith(QStringLiteral("\u2502 ")))
-            line = line.mid(2);
-        for (const QString &mark : promptMarks()) {
-            if (line.startsWith(mark))
-                return line.mid(mark.size()).trimmed().isEmpty();
-        }
+    // The CLI drew its input line empty after the last typing. One that folds a typed burst into
+    // a paste shows nothing of it but its placeholder until then, so only a line drawn past that
+    // time says the text did not arrive.
+    if (!m_outputSinceTyping || !m_typedAt || !m_outputAt)
+        return false;
+    const Milliseconds folding = m_dialect.burstFoldTime().value_or(Milliseconds(0));
+    return *m_outputAt - *m_typedAt >= folding && inputLineKnownEmpty();
+}
+
+bool TerminalTyping::inputLineCleared(TerminalSession &session)
+{
+    const std::optional<bool> empty = m_dialect.inputLineEmpty(m_pane.inputScreenOrTail());
+    if (empty.value_or(false))
+        return true;
+    // A screen that shows no input line cannot say: its clear keys once, then the typing.
+    if (!empty && m_clearRounds > 0)
+        return true;
+    if (m_clearRounds >= clearRoundLimit)
+        return false;
+    if (m_clearRounds == 0) {
+        m_clearStartedAt = now();
+        m_pane.diag(empty
+                        ? QStringLiteral(" input line holds text \u2014 clearing it before typing")
+                        : QStringLiteral(" no input line on screen \u2014 clearing it before "
+                                         "typing"));
     }
+    session.send(m_dialect.clearInputKeys());
+    ++m_clearRounds;
     return false;
+}
+
+void TerminalTyping::handBack(const QString &body, const QString &why, const QString &detail)
+{
+    const auto dispatchId = m_dispatchId;
+    clear();
+    m_sends = 0;
+    m_retypeHeld = false;
+    m_pane.diag(why);
+    m_pane.report(dispatchId, DispatchPhase::Failed, detail);
+    m_pane.requeueFront(dispatchId, body);
 }
 
 void TerminalTyping::clear()
@@ -112,20 +144,28 @@ void TerminalTyping::injectNext(const QString &body)
         return;
     TerminalSession *session = m_pane.session();
     if (!session) {
-        const auto dispatchId = m_dispatchId;
-        clear();
-        m_sends = 0;
-        m_retypeHeld = false;
-        m_pane.diag(
-            QStringLiteral(" surface detached mid-injection \u2014 re-queued, not dropped"));
-        m_pane.report(dispatchId, DispatchPhase::Failed,
-                      QStringLiteral("surface detached mid-injection \u2014 re-queued"));
-        m_pane.requeueFront(dispatchId, body);
+        handBack(body,
+                 QStringLiteral(" surface detached mid-injection \u2014 re-queued, not dropped"),
+                 QStringLiteral("surface detached mid-injection \u2014 re-queued"));
         return;
     }
     const Milliseconds elapsed = m_startedAt ? now() - *m_startedAt : Milliseconds(0);
     if (!m_pane.promptShown() && elapsed < m_dialect.injectWindow()) {
         m_pane.after(injectRetryDelay, [this, body] { injectNext(body); });
+        return;
+    }
+    // Whatever the input line holds (a stopped message the CLI put back, the person's words)
+    // would be submitted with the text: it is emptied first, and a line that stays full gets no
+    // typing.
+    if (m_sends == 0 && !inputLineCleared(*session)) {
+        if (m_clearRounds < clearRoundLimit || now() - *m_clearStartedAt < clearWait) {
+            m_pane.after(injectRetryDelay, [this, body] { injectNext(body); });
+            return;
+        }
+        handBack(body,
+                 QStringLiteral(" input line still holds text after clearing \u2014 re-queued, "
+                                "not typed after it"),
+                 QStringLiteral("input line not empty \u2014 re-queued"));
         return;
     }
     const QString output = m_echo ? TerminalText::capped(*m_echo) : m_pane.outputTail();
@@ -144,9 +184,13 @@ void TerminalTyping::injectNext(const QString &body)
         // late would otherwise take every copy.
         type = retypeIsSafe();
     if (type) {
+        // The echo is read from the typing on, not from the clearing's redraws before it.
+        if (m_sends == 0)
+            m_echo = QString();
         session->sendText(m_dialect.textForTyping(TerminalText::typeableText(body)));
         ++m_sends;
         m_outputSinceTyping = false;
+        m_typedAt = now();
     } else if (hold && !m_retypeHeld) {
         m_retypeHeld = true;
         m_pane.diag(QStringLiteral(
@@ -179,7 +223,7 @@ void TerminalTyping::checkEcho(const QString &body)
 void TerminalTyping::pressSubmitKeys(const QString &body, bool echoSeen)
 {
     // Whether the input line holds the text now, so its emptying shows the Enter took it.
-    m_inputHeldText = !inputLineEmpty(m_pane.inputScreenOrTail());
+    m_inputHeldText = !inputLineKnownEmpty();
     m_submitInProgress = true;
     m_submitStartedAt = now();
     const quint64 generation = ++m_ladderGeneration;
@@ -210,7 +254,7 @@ bool TerminalTyping::submissionObserved(const QString &body, const QString &scre
             == TerminalStallReading::Kind::Working)
         return true;
     // Or the input line that held the text is empty again.
-    if (m_inputHeldText && inputLineEmpty(m_pane.inputScreenOrTail()))
+    if (m_inputHeldText && inputLineKnownEmpty())
         return true;
     // Text that never showed cannot be seen leaving the input line.
     if (!echoSeen)

@@ -11,11 +11,13 @@
 
 class TerminalSession;
 
-// Types one dispatch into a pane's CLI: waits for its prompt, types the text and checks its
-// echo (typing again, up to a limit, only when the CLI redrew an empty input line since), then
-// presses Return on a ladder of
-// delays until the turn shows it began (the CLI works, or its input line emptied) or the screen
-// asks the human something.
+// Types one dispatch into a pane's CLI: waits for its prompt, makes sure its input line is
+// empty (with the CLI's own clear keys, checked on the screen), types the text and checks its
+// echo (typing again, up to a limit, only on evidence the typing did not arrive: an empty input
+// line drawn since, past the time the CLI may still be folding a burst), then presses Return on
+// a ladder of delays until the turn shows it began (the CLI works, or its input line emptied) or
+// the screen asks the human something. An input line that will not clear gets no typing: the
+// dispatch goes back to the head of the queue.
 // Holds no pane: what it reads and reports goes through `Pane`.
 class TerminalTyping
 {
@@ -50,6 +52,10 @@ public:
     static constexpr Milliseconds injectRetryDelay {600};
     static constexpr Milliseconds injectLatchGrace {5000};
     static constexpr int retypeLimit = 4;
+    // Rounds of the clear keys before a typing, and how long after the first the input line
+    // may take to read empty before the dispatch is handed back.
+    static constexpr int clearRoundLimit = 3;
+    static constexpr Milliseconds clearWait {5000};
 
     TerminalTyping(Pane &pane, const TerminalScreenDialect &dialect, TallowinKit::Clock &clock);
 
@@ -65,8 +71,6 @@ public:
     // A text is being typed or submitted, with a grace after either window.
     bool isInjecting() const;
     bool submitInProgress() const { return m_submitInProgress; }
-    // The last line that starts with a prompt mark holds nothing after the mark.
-    static bool inputLineEmpty(const QString &screen);
     // Drops the text being typed and any Return still to come. Returns the dropped dispatch's
     // id when a text was being typed.
     std::optional<std::optional<QString>> cancel();
@@ -79,6 +83,10 @@ private:
     void ladderStep(quint64 generation, int index, const QString &body, bool echoSeen);
     void endLadder();
     bool retypeIsSafe() const;
+    // The input line reads empty; sends the clear keys (a round at a time) while it does not.
+    bool inputLineCleared(TerminalSession &session);
+    bool inputLineKnownEmpty() const;
+    void handBack(const QString &body, const QString &why, const QString &detail);
     bool screenBlocksSubmit(const QString &screen) const;
     bool submissionObserved(const QString &body, const QString &screen, bool echoSeen) const;
     // The body's end shows in the output since the typing or in the screen's input line.
@@ -95,6 +103,11 @@ private:
     int m_sends = 0;
     bool m_retypeHeld = false;
     std::optional<QString> m_echo;
+    int m_clearRounds = 0;
+    std::optional<Milliseconds> m_clearStartedAt;
+    // The last typing, and the last output since it.
+    std::optional<Milliseconds> m_typedAt;
+    std::optional<Milliseconds> m_outputAt;
     bool m_outputSinceTyping = false;
     bool m_inputHeldText = false;
     quint64 m_ladderGeneration = 0;

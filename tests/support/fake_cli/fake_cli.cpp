@@ -8,6 +8,7 @@
 #include "scenario.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,8 +57,12 @@ void log(const std::string &kind, const std::string &payload)
         logFile << nowMs() << ' ' << kind << ' ' << escaped(payload) << std::endl;
 }
 
+// The rows the input line took when it was the last thing drawn (0: something came after it).
+size_t promptRowsDrawn = 0;
+
 void out(const std::string &text)
 {
+    promptRowsDrawn = 0;
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
@@ -130,7 +135,7 @@ public:
         drawPrompt();
         m_promptShownAt = nowMs();
         std::string chunk;
-        while (readInput(chunk, echoHeldFor())) {
+        while (readInput(chunk, nextWake())) {
             if (!chunk.empty() && !handle(chunk))
                 return 0;
             // The held keys show all at once when the delay ends.
@@ -138,6 +143,8 @@ public:
                 m_echoHeld = false;
                 drawPrompt();
             }
+            if (chunk.empty())
+                wake();
             chunk.clear();
         }
         return 0;
@@ -172,6 +179,13 @@ public:
                 // The terminal's answers to the screen's queries and paste marks are no typing.
                 if (c == '\x1b') {
                     i = endOfSequence(chunk, i);
+                    continue;
+                }
+                // The line's end and its kill, as the recorded CLIs take them.
+                if (c == '\x05')
+                    continue;
+                if (c == '\x15') {
+                    typed.clear();
                     continue;
                 }
                 if (c != '\r') {
@@ -260,6 +274,39 @@ public:
         return static_cast<int>(std::max(0LL, left));
     }
 
+    // The poll time-out until the next held echo, folded burst or redraw is due (-1: none).
+    int nextWake() const
+    {
+        int wait = echoHeldFor();
+        const auto sooner = [&wait](long long at) {
+            const int left = static_cast<int>(std::max(0LL, at - nowMs()));
+            wait = wait < 0 ? left : std::min(wait, left);
+        };
+        if (!m_burst.empty())
+            sooner(m_burstEndsAt);
+        if (m_working && m_redrawMs > 0)
+            sooner(m_redrawnAt + m_redrawMs);
+        return wait;
+    }
+
+    // A held burst whose keys stopped coming shows folded into a paste marker; a working turn's
+    // status line and the input line under it are redrawn every input.redraw_ms.
+    void wake()
+    {
+        if (!m_burst.empty() && nowMs() >= m_burstEndsAt) {
+            m_input += std::exchange(m_burst, {});
+            m_pasted = true;
+            log("event", "burst-folded");
+            drawPrompt();
+        }
+        if (m_working && m_redrawMs > 0 && nowMs() >= m_redrawnAt + m_redrawMs) {
+            m_redrawnAt = nowMs();
+            if (!m_p.workingLines.empty())
+                out("\r\x1b[1A\x1b[K" + m_p.workingLines.back() + "\r\n");
+            drawPrompt();
+        }
+    }
+
     bool echoing()
     {
         if (m_s.text("echo") == "off")
@@ -307,7 +354,50 @@ private:
             return;
         }
         const bool shown = m_s.text("echo") != "off" && !(m_echoHeld && echoHeldFor() > 0);
-        out("\r\x1b[K" + m_p.promptPrefix + (shown ? m_input : std::string()));
+        std::string line = m_input;
+        if (m_pasted)
+            line = "[Pasted Content " + std::to_string(characters(m_input)) + " chars]";
+        if (!shown)
+            line.clear();
+        if (line.empty() && !m_s.text("input.placeholder").empty())
+            line = "\x1b[2m" + m_s.text("input.placeholder") + "\x1b[22m";
+        // An input line wider than the screen wrapped: its earlier rows are drawn anew too.
+        const size_t rows = promptRowsDrawn;
+        out((rows > 1 ? "\x1b[" + std::to_string(rows - 1) + "A" : std::string()) + "\r\x1b[J"
+            + m_p.promptPrefix + line);
+        winsize size {};
+        const size_t columns
+            = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        const size_t width = visibleWidth(m_p.promptPrefix + line);
+        promptRowsDrawn = std::max<size_t>(1, (width + columns - 1) / columns);
+    }
+
+    // Characters of `text` that take a cell, escape sequences left out.
+    static size_t visibleWidth(const std::string &text)
+    {
+        size_t count = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\x1b')
+                i = endOfSequence(text, i);
+            else
+                count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        }
+        return count;
+    }
+
+    static size_t characters(const std::string &utf8)
+    {
+        size_t count = 0;
+        for (const unsigned char c : utf8)
+            count += (c & 0xC0) != 0x80;
+        return count;
+    }
+
+    void clearInput()
+    {
+        m_input.clear();
+        m_burst.clear();
+        m_pasted = false;
     }
 
     // False when the CLI should end. The input line is drawn again once per read, as the CLIs
@@ -319,6 +409,10 @@ private:
             if (std::exchange(typed, false) && echoing())
                 drawPrompt();
         };
+        // Keys faster than typing (more than one character in a read) are held as a burst when
+        // the scenario folds bursts.
+        const long foldMs = m_s.number("input.burst_fold_ms", 0);
+        const bool burst = foldMs > 0 && (!m_burst.empty() || printables(chunk) > 1);
         for (size_t i = 0; i < chunk.size(); ++i) {
             const char c = chunk[i];
             if (chunk.compare(i, 6, "\x1b[200~") == 0 || chunk.compare(i, 6, "\x1b[201~") == 0) {
@@ -326,27 +420,54 @@ private:
                 continue;
             }
             // What was typed shows before a key that clears, ends or submits the line.
-            if (c == '\x1b' || c == '\x03' || c == '\x04' || c == '\r')
+            if (c == '\x1b' || c == '\x03' || c == '\x04' || c == '\r' || c == '\x15')
                 drawTyped();
             if (c == '\x1b' || c == '\x03') {
                 if (c == '\x03' && m_p.name == "ollama" && m_input.empty())
                     out("\r\nUse Ctrl + d or /bye to exit.\r\n");
-                m_input.clear();
+                clearInput();
+                drawPrompt();
+                continue;
+            }
+            // Ctrl-E: the cursor already stands at the line's end. Ctrl-U: the line's kill.
+            if (c == '\x05')
+                continue;
+            if (c == '\x15') {
+                if (m_s.text("input.clear_keys") != "off")
+                    clearInput();
                 drawPrompt();
                 continue;
             }
             if (c == '\x04')
                 return false;
             if (c == '\r') {
+                // A burst an Enter ends shows at once.
+                if (!m_burst.empty()) {
+                    m_input += std::exchange(m_burst, {});
+                    drawPrompt();
+                }
                 if (!m_input.empty()) {
                     const std::string text = m_input;
-                    m_input.clear();
-                    if (!turn(text))
+                    clearInput();
+                    if (m_inTurn) {
+                        // Taken while a turn runs, as a message for the CLI's next turn.
+                        log("submit", text);
+                        drawPrompt();
+                    } else if (!turn(text)) {
                         return false;
+                    }
                 } else {
                     // An Enter on an empty prompt does nothing, but tests ask whether one came.
                     log("empty-enter", "");
                 }
+                continue;
+            }
+            if (burst) {
+                // Keys coming redraw the input line (its placeholder still), and nothing more.
+                if (m_burst.empty())
+                    drawPrompt();
+                m_burst += c == '\n' ? ' ' : c;
+                m_burstEndsAt = nowMs() + foldMs;
                 continue;
             }
             if (c == '\x7f') {
@@ -359,6 +480,18 @@ private:
         }
         drawTyped();
         return true;
+    }
+
+    static size_t printables(const std::string &chunk)
+    {
+        size_t count = 0;
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            if (chunk[i] == '\x1b')
+                i = endOfSequence(chunk, i);
+            else if (static_cast<unsigned char>(chunk[i]) >= 0x20)
+                ++count;
+        }
+        return count;
     }
 
     // The configured MCP server, started as the real CLIs start theirs before the first prompt.
@@ -420,27 +553,51 @@ private:
         setTitle(m_p.workingTitle);
         for (const std::string &line : m_p.workingLines)
             out(line + "\r\n");
+        // A CLI that folds bursts keeps its input line live under the working status.
+        const bool liveInput = m_s.number("input.burst_fold_ms", 0) > 0;
+        if (liveInput)
+            drawPrompt();
+        m_working = true;
+        m_redrawnAt = nowMs();
         const long ms = m_s.number("turn.ms", kind == "working" ? -1 : 50);
         std::string chunk;
         if (ms != 0) {
             // Working: only a stop key ends the turn early.
             const long long deadline = nowMs() + ms;
             while (ms < 0 || nowMs() < deadline) {
-                const int wait = ms < 0 ? -1 : static_cast<int>(std::max(0LL, deadline - nowMs()));
+                int wait = ms < 0 ? -1 : static_cast<int>(std::max(0LL, deadline - nowMs()));
+                if (liveInput) {
+                    const int wake = nextWake();
+                    wait = wait < 0 ? wake : (wake < 0 ? wait : std::min(wait, wake));
+                }
+                chunk.clear();
                 if (!readInput(chunk, wait))
                     return false;
                 const char stop = m_p.ctrlCInterrupts ? '\x03' : '\x1b';
                 if (chunk.find(stop) != std::string::npos) {
+                    m_working = false;
                     out("\r\n  Interrupted by user\r\n");
                     log("event", "interrupted");
+                    // The stopped message goes back into the input line.
+                    if (m_s.flag("interrupt.restores"))
+                        m_input = text;
                     setTitle(m_p.idleTitle);
                     drawPrompt();
                     return true;
+                }
+                if (liveInput) {
+                    m_inTurn = true;
+                    const bool going = chunk.empty() || handle(chunk);
+                    m_inTurn = false;
+                    if (!going)
+                        return false;
+                    wake();
                 }
                 if (ms >= 0 && nowMs() >= deadline)
                     break;
             }
         }
+        m_working = false;
         // The turn's status lines go once it ends, as the real CLIs redraw them.
         if (!m_p.workingLines.empty())
             out("\x1b[" + std::to_string(m_p.workingLines.size()) + "A\r\x1b[J");
@@ -477,6 +634,14 @@ private:
     const Scenario &m_s;
     std::unique_ptr<McpAgent> m_agent;
     std::string m_input;
+    // A burst of keys not drawn yet, and when it counts as ended; the input came as a paste.
+    std::string m_burst;
+    long long m_burstEndsAt = 0;
+    bool m_pasted = false;
+    bool m_inTurn = false;
+    bool m_working = false;
+    const long m_redrawMs = m_s.number("input.redraw_ms", 0);
+    long long m_redrawnAt = nowMs();
     long long m_promptShownAt = 0;
     bool m_echoHeld = m_s.number("echo.delay_ms", 0) > 0;
 };

@@ -24,6 +24,19 @@
 //                            logged as a submit), and
 //   start.replay_enter_exit = N  ... the exit code after it (none: it keeps running)
 //   echo = off               typed text is never shown
+//   input.placeholder = text an empty input line shows this, dim
+//   input.clear_keys = off   Ctrl-U leaves the input line as it is (it empties it otherwise;
+//                            Ctrl-E, the line's end, does nothing: the cursor stands there)
+//   input.burst_fold_ms = N  burst-then-fold: keys that come faster than typing (more than one
+//                            character in a read) redraw the input line with nothing of them
+//                            (the placeholder stays) until N ms after the last of them, then
+//                            the line shows "[Pasted Content N chars]"; the input line stays
+//                            live in a working turn, where an Enter logs the text as a submit of
+//                            its own
+//   input.redraw_ms = N      while a turn works, its status line and the input line under it are
+//                            drawn again every N ms (a working timer)
+//   interrupt.restores = on  restores-on-interrupt: a stopped turn's text goes back into the
+//                            input line
 //   titles = off             no terminal title is ever set
 //   echo.delay_ms = N        input typed within N ms of the first prompt shows only then
 //   turn = reply | permission | working | background | quiet | agent

@@ -1,0 +1,154 @@
+// Lobby messages typed into an agent's hidden pane in the running program, as a person meets the
+// typing: a Codex that folds a typed burst into a paste marker gets the message once, and a
+// Claude Code that puts a stopped message back into its input box submits, after the person's
+// Stop and Resume, only the next message.
+#include "agents/terminal/terminal_session.h"
+#include "ui/composer/composer_text_edit.h"
+#include "ui/terminal/agent_terminal_windows.h"
+
+#include "message_road.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace typing_road_test {
+
+using namespace std::chrono_literals;
+
+TestSupport::MessageRoadSetup::Agent coder(const QString &kind, const QString &scenario)
+{
+    TestSupport::MessageRoadSetup::Agent agent;
+    agent.id = QStringLiteral("coder");
+    agent.name = QStringLiteral("Coder");
+    agent.kind = kind;
+    agent.persona = kind;
+    agent.scenario = scenario;
+    return agent;
+}
+
+// The road with the agent's pane up and the Lobby showing it online.
+DiscussionView *lobbyWithCoder(TestSupport::MessageRoadSetup &road)
+{
+    EXPECT_TRUE(road.start(TALLOWIN_HELPER_PROGRAM, TALLOWIN_MCP_RUNTIME_PROGRAM));
+    road.startAgent();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return road.paneUp(); }, 30s));
+    DiscussionView *lobby = road.openLobby();
+    if (!lobby)
+        return nullptr;
+    lobby->window()->resize(1000, 720);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QList<DiscussionAgent> &agents = lobby->feedPane()->model().agents();
+            return std::any_of(agents.begin(), agents.end(), [](const DiscussionAgent &agent) {
+                return agent.agentId == "coder" && agent.isOnline();
+            });
+        },
+        30s));
+    return lobby;
+}
+
+void send(DiscussionView *lobby, const QString &text)
+{
+    lobby->composerModel().setText(text);
+    QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
+}
+
+QList<QByteArray> submits(const TestSupport::MessageRoadSetup &road, const QString &persona)
+{
+    QList<QByteArray> out;
+    for (const TestSupport::FakeCliFolder::LogEntry &entry : road.cli.log(persona)) {
+        if (entry.kind == "submit")
+            out << entry.payload;
+    }
+    return out;
+}
+
+void shootConsole(TestSupport::MessageRoadSetup &road, const QString &name)
+{
+    if (qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR"))
+        return;
+    road.app->agentWindows().toggle("coder");
+    TestSupport::MessageRoadSetup::shoot(road.app->agentWindows().window("coder"), name);
+    road.app->agentWindows().toggle("coder");
+}
+
+TEST(TypingRoad, ALobbyMessageToACodexThatFoldsBurstsIsTypedOnce)
+{
+    TestSupport::MessageRoadSetup road(
+        coder(QStringLiteral("codex"),
+              QStringLiteral("input.placeholder = Ask Codex to do anything\n"
+                             "input.burst_fold_ms = 900\ninput.redraw_ms = 200\n"
+                             "turn = working\n")));
+    DiscussionView *lobby = lobbyWithCoder(road);
+    ASSERT_TRUE(lobby);
+    send(lobby, QStringLiteral("@Coder please say hello"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !submits(road, "codex").isEmpty(); }, 60s))
+        << road.cli.received("codex").right(400).constData();
+    // The rest of the submit ladder's time.
+    TestSupport::processEventsFor(3s);
+    EXPECT_TRUE(road.cli.hasEvent("codex", "burst-folded"));
+    EXPECT_EQ(road.cli.received("codex").count("please say hello"), 1);
+    ASSERT_EQ(submits(road, "codex").size(), 1);
+    EXPECT_EQ(submits(road, "codex").first().count("please say hello"), 1);
+    shootConsole(road, "codex-console-after-folded-dispatch.png");
+}
+
+TEST(TypingRoad, AfterStopAndResumeTheNextMessageSubmitsOnlyItself)
+{
+    TestSupport::MessageRoadSetup road(coder(
+        QStringLiteral("claude"), QStringLiteral("turn = working\ninterrupt.restores = on\n")));
+    DiscussionView *lobby = lobbyWithCoder(road);
+    ASSERT_TRUE(lobby);
+    QWidget *window = lobby->window();
+    send(lobby, QStringLiteral("@Coder please fix the login bug"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !submits(road, "claude").isEmpty(); }, 60s))
+        << road.cli.received("claude").right(400).constData();
+
+    // The person stops the agent: Claude Code puts the stopped message back into its input box.
+    QAbstractButton *stop = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            stop = window->findChild<QAbstractButton *>(QStringLiteral("composer.stop"));
+            return stop && stop->isVisible();
+        },
+        10s));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return road.cli.hasEvent("claude", "interrupted"); }, 10s));
+    TerminalRuntime *pane = road.app->context().terminals().registry.runtime("coder");
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pane->session()->visibleRows().join('\n').contains("login bug"); }, 5s));
+    ASSERT_TRUE(road.app->context().terminals().pauses.isPaused("coder"));
+
+    // And resumes it from its row's menu.
+    QAction *resume = nullptr;
+    for (QToolButton *controls :
+         window->findChildren<QToolButton *>(QStringLiteral("participants.controls"))) {
+        Q_EMIT controls->menu()->aboutToShow();
+        for (QAction *action : controls->menu()->actions()) {
+            if (action->text() == QStringLiteral("Resume"))
+                resume = action;
+        }
+    }
+    ASSERT_TRUE(resume);
+    resume->trigger();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !road.app->context().terminals().pauses.isPaused("coder"); }, 10s));
+
+    send(lobby, QStringLiteral("@Coder now write the release notes"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return submits(road, "claude").size() == 2; }, 60s))
+        << road.cli.received("claude").right(600).constData();
+    TestSupport::processEventsFor(3s);
+    const QList<QByteArray> submitted = submits(road, "claude");
+    ASSERT_EQ(submitted.size(), 2);
+    EXPECT_TRUE(submitted.at(1).contains("release notes"));
+    EXPECT_FALSE(submitted.at(1).contains("login bug")) << submitted.at(1).constData();
+    EXPECT_EQ(road.cli.received("claude").count("please fix the login bug"), 1);
+    shootConsole(road, "claude-console-after-stop-resume-and-next-message.png");
+}
+
+} // namespace typing_road_test
