@@ -1,17 +1,25 @@
 // tallowin-local-cloud as scripts/run starts it: a program that prints its base URL on its first
-// line and serves the development user from then on.
+// line and serves the development user from then on, keeping its state in a file when given one.
 #include "local_cloud_server.h"
+#include "process_checks.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace local_cloud_program_test {
@@ -111,6 +119,209 @@ TEST(LocalCloudProgramKey, printsThePublishableKeyOfItsSignInStandIn)
     }
     program.terminate();
     program.waitForFinished(5'000);
+}
+
+// The program on a state file, and calls of the development user.
+class StandInProgram
+{
+public:
+    ~StandInProgram() { stop(); }
+
+    static QString statePath()
+    {
+        return QDir(TestSupport::testHome())
+            .filePath(".local/share/Tallowin/local-cloud/state.sqlite");
+    }
+
+    bool start(QStringList arguments = {})
+    {
+        network.clearConnectionCache();
+        process.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)),
+                      QStringList {"--state-file", statePath()} + arguments);
+        if (!TestSupport::waitUntil(
+                [&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }))
+            return false;
+        base = QUrl(QString::fromUtf8(process.readLine()).trimmed());
+        return base.isValid() && !base.isEmpty();
+    }
+
+    // SIGTERM, as scripts/run ends it: an ordinary quit.
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        EXPECT_TRUE(process.waitForFinished(10'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+
+    QNetworkReply *send(const QByteArray &method, const QString &path, const QJsonObject &body = {})
+    {
+        QNetworkRequest request(base.resolved(QUrl(path)));
+        request.setRawHeader("Authorization",
+                             "Bearer " + LocalCloudServer::developmentToken.toUtf8());
+        request.setRawHeader("Content-Type", "application/json");
+        return body.isEmpty()
+            ? network.sendCustomRequest(request, method)
+            : network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+    }
+
+    QJsonValue call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
+    {
+        QNetworkReply *reply = send(method, path, body);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
+        reply->deleteLater();
+        return QJsonDocument::fromJson(reply->readAll()).object().value("data");
+    }
+
+    QString workspace() { return call("GET", "/api/workspaces")[0]["id"].toString(); }
+
+    // The values of `key` in a list the API answers.
+    QStringList listed(const QString &path, const QString &key = "id")
+    {
+        QJsonValue data = call("GET", path);
+        if (data.isObject())
+            data = data["events"];
+        QStringList values;
+        for (const QJsonValue &row : data.toArray())
+            values.append(row[key].toVariant().toString());
+        return values;
+    }
+
+    QProcess process;
+    QUrl base;
+    QNetworkAccessManager network;
+};
+
+TEST(LocalCloudProgramState, keepsTheWorkspaceThroughAnEndAndStartsAfreshWhenAsked)
+{
+    StandInProgram cloud;
+    ASSERT_TRUE(cloud.start({"--demo-agent", "codex"}));
+    const QString ws = cloud.workspace();
+    const QString base = "/api/workspaces/" + ws;
+    cloud.call("POST", base + "/agents", {{"agent_id", "ana"}, {"display_name", "Ana"}});
+    const QString room
+        = cloud.call("POST", base + "/work-packages", {{"objective", "Ship it"}})["id"].toString();
+    const QString card
+        = cloud.call("POST", base + "/tasks", {{"title", "Write the notes"}})["id"].toString();
+    const QString discussion
+        = cloud.call("POST", base + "/discussions", {{"name", "Planning"}})["id"].toString();
+    const QJsonValue message = cloud.call("POST", base + "/events",
+                                          {{"topic", "discussion"},
+                                           {"type", "message"},
+                                           {"subject_object_id", discussion},
+                                           {"payload", QJsonObject {{"text", "hello"}}}});
+    ASSERT_FALSE(room.isEmpty());
+    ASSERT_FALSE(card.isEmpty());
+    const quint16 port = quint16(cloud.base.port());
+    cloud.stop();
+
+    ASSERT_TRUE(cloud.start({"--demo-agent", "claude", "--workspace", "Another"}));
+    EXPECT_EQ(cloud.base.port(), port) << "where its clients were told to reach it";
+    EXPECT_EQ(cloud.listed("/api/workspaces"), QStringList {ws}) << "nothing made twice";
+    EXPECT_TRUE(cloud.listed(base + "/agents", "agent_id").contains("ana"));
+    EXPECT_TRUE(cloud.listed(base + "/work-packages").contains(room));
+    EXPECT_TRUE(cloud.listed(base + "/tasks").contains(card));
+    EXPECT_TRUE(cloud.listed(base + "/discussions").contains(discussion));
+    EXPECT_TRUE(cloud.listed(base + "/events?limit=500").contains(message["id"].toString()));
+    QStringList coderKinds;
+    for (const QJsonValue &agent : cloud.call("GET", base + "/agents").toArray()) {
+        if (agent["agent_id"] == "coder")
+            coderKinds.append(agent["kind"].toString());
+    }
+    EXPECT_EQ(coderKinds, QStringList {"claude"}) << "one Coder, run by the tool asked for now";
+    const QJsonValue next
+        = cloud.call("POST", base + "/events", {{"topic", "t"}, {"type", "note"}});
+    EXPECT_EQ(next["seq"].toInteger(),
+              cloud.call("GET", base + "/events?latest=1")["next_cursor"].toInteger());
+    EXPECT_GT(next["seq"].toInteger(), message["seq"].toInteger());
+    cloud.stop();
+    EXPECT_FALSE(QFile::exists(StandInProgram::statePath() + "-wal")) << "closed, nothing pending";
+
+    ASSERT_TRUE(cloud.start({"--fresh"}));
+    const QString fresh = cloud.workspace();
+    EXPECT_NE(fresh, ws);
+    EXPECT_EQ(cloud.call("GET", "/api/workspaces")[0]["name"], "Local workspace");
+    EXPECT_FALSE(cloud.listed("/api/workspaces/" + fresh + "/agents", "agent_id").contains("ana"));
+}
+
+TEST(LocalCloudProgramState, aKillDuringAStreamOfWritesLosesNoWriteThatWasAnswered)
+{
+    // Writes keep going, several at a time, until the stand-in is killed among them.
+    QSet<QString> answered;
+    int sent = 0;
+    StandInProgram cloud;
+    ASSERT_TRUE(cloud.start());
+    const QString base = "/api/workspaces/" + cloud.workspace();
+    const auto post = [&](auto &self) -> void {
+        QNetworkReply *reply = cloud.send(
+            "POST", base + "/events",
+            {{"topic", "t"}, {"type", "note"}, {"payload", QJsonObject {{"n", ++sent}}}});
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, self] {
+            reply->deleteLater();
+            const QJsonObject event
+                = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
+            if (reply->error() != QNetworkReply::NoError || event.isEmpty())
+                return;
+            answered.insert(event.value("id").toString());
+            self(self);
+        });
+    };
+    for (int i = 0; i < 6; ++i)
+        post(post);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answered.size() >= 60; }));
+    const pid_t pid = pid_t(cloud.process.processId());
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::processEnded(pid); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return cloud.process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(cloud.process.exitStatus(), QProcess::CrashExit);
+    const QSet<QString> before = answered;
+
+    ASSERT_TRUE(cloud.start());
+    QSet<QString> kept;
+    for (const QString &id : cloud.listed(base + "/events?limit=500"))
+        kept.insert(id);
+    for (const QString &id : before)
+        EXPECT_TRUE(kept.contains(id)) << "an answered write went: " << id.toStdString();
+    EXPECT_LE(kept.size(), sent) << "only what was sent";
+    const QJsonValue next
+        = cloud.call("POST", base + "/events", {{"topic", "t"}, {"type", "note"}});
+    EXPECT_EQ(next["seq"].toInteger(), kept.size() + 1) << "no seq handed out twice";
+}
+
+TEST(LocalCloudProgramState, refusesAFileANewerStandInWroteAndLeavesItAsItWas)
+{
+    const QString path = StandInProgram::statePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "newer");
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        for (const char *statement : {"PRAGMA application_id=1414289219", "PRAGMA user_version=2",
+                                      "CREATE TABLE kept (area TEXT, rows BLOB)"})
+            ASSERT_TRUE(query.exec(statement));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase("newer");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QProcess program;
+    program.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)),
+                  {"--state-file", path});
+    ASSERT_TRUE(program.waitForFinished(10'000));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty()) << "no address: nothing to reach";
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(said.contains("newer tallowin-local-cloud")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Nothing in it was changed")) << said.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 } // namespace

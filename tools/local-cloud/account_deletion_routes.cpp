@@ -12,6 +12,29 @@
 
 namespace LocalCloud {
 
+void AccountDeletions::keep(KeptRows &rows) const
+{
+    for (auto it = byUser.cbegin(); it != byUser.cend(); ++it)
+        rows.put({QStringLiteral("scheduled"), it.key()},
+                 {{QStringLiteral("requested_at"), it->requestedAt},
+                  {QStringLiteral("purge_at"), it->purgeAt}});
+    for (auto it = displayNames.cbegin(); it != displayNames.cend(); ++it)
+        rows.put({QStringLiteral("display-name"), it.key()}, {{QStringLiteral("name"), *it}});
+}
+
+void AccountDeletions::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) == QLatin1String("scheduled"))
+            byUser.insert(row.segment(1),
+                          {row.object.value(QStringLiteral("requested_at")).toString(),
+                           row.object.value(QStringLiteral("purge_at")).toString()});
+        else if (row.segment(0) == QLatin1String("display-name"))
+            displayNames.insert(row.segment(1),
+                                row.object.value(QStringLiteral("name")).toString());
+    }
+}
+
 namespace {
 
 int roleRank(const QString &role)

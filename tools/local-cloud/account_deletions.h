@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QString>
 
@@ -8,6 +10,10 @@ namespace LocalCloud {
 // Each user's scheduled account deletion. Reach it as state.area<AccountDeletions>().
 struct AccountDeletions
 {
+    static inline const QString keptAs = QStringLiteral("account-deletions");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct Scheduled
     {
         QString requestedAt;

@@ -391,6 +391,58 @@ private:
 
 } // namespace
 
+void Roster::keep(KeptRows &rows) const
+{
+    for (auto it = workspaces.cbegin(); it != workspaces.cend(); ++it) {
+        for (const QJsonObject &agent : it->agents)
+            rows.append({QStringLiteral("agent"), it.key(),
+                         agent.value(QStringLiteral("agent_id")).toString()},
+                        agent);
+        for (const Host &host : it->hosts)
+            rows.append({QStringLiteral("host"), it.key(), host.id},
+                        {{QStringLiteral("id"), host.id},
+                         {QStringLiteral("session_id"), host.sessionId},
+                         {QStringLiteral("name"), host.name},
+                         {QStringLiteral("platform"), host.platform},
+                         {QStringLiteral("app"), host.app},
+                         {QStringLiteral("launchable"), host.launchable},
+                         {QStringLiteral("agent_ids"), QJsonArray::fromStringList(host.agentIds)},
+                         {QStringLiteral("last_seen"), keptTime(host.lastSeen)}});
+        for (const Command &command : it->commands)
+            rows.append({QStringLiteral("command"), it.key(), command.id},
+                        {{QStringLiteral("id"), command.id},
+                         {QStringLiteral("host_id"), command.hostId},
+                         {QStringLiteral("agent_id"), command.agentId},
+                         {QStringLiteral("action"), command.action},
+                         {QStringLiteral("status"), command.status},
+                         {QStringLiteral("error"), command.error},
+                         {QStringLiteral("created_at"), keptTime(command.createdAt)}});
+    }
+}
+
+void Roster::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        Workspace &workspace = workspaces[row.segment(1)];
+        const QJsonObject &value = row.object;
+        const auto text
+            = [&value](const char *key) { return value.value(QLatin1String(key)).toString(); };
+        if (row.segment(0) == QLatin1String("agent")) {
+            workspace.agents.append(value);
+        } else if (row.segment(0) == QLatin1String("host")) {
+            workspace.hosts.append(Host {text("id"), text("session_id"), text("name"),
+                                         text("platform"), text("app"),
+                                         value.value(QStringLiteral("launchable")).toArray(),
+                                         restoredStrings(value.value(QStringLiteral("agent_ids"))),
+                                         restoredTime(value.value(QStringLiteral("last_seen")))});
+        } else if (row.segment(0) == QLatin1String("command")) {
+            workspace.commands.append(Command {
+                text("id"), text("host_id"), text("agent_id"), text("action"), text("status"),
+                text("error"), restoredTime(value.value(QStringLiteral("created_at")))});
+        }
+    }
+}
+
 QList<QJsonObject> Roster::serverRows(const QString &createdAt)
 {
     const auto row

@@ -14,6 +14,18 @@ namespace {
 // Object id -> the uploaded bytes. Reach it as state.area<ArtifactBytes>().
 struct ArtifactBytes
 {
+    static inline const QString keptAs = QStringLiteral("artifact-bytes");
+    void keep(KeptRows &rows) const
+    {
+        for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
+            rows.putBytes({QStringLiteral("bytes"), it.key()}, *it);
+    }
+    void restore(const KeptRows &rows)
+    {
+        for (const KeptRows::Row &row : rows.rows())
+            bytes.insert(row.segment(1), row.bytes);
+    }
+
     QHash<QString, QByteArray> bytes;
 };
 

@@ -333,8 +333,7 @@ public:
             || !user->account.firstFactors.contains(strategy))
             return invalidStrategy();
         if (strategy == QLatin1String("password")) {
-            if (!user->account.password
-                || *user->account.password != form.value(QStringLiteral("password")))
+            if (!Stand::passwordMatches(user->account, form.value(QStringLiteral("password"))))
                 return unprocessable(
                     QStringLiteral("form_password_incorrect"),
                     QStringLiteral("Password is incorrect. Try again, or use another method."));
@@ -507,7 +506,10 @@ public:
             + base64Url(QUuid::createUuid().toRfc4122());
         const QString token = QString::fromLatin1(jwt);
         m_state.addUserToken(token, User {session->userId, user->emailAddress.value}, expires);
-        session->tokens.append(token);
+        // The digests of tokens already refused go: a session lives far longer than its tokens.
+        session->tokenDigests.removeIf(
+            [this](const QString &digest) { return !m_state.acceptsTokenDigest(digest); });
+        session->tokenDigests.append(secretDigest(token));
         m_auth.recordSessionToken(token);
         return QJsonObject {{QStringLiteral("object"), QStringLiteral("token")},
                             {QStringLiteral("jwt"), token}};
@@ -519,8 +521,8 @@ public:
         if (!session)
             return resourceMissing();
         session->status = QStringLiteral("ended");
-        for (const QString &token : std::as_const(session->tokens))
-            m_state.removeUserToken(token);
+        for (const QString &digest : std::as_const(session->tokenDigests))
+            m_state.removeUserTokenByDigest(digest);
         if (client.lastActiveSessionId == session->id)
             client.lastActiveSessionId.clear();
         return sessionJson(*session);
@@ -581,12 +583,7 @@ private:
 
     Stand::ClientRecord *clientOf(const HttpRequest &request)
     {
-        const QString token = QString::fromUtf8(request.header("authorization")).trimmed();
-        const auto id = m_auth.clientTokens.constFind(token);
-        if (token.isEmpty() || id == m_auth.clientTokens.constEnd())
-            return nullptr;
-        const auto client = m_auth.clients.find(*id);
-        return client == m_auth.clients.end() ? nullptr : &*client;
+        return m_auth.clientOfToken(QString::fromUtf8(request.header("authorization")).trimmed());
     }
 
     void rotate(HttpResponse &reply, const QString &clientId)
@@ -822,7 +819,8 @@ private:
             {QStringLiteral("primary_email_address_id"), user.emailAddress.id},
             {QStringLiteral("email_addresses"), QJsonArray {email}},
             {QStringLiteral("two_factor_enabled"), !user.account.secondFactors.isEmpty()},
-            {QStringLiteral("password_enabled"), bool(user.account.password)}};
+            {QStringLiteral("password_enabled"),
+             user.account.password || user.account.passwordDigest}};
     }
 
     QJsonObject sessionJson(const Stand::SessionRecord &session)

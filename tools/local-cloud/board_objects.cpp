@@ -30,6 +30,20 @@ void announceWorkPackage(CloudState &state, const QString &workspaceId, const QS
     state.area<EventLog>().append(state, workspaceId, std::move(event));
 }
 
+void BoardObjects::keep(KeptRows &rows) const
+{
+    appendRecordLists(rows, QStringLiteral("object"), objects);
+    appendRecordLists(rows, QStringLiteral("edge"), edges);
+}
+
+void BoardObjects::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (!restoreRecord(row, QStringLiteral("object"), objects))
+            restoreRecord(row, QStringLiteral("edge"), edges);
+    }
+}
+
 QJsonObject BoardObjects::createWorkPackage(CloudState &state, const QString &workspaceId,
                                             const NewWorkPackage &room)
 {

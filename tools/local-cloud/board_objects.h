@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,6 +21,10 @@ class CloudState;
 class BoardObjects
 {
 public:
+    static inline const QString keptAs = QStringLiteral("board");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct NewWorkPackage
     {
         QString objective;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -13,6 +15,10 @@ namespace LocalCloud {
 // device report received. Reach it as state.area<ClientStateCopies>().
 struct ClientStateCopies
 {
+    static inline const QString keptAs = QStringLiteral("client-states");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct Report
     {
         QString userId;

@@ -2,6 +2,7 @@
 
 #include "http_message.h"
 #include "router.h"
+#include "state_keeping.h"
 
 #include "tallowin_kit/clock.h"
 
@@ -48,17 +49,21 @@ struct WorkspaceKey
     QString userId;
     QString client;
     std::optional<QString> agentId;
+    // What is kept of the secret (which only the reply that minted the key shows).
+    QString secretDigest;
     QString deviceId;
     QString createdAt;
     bool revoked = false;
 };
 
-// Everything the stand-in knows; single-threaded, in memory. Areas added later keep their own
-// state through area<T>() instead of growing this class.
+// Everything the stand-in knows; single-threaded, in memory, and kept in a state file between
+// runs when it is given one. Areas added later keep their own state through area<T>() instead
+// of growing this class.
 class CloudState
 {
 public:
     explicit CloudState(const TallowinKit::Clock &clock);
+    ~CloudState();
 
     // The clock's now.
     QDateTime now() const;
@@ -70,10 +75,14 @@ public:
     // The base URL clients reach this server at (set once listening).
     QUrl baseUrl;
 
-    // Session tokens; one with an expiry is refused from that moment on.
+    // Session tokens; one with an expiry is refused from that moment on. Only their digests are
+    // held (secretDigest).
     void addUserToken(const QString &token, const User &user,
                       std::optional<QDateTime> expiresAt = std::nullopt);
     void removeUserToken(const QString &token);
+    void removeUserTokenByDigest(const QString &digest);
+    // Whether the token of that digest is still accepted.
+    bool acceptsTokenDigest(const QString &digest) const;
     // The token is refused from now on.
     void expireUserToken(const QString &token);
     std::optional<User> userForToken(const QString &token) const;
@@ -97,26 +106,45 @@ public:
     // what they cleared.
     QList<std::function<int(const QString &workspaceId)>> discussionResetters;
 
-    // Per-area state, created empty on first use: state.area<EventLog>().
+    // Per-area state, created empty on first use: state.area<EventLog>(). A kept area (see
+    // state_keeping.h) is restored from the state file as it is made.
     template<typename T> T &area()
     {
         std::any &slot = m_areas[std::type_index(typeid(T))];
-        if (!slot.has_value())
-            slot = std::make_shared<T>();
+        if (!slot.has_value()) {
+            auto made = std::make_shared<T>();
+            slot = made;
+            if constexpr (KeptArea<T>)
+                m_keeping.adopt(made);
+        }
         return *std::any_cast<std::shared_ptr<T> &>(slot);
     }
 
+    // Keeps the state in `file` from now on: what it holds is restored first (into the areas
+    // made so far, and into every later one as it is made). Before the first request.
+    void keepIn(std::unique_ptr<StateFile> file) { m_keeping.keepIn(std::move(file)); }
+    // Writes what changed since the last save in one transaction; the error when it could not
+    // (the changes are then written by the next save).
+    std::optional<QString> saveChanges() { return m_keeping.save(); }
+
 private:
+    class CoreKeeper;
+    void keepCore(KeptRows &rows);
+    void restoreCore(const KeptRows &rows);
+
     const TallowinKit::Clock &m_clock;
     quint64 m_requestCounter = 0;
+    // Request ids below this one may have been handed out before: a restart goes on from it.
+    quint64 m_requestIdsKept = 0;
     struct IssuedToken
     {
         User user;
         std::optional<QDateTime> expiresAt;
     };
-    QHash<QString, IssuedToken> m_tokens;
+    QHash<QString, IssuedToken> m_tokens; // by the token's digest
     QList<Workspace> m_workspaces;
     QList<WorkspaceKey> m_keys;
+    StateKeeping m_keeping;
     std::unordered_map<std::type_index, std::any> m_areas;
 };
 

@@ -5,6 +5,77 @@
 
 namespace LocalCloud {
 
+namespace {
+
+QJsonArray keptMembers(const QList<Collections::Member> &members)
+{
+    QJsonArray array;
+    for (const Collections::Member &member : members)
+        array.append(QJsonObject {{QStringLiteral("object_id"), member.objectId},
+                                  {QStringLiteral("added_via"), member.addedVia},
+                                  {QStringLiteral("added_at"), member.addedAt}});
+    return array;
+}
+
+QList<Collections::Member> restoredMembers(const QJsonValue &value)
+{
+    QList<Collections::Member> members;
+    for (const QJsonValue &item : value.toArray()) {
+        const QJsonObject member = item.toObject();
+        members.append({member.value(QStringLiteral("object_id")).toString(),
+                        member.value(QStringLiteral("added_via")).toString(),
+                        member.value(QStringLiteral("added_at")).toString()});
+    }
+    return members;
+}
+
+} // namespace
+
+void Collections::keep(KeptRows &rows) const
+{
+    for (auto workspace = m_collections.cbegin(); workspace != m_collections.cend(); ++workspace) {
+        for (const Collection &collection : *workspace) {
+            QJsonObject row {{QStringLiteral("id"), collection.id},
+                             {QStringLiteral("name"), collection.name},
+                             {QStringLiteral("description"), keptText(collection.description)},
+                             {QStringLiteral("created_at"), collection.createdAt},
+                             {QStringLiteral("updated_at"), collection.updatedAt},
+                             {QStringLiteral("members"), keptMembers(collection.members)},
+                             {QStringLiteral("activity"), keptObjects(collection.activity)}};
+            if (collection.lastChange)
+                row.insert(QStringLiteral("last_change"),
+                           QJsonObject {{QStringLiteral("token"), collection.lastChange->token},
+                                        {QStringLiteral("removed"),
+                                         keptMembers(collection.lastChange->removed)}});
+            rows.append({QStringLiteral("collection"), workspace.key(), collection.id}, row);
+        }
+    }
+}
+
+void Collections::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) != QLatin1String("collection"))
+            continue;
+        const QJsonObject &value = row.object;
+        Collection collection;
+        collection.id = value.value(QStringLiteral("id")).toString();
+        collection.name = value.value(QStringLiteral("name")).toString();
+        collection.description = restoredText(value.value(QStringLiteral("description")));
+        collection.createdAt = value.value(QStringLiteral("created_at")).toString();
+        collection.updatedAt = value.value(QStringLiteral("updated_at")).toString();
+        collection.members = restoredMembers(value.value(QStringLiteral("members")));
+        collection.activity = restoredObjects(value.value(QStringLiteral("activity")));
+        if (value.value(QStringLiteral("last_change")).isObject()) {
+            const QJsonObject change = value.value(QStringLiteral("last_change")).toObject();
+            collection.lastChange
+                = LastChange {change.value(QStringLiteral("token")).toString(),
+                              restoredMembers(change.value(QStringLiteral("removed")))};
+        }
+        m_collections[row.segment(1)].append(collection);
+    }
+}
+
 Collections::Collection *Collections::find(const QString &workspaceId, const QString &id)
 {
     for (Collection &collection : m_collections[workspaceId]) {
@@ -74,6 +145,41 @@ void SourceActivity::recordWrite(const QString &workspaceId, const QString &prov
         }
     }
     providers.append({provider, {at}});
+}
+
+void SourceActivity::keep(KeptRows &rows) const
+{
+    decltype(m_writeRows) made;
+    for (auto workspace = m_writes.cbegin(); workspace != m_writes.cend(); ++workspace) {
+        for (const auto &[provider, writes] : *workspace) {
+            const std::pair<QString, QString> key {workspace.key(), provider};
+            auto row = m_writeRows.value(key);
+            if (row.second.isEmpty() || row.first != writes) {
+                QJsonArray times;
+                for (const QDateTime &at : writes)
+                    times.append(keptTime(at));
+                row = {writes,
+                       {{QStringLiteral("provider"), provider}, {QStringLiteral("at"), times}}};
+            }
+            rows.append({QStringLiteral("writes"), workspace.key(), provider}, row.second);
+            made.insert(key, row);
+        }
+    }
+    m_writeRows.swap(made);
+}
+
+void SourceActivity::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) != QLatin1String("writes"))
+            continue;
+        QList<QDateTime> writes;
+        for (const QJsonValue &at : row.object.value(QStringLiteral("at")).toArray())
+            writes.append(restoredTime(at));
+        if (!writes.isEmpty())
+            m_writes[row.segment(1)].append(
+                {row.object.value(QStringLiteral("provider")).toString(), writes});
+    }
 }
 
 QJsonArray SourceActivity::rows(CloudState &state, const QString &workspaceId) const

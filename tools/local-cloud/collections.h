@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -19,6 +21,10 @@ class CloudState;
 class Collections
 {
 public:
+    static inline const QString keptAs = QStringLiteral("collections");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct Member
     {
         QString objectId;
@@ -66,6 +72,11 @@ private:
 class SourceActivity
 {
 public:
+    static inline const QString keptAs = QStringLiteral("source-activity");
+    // The writes; rows a test put in their place are of its run only.
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     void recordWrite(const QString &workspaceId, const QString &provider, const QDateTime &at);
     // One row per provider in first-write order; or the rows a test put in their place.
     QJsonArray rows(CloudState &state, const QString &workspaceId) const;
@@ -78,6 +89,10 @@ public:
 
 private:
     QHash<QString, QList<std::pair<QString, QList<QDateTime>>>> m_writes;
+    // Each provider's row as last made and the writes it was made of (made again only when they
+    // changed), by workspace and provider.
+    mutable QHash<std::pair<QString, QString>, std::pair<QList<QDateTime>, QJsonObject>>
+        m_writeRows;
     QHash<QString, QJsonArray> m_replaced;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -16,6 +18,10 @@ class CloudState;
 // Reach it as state.area<CommunityPersonas>(); tests seed entries and move them through review.
 struct CommunityPersonas
 {
+    static inline const QString keptAs = QStringLiteral("community");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct Entry
     {
         QString id;

@@ -10,6 +10,52 @@
 
 namespace LocalCloud {
 
+void CommunityPersonas::keep(KeptRows &rows) const
+{
+    rows.put({QStringLiteral("sequence")}, {{QStringLiteral("next"), nextSequence}});
+    for (auto it = handleByUser.cbegin(); it != handleByUser.cend(); ++it)
+        rows.put({QStringLiteral("handle"), it.key()}, {{QStringLiteral("handle"), *it}});
+    for (const Entry &entry : entries) {
+        QStringList likers(entry.likedBy.cbegin(), entry.likedBy.cend());
+        likers.sort();
+        rows.append({QStringLiteral("entry"), entry.id},
+                    {{QStringLiteral("id"), entry.id},
+                     {QStringLiteral("author_user_id"), entry.authorUserId},
+                     {QStringLiteral("recipe"), entry.recipe},
+                     {QStringLiteral("status"), entry.status},
+                     {QStringLiteral("review_notes"), keptText(entry.reviewNotes)},
+                     {QStringLiteral("liked_by"), QJsonArray::fromStringList(likers)},
+                     {QStringLiteral("install_count"), entry.installCount},
+                     {QStringLiteral("created_at"), entry.createdAt},
+                     {QStringLiteral("sequence"), entry.sequence}});
+    }
+}
+
+void CommunityPersonas::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        const QJsonObject &value = row.object;
+        if (row.segment(0) == QLatin1String("sequence")) {
+            nextSequence = std::max(nextSequence, value.value(QStringLiteral("next")).toInteger());
+        } else if (row.segment(0) == QLatin1String("handle")) {
+            handleByUser.insert(row.segment(1), value.value(QStringLiteral("handle")).toString());
+        } else if (row.segment(0) == QLatin1String("entry")) {
+            Entry entry;
+            entry.id = value.value(QStringLiteral("id")).toString();
+            entry.authorUserId = value.value(QStringLiteral("author_user_id")).toString();
+            entry.recipe = value.value(QStringLiteral("recipe")).toObject();
+            entry.status = value.value(QStringLiteral("status")).toString();
+            entry.reviewNotes = restoredText(value.value(QStringLiteral("review_notes")));
+            for (const QString &user : restoredStrings(value.value(QStringLiteral("liked_by"))))
+                entry.likedBy.insert(user);
+            entry.installCount = value.value(QStringLiteral("install_count")).toInt();
+            entry.createdAt = value.value(QStringLiteral("created_at")).toString();
+            entry.sequence = value.value(QStringLiteral("sequence")).toInteger();
+            entries.append(entry);
+        }
+    }
+}
+
 CommunityPersonas::Entry &CommunityPersonas::add(CloudState &state, const QString &authorUserId,
                                                  const QJsonObject &recipe, const QString &status,
                                                  QString id)

@@ -8,11 +8,47 @@
 
 namespace LocalCloud {
 
+void ClientStateCopies::keep(KeptRows &rows) const
+{
+    for (auto user = stateByUser.cbegin(); user != stateByUser.cend(); ++user) {
+        for (auto device = user->cbegin(); device != user->cend(); ++device)
+            rows.putBytes({QStringLiteral("state"), user.key(), device.key()}, *device);
+    }
+    for (qsizetype i = 0; i < reports.size(); ++i)
+        rows.append({QStringLiteral("report"), QString::number(i)},
+                    {{QStringLiteral("user_id"), reports[i].userId},
+                     {QStringLiteral("device_id"), reports[i].deviceId},
+                     {QStringLiteral("body"), reports[i].body}});
+}
+
+void ClientStateCopies::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) == QLatin1String("state"))
+            stateByUser[row.segment(1)].insert(row.segment(2), row.bytes);
+        else if (row.segment(0) == QLatin1String("report"))
+            reports.append({row.object.value(QStringLiteral("user_id")).toString(),
+                            row.object.value(QStringLiteral("device_id")).toString(),
+                            row.object.value(QStringLiteral("body")).toObject()});
+    }
+}
+
 namespace {
 
 // User id -> registered device tokens and their rows. Reach it as state.area<Devices>().
 struct Devices
 {
+    static inline const QString keptAs = QStringLiteral("devices");
+    void keep(KeptRows &rows) const
+    {
+        appendRecordLists(rows, QStringLiteral("device"), byUser, QStringLiteral("token"));
+    }
+    void restore(const KeptRows &rows)
+    {
+        for (const KeptRows::Row &row : rows.rows())
+            restoreRecord(row, QStringLiteral("device"), byUser);
+    }
+
     QHash<QString, QList<QJsonObject>> byUser;
 };
 

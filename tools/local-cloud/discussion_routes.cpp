@@ -26,6 +26,32 @@ struct Channel
 // state.area<Discussions>().
 struct Discussions
 {
+    static inline const QString keptAs = QStringLiteral("discussions");
+    void keep(KeptRows &kept) const
+    {
+        appendRecordLists(kept, QStringLiteral("discussion"), rows);
+        for (auto it = channels.cbegin(); it != channels.cend(); ++it) {
+            for (const Channel &channel : *it)
+                kept.append({QStringLiteral("channel"), it.key(),
+                             channel.row.value(QStringLiteral("id")).toString()},
+                            {{QStringLiteral("row"), channel.row},
+                             {QStringLiteral("partner_agent_id"), channel.partnerAgentId},
+                             {QStringLiteral("read_through"), channel.readThrough}});
+        }
+    }
+    void restore(const KeptRows &kept)
+    {
+        for (const KeptRows::Row &row : kept.rows()) {
+            if (row.segment(0) == QLatin1String("channel"))
+                channels[row.segment(1)].append(
+                    {row.object.value(QStringLiteral("row")).toObject(),
+                     row.object.value(QStringLiteral("partner_agent_id")).toString(),
+                     row.object.value(QStringLiteral("read_through")).toInteger()});
+            else
+                restoreRecord(row, QStringLiteral("discussion"), rows);
+        }
+    }
+
     QHash<QString, QList<QJsonObject>> rows;
     QHash<QString, QList<Channel>> channels;
 };

@@ -34,11 +34,13 @@ QJsonObject EventLog::append(CloudState &state, const QString &workspaceId, NewE
             if (parent.value(QStringLiteral("id")).toString() == *event.parentId) {
                 parent.insert(QStringLiteral("reply_count"),
                               parent.value(QStringLiteral("reply_count")).toInteger() + 1);
+                changed(workspaceId, parent.value(QStringLiteral("seq")).toInteger());
                 break;
             }
         }
     }
     workspace.events.append(json);
+    changed(workspaceId, workspace.head);
     wake(workspace, event.topic);
     return json;
 }
@@ -74,6 +76,8 @@ int EventLog::clear(const QString &workspaceId)
     if (found == m_workspaces.end())
         return 0;
     const int cleared = int(found->events.size());
+    for (const QJsonObject &event : std::as_const(found->events))
+        changed(workspaceId, event.value(QStringLiteral("seq")).toInteger());
     found->events.clear();
     return cleared;
 }
@@ -84,7 +88,12 @@ int EventLog::removeIf(const QString &workspaceId,
     const auto found = m_workspaces.find(workspaceId);
     if (found == m_workspaces.end())
         return 0;
-    return int(found->events.removeIf(matches));
+    return int(found->events.removeIf([&](const QJsonObject &event) {
+        if (!matches(event))
+            return false;
+        changed(workspaceId, event.value(QStringLiteral("seq")).toInteger());
+        return true;
+    }));
 }
 
 void EventLog::addWakeSocket(const QString &workspaceId, QWebSocket *socket)
@@ -179,6 +188,85 @@ void EventLog::endEventStreams(const QString &workspaceId)
 {
     for (ResponseStream *stream : openStreams(m_workspaces[workspaceId]))
         stream->end();
+}
+
+void EventLog::changed(const QString &workspaceId, qint64 seq)
+{
+    if (!m_keeping)
+        return;
+    m_changedHeads.insert(workspaceId);
+    m_changedEvents[workspaceId].insert(seq);
+}
+
+void EventLog::startKeeping()
+{
+    m_keeping = true;
+    for (auto it = m_workspaces.cbegin(); it != m_workspaces.cend(); ++it) {
+        m_changedHeads.insert(it.key());
+        for (const QJsonObject &event : it->events)
+            m_changedEvents[it.key()].insert(event.value(QStringLiteral("seq")).toInteger());
+    }
+}
+
+void EventLog::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        const QString workspaceId = row.segment(1);
+        Workspace &workspace = m_workspaces[workspaceId];
+        if (row.segment(0) == QLatin1String("head"))
+            workspace.head
+                = std::max(workspace.head, row.object.value(QStringLiteral("head")).toInteger());
+        else if (row.segment(0) == QLatin1String("event"))
+            workspace.events.append(row.object);
+    }
+    for (Workspace &workspace : m_workspaces) {
+        std::stable_sort(workspace.events.begin(), workspace.events.end(),
+                         [](const QJsonObject &a, const QJsonObject &b) {
+                             return a.value(QStringLiteral("seq")).toInteger()
+                                 < b.value(QStringLiteral("seq")).toInteger();
+                         });
+        // A cursor never goes back, even past events that went.
+        if (!workspace.events.isEmpty())
+            workspace.head = std::max(
+                workspace.head, workspace.events.last().value(QStringLiteral("seq")).toInteger());
+    }
+}
+
+KeptChanges EventLog::unsavedChanges() const
+{
+    KeptChanges changes;
+    for (const QString &workspaceId : m_changedHeads) {
+        KeptRows::Row head;
+        head.key = {QStringLiteral("head"), workspaceId};
+        head.object = {{QStringLiteral("head"), m_workspaces.value(workspaceId).head}};
+        changes.write(head);
+    }
+    for (auto it = m_changedEvents.cbegin(); it != m_changedEvents.cend(); ++it) {
+        const QList<QJsonObject> &held = events(it.key());
+        for (const qint64 seq : *it) {
+            const QStringList key {QStringLiteral("event"), it.key(), QString::number(seq)};
+            // Events stay in seq order.
+            const auto found = std::lower_bound(
+                held.cbegin(), held.cend(), seq, [](const QJsonObject &event, qint64 wanted) {
+                    return event.value(QStringLiteral("seq")).toInteger() < wanted;
+                });
+            if (found == held.cend() || found->value(QStringLiteral("seq")).toInteger() != seq) {
+                changes.remove(key);
+                continue;
+            }
+            KeptRows::Row row;
+            row.key = key;
+            row.object = *found;
+            changes.write(row);
+        }
+    }
+    return changes;
+}
+
+void EventLog::changesSaved()
+{
+    m_changedHeads.clear();
+    m_changedEvents.clear();
 }
 
 void EventLog::catchUp(CloudState &state, const QString &workspaceId)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -20,10 +23,20 @@ class ResponseStream;
 // The per-workspace event log: "seq" 1, 2, 3 ... per workspace, the server's timestamps and
 // ids, sender fields filled by the server, reply counts kept on parents. Every append sends one
 // wake frame to each wake socket of the workspace, and one "data:" line with the same JSON to
-// each of its open event streams. Reach it as state.area<EventLog>().
+// each of its open event streams. Reach it as state.area<EventLog>(). Kept in the state file
+// event by event: it records what each change touched, so a save costs what changed, however
+// long the log is; the sockets and streams are of this run only.
 class EventLog
 {
 public:
+    static inline const QString keptAs = QStringLiteral("events");
+    // From now on every change is recorded for the next save (what is held already counts as
+    // changed).
+    void startKeeping();
+    void restore(const KeptRows &rows);
+    KeptChanges unsavedChanges() const;
+    void changesSaved();
+
     struct NewEvent
     {
         QString topic;
@@ -84,8 +97,13 @@ private:
     };
     static QList<ResponseStream *> openStreams(Workspace &workspace);
     void wake(Workspace &workspace, const QString &topic);
+    void changed(const QString &workspaceId, qint64 seq);
 
     QHash<QString, Workspace> m_workspaces;
+    bool m_keeping = false;
+    // Since the last save: workspaces whose head moved, and the events written or gone, by seq.
+    QSet<QString> m_changedHeads;
+    QHash<QString, QSet<qint64>> m_changedEvents;
 };
 
 } // namespace LocalCloud

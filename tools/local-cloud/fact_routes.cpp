@@ -11,6 +11,22 @@
 
 namespace LocalCloud {
 
+void Facts::keep(KeptRows &rows) const
+{
+    for (auto workspace = this->rows.cbegin(); workspace != this->rows.cend(); ++workspace) {
+        for (auto fact = workspace->cbegin(); fact != workspace->cend(); ++fact)
+            rows.put({QStringLiteral("fact"), workspace.key(), fact.key()}, *fact);
+    }
+}
+
+void Facts::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) == QLatin1String("fact"))
+            this->rows[row.segment(1)].insert(row.segment(2), row.object);
+    }
+}
+
 namespace {
 
 constexpr int maxFactPage = 250;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
@@ -11,6 +13,10 @@ namespace LocalCloud {
 // state.area<Facts>().
 struct Facts
 {
+    static inline const QString keptAs = QStringLiteral("facts");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     QHash<QString, QMap<QString, QJsonObject>> rows;
 };
 

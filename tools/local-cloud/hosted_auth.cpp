@@ -2,9 +2,171 @@
 
 #include "cloud_state.h"
 
+#include <QJsonArray>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
 #include <QUuid>
 
 namespace LocalCloud {
+
+namespace {
+
+constexpr int passwordRounds = 100'000;
+
+QByteArray passwordKey(const QString &password, const QByteArray &salt, int rounds)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              rounds, 32);
+}
+
+QString newPasswordDigest(const QString &password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()),
+                                          salt.size() / 4);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(passwordRounds)
+        .arg(QString::fromLatin1(salt.toHex()),
+             QString::fromLatin1(passwordKey(password, salt, passwordRounds).toHex()));
+}
+
+QJsonObject keptIdentification(const HostedAuthStandIn::Identification &identification)
+{
+    return {{QStringLiteral("id"), identification.id},
+            {QStringLiteral("value"), identification.value}};
+}
+
+HostedAuthStandIn::Identification restoredIdentification(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    return {object.value(QStringLiteral("id")).toString(),
+            object.value(QStringLiteral("value")).toString()};
+}
+
+} // namespace
+
+bool HostedAuthStandIn::passwordMatches(const AuthAccount &account, const QString &password)
+{
+    if (account.password)
+        return *account.password == password;
+    if (!account.passwordDigest)
+        return false;
+    const QStringList parts = account.passwordDigest->split(u'$');
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        return false;
+    bool numeric = false;
+    const int rounds = parts[1].toInt(&numeric);
+    if (!numeric || rounds <= 0)
+        return false;
+    return passwordKey(password, QByteArray::fromHex(parts[2].toLatin1()), rounds).toHex()
+        == parts[3].toLatin1();
+}
+
+void HostedAuthStandIn::keep(KeptRows &rows) const
+{
+    rows.put({QStringLiteral("identifications")}, {{QStringLiteral("next"), nextIdentification}});
+    for (const UserRecord &user : users) {
+        const AuthAccount &account = user.account;
+        std::optional<QString> digest = account.passwordDigest;
+        if (account.password) {
+            auto &made = m_passwordDigests[account.id];
+            if (made.first != *account.password || made.second.isEmpty())
+                made = {*account.password, newPasswordDigest(*account.password)};
+            digest = made.second;
+        }
+        QJsonObject row {
+            {QStringLiteral("id"), account.id},
+            {QStringLiteral("email"), account.email},
+            {QStringLiteral("password_digest"), keptText(digest)},
+            {QStringLiteral("first_factors"), QJsonArray::fromStringList(account.firstFactors)},
+            {QStringLiteral("second_factors"), QJsonArray::fromStringList(account.secondFactors)},
+            {QStringLiteral("phone"), keptText(account.phone)},
+            {QStringLiteral("needs_new_password"), account.needsNewPassword},
+            {QStringLiteral("needs_device_verification"), account.needsDeviceVerification},
+            {QStringLiteral("device_verification_factors"),
+             QJsonArray::fromStringList(account.deviceVerificationFactors)},
+            {QStringLiteral("email_address"), keptIdentification(user.emailAddress)}};
+        if (user.phoneNumber)
+            row.insert(QStringLiteral("phone_number"), keptIdentification(*user.phoneNumber));
+        rows.append({QStringLiteral("user"), account.id}, row);
+    }
+    for (const ClientRecord &client : clients)
+        rows.put(
+            {QStringLiteral("client"), client.id},
+            {{QStringLiteral("id"), client.id},
+             {QStringLiteral("last_active_session_id"), client.lastActiveSessionId},
+             {QStringLiteral("trusted"), client.trusted},
+             {QStringLiteral("transferable_email"), keptText(client.transferableEmail)},
+             {QStringLiteral("transferable_provider"), keptText(client.transferableProvider)}});
+    for (auto it = clientTokens.cbegin(); it != clientTokens.cend(); ++it)
+        rows.put({QStringLiteral("client-token"), it.key()}, {{QStringLiteral("client_id"), *it}});
+    for (const SessionRecord &session : sessions)
+        rows.put(
+            {QStringLiteral("session"), session.id},
+            {{QStringLiteral("id"), session.id},
+             {QStringLiteral("client_id"), session.clientId},
+             {QStringLiteral("user_id"), session.userId},
+             {QStringLiteral("status"), session.status},
+             {QStringLiteral("token_digests"), QJsonArray::fromStringList(session.tokenDigests)}});
+    for (auto it = providerAccounts.cbegin(); it != providerAccounts.cend(); ++it)
+        rows.put({QStringLiteral("provider-account"), it.key()}, {{QStringLiteral("email"), *it}});
+}
+
+void HostedAuthStandIn::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        const QString kind = row.segment(0);
+        const QJsonObject &value = row.object;
+        const auto text
+            = [&value](const char *key) { return value.value(QLatin1String(key)).toString(); };
+        if (kind == QLatin1String("identifications")) {
+            nextIdentification
+                = std::max(nextIdentification, value.value(QStringLiteral("next")).toInt());
+        } else if (kind == QLatin1String("user")) {
+            UserRecord user;
+            user.account.id = text("id");
+            user.account.email = text("email");
+            user.account.passwordDigest
+                = restoredText(value.value(QStringLiteral("password_digest")));
+            user.account.firstFactors
+                = restoredStrings(value.value(QStringLiteral("first_factors")));
+            user.account.secondFactors
+                = restoredStrings(value.value(QStringLiteral("second_factors")));
+            user.account.phone = restoredText(value.value(QStringLiteral("phone")));
+            user.account.needsNewPassword
+                = value.value(QStringLiteral("needs_new_password")).toBool();
+            user.account.needsDeviceVerification
+                = value.value(QStringLiteral("needs_device_verification")).toBool();
+            user.account.deviceVerificationFactors
+                = restoredStrings(value.value(QStringLiteral("device_verification_factors")));
+            user.emailAddress
+                = restoredIdentification(value.value(QStringLiteral("email_address")));
+            if (value.contains(QStringLiteral("phone_number")))
+                user.phoneNumber
+                    = restoredIdentification(value.value(QStringLiteral("phone_number")));
+            users.append(user);
+        } else if (kind == QLatin1String("client")) {
+            ClientRecord client;
+            client.id = text("id");
+            client.lastActiveSessionId = text("last_active_session_id");
+            client.trusted = value.value(QStringLiteral("trusted")).toBool();
+            client.transferableEmail
+                = restoredText(value.value(QStringLiteral("transferable_email")));
+            client.transferableProvider
+                = restoredText(value.value(QStringLiteral("transferable_provider")));
+            clients.insert(client.id, client);
+        } else if (kind == QLatin1String("client-token")) {
+            clientTokens.insert(row.segment(1), text("client_id"));
+        } else if (kind == QLatin1String("session")) {
+            sessions.insert(
+                text("id"),
+                SessionRecord {text("id"), text("client_id"), text("user_id"), text("status"),
+                               restoredStrings(value.value(QStringLiteral("token_digests")))});
+        } else if (kind == QLatin1String("provider-account")) {
+            providerAccounts.insert(row.segment(1), text("email"));
+        }
+    }
+}
 
 QString HostedAuthStandIn::publishableKey(const QUrl &origin)
 {
@@ -91,11 +253,22 @@ HostedAuthStandIn::UserRecord *HostedAuthStandIn::userByEmail(const QString &ema
     return nullptr;
 }
 
+HostedAuthStandIn::ClientRecord *HostedAuthStandIn::clientOfToken(const QString &token)
+{
+    if (token.isEmpty())
+        return nullptr;
+    const auto id = clientTokens.constFind(secretDigest(token));
+    if (id == clientTokens.constEnd())
+        return nullptr;
+    const auto client = clients.find(*id);
+    return client == clients.end() ? nullptr : &*client;
+}
+
 QString HostedAuthStandIn::issueClientToken(const QString &clientId)
 {
     // Older tokens of the client stay valid: replies to overlapping requests each rotate it.
     const QString token = QStringLiteral("ct_") + QUuid::createUuid().toString(QUuid::Id128);
-    clientTokens.insert(token, clientId);
+    clientTokens.insert(secretDigest(token), clientId);
     m_lastClientToken = token;
     return token;
 }

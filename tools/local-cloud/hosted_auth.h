@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -20,6 +22,9 @@ struct AuthAccount
     QString id; // "user_<uuid>" when left empty
     QString email;
     std::optional<QString> password;
+    // What the state file keeps of a password ("pbkdf2-sha256$<rounds>$<salt>$<key>", the last
+    // two in hexadecimal): an account restored from it has this and no password.
+    std::optional<QString> passwordDigest;
     // First factors offered after the identifier, in order: "password", "email_code",
     // "email_link", "phone_code", "passkey", "enterprise_sso", "oauth_<provider>".
     QStringList firstFactors;
@@ -57,10 +62,20 @@ struct AuthInstanceSettings
 
 // The stand-in of the hosted-authentication service: the subset of its Frontend API that the
 // desktop client speaks, served under "/v1" by the same server (its address is the origin the
-// publishable key names). Reach it as server.auth(); tests read what it "sent" here.
+// publishable key names). Reach it as server.auth(); tests read what it "sent" here. Kept in the
+// state file: accounts (passwords by their digests, the authenticator's code and backup codes
+// left to the run that seeded them), clients with their tokens' digests, sessions and the
+// providers' accounts; a sign-in or sign-up under way, what was "sent" and the settings start
+// afresh in every run.
 class HostedAuthStandIn
 {
 public:
+    static inline const QString keptAs = QStringLiteral("hosted-auth");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+    // Whether `password` is the account's (its own, or the one its digest was made of).
+    static bool passwordMatches(const AuthAccount &account, const QString &password);
+
     // "pk_test_" + base64 of "<host>:<port>$": the key whose Frontend API is `origin`.
     static QString publishableKey(const QUrl &origin);
 
@@ -155,12 +170,12 @@ public:
         QString clientId;
         QString userId;
         QString status;
-        QStringList tokens;
+        QStringList tokenDigests; // of the session tokens still accepted
     };
 
     QList<UserRecord> users;
     QHash<QString, ClientRecord> clients;
-    QHash<QString, QString> clientTokens; // token -> client id
+    QHash<QString, QString> clientTokens; // the token's digest -> client id
     QHash<QString, SignInRecord> signIns;
     QHash<QString, SignUpRecord> signUps;
     QHash<QString, SessionRecord> sessions;
@@ -171,6 +186,8 @@ public:
 
     UserRecord *userById(const QString &id);
     UserRecord *userByEmail(const QString &email);
+    // The client a client token names, or null.
+    ClientRecord *clientOfToken(const QString &token);
     // A fresh client token for the client, remembered as the last one handed out.
     QString issueClientToken(const QString &clientId);
     void recordSessionToken(const QString &token) { m_issuedTokens.append(token); }
@@ -180,6 +197,8 @@ public:
 private:
     QString m_lastClientToken;
     QStringList m_issuedTokens;
+    // The digest last made of each account's password, by account id (made once, not per save).
+    mutable QHash<QString, std::pair<QString, QString>> m_passwordDigests;
 };
 
 } // namespace LocalCloud

@@ -396,6 +396,108 @@ struct Routes
 
 } // namespace
 
+void HostedProjects::keep(KeptRows &rows) const
+{
+    for (const HostedProject &project : projects) {
+        QJsonArray deployments;
+        for (const HostedDeployment &deployment : project.deployments) {
+            QJsonObject kept {{QStringLiteral("id"), deployment.id},
+                              {QStringLiteral("state"), deployment.state},
+                              {QStringLiteral("manifest"), keptObjects(deployment.manifest)},
+                              {QStringLiteral("total_bytes"), deployment.totalBytes},
+                              {QStringLiteral("created_at"), deployment.createdAt},
+                              {QStringLiteral("expires_at"), deployment.expiresAt},
+                              {QStringLiteral("page"), deployment.page}};
+            if (deployment.activatedAt)
+                kept.insert(QStringLiteral("activated_at"), *deployment.activatedAt);
+            deployments.append(kept);
+            for (auto file = deployment.files.cbegin(); file != deployment.files.cend(); ++file)
+                rows.putBytes({QStringLiteral("file"), project.id, deployment.id, file.key()},
+                              *file);
+        }
+        QJsonObject kept {
+            {QStringLiteral("id"), project.id},
+            {QStringLiteral("owner_user_id"), project.ownerUserId},
+            {QStringLiteral("name"), project.name},
+            {QStringLiteral("label"), project.label},
+            {QStringLiteral("visibility"), project.visibility},
+            {QStringLiteral("state"), project.state},
+            {QStringLiteral("state_before_delete"), project.stateBeforeDelete},
+            {QStringLiteral("origin_workspace_id"), keptText(project.originWorkspaceId)},
+            {QStringLiteral("active_deployment_id"), keptText(project.activeDeploymentId)},
+            {QStringLiteral("previous_deployment_id"), keptText(project.previousDeploymentId)},
+            {QStringLiteral("purge_at"), keptText(project.purgeAt)},
+            {QStringLiteral("created_at"), project.createdAt},
+            {QStringLiteral("deployments"), deployments},
+            {QStringLiteral("visitor_writes"), project.visitorWrites},
+            {QStringLiteral("export_data"), project.exportData}};
+        if (project.dataUsage)
+            kept.insert(QStringLiteral("data_usage"), *project.dataUsage);
+        if (project.inboxCount)
+            kept.insert(QStringLiteral("inbox_count"), *project.inboxCount);
+        rows.append({QStringLiteral("project"), project.id}, kept);
+    }
+}
+
+void HostedProjects::restore(const KeptRows &rows)
+{
+    // Projects first: a file row may have been written before its project's.
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) != QLatin1String("project"))
+            continue;
+        const QJsonObject &value = row.object;
+        const auto text
+            = [&value](const char *key) { return value.value(QLatin1String(key)).toString(); };
+        HostedProject project;
+        project.id = text("id");
+        project.ownerUserId = text("owner_user_id");
+        project.name = text("name");
+        project.label = text("label");
+        project.visibility = text("visibility");
+        project.state = text("state");
+        project.stateBeforeDelete = text("state_before_delete");
+        project.originWorkspaceId
+            = restoredText(value.value(QStringLiteral("origin_workspace_id")));
+        project.activeDeploymentId
+            = restoredText(value.value(QStringLiteral("active_deployment_id")));
+        project.previousDeploymentId
+            = restoredText(value.value(QStringLiteral("previous_deployment_id")));
+        project.purgeAt = restoredText(value.value(QStringLiteral("purge_at")));
+        project.createdAt = text("created_at");
+        project.visitorWrites = value.value(QStringLiteral("visitor_writes")).toBool();
+        project.exportData = value.value(QStringLiteral("export_data"));
+        if (value.value(QStringLiteral("data_usage")).isObject())
+            project.dataUsage = value.value(QStringLiteral("data_usage")).toObject();
+        if (value.contains(QStringLiteral("inbox_count")))
+            project.inboxCount = value.value(QStringLiteral("inbox_count")).toInteger();
+        for (const QJsonValue &item : value.value(QStringLiteral("deployments")).toArray()) {
+            const QJsonObject kept = item.toObject();
+            HostedDeployment deployment;
+            deployment.id = kept.value(QStringLiteral("id")).toString();
+            deployment.state = kept.value(QStringLiteral("state")).toString();
+            deployment.manifest = restoredObjects(kept.value(QStringLiteral("manifest")));
+            deployment.totalBytes = kept.value(QStringLiteral("total_bytes")).toInteger();
+            deployment.createdAt = kept.value(QStringLiteral("created_at")).toDouble();
+            if (kept.contains(QStringLiteral("activated_at")))
+                deployment.activatedAt = kept.value(QStringLiteral("activated_at")).toDouble();
+            deployment.expiresAt = kept.value(QStringLiteral("expires_at")).toDouble();
+            deployment.page = kept.value(QStringLiteral("page")).toBool();
+            project.deployments.append(deployment);
+        }
+        projects.append(project);
+    }
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) != QLatin1String("file"))
+            continue;
+        for (HostedProject &project : projects) {
+            if (project.id != row.segment(1))
+                continue;
+            if (HostedDeployment *deployment = project.deployment(row.segment(2)))
+                deployment->files.insert(row.segment(3), row.bytes);
+        }
+    }
+}
+
 HostedDeployment *HostedProject::deployment(const QString &deploymentId)
 {
     for (HostedDeployment &d : deployments) {

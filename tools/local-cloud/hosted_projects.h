@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_message.h"
+#include "kept_rows.h"
 #include "router.h"
 
 #include <QByteArray>
@@ -59,9 +60,14 @@ struct HostedProject
 };
 
 // The hosted-projects resource ("/api/hosted-projects", per user) and the sites it serves.
-// Per-area state: state.area<HostedProjects>().
+// Per-area state: state.area<HostedProjects>(). Kept in the state file: the projects, their
+// deployments and files; the settings and the tests' hooks start afresh in every run.
 struct HostedProjects
 {
+    static inline const QString keptAs = QStringLiteral("hosted-projects");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct Limits
     {
         qint64 maxProjectsPerOwner = 10;

@@ -176,6 +176,24 @@ HttpResponse LocalCloudServer::faultResponse(const Fault &fault, const HttpReque
 
 HttpResponse LocalCloudServer::handle(HttpRequest &request)
 {
+    HttpResponse response = answer(request);
+    // What the request changed is in the state file before its answer goes out.
+    if (!saveState())
+        return failure(request, 500, QStringLiteral("state_not_saved"),
+                       QStringLiteral("The change could not be saved. Try again."));
+    return response;
+}
+
+bool LocalCloudServer::saveState()
+{
+    const std::optional<QString> error = m_state->saveChanges();
+    if (error)
+        qCWarning(lcLocalCloud) << "cannot write the state file:" << *error;
+    return !error;
+}
+
+HttpResponse LocalCloudServer::answer(HttpRequest &request)
+{
     request.requestId = m_state->nextRequestId();
     m_received.append(request);
 
@@ -263,13 +281,17 @@ bool LocalCloudServer::lookUpUpgrade(const HttpRequest &request, HttpServer::Upg
             return faultResponse(*fault, upgrade);
         if (fault && fault->kind == Fault::Kind::Flood)
             *floodFrames = fault->size;
-        return socketCheck ? socketCheck(upgrade, authenticate(upgrade, Access::UserOrKey))
-                           : std::nullopt;
+        std::optional<HttpResponse> refusal = socketCheck
+            ? socketCheck(upgrade, authenticate(upgrade, Access::UserOrKey))
+            : std::nullopt;
+        saveState();
+        return refusal;
     };
     *accepted
         = [this, socketAccepted, floodFrames](QWebSocket *socket, const HttpRequest &upgrade) {
               if (socketAccepted)
                   socketAccepted(socket, upgrade, authenticate(upgrade, Access::UserOrKey));
+              saveState();
               if (*floodFrames <= 0)
                   return;
               for (qint64 seq = 1; seq <= *floodFrames; ++seq)

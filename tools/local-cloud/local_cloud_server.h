@@ -18,7 +18,8 @@ namespace LocalCloud {
 
 // The local stand-in of the cloud server: a faithful, small REST server with in-memory state.
 // Tests start it in-process (`auto cloud = LocalCloudServer::start();`); the program
-// tallowin-local-cloud runs the same server on a fixed port.
+// tallowin-local-cloud runs the same server, and keeps its state in a state file between runs
+// (state().keepIn): each request's changes are written before its answer goes out.
 class LocalCloudServer : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
 
 private:
     HttpResponse handle(HttpRequest &request);
+    HttpResponse answer(HttpRequest &request);
+    // Writes what changed to the state file; false (logged) when that failed.
+    bool saveState();
     HttpResponse faultResponse(const Fault &fault, const HttpRequest &request) const;
     bool lookUpUpgrade(const HttpRequest &request, HttpServer::UpgradeCheck *check,
                        HttpServer::UpgradeAccepted *accepted);

@@ -76,6 +76,46 @@ QJsonObject MemoryObjects::detail(const QJsonObject &object)
     return shown;
 }
 
+void MemoryObjects::keep(KeptRows &rows) const
+{
+    for (auto workspace = m_objects.cbegin(); workspace != m_objects.cend(); ++workspace) {
+        for (const QJsonObject &object : *workspace)
+            rows.append({QStringLiteral("object"), workspace.key(),
+                         object.value(QStringLiteral("id")).toString()},
+                        object);
+    }
+    for (auto it = m_history.cbegin(); it != m_history.cend(); ++it) {
+        auto &[from, row] = m_historyRows[it.key()];
+        if (row.isEmpty() || !(from == *it)) {
+            row = {{QStringLiteral("revisions"), it->revisions}};
+            if (it->provenance)
+                row.insert(QStringLiteral("provenance"), *it->provenance);
+            if (it->contributingTools)
+                row.insert(QStringLiteral("contributing_tools"), *it->contributingTools);
+            from = *it;
+        }
+        rows.put({QStringLiteral("history"), it.key()}, row);
+    }
+    m_historyRows.removeIf([this](const auto &made) { return !m_history.contains(made.key()); });
+}
+
+void MemoryObjects::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) == QLatin1String("object")) {
+            m_objects[row.segment(1)].append(row.object);
+        } else if (row.segment(0) == QLatin1String("history")) {
+            History &history = m_history[row.segment(1)];
+            history.revisions = row.object.value(QStringLiteral("revisions")).toArray();
+            if (row.object.contains(QStringLiteral("provenance")))
+                history.provenance = row.object.value(QStringLiteral("provenance")).toArray();
+            if (row.object.contains(QStringLiteral("contributing_tools")))
+                history.contributingTools
+                    = row.object.value(QStringLiteral("contributing_tools")).toArray();
+        }
+    }
+}
+
 void MemoryObjects::addRevision(CloudState &state, const QString &objectId, const QString &by)
 {
     QJsonArray &revisions = m_history[objectId].revisions;

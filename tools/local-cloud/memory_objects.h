@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,11 +21,18 @@ class CloudState;
 class MemoryObjects
 {
 public:
+    static inline const QString keptAs = QStringLiteral("memory");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct History
     {
         QJsonArray revisions; // {id, revision_number, created_at, created_by}, oldest first
         std::optional<QJsonArray> provenance; // the detail's "provenance_history"
         std::optional<QJsonArray> contributingTools;
+
+        // Arrays sharing their data compare at once.
+        bool operator==(const History &other) const = default;
     };
 
     // The first revision is written by `createdBy`.
@@ -50,6 +59,9 @@ private:
 
     QHash<QString, QList<QJsonObject>> m_objects;
     QHash<QString, History> m_history;
+    // Each history's row as last made, and what it was made from: a JSON value put into another
+    // is copied whole, so a row is made again only when its history changed.
+    mutable QHash<QString, std::pair<History, QJsonObject>> m_historyRows;
 };
 
 } // namespace LocalCloud

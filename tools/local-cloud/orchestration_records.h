@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +14,10 @@ namespace LocalCloud {
 // state.area<OrchestrationRecords>().
 struct OrchestrationRecords
 {
+    static inline const QString keptAs = QStringLiteral("orchestration");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct Application
     {
         QString workspaceId;

@@ -9,6 +9,29 @@
 
 namespace LocalCloud {
 
+void OrchestrationRecords::keep(KeptRows &rows) const
+{
+    appendRecordLists(rows, QStringLiteral("decision"), decisions);
+    appendRecordLists(rows, QStringLiteral("template"), templates);
+    for (qsizetype i = 0; i < applied.size(); ++i)
+        rows.append({QStringLiteral("applied"), QString::number(i)},
+                    {{QStringLiteral("workspace_id"), applied[i].workspaceId},
+                     {QStringLiteral("template_id"), applied[i].templateId},
+                     {QStringLiteral("body"), applied[i].body}});
+}
+
+void OrchestrationRecords::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) == QLatin1String("applied"))
+            applied.append({row.object.value(QStringLiteral("workspace_id")).toString(),
+                            row.object.value(QStringLiteral("template_id")).toString(),
+                            row.object.value(QStringLiteral("body")).toObject()});
+        else if (!restoreRecord(row, QStringLiteral("decision"), decisions))
+            restoreRecord(row, QStringLiteral("template"), templates);
+    }
+}
+
 namespace {
 
 HttpResponse listDecisions(CloudState &state, const HttpRequest &request, const Caller &,

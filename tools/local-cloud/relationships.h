@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -16,6 +18,17 @@ class CloudState;
 class Relationships
 {
 public:
+    static inline const QString keptAs = QStringLiteral("relationships");
+    void keep(KeptRows &rows) const
+    {
+        appendRecordLists(rows, QStringLiteral("relationship"), m_rows);
+    }
+    void restore(const KeptRows &rows)
+    {
+        for (const KeptRows::Row &row : rows.rows())
+            restoreRecord(row, QStringLiteral("relationship"), m_rows);
+    }
+
     // A new relationship, unchecked, as POST ".../relationships" makes it (also the tests' hook).
     QJsonObject add(CloudState &state, const QString &workspaceId, const QString &sourceObjectId,
                     const QString &targetObjectId, const QString &type,

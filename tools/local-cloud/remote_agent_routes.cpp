@@ -24,11 +24,44 @@ struct RemoteAgent
 {
     QJsonObject record; // the listing's fields
     QString workspaceId;
-    QString token; // the live URL's secret, "" once revoked
+    QString tokenDigest; // of the live URL's secret, "" once revoked
 };
 
+// Secrets are held by their digests.
 struct RoomRemoteAgents
 {
+    static inline const QString keptAs = QStringLiteral("remote-agents");
+    void keep(KeptRows &rows) const
+    {
+        for (const QString &id : order)
+            rows.append({QStringLiteral("agent"), id},
+                        {{QStringLiteral("record"), byId.value(id).record},
+                         {QStringLiteral("workspace_id"), byId.value(id).workspaceId},
+                         {QStringLiteral("token_digest"), byId.value(id).tokenDigest}});
+        for (auto it = agentOfToken.cbegin(); it != agentOfToken.cend(); ++it)
+            rows.put({QStringLiteral("token"), it.key()}, {{QStringLiteral("agent_id"), *it}});
+        for (const QString &digest : retiredTokens)
+            rows.put({QStringLiteral("retired"), digest}, {});
+    }
+    void restore(const KeptRows &rows)
+    {
+        for (const KeptRows::Row &row : rows.rows()) {
+            if (row.segment(0) == QLatin1String("agent")) {
+                RemoteAgent agent {row.object.value(QStringLiteral("record")).toObject(),
+                                   row.object.value(QStringLiteral("workspace_id")).toString(),
+                                   row.object.value(QStringLiteral("token_digest")).toString()};
+                const QString id = agent.record.value(QStringLiteral("id")).toString();
+                byId.insert(id, agent);
+                order.append(id);
+            } else if (row.segment(0) == QLatin1String("token")) {
+                agentOfToken.insert(row.segment(1),
+                                    row.object.value(QStringLiteral("agent_id")).toString());
+            } else if (row.segment(0) == QLatin1String("retired")) {
+                retiredTokens.insert(row.segment(1));
+            }
+        }
+    }
+
     QHash<QString, RemoteAgent> byId;
     QStringList order;
     QHash<QString, QString> agentOfToken;
@@ -84,7 +117,7 @@ public:
         int live = 0;
         for (const RemoteAgent &agent : std::as_const(agents_().byId))
             live += agent.record.value(QLatin1String("room_id")).toString() == room
-                && !agent.token.isEmpty();
+                && !agent.tokenDigest.isEmpty();
         if (live >= remoteAgentLimit)
             return failure(request, 409, QStringLiteral("remote_agent_limit"),
                            QStringLiteral("This room already has %1 remote agents. Revoke one "
@@ -102,8 +135,9 @@ public:
                         {QStringLiteral("created_at"), m_state.timestamp()},
                         {QStringLiteral("accepted_count"), 0},
                         {QStringLiteral("rejected_count"), 0}};
-        agent.token = newAgentToken();
-        agents_().agentOfToken.insert(agent.token, id);
+        const QString token = newAgentToken();
+        agent.tokenDigest = secretDigest(token);
+        agents_().agentOfToken.insert(agent.tokenDigest, id);
         agents_().byId.insert(id, agent);
         agents_().order.append(id);
         m_state.area<Roster>().workspaces[workspace.id].agents.append(
@@ -113,7 +147,7 @@ public:
              {QStringLiteral("kind"), QStringLiteral("remote")},
              {QStringLiteral("created_at"), m_state.timestamp()},
              {QStringLiteral("remote"), rosterRemote(agent)}});
-        return ok(request, created(agent), {}, 201);
+        return ok(request, created(agent, token), {}, 201);
     }
 
     HttpResponse rotate(const HttpRequest &request, const Caller &caller, Workspace &workspace)
@@ -121,12 +155,13 @@ public:
         RemoteAgent *agent = nullptr;
         if (auto refusal = reachAgent(request, caller, workspace, &agent))
             return *refusal;
-        agents_().retiredTokens.insert(agent->token);
-        agent->token = newAgentToken();
-        agents_().agentOfToken.insert(agent->token,
+        agents_().retiredTokens.insert(agent->tokenDigest);
+        const QString token = newAgentToken();
+        agent->tokenDigest = secretDigest(token);
+        agents_().agentOfToken.insert(agent->tokenDigest,
                                       agent->record.value(QLatin1String("id")).toString());
         agent->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
-        return ok(request, created(*agent));
+        return ok(request, created(*agent, token));
     }
 
     HttpResponse revoke(const HttpRequest &request, const Caller &caller, Workspace &workspace)
@@ -134,8 +169,8 @@ public:
         RemoteAgent *agent = nullptr;
         if (auto refusal = reachAgent(request, caller, workspace, &agent))
             return *refusal;
-        agents_().retiredTokens.insert(agent->token);
-        agent->token.clear();
+        agents_().retiredTokens.insert(agent->tokenDigest);
+        agent->tokenDigest.clear();
         agent->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
         agent->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
         agent->record.insert(QStringLiteral("revoked_at"), m_state.timestamp());
@@ -147,12 +182,12 @@ public:
     // answered with the room's id; a retired URL is refused.
     HttpResponse checkIn(const HttpRequest &request)
     {
-        const QString token = request.param(QStringLiteral("token"));
+        const QString token = secretDigest(request.param(QStringLiteral("token")));
         auto found = agents_().byId.find(agents_().agentOfToken.value(token));
         if (found == agents_().byId.end())
             return notFound(request, QStringLiteral("No such remote agent."));
         RemoteAgent &agent = found.value();
-        if (agents_().retiredTokens.contains(token) || agent.token != token)
+        if (agents_().retiredTokens.contains(token) || agent.tokenDigest != token)
             return failure(request, 410, QStringLiteral("remote_agent_revoked"),
                            QStringLiteral("This remote agent URL no longer works."));
         agent.record.insert(QStringLiteral("last_checked_in_at"), m_state.timestamp());
@@ -185,10 +220,10 @@ private:
     }
 
     // The reply that carries the URL, the only one that ever does.
-    QJsonObject created(const RemoteAgent &agent)
+    QJsonObject created(const RemoteAgent &agent, const QString &token)
     {
         QUrl url = m_state.baseUrl;
-        url.setPath(QStringLiteral("/api/inbox/") + agent.token);
+        url.setPath(QStringLiteral("/api/inbox/") + token);
         QJsonObject reply {{QStringLiteral("remote_agent"), agent.record},
                            {QStringLiteral("url"), url.toString()}};
         if (!agents_().omitGuide) {
@@ -235,7 +270,7 @@ private:
             || found->record.value(QLatin1String("room_id")).toString()
                 != request.param(QStringLiteral("room")))
             return notFound(request, QStringLiteral("No such remote agent."));
-        if (found->token.isEmpty())
+        if (found->tokenDigest.isEmpty())
             return failure(request, 409, QStringLiteral("remote_agent_revoked"),
                            QStringLiteral("This remote agent was revoked."));
         *agent = &found.value();

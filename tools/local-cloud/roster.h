@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -13,6 +15,10 @@ namespace LocalCloud {
 // as state.area<Roster>().
 struct Roster
 {
+    static inline const QString keptAs = QStringLiteral("roster");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     struct Host
     {
         QString id;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QString>
 
@@ -12,6 +14,20 @@ namespace LocalCloud {
 class Subscriptions
 {
 public:
+    static inline const QString keptAs = QStringLiteral("subscriptions");
+    void keep(KeptRows &rows) const
+    {
+        for (auto it = m_cursors.cbegin(); it != m_cursors.cend(); ++it)
+            rows.put({QStringLiteral("cursor"), it.key().first, it.key().second},
+                     {{QStringLiteral("cursor"), *it}});
+    }
+    void restore(const KeptRows &rows)
+    {
+        for (const KeptRows::Row &row : rows.rows())
+            m_cursors.insert({row.segment(1), row.segment(2)},
+                             row.object.value(QStringLiteral("cursor")).toInteger());
+    }
+
     // A new subscriber starts at the log's head (no replay after a fresh install); tests may
     // switch it to start at 0.
     bool startAtHead = true;

@@ -119,6 +119,23 @@ std::optional<QString> roomOfCard(CloudState &state, const QString &workspaceId,
 
 } // namespace
 
+void TaskBoard::keep(KeptRows &rows) const
+{
+    appendRecordLists(rows, QStringLiteral("task"), m_tasks);
+    for (const QString &cardId : m_staleAnnounced)
+        rows.put({QStringLiteral("stale-announced"), cardId}, {});
+}
+
+void TaskBoard::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) == QLatin1String("stale-announced"))
+            m_staleAnnounced.insert(row.segment(1));
+        else
+            restoreRecord(row, QStringLiteral("task"), m_tasks);
+    }
+}
+
 QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, const NewCard &card)
 {
     const QString now = state.timestamp();

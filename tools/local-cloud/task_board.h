@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -20,6 +22,10 @@ class CloudState;
 class TaskBoard
 {
 public:
+    static inline const QString keptAs = QStringLiteral("tasks");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     static constexpr qint64 defaultLeaseSeconds = 300;
 
     struct Refusal

@@ -22,12 +22,43 @@ constexpr int webhookNameLimit = 80;
 struct Webhook
 {
     QJsonObject record; // the listing's fields
-    QString token; // the live URL's secret, "" once revoked
+    QString tokenDigest; // of the live URL's secret, "" once revoked
 };
 
-// Every webhook by id, and which webhook each URL secret (live or retired) belonged to.
+// Every webhook by id, and which webhook each URL secret (live or retired) belonged to; secrets
+// are held by their digests.
 struct RoomWebhooks
 {
+    static inline const QString keptAs = QStringLiteral("webhooks");
+    void keep(KeptRows &rows) const
+    {
+        for (const QString &id : order)
+            rows.append({QStringLiteral("webhook"), id},
+                        {{QStringLiteral("record"), byId.value(id).record},
+                         {QStringLiteral("token_digest"), byId.value(id).tokenDigest}});
+        for (auto it = webhookOfToken.cbegin(); it != webhookOfToken.cend(); ++it)
+            rows.put({QStringLiteral("token"), it.key()}, {{QStringLiteral("webhook_id"), *it}});
+        for (const QString &digest : retiredTokens)
+            rows.put({QStringLiteral("retired"), digest}, {});
+    }
+    void restore(const KeptRows &rows)
+    {
+        for (const KeptRows::Row &row : rows.rows()) {
+            if (row.segment(0) == QLatin1String("webhook")) {
+                Webhook hook {row.object.value(QStringLiteral("record")).toObject(),
+                              row.object.value(QStringLiteral("token_digest")).toString()};
+                const QString id = hook.record.value(QStringLiteral("id")).toString();
+                byId.insert(id, hook);
+                order.append(id);
+            } else if (row.segment(0) == QLatin1String("token")) {
+                webhookOfToken.insert(row.segment(1),
+                                      row.object.value(QStringLiteral("webhook_id")).toString());
+            } else if (row.segment(0) == QLatin1String("retired")) {
+                retiredTokens.insert(row.segment(1));
+            }
+        }
+    }
+
     QHash<QString, Webhook> byId;
     QStringList order;
     QHash<QString, QString> webhookOfToken;
@@ -88,7 +119,7 @@ public:
         int live = 0;
         for (const Webhook &hook : std::as_const(hooks_().byId))
             live += hook.record.value(QLatin1String("room_id")).toString() == room
-                && !hook.token.isEmpty();
+                && !hook.tokenDigest.isEmpty();
         if (live >= webhookLimit)
             return failure(request, 409, QStringLiteral("webhook_limit"),
                            QStringLiteral("This room already has %1 incoming webhooks. Revoke one "
@@ -103,11 +134,12 @@ public:
                        {QStringLiteral("created_at"), m_state.timestamp()},
                        {QStringLiteral("accepted_count"), 0},
                        {QStringLiteral("rejected_count"), 0}};
-        hook.token = newWebhookToken();
-        hooks_().webhookOfToken.insert(hook.token, id);
+        const QString token = newWebhookToken();
+        hook.tokenDigest = secretDigest(token);
+        hooks_().webhookOfToken.insert(hook.tokenDigest, id);
         hooks_().byId.insert(id, hook);
         hooks_().order.append(id);
-        return ok(request, created(hook), {}, 201);
+        return ok(request, created(hook, token), {}, 201);
     }
 
     HttpResponse rotate(const HttpRequest &request, const Caller &caller, Workspace &workspace)
@@ -115,12 +147,13 @@ public:
         Webhook *hook = nullptr;
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
-        hooks_().retiredTokens.insert(hook->token);
-        hook->token = newWebhookToken();
-        hooks_().webhookOfToken.insert(hook->token,
+        hooks_().retiredTokens.insert(hook->tokenDigest);
+        const QString token = newWebhookToken();
+        hook->tokenDigest = secretDigest(token);
+        hooks_().webhookOfToken.insert(hook->tokenDigest,
                                        hook->record.value(QLatin1String("id")).toString());
         hook->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
-        return ok(request, created(*hook));
+        return ok(request, created(*hook, token));
     }
 
     HttpResponse revoke(const HttpRequest &request, const Caller &caller, Workspace &workspace)
@@ -128,8 +161,8 @@ public:
         Webhook *hook = nullptr;
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
-        hooks_().retiredTokens.insert(hook->token);
-        hook->token.clear();
+        hooks_().retiredTokens.insert(hook->tokenDigest);
+        hook->tokenDigest.clear();
         hook->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
         hook->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
         hook->record.insert(QStringLiteral("revoked_at"), m_state.timestamp());
@@ -139,13 +172,13 @@ public:
     // The URL: no credential but the secret in it.
     HttpResponse ingest(const HttpRequest &request)
     {
-        const QString token = request.param(QStringLiteral("token"));
+        const QString token = secretDigest(request.param(QStringLiteral("token")));
         const QString id = hooks_().webhookOfToken.value(token);
         auto found = hooks_().byId.find(id);
         if (found == hooks_().byId.end())
             return notFound(request, QStringLiteral("No such webhook."));
         Webhook &hook = found.value();
-        if (hooks_().retiredTokens.contains(token) || hook.token != token) {
+        if (hooks_().retiredTokens.contains(token) || hook.tokenDigest != token) {
             count(hook, "rejected_count");
             return failure(request, 410, QStringLiteral("webhook_revoked"),
                            QStringLiteral("This webhook URL no longer accepts cards."));
@@ -178,10 +211,10 @@ private:
     RoomWebhooks &hooks_() { return m_state.area<RoomWebhooks>(); }
 
     // The reply that carries the URL, the only one that ever does.
-    QJsonObject created(const Webhook &hook) const
+    QJsonObject created(const Webhook &hook, const QString &token) const
     {
         return {{QStringLiteral("webhook"), hook.record},
-                {QStringLiteral("url"), urlOf(m_state, hook.token)}};
+                {QStringLiteral("url"), urlOf(m_state, token)}};
     }
 
     void count(Webhook &hook, const char *key)
@@ -237,7 +270,7 @@ private:
             || found->record.value(QLatin1String("room_id")).toString()
                 != request.param(QStringLiteral("room")))
             return notFound(request, QStringLiteral("No such webhook."));
-        if (found->token.isEmpty())
+        if (found->tokenDigest.isEmpty())
             return failure(request, 409, QStringLiteral("webhook_revoked"),
                            QStringLiteral("This webhook was revoked."));
         *hook = &found.value();

@@ -1,0 +1,330 @@
+// The stand-in's state file and what a save writes to it: rows in their lists' order, only
+// what changed, and files it cannot read refused and left as they were.
+#include "state_file.h"
+#include "state_keeping.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace state_file_test {
+
+using LocalCloud::KeptChanges;
+using LocalCloud::KeptRows;
+using LocalCloud::StateFile;
+using LocalCloud::WrittenRows;
+
+namespace {
+
+QString statePath()
+{
+    return QDir(TestSupport::testHome()).filePath(QStringLiteral("cloud/state.sqlite"));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Rows as a test writes them: "list/name" appended, "bag/name" put, "bytes/name" as bytes.
+KeptRows rowsOf(const QList<std::pair<QString, QString>> &rows)
+{
+    KeptRows kept;
+    for (const auto &[key, value] : rows) {
+        const QStringList segments = key.split(u'/');
+        if (segments.first() == QLatin1String("bag"))
+            kept.put(segments, {{QStringLiteral("v"), value}});
+        else if (segments.first() == QLatin1String("bytes"))
+            kept.putBytes(segments, value.toUtf8());
+        else
+            kept.append(segments, {{QStringLiteral("v"), value}});
+    }
+    return kept;
+}
+
+// A change as "write key" or "remove key".
+QStringList described(const KeptChanges &changes)
+{
+    QStringList lines;
+    for (const KeptChanges::Change &change : changes.changes())
+        lines.append((change.removed ? QStringLiteral("remove ") : QStringLiteral("write "))
+                     + change.row.key.join(u'/'));
+    return lines;
+}
+
+// The rows a save wrote, read back as the file gives them to its area.
+KeptRows writtenAndReadBack(const KeptRows &before, const KeptRows &now)
+{
+    StateFile::Opened opened = StateFile::open(statePath());
+    EXPECT_TRUE(opened.file) << opened.refusal.toStdString();
+    WrittenRows written;
+    KeptChanges first = written.compare(before);
+    EXPECT_FALSE(opened.file->write({{QStringLiteral("area"), first}}));
+    written.settle(true);
+    KeptChanges second = written.compare(now);
+    EXPECT_FALSE(opened.file->write({{QStringLiteral("area"), second}}));
+    written.settle(true);
+    opened.file.reset();
+    StateFile::Opened reopened = StateFile::open(statePath());
+    EXPECT_TRUE(reopened.file) << reopened.refusal.toStdString();
+    return reopened.file ? reopened.file->takeRows(QStringLiteral("area")) : KeptRows();
+}
+
+struct SaveCase
+{
+    const char *name;
+    QList<std::pair<QString, QString>> before;
+    QList<std::pair<QString, QString>> now;
+    QStringList written; // by the second save
+    QStringList readBack; // the keys in the order the file gives them
+};
+
+class StateFileSave : public testing::TestWithParam<SaveCase>
+{
+};
+
+TEST_P(StateFileSave, writesOnlyWhatChangedAndGivesTheListsBackInTheirOrder)
+{
+    const SaveCase &c = GetParam();
+    WrittenRows written;
+    written.compare(rowsOf(c.before));
+    written.settle(true);
+    EXPECT_EQ(described(written.compare(rowsOf(c.now))), c.written);
+
+    const KeptRows back = writtenAndReadBack(rowsOf(c.before), rowsOf(c.now));
+    QStringList keys;
+    for (const KeptRows::Row &row : back.rows()) {
+        keys.append(row.key.join(u'/'));
+        const QString expected = [&] {
+            for (const auto &[key, value] : c.now) {
+                if (row.key.join(u'/') == key)
+                    return value;
+            }
+            return QString();
+        }();
+        if (row.isBytes)
+            EXPECT_EQ(row.bytes, expected.toUtf8()) << keys.last().toStdString();
+        else if (!row.key.last().contains(u'~'))
+            EXPECT_EQ(row.object.value("v").toString(), expected) << keys.last().toStdString();
+    }
+    EXPECT_EQ(keys, c.readBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StateFileSave,
+    testing::Values(SaveCase {"nothing_changed",
+                              {{"list/a", "1"}, {"list/b", "2"}},
+                              {{"list/a", "1"}, {"list/b", "2"}},
+                              {},
+                              {"list/a", "list/b"}},
+                    SaveCase {"a_new_row_goes_last",
+                              {{"list/a", "1"}},
+                              {{"list/a", "1"}, {"list/b", "2"}},
+                              {"write list/b"},
+                              {"list/a", "list/b"}},
+                    SaveCase {"a_changed_row_keeps_its_place",
+                              {{"list/a", "1"}, {"list/b", "2"}},
+                              {{"list/a", "one"}, {"list/b", "2"}},
+                              {"write list/a"},
+                              {"list/a", "list/b"}},
+                    SaveCase {"a_removed_row_goes_and_no_other_is_written",
+                              {{"list/a", "1"}, {"list/b", "2"}, {"list/c", "3"}},
+                              {{"list/a", "1"}, {"list/c", "3"}},
+                              {"remove list/b"},
+                              {"list/a", "list/c"}},
+                    SaveCase {"a_row_put_in_front_of_its_list_comes_back_first",
+                              {{"list/a", "1"}, {"list/b", "2"}},
+                              {{"list/c", "3"}, {"list/a", "1"}, {"list/b", "2"}},
+                              {"write list/c", "write list/a", "write list/b"},
+                              {"list/c", "list/a", "list/b"}},
+                    SaveCase {"a_row_moved_last_is_the_only_one_written",
+                              {{"list/a", "1"}, {"list/b", "2"}, {"list/c", "3"}},
+                              {{"list/b", "2"}, {"list/c", "3"}, {"list/a", "1"}},
+                              {"write list/a"},
+                              {"list/b", "list/c", "list/a"}},
+                    SaveCase {"lists_listed_in_another_order_keep_their_rows",
+                              {{"list/x/a", "1"}, {"list/y/b", "2"}},
+                              {{"list/y/b", "2"}, {"list/x/a", "1"}},
+                              {},
+                              {"list/x/a", "list/y/b"}},
+                    SaveCase {"rows_put_in_another_order_are_not_written",
+                              {{"bag/a", "1"}, {"bag/b", "2"}},
+                              {{"bag/b", "2"}, {"bag/a", "1"}},
+                              {},
+                              {"bag/a", "bag/b"}},
+                    SaveCase {"bytes_that_changed_are_written",
+                              {{"bytes/a", "old"}, {"bytes/b", "same"}},
+                              {{"bytes/a", "new"}, {"bytes/b", "same"}},
+                              {"write bytes/a"},
+                              {"bytes/a", "bytes/b"}},
+                    SaveCase {"two_rows_under_one_key_are_both_kept",
+                              {},
+                              {{"list/a", "1"}, {"list/a", "2"}},
+                              {"write list/a", "write list/a~2"},
+                              {"list/a", "list/a~2"}}),
+    [](const testing::TestParamInfo<SaveCase> &info) { return std::string(info.param.name); });
+
+TEST(StateFile, aWriteThatFailsLeavesTheFileAsItWasAndIsTriedAgain)
+{
+    StateFile::Opened opened = StateFile::open(statePath());
+    ASSERT_TRUE(opened.file);
+    WrittenRows written;
+    KeptChanges first = written.compare(rowsOf({{"list/a", "1"}}));
+    ASSERT_FALSE(opened.file->write({{QStringLiteral("area"), first}}));
+    written.settle(true);
+
+    // A second process writing the same file holds its write lock: this write cannot happen.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+    other.setDatabaseName(statePath());
+    ASSERT_TRUE(other.open());
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    KeptChanges second = written.compare(rowsOf({{"list/a", "1"}, {"list/b", "2"}}));
+    EXPECT_TRUE(opened.file->write({{QStringLiteral("area"), second}}));
+    written.settle(false);
+    ASSERT_TRUE(hold.exec("ROLLBACK"));
+    hold.finish();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other");
+
+    EXPECT_EQ(described(written.compare(rowsOf({{"list/a", "1"}, {"list/b", "2"}}))),
+              QStringList({"write list/b"}))
+        << "what was not written is written at the next save";
+}
+
+TEST(StateFile, startingAfreshDiscardsWhatTheFileHeld)
+{
+    StateFile::Opened opened = StateFile::open(statePath());
+    ASSERT_TRUE(opened.file);
+    EXPECT_TRUE(opened.file->isNew());
+    WrittenRows written;
+    ASSERT_FALSE(opened.file->write({{"area", written.compare(rowsOf({{"list/a", "1"}}))}}));
+    opened.file.reset();
+
+    StateFile::Opened reopened = StateFile::open(statePath());
+    ASSERT_TRUE(reopened.file);
+    EXPECT_FALSE(reopened.file->isNew());
+    reopened.file.reset();
+    StateFile::Opened afresh = StateFile::open(statePath(), true);
+    ASSERT_TRUE(afresh.file);
+    EXPECT_TRUE(afresh.file->isNew());
+    EXPECT_TRUE(afresh.file->takeRows("area").isEmpty());
+}
+
+TEST(StateFile, isHeldByOneStandInAtATimeAndOnlyItsOwnerMayReadIt)
+{
+    StateFile::Opened first = StateFile::open(statePath());
+    ASSERT_TRUE(first.file);
+    const StateFile::Opened second = StateFile::open(statePath());
+    EXPECT_FALSE(second.file);
+    EXPECT_TRUE(second.inUse);
+    EXPECT_TRUE(second.refusal.contains(QStringLiteral("in use")));
+    EXPECT_TRUE(second.refusal.contains(QString::number(getpid())));
+    EXPECT_EQ(QFile::permissions(statePath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(QFile::permissions(QFileInfo(statePath()).absolutePath())
+                  & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              0);
+    first.file.reset();
+    EXPECT_TRUE(StateFile::open(statePath()).file) << "free once its stand-in has gone";
+}
+
+// A database made as a test wants it: `statements` run on a new file.
+void makeDatabase(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "made");
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        for (const QString &statement : statements) {
+            QSqlQuery query(database);
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase("made");
+}
+
+struct RefusalCase
+{
+    const char *name;
+    std::function<void(const QString &path)> make;
+    const char *because;
+};
+
+class StateFileRefusal : public testing::TestWithParam<RefusalCase>
+{
+};
+
+TEST_P(StateFileRefusal, saysWhyAndLeavesTheFileAsItWas)
+{
+    QDir().mkpath(QFileInfo(statePath()).absolutePath());
+    GetParam().make(statePath());
+    const QByteArray before = fileBytes(statePath());
+    ASSERT_FALSE(before.isEmpty());
+
+    const StateFile::Opened opened = StateFile::open(statePath());
+    EXPECT_FALSE(opened.file);
+    EXPECT_FALSE(opened.inUse);
+    EXPECT_TRUE(opened.refusal.contains(QLatin1String(GetParam().because)))
+        << opened.refusal.toStdString();
+    EXPECT_EQ(fileBytes(statePath()), before);
+    EXPECT_FALSE(QFile::exists(statePath() + "-wal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StateFileRefusal,
+    testing::Values(
+        RefusalCase {"newer_format",
+                     [](const QString &path) {
+                         makeDatabase(path,
+                                      {"PRAGMA application_id=1414289219", "PRAGMA user_version=7",
+                                       "CREATE TABLE kept (area TEXT, later TEXT)"});
+                     },
+                     "newer tallowin-local-cloud (state format 7; this one reads format 1)"},
+        RefusalCase {"another_programs_database",
+                     [](const QString &path) {
+                         makeDatabase(path,
+                                      {"CREATE TABLE notes (text TEXT)",
+                                       "INSERT INTO notes VALUES ('mine')"});
+                     },
+                     "an SQLite database of another program"},
+        RefusalCase {"not_a_database",
+                     [](const QString &path) {
+                         QFile file(path);
+                         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                         file.write("workspace: mine\nagents: Ana, Bo\n");
+                     },
+                     "not an SQLite database"},
+        RefusalCase {"a_row_that_cannot_be_read",
+                     [](const QString &path) {
+                         makeDatabase(
+                             path,
+                             {"PRAGMA application_id=1414289219", "PRAGMA user_version=1",
+                              "CREATE TABLE kept (area TEXT NOT NULL, key TEXT NOT NULL, "
+                              "position INTEGER NOT NULL, form INTEGER NOT NULL, value BLOB NOT "
+                              "NULL, PRIMARY KEY (area, key)) WITHOUT ROWID",
+                              "INSERT INTO kept VALUES ('core', 'workspace/ws_1', 1, 0, "
+                              "'{\"id\": \"ws_1\", \"name\": ')"});
+                     },
+                     "damaged: the row workspace/ws_1 of core cannot be read"},
+        RefusalCase {"a_table_of_another_shape",
+                     [](const QString &path) {
+                         makeDatabase(path,
+                                      {"PRAGMA application_id=1414289219", "PRAGMA user_version=1",
+                                       "CREATE TABLE kept (area TEXT, value BLOB)"});
+                     },
+                     "damaged"}),
+    [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+} // namespace state_file_test

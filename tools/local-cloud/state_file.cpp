@@ -1,0 +1,317 @@
+#include "state_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sys/stat.h>
+
+namespace LocalCloud {
+
+namespace {
+
+// "TLWC" in the database header: a file of this program, whatever its version.
+constexpr qint64 stateApplicationId = 0x544C5743;
+// The row forms of the "form" column.
+constexpr int jsonForm = 0;
+constexpr int bytesForm = 1;
+
+QString sqlError(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+// The one row of a pragma or count, or the error.
+std::optional<QVariant> single(QSqlDatabase &database, const QString &statement, QString *error)
+{
+    QSqlQuery query(database);
+    if (!query.exec(statement) || !query.next()) {
+        *error = sqlError(query.lastError());
+        return std::nullopt;
+    }
+    return query.value(0);
+}
+
+bool run(QSqlDatabase &database, const QString &statement, QString *error)
+{
+    QSqlQuery query(database);
+    if (query.exec(statement))
+        return true;
+    *error = sqlError(query.lastError());
+    return false;
+}
+
+// Whether the file's first bytes say it is an SQLite database (an empty file is a new one).
+bool looksLikeDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // opening it will say why
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+} // namespace
+
+StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock)
+    : m_path(std::move(path))
+    , m_lock(std::move(lock))
+    , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
+{ }
+
+StateFile::~StateFile()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+StateFile::Opened StateFile::open(const QString &path, bool afresh)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return {nullptr,
+                QStringLiteral("Qt's SQLite driver is not installed "
+                               "(the Debian package libqt6sql6-sqlite).")};
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(absolute).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            return {nullptr, QStringLiteral("its folder %1 cannot be made.").arg(folder)};
+        // Tokens' digests and everything a person put into the workspace.
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    auto lock = std::make_unique<QLockFile>(absolute + QStringLiteral(".lock"));
+    // Only a lock whose process has gone is taken over, however old it is.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock->error() == QLockFile::LockFailedError
+            && lock->getLockInfo(&pid, &host, &application))
+            return {nullptr,
+                    QStringLiteral("it is in use by another %1 (process %2); end that one first.")
+                        .arg(application.isEmpty() ? QStringLiteral("program") : application)
+                        .arg(pid),
+                    true};
+        return {nullptr, QStringLiteral("its lock file %1.lock cannot be made.").arg(absolute)};
+    }
+    if (afresh) {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            const QString part = absolute + QLatin1String(suffix);
+            if (QFileInfo::exists(part) && !QFile::remove(part))
+                return {nullptr, QStringLiteral("%1 cannot be removed.").arg(part)};
+        }
+    }
+    if (!looksLikeDatabase(absolute))
+        return {nullptr,
+                QStringLiteral("it is not a state file of tallowin-local-cloud (not an "
+                               "SQLite database).")};
+    std::unique_ptr<StateFile> file(new StateFile(absolute, std::move(lock)));
+    if (std::optional<QString> refusal = file->openDatabase())
+        return {nullptr, *refusal};
+    if (std::optional<QString> refusal = file->readRows())
+        return {nullptr, *refusal};
+    // Only a file found readable is changed.
+    if (std::optional<QString> refusal = file->prepareWrites())
+        return {nullptr, *refusal};
+    return {std::move(file), QString()};
+}
+
+std::optional<QString> StateFile::openDatabase()
+{
+    const bool existed = QFileInfo::exists(m_path);
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    database.setDatabaseName(m_path);
+    // The lock file keeps other stand-ins out; a write that finds the database locked by
+    // anything else fails at once rather than holding the request.
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    if (!database.open())
+        return QStringLiteral("it cannot be opened: %1.").arg(sqlError(database.lastError()));
+    if (!existed)
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    struct stat opened
+    {
+    };
+    if (::stat(QFile::encodeName(m_path).constData(), &opened) == 0) {
+        m_device = quint64(opened.st_dev);
+        m_inode = quint64(opened.st_ino);
+    }
+    QString error;
+    const std::optional<QVariant> tables
+        = single(database, QStringLiteral("SELECT count(*) FROM sqlite_master"), &error);
+    if (!tables)
+        return QStringLiteral("it is not a readable state file: %1.").arg(error);
+    const qint64 applicationId = single(database, QStringLiteral("PRAGMA application_id"), &error)
+                                     .value_or(0)
+                                     .toLongLong();
+    const qint64 version
+        = single(database, QStringLiteral("PRAGMA user_version"), &error).value_or(0).toLongLong();
+    const bool empty = tables->toLongLong() == 0 && applicationId == 0 && version == 0;
+    if (!empty) {
+        if (applicationId != stateApplicationId)
+            return QStringLiteral("it is an SQLite database of another program, not a state "
+                                  "file of tallowin-local-cloud.");
+        if (version > formatVersion)
+            return QStringLiteral("it was written by a newer tallowin-local-cloud (state format "
+                                  "%1; this one reads format %2).")
+                .arg(version)
+                .arg(formatVersion);
+        if (version < 1)
+            return QStringLiteral("it holds no state of tallowin-local-cloud (state format %1).")
+                .arg(version);
+        const std::optional<QVariant> check
+            = single(database, QStringLiteral("PRAGMA quick_check"), &error);
+        if (!check)
+            return QStringLiteral("it is damaged: %1.").arg(error);
+        if (check->toString() != QLatin1String("ok"))
+            return QStringLiteral("it is damaged: %1.").arg(check->toString());
+    }
+    if (empty) {
+        const bool made = database.transaction()
+            && run(database,
+                   QStringLiteral("CREATE TABLE kept (area TEXT NOT NULL, key TEXT NOT NULL, "
+                                  "position INTEGER NOT NULL, form INTEGER NOT NULL, "
+                                  "value BLOB NOT NULL, PRIMARY KEY (area, key)) WITHOUT ROWID"),
+                   &error)
+            && run(database, QStringLiteral("PRAGMA application_id=%1").arg(stateApplicationId),
+                   &error)
+            && run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error)
+            && database.commit();
+        if (!made) {
+            if (error.isEmpty())
+                error = sqlError(database.lastError());
+            database.rollback();
+            return QStringLiteral("it cannot be written: %1.").arg(error);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StateFile::prepareWrites()
+{
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    QString error;
+    // The log makes each transaction all or nothing for a killed process; syncing it at every
+    // checkpoint rather than at every commit costs at most the last writes on a power loss.
+    if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
+        || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error))
+        return QStringLiteral("it cannot be written: %1.").arg(error);
+    return std::nullopt;
+}
+
+std::optional<QString> StateFile::readRows()
+{
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+            "SELECT area, key, position, form, value FROM kept ORDER BY area, position")))
+        return QStringLiteral("it is damaged: %1.").arg(sqlError(query.lastError()));
+    bool any = false;
+    while (query.next()) {
+        any = true;
+        const QString area = query.value(0).toString();
+        KeptRows::Row row;
+        row.key = decodedKey(query.value(1).toString());
+        row.position = query.value(2).toLongLong();
+        const int form = query.value(3).toInt();
+        const QByteArray value = query.value(4).toByteArray();
+        if (form == bytesForm) {
+            row.isBytes = true;
+            row.bytes = value;
+        } else if (form == jsonForm) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(value, &error);
+            if (error.error != QJsonParseError::NoError || !document.isObject())
+                return QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
+                    .arg(query.value(1).toString(), area);
+            row.object = document.object();
+        } else {
+            return QStringLiteral("it holds rows of an unknown form (%1).").arg(form);
+        }
+        qint64 &next = m_nextPosition[area];
+        next = std::max(next, row.position + 1);
+        m_read[area].addRead(std::move(row));
+    }
+    m_new = !any;
+    return std::nullopt;
+}
+
+bool StateFile::isGone() const
+{
+    struct stat now
+    {
+    };
+    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0)
+        return true;
+    return quint64(now.st_dev) != m_device || quint64(now.st_ino) != m_inode;
+}
+
+KeptRows StateFile::takeRows(const QString &area)
+{
+    return m_read.take(area);
+}
+
+std::optional<QString> StateFile::write(const QList<std::pair<QString, KeptChanges>> &changes)
+{
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    if (!database.transaction())
+        return sqlError(database.lastError());
+    const QString insert = QStringLiteral(
+        "INSERT INTO kept (area, key, position, form, value) VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT (area, key) DO UPDATE SET form = excluded.form, value = excluded.value");
+    QSqlQuery placed(database);
+    QSqlQuery kept(database);
+    QSqlQuery forgotten(database);
+    if (!placed.prepare(insert + QStringLiteral(", position = excluded.position"))
+        || !kept.prepare(insert)
+        || !forgotten.prepare(QStringLiteral("DELETE FROM kept WHERE area = ? AND key = ?"))) {
+        const QString error
+            = sqlError(placed.lastError().isValid() ? placed.lastError() : forgotten.lastError());
+        database.rollback();
+        return error;
+    }
+    for (const auto &[area, areaChanges] : changes) {
+        qint64 &next = m_nextPosition[area];
+        for (const KeptChanges::Change &change : areaChanges.changes()) {
+            const QString key = encodedKey(change.row.key);
+            QSqlQuery &query = change.removed ? forgotten : change.position ? placed : kept;
+            query.addBindValue(area);
+            query.addBindValue(key);
+            if (!change.removed) {
+                const qint64 position = change.position.value_or(next);
+                next = std::max(next, position + 1);
+                query.addBindValue(position);
+                query.addBindValue(change.row.isBytes ? bytesForm : jsonForm);
+                QByteArray value = change.row.isBytes
+                    ? change.row.bytes
+                    : QJsonDocument(change.row.object).toJson(QJsonDocument::Compact);
+                // A null array would be bound as NULL.
+                if (value.isNull())
+                    value = QByteArray("");
+                query.addBindValue(value);
+            }
+            if (!query.exec()) {
+                const QString error = sqlError(query.lastError());
+                database.rollback();
+                return error;
+            }
+        }
+    }
+    if (!database.commit()) {
+        const QString error = sqlError(database.lastError());
+        database.rollback();
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace LocalCloud

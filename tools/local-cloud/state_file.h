@@ -1,0 +1,74 @@
+#pragma once
+
+#include "kept_rows.h"
+
+#include <QHash>
+#include <QList>
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace LocalCloud {
+
+// The one file the stand-in keeps its state in between runs: an SQLite database (through Qt
+// SQL) of every area's rows, written one transaction per save, so that a process killed in the
+// middle of a write loses that write and nothing else. A stand-in holds its file alone (a lock
+// file beside it) for as long as it runs.
+class StateFile
+{
+public:
+    // The version of the rows' layout this build writes and reads.
+    static constexpr int formatVersion = 1;
+
+    struct Opened
+    {
+        std::unique_ptr<StateFile> file;
+        // Why the file was refused (then `file` is null and the file is left as it was).
+        QString refusal;
+        // Refused only because another stand-in holds it.
+        bool inUse = false;
+    };
+
+    // Opens the file at `path`, made with its folder (owner only) when missing. Refused, with a
+    // message saying why and what to do: the file is in use by another stand-in, was written by
+    // a newer one, is damaged or is no state file at all. `afresh`: whatever it held is
+    // discarded first.
+    static Opened open(const QString &path, bool afresh = false);
+    ~StateFile();
+    StateFile(const StateFile &) = delete;
+    StateFile &operator=(const StateFile &) = delete;
+
+    const QString &path() const { return m_path; }
+    // Nothing was kept in it before this run.
+    bool isNew() const { return m_new; }
+    // The file at the path is no longer the one opened (removed, or replaced by another).
+    bool isGone() const;
+    // What the file held for an area, in its order (the area takes it once).
+    KeptRows takeRows(const QString &area);
+
+    // Writes every area's changes in one transaction; the error when it could not (then nothing
+    // of them is written).
+    std::optional<QString> write(const QList<std::pair<QString, KeptChanges>> &changes);
+
+private:
+    StateFile(QString path, std::unique_ptr<QLockFile> lock);
+    std::optional<QString> openDatabase();
+    std::optional<QString> readRows();
+    std::optional<QString> prepareWrites();
+
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_connection;
+    bool m_new = false;
+    // The opened file's identity.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    QHash<QString, KeptRows> m_read;
+    // The next place a new row of each area goes.
+    QHash<QString, qint64> m_nextPosition;
+};
+
+} // namespace LocalCloud
