@@ -54,7 +54,7 @@ QString SetupWizardModel::helperCannotRunText()
 
 QString SetupWizardModel::connectFailedText()
 {
-    return QStringLiteral("Couldn't connect. Open Settings → Integrations to see what failed.");
+    return QStringLiteral("Couldn't connect. Open Settings → Connections to see what failed.");
 }
 
 void SetupWizardModel::setPhase(SetupPhase phase)

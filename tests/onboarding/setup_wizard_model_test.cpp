@@ -324,7 +324,7 @@ TEST_F(SetupWizard, ConnectingWithNothingConnectedSaysWhereToLookAndWithoutSourc
     sources.rowList = {{ClientID::Claude, false}};
     sources.failing = {ClientID::Claude};
     runTask(model.grant(Item::keychain));
-    EXPECT_EQ(model.error(), "Couldn't connect. Open Settings → Integrations to see what failed.");
+    EXPECT_EQ(model.error(), "Couldn't connect. Open Settings → Connections to see what failed.");
     EXPECT_TRUE(model.state().granted.isEmpty());
 
     model.setSources(nullptr);
