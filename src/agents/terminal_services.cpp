@@ -23,7 +23,7 @@ TerminalServices::TerminalServices(Around around)
     , busy(around.sleeper)
     , sessions(std::move(around.workspaceServices), around.telemetry)
     , cliInvoke(around.sleeper)
-    , cliProbes(cliInvoke)
+    , cliProbes(cliInvoke, std::move(around.toolFiles))
     , cliReadiness(cliProbes, around.catalog, around.clock)
     , agentHistory(std::move(around.historyFolders), std::move(around.keepHistoryOut), cliInvoke,
                    around.clock)

@@ -36,6 +36,9 @@ struct TerminalServices
         TallowinKit::Sleeper &sleeper;
         DispatchTelemetrySink &telemetry;
         const CLICatalogSource &catalog;
+        // The coding tools whose own files are on this computer, by kind (what this program
+        // wrote never counts): with the login shell's answer, what the readiness store finds.
+        LoginShellCLIProbes::ToolFiles toolFiles;
         // Where agent seats' sessions are kept out of the coding tools' history, and whether
         // the person asked for that ("tallowin.prefs.agentHistoryKeepOut"), read each time.
         AgentHistoryFolders historyFolders;

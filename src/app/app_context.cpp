@@ -174,6 +174,10 @@ AppContext::AppContext(Environment environment)
           [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
           m_clock, m_sleeper, m_coordination->telemetry, m_teams->catalog,
+          [discovery = m_installers->engine.discovery] {
+              const QStringList kinds = discovery.kindsWithToolFiles(QDir::homePath());
+              return QSet<QString>(kinds.cbegin(), kinds.cend());
+          },
           AgentHistoryFolders::fromEnvironment(workspacesFolderPath()),
           [preferences = &m_preferences] { return preferences->storedAgentHistoryKeepOut(); },
           [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
@@ -381,7 +385,12 @@ std::unique_ptr<SourcesService> AppContext::makeSources()
         },
         [presence](const QString &workspaceId) { presence->refresh(workspaceId); },
         // The same deployment the bootstrap awaits.
-        [this] { return m_helperDeploy(); }});
+        [this] { return m_helperDeploy(); },
+        // Connections reads the same answer as the setup page.
+        [readiness = &m_terminals->cliReadiness](ClientID client) {
+            return readiness->readiness().value(clientIDText(client), CLIReadiness::Missing)
+                != CLIReadiness::Missing;
+        }});
 }
 
 void AppContext::setCredentialProvisionError(std::optional<QString> text)

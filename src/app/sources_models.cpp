@@ -39,6 +39,13 @@ QCoro::Task<> SourcesModels::connect(ClientID client)
     co_await model->connect(client);
 }
 
+QCoro::Task<> SourcesModels::decided(ClientID client)
+{
+    // The model of the moment; a replaced one resumes its waiters as it goes.
+    QPointer<SourcesViewModel> model = m_current;
+    co_await model->decided(client);
+}
+
 QCoro::Task<> SourcesModels::refresh()
 {
     QPointer<SourcesViewModel> model = m_current;

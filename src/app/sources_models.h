@@ -35,6 +35,7 @@ public:
 
     QList<Row> rows() const override;
     QCoro::Task<> connect(ClientID client) override;
+    QCoro::Task<> decided(ClientID client) override;
     QCoro::Task<> refresh() override;
 
 Q_SIGNALS:

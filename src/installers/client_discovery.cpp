@@ -1,10 +1,13 @@
 #include "client_discovery.h"
 
+#include "agent_texts.h"
+#include "agents/adapters/cli_invoke.h"
 #include "foundation/app_paths.h"
+#include "transactional_file_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -13,20 +16,19 @@ QString joined(const QString &folder, const QString &relative)
     return QDir::cleanPath(folder + QLatin1Char('/') + relative);
 }
 
-// The command-line program of each tool, where it has one (Cursor's is its agent CLI).
-std::optional<QString> cliName(ClientID client)
+// A tool folder holding more entries than this holds more than this program ever writes there.
+constexpr int maxEntriesLookedAt = 2000;
+// Larger files are never this program's skills, rules or commands.
+constexpr qint64 maxMarkedFileBytes = 256 * 1024;
+
+// A skill, rule or command this program wrote, by the marker its texts carry.
+bool carriesOurMarker(const QString &path)
 {
-    switch (client) {
-    case ClientID::Claude:
-        return QStringLiteral("claude");
-    case ClientID::Codex:
-        return QStringLiteral("codex");
-    case ClientID::Cursor:
-        return QStringLiteral("cursor-agent");
-    case ClientID::ClaudeDesktop:
-        return std::nullopt;
-    }
-    return std::nullopt;
+    QFile file(path);
+    if (file.size() > maxMarkedFileBytes || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(file.readAll());
+    return text.contains(AgentTexts::modeMarker) || text.contains(AgentTexts::ruleMarker);
 }
 
 } // namespace
@@ -34,8 +36,6 @@ std::optional<QString> cliName(ClientID client)
 ClientDiscovery::Lookup ClientDiscovery::Lookup::fromEnvironment()
 {
     Lookup lookup;
-    const QString path = qEnvironmentVariable("PATH");
-    lookup.searchPath = path.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty())
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
@@ -48,31 +48,19 @@ ClientDiscovery::Lookup ClientDiscovery::Lookup::fromEnvironment()
     return lookup;
 }
 
-QStringList ClientDiscovery::installCandidates(ClientID client, const QString &home) const
+QStringList ClientDiscovery::installCandidates(ClientID client, const QString &home)
 {
-    QStringList candidates;
     switch (client) {
     case ClientID::Claude:
-        candidates
-            = {joined(home, QStringLiteral(".claude")), QStringLiteral("/usr/local/bin/claude")};
-        break;
+        return {joined(home, QStringLiteral(".claude")), QStringLiteral("/usr/local/bin/claude")};
     case ClientID::ClaudeDesktop:
-        candidates = {joined(home, QStringLiteral(".config/Claude"))};
-        break;
+        return {joined(home, QStringLiteral(".config/Claude"))};
     case ClientID::Cursor:
-        candidates = {joined(home, QStringLiteral(".cursor"))};
-        break;
+        return {joined(home, QStringLiteral(".cursor"))};
     case ClientID::Codex:
-        candidates
-            = {joined(home, QStringLiteral(".codex")), QStringLiteral("/usr/local/bin/codex")};
-        break;
+        return {joined(home, QStringLiteral(".codex")), QStringLiteral("/usr/local/bin/codex")};
     }
-    if (const auto name = cliName(client)) {
-        const QString found = QStandardPaths::findExecutable(*name, m_lookup.searchPath);
-        if (!found.isEmpty())
-            candidates.append(found);
-    }
-    return candidates;
+    return {};
 }
 
 QStringList ClientDiscovery::desktopEntryNames(ClientID client)
@@ -114,20 +102,77 @@ QStringList ClientDiscovery::configPaths(ClientID client, const QString &home,
     return {};
 }
 
-std::optional<QString> ClientDiscovery::installPath(ClientID client, const QString &home) const
+bool ClientDiscovery::writtenHere(const QString &path) const
+{
+    const QFileInfo entry(path);
+    if (entry.isSymLink() || !entry.isFile())
+        return false;
+    return TransactionalFileStore::isStoreFileName(entry.fileName()) || m_created->contains(path)
+        || carriesOurMarker(path);
+}
+
+bool ClientDiscovery::holdsToolsOwnEntry(const QString &folder) const
+{
+    // Folders on the way to what this program wrote are no sign of the tool; an entry of any
+    // other kind is. Links are not followed.
+    QStringList pending {folder};
+    int looked = 0;
+    while (!pending.isEmpty()) {
+        const QString current = pending.takeFirst();
+        const QFileInfoList entries = QDir(current).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            if (++looked > maxEntriesLookedAt)
+                return true;
+            if (entry.isDir() && !entry.isSymLink())
+                pending.append(entry.filePath());
+            else if (!writtenHere(entry.filePath()))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> ClientDiscovery::toolFiles(ClientID client, const QString &home) const
 {
     for (const QString &candidate : installCandidates(client, home)) {
-        if (QFileInfo::exists(candidate))
+        const QFileInfo found(candidate);
+        if (!found.exists())
+            continue;
+        if (!found.isDir() || found.isSymLink() || holdsToolsOwnEntry(candidate))
             return candidate;
     }
+    return std::nullopt;
+}
+
+std::optional<QString> ClientDiscovery::desktopEntry(ClientID client) const
+{
     for (const QString &entry : desktopEntryNames(client)) {
         for (const QString &folder : m_lookup.applicationFolders) {
             const QString path = folder + QLatin1Char('/') + entry;
-            if (QFileInfo::exists(path))
+            if (QFileInfo(path).isFile())
                 return path;
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> ClientDiscovery::installPath(ClientID client, const QString &home) const
+{
+    if (auto files = toolFiles(client, home))
+        return files;
+    return desktopEntry(client);
+}
+
+QStringList ClientDiscovery::kindsWithToolFiles(const QString &home) const
+{
+    QStringList kinds;
+    for (const ClientID client : allClientIDs) {
+        const QString kind = clientIDText(client);
+        if (cliExecutableName(kind) && toolFiles(client, home))
+            kinds.append(kind);
+    }
+    return kinds;
 }
 
 std::optional<ClientDetection> ClientDiscovery::detect(ClientID client, const QString &home,

@@ -15,9 +15,12 @@ OnboardingLiveInstallerEngine OnboardingLiveInstallerEngine::makeDefault(
     auto context = [deployment, selectedWorkspaceId = std::move(selectedWorkspaceId)](ClientID) {
         return makeInstallPlanContext(selectedWorkspaceId(), deployment);
     };
-    return {ClientDiscovery(),
-            TransactionalFileStore(std::make_shared<PosixFileSystem>(), std::move(now)),
-            clientInstallers(setup),
+    // What the store creates is what finding a tool leaves out.
+    const auto created = std::make_shared<CreatedFiles>(CreatedFiles::defaultRecordPath());
+    const ClientDiscovery discovery(ClientDiscovery::Lookup::fromEnvironment(), created);
+    return {discovery,
+            TransactionalFileStore(std::make_shared<PosixFileSystem>(), std::move(now), created),
+            clientInstallers(setup, discovery),
             std::move(context),
             QDir::homePath(),
             projectRootURL()};

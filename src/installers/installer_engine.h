@@ -24,9 +24,10 @@ struct OnboardingLiveInstallerEngine
     QString home;
     QUrl projectRoot;
 
-    // As the composition root builds it: the four installers over the real file system, and a
-    // context of the project root, the selected workspace (read on any thread) and the helper
-    // the tools are to run.
+    // As the composition root builds it: the four installers over the real file system, the
+    // program's list of the files it created (`CreatedFiles::defaultRecordPath`), shared by the
+    // store that adds to it and the discovery that reads it, and a context of the project root,
+    // the selected workspace (read on any thread) and the helper the tools are to run.
     static OnboardingLiveInstallerEngine
     makeDefault(HelperDeployment deployment,
                 std::function<std::optional<QString>()> selectedWorkspaceId,

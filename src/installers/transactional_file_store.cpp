@@ -97,10 +97,20 @@ QStringList subfolders(const QString &folder, const ConfigFileSystem &fs)
 
 } // namespace
 
-TransactionalFileStore::TransactionalFileStore(std::shared_ptr<const ConfigFileSystem> fs, Now now)
+TransactionalFileStore::TransactionalFileStore(std::shared_ptr<const ConfigFileSystem> fs, Now now,
+                                               std::shared_ptr<CreatedFiles> created)
     : m_fs(std::move(fs))
     , m_now(std::move(now))
+    , m_created(std::move(created))
 { }
+
+bool TransactionalFileStore::isStoreFileName(const QString &name)
+{
+    if (isTemporaryName(name))
+        return true;
+    const qsizetype marker = name.lastIndexOf(QStringLiteral(".bak-"));
+    return marker > 0 && backupName(name, name.left(marker)).has_value();
+}
 
 QString TransactionalFileStore::backupStamp(const QDateTime &at)
 {
@@ -186,6 +196,8 @@ std::optional<InstallerFailure> TransactionalFileStore::apply(const ConfigChange
         return InstallerError::verificationFailed(path);
     if (written.text() != std::optional<QString>(change.after))
         return InstallerError::concurrentEdit(path);
+    if (!replacing)
+        m_created->note(path);
     return std::nullopt;
 }
 

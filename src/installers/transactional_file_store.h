@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config_file_system.h"
+#include "created_files.h"
 #include "install_plan.h"
 
 #include <QDateTime>
@@ -13,13 +14,17 @@
 // Writes one planned change into a file that belongs to another tool or to the user, so that
 // a file changed since the plan is never overwritten, content that fails its check is never
 // written, the previous content survives as a time-stamped backup, and the file is swapped whole.
+// Each file it creates is noted in `created`, so finding a tool never takes it for the tool's own.
 // Blocking: callers run it off the main thread.
 class TransactionalFileStore
 {
 public:
     using Now = std::function<QDateTime()>;
 
-    TransactionalFileStore(std::shared_ptr<const ConfigFileSystem> fs, Now now);
+    // `created`: by default a list in memory alone.
+    TransactionalFileStore(std::shared_ptr<const ConfigFileSystem> fs, Now now,
+                           std::shared_ptr<CreatedFiles> created
+                           = std::make_shared<CreatedFiles>());
 
     // Writes `change.after` where the file still holds `change.before`. A write by someone else
     // at any moment up to the read-back fails the apply with concurrentEdit and leaves their
@@ -47,12 +52,18 @@ public:
     static constexpr std::chrono::milliseconds leftoverAge {std::chrono::minutes(1)};
 
     const ConfigFileSystem &fileSystem() const { return *m_fs; }
+    const std::shared_ptr<CreatedFiles> &createdFiles() const { return m_created; }
+
+    // A name the store gives its own files: a backup ("<name>.bak-<stamp>", perhaps with a
+    // counter) or a temporary file of an apply.
+    static bool isStoreFileName(const QString &name);
 
 private:
     void removeLeftoverTemporaries(const QString &folder) const;
 
     std::shared_ptr<const ConfigFileSystem> m_fs;
     Now m_now;
+    std::shared_ptr<CreatedFiles> m_created;
 };
 
 // Keeps the five newest backups of one file. Only names the store makes count: the file's name,

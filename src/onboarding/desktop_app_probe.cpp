@@ -2,8 +2,6 @@
 
 #include "installers/client_discovery.h"
 
-#include <QFileInfo>
-
 namespace DesktopAppProbe {
 
 const QList<DesktopApp> &candidates()
@@ -24,15 +22,12 @@ QList<DesktopApp> installed()
 
 QList<DesktopApp> installed(const QStringList &applicationFolders)
 {
+    // The same desktop entries that show the tools in the sources view.
+    const ClientDiscovery discovery(ClientDiscovery::Lookup {applicationFolders});
     QList<DesktopApp> found;
     for (const DesktopApp &app : candidates()) {
-        const QString entry = app.bundleID + QStringLiteral(".desktop");
-        for (const QString &folder : applicationFolders) {
-            if (QFileInfo(folder + QLatin1Char('/') + entry).isFile()) {
-                found.append(app);
-                break;
-            }
-        }
+        if (discovery.desktopEntry(app.client))
+            found.append(app);
     }
     return found;
 }

@@ -7,8 +7,9 @@
 #include <QStringList>
 
 // Which desktop AI applications are installed here: the Claude desktop app and Cursor, found by
-// their desktop entries ("<bundle identifier>.desktop") in the XDG applications folders. The
-// bundle identifier stays each value's identity.
+// the desktop entries `ClientDiscovery` knows them by ("<bundle identifier>.desktop", and the
+// entry Cursor's own package installs) in the XDG applications folders. The bundle identifier
+// stays each value's identity.
 namespace DesktopAppProbe {
 
 struct DesktopApp

@@ -54,7 +54,7 @@ QString SetupWizardModel::helperCannotRunText()
 
 QString SetupWizardModel::connectFailedText()
 {
-    return QStringLiteral("Couldn't connect. Open Settings → Integrations to see what failed.");
+    return QStringLiteral("Couldn't connect. Open Settings → Connections to see what failed.");
 }
 
 void SetupWizardModel::setPhase(SetupPhase phase)
@@ -337,11 +337,16 @@ QCoro::Task<> SetupWizardModel::connectSources()
     SourcesViewing *sources = m_sources;
     if (!sources)
         co_return;
-    // One tool at a time, in row order.
+    // One tool at a time, in row order, and only tools on this computer: a tool that is not
+    // would get a key for nothing and fail. A tool whose files need changes waits for the
+    // person's decision on them, which the wizard's own sheet asks for.
     for (const SourcesViewing::Row &row : sources->rows()) {
-        if (row.connected)
+        if (row.connected || !row.installed)
             continue;
         co_await sources->connect(row.client);
+        if (!self)
+            co_return;
+        co_await sources->decided(row.client);
         if (!self)
             co_return;
     }

@@ -88,7 +88,7 @@ public:
 
     // "The MCP helper is installed but ..." naming this computer and the Linux causes.
     static QString helperCannotRunText();
-    // "Couldn't connect. Open Settings → Integrations to see what failed."
+    // "Couldn't connect. Open Settings → Connections to see what failed."
     static QString connectFailedText();
 
 Q_SIGNALS:

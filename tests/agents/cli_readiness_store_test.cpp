@@ -276,6 +276,28 @@ TEST(CLIReadinessLoginShellTest, ReportsInstalledSignedInAndMissingTools)
     EXPECT_EQ(store.models().value("cursor"), (QStringList {"auto", "sonnet-4", "gpt-5"}));
 }
 
+// A tool whose own files are on this computer counts as installed even where the login shell
+// finds no command of it; its status command then cannot run.
+TEST(CLIReadinessLoginShellTest, AToolShownByItsOwnFilesAloneCannotRun)
+{
+    TestSupport::setTestEnv("SHELL", "/bin/bash");
+    TestSupport::FakeCliFolder fake({QStringLiteral("codex")});
+    TestSupport::setTestEnv("PATH", "/usr/bin:/bin");
+
+    ManualClock clock;
+    CLIInvoke invoke(clock);
+    LoginShellCLIProbes probes(invoke, [] { return QSet<QString> {"claude"}; });
+    FixedCLICatalog catalog;
+    CLIReadinessStore store(probes, catalog, clock);
+    ASSERT_TRUE(runTask(store.refresh(), 20s));
+    const CLIReadinessMap expected = {{"claude", CLIReadiness::CannotRun},
+                                      {"codex", CLIReadiness::Ready},
+                                      {"cursor", CLIReadiness::Missing},
+                                      {"antigravity", CLIReadiness::Missing},
+                                      {"ollama", CLIReadiness::Missing}};
+    EXPECT_EQ(store.readiness(), expected);
+}
+
 struct AuthCase
 {
     const char *name;

@@ -52,6 +52,8 @@ struct LiveSourcesServiceTest : testing::Test
     CredentialBroker broker {KeychainStore::forAccessGroup(std::nullopt), Keyring(schema)};
     std::optional<QString> selected;
     QStringList presenceReads;
+    // The tools whose command-line program the readiness store finds.
+    QSet<ClientID> cliFound;
     std::unique_ptr<SetupTokenClient> setup;
     std::unique_ptr<HelperDeployment> helper;
     std::unique_ptr<OnboardingLiveInstallerEngine> engine;
@@ -80,12 +82,22 @@ struct LiveSourcesServiceTest : testing::Test
                 *helper, [this] { return selected; },
                 [] { return QDateTime::currentDateTimeUtc(); }));
         service = std::make_unique<LiveSourcesService>(LiveSourcesService::Reach {
-            *engine, *helper, broker, *setup, *stand.client, stand.network, stand.clock,
-            stand.clock, [this] { return selected; }, home,
+            *engine,
+            *helper,
+            broker,
+            *setup,
+            *stand.client,
+            stand.network,
+            stand.clock,
+            stand.clock,
+            [this] { return selected; },
+            home,
             [this](const QString &workspaceId, ClientID client) {
                 return stored(workspaceId, client).has_value();
             },
-            [this](const QString &workspaceId) { presenceReads.append(workspaceId); }});
+            [this](const QString &workspaceId) { presenceReads.append(workspaceId); },
+            {},
+            [this](ClientID client) { return cliFound.contains(client); }});
     }
     ~LiveSourcesServiceTest() override
     {
@@ -229,6 +241,30 @@ TEST_F(LiveSourcesServiceTest, TwoOverlappingProvisioningsOfOneToolSendOneReques
     EXPECT_EQ(stand.cloud->state().keys().size(), 1);
 }
 
+TEST_F(LiveSourcesServiceTest, TheProgramsOwnFilesShowNoToolAndTheReadinessStoresAnswerDoes)
+{
+    // The program's skill, written through the engine, is all ~/.codex holds.
+    const QString skill = home + "/.codex/skills/twx/SKILL.md";
+    ASSERT_FALSE(
+        engine->applyFileChanges({ConfigChange {skill, std::nullopt, "# twx\n", "skill"}}));
+    ASSERT_TRUE(QFileInfo::exists(skill));
+    EXPECT_EQ(service->detectedInstallPath(ClientID::Codex), std::nullopt);
+    const std::optional<SourcesResult<ConfigPlan>> refused
+        = runTask(service->repairPlan(ClientID::Codex));
+    ASSERT_TRUE(refused && !*refused);
+    EXPECT_EQ(sourcesErrorDescription(refused->error()), "client not detected");
+
+    // The login shell finds Codex's command: detected, and planned.
+    cliFound = {ClientID::Codex, ClientID::ClaudeDesktop};
+    EXPECT_EQ(service->detectedInstallPath(ClientID::Codex), "codex");
+    const std::optional<SourcesResult<ConfigPlan>> plan
+        = runTask(service->repairPlan(ClientID::Codex));
+    ASSERT_TRUE(plan && *plan);
+    EXPECT_TRUE(plan->value().hasEffectiveChanges());
+    // A desktop app has no command to find.
+    EXPECT_EQ(service->detectedInstallPath(ClientID::ClaudeDesktop), std::nullopt);
+}
+
 TEST_F(LiveSourcesServiceTest, ConnectingWritesBesideAnotherServerAndThenNeedsNoPlan)
 {
     const QString cursorFile = home + "/.cursor/mcp.json";
@@ -342,7 +378,7 @@ TEST_F(LiveSourcesServiceTest,
        EnsuringCredentialsProvisionsTheSharedClaudeKeyOnceAndRetiresTheLegacyOne)
 {
     // Claude Code and the desktop app both configured, through their plans.
-    QDir().mkpath(home + "/.claude");
+    writeFile(home + "/.claude/settings.json", "{}");
     writeFile(home + "/.config/Claude/claude_desktop_config.json", "{}");
     for (const ClientID client : {ClientID::Claude, ClientID::ClaudeDesktop}) {
         const auto plan = runTask(service->repairPlan(client));

@@ -104,6 +104,57 @@ TEST_F(SourcesViewModelTest, ConnectingTwoToolsThatNeedChangesShowsTheirPlansOne
     EXPECT_EQ(model->verifications().at(ClientID::Cursor).kind, SourceVerification::Kind::verified);
 }
 
+// Starts a wait for the tool's decision; `resumed` runs when it ends.
+std::shared_ptr<bool> waitForDecision(
+    SourcesViewModel &model, ClientID client, std::function<void()> resumed = [] {})
+{
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<> wait, std::shared_ptr<bool> out, std::function<void()> then) -> QCoro::Task<> {
+        co_await std::move(wait);
+        then();
+        *out = true;
+    }(model.decided(client), done, std::move(resumed));
+    return done;
+}
+
+TEST_F(SourcesViewModelTest, AWaitForAToolsDecisionEndsOnceItsApprovedPlanIsCheckedOrDismissed)
+{
+    twoToolsNeedChanges();
+    ASSERT_TRUE(runTask(model->refresh()));
+    EXPECT_TRUE(runTask(model->decided(ClientID::Claude))) << "nothing waits: at once";
+    ASSERT_TRUE(runTask(model->connect(ClientID::Claude)));
+    ASSERT_TRUE(runTask(model->connect(ClientID::Cursor)));
+    bool checkedFirst = false;
+    const auto claude = waitForDecision(*model, ClientID::Claude, [&] {
+        checkedFirst = service.calls.contains(QStringLiteral("verifyConnection claude"));
+    });
+    const auto cursor = waitForDecision(*model, ClientID::Cursor);
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(*claude);
+    EXPECT_FALSE(*cursor);
+
+    // Approved: the wait ends once the tool was checked; the other tool's wait goes on.
+    ASSERT_TRUE(runTask(model->approvePending(false)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return *claude; }));
+    EXPECT_TRUE(checkedFirst);
+    EXPECT_FALSE(*cursor);
+
+    // A failed apply leaves the plan waiting, and the wait with it; dismissing ends it.
+    service.applyFailures.insert_or_assign(ClientID::Cursor,
+                                           InstallerError::concurrentEdit(QStringLiteral("/a")));
+    ASSERT_TRUE(runTask(model->approvePending(false)));
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(*cursor);
+    model->dismissPending();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return *cursor; }));
+
+    // A wait still going as the model goes ends with it.
+    ASSERT_TRUE(runTask(model->connect(ClientID::Claude)));
+    const auto last = waitForDecision(*model, ClientID::Claude);
+    model.reset();
+    EXPECT_TRUE(*last);
+}
+
 TEST_F(SourcesViewModelTest, ANewRequestForTheSameToolReplacesItsPlanAndCancellingShowsTheNext)
 {
     twoToolsNeedChanges();
@@ -273,7 +324,7 @@ TEST_F(SourcesViewModelTest, VerifyUnverifiedChecksOnlyConfiguredUnverifiedRows)
     EXPECT_TRUE(service.calls.filter("verifyConnection").isEmpty());
 }
 
-TEST_F(SourcesViewModelTest, TheWizardsRowsTellWhichToolsAreConnected)
+TEST_F(SourcesViewModelTest, TheWizardsRowsTellWhichToolsAreConnectedAndWhichInstalled)
 {
     service.statuses[ClientID::Cursor] = ClientInstallStatus::configured();
     service.installPaths[ClientID::Cursor] = QStringLiteral("/home/p/.cursor");
@@ -283,8 +334,8 @@ TEST_F(SourcesViewModelTest, TheWizardsRowsTellWhichToolsAreConnected)
     ASSERT_TRUE(runTask(wizard.refresh()));
     const QList<SourcesViewing::Row> rows = wizard.rows();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[2], (SourcesViewing::Row {ClientID::Cursor, true}));
-    EXPECT_EQ(rows[0], (SourcesViewing::Row {ClientID::Claude, false}));
+    EXPECT_EQ(rows[2], (SourcesViewing::Row {ClientID::Cursor, true, true}));
+    EXPECT_EQ(rows[0], (SourcesViewing::Row {ClientID::Claude, false, false}));
 }
 
 } // namespace

@@ -62,6 +62,32 @@ TEST_F(StoreTest, CreatesANewFileAndItsFoldersWithoutABackup)
     EXPECT_EQ(modeOf(file), ConfigFileSystem::defaultFileMode());
 }
 
+TEST_F(StoreTest, NotesTheFilesItCreatesAndNotThoseItReplacesOrFailsToWrite)
+{
+    const QString record = path(QStringLiteral("data/created-tool-files"));
+    auto created = std::make_shared<CreatedFiles>(record);
+    const TransactionalFileStore noting(
+        std::make_shared<PosixFileSystem>(), [this] { return now; }, created);
+    const QString made = path(QStringLiteral(".codex/skills/twx/SKILL.md"));
+    const QString edited = path(QStringLiteral(".codex/config.toml"));
+    const QString refused = path(QStringLiteral(".codex/hooks.json"));
+    writeBytes(edited, "[a]\n");
+    writeBytes(refused, "{}");
+    EXPECT_EQ(describe(noting.apply({made, std::nullopt, "# twx\n", "skill"})), QString());
+    EXPECT_EQ(describe(noting.apply({edited, "[a]\n", "[a]\n[b]\n", "config"})), QString());
+    EXPECT_FALSE(describe(noting.apply({refused, std::nullopt, "{\"a\": 1}", "hooks"})).isEmpty());
+    EXPECT_TRUE(created->contains(made));
+    EXPECT_FALSE(created->contains(edited));
+    EXPECT_FALSE(created->contains(refused));
+    // Kept in its file: another run reads it back.
+    EXPECT_TRUE(CreatedFiles(record).contains(made));
+    EXPECT_FALSE(CreatedFiles(record).contains(edited));
+    EXPECT_TRUE(TransactionalFileStore::isStoreFileName("config.toml.bak-2026-12-16T03-44-54Z"));
+    EXPECT_TRUE(TransactionalFileStore::isStoreFileName("config.toml.bak-2026-12-16T03-44-54Z-3"));
+    EXPECT_FALSE(TransactionalFileStore::isStoreFileName("config.toml.bak-before-update"));
+    EXPECT_FALSE(TransactionalFileStore::isStoreFileName("config.toml"));
+}
+
 TEST_F(StoreTest, ReplacesAFileThatStillHoldsThePlannedTextKeepingABackup)
 {
     const QString file = path(QStringLiteral(".mcp.json"));

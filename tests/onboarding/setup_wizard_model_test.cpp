@@ -70,7 +70,7 @@ protected:
 TEST_F(SetupWizard, AScanFillsTheStateAndLandsOnSignInForASignedOutTool)
 {
     probes.states = {{"claude", AuthState::SignedOut}, {"codex", AuthState::SignedIn}};
-    sources.rowList = {{ClientID::Claude, true}, {ClientID::Codex, false}};
+    sources.rowList = {{ClientID::Claude, true, true}, {ClientID::Codex, false, true}};
     defaults.setValue(helperDegradedFallbackKey, "Running the previous helper");
     int scanningChanges = 0;
     QObject::connect(&model, &SetupWizardModel::scanningChanged, [&] { ++scanningChanges; });
@@ -109,7 +109,7 @@ TEST_F(SetupWizard, AScanWithoutSourcesOrNotificationsSkipsTheirSteps)
 TEST_F(SetupWizard, AReplayedScanLandsOnDetectEvenWithEverythingDone)
 {
     probes.states = {{"codex", AuthState::SignedIn}};
-    sources.rowList = {{ClientID::Codex, true}};
+    sources.rowList = {{ClientID::Codex, true, true}};
     grantFolderAndApprovals();
     model.setReplaying(true);
     runTask(model.scan());
@@ -120,7 +120,7 @@ TEST_F(SetupWizard, AReplayedScanLandsOnDetectEvenWithEverythingDone)
 TEST_F(SetupWizard, AScanRemovesOnlyTheHelperAndNeverNotificationsOrConnections)
 {
     probes.states = {{"codex", AuthState::SignedIn}};
-    sources.rowList = {{ClientID::Codex, true}};
+    sources.rowList = {{ClientID::Codex, true, true}};
     runTask(model.scan());
     ASSERT_TRUE(model.state().granted.contains(Item::helper));
 
@@ -128,7 +128,7 @@ TEST_F(SetupWizard, AScanRemovesOnlyTheHelperAndNeverNotificationsOrConnections)
     // and the tools' connections changing take nothing away.
     helper.launchResult = false;
     notifications.centre = NotifPermission::Denied;
-    sources.rowList = {{ClientID::Codex, false}};
+    sources.rowList = {{ClientID::Codex, false, true}};
     runTask(model.scan());
     EXPECT_EQ(model.state().granted,
               QSet<Item>({Item::notifications, Item::keychain, Item::connectCLIs}));
@@ -147,7 +147,7 @@ TEST_F(SetupWizard, AScanRemovesOnlyTheHelperAndNeverNotificationsOrConnections)
 TEST_F(SetupWizard, AFolderGrantFinishingDuringAHeldScanSurvivesIt)
 {
     probes.states = {{"codex", AuthState::SignedIn}};
-    sources.rowList = {{ClientID::Codex, true}};
+    sources.rowList = {{ClientID::Codex, true, true}};
     sources.holdOn = &clock;
     sources.hold = 5s;
     bool scanned = false;
@@ -263,7 +263,7 @@ TEST_F(SetupWizard, GrantingTheFolderTwiceKeepsOneEntryAndNoError)
 
 TEST_F(SetupWizard, AllowAllSkipsDeniedNotificationsAndEndsWithoutError)
 {
-    sources.rowList = {{ClientID::Claude, true}};
+    sources.rowList = {{ClientID::Claude, true, true}};
     runTask(model.grant(Item::keychain));
     runTask(model.grant(Item::workspaceFolder));
     notifications.centre = NotifPermission::Denied;
@@ -284,7 +284,7 @@ TEST_F(SetupWizard, AllowAllSkipsDeniedNotificationsAndEndsWithoutError)
 TEST_F(SetupWizard, AllowAllStopsAtAHelperThatCannotRun)
 {
     helper.launchResult = false;
-    sources.rowList = {{ClientID::Claude, false}};
+    sources.rowList = {{ClientID::Claude, false, true}};
     runTask(model.allowAllRemaining());
     EXPECT_EQ(model.error(), SetupWizardModel::helperCannotRunText());
     EXPECT_TRUE(model.state().helperCannotRun);
@@ -296,7 +296,7 @@ TEST_F(SetupWizard, AllowAllStopsAtAHelperThatCannotRun)
 
 TEST_F(SetupWizard, AllowAllGrantsEverythingWithAWorkingHelperSourcesAndNotifications)
 {
-    sources.rowList = {{ClientID::Claude, false}, {ClientID::Codex, false}};
+    sources.rowList = {{ClientID::Claude, false, true}, {ClientID::Codex, false, true}};
     runTask(model.allowAllRemaining());
     EXPECT_EQ(model.error(), std::nullopt);
     EXPECT_TRUE(model.state().remainingItems().isEmpty());
@@ -310,7 +310,7 @@ TEST_F(SetupWizard, AllowAllGrantsEverythingWithAWorkingHelperSourcesAndNotifica
 
 TEST_F(SetupWizard, ConnectingSkipsConnectedRowsAndGrantsWhenAnyRowConnects)
 {
-    sources.rowList = {{ClientID::Claude, true}, {ClientID::Codex, false}};
+    sources.rowList = {{ClientID::Claude, true, true}, {ClientID::Codex, false, true}};
     sources.failing = {ClientID::Codex};
     runTask(model.grant(Item::connectCLIs));
     EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Codex}));
@@ -319,12 +319,46 @@ TEST_F(SetupWizard, ConnectingSkipsConnectedRowsAndGrantsWhenAnyRowConnects)
     EXPECT_EQ(model.error(), std::nullopt);
 }
 
+TEST_F(SetupWizard, ConnectingLeavesToolsThatAreNotOnThisComputerAlone)
+{
+    sources.rowList = {{ClientID::Claude, false, false},
+                       {ClientID::Cursor, false, true},
+                       {ClientID::Codex, false, false}};
+    runTask(model.grant(Item::connectCLIs));
+    EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Cursor}));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::keychain, Item::connectCLIs}));
+    EXPECT_EQ(model.error(), std::nullopt);
+}
+
+TEST_F(SetupWizard, ConnectingWaitsForThePersonsDecisionOnEachToolsPlan)
+{
+    sources.rowList = {{ClientID::Claude, false, true}, {ClientID::Codex, false, true}};
+    sources.undecided = {ClientID::Claude};
+    const auto granting = TestSupport::startTask([](SetupWizardModel &wizard) -> QCoro::Task<bool> {
+        co_await wizard.grant(Item::connectCLIs);
+        co_return true;
+    }(model));
+    ASSERT_TRUE(waitUntil([&] { return sources.decidedCalls == QList({ClientID::Claude}); }));
+    TestSupport::processEventsFor(50ms);
+    // Codex waits its turn behind Claude's plan, and nothing is judged yet.
+    EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Claude}));
+    EXPECT_EQ(model.busy(), "item:connectCLIs");
+    EXPECT_FALSE(granting->has_value());
+
+    sources.decide(ClientID::Claude);
+    ASSERT_TRUE(waitUntil([&] { return granting->has_value(); }));
+    EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Claude, ClientID::Codex}));
+    EXPECT_EQ(sources.decidedCalls, QList<ClientID>({ClientID::Claude, ClientID::Codex}));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::keychain, Item::connectCLIs}));
+    EXPECT_EQ(model.error(), std::nullopt);
+}
+
 TEST_F(SetupWizard, ConnectingWithNothingConnectedSaysWhereToLookAndWithoutSourcesDoesNothing)
 {
-    sources.rowList = {{ClientID::Claude, false}};
+    sources.rowList = {{ClientID::Claude, false, true}};
     sources.failing = {ClientID::Claude};
     runTask(model.grant(Item::keychain));
-    EXPECT_EQ(model.error(), "Couldn't connect. Open Settings → Integrations to see what failed.");
+    EXPECT_EQ(model.error(), "Couldn't connect. Open Settings → Connections to see what failed.");
     EXPECT_TRUE(model.state().granted.isEmpty());
 
     model.setSources(nullptr);

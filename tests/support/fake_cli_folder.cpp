@@ -36,12 +36,12 @@ const QStringList &FakeCliFolder::personas()
     return all;
 }
 
-FakeCliFolder::FakeCliFolder()
+FakeCliFolder::FakeCliFolder(const QStringList &installed)
     : m_root(testHome() + QStringLiteral("/fake-cli"))
     , m_bin(m_root + QStringLiteral("/bin"))
 {
     QDir().mkpath(m_bin);
-    for (const QString &persona : personas())
+    for (const QString &persona : installed)
         QFile::link(buildTreePath(QStringLiteral(TALLOWIN_FAKE_CLI_PROGRAM)), programPath(persona));
     setTestEnv("FAKE_CLI_HOME", m_root);
     setTestEnv("PATH", m_bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));

@@ -6,13 +6,13 @@
 
 namespace TestSupport {
 
-// The fake agent CLI installed for one test: a bin folder holding it under every CLI's name,
-// put on PATH (also for login shells, through the test home's .profile), scenario files and
-// the logs the fake writes.
+// The fake agent CLI installed for one test: a bin folder holding it under every CLI's name (or
+// only those of `installed`), put on PATH (also for login shells, through the test home's
+// .profile), scenario files and the logs the fake writes.
 class FakeCliFolder
 {
 public:
-    FakeCliFolder();
+    explicit FakeCliFolder(const QStringList &installed = personas());
 
     static const QStringList &personas(); // claude, codex, cursor-agent, agy, ollama
 

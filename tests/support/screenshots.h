@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,14 +43,24 @@ inline void saveInBothSchemes(Theme &theme, const QString &name,
 
 // The same for a window with what opens over it drawn where the person sees it: each open menu
 // at its place, each sheet `isSheet` names centred 80 px from the top, each in a hairline
-// frame (what the window manager would draw).
+// frame (what the window manager would draw), a sheet opened over another sheet after it.
 inline void saveWindowInBothSchemes(Theme &theme, const QString &name, QWidget *window,
                                     const std::function<bool(const QWidget *)> &isSheet)
 {
     saveInBothSchemes(theme, name, [window, &isSheet](ColorScheme scheme) {
         QPixmap shot = window->grab();
         QPainter painter(&shot);
-        for (QWidget *top : QApplication::topLevelWidgets()) {
+        QWidgetList tops = QApplication::topLevelWidgets();
+        const auto windowsBelow = [](const QWidget *top) {
+            int depth = 0;
+            for (const QWidget *w = top->parentWidget(); w; w = w->parentWidget())
+                depth += w->isWindow() ? 1 : 0;
+            return depth;
+        };
+        std::stable_sort(tops.begin(), tops.end(), [&](const QWidget *a, const QWidget *b) {
+            return windowsBelow(a) < windowsBelow(b);
+        });
+        for (QWidget *top : tops) {
             const bool sheet = isSheet(top);
             if (top == window || !top->isVisible() || !(qobject_cast<QMenu *>(top) || sheet))
                 continue;

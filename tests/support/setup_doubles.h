@@ -3,8 +3,10 @@
 #include "installers/sources/sources_viewing.h"
 #include "onboarding/ports/setup_helper_access.h"
 #include "onboarding/ports/setup_notification_access.h"
+#include "signal_gate.h"
 #include "tallowin_kit/clock.h"
 
+#include <QCoroSignal>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -14,13 +16,17 @@
 namespace TestSupport {
 
 // A sources view whose rows a test sets; connecting a client marks its row connected unless the
-// client is listed as failing. Every call is recorded.
+// client is listed as failing, or while its plan waits for the person (`undecided`, until
+// `decide`). Every call is recorded.
 class FakeSourcesViewing final : public SourcesViewing
 {
 public:
     QList<Row> rowList;
     QSet<ClientID> failing;
+    QSet<ClientID> undecided;
     QList<ClientID> connectCalls;
+    QList<ClientID> decidedCalls;
+    SignalGate decisions;
     int refreshCalls = 0;
     // Runs inside refresh, before it returns (a test changes the world mid-scan).
     std::function<void()> duringRefresh;
@@ -32,8 +38,26 @@ public:
     QCoro::Task<> connect(ClientID client) override
     {
         connectCalls.append(client);
-        if (failing.contains(client))
+        if (failing.contains(client) || undecided.contains(client))
             co_return;
+        markConnected(client);
+    }
+    QCoro::Task<> decided(ClientID client) override
+    {
+        decidedCalls.append(client);
+        while (undecided.contains(client))
+            co_await qCoro(&decisions, &SignalGate::opened);
+    }
+    // The person approves the client's plan: it connects, and a wait for it ends.
+    void decide(ClientID client)
+    {
+        undecided.remove(client);
+        if (!failing.contains(client))
+            markConnected(client);
+        decisions.open();
+    }
+    void markConnected(ClientID client)
+    {
         for (Row &row : rowList) {
             if (row.client == client)
                 row.connected = true;

@@ -43,7 +43,11 @@ CLIReadiness readinessOf(const QString &kind, const QSet<QString> &present,
 
 QCoro::Task<QSet<QString>> LoginShellCLIProbes::presence(TallowinKit::Milliseconds timeout)
 {
-    return probePresence(m_invoke, timeout);
+    // Read before the wait: the probes may be gone by the time the shells answer.
+    const QSet<QString> files = m_toolFiles();
+    QSet<QString> present = co_await probePresence(m_invoke, timeout);
+    present.unite(files);
+    co_return present;
 }
 
 QCoro::Task<QHash<QString, AuthState>>

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,11 +43,22 @@ public:
         = 0;
 };
 
+// The probes through the login shell. A tool counts as present when the login shell finds its
+// command (the PATH the panes run with) or when its own files are on this computer, the kinds of
+// `toolFiles` (never what this program wrote itself): one rule for every reader of the store.
 class LoginShellCLIProbes final : public CLIReadinessProbes
 {
 public:
+    // Reads files: quick, and read where it is called.
+    using ToolFiles = std::function<QSet<QString>()>;
+
+    // Without `toolFiles` only the command counts.
     explicit LoginShellCLIProbes(CLIInvoke &invoke)
+        : LoginShellCLIProbes(invoke, [] { return QSet<QString>(); })
+    { }
+    LoginShellCLIProbes(CLIInvoke &invoke, ToolFiles toolFiles)
         : m_invoke(invoke)
+        , m_toolFiles(std::move(toolFiles))
     { }
     QCoro::Task<QSet<QString>> presence(TallowinKit::Milliseconds timeout) override;
     QCoro::Task<QHash<QString, CLIAuthProbe::AuthState>>
@@ -57,6 +69,7 @@ public:
 
 private:
     CLIInvoke &m_invoke;
+    ToolFiles m_toolFiles;
 };
 
 // The one place that knows whether each agent CLI can run here now. Views read it and ask it

@@ -1,5 +1,6 @@
 #include "live_sources_service.h"
 
+#include "agents/adapters/cli_invoke.h"
 #include "api/api_client.h"
 #include "api/credentials/credential_broker.h"
 #include "api/setup_token_client.h"
@@ -96,7 +97,14 @@ QCoro::Task<ClientInstallStatus> LiveSourcesService::configurationStatus(ClientI
 
 std::optional<QString> LiveSourcesService::detectedInstallPath(ClientID client) const
 {
-    return m_reach.engine.discovery.installPath(client, m_reach.home);
+    // The one rule of "installed": the tool's own files or desktop entry, or its command-line
+    // program as the readiness store finds it.
+    if (auto files = m_reach.engine.discovery.installPath(client, m_reach.home))
+        return files;
+    const std::optional<QString> command = cliExecutableName(clientIDText(client));
+    if (command && m_reach.cliFound(client))
+        return command;
+    return std::nullopt;
 }
 
 bool LiveSourcesService::hasCredential(ClientID client) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "installers/helper_deployment.h"
 #include "installers/sources/sources_service.h"
 #include "tallowin_kit/cancellation.h"
@@ -38,6 +39,9 @@ public:
         std::function<void(const QString &workspaceId)> credentialsChanged;
         // Deploys the helper off the main thread (none: `helper`'s own deployment).
         std::function<QCoro::Task<HelperDeployResult>()> deploy;
+        // Whether the readiness store finds the tool's command-line program now (its command
+        // on the login shell's PATH, or its own files); by default it finds none.
+        Hook<bool(ClientID client)> cliFound;
     };
 
     explicit LiveSourcesService(Reach reach);

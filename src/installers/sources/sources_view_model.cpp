@@ -7,6 +7,32 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+// The callers waiting for the person's decision on a tool's plan.
+struct PlanDecisionWaiters
+{
+    std::vector<std::pair<ClientID, std::coroutine_handle<>>> handles;
+};
+
+namespace {
+
+// `co_await DecisionWait {...}`, from a local: GCC 12 may copy an awaiter.
+struct DecisionWait
+{
+    std::shared_ptr<PlanDecisionWaiters> waiters;
+    ClientID client;
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        waiters->handles.emplace_back(client, handle);
+    }
+    void await_resume() const { }
+};
+
+} // namespace
 
 SourcesViewModel::SourcesViewModel(SourcesService &service, QString workspaceId,
                                    std::function<QDateTime()> now, SourceVerificationStore store,
@@ -17,9 +43,55 @@ SourcesViewModel::SourcesViewModel(SourcesService &service, QString workspaceId,
     , m_now(std::move(now))
     , m_store(std::move(store))
     , m_verifications(m_store.load(m_workspaceId))
+    , m_decisionWaiters(std::make_shared<PlanDecisionWaiters>())
 { }
 
-SourcesViewModel::~SourcesViewModel() = default;
+SourcesViewModel::~SourcesViewModel()
+{
+    // No event loop may turn again: whoever still waits resumes now.
+    const std::shared_ptr<PlanDecisionWaiters> waiters = m_decisionWaiters;
+    for (const auto &[client, handle] : std::exchange(waiters->handles, {}))
+        handle.resume();
+}
+
+bool SourcesViewModel::awaitsDecision(ClientID client) const
+{
+    return m_approving.contains(client)
+        || std::any_of(m_pending.begin(), m_pending.end(),
+                       [client](const PendingPlan &p) { return p.client == client; });
+}
+
+void SourcesViewModel::settleDecisions()
+{
+    // Not from inside the change itself: a resumed caller may start the next connect.
+    QMetaObject::invokeMethod(this, &SourcesViewModel::resumeDecided, Qt::QueuedConnection);
+}
+
+void SourcesViewModel::resumeDecided()
+{
+    // Kept in a local: a resumed caller may release the model.
+    const std::shared_ptr<PlanDecisionWaiters> waiters = m_decisionWaiters;
+    std::vector<std::coroutine_handle<>> ready;
+    auto &handles = waiters->handles;
+    for (auto it = handles.begin(); it != handles.end();) {
+        if (awaitsDecision(it->first)) {
+            ++it;
+        } else {
+            ready.push_back(it->second);
+            it = handles.erase(it);
+        }
+    }
+    for (const std::coroutine_handle<> handle : ready)
+        handle.resume();
+}
+
+QCoro::Task<> SourcesViewModel::decided(ClientID client)
+{
+    if (!awaitsDecision(client))
+        co_return;
+    const DecisionWait wait {m_decisionWaiters, client};
+    co_await wait;
+}
 
 std::optional<SourcesViewModel::PendingPlan> SourcesViewModel::pendingApproval() const
 {
@@ -40,7 +112,8 @@ QList<SourcesViewing::Row> SourcesViewModel::rows() const
 {
     QList<Row> rows;
     for (const SourceRow &row : m_rows)
-        rows.append({row.client, row.state.kind == SourceConnectionState::Kind::connected});
+        rows.append({row.client, row.state.kind == SourceConnectionState::Kind::connected,
+                     m_installed.contains(row.client)});
     return rows;
 }
 
@@ -99,6 +172,7 @@ void SourcesViewModel::removePlan(const QUuid &id)
     m_pending.erase(found);
     if (shown)
         Q_EMIT pendingApprovalChanged();
+    settleDecisions();
 }
 
 void SourcesViewModel::dismissPending()
@@ -107,6 +181,7 @@ void SourcesViewModel::dismissPending()
         return;
     m_pending.pop_front();
     Q_EMIT pendingApprovalChanged();
+    settleDecisions();
 }
 
 QCoro::Task<> SourcesViewModel::refresh()
@@ -125,11 +200,14 @@ QCoro::Task<> SourcesViewModel::refresh()
     const QDateTime now = m_now();
     const std::optional<QString> version = service->helperVersion();
     QList<SourceRow> rows;
+    std::set<ClientID> installed;
     for (const ClientID client : allClientIDs) {
         const ClientInstallStatus status = co_await service->configurationStatus(client);
         if (!self)
             co_return;
         const std::optional<QString> installPath = service->detectedInstallPath(client);
+        if (installPath)
+            installed.insert(client);
         const bool credential = service->hasCredential(client);
         const SourceVerification verification = verificationOf(client);
         SourceRow row;
@@ -155,8 +233,9 @@ QCoro::Task<> SourcesViewModel::refresh()
     }
     const bool offlineChanged = m_offline != offline;
     m_offline = offline;
-    const bool rowsDiffer = m_rows != rows;
+    const bool rowsDiffer = m_rows != rows || m_installed != installed;
     m_rows = std::move(rows);
+    m_installed = std::move(installed);
     if (rowsDiffer)
         Q_EMIT rowsChanged();
     if (offlineChanged)
@@ -235,14 +314,27 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::approvePending(bool r
     QPointer<SourcesViewModel> self(this);
     const PendingPlan pending = m_pending.front();
     SourcesService *service = m_service;
-    if (auto failure = co_await service->applyPlan(pending.plan))
+    // Whoever waits for the tool's decision waits until its check is done too, or until the
+    // failure that leaves the plan waiting.
+    m_approving.insert(pending.client);
+    const auto settled = [self, client = pending.client] {
+        if (!self)
+            return;
+        self->m_approving.erase(self->m_approving.find(client));
+        self->settleDecisions();
+    };
+    if (auto failure = co_await service->applyPlan(pending.plan)) {
+        settled();
         co_return failure;
+    }
     if (!self)
         co_return std::nullopt;
     if (pending.kind == PendingPlan::Kind::disconnect) {
         if (revoke) {
-            if (auto failure = co_await service->revokeCredential(m_workspaceId, pending.client))
+            if (auto failure = co_await service->revokeCredential(m_workspaceId, pending.client)) {
+                settled();
                 co_return failure;
+            }
             if (!self)
                 co_return std::nullopt;
         }
@@ -255,6 +347,7 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::approvePending(bool r
     co_await refresh();
     if (self && pending.kind == PendingPlan::Kind::repair)
         co_await verify(pending.client);
+    settled();
     co_return std::nullopt;
 }
 
@@ -280,15 +373,21 @@ QCoro::Task<> SourcesViewModel::verify(ClientID client)
     const ClientInstallStatus status = co_await service->configurationStatus(client);
     if (!self || !hasRow())
         co_return;
-    const SourceConnectionState state = deriveSourceConnectionState(
-        status, service->detectedInstallPath(client), result, service->hasCredential(client));
+    const std::optional<QString> installPath = service->detectedInstallPath(client);
+    const SourceConnectionState state
+        = deriveSourceConnectionState(status, installPath, result, service->hasCredential(client));
     const auto row = std::find_if(m_rows.begin(), m_rows.end(),
                                   [client](const SourceRow &r) { return r.client == client; });
     SourceRow updated = *row;
     updated.state = state;
     if (result.kind != SourceVerification::Kind::never)
         updated.lastVerified = result.at;
-    if (updated != *row) {
+    const bool installedChanged = m_installed.contains(client) != installPath.has_value();
+    if (installPath)
+        m_installed.insert(client);
+    else
+        m_installed.erase(client);
+    if (updated != *row || installedChanged) {
         *row = std::move(updated);
         Q_EMIT rowsChanged();
     }
@@ -334,6 +433,7 @@ QCoro::Task<QStringList> SourcesViewModel::disconnectAll()
     if (!m_pending.empty()) {
         m_pending.clear();
         Q_EMIT pendingApprovalChanged();
+        settleDecisions();
     }
     co_return lines;
 }

@@ -17,9 +17,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 
 class SourcesService;
+struct PlanDecisionWaiters;
 
 // The sources view of one workspace: a row per AI tool, the last live check of each, and the
 // person's actions on a tool. Changes to a tool's files wait as a pending plan until the person
@@ -67,6 +70,9 @@ public:
     // Provisions the tool's credential and asks for its repair plan; verifies at once when its
     // files already match. Failures land in `actionError` and the verifications.
     QCoro::Task<> connect(ClientID client) override;
+    // Resumes once the tool has no plan waiting and none being approved; a caller still waiting
+    // resumes as the model goes.
+    QCoro::Task<> decided(ClientID client) override;
     QList<SourcesViewing::Row> rows() const override;
 
     // Queues the tool's repair plan when it changes anything (replacing a plan the tool
@@ -103,6 +109,10 @@ private:
     void removePlan(const QUuid &id);
     SourceVerification verificationOf(ClientID client) const;
     QCoro::Task<> recordConnectFailure(ClientID client, SourcesError error);
+    bool awaitsDecision(ClientID client) const;
+    // Resumes, on the next turn of the event loop, whoever waits for a tool now decided.
+    void settleDecisions();
+    void resumeDecided();
 
     SourcesService *m_service;
     QString m_workspaceId;
@@ -114,4 +124,9 @@ private:
     std::optional<QDateTime> m_lastRefreshed;
     std::deque<PendingPlan> m_pending;
     std::map<ClientID, QString> m_actionError;
+    // The tools on this computer at the last refresh or check.
+    std::set<ClientID> m_installed;
+    // The tools whose approved plan is still being applied and checked.
+    std::multiset<ClientID> m_approving;
+    std::shared_ptr<PlanDecisionWaiters> m_decisionWaiters;
 };

@@ -6,8 +6,9 @@
 #include <QList>
 
 // What the setup wizard uses of the sources view: the AI tools' rows, connecting one tool to the
-// workspace and reloading the rows. Neither call fails towards the caller; a failed connect is
-// recorded by the sources view itself. Main thread.
+// workspace, waiting for the person's decision on the plan a connect left, and reloading the
+// rows. No call fails towards the caller; a failed connect is recorded by the sources view
+// itself. Main thread.
 class SourcesViewing
 {
 public:
@@ -15,12 +16,17 @@ public:
     {
         ClientID client = ClientID::Claude;
         bool connected = false;
+        // The tool is on this computer, by the one rule the setup page reads too.
+        bool installed = false;
         bool operator==(const Row &) const = default;
     };
 
     virtual ~SourcesViewing() = default;
     virtual QList<Row> rows() const = 0;
     virtual QCoro::Task<> connect(ClientID client) = 0;
+    // Returns once no change plan of the tool waits for the person: at once when none waits,
+    // else once the person approved it and the tool was checked, or dismissed it.
+    virtual QCoro::Task<> decided(ClientID client) = 0;
     virtual QCoro::Task<> refresh() = 0;
 };
 
@@ -30,5 +36,6 @@ class NoSourcesViewing final : public SourcesViewing
 public:
     QList<Row> rows() const override { return {}; }
     QCoro::Task<> connect(ClientID) override { co_return; }
+    QCoro::Task<> decided(ClientID) override { co_return; }
     QCoro::Task<> refresh() override { co_return; }
 };

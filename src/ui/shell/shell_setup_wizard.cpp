@@ -4,10 +4,13 @@
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
+#include "app/sources_models.h"
 #include "first_run_gate.h"
+#include "installers/installer_services.h"
 #include "onboarding/ports/setup_helper_access.h"
 #include "onboarding/setup_wizard_model.h"
 #include "ui/onboarding/setup_wizard_view.h"
+#include "ui/sources/source_approval_presenter.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -57,10 +60,18 @@ ShellSetupWizard::ShellSetupWizard(AppContext &context, HelpLinks &help, FirstRu
     , m_model(std::make_unique<SetupWizardModel>(
           SetupWizardModel::Services {context.terminals().cliReadiness, *m_helper, m_console,
                                       context.defaults(), context.sleeper()}))
-{ }
+{
+    SourcesModels &sources = context.sourcesModels();
+    m_approvals = new SourceApprovalPresenter(
+        sources.current(), nullptr, context.installers().helperDeployment.locations().isDevBuild(),
+        this);
+    QObject::connect(&sources, &SourcesModels::replaced, this,
+                     [this, &sources] { m_approvals->setModel(sources.current()); });
+}
 
 ShellSetupWizard::~ShellSetupWizard()
 {
+    delete m_approvals;
     delete m_sheet;
 }
 
@@ -90,6 +101,9 @@ void ShellSetupWizard::present()
         scanInBackground();
     }
     m_sheet = buildSheet();
+    // A plan the connect waits on comes up over the setup sheet.
+    m_approvals->setHost(m_sheet);
+    m_approvals->setActive(true);
     Q_EMIT presentedChanged(true);
 }
 
@@ -109,6 +123,8 @@ QWidget *ShellSetupWizard::buildSheet()
 
 void ShellSetupWizard::close()
 {
+    // A plan still waiting stays for the next opening or for Connections.
+    m_approvals->setActive(false);
     if (QWidget *sheet = m_sheet) {
         m_sheet = nullptr;
         sheet->hide();

@@ -14,10 +14,12 @@ class FirstRunGate;
 class HelpLinks;
 class QWidget;
 class SetupWizardModel;
+class SourceApprovalPresenter;
 
 // The main window's setup wizard: its one model, the sheet "com.tallowin.shell.openSetup"
-// presents over the dashboard, and the quiet scan of each settled workspace while no sheet
-// shows. Main thread.
+// presents over the dashboard, the approval sheet of each tool's plan while it shows (connecting
+// the tools waits for the person's decision), and the quiet scan of each settled workspace while
+// no sheet shows. Main thread.
 class ShellSetupWizard final : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ public:
     SetupWizardModel &model() { return *m_model; }
     // The sheet while it shows.
     QWidget *sheet() const { return m_sheet; }
+    // What brings up the approval sheet of a waiting plan over the setup sheet while it shows.
+    SourceApprovalPresenter &approvals() { return *m_approvals; }
     bool presented() const { return m_sheet != nullptr; }
 
     // Shows the sheet (raises it when it shows already). A replayed first run lands on the first
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<ForwardingHelper> m_helper;
     std::unique_ptr<SetupWizardModel> m_model;
     QPointer<QWidget> m_sheet;
+    SourceApprovalPresenter *m_approvals = nullptr;
     std::optional<QString> m_settledWorkspace;
     bool m_settledKnown = false;
 };

@@ -1,12 +1,14 @@
 #include "sources_view.h"
 
 #include "installers/sources/sources_service.h"
+#include "source_approval_presenter.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/settings/settings_primitives.h"
 
 #include <QCoroCore>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -309,6 +311,7 @@ SourcesView::SourcesView(SourcesViewModel &model, Services services, QWidget *pa
     column->addWidget(
         sourcesWrapping(sourcesExplanation, Tokens::typeCaption, Tokens::inkTertiary, this));
     column->addStretch();
+    m_approvals = new SourceApprovalPresenter(model, this, m_services.developmentBuild, this);
     follow();
 }
 
@@ -321,12 +324,8 @@ void SourcesView::follow()
                      &SourcesView::updateHeader);
     QObject::connect(m_model, &SourcesViewModel::lastRefreshedChanged, this,
                      &SourcesView::updateHeader);
-    QObject::connect(m_model, &SourcesViewModel::pendingApprovalChanged, this,
-                     &SourcesView::updateSheet);
     updateRows();
     updateHeader();
-    // A plan already waiting opens once the view sits in its window.
-    QMetaObject::invokeMethod(this, &SourcesView::updateSheet, Qt::QueuedConnection);
 }
 
 void SourcesView::setModel(SourcesViewModel &model)
@@ -337,14 +336,16 @@ void SourcesView::setModel(SourcesViewModel &model)
         QObject::disconnect(m_model, nullptr, this, nullptr);
     m_model = &model;
     follow();
+    m_approvals->setModel(model);
     if (isVisible())
         QCoro::connect(m_model->refresh(), this, [] {});
 }
 
-SourcesView::~SourcesView()
+SourcesView::~SourcesView() = default;
+
+SourceApprovalSheet *SourcesView::sheet() const
 {
-    if (m_sheet)
-        delete m_sheet.data();
+    return m_approvals->sheet();
 }
 
 SourceRowView *SourcesView::rowView(ClientID client) const
@@ -358,6 +359,17 @@ void SourcesView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_model)
         QCoro::connect(m_model->refresh(), this, [] {});
+    // A plan that waits comes up once the list sits in its window on screen.
+    QMetaObject::invokeMethod(
+        this, [this] { m_approvals->setActive(isVisible()); }, Qt::QueuedConnection);
+}
+
+void SourcesView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Off screen no sheet comes up: a plan waits for the list or the setup wizard to show.
+    if (!event->spontaneous())
+        m_approvals->setActive(false);
 }
 
 void SourcesView::updateRows()
@@ -412,51 +424,6 @@ void SourcesView::updateHeader()
     if (!offline && refreshed)
         m_updated->setText(QStringLiteral("Updated ")
                            + lastVerifiedText(refreshed, m_services.now()));
-}
-
-void SourcesView::updateSheet()
-{
-    const std::optional<SourcesViewModel::PendingPlan> pending
-        = m_model ? m_model->pendingApproval() : std::nullopt;
-    if (m_sheet && (!pending || m_sheet->pending().id != pending->id)) {
-        SourceApprovalSheet *old = m_sheet.data();
-        m_sheet.clear();
-        old->hide();
-        old->deleteLater();
-    }
-    if (!pending || m_sheet)
-        return;
-    auto *sheet = new SourceApprovalSheet(*pending, m_services.developmentBuild, window());
-    m_sheet = sheet;
-    const QUuid id = pending->id;
-    QObject::connect(sheet, &SourceApprovalSheet::approveClicked, this, [this, sheet](bool revoke) {
-        QCoro::connect(approve(QPointer<SourceApprovalSheet>(sheet), revoke), this, [] {});
-    });
-    // Cancel, Escape or closing the window: the plan is dropped and the next one comes up.
-    QObject::connect(sheet, &QDialog::rejected, this, [this, id] {
-        if (!m_model)
-            return;
-        const auto shown = m_model->pendingApproval();
-        if (shown && shown->id == id)
-            m_model->dismissPending();
-    });
-    sheet->open();
-}
-
-QCoro::Task<> SourcesView::approve(QPointer<SourceApprovalSheet> sheet, bool revoke)
-{
-    QPointer<SourcesViewModel> model = m_model;
-    if (!model)
-        co_return;
-    SourcesService *service = &model->service();
-    sheet->setFailure(std::nullopt);
-    sheet->setBusy(true);
-    const std::optional<SourcesError> failure = co_await model->approvePending(revoke);
-    if (!sheet)
-        co_return;
-    sheet->setBusy(false);
-    if (failure)
-        sheet->setFailure(service->sourcesErrorMessage(*failure));
 }
 
 QCoro::Task<> SourcesView::requestRepair(ClientID client)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAbstractButton;
+class SourceApprovalPresenter;
 class QPushButton;
 class QVBoxLayout;
 class TWPrivacySignalView;
@@ -94,7 +95,8 @@ private:
 
 // The Connections pane's list of the AI tools connected to the workspace: a header with the
 // freshness of the list, one row per tool and the explanation below. It refreshes its model
-// each time it is shown and opens the approval sheet while a plan waits.
+// each time it is shown and, while it is on screen, brings up the approval sheet of a plan that
+// waits.
 class SourcesView final : public QWidget
 {
     Q_OBJECT
@@ -120,21 +122,20 @@ public:
     void setModel(SourcesViewModel &model);
     // The row of a tool, none before the first refresh.
     SourceRowView *rowView(ClientID client) const;
-    SourceApprovalSheet *sheet() const { return m_sheet; }
+    SourceApprovalSheet *sheet() const;
     TWText *updatedNote() const { return m_updated; }
     TWPrivacySignalView *offlineNote() const { return m_offline; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void follow();
     void updateRows();
     void updateHeader();
-    void updateSheet();
     void runPrimary(ClientID client);
     QCoro::Task<> requestDisconnect(ClientID client);
-    QCoro::Task<> approve(QPointer<SourceApprovalSheet> sheet, bool revoke);
     QCoro::Task<> requestRepair(ClientID client);
 
     QPointer<SourcesViewModel> m_model; // replaced with the workspace
@@ -145,7 +146,7 @@ private:
     TWPrivacySignalView *m_offline;
     std::map<ClientID, SourceRowView *> m_rows;
     std::map<ClientID, QWidget *> m_dividers;
-    QPointer<SourceApprovalSheet> m_sheet;
+    SourceApprovalPresenter *m_approvals;
 };
 
 // The kit's colour of a state's tone.

@@ -385,6 +385,20 @@ TEST(DesktopApps, AreFoundByTheirDesktopEntriesEachTime)
               QList<DesktopAppProbe::DesktopApp> {DesktopAppProbe::candidates()[1]});
 }
 
+// The entry Cursor's own Linux package installs shows the app too, as it shows Cursor in the
+// sources view.
+TEST(DesktopApps, CursorsPackageEntryShowsCursor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.path() + "/cursor.desktop");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\n");
+    file.close();
+    EXPECT_EQ(DesktopAppProbe::installed({dir.path()}),
+              QList<DesktopAppProbe::DesktopApp> {DesktopAppProbe::candidates()[1]});
+}
+
 } // namespace
 
 } // namespace cli_setup_sheet_test

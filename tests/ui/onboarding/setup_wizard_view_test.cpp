@@ -148,6 +148,7 @@ public:
         for (Row &row : rowList)
             row.connected = row.connected || row.client == client;
     }
+    QCoro::Task<> decided(ClientID) override { co_return; }
     QCoro::Task<> refresh() override
     {
         ++refreshCalls;
@@ -552,7 +553,7 @@ TEST_F(Wizard, AccessRowsOfferTheirControlUntilGranted)
 TEST_F(Wizard, OnlyTheRunningGrantsRowSpinsAndOtherRowsStayUsable)
 {
     setTools({{"claude", AuthState::SignedIn}});
-    sources.rowList = {{ClientID::Claude, false}};
+    sources.rowList = {{ClientID::Claude, false, true}};
     scan();
     openSheet();
     SetupAccessSection *section = sheet->accessSection();
@@ -582,7 +583,7 @@ TEST_F(Wizard, OnlyTheRunningGrantsRowSpinsAndOtherRowsStayUsable)
 TEST_F(WizardPictures, AllowAllRemainingEndsOnDoneAndDoneCloses)
 {
     setTools({{"claude", AuthState::SignedIn}});
-    sources.rowList = {{ClientID::Claude, false}};
+    sources.rowList = {{ClientID::Claude, false, true}};
     notifications.centre = NotifPermission::NotDetermined;
     notifications.centreAfterAnswer = NotifPermission::Authorized;
     helper.status = {false, false}; // not deployed yet
@@ -609,7 +610,7 @@ TEST_F(WizardPictures, AllowAllRemainingEndsOnDoneAndDoneCloses)
 TEST_F(WizardPictures, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsAllowAll)
 {
     setTools({{"claude", AuthState::SignedIn}});
-    sources.rowList = {{ClientID::Claude, true}};
+    sources.rowList = {{ClientID::Claude, true, true}};
     notifications.centre = NotifPermission::Denied;
     scan();
     openSheet();
@@ -629,7 +630,7 @@ TEST_F(WizardPictures, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsA
 TEST_F(WizardPictures, AHelperThatCannotRunStopsTheRunWithItsReason)
 {
     setTools({{"claude", AuthState::SignedIn}});
-    sources.rowList = {{ClientID::Claude, false}};
+    sources.rowList = {{ClientID::Claude, false, true}};
     helper.status = {true, true};
     helper.launchResult = false;
     scan();

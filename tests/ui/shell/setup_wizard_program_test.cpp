@@ -101,7 +101,7 @@ protected:
         app->dashboardIfOpen()->resize(1180, 800);
         helper = std::make_unique<HelperSetupAccess>(*deployment, app->context().defaults());
         app->context().shell().setSetupHelper(helper.get());
-        sources.rowList = {{ClientID::Claude, false}, {ClientID::Codex, false}};
+        sources.rowList = {{ClientID::Claude, false, true}, {ClientID::Codex, false, true}};
         app->context().shell().setSetupSources(&sources);
         // The window's first quiet scan ran before the test's helper and sources were given:
         // once it ends, scan again as the next settled workspace would.

@@ -326,6 +326,25 @@ TEST_F(SourcesViewTest, APlanWaitingBeforeTheListOpensComesUpWithIt)
     EXPECT_EQ(openSheet()->parentWidget(), window.get());
 }
 
+// Off screen the list brings up no sheet (the setup wizard may show the plan meanwhile); it
+// comes up once the list shows again, and hiding the list again leaves the plan waiting.
+TEST_F(SourcesViewTest, AListOffScreenBringsUpNoSheetAndItsPlanWaitsForItToShow)
+{
+    show();
+    view->hide();
+    ASSERT_TRUE(runTask(model->connect(ClientID::Cursor)));
+    ASSERT_TRUE(model->pendingApproval());
+    TestSupport::processEventsFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(view->sheet());
+
+    view->show();
+    ASSERT_TRUE(waitUntil([this] { return openSheet() != nullptr; }));
+    EXPECT_EQ(openSheet()->pending().client, ClientID::Cursor);
+    view->hide();
+    EXPECT_FALSE(openSheet());
+    EXPECT_TRUE(model->pendingApproval()) << "going off screen is no decision";
+}
+
 TEST(SourceRowDetail, JoinsTheStateTheActivityAndTheHelperVersion)
 {
     const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
