@@ -1,6 +1,7 @@
 #include "created_files.h"
 
 #include "foundation/app_paths.h"
+#include "foundation/settings/identity_bound_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,8 @@ CreatedFiles::CreatedFiles(std::optional<QString> record)
 
 QString CreatedFiles::defaultRecordPath()
 {
-    return AppPaths::applicationSupportPath() + QStringLiteral("/created-tool-files");
+    return AppPaths::applicationSupportPath() + QLatin1Char('/')
+        + IdentityBoundState::createdToolFilesEntry;
 }
 
 void CreatedFiles::loadLocked() const

@@ -35,8 +35,9 @@ TEST(IdentityBoundStateTest, TheDataFolderKeepsTheDevicesEntriesAndALinkGoesWith
     QTemporaryDir root;
     const QString data = root.path() + "/Tallowin";
     const QString outside = root.path() + "/elsewhere";
-    for (const char *entry : {"device-id", "node-path", "workspaces/ws/codex/main.py",
-                              "recipes/critic.json", ".hidden", "agents/live.json"})
+    for (const char *entry :
+         {"device-id", "node-path", "workspaces/ws/codex/main.py", "created-tool-files",
+          "recipes/critic.json", ".hidden", "agents/live.json"})
         writeEntry(data + "/" + entry);
     writeEntry(outside + "/keep.txt");
     ASSERT_TRUE(QFile::link(outside, data + "/linked"));
@@ -44,7 +45,8 @@ TEST(IdentityBoundStateTest, TheDataFolderKeepsTheDevicesEntriesAndALinkGoesWith
 
     purgeIdentityBoundLocalState(defaults, data);
 
-    EXPECT_EQ(entries(data), QStringList({"device-id", "node-path", "workspaces"}));
+    EXPECT_EQ(entries(data),
+              QStringList({"created-tool-files", "device-id", "node-path", "workspaces"}));
     EXPECT_TRUE(QFile::exists(data + "/workspaces/ws/codex/main.py"));
     EXPECT_TRUE(QFile::exists(outside + "/keep.txt")) << "a link's target is not followed";
 }

@@ -130,7 +130,7 @@ public:
     static QString statePath()
     {
         return QDir(TestSupport::testHome())
-            .filePath(".local/share/Tallowin/local-cloud/state.sqlite");
+            .filePath(".local/share/tallowin-local-cloud/state.sqlite");
     }
 
     bool start(QStringList arguments = {})
