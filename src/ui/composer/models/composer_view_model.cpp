@@ -185,6 +185,15 @@ void ComposerViewModel::pickMention(const DiscussionAgent &agent)
     setText(completingMention(m_text, agent));
 }
 
+bool ComposerViewModel::completeMention()
+{
+    const QList<DiscussionAgent> offered = mentionSuggestions();
+    if (offered.isEmpty())
+        return false;
+    pickMention(offered.first());
+    return true;
+}
+
 QList<WorkflowRecipe> ComposerViewModel::recipes() const
 {
     return m_shared.steps ? m_shared.steps->recipes() : QList<WorkflowRecipe>();

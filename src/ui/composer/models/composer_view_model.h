@@ -102,6 +102,8 @@ public:
     // "No agents match …" or "No agents in this workspace yet." when no row matches.
     std::optional<QString> mentionEmptyText() const;
     void pickMention(const DiscussionAgent &agent);
+    // Tab: the "@" card's first agent completes the mention; false while the card offers none.
+    bool completeMention();
     QList<WorkflowRecipe> recipeSuggestions() const;
     std::optional<QString> recipeEmptyText() const;
     // The create entry's label; none when the query names an existing list exactly.
