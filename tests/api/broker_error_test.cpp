@@ -33,16 +33,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokerErrorTextTest,
     testing::Values(
         TextCase {"CredentialMissing", BrokerError(Kind::credentialMissing), "credential_missing",
-                  "Reconnect this workspace in Tallowin \u2192 Sources."},
+                  "Reconnect this workspace in Settings \u2192 Connections."},
         TextCase {"KeychainLocked", BrokerError(Kind::keychainLocked), "keychain_locked",
                   "Unlock your computer and relaunch the AI tool."},
         TextCase {"CredentialRevoked", BrokerError(Kind::credentialRevoked), "credential_revoked",
                   "Credential was revoked. Reconnect in Tallowin."},
         TextCase {"InvalidConfiguration", BrokerError(Kind::invalidConfiguration),
                   "invalid_configuration",
-                  "Tallowin MCP connection is misconfigured. Repair in Sources."},
+                  "Tallowin MCP connection is misconfigured. Repair it in Settings \u2192 "
+                  "Connections."},
         TextCase {"WorkspaceMismatch", BrokerError(Kind::workspaceMismatch), "workspace_mismatch",
-                  "This connection points at a different workspace. Repair in Sources."},
+                  "This connection points at a different workspace. Repair it in Settings "
+                  "\u2192 Connections."},
         TextCase {"HelperUntrusted", BrokerError(Kind::helperUntrusted), "helper_untrusted",
                   "Tallowin helper failed verification. Reinstall Tallowin."},
         TextCase {"HelperMissingRuntime", BrokerError(Kind::helperMissingRuntime),

@@ -48,16 +48,18 @@ QString BrokerError::recoveryText() const
                 "Keyring entitlement mismatch. Rebuild Tallowin (Debug) and try Connect again.");
         return QStringLiteral("Keyring error (code %1). Reconnect in Tallowin.").arg(m_status);
     case Kind::credentialMissing:
-        return QStringLiteral("Reconnect this workspace in Tallowin \u2192 Sources.");
+        return QStringLiteral("Reconnect this workspace in Settings \u2192 Connections.");
     case Kind::keychainLocked:
         return QStringLiteral("Unlock your computer and relaunch the AI tool.");
     case Kind::credentialRevoked:
         return QStringLiteral("Credential was revoked. Reconnect in Tallowin.");
     case Kind::invalidConfiguration:
-        return QStringLiteral("Tallowin MCP connection is misconfigured. Repair in Sources.");
+        return QStringLiteral("Tallowin MCP connection is misconfigured. Repair it in Settings "
+                              "\u2192 Connections.");
     case Kind::workspaceMismatch:
         return QStringLiteral(
-            "This connection points at a different workspace. Repair in Sources.");
+            "This connection points at a different workspace. Repair it in Settings "
+            "\u2192 Connections.");
     case Kind::helperUntrusted:
         return QStringLiteral("Tallowin helper failed verification. Reinstall Tallowin.");
     case Kind::helperMissingRuntime:

@@ -218,7 +218,7 @@ std::optional<QString> ComposerViewModel::recipeEmptyText() const
     if (!query || !recipeSuggestions().isEmpty())
         return std::nullopt;
     if (recipes().isEmpty())
-        return QStringLiteral("No Steps yet \u2014 add some in Settings \u25b8 Steps.");
+        return noStepsText;
     return QStringLiteral("No Steps match \u201c/") + *query + QStringLiteral("\u201d.");
 }
 

@@ -49,6 +49,9 @@ public:
         = QStringLiteral("Message the workspace\u2026  (@ to mention \u00b7 / for Steps)");
     // Rows a suggestion card shows at most.
     static constexpr int suggestionLimit = 6;
+    // The "/" card's text while there are no Steps lists at all.
+    static inline const QString noStepsText
+        = QStringLiteral("No Steps yet \u2014 add some in Settings \u25b8 Steps.");
 
     explicit ComposerViewModel(Shared shared,
                                ComposerAttachmentsModel::Reader read
