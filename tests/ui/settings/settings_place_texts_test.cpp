@@ -5,6 +5,7 @@
 #include "agents/providers/provider_registry.h"
 #include "api/api_error.h"
 #include "api/credentials/broker_error.h"
+#include "api/credentials/keyring.h"
 #include "diagnostics/debug_mirror/workspace_debug_injector.h"
 #include "installers/helper_deployment.h"
 #include "installers/sources/live_sources_service.h"
@@ -73,6 +74,10 @@ const QList<PlaceText> &placeTexts()
          [] { return BrokerError(BrokerError::Kind::invalidConfiguration).recoveryText(); }},
         {"ConnectionOfAnotherWorkspace",
          [] { return BrokerError(BrokerError::Kind::workspaceMismatch).recoveryText(); }},
+        {"UnreadableStoredKey",
+         [] {
+             return BrokerError::keychainUnavailable(KeyringStatus::undecodable).recoveryText();
+         }},
         {"ConsultWithoutDelivery", [] { return WorkspaceDebugInjector::deliveryOffRefusal; }},
         {"SetupCouldNotConnect", [] { return SetupWizardModel::connectFailedText(); }},
     };
