@@ -216,7 +216,7 @@ QString HelperDeployError::description() const
                               "tallowin-mcp-helper program.");
     case Kind::missingRuntime:
         return QStringLiteral("Tallowin MCP runtime is missing. Repair the installation from "
-                              "Settings \u2192 Sources.");
+                              "Settings \u2192 Connections.");
     case Kind::helperNotExecutable:
         return QStringLiteral("This build's MCP helper can't launch (the system refused to run it "
                               "or its libraries don't load). Kept the last working helper; agents "
@@ -413,7 +413,9 @@ QString HelperDeployment::degradedFallbackText(const std::optional<DeployMarker>
         text += QStringLiteral(" (build ") + fallback->appBuild + QLatin1Char(')');
     text += QStringLiteral(" [") + fallbackFolder + QStringLiteral("] instead of [") + failed
         + QStringLiteral("]. Agent approvals and other features may behave as ");
-    text += QStringLiteral("that older version did \u2014 reinstall or re-Connect in Sources.");
+    text += QStringLiteral(
+        "that older version did \u2014 reinstall or re-Connect in Settings \u2192 "
+        "Connections.");
     return text;
 }
 

@@ -33,16 +33,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokerErrorTextTest,
     testing::Values(
         TextCase {"CredentialMissing", BrokerError(Kind::credentialMissing), "credential_missing",
-                  "Reconnect this workspace in Tallowin \u2192 Sources."},
+                  "Reconnect this workspace in Settings \u2192 Connections."},
         TextCase {"KeychainLocked", BrokerError(Kind::keychainLocked), "keychain_locked",
-                  "Unlock your computer and relaunch the AI tool."},
+                  "Your keyring is locked. Unlock it (for example in Passwords and Keys), then try "
+                  "again."},
+        TextCase {
+            "KeychainLockedByName", BrokerError(Kind::keychainLocked, 0, "Login"),
+            "keychain_locked",
+            "The \u201CLogin\u201D keyring is locked. Unlock it (for example in Passwords and "
+            "Keys), then try again."},
         TextCase {"CredentialRevoked", BrokerError(Kind::credentialRevoked), "credential_revoked",
                   "Credential was revoked. Reconnect in Tallowin."},
         TextCase {"InvalidConfiguration", BrokerError(Kind::invalidConfiguration),
                   "invalid_configuration",
-                  "Tallowin MCP connection is misconfigured. Repair in Sources."},
+                  "Tallowin MCP connection is misconfigured. Repair it in Settings \u2192 "
+                  "Connections."},
         TextCase {"WorkspaceMismatch", BrokerError(Kind::workspaceMismatch), "workspace_mismatch",
-                  "This connection points at a different workspace. Repair in Sources."},
+                  "This connection points at a different workspace. Repair it in Settings "
+                  "\u2192 Connections."},
         TextCase {"HelperUntrusted", BrokerError(Kind::helperUntrusted), "helper_untrusted",
                   "Tallowin helper failed verification. Reinstall Tallowin."},
         TextCase {"HelperMissingRuntime", BrokerError(Kind::helperMissingRuntime),
@@ -52,16 +60,50 @@ INSTANTIATE_TEST_SUITE_P(
                   "This agent has no key of its own. Wake it again from the participants row to "
                   "mint one."},
         TextCase {"UnavailableGeneric", BrokerError::keychainUnavailable(-25299),
-                  "keychain_unavailable", "Keyring error (code -25299). Reconnect in Tallowin."},
+                  "keychain_unavailable",
+                  "Your keyring couldn't keep the key. Unlock it (for example in Passwords and "
+                  "Keys), then try again."},
+        TextCase {"UnavailableByName",
+                  BrokerError::keychainUnavailable(KeyringStatus::internalError, "Work keys"),
+                  "keychain_unavailable",
+                  "The \u201CWork keys\u201D keyring couldn't keep the key. Unlock it (for example "
+                  "in Passwords and Keys), then try again."},
+        TextCase {"NoSecretService", BrokerError::keychainUnavailable(KeyringStatus::notAvailable),
+                  "keychain_unavailable",
+                  "No keyring answered on this computer. Start your desktop's keyring (for "
+                  "example GNOME Keyring) and unlock it, then try again."},
+        TextCase {"NoDefaultCollection",
+                  BrokerError::keychainUnavailable(KeyringStatus::noDefaultCollection),
+                  "keychain_unavailable",
+                  "There is no default keyring to keep the key in. Create one (for example in "
+                  "Passwords and Keys), then try again."},
         TextCase {"UndecodableItem", BrokerError::keychainUnavailable(-67671),
-                  "keychain_unavailable", "Keyring error (code -67671). Reconnect in Tallowin."},
+                  "keychain_unavailable",
+                  "The key kept in the keyring can't be read. Reconnect this workspace in "
+                  "Settings \u2192 Connections."},
         TextCase {"UnavailableEntitlement", BrokerError::keychainUnavailable(-34018),
                   "keychain_unavailable",
                   "Keyring entitlement mismatch. Rebuild Tallowin (Debug) and try Connect again."}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
+// The text tells what to do; the status stays out of it, for the log.
+TEST_P(BrokerErrorTextTest, NeverShowsAKeyringStatus)
+{
+    const BrokerError &error = GetParam().error;
+    if (error.status() != 0)
+        EXPECT_FALSE(error.recoveryText().contains(QString::number(error.status())))
+            << error.recoveryText().toStdString();
+    EXPECT_FALSE(error.recoveryText().contains(QStringLiteral("code")));
+}
+
 TEST(BrokerErrorTest, KeyringStatusesMapToCases)
 {
+    EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::locked, QStringLiteral("Login")),
+              BrokerError(Kind::keychainLocked, 0, QStringLiteral("Login")));
+    EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::itemNotFound, QStringLiteral("Login"))
+                  .keyringLabel(),
+              std::nullopt)
+        << "only a locked or unavailable keyring is named";
     EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::locked),
               BrokerError(Kind::keychainLocked));
     EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::itemNotFound),

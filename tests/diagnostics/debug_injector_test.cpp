@@ -399,7 +399,7 @@ TEST_F(DebugInjectorTest, ConsultChecksRunInOrderAndExpertsNeedDelivery)
     EXPECT_EQ(consult({.expert = "Ada", .question = "why?"}).toJson(),
               (QJsonObject {{"ok", false},
                             {"error",
-                             "app-managed delivery is off — enable it in Preferences, or "
+                             "app-managed delivery is off — enable it in Settings → Runtime, or "
                              "the host has no delivery service"}}));
     recipes.everyone = {AgentRecipe {.id = "ada-p", .name = "Ada", .role = "Lead"}};
     EXPECT_TRUE(runTask(injector.experts(std::nullopt)).value().isEmpty());

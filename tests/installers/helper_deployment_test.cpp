@@ -269,7 +269,7 @@ TEST_P(DeploymentFallback, SwitchesToTheBestOlderHelperThatLaunches)
               QStringLiteral("This build's MCP helper won't run, so Tallowin fell back to an older "
                              "helper (build 412.1) [build412] instead of [%1]. Agent approvals and "
                              "other features may behave as that older version did \u2014 reinstall "
-                             "or re-Connect in Sources.")
+                             "or re-Connect in Settings \u2192 Connections.")
                   .arg(version));
     UserDefaults defaults(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
     recordDegradedNote(defaults, result);
@@ -296,7 +296,7 @@ TEST_F(DeploymentTest, FallbackOrderAmongEqualBuildsAndWithoutMarkers)
               QStringLiteral("This build's MCP helper won't run, so Tallowin fell back to an older "
                              "helper [v1] instead of [v2]. Agent approvals and other features may "
                              "behave as that older version did \u2014 reinstall or re-Connect in "
-                             "Sources."));
+                             "Settings \u2192 Connections."));
 }
 
 TEST_F(DeploymentTest, WhichHelperTheToolsRun)

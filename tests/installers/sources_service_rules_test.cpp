@@ -101,7 +101,8 @@ TEST(SourcesServiceRulesTest, ProvisioningTextsNeverShowTheRequestId)
         QString text;
     };
     const Case cases[] = {
-        {APIError::unauthorized("r1"), "Sign in again, then tap Connect in Sources."},
+        {APIError::unauthorized("r1"),
+         "Sign in again, then tap Connect in Settings \u2192 Connections."},
         {APIError::forbidden("forbidden", "r2"),
          "Your workspace role cannot provision MCP credentials. You need member access or "
          "higher."},

@@ -57,7 +57,8 @@ private:
 // The login shell with the pane's command, environment and folder (its own, else the home
 // folder). Records the approval mode it launches under on the runtime.
 PtyLaunch paneLaunch(TerminalRuntime &runtime, const PaneSpawnSettings &settings);
-// A session owned by the runtime at the grid of the initial 640x360 frame, no child yet.
+// A session owned by the runtime, no child yet, at the grid `TerminalSession::initialFrame`
+// holds in the pane font (the size a hidden agent pane runs at).
 TerminalSession *newPaneSession(TerminalRuntime &runtime);
 // Starts the child in the session and attaches it; a child that cannot be started deletes the
 // session and marks the launch failed.

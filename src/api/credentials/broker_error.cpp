@@ -1,17 +1,28 @@
 #include "broker_error.h"
 
+#include "credentials_logging.h"
 #include "keyring.h"
 
-BrokerError BrokerError::fromKeyringStatus(qint32 status)
+BrokerError BrokerError::fromKeyringStatus(qint32 status, std::optional<QString> keyringLabel)
 {
     switch (status) {
     case KeyringStatus::locked:
-        return BrokerError(Kind::keychainLocked);
+        return BrokerError(Kind::keychainLocked, 0, std::move(keyringLabel));
     case KeyringStatus::itemNotFound:
         return BrokerError(Kind::credentialMissing);
     default:
-        return keychainUnavailable(status);
+        return keychainUnavailable(status, std::move(keyringLabel));
     }
+}
+
+BrokerError BrokerError::fromKeyring(const Keyring &keyring, qint32 status)
+{
+    qCWarning(lcCredentials) << "[keyring] failed with status" << status;
+    // Only a service that answered has a collection to name; asking one that did not would
+    // wait for it all over again.
+    const bool answered = status != KeyringStatus::notAvailable
+        && status != KeyringStatus::noDefaultCollection && status != KeyringStatus::itemNotFound;
+    return fromKeyringStatus(status, answered ? keyring.defaultCollectionLabel() : std::nullopt);
 }
 
 QString BrokerError::code() const
@@ -41,23 +52,43 @@ QString BrokerError::code() const
 
 QString BrokerError::recoveryText() const
 {
+    const QString keyring = m_keyringLabel
+        ? QStringLiteral("The \u201C") + *m_keyringLabel + QStringLiteral("\u201D keyring")
+        : QStringLiteral("Your keyring");
+    const QString unlock
+        = QStringLiteral(" Unlock it (for example in Passwords and Keys), then try again.");
     switch (m_kind) {
     case Kind::keychainUnavailable:
-        if (m_status == entitlementMissingStatus)
+        switch (m_status) {
+        case entitlementMissingStatus:
             return QStringLiteral(
                 "Keyring entitlement mismatch. Rebuild Tallowin (Debug) and try Connect again.");
-        return QStringLiteral("Keyring error (code %1). Reconnect in Tallowin.").arg(m_status);
+        case KeyringStatus::notAvailable:
+            return QStringLiteral("No keyring answered on this computer. Start your desktop's "
+                                  "keyring (for example GNOME Keyring) and unlock it, then try "
+                                  "again.");
+        case KeyringStatus::noDefaultCollection:
+            return QStringLiteral("There is no default keyring to keep the key in. Create one "
+                                  "(for example in Passwords and Keys), then try again.");
+        case KeyringStatus::undecodable:
+            return QStringLiteral("The key kept in the keyring can't be read. Reconnect this "
+                                  "workspace in Settings \u2192 Connections.");
+        default:
+            return keyring + QStringLiteral(" couldn't keep the key.") + unlock;
+        }
     case Kind::credentialMissing:
-        return QStringLiteral("Reconnect this workspace in Tallowin \u2192 Sources.");
+        return QStringLiteral("Reconnect this workspace in Settings \u2192 Connections.");
     case Kind::keychainLocked:
-        return QStringLiteral("Unlock your computer and relaunch the AI tool.");
+        return keyring + QStringLiteral(" is locked.") + unlock;
     case Kind::credentialRevoked:
         return QStringLiteral("Credential was revoked. Reconnect in Tallowin.");
     case Kind::invalidConfiguration:
-        return QStringLiteral("Tallowin MCP connection is misconfigured. Repair in Sources.");
+        return QStringLiteral("Tallowin MCP connection is misconfigured. Repair it in Settings "
+                              "\u2192 Connections.");
     case Kind::workspaceMismatch:
         return QStringLiteral(
-            "This connection points at a different workspace. Repair in Sources.");
+            "This connection points at a different workspace. Repair it in Settings "
+            "\u2192 Connections.");
     case Kind::helperUntrusted:
         return QStringLiteral("Tallowin helper failed verification. Reinstall Tallowin.");
     case Kind::helperMissingRuntime:

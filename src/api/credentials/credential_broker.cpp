@@ -45,7 +45,7 @@ CredentialLoad CredentialBroker::load(const QString &account) const
         }
         if (found.status == KeyringStatus::success || found.status == KeyringStatus::itemNotFound)
             continue;
-        return BrokerError::fromKeyringStatus(found.status);
+        return BrokerError::fromKeyring(m_keyring, found.status);
     }
     return BrokerError(BrokerError::Kind::credentialMissing);
 }
@@ -63,7 +63,7 @@ std::optional<BrokerError> CredentialBroker::store(const WorkspaceCredential &cr
     if (status == KeyringStatus::success)
         return std::nullopt;
     qCWarning(lcCredentials) << "[credential] storing failed with" << status;
-    return BrokerError::fromKeyringStatus(status);
+    return BrokerError::fromKeyring(m_keyring, status);
 }
 
 std::optional<BrokerError>
@@ -79,7 +79,7 @@ std::optional<BrokerError> CredentialBroker::remove(const QString &account) cons
     const qint32 status = m_keyring.remove(query.service, query.account);
     if (status == KeyringStatus::success || status == KeyringStatus::itemNotFound)
         return std::nullopt;
-    return BrokerError::fromKeyringStatus(status);
+    return BrokerError::fromKeyring(m_keyring, status);
 }
 
 void CredentialBroker::removeAll(const std::optional<QString> &accessGroup) const

@@ -258,8 +258,12 @@ qint32 Keyring::add(const QString &service, const QString &account, const QStrin
     ErrorPtr error(raw);
     if (error)
         return statusFor(error, "open the default collection");
-    if (!collection)
-        return KeyringStatus::notAvailable;
+    if (!collection) {
+        qCWarning(lcCredentials) << "[keyring] add failed with"
+                                 << KeyringStatus::noDefaultCollection
+                                 << ": the Secret Service names no default collection";
+        return KeyringStatus::noDefaultCollection;
+    }
     if (secret_collection_get_locked(collection.get()))
         return KeyringStatus::locked;
     const HashTablePtr attributes = attributesFor(service, account);
@@ -279,6 +283,33 @@ qint32 Keyring::remove(const QString &service, const QString &account) const
     const Search found
         = searchItems(deadline, m_schema->schema, service, account, SECRET_SEARCH_ALL);
     return found.status == KeyringStatus::success ? deleteItems(deadline, found) : found.status;
+}
+
+std::optional<QString> Keyring::defaultCollectionLabel() const
+{
+    const ServiceDeadline deadline(m_serviceWait);
+    qint32 status = KeyringStatus::success;
+    const ServicePtr secretService = connect(deadline, &status);
+    if (!secretService)
+        return std::nullopt;
+    GError *raw = nullptr;
+    const CollectionPtr collection(
+        secret_collection_for_alias_sync(secretService.get(), SECRET_COLLECTION_DEFAULT,
+                                         SECRET_COLLECTION_NONE, deadline.cancellable(), &raw));
+    ErrorPtr error(raw);
+    if (error || !collection)
+        return std::nullopt;
+    const std::unique_ptr<gchar, decltype(&g_free)> label(
+        secret_collection_get_label(collection.get()), &g_free);
+    // A name someone typed: one plain line without controls, and no longer than a name.
+    QString text = QString::fromUtf8(label.get());
+    text.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+    text = text.simplified().left(64);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 qint32 Keyring::removeAll(const QString &service) const

@@ -16,6 +16,10 @@ inline constexpr qint32 itemNotFound = -25300;
 inline constexpr qint32 locked = -25308;
 // No Secret Service answers on the session bus (or there is no session bus).
 inline constexpr qint32 notAvailable = -25291;
+// The Secret Service answers but names no default collection for new items.
+inline constexpr qint32 noDefaultCollection = -25307;
+// An item whose data is not the record its reader expects.
+inline constexpr qint32 undecodable = -67671;
 // Any other failure of the Secret Service.
 inline constexpr qint32 internalError = -2070;
 } // namespace KeyringStatus
@@ -64,6 +68,10 @@ public:
 
     // Deletes every item of the service, whatever its account; itemNotFound when there was none.
     qint32 removeAll(const QString &service) const;
+
+    // The label of the default collection, where new items go, as the Secret Service reports it
+    // ("Login"); none without a service, a default collection or a label.
+    std::optional<QString> defaultCollectionLabel() const;
 
 private:
     QString m_schemaName;

@@ -51,7 +51,7 @@ std::optional<BrokerError> KeychainProviderKeyStore::setKey(const QString &key,
     if (status == KeyringStatus::success)
         return std::nullopt;
     qCWarning(lcCredentials) << "[provider-key] storing failed with" << status;
-    return BrokerError::fromKeyringStatus(status);
+    return BrokerError::fromKeyring(m_keyring, status);
 }
 
 std::optional<BrokerError> KeychainProviderKeyStore::removeKey(const QString &providerId)
@@ -59,7 +59,7 @@ std::optional<BrokerError> KeychainProviderKeyStore::removeKey(const QString &pr
     const qint32 status = m_keyring.remove(m_serviceId, providerId);
     if (status == KeyringStatus::success || status == KeyringStatus::itemNotFound)
         return std::nullopt;
-    return BrokerError::fromKeyringStatus(status);
+    return BrokerError::fromKeyring(m_keyring, status);
 }
 
 void KeychainProviderKeyStore::removeAll() const

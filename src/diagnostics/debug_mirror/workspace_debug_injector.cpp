@@ -321,8 +321,7 @@ QCoro::Task<DebugConsultResult> WorkspaceDebugInjector::consult(DebugConsultRequ
         co_return refuse(QStringLiteral("writes unavailable (no app context attached)"));
     ExpertConsultService *service = consultService();
     if (!service)
-        co_return refuse(QStringLiteral("app-managed delivery is off — enable it in Preferences, "
-                                        "or the host has no delivery service"));
+        co_return refuse(deliveryOffRefusal);
     if (std::optional<QString> refusal = service->consult(expert, question, scope.id))
         co_return refuse(*refusal);
     DebugConsultResult result;

@@ -35,6 +35,10 @@ public:
     static inline const QString consultNote = QStringLiteral(
         "consult started — the answer publishes into the feed as a consult.reply event when the "
         "expert's model returns (watch GET /events, or the room's chat)");
+    // A consult refused for want of the delivery service.
+    static inline const QString deliveryOffRefusal
+        = QStringLiteral("app-managed delivery is off — enable it in Settings → Runtime, or the "
+                         "host has no delivery service");
 
     // Where a post, consult or publish goes; no id: the workspace-wide channel.
     struct DiscussionScope

@@ -225,9 +225,7 @@ QCoro::Task<SourceVerification> LiveSourcesService::verifyConnection(ClientID cl
     if (std::optional<SourcesError> failed = co_await provisionCredential(client))
         co_return unavailable(*failed);
     if (!co_await credentialStored(*workspaceId, client))
-        co_return SourceVerification::failed(
-            clock.now(),
-            QStringLiteral("MCP credential not in keyring — tap Connect or Verify in Sources"));
+        co_return SourceVerification::failed(clock.now(), credentialNotStored);
     std::variant<Probe, SourcesError> first = co_await probeConnection(*workspaceId, client);
     if (const auto *error = std::get_if<SourcesError>(&first))
         co_return unavailable(*error);

@@ -19,6 +19,10 @@ struct OnboardingLiveInstallerEngine;
 class LiveSourcesService final : public SourcesService
 {
 public:
+    // A verification's failure when the tool's credential is not in the keyring.
+    static inline const QString credentialNotStored = QStringLiteral(
+        "MCP credential not in keyring — tap Connect or Verify in Settings → Connections");
+
     struct Reach
     {
         const OnboardingLiveInstallerEngine &engine;

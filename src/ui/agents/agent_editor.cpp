@@ -132,8 +132,8 @@ AgentEditor::ModelSection AgentEditor::modelSection(const QString &kind,
 {
     if (kind == QStringLiteral("ollama"))
         return {QStringLiteral("Model"), ModelSection::Control::ollama, {}, std::nullopt};
-    static const QString cloudCaption = QStringLiteral(
-        "The cloud model to run. Set the API key in Settings \u2192 AI Providers.");
+    static const QString cloudCaption
+        = QStringLiteral("The cloud model to run. Set the API key in Settings \u2192 Models.");
     const std::optional<ProviderDescriptor> row = providers.find(kind);
     if (row && row->kind == ProviderKind::Cloud) {
         const QString model = row->defaultModel.value_or(QString());

@@ -61,7 +61,7 @@ SidebarRowButton *destinationRow(SidebarModel &model, AppDestination destination
         [shown, destination, label, symbol](QPainter &painter, const QRectF &rect, bool,
                                             QWidget *widget) {
             const ColorScheme scheme = schemeOf(widget);
-            const bool selected = shown->selection() == destination;
+            const bool selected = shown->highlighted() == destination;
             painter.setRenderHint(QPainter::Antialiasing);
             fillRoundedRect(painter, rect, 8,
                             selected ? withAlpha(Tokens::accent.resolve(scheme), 0.14)
@@ -494,8 +494,12 @@ void TWDizuriSidebar::render()
         }
     }
     updateFilesCue();
-    for (SidebarRowButton *row : std::as_const(m_destinationRows))
+    for (int i = 0; i < m_destinationRows.size(); ++i) {
+        SidebarRowButton *row = m_destinationRows.at(i);
+        row->setAccessibleDescription(
+            m_model.highlighted() == destinations.at(i) ? QStringLiteral("selected") : QString());
         row->update();
+    }
     if (m_finishSetupHolder)
         m_finishSetupHolder->setVisible(m_model.selection() != AppDestination::team);
     updateMoreBelow();

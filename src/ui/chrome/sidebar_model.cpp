@@ -245,6 +245,8 @@ SidebarModel::SidebarModel(Stores stores, QObject *parent)
 {
     connect(&m_stores.router, &DashboardRouter::selectionChanged, this, &SidebarModel::changed);
     connect(&m_stores.router, &DashboardRouter::roomFocusChanged, this, &SidebarModel::changed);
+    connect(&m_stores.router, &DashboardRouter::showsSelectionChanged, this,
+            &SidebarModel::changed);
     connect(&m_stores.roomsNav, &RoomsNav::changed, this, &SidebarModel::changed);
     connect(&m_stores.working, &AgentWorkingRegistry::changed, this, &SidebarModel::changed);
     connect(&m_stores.roster, &WorkspaceRosterStore::agentsChanged, this, &SidebarModel::changed);
@@ -253,6 +255,13 @@ SidebarModel::SidebarModel(Stores stores, QObject *parent)
 AppDestination SidebarModel::selection() const
 {
     return m_stores.router.selection();
+}
+
+std::optional<AppDestination> SidebarModel::highlighted() const
+{
+    if (!m_stores.router.showsSelection())
+        return std::nullopt;
+    return selection();
 }
 
 bool SidebarModel::roomFocus() const
@@ -295,7 +304,7 @@ void SidebarModel::requestNewRoom()
 
 bool SidebarModel::isActive(const RoomSelection &selection) const
 {
-    return this->selection() == AppDestination::work && m_stores.roomsNav.selection() == selection;
+    return highlighted() == AppDestination::work && m_stores.roomsNav.selection() == selection;
 }
 
 QList<WorkPackageSummaryDTO> SidebarModel::recentRooms() const

@@ -119,6 +119,9 @@ public:
 
     const Stores &stores() const { return m_stores; }
     AppDestination selection() const;
+    // The destination the sidebar marks as current: the selection while the window shows it,
+    // none while a page of the window's own stands in for it.
+    std::optional<AppDestination> highlighted() const;
     bool roomFocus() const;
     bool showingAll() const { return m_showingAll; }
     void setShowingAll(bool showingAll);

@@ -74,6 +74,9 @@ bool ComposerTextEdit::event(QEvent *event)
 
 void ComposerTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !m_composing
+        && completeOnTab())
+        return;
     if (!isReturnKey(event)) {
         QPlainTextEdit::keyPressEvent(event);
         return;

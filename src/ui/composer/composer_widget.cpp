@@ -232,6 +232,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
 
     connect(m_input, &ComposerTextEdit::textEdited, &m_model, &ComposerViewModel::setText);
     connect(m_input, &ComposerTextEdit::submitted, &m_model, &ComposerViewModel::send);
+    m_input->completeOnTab = [this] { return m_model.completeMention(); };
     connect(m_input, &ComposerTextEdit::heightChanged, this, &ComposerWidget::setInputHeight);
     connect(&m_model, &ComposerViewModel::changed, this, &ComposerWidget::refresh);
     connect(&m_model, &ComposerViewModel::creatingRecipeChanged, this,

@@ -390,7 +390,15 @@ void DiscussionMessageRow::buildPill(QBoxLayout *column)
     };
     m_pill->installEventFilter(new Capsule(m_pill));
     m_pill->setMaximumWidth(560);
-    column->addWidget(m_pill, 0, Qt::AlignHCenter);
+    // Centred between stretches, not by alignment: an aligned pill's height is measured at the
+    // row's whole width, which cuts a note that wraps at the pill's own narrower one.
+    auto *centring = new QHBoxLayout;
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setSpacing(0);
+    centring->addStretch(1);
+    centring->addWidget(m_pill);
+    centring->addStretch(1);
+    column->addLayout(centring);
     m_recovery = slotIn(column);
     column->setAlignment(m_recovery.holder, Qt::AlignHCenter);
 }

@@ -1,6 +1,7 @@
 #include "help_window.h"
 
 #include "agents/adapters/cli_readiness_store.h"
+#include "app/update_controller.h"
 #include "diagnostics/help/help_corpus.h"
 #include "diagnostics/help/help_deep_link.h"
 #include "diagnostics/help/help_diagnostics_report.h"
@@ -235,8 +236,10 @@ QWidget *HelpWindow::buildFooter()
     m_reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *dot
         = new TWText(QStringLiteral("\u00B7"), Tokens::typeCaption, Tokens::inkTertiary, footer);
-    m_since = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, footer);
-    m_since->setObjectName(QStringLiteral("help.since"));
+    // The running program's version, never a page's own idea of one.
+    m_version = new TWText(QStringLiteral("Tallowin ") + appVersionString(m_services.info),
+                           Tokens::typeCaption, Tokens::inkTertiary, footer);
+    m_version->setObjectName(QStringLiteral("help.version"));
     m_copy = new QPushButton(QStringLiteral("Copy diagnostics"), footer);
     m_copy->setObjectName(QStringLiteral("help.copyDiagnostics"));
     m_copy->setFont(kitFont(Tokens::typeCaption));
@@ -246,7 +249,7 @@ QWidget *HelpWindow::buildFooter()
     });
     row->addWidget(m_reference);
     row->addWidget(dot);
-    row->addWidget(m_since);
+    row->addWidget(m_version);
     row->addStretch(1);
     row->addWidget(m_copy);
     column->addLayout(row);
@@ -359,7 +362,6 @@ void HelpWindow::refreshPage()
     m_body = body;
     m_pageColumn->insertWidget(2, body);
     m_reference->setText(QStringLiteral("help://") + page->slug);
-    m_since->setText(page->since);
     m_scroll->verticalScrollBar()->setValue(0);
     m_paneStack->setCurrentIndex(1);
 }

@@ -23,7 +23,8 @@ class QVBoxLayout;
 class TWText;
 
 // A "Tallowin Help" window: the questions by section or the search results beside the page
-// shown, with its reference, its "since" text and "Copy diagnostics". Links in a page that name
+// shown, with its reference, the program's version (the one the application info gives and
+// Settings shows) and "Copy diagnostics". Links in a page that name
 // another page switch the page here; every other link goes to the system's handler.
 class HelpWindow final : public QWidget
 {
@@ -95,6 +96,6 @@ private:
     QVBoxLayout *m_pageColumn = nullptr;
     QWidget *m_body = nullptr;
     TWText *m_reference = nullptr;
-    TWText *m_since = nullptr;
+    TWText *m_version = nullptr;
     QPushButton *m_copy = nullptr;
 };

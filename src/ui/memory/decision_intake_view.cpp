@@ -376,10 +376,8 @@ QWidget *DecisionIntakeView::buildDone()
     m_previewList = new QVBoxLayout;
     m_previewList->setSpacing(14);
     column->addLayout(m_previewList);
-    m_previewFootnote
-        = intakeText(QStringLiteral("Editable in Settings → Decision Profile, whenever you like."),
-                     Tokens::typeCaption, Tokens::inkTertiary, page,
-                     QStringLiteral("decisionIntake.previewFootnote"));
+    m_previewFootnote = intakeText(previewFootnoteText, Tokens::typeCaption, Tokens::inkTertiary,
+                                   page, QStringLiteral("decisionIntake.previewFootnote"));
     column->addWidget(m_previewFootnote);
     m_previewEmpty = intakeText(emptyPreview, Tokens::typeBody, Tokens::inkSecondary, page,
                                 QStringLiteral("decisionIntake.previewEmpty"));

@@ -61,6 +61,9 @@ class DecisionIntakeView final : public QDialog
 public:
     static constexpr int sheetWidth = 640;
     static constexpr int sheetHeight = 560;
+    // The line under the instructions the answers became.
+    static inline const QString previewFootnoteText
+        = QStringLiteral("Editable in Settings → Working style, whenever you like.");
 
     DecisionIntakeView(DecisionIntakeModel &model, UserProfileStore &store,
                        std::function<void()> onClose, QWidget *parent = nullptr);

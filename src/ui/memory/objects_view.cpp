@@ -65,8 +65,7 @@ ObjectsView::ObjectsView(ObjectsViewModel &model, std::function<void(const QStri
     TWEmptyState::Options empty;
     empty.systemImage = QStringLiteral("rectangle.stack");
     empty.title = QStringLiteral("Nothing saved yet.");
-    empty.message
-        = QStringLiteral("Connect a source under Settings → Sources, or save one manually.");
+    empty.message = emptyMessage;
     m_emptyPage = new TWEmptyState(empty, m_content);
     m_emptyPage->setObjectName(QStringLiteral("objects.empty"));
     m_failedPage = new TWErrorState(

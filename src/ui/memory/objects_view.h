@@ -32,6 +32,10 @@ class ObjectsView final : public QWidget
 {
     Q_OBJECT
 public:
+    // What the empty page says below "Nothing saved yet.".
+    static inline const QString emptyMessage
+        = QStringLiteral("Connect a source under Settings → Connections, or save one manually.");
+
     ObjectsView(ObjectsViewModel &model, std::function<void(const QString &objectId)> onOpenObject,
                 const TallowinKit::Clock &clock, ShimmerClock &shimmer, QWidget *parent = nullptr);
     ~ObjectsView() override;

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 TWText *wrapped(const QString &text, const TypeToken &type, const DynamicColor &color,
@@ -57,6 +59,22 @@ protected:
         QPainter(this).fillRect(rect(), Tokens::canvas.resolve(this));
     }
 };
+
+// The band the footer lies on: the window background across the page, opaque, so the page
+// scrolling under it while it is held at the bottom never shows through.
+class FooterBand final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Tokens::canvas.resolve(this));
+    }
+};
+
+constexpr int pageMargin = 32;
 
 // One idea card: surface fill and a divider outline, rounded 16.
 class PillarCard final : public QWidget
@@ -226,7 +244,7 @@ WelcomeView::WelcomeView(std::function<void()> onConnect, std::function<void()> 
     centring->addWidget(page, 1, Qt::AlignTop);
 
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(48, 32, 48, 32);
+    column->setContentsMargins(48, pageMargin, 48, pageMargin);
     column->setSpacing(0);
     column->addWidget(buildHero(page));
     column->addSpacing(32);
@@ -234,10 +252,55 @@ WelcomeView::WelcomeView(std::function<void()> onConnect, std::function<void()> 
     column->addSpacing(32);
     column->addWidget(buildSteps(page));
     column->addSpacing(24);
-    column->addWidget(buildFooter(page, help));
+    m_footerBand = new FooterBand(page);
+    auto *band = new QVBoxLayout(m_footerBand);
+    QWidget *footer = buildFooter(m_footerBand, help);
+    band->addWidget(footer);
+    m_footerSlot = new QWidget(page);
+    m_footerSlot->setObjectName(QStringLiteral("welcome.footerSlot"));
+    m_footerSlot->setFixedHeight(footer->sizeHint().height());
+    // The slot moves with the page's layout, the page with the window's width.
+    m_footerSlot->installEventFilter(this);
+    page->installEventFilter(this);
+    column->addWidget(m_footerSlot);
     column->addStretch(1);
     setWidget(ground);
     viewport()->setAutoFillBackground(false);
+    placeFooter();
+}
+
+void WelcomeView::placeFooter()
+{
+    QWidget *page = m_footerSlot->parentWidget();
+    const QRect slot = m_footerSlot->geometry();
+    // The page's bottom margin goes with the footer, held at the bottom or not.
+    const int height = slot.height() + pageMargin;
+    const int viewBottom = page->mapFrom(viewport(), QPoint(0, viewport()->height())).y();
+    const int top = std::min(slot.top(), viewBottom - height);
+    m_footerBand->layout()->setContentsMargins(slot.left(), 0, page->width() - 1 - slot.right(),
+                                               pageMargin);
+    m_footerBand->setGeometry(0, top, page->width(), height);
+    m_footerBand->raise();
+}
+
+void WelcomeView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    placeFooter();
+}
+
+void WelcomeView::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    placeFooter();
+}
+
+bool WelcomeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_footerSlot || watched == m_footerSlot->parentWidget())
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeFooter();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QWidget *WelcomeView::buildHero(QWidget *parent)

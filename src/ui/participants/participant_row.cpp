@@ -15,6 +15,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/window_placement.h"
 
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -333,7 +334,7 @@ void AvatarCardButton::setShowCard(bool show)
     layout->addWidget(m_card);
     m_popup = popup;
     popup->adjustSize();
-    popup->move(mapToGlobal(QPoint(width() + 4, 0)));
+    WindowPlacement::placePopover(popup, this, 4);
     popup->show();
 }
 

@@ -41,6 +41,14 @@ void DashboardRouter::setRoomFocusAvailable(bool available)
     Q_EMIT roomFocusAvailableChanged();
 }
 
+void DashboardRouter::setShowsSelection(bool shows)
+{
+    if (m_showsSelection == shows)
+        return;
+    m_showsSelection = shows;
+    Q_EMIT showsSelectionChanged();
+}
+
 void DashboardRouter::setPath(QList<DashboardRoute> path)
 {
     if (m_path == path)

@@ -44,6 +44,10 @@ public:
     void setRoomFocus(bool focus);
     bool roomFocusAvailable() const { return m_roomFocusAvailable; }
     void setRoomFocusAvailable(bool available);
+    // Whether the window shows the selected destination; not while a page of its own stands in
+    // for it (signed out, loading, the first-run pages), when no sidebar row is the current one.
+    bool showsSelection() const { return m_showsSelection; }
+    void setShowsSelection(bool shows);
     const QList<DashboardRoute> &path() const { return m_path; }
     void setPath(QList<DashboardRoute> path);
     void push(const DashboardRoute &route);
@@ -84,6 +88,7 @@ Q_SIGNALS:
     void selectionChanged();
     void roomFocusChanged();
     void roomFocusAvailableChanged();
+    void showsSelectionChanged();
     void pathChanged();
     // A settings section was asked for while Settings may already show.
     void settingsSectionRequested();
@@ -94,6 +99,7 @@ private:
     AppDestination m_selection;
     bool m_roomFocus = false;
     bool m_roomFocusAvailable = false;
+    bool m_showsSelection = true;
     QList<DashboardRoute> m_path;
 };
 

@@ -511,6 +511,7 @@ void DashboardShell::applyUpdate()
         cues->setSuppressed(stage != FirstRunStage::none);
     QWidget *page = pageFor(root);
     m_root = root;
+    m_services.router.setShowsSelection(root == DetailRoot::dashboard);
     m_shownWorkspace = selected ? std::optional<QString>(selected->id) : std::nullopt;
     m_window->showDetail(page);
     followDock();

@@ -110,8 +110,7 @@ TEST(AgentEditorRules, BackendsAreTheCLIKindsThenTheCloudProviders)
 TEST(AgentEditorRules, TheModelSectionFollowsTheBackend)
 {
     BuiltInProviderRegistry providers;
-    const QString cloud
-        = "The cloud model to run. Set the API key in Settings \u2192 AI Providers.";
+    const QString cloud = "The cloud model to run. Set the API key in Settings \u2192 Models.";
     const QString tool = "e.g. opus (blank = the tool\u2019s default)";
     const QList<std::pair<QString, Section>> cases {
         {"ollama", {"Model", Section::Control::ollama, {}, std::nullopt}},

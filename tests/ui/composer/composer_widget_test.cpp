@@ -215,6 +215,34 @@ TEST_F(Composer, AMentionIsOfferedPickedShownAsAChipAndRemoved)
     EXPECT_TRUE(widget->input()->hasFocus()) << "the chips and cards take no focus";
 }
 
+// Tab takes the "@" card's first agent; with no card, or one that offers nobody, it is typed.
+TEST_F(Composer, TabCompletesTheMentionTheCardOffersFirst)
+{
+    type("Ask @Cob");
+    ASSERT_TRUE(visible("composer.suggestions"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(model->text(), "Ask @Cobalt ");
+    EXPECT_EQ(widget->input()->text(), "Ask @Cobalt ");
+    EXPECT_FALSE(visible("composer.suggestions"));
+    settle();
+    EXPECT_TRUE(find("composer.chip.cobalt"));
+    EXPECT_EQ(widget->input()->textCursor().position(), model->text().size())
+        << "the caret waits after the name";
+    type("and @co");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(model->text(), "Ask @Cobalt and @Codex ") << "the online agent listed first";
+    EXPECT_TRUE(widget->input()->hasFocus()) << "Tab completes, it moves no focus";
+
+    model->setText(QString());
+    type("@zz");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(model->text(), "@zz\t");
+    model->setText(QString());
+    type("done");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(model->text(), "done\t");
+}
+
 TEST_F(Composer, ANameMatchingNothingOrAnEmptyRosterSaysSo)
 {
     type("@zz");

@@ -434,6 +434,40 @@ TEST(MessageRowBody, TooDeepIsPlainTextAndFilesAClaimEachTimeItShows)
     EXPECT_EQ(world.claims.claims.size(), 2);
 }
 
+// A note of the system is a centred pill no wider than the reading measure: in a feed of any
+// width its every line shows, however much wider the feed is than the pill.
+TEST(MessageRowPill, ALongNoteShowsWholeInAFeedOfAnyWidth)
+{
+    const QString note = QStringLiteral(
+        "Scout couldn\u2019t start. This agent\u2019s command wasn\u2019t found. Install its "
+        "coding tool and make sure it launches from a login shell, then wake the agent again.");
+    for (const int width : {420, 760, 1100, 1600}) {
+        FeedWorld world;
+        DiscussionFeedView feed {world.rows, world.typing, world.clock};
+        feed.resize(width, 400);
+        feed.show();
+        FeedItem item;
+        item.row.message = message("note.1", 1, DiscussionRole::System, "Dizuri", note);
+        item.row.isLatest = true;
+        feed.setItems({item});
+        settle();
+        DiscussionMessageRow *row = feed.row("note.1");
+        ASSERT_TRUE(row) << width;
+        auto *pill = row->findChild<QWidget *>("chat.pill");
+        ASSERT_TRUE(pill) << width;
+        QLabel *text = nullptr;
+        for (QLabel *label : pill->findChildren<QLabel *>()) {
+            if (label->text() == note)
+                text = label;
+        }
+        ASSERT_TRUE(text) << width;
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+            << "the note is cut at width " << width;
+        const QRect inRow(pill->mapTo(row, QPoint(0, 0)), pill->size());
+        EXPECT_TRUE(row->rect().contains(inRow)) << "the pill runs past its row at " << width;
+    }
+}
+
 // A name resolving elsewhere and the sender going offline reach a shown row as setters: the
 // focused copy button keeps its focus and still copies from the keyboard, the body keeps the
 // words a person selected, and the presence dot tells the new state.

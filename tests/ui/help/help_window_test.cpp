@@ -143,7 +143,8 @@ TEST_F(HelpWindowTest, OpenedWithoutASlugShowsTheFirstPageOfIsThisNormal)
     EXPECT_EQ(shownQuestion(*window), "First normal?");
     EXPECT_EQ(part<TWText>(*window, "help.answer")->text(), "It is so.");
     EXPECT_EQ(part<TWText>(*window, "help.reference")->text(), "help://a");
-    EXPECT_EQ(part<TWText>(*window, "help.since")->text(), "1.0");
+    EXPECT_EQ(part<TWText>(*window, "help.version")->text(), "Tallowin 2.1.0 (?)")
+        << "the application info's version, as Settings shows it, not the page's \"since\"";
 }
 
 TEST_F(HelpWindowTest, WithoutNormalPagesTheFirstPageOfTheNextSectionIsShown)

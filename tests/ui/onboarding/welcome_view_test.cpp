@@ -145,6 +145,56 @@ TEST(WelcomePage, ANarrowWindowWrapsTheTextsAndScrolls)
     EXPECT_GT(page.view.verticalScrollBar()->maximum(), 0) << "the page scrolls";
 }
 
+// The two ways on show without scrolling however short the view: in the main window at its
+// default 1080x720 and its smallest 720x480 (the page's area below the window's bars), and they
+// stay put as the page scrolls under them; in a tall view the footer follows the steps.
+TEST(WelcomePage, TheWaysOnShowWithoutScrollingInAViewOfAnyHeight)
+{
+    const struct
+    {
+        QSize view;
+        bool held;
+    } sizes[] = {{{1080, 662}, true}, {{720, 422}, true}, {{1200, 1400}, false}};
+    for (const auto &size : sizes) {
+        Page page;
+        page.view.resize(size.view);
+        page.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.view));
+        QApplication::processEvents();
+        const std::string at
+            = std::to_string(size.view.width()) + "x" + std::to_string(size.view.height());
+        QPushButton *primary = page.view.primaryButton();
+        QWidget *lookAround = page.view.findChild<QWidget *>("welcome.lookAround");
+        const QRect viewport = page.view.viewport()->geometry();
+        for (QWidget *button : {static_cast<QWidget *>(primary), lookAround}) {
+            ASSERT_TRUE(button->isVisible()) << at;
+            const QRect shown(button->mapTo(&page.view, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(viewport.contains(shown)) << at << ": below the fold";
+            EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << at;
+        }
+        QWidget *steps = page.view.findChild<QWidget *>("welcome.step.message");
+        QWidget *slot = page.view.findChild<QWidget *>("welcome.footerSlot");
+        ASSERT_TRUE(steps && slot);
+        const int slotTop = slot->mapTo(&page.view, QPoint(0, 0)).y();
+        const int footerTop = primary->mapTo(&page.view, QPoint(0, 0)).y();
+        // Where the steps leave it, or higher: held at the view's bottom.
+        EXPECT_EQ(footerTop < slotTop, size.held)
+            << at << ": the footer " << (size.held ? "is held" : "follows the steps");
+        if (!size.held)
+            continue;
+        EXPECT_GT(page.view.verticalScrollBar()->maximum(), 0) << at << ": the page scrolls";
+        const QPoint before = primary->mapTo(&page.view, QPoint(0, 0));
+        page.view.verticalScrollBar()->setValue(page.view.verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(primary->mapTo(&page.view, QPoint(0, 0)), before) << at;
+        EXPECT_LT(steps->mapTo(&page.view, QPoint(0, steps->height())).y(),
+                  primary->mapTo(&page.view, QPoint(0, 0)).y())
+            << at << ": scrolled to the end, the steps end above the footer";
+        QTest::mouseClick(primary, Qt::LeftButton);
+        EXPECT_EQ(page.connected, 1) << at;
+    }
+}
+
 class RecordingHelpWindows final : public HelpWindowOpening
 {
 public:

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -276,6 +277,45 @@ TEST_F(SidebarView, APresenceChangeKeepsTheScrollTheRowAndItsOpenCard)
     EXPECT_TRUE(row->cardButton()->showsCard());
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_EQ(row->accessibleName().section(", ", 1, 1), "Offline");
+}
+
+// The column at a window's trailing edge, as the Lobby has it: an agent's card opens over the
+// conversation beside it, whole inside the window and the screen, also from the lowest row.
+TEST_F(SidebarView, AnAgentsCardOpensWholeInsideTheWindow)
+{
+    seedTeam();
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    std::unique_ptr<ParticipantsSidebar> sidebar = makeSidebar();
+    sidebar->setFixedWidth(280);
+    layout->addWidget(sidebar.get());
+    window.setGeometry(40, 60, 720, 420);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect inside = window.frameGeometry().intersected(window.screen()->availableGeometry());
+    ASSERT_TRUE(waitUntil([&] { return find(*sidebar, "participants.agent.gus") != nullptr; }));
+    for (const char *id : {"ada", "gus"}) {
+        auto *row = find<ParticipantRow>(*sidebar, QStringLiteral("participants.agent.") + id);
+        ASSERT_TRUE(row) << id;
+        QTest::mouseClick(row->cardButton(), Qt::LeftButton);
+        ASSERT_TRUE(row->cardButton()->showsCard()) << id;
+        QWidget *card = row->cardButton()->cardPopup();
+        ASSERT_TRUE(waitUntil([&] { return card->isVisible(); })) << id;
+        EXPECT_TRUE(inside.contains(card->frameGeometry()))
+            << id << ": the card at " << card->frameGeometry().x() << ","
+            << card->frameGeometry().y() << " " << card->width() << "x" << card->height()
+            << " in a window at " << inside.x() << "," << inside.y() << " " << inside.width() << "x"
+            << inside.height();
+        const QRect rowOnScreen(row->cardButton()->mapToGlobal(QPoint(0, 0)),
+                                row->cardButton()->size());
+        EXPECT_LE(card->frameGeometry().right(), rowOnScreen.left())
+            << id << ": no room past the column, so the card opens before it";
+        row->cardButton()->setShowCard(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(row->cardButton()->showsCard()) << id;
+    }
 }
 
 TEST(WorkingAuraRules, LayersAtRestAndPeakAndTheRingsLowerBound)

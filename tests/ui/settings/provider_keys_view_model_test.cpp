@@ -141,7 +141,9 @@ TEST_F(ProviderKeysTest, ARefusedRemovalKeepsKeySavedWithTheKeyringsText)
     EXPECT_EQ(storedKey("openai"), QByteArray("sk-one"));
     const ProviderConnectionState state = keys->state("openai");
     EXPECT_EQ(state.pillLabel(), "Key saved");
-    EXPECT_EQ(state.detail(), "Unlock your computer and relaunch the AI tool.");
+    EXPECT_EQ(state.detail(),
+              "Your keyring is locked. Unlock it (for example in Passwords and Keys), then try "
+              "again.");
     EXPECT_EQ(state.detailTone(), ProviderConnectionState::Tone::Warning);
     EXPECT_EQ(state.detailSymbol(), "exclamationmark.triangle.fill");
     EXPECT_TRUE(keys->isSaved("openai"));

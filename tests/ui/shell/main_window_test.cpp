@@ -165,6 +165,69 @@ TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndT
     EXPECT_FALSE(cues->suppressed()) << "cues wait only through the first run";
 }
 
+// The first-run pages as the window first opens: "Set up your agents" in view at the window's
+// default size, and while the connect page stands in for every destination the sidebar marks
+// none of them as the current one, whichever a click selects; once past it, the selected one.
+TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestinationOverThem)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::welcome));
+    DashboardWindow *window = app->dashboardIfOpen();
+    window->resize(DashboardWindow::defaultSize);
+    TestSupport::processEventsFor(100ms);
+    auto *primary = window->currentDetail()->findChild<QPushButton *>("welcome.primary");
+    ASSERT_TRUE(primary);
+    const QRect shown(primary->mapTo(window, QPoint(0, 0)), primary->size());
+    EXPECT_TRUE(window->rect().contains(shown))
+        << "at " << shown.y() << " in a window " << window->height() << " high";
+    EXPECT_EQ(primary->visibleRegion().boundingRect(), primary->rect()) << "below the fold";
+    QTest::mouseClick(primary, Qt::LeftButton);
+
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::connectCLI)) << "no coding tool on this computer";
+    ASSERT_GT(window->sidebarWidth(), 0);
+    const auto marked = [&] {
+        QStringList rows;
+        for (auto *row : window->findChildren<QAbstractButton *>()) {
+            if (row->objectName().startsWith("nav.") && row->accessibleDescription() == "selected")
+                rows << row->objectName();
+        }
+        return rows;
+    };
+    // What a person sees: the fill of each destination row, which the current one takes on.
+    const auto filled = [&] {
+        QStringList rows;
+        QHash<QRgb, QStringList> byFill;
+        for (auto *row : window->findChildren<QAbstractButton *>()) {
+            if (row->objectName().startsWith("nav.dest.") || row->objectName() == "nav.teams")
+                if (row->objectName() != "nav.dest.work")
+                    byFill[row->grab().toImage().pixel(4, row->height() / 2)] << row->objectName();
+        }
+        for (const QStringList &names : std::as_const(byFill)) {
+            if (names.size() == 1)
+                rows << names;
+        }
+        return rows;
+    };
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(marked(), QStringList {}) << "the connect page is no destination of the sidebar";
+    EXPECT_EQ(filled(), QStringList {}) << "no row drawn as the current one";
+    auto *teams = window->findChild<QAbstractButton *>("nav.teams");
+    ASSERT_TRUE(teams);
+    QTest::mouseClick(teams, Qt::LeftButton);
+    EXPECT_EQ(app->router().selection(), AppDestination::team);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(app->dashboardShell()->detailRoot(), DetailRoot::connectCLI);
+    EXPECT_EQ(marked(), QStringList {}) << "Teams is selected, but the connect page shows";
+    EXPECT_EQ(filled(), QStringList {});
+    picture(*app, "connect-sidebar");
+
+    window->currentDetail()->findChild<QPushButton *>("setup.lookAround")->click();
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::dashboard));
+    ASSERT_TRUE(waitUntil([&] { return marked() == QStringList {"nav.teams"}; }))
+        << marked().join(", ").toStdString();
+    EXPECT_EQ(filled(), QStringList {"nav.teams"});
+}
+
 TEST_F(MainWindow, ARelaunchRestoresASidebarDestinationButNotSettings)
 {
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);

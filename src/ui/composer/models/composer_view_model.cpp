@@ -185,6 +185,15 @@ void ComposerViewModel::pickMention(const DiscussionAgent &agent)
     setText(completingMention(m_text, agent));
 }
 
+bool ComposerViewModel::completeMention()
+{
+    const QList<DiscussionAgent> offered = mentionSuggestions();
+    if (offered.isEmpty())
+        return false;
+    pickMention(offered.first());
+    return true;
+}
+
 QList<WorkflowRecipe> ComposerViewModel::recipes() const
 {
     return m_shared.steps ? m_shared.steps->recipes() : QList<WorkflowRecipe>();
@@ -209,7 +218,7 @@ std::optional<QString> ComposerViewModel::recipeEmptyText() const
     if (!query || !recipeSuggestions().isEmpty())
         return std::nullopt;
     if (recipes().isEmpty())
-        return QStringLiteral("No Steps yet \u2014 add some in Settings \u25b8 Steps.");
+        return noStepsText;
     return QStringLiteral("No Steps match \u201c/") + *query + QStringLiteral("\u201d.");
 }
 

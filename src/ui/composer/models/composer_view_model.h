@@ -49,6 +49,9 @@ public:
         = QStringLiteral("Message the workspace\u2026  (@ to mention \u00b7 / for Steps)");
     // Rows a suggestion card shows at most.
     static constexpr int suggestionLimit = 6;
+    // The "/" card's text while there are no Steps lists at all.
+    static inline const QString noStepsText
+        = QStringLiteral("No Steps yet \u2014 add some in Settings \u25b8 Steps.");
 
     explicit ComposerViewModel(Shared shared,
                                ComposerAttachmentsModel::Reader read
@@ -102,6 +105,8 @@ public:
     // "No agents match …" or "No agents in this workspace yet." when no row matches.
     std::optional<QString> mentionEmptyText() const;
     void pickMention(const DiscussionAgent &agent);
+    // Tab: the "@" card's first agent completes the mention; false while the card offers none.
+    bool completeMention();
     QList<WorkflowRecipe> recipeSuggestions() const;
     std::optional<QString> recipeEmptyText() const;
     // The create entry's label; none when the query names an existing list exactly.

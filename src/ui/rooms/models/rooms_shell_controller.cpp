@@ -396,11 +396,7 @@ TWDialogSpec RoomsShellController::archiveDialog(const WorkPackageSummaryDTO &ro
     spec.symbol = QStringLiteral("archivebox");
     spec.scope = QStringLiteral("Rooms");
     spec.title = QStringLiteral("Archive “") + room.displayTitle() + QStringLiteral("”?");
-    spec.body = QStringLiteral(
-        "The room leaves the sidebar, and its boards go with it. Nothing is deleted — every "
-        "board, task, file and message stays exactly as it is. Agents working in this room "
-        "stop, and none are given work here again. You can restore the whole room from Settings "
-        "→ Archive.");
+    spec.body = archiveBody;
     spec.primary.title = QStringLiteral("Archive room");
     spec.cancelTitle = QStringLiteral("Cancel");
     QPointer<RoomsShellController> self(this);

@@ -54,6 +54,13 @@ class RoomsShellController final : public QObject
 {
     Q_OBJECT
 public:
+    // The body of the question before a room is archived.
+    static inline const QString archiveBody = QStringLiteral(
+        "The room leaves the sidebar, and its boards go with it. Nothing is deleted — every "
+        "board, task, file and message stays exactly as it is. Agents working in this room "
+        "stop, and none are given work here again. You can restore the whole room from Settings "
+        "→ Archive.");
+
     struct Services
     {
         RoomsNav &nav;
