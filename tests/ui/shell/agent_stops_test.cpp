@@ -362,7 +362,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     EXPECT_EQ(keyring.find(foreignService, "someone").data, std::optional<QByteArray>("kept"));
     QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
-    EXPECT_EQ(left, QStringList({"device-id", "node-path", "workspaces"}));
+    EXPECT_EQ(left, QStringList({"created-tool-files", "device-id", "node-path", "workspaces"}));
     EXPECT_TRUE(QFile::exists(data + "/workspaces/ws/claude/notes.md")) << "the agents' files stay";
     EXPECT_EQ(defaults.keys("tallowin."), QStringList {"tallowin.deviceUserID"});
     EXPECT_TRUE(defaults.keys("tw.").isEmpty());
