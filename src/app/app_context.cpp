@@ -716,6 +716,11 @@ TerminalWorkspaceServices AppContext::workspaceServices()
     services.events = &m_shell->paneEvents;
     services.consoles = m_consoleVisibility;
     services.looks = &m_rooms->workSummaries;
+    // The readiness probes' word on each tool's sign-in, read at every tick of its panes.
+    const CLIReadinessStore *readiness = &m_terminals->cliReadiness;
+    services.toolSignedOut = [readiness](const QString &kind) {
+        return readiness->readiness().value(kind, CLIReadiness::Ready) == CLIReadiness::SignedOut;
+    };
     return services;
 }
 

@@ -30,9 +30,9 @@ void ShellTerminalPaneEvents::agentLaunched(const QString &agentId)
 }
 
 void ShellTerminalPaneEvents::attentionChanged(const QString &agentId, const QString &paneId,
-                                               bool on)
+                                               bool on, TerminalAttention::Need need)
 {
-    m_attention.setNeedsAttention(agentId, paneId, on);
+    m_attention.setNeedsAttention(agentId, paneId, on, need);
 }
 
 void ShellTerminalPaneEvents::agentPaneExited(const QString &agentId, TerminalProfile profile,

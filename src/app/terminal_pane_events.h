@@ -37,7 +37,8 @@ public:
 
     void launchFailed(const QString &agentId, const QString &message) override;
     void agentLaunched(const QString &agentId) override;
-    void attentionChanged(const QString &agentId, const QString &paneId, bool on) override;
+    void attentionChanged(const QString &agentId, const QString &paneId, bool on,
+                          TerminalAttention::Need need) override;
     void agentPaneExited(const QString &agentId, TerminalProfile profile,
                          const std::optional<QString> &folder, bool stillLive) override;
     void agentLeft(const QString &agentId) override;

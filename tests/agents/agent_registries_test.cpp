@@ -110,6 +110,28 @@ TEST(AgentAttentionRegistryTest, SetsPerAgentAndTheLastClearRemovesTheEntry)
     EXPECT_EQ(changed.count(), 4);
 }
 
+// What an agent's panes wait for: a sign-in outranks a folder's trust, which outranks any other
+// answer; a pane whose need changes while raised notifies.
+TEST(AgentAttentionRegistryTest, TheAgentsNeedIsItsPanesStrongest)
+{
+    using Need = TerminalAttention::Need;
+    AgentAttentionRegistry registry;
+    QSignalSpy changed(&registry, &AgentAttentionRegistry::changed);
+    EXPECT_EQ(registry.need("claude"), std::nullopt);
+    registry.setNeedsAttention("claude", "pane_A", true, Need::FolderTrust);
+    registry.setNeedsAttention("claude", "pane_B", true);
+    EXPECT_EQ(registry.need("claude-code"), Need::FolderTrust);
+    registry.setNeedsAttention("claude", "pane_A", true, Need::FolderTrust);
+    EXPECT_EQ(changed.count(), 2);
+    registry.setNeedsAttention("claude", "pane_A", true, Need::SignIn);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(registry.need("claude"), Need::SignIn);
+    registry.setNeedsAttention("claude", "pane_A", false);
+    EXPECT_EQ(registry.need("claude"), Need::Answer);
+    registry.setNeedsAttention("claude", "pane_B", false);
+    EXPECT_EQ(registry.need("claude"), std::nullopt);
+}
+
 TEST(AgentPauseRegistryTest, SettingTwiceNotifiesOnceAndToggleAlwaysNotifies)
 {
     AgentPauseRegistry registry;

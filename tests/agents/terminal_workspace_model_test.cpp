@@ -28,14 +28,17 @@ namespace {
 struct RecordedEvents : TerminalPaneEvents
 {
     QStringList lines;
+    QList<TerminalAttention::Need> needs;
     void launchFailed(const QString &agentId, const QString &message) override
     {
         lines << "failed " + agentId + ": " + message;
     }
-    void attentionChanged(const QString &agentId, const QString &paneId, bool on) override
+    void attentionChanged(const QString &agentId, const QString &paneId, bool on,
+                          TerminalAttention::Need need) override
     {
         Q_UNUSED(paneId)
         lines << QString("attention %1 %2").arg(agentId).arg(on);
+        needs << need;
     }
     void agentPaneExited(const QString &agentId, TerminalProfile, const std::optional<QString> &,
                          bool stillLive) override

@@ -118,10 +118,13 @@ TerminalPane TerminalWorkspaceModel::launch(TerminalProfile profile, const QStri
 
     const std::optional<AgentLaunchPlan> plan = makeLaunchPlan(
         *adapter, launchRequest(profile, model, reasoningEffort, objective, agentID, identity));
-    TerminalRuntime *runtime = makeRuntime(
-        paneId, profile, agentID,
-        TerminalCliBehaviour::forAdapter(adapter, plan ? plan->readiness : defaultPaneReadiness),
-        title);
+    TerminalCliBehaviour cli
+        = TerminalCliBehaviour::forAdapter(adapter, plan ? plan->readiness : defaultPaneReadiness);
+    // Read at each tick: a sign-in the person gives meanwhile lets the pane go on.
+    cli.signedOut = [signedOut = m_services.toolSignedOut, kind = adapter->kind()] {
+        return signedOut(kind);
+    };
+    TerminalRuntime *runtime = makeRuntime(paneId, profile, agentID, std::move(cli), title);
     if (agentID && m_services.events)
         m_services.events->agentLaunched(*agentID);
     if (plan) {
@@ -341,8 +344,14 @@ void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<
 
 void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
 {
-    if (m_attentionPaneIDs.contains(paneId) == on)
+    if (m_attentionPaneIDs.contains(paneId) == on) {
+        // Raised already: what it waits for may have changed.
+        TerminalRuntime *runtime = m_runtimes.value(paneId);
+        const std::optional<QString> agent = runtime ? runtime->agentID() : std::nullopt;
+        if (on && agent && m_services.events)
+            m_services.events->attentionChanged(*agent, paneId, true, runtime->attentionNeed());
         return;
+    }
     if (on)
         m_attentionPaneIDs.insert(paneId);
     else
@@ -355,7 +364,7 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
     if (!agent)
         return;
     if (m_services.events)
-        m_services.events->attentionChanged(*agent, paneId, on);
+        m_services.events->attentionChanged(*agent, paneId, on, runtime->attentionNeed());
     if (on) {
         BugClaim claim;
         claim.id = QUuid::createUuid();

@@ -31,12 +31,15 @@ public:
         Q_UNUSED(agentId)
         Q_UNUSED(message)
     }
-    // The attention mark of an agent's pane was raised or cleared.
-    virtual void attentionChanged(const QString &agentId, const QString &paneId, bool on)
+    // The attention mark of an agent's pane was raised or cleared; `need`, what a raised mark
+    // waits for (told again when it changes while raised).
+    virtual void attentionChanged(const QString &agentId, const QString &paneId, bool on,
+                                  TerminalAttention::Need need)
     {
         Q_UNUSED(agentId)
         Q_UNUSED(paneId)
         Q_UNUSED(on)
+        Q_UNUSED(need)
     }
     // An agent pane's process ended. `folder`: where it ran; `stillLive`: an agent pane still
     // runs in a console with that folder (the history clean-up waits for it).
@@ -139,6 +142,9 @@ struct TerminalWorkspaceServices
     // Offered each agent pane's screen on the keep-alive pass when it wants a look; never null
     // (the default wants none).
     TerminalScreenLooks *looks = &TerminalScreenLooks::none();
+    // Whether a coding tool's own status command says nobody is signed in to it (by kind); none
+    // is known signed out until installed.
+    Hook<bool(const QString &kind)> toolSignedOut {[](const QString &) { return false; }};
 };
 
 // The panes behind one console: its tab layout, the focused pane, the panes that need the
