@@ -89,6 +89,14 @@ void subscribeAgentLifecycle(ShellNotificationHub &hub, AgentLifecycleController
                 lifecycle->launchFailed(*agentId, *message,
                                         stringValue(map, QStringLiteral("scope")));
         }));
+    controller.addSubscription(
+        hub.observe(ShellNotification::agentEnded, lifecycle, [lifecycle](const QVariant &payload) {
+            if (payload.metaType() != QMetaType::fromType<QVariantMap>())
+                return;
+            if (const std::optional<QString> agentId
+                = stringValue(payload.toMap(), QStringLiteral("agentID")))
+                lifecycle->agentEnded(*agentId);
+        }));
 }
 
 QCoro::Task<std::optional<QString>> AppContext::writeAgentScopeFile(std::optional<QString> agentId,

@@ -26,7 +26,14 @@ void ShellTerminalPaneEvents::launchFailed(const QString &agentId, const QString
 
 void ShellTerminalPaneEvents::agentLaunched(const QString &agentId)
 {
+    m_wake.markLaunched(agentId);
     onAgentLaunched(agentId);
+}
+
+void ShellTerminalPaneEvents::agentEnded(const QString &agentId, const PaneEnd &end)
+{
+    m_wake.recordEnd(agentId, end);
+    m_hub.post(ShellNotification::agentEnded, QVariantMap {{QStringLiteral("agentID"), agentId}});
 }
 
 void ShellTerminalPaneEvents::attentionChanged(const QString &agentId, const QString &paneId,

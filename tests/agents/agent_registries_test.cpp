@@ -40,6 +40,34 @@ TEST(AgentWakeRegistryTest, ASecondMarkRestartsTheThirtySecondWindowAndNotifiesO
     EXPECT_EQ(changed.count(), 4); // marked, cleared; the second clear and the timer are silent
 }
 
+// A launched pane wakes its agent until its CLI is ready or ends, however long that takes; an
+// end by itself is kept until the agent is started or stopped again.
+TEST(AgentWakeRegistryTest, ALaunchedPaneWakesItsAgentUntilItsCliIsReadyOrEnds)
+{
+    TestSupport::ManualClock clock;
+    AgentWakeRegistry registry(clock);
+    QSignalSpy changed(&registry, &AgentWakeRegistry::changed);
+    registry.markWaking("claude");
+    registry.markLaunched("claude");
+    clock.advance(45s);
+    TestSupport::processEventsFor(5ms);
+    EXPECT_TRUE(registry.isWaking("claude"));
+    EXPECT_EQ(changed.count(), 1);
+
+    const PaneEnd end {true, QStringLiteral("Its coding tool ended while starting (code 1).")};
+    registry.recordEnd("claude-code", end);
+    EXPECT_FALSE(registry.isWaking("claude"));
+    EXPECT_EQ(registry.end("claude"), end);
+    registry.recordEnd("claude", end);
+    EXPECT_EQ(changed.count(), 2);
+    registry.markWaking("claude");
+    EXPECT_EQ(registry.end("claude"), std::nullopt);
+    registry.recordEnd("claude", end);
+    registry.clear("claude");
+    EXPECT_EQ(registry.end("claude"), std::nullopt);
+    EXPECT_EQ(changed.count(), 5);
+}
+
 struct BusyCase
 {
     const char *name;

@@ -46,6 +46,11 @@ struct RecordedEvents : TerminalPaneEvents
         lines << QString("exited %1 live=%2").arg(agentId).arg(stillLive);
     }
     void agentLeft(const QString &agentId) override { lines << "left " + agentId; }
+    void agentEnded(const QString &agentId, const PaneEnd &end) override
+    {
+        lines
+            << QString("ended %1 before=%2: %3").arg(agentId).arg(end.beforeReady).arg(end.reason);
+    }
     void workingChanged(const QString &agentId, const QString &, bool working, WorkEndReason reason,
                         const std::optional<QString> &,
                         std::optional<Milliseconds> queuedAt) override
@@ -330,6 +335,9 @@ TEST(WorkspaceModelPaneTest, CommandNotFoundRecordsTheFailureAndLeavesItsTab)
     EXPECT_EQ(w.events.matching("failed|exited|left"),
               (QStringList {"failed codex: " + *launchFailureMessage(127), "exited codex live=0",
                             "left codex"}));
+    // Nobody asked it to end: its agent hears how.
+    EXPECT_EQ(w.events.matching("ended"),
+              QStringList {"ended codex before=1: " + *launchFailureMessage(127)});
 }
 
 TEST(WorkspaceModelPaneTest, AShellThatExitsWith127RecordsNoFailure)
@@ -375,6 +383,7 @@ TEST(WorkspaceModelPaneTest, TerminatedPaneLeavesItsTabAndItsExitIsStillHandled)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return w.model->retiringCount() == 0; }, 5s));
     EXPECT_EQ(w.events.matching("exited|left"),
               (QStringList {"exited claude live=0", "left claude"}));
+    EXPECT_TRUE(w.events.matching("ended").isEmpty()) << "asked to end, it did not end by itself";
     EXPECT_FALSE(w.mirror.has("retire-timeout"));
 }
 

@@ -144,6 +144,8 @@ public:
     std::optional<QString> launchNotice() const { return m_launchNotice; }
     void setLaunchNotice(std::optional<QString> notice);
     std::optional<QString> terminationCause() const { return m_terminationCause; }
+    // The pane ended because it was asked to (a termination cause was set), not by itself.
+    bool endedOnRequest() const { return m_endedOnRequest; }
     void setTerminationCause(std::optional<QString> cause)
     {
         m_terminationCause = std::move(cause);
@@ -285,6 +287,7 @@ private:
     Milliseconds m_lastUserActivity;
     Milliseconds m_launchedAt;
     std::optional<QString> m_terminationCause;
+    bool m_endedOnRequest = false;
     std::optional<QString> m_launchRejection;
     std::optional<QString> m_launchNotice;
     // Output and titles not read yet, and when they were last read.

@@ -334,6 +334,9 @@ void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<
                 stillLive = true;
         }
         m_services.events->agentPaneExited(*agent, runtime->profile(), folder, stillLive);
+        if (!runtime->endedOnRequest())
+            m_services.events->agentEnded(*agent,
+                                          paneEnd(exitCode, runtime->readyFired(), failure));
     }
     if (runtimesForAgent(*agent).isEmpty()) {
         if (m_services.events)

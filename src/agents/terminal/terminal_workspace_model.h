@@ -3,6 +3,7 @@
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/ports/terminal_screen_looks.h"
 #include "agents/terminal/terminal_dock_layout.h"
+#include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "foundation/hook.h"
@@ -53,6 +54,13 @@ public:
     }
     // An agent's CLI was launched in a pane of this computer.
     virtual void agentLaunched(const QString &agentId) { Q_UNUSED(agentId) }
+    // An agent pane's CLI ended by itself (no termination was asked for), told after
+    // `agentPaneExited`.
+    virtual void agentEnded(const QString &agentId, const PaneEnd &end)
+    {
+        Q_UNUSED(agentId)
+        Q_UNUSED(end)
+    }
     // The agent's last pane of a model ended: its session, working and activity entries go.
     virtual void agentLeft(const QString &agentId) { Q_UNUSED(agentId) }
     // A pane started or stopped working. `dispatchId`: the dispatch in flight, if any;

@@ -185,11 +185,18 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
     Q_EMIT presenceSynced(replied.ok());
 }
 
+void WorkspaceHostSessionSync::agentEnded(const QString &agentId)
+{
+    m_d.presence.endedHere.insert(canonicalAgentID(agentId));
+    requestPresenceSync();
+}
+
 QCoro::Task<> WorkspaceHostSessionSync::goOffline()
 {
     m_d.presence.absentSince.clear();
     m_d.presence.lastReported.clear();
     m_d.presence.intentionalOffline.clear();
+    m_d.presence.endedHere.clear();
     // Built before the await: temporaries inside it are destroyed twice by GCC 12.
     QStringList noAgents;
     QList<AgentUsageSnapshot> noUsage;

@@ -324,6 +324,12 @@ void AgentLifecycleController::launchFailed(const QString &agentId, const QStrin
         delivery->hosts.reportStartFailure(agentId, message);
 }
 
+void AgentLifecycleController::agentEnded(const QString &agentId)
+{
+    if (const std::optional<DeliveryReach> delivery = m_s.delivery())
+        delivery->hosts.agentEnded(agentId);
+}
+
 std::optional<DeployedTeam> activeDeployedTeam(const SeatReading &recipes)
 {
     const QList<DeployedTeam> teams = recipes.deployedTeams();

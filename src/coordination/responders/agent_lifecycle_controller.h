@@ -200,6 +200,8 @@ public:
     // The terminal host refused an agent's launch.
     void launchFailed(const QString &agentId, const QString &message,
                       const std::optional<QString> &scope);
+    // An agent's CLI ended by itself: its presence here goes at once.
+    void agentEnded(const QString &agentId);
 
     // Where the agent runs: a pane here or this host; another host that claims it.
     bool isLocal(const DiscussionAgent &agent) const;
