@@ -94,6 +94,8 @@ TEST(HostPresenceStateTest, InAppAgentsAreAnnouncedAtOnceCliAgentsOnceReady)
     EXPECT_EQ(presence.readyToAnnounce({"helper"}, {"helper", "claude"}), QStringList {"helper"});
     EXPECT_TRUE(presence.readyToAnnounce({"helper"}, {"helper", "claude"}).isEmpty());
     presence.cliReady.insert("claude");
+    // Paused, it waits to be announced until it is resumed.
+    EXPECT_TRUE(presence.readyToAnnounce({"helper"}, {"helper", "claude"}, {"claude"}).isEmpty());
     EXPECT_EQ(presence.readyToAnnounce({"helper"}, {"helper", "claude"}), QStringList {"claude"});
 }
 

@@ -61,7 +61,8 @@ QSet<QString> HostPresenceState::reconcile(const QSet<QString> &observed, const 
 }
 
 QStringList HostPresenceState::readyToAnnounce(const QSet<QString> &inApp,
-                                               const QSet<QString> &online)
+                                               const QSet<QString> &online,
+                                               const QSet<QString> &paused)
 {
     if (online.isEmpty())
         return {};
@@ -74,7 +75,7 @@ QStringList HostPresenceState::readyToAnnounce(const QSet<QString> &inApp,
     QStringList announce;
     for (const QString &agent : std::as_const(candidates)) {
         if (online.contains(agent) && !onlineAnnounced.contains(agent)
-            && !readyPingSuppressed.contains(agent)) {
+            && !readyPingSuppressed.contains(agent) && !paused.contains(canonicalAgentID(agent))) {
             onlineAnnounced.insert(agent);
             announce << agent;
         }

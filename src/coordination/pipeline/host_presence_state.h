@@ -33,6 +33,7 @@ struct HostPresenceState
     QSet<QString> reconcile(const QSet<QString> &observed, const QDateTime &now,
                             BugReportRecording *claims = nullptr);
     // In-app agents at their first sync online, CLI agents once their CLI is ready; each is
-    // marked announced.
-    QStringList readyToAnnounce(const QSet<QString> &inApp, const QSet<QString> &online);
+    // marked announced. A paused agent (canonical ids) waits until it is resumed.
+    QStringList readyToAnnounce(const QSet<QString> &inApp, const QSet<QString> &online,
+                                const QSet<QString> &paused = {});
 };

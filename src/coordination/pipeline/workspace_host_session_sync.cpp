@@ -169,7 +169,8 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
         m_d.presence.onlineAnnounced.intersect(reported);
         m_d.presence.cliReady.intersect(reported);
         m_d.presence.readyPingSuppressed.intersect(reported);
-        for (const QString &agent : m_d.presence.readyToAnnounce(inApp, reported))
+        const QSet<QString> paused = m_d.pauses ? m_d.pauses->paused() : QSet<QString>();
+        for (const QString &agent : m_d.presence.readyToAnnounce(inApp, reported, paused))
             m_d.host.announceReady(agent);
         co_await processCommands();
         if (!self)
