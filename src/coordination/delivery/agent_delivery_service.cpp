@@ -295,6 +295,7 @@ DispatchRecovery &AgentDeliveryService::recovery()
             resolution(),    coordinatorActions(), responder(),   m_d.directory,
             notePublisher(), m_d.registry,         m_d.telemetry, m_d.clock};
         collaborators.working = m_d.working;
+        collaborators.arcs = m_d.replyArcs;
         collaborators.reading = [registry](const QString &agentId) {
             const TerminalRuntime *runtime = registry->runtime(agentId);
             return runtime ? runtime->stallReading() : TerminalStallReading {};
