@@ -341,6 +341,36 @@ INSTANTIATE_TEST_SUITE_P(
                                           hiddenPane}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Claude's title names what it works on, or only itself ("✳ Claude Code", as its signed-out
+// screen shows it): only a task is described, never the tool's own name.
+TEST(RuntimeWorkingTest, ClaudeNamingOnlyItselfDescribesNoTask)
+{
+    FakeCliFolder fake;
+    // Its titles come a moment after its first output, once the pane is watched.
+    fake.setScenario("claude",
+                     "start.replay = " + recordingPath("claude-2.1.358-not-logged-in-97x28")
+                         + "\nstart.replay_typed_from = hello\nstart.replay_pause_at = Claude "
+                           "Code\nstart.replay_pause_ms = 300\n");
+    QStringList described;
+    Pane replayed(fake, "claude", TerminalProfile::Claude, {}, hiddenPane);
+    QObject::connect(replayed.runtime.get(), &TerminalRuntime::activityDescribed,
+                     [&described](const QString &text) { described << text; });
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return replayed.runtime->title() == QStringLiteral("\u2733 Claude Code"); }));
+    replayed.runFor(2s);
+    EXPECT_TRUE(described.isEmpty()) << described.join(", ").toStdString();
+
+    // A turn whose title names its task is described by it.
+    FakeCliFolder working;
+    working.setScenario("claude", "turn = working\n");
+    Pane pane(working, "claude", TerminalProfile::Claude);
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::activityDescribed,
+                     [&described](const QString &text) { described << text; });
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !described.isEmpty(); }, 60s));
+    EXPECT_EQ(described, QStringList {"Fixing the login flow"});
+}
+
 // Claude's status command says nobody is signed in, though its screen shows its idle prompt: the
 // pane is not ready, types nothing and waits for a sign-in; once the command says otherwise, the
 // prompt makes it ready and the dispatch goes in once.
