@@ -34,6 +34,7 @@ void AgentWakeRegistry::markWaking(const QString &agentId)
     const bool added = !m_waking.contains(id);
     const bool forgot = m_ends.remove(id) > 0;
     m_waking.insert(id);
+    m_launched.remove(id);
     auto timer = TallowinKit::Cancellation::create();
     m_timeouts.insert(id, timer);
     clearAfterTimeout(id, timer);
@@ -49,8 +50,20 @@ void AgentWakeRegistry::markLaunched(const QString &agentId)
     const bool added = !m_waking.contains(id);
     const bool forgot = m_ends.remove(id) > 0;
     m_waking.insert(id);
+    m_launched.insert(id);
     if (added || forgot)
         Q_EMIT changed();
+}
+
+void AgentWakeRegistry::settleOnline(const QString &agentId)
+{
+    const QString id = canonicalAgentID(agentId);
+    if (m_launched.contains(id) || !m_waking.contains(id))
+        return;
+    if (auto timer = m_timeouts.take(id))
+        timer->cancel();
+    m_waking.remove(id);
+    Q_EMIT changed();
 }
 
 void AgentWakeRegistry::recordEnd(const QString &agentId, const PaneEnd &end)
@@ -58,6 +71,7 @@ void AgentWakeRegistry::recordEnd(const QString &agentId, const PaneEnd &end)
     const QString id = canonicalAgentID(agentId);
     if (auto timer = m_timeouts.take(id))
         timer->cancel();
+    m_launched.remove(id);
     const bool ended = m_waking.remove(id);
     if (!ended && m_ends.value(id) == end && m_ends.contains(id))
         return;
@@ -79,6 +93,7 @@ void AgentWakeRegistry::clear(const QString &agentId)
     if (auto timer = m_timeouts.take(id))
         timer->cancel();
     const bool forgot = m_ends.remove(id) > 0;
+    m_launched.remove(id);
     if (m_waking.remove(id) || forgot)
         Q_EMIT changed();
 }

@@ -10,9 +10,9 @@
 
 // The agents being woken (started) right now, and how the last start of each ended when its CLI
 // ended by itself, keyed by canonical agent id. A mark ends when its CLI becomes ready, its pane
-// ends or the agent is stopped; before a pane was launched for it, also 30 s after the last
-// mark. An end is kept until the agent is started or stopped again. The composition root makes
-// the one instance. Main thread.
+// ends or the agent is stopped; before a pane was launched for it, also when the roster sees it
+// online (it runs elsewhere) or 30 s after the last mark. An end is kept until the agent is
+// started or stopped again. The composition root makes the one instance. Main thread.
 class AgentWakeRegistry : public QObject
 {
     Q_OBJECT
@@ -35,6 +35,8 @@ public:
     void markLaunched(const QString &agentId);
     // Its CLI ended by itself: the wake ends and the end is kept.
     void recordEnd(const QString &agentId, const PaneEnd &end);
+    // The roster sees the agent online: a wake no pane of this computer answers for ends.
+    void settleOnline(const QString &agentId);
     // Ends the wake of an agent and forgets its last end (its CLI is ready, or it was stopped);
     // notifies only when something changed.
     void clear(const QString &agentId);
@@ -47,6 +49,7 @@ private:
 
     TallowinKit::Sleeper &m_sleeper;
     QSet<QString> m_waking;
+    QSet<QString> m_launched; // waking with a pane launched here
     QHash<QString, PaneEnd> m_ends;
     QHash<QString, TallowinKit::CancellationToken> m_timeouts;
 };
