@@ -282,8 +282,11 @@ AvatarCardButton::~AvatarCardButton()
 
 void AvatarCardButton::setAgent(const DiscussionAgent &agent)
 {
-    if (agent == m_agent)
+    if (agent == m_agent) {
+        if (m_card)
+            m_card->setAgent(m_agent);
         return;
+    }
     m_agent = agent;
     setToolTip(
         plainToolTip(QStringLiteral("Show ") + m_agent.displayName + QStringLiteral("'s stats")));
@@ -315,6 +318,12 @@ void AvatarCardButton::setShowCard(bool show)
     AgentStatCard::Services services {shared.usage,       shared.pauses,
                                       shared.windows,     shared.hasConsoleWindow,
                                       m_services.defects, m_services.dialogs};
+    services.liveState = [model = QPointer<const ParticipantsSidebarModel>(&m_model)](
+                             const DiscussionAgent &agent) -> std::optional<AgentLiveStateInputs> {
+        if (!model)
+            return std::nullopt;
+        return model->liveStateInputs(agent);
+    };
     auto *popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("participants.agentCard"));

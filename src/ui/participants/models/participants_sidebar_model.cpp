@@ -373,6 +373,11 @@ AgentLiveStateSources ParticipantsSidebarModel::liveStates() const
             m_shared.attention};
 }
 
+AgentLiveStateInputs ParticipantsSidebarModel::liveStateInputs(const DiscussionAgent &agent) const
+{
+    return liveStates().inputs(agent.agentId, agent.isOnline(), m_shared.clock.now());
+}
+
 bool ParticipantsSidebarModel::isPresent(const DiscussionAgent &agent) const
 {
     return ::isPresent(liveStates().state(agent.agentId, agent.isOnline(), m_shared.clock.now()));

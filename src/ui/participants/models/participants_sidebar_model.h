@@ -199,6 +199,8 @@ public:
     // Here to talk to by its one state (its CLI may wait for the person), not merely listed
     // online by the server.
     bool isPresent(const DiscussionAgent &agent) const;
+    // What the agent's one state is read from now.
+    AgentLiveStateInputs liveStateInputs(const DiscussionAgent &agent) const;
 
     // Header.
     bool showsTeamRow() const;
