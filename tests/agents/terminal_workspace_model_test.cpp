@@ -109,12 +109,15 @@ struct Workspace
     RecordingLooks looks;
     FixedCLICatalog catalog;
     TerminalChildLedger ledger;
+    // What the tools' status commands say of their sign-in.
+    bool signedOut = false;
     std::unique_ptr<TerminalWorkspaceModel> model;
 
     Workspace()
     {
         TerminalWorkspaceServices services {
             registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+        services.toolSignedOut = [this](const QString &) { return signedOut; };
         services.preferences = &preferences;
         services.attention = &attention;
         services.events = &events;
@@ -366,6 +369,24 @@ TEST(WorkspaceModelPaneTest, AttentionIsMarkedOnceAndClearedBySelectingTheTab)
     EXPECT_EQ(w.attention.pendingCount(), 0);
     EXPECT_EQ(w.events.matching("attention"),
               (QStringList {"attention claude 1", "attention claude 0"}));
+}
+
+// The person opening a pane that waits for a sign-in has not signed in: its mark stays, and what
+// it waits for went to the registries with it.
+TEST(WorkspaceModelPaneTest, OpeningAPaneThatWaitsForASignInLeavesItsMark)
+{
+    Workspace w;
+    w.signedOut = true;
+    TerminalRuntime *pane = w.launch(TerminalProfile::Claude);
+    w.model->addTab("Claude", {pane->id(), std::nullopt, "Claude"});
+    pane->setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+    EXPECT_EQ(pane->attentionNeed(), TerminalAttention::Need::SignIn);
+    ASSERT_FALSE(w.events.needs.isEmpty());
+    EXPECT_EQ(w.events.needs.last(), TerminalAttention::Need::SignIn);
+    w.model->selectTab(w.model->dock().tabs.first().id);
+    EXPECT_EQ(w.model->clearAttention("claude"), 1);
+    EXPECT_TRUE(pane->needsAttention());
+    EXPECT_EQ(w.events.matching("attention"), QStringList {"attention claude 1"});
 }
 
 TEST(WorkspaceModelPaneTest, TerminatedPaneLeavesItsTabAndItsExitIsStillHandled)

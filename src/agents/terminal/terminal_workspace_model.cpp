@@ -380,6 +380,12 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
     }
 }
 
+bool TerminalWorkspaceModel::seenAnswersAttention(const TerminalRuntime &runtime)
+{
+    // Seeing a sign-in or a folder's trust question does not answer it: the pane waits on.
+    return runtime.needsAttention() && runtime.attentionNeed() == TerminalAttention::Need::Answer;
+}
+
 void TerminalWorkspaceModel::clearAttentionInTab(const QString &tabId)
 {
     for (const TerminalTab &tab : std::as_const(m_dock.tabs)) {
@@ -387,7 +393,7 @@ void TerminalWorkspaceModel::clearAttentionInTab(const QString &tabId)
             continue;
         for (const TerminalPane &pane : tab.panes) {
             TerminalRuntime *runtime = m_runtimes.value(pane.id);
-            if (runtime && runtime->needsAttention())
+            if (runtime && seenAnswersAttention(*runtime))
                 runtime->setNeedsAttention(false, runtime->attentionSource());
         }
         return;
@@ -398,7 +404,7 @@ int TerminalWorkspaceModel::clearAttention(const QString &agentId)
 {
     const QList<TerminalRuntime *> runtimes = runtimesForAgent(agentId);
     for (TerminalRuntime *runtime : runtimes) {
-        if (runtime->needsAttention())
+        if (seenAnswersAttention(*runtime))
             runtime->setNeedsAttention(false, runtime->attentionSource());
         if (TerminalSurfaceHost *host = runtime->hostPane())
             host->focusSurface();

@@ -234,6 +234,8 @@ private:
                              std::optional<WorkEndReason> reason);
     void setAttention(const QString &paneId, bool on);
     void clearAttentionInTab(const QString &tabId);
+    // Whether the person looking at the pane clears its attention mark.
+    static bool seenAnswersAttention(const TerminalRuntime &runtime);
     void retire(const QString &paneId);
     void retireTimedOut(const QString &paneId);
     void autoHideIfSettled(TerminalRuntime *runtime, const QString &canonicalId, Milliseconds now);
