@@ -3,12 +3,17 @@
 #include "foundation/agent_id.h"
 
 void AgentAttentionRegistry::setNeedsAttention(const QString &agentId, const QString &paneId,
-                                               bool on)
+                                               bool on, Need need)
 {
     const QString id = canonicalAgentID(agentId);
     QSet<QString> panes = m_panes.value(id);
     const bool changedSet = on ? !panes.contains(paneId) : panes.remove(paneId);
-    if (!changedSet)
+    const bool changedNeed = on && m_needs.value(paneId, need) != need;
+    if (on)
+        m_needs.insert(paneId, need);
+    else
+        m_needs.remove(paneId);
+    if (!changedSet && !changedNeed)
         return;
     if (on)
         panes.insert(paneId);
@@ -22,6 +27,31 @@ void AgentAttentionRegistry::setNeedsAttention(const QString &agentId, const QSt
 bool AgentAttentionRegistry::needsAttention(const QString &agentId) const
 {
     return m_panes.contains(canonicalAgentID(agentId));
+}
+
+std::optional<TerminalAttention::Need> AgentAttentionRegistry::need(const QString &agentId) const
+{
+    const auto panes = m_panes.constFind(canonicalAgentID(agentId));
+    if (panes == m_panes.cend())
+        return std::nullopt;
+    const auto rank = [](Need need) {
+        switch (need) {
+        case Need::SignIn:
+            return 2;
+        case Need::FolderTrust:
+            return 1;
+        case Need::Answer:
+            break;
+        }
+        return 0;
+    };
+    Need strongest = Need::Answer;
+    for (const QString &pane : *panes) {
+        const Need need = m_needs.value(pane, Need::Answer);
+        if (rank(need) > rank(strongest))
+            strongest = need;
+    }
+    return strongest;
 }
 
 void AgentPauseRegistry::setPaused(const QString &agentId, bool paused)

@@ -1,20 +1,28 @@
 #pragma once
 
+#include "agents/terminal/terminal_attention.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
 
-// Which panes of each agent need the human, keyed by canonical agent id; an agent without such
-// a pane has no entry. The workspace models report here. Main thread.
+// Which panes of each agent need the human and what each waits for, keyed by canonical agent
+// id; an agent without such a pane has no entry. The workspace models report here. Main thread.
 class AgentAttentionRegistry : public QObject
 {
     Q_OBJECT
 public:
+    using Need = TerminalAttention::Need;
     using QObject::QObject;
 
-    // Adds (true) or removes (false) the pane; notifies only when the agent's set changed.
-    void setNeedsAttention(const QString &agentId, const QString &paneId, bool on);
+    // Adds (true) or removes (false) the pane, with what it waits for; notifies only when the
+    // agent's set or a pane's need changed.
+    void setNeedsAttention(const QString &agentId, const QString &paneId, bool on,
+                           Need need = Need::Answer);
     bool needsAttention(const QString &agentId) const;
+    // What the agent's panes wait for: a sign-in before a folder's trust before any answer;
+    // none when no pane needs the human.
+    std::optional<Need> need(const QString &agentId) const;
     const QHash<QString, QSet<QString>> &panes() const { return m_panes; }
 
 Q_SIGNALS:
@@ -22,6 +30,7 @@ Q_SIGNALS:
 
 private:
     QHash<QString, QSet<QString>> m_panes;
+    QHash<QString, Need> m_needs; // by pane id
 };
 
 // The agents the human paused, by canonical agent id. Main thread.

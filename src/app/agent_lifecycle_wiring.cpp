@@ -89,6 +89,23 @@ void subscribeAgentLifecycle(ShellNotificationHub &hub, AgentLifecycleController
                 lifecycle->launchFailed(*agentId, *message,
                                         stringValue(map, QStringLiteral("scope")));
         }));
+    controller.addSubscription(hub.observe(
+        ShellNotification::agentNeedsSignIn, lifecycle, [lifecycle](const QVariant &payload) {
+            if (payload.metaType() != QMetaType::fromType<QVariantMap>())
+                return;
+            const QVariantMap map = payload.toMap();
+            if (const std::optional<QString> agentId = stringValue(map, QStringLiteral("agentID")))
+                lifecycle->needsSignIn(
+                    *agentId, stringValue(map, QStringLiteral("kind")).value_or(QString()));
+        }));
+    controller.addSubscription(
+        hub.observe(ShellNotification::agentEnded, lifecycle, [lifecycle](const QVariant &payload) {
+            if (payload.metaType() != QMetaType::fromType<QVariantMap>())
+                return;
+            if (const std::optional<QString> agentId
+                = stringValue(payload.toMap(), QStringLiteral("agentID")))
+                lifecycle->agentEnded(*agentId);
+        }));
 }
 
 QCoro::Task<std::optional<QString>> AppContext::writeAgentScopeFile(std::optional<QString> agentId,

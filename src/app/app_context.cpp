@@ -700,7 +700,12 @@ TerminalRuntimeServices AppContext::runtimeServices()
     // A pane's ready signal, dispatches, and a local model's reply blocks and file requests go
     // to the delivery service's slots, read at each call.
     DeliveryHooks *hooks = &m_coordination->deliveryHooks;
-    services.onReady = [hooks](const QString &agentId) { hooks->agentReady(agentId); };
+    // Ready, the agent is no longer being woken.
+    AgentWakeRegistry *wake = &m_terminals->wake;
+    services.onReady = [hooks, wake](const QString &agentId) {
+        wake->clear(agentId);
+        hooks->agentReady(agentId);
+    };
     services.onDispatch = [hooks](const QString &agentId, const QString &dispatchId) {
         hooks->sessionScope(agentId, dispatchId);
     };
@@ -725,6 +730,11 @@ TerminalWorkspaceServices AppContext::workspaceServices()
     services.events = &m_shell->paneEvents;
     services.consoles = m_consoleVisibility;
     services.looks = &m_rooms->workSummaries;
+    // The readiness probes' word on each tool's sign-in, read at every tick of its panes.
+    const CLIReadinessStore *readiness = &m_terminals->cliReadiness;
+    services.toolSignedOut = [readiness](const QString &kind) {
+        return readiness->readiness().value(kind, CLIReadiness::Ready) == CLIReadiness::SignedOut;
+    };
     return services;
 }
 

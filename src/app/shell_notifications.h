@@ -57,6 +57,11 @@ inline const QString decisionProfileChanged
     = QStringLiteral("com.tallowin.shell.decisionProfileChanged");
 // An agent's pane failed to start: "agentID", "message" and, when known, "scope" (its room).
 inline const QString agentLaunchFailed = QStringLiteral("com.tallowin.shell.agentLaunchFailed");
+// An agent pane's CLI ended by itself (payload: a map with "agentID").
+inline const QString agentEnded = QStringLiteral("com.tallowin.shell.agentEnded");
+// An agent's pane began to wait for a sign-in to its coding tool: "agentID" and "kind" (the
+// tool's kind, empty when unknown).
+inline const QString agentNeedsSignIn = QStringLiteral("com.tallowin.shell.agentNeedsSignIn");
 // Asks the main window to open the coding-tool setup (no payload).
 inline const QString openSetup = QStringLiteral("com.tallowin.shell.openSetup");
 // The general settings changed "tallowin.prefs.planLimitRefreshInterval" (no payload).

@@ -26,13 +26,32 @@ void ShellTerminalPaneEvents::launchFailed(const QString &agentId, const QString
 
 void ShellTerminalPaneEvents::agentLaunched(const QString &agentId)
 {
+    m_wake.markLaunched(agentId);
     onAgentLaunched(agentId);
 }
 
-void ShellTerminalPaneEvents::attentionChanged(const QString &agentId, const QString &paneId,
-                                               bool on)
+void ShellTerminalPaneEvents::agentEnded(const QString &agentId, const PaneEnd &end)
 {
-    m_attention.setNeedsAttention(agentId, paneId, on);
+    m_wake.recordEnd(agentId, end);
+    m_hub.post(ShellNotification::agentEnded, QVariantMap {{QStringLiteral("agentID"), agentId}});
+}
+
+void ShellTerminalPaneEvents::attentionChanged(const QString &agentId, const QString &paneId,
+                                               bool on, TerminalAttention::Need need)
+{
+    using Need = TerminalAttention::Need;
+    const bool wasSignIn = m_attention.need(agentId) == Need::SignIn;
+    m_attention.setNeedsAttention(agentId, paneId, on, need);
+    if (wasSignIn || m_attention.need(agentId) != Need::SignIn)
+        return;
+    // Said once for each stretch it waits: the feed's note and the tool's sign-in offer.
+    QString kind;
+    if (TerminalWorkspaceModel *model = m_sessions ? m_sessions->existingModel(agentId) : nullptr) {
+        if (TerminalRuntime *pane = model->runtime(paneId))
+            kind = TerminalProfiles::rawValue(pane->profile());
+    }
+    m_hub.post(ShellNotification::agentNeedsSignIn,
+               QVariantMap {{QStringLiteral("agentID"), agentId}, {QStringLiteral("kind"), kind}});
 }
 
 void ShellTerminalPaneEvents::agentPaneExited(const QString &agentId, TerminalProfile profile,

@@ -10,9 +10,11 @@ class AgentTerminalSessions;
 class AgentWakeRegistry;
 class ShellNotificationHub;
 
-// Where the composition root sends the events of every pane: the shell notification of a
-// failed launch, the agent attention and wake registries, the agent's session, and the slots
-// later services fill (the history clean-up, the live-state registries, the work-ended hook).
+// Where the composition root sends the events of every pane: the shell notifications of a
+// failed launch and of a CLI that ended by itself, the agent attention and wake registries
+// (a launched pane wakes its agent until its CLI is ready or ends), the agent's session, and the
+// slots later services fill (the history clean-up, the live-state registries, the work-ended
+// hook).
 class ShellTerminalPaneEvents final : public TerminalPaneEvents
 {
 public:
@@ -37,7 +39,9 @@ public:
 
     void launchFailed(const QString &agentId, const QString &message) override;
     void agentLaunched(const QString &agentId) override;
-    void attentionChanged(const QString &agentId, const QString &paneId, bool on) override;
+    void agentEnded(const QString &agentId, const PaneEnd &end) override;
+    void attentionChanged(const QString &agentId, const QString &paneId, bool on,
+                          TerminalAttention::Need need) override;
     void agentPaneExited(const QString &agentId, TerminalProfile profile,
                          const std::optional<QString> &folder, bool stillLive) override;
     void agentLeft(const QString &agentId) override;

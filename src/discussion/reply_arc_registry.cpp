@@ -311,10 +311,86 @@ int ReplyArcRegistry::unansweredCount(const QString &scope) const
 
 namespace ReplyArcCaption {
 
-QString text(const ReplyArcStage &stage, const QString &agentName, bool observed)
+namespace {
+
+// The named agent's one state while the stage waits for it; none when the stage's own text
+// stands (no agent named, the agent may answer, or supervision has taken the message up).
+std::optional<AgentLiveState> holdingState(const ReplyArcStage &stage,
+                                           const std::optional<AgentLiveStateInputs> &agent)
+{
+    using Kind = ReplyArcStage::Kind;
+    if (!agent)
+        return std::nullopt;
+    switch (stage.kind) {
+    case Kind::Sent:
+    case Kind::Delivering:
+    case Kind::Delivered:
+    case Kind::Waking:
+    case Kind::Held:
+        break;
+    case Kind::Chasing:
+    case Kind::Fallback:
+    case Kind::Answered:
+    case Kind::NeedsYou:
+        return std::nullopt;
+    }
+    const AgentLiveState state = agentLiveState(*agent);
+    switch (state) {
+    case AgentLiveState::Ready:
+    case AgentLiveState::Working:
+        return std::nullopt;
+    case AgentLiveState::Offline:
+        // Held, it is delivered when the agent is back: the stage says so.
+        return stage.kind == Kind::Held ? std::nullopt : std::optional(state);
+    case AgentLiveState::Starting:
+    case AgentLiveState::NeedsYou:
+    case AgentLiveState::Paused:
+    case AgentLiveState::Stopped:
+    case AgentLiveState::Exited:
+        break;
+    }
+    return state;
+}
+
+QString heldText(AgentLiveState state, const AgentLiveStateInputs &agent, const QString &name)
+{
+    switch (state) {
+    case AgentLiveState::Starting:
+        return QStringLiteral("Waking ") + name + QStringLiteral("\u2026");
+    case AgentLiveState::NeedsYou:
+        switch (agent.need.value_or(TerminalAttention::Need::Answer)) {
+        case TerminalAttention::Need::SignIn:
+            return name + QStringLiteral(" needs signing in");
+        case TerminalAttention::Need::FolderTrust:
+            return name + QStringLiteral(" waits for you to trust its folder");
+        case TerminalAttention::Need::Answer:
+            break;
+        }
+        return name + QStringLiteral(" needs you \u2014 open its console");
+    case AgentLiveState::Paused:
+        return name + QStringLiteral(" is paused");
+    case AgentLiveState::Stopped:
+        return name + QStringLiteral(" was stopped");
+    case AgentLiveState::Exited:
+        return agent.end && !agent.end->beforeReady ? name + QStringLiteral(" stopped running")
+                                                    : name + QStringLiteral(" couldn\u2019t start");
+    case AgentLiveState::Offline:
+    case AgentLiveState::Ready:
+    case AgentLiveState::Working:
+        break;
+    }
+    return name + QStringLiteral(" is offline");
+}
+
+} // namespace
+
+QString text(const ReplyArcStage &stage, const QString &agentName, bool observed,
+             const std::optional<AgentLiveStateInputs> &agent)
 {
     using Kind = ReplyArcStage::Kind;
     const QString name = captionName(agentName);
+    if (const std::optional<AgentLiveState> held = holdingState(stage, agent))
+        return heldText(*held, *agent, name);
     switch (stage.kind) {
     case Kind::Waking:
         return QStringLiteral("Waking ") + name + QStringLiteral("\u2026");
@@ -341,9 +417,28 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
                     : QStringLiteral("Waiting for ") + name + QStringLiteral("\u2026");
 }
 
-Glyph glyph(const ReplyArcStage &stage, bool observed)
+Glyph glyph(const ReplyArcStage &stage, bool observed,
+            const std::optional<AgentLiveStateInputs> &agent)
 {
     using Kind = ReplyArcStage::Kind;
+    if (const std::optional<AgentLiveState> held = holdingState(stage, agent)) {
+        switch (*held) {
+        case AgentLiveState::Starting:
+            return {true, {}, Tone::Muted};
+        case AgentLiveState::NeedsYou:
+        case AgentLiveState::Exited:
+            return {false, QStringLiteral("exclamationmark.circle"), Tone::Warning};
+        case AgentLiveState::Paused:
+            return {false, QStringLiteral("pause.circle"), Tone::Muted};
+        case AgentLiveState::Stopped:
+            return {false, QStringLiteral("stop.circle"), Tone::Muted};
+        case AgentLiveState::Offline:
+        case AgentLiveState::Ready:
+        case AgentLiveState::Working:
+            break;
+        }
+        return {false, QStringLiteral("moon.zzz"), Tone::Muted};
+    }
     switch (stage.kind) {
     case Kind::Waking:
     case Kind::Delivering:

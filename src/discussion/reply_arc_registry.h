@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/live_state/agent_live_state.h"
 #include "tallowin_kit/clock.h"
 
 #include <QDateTime>
@@ -121,7 +122,10 @@ private:
 
 // The caption under a person's message: its text and glyph per stage. `agentName` is the name
 // the caption may mention (blank: "the agent"); `observed`, for delivered, whether an addressed
-// agent is seen working on it.
+// agent is seen working on it; `agent`, the one state's inputs of the agent the caption names,
+// when it names one. While the message is on its way to that agent or waits for it (sent,
+// delivering, delivered, waking, held), an agent that cannot answer now says why instead: it is
+// starting, needs the person, is paused, was stopped, is offline or its CLI ended.
 namespace ReplyArcCaption {
 
 enum class Tone { Muted, Warning };
@@ -135,7 +139,9 @@ struct Glyph
     bool operator==(const Glyph &) const = default;
 };
 
-QString text(const ReplyArcStage &stage, const QString &agentName, bool observed);
-Glyph glyph(const ReplyArcStage &stage, bool observed);
+QString text(const ReplyArcStage &stage, const QString &agentName, bool observed,
+             const std::optional<AgentLiveStateInputs> &agent = std::nullopt);
+Glyph glyph(const ReplyArcStage &stage, bool observed,
+            const std::optional<AgentLiveStateInputs> &agent = std::nullopt);
 
 } // namespace ReplyArcCaption

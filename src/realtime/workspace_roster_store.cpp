@@ -131,7 +131,7 @@ void WorkspaceRosterStore::settleRegistries()
     if (AgentWakeRegistry *waking = m_collaborators.wakeRegistry) {
         for (const DiscussionAgent &agent : std::as_const(m_participants)) {
             if (agent.isOnline())
-                waking->clear(agent.agentId);
+                waking->settleOnline(agent.agentId);
         }
     }
     if (AgentBusyRegistry *busy = m_collaborators.busyRegistry) {

@@ -40,6 +40,34 @@ TEST(AgentWakeRegistryTest, ASecondMarkRestartsTheThirtySecondWindowAndNotifiesO
     EXPECT_EQ(changed.count(), 4); // marked, cleared; the second clear and the timer are silent
 }
 
+// A launched pane wakes its agent until its CLI is ready or ends, however long that takes; an
+// end by itself is kept until the agent is started or stopped again.
+TEST(AgentWakeRegistryTest, ALaunchedPaneWakesItsAgentUntilItsCliIsReadyOrEnds)
+{
+    TestSupport::ManualClock clock;
+    AgentWakeRegistry registry(clock);
+    QSignalSpy changed(&registry, &AgentWakeRegistry::changed);
+    registry.markWaking("claude");
+    registry.markLaunched("claude");
+    clock.advance(45s);
+    TestSupport::processEventsFor(5ms);
+    EXPECT_TRUE(registry.isWaking("claude"));
+    EXPECT_EQ(changed.count(), 1);
+
+    const PaneEnd end {true, QStringLiteral("Its coding tool ended while starting (code 1).")};
+    registry.recordEnd("claude-code", end);
+    EXPECT_FALSE(registry.isWaking("claude"));
+    EXPECT_EQ(registry.end("claude"), end);
+    registry.recordEnd("claude", end);
+    EXPECT_EQ(changed.count(), 2);
+    registry.markWaking("claude");
+    EXPECT_EQ(registry.end("claude"), std::nullopt);
+    registry.recordEnd("claude", end);
+    registry.clear("claude");
+    EXPECT_EQ(registry.end("claude"), std::nullopt);
+    EXPECT_EQ(changed.count(), 5);
+}
+
 struct BusyCase
 {
     const char *name;
@@ -108,6 +136,28 @@ TEST(AgentAttentionRegistryTest, SetsPerAgentAndTheLastClearRemovesTheEntry)
     EXPECT_FALSE(registry.needsAttention("claude"));
     EXPECT_TRUE(registry.panes().isEmpty());
     EXPECT_EQ(changed.count(), 4);
+}
+
+// What an agent's panes wait for: a sign-in outranks a folder's trust, which outranks any other
+// answer; a pane whose need changes while raised notifies.
+TEST(AgentAttentionRegistryTest, TheAgentsNeedIsItsPanesStrongest)
+{
+    using Need = TerminalAttention::Need;
+    AgentAttentionRegistry registry;
+    QSignalSpy changed(&registry, &AgentAttentionRegistry::changed);
+    EXPECT_EQ(registry.need("claude"), std::nullopt);
+    registry.setNeedsAttention("claude", "pane_A", true, Need::FolderTrust);
+    registry.setNeedsAttention("claude", "pane_B", true);
+    EXPECT_EQ(registry.need("claude-code"), Need::FolderTrust);
+    registry.setNeedsAttention("claude", "pane_A", true, Need::FolderTrust);
+    EXPECT_EQ(changed.count(), 2);
+    registry.setNeedsAttention("claude", "pane_A", true, Need::SignIn);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(registry.need("claude"), Need::SignIn);
+    registry.setNeedsAttention("claude", "pane_A", false);
+    EXPECT_EQ(registry.need("claude"), Need::Answer);
+    registry.setNeedsAttention("claude", "pane_B", false);
+    EXPECT_EQ(registry.need("claude"), std::nullopt);
 }
 
 TEST(AgentPauseRegistryTest, SettingTwiceNotifiesOnceAndToggleAlwaysNotifies)

@@ -56,6 +56,9 @@ struct RecordingCase
     bool asksHuman;
     bool promptVisible;
     TerminalStallReading reading;
+    TerminalAttention::Need need = TerminalAttention::Need::Answer;
+    int rows = 40;
+    int columns = 120;
 };
 
 class RecordingReadingTest : public ::testing::TestWithParam<RecordingCase>
@@ -66,10 +69,12 @@ TEST_P(RecordingReadingTest, ReadsTodaysScreens)
 {
     const RecordingCase &c = GetParam();
     for (const uint64_t seed : {1u, 2u, 3u}) {
-        const QString screen = replayed(c.recording, seed);
+        const QString screen
+            = replayed(c.recording, seed, TerminalSurface::DimText::Kept, c.rows, c.columns);
         const auto dialect = screenDialect(c.profile);
         EXPECT_EQ(TerminalStallDiagnosis::blockingPromptLabel(screen), c.label) << seed;
         EXPECT_EQ(TerminalAttention::detect(screen), c.asksHuman) << seed;
+        EXPECT_EQ(TerminalAttention::need(screen), c.need) << seed;
         // Readiness reads the output as it came, not the screen.
         EXPECT_EQ(dialect->promptVisible(QString::fromUtf8(recorded(c.recording))), c.promptVisible)
             << seed;
@@ -78,6 +83,8 @@ TEST_P(RecordingReadingTest, ReadsTodaysScreens)
 }
 
 const QString folderTrust = QStringLiteral("a folder-trust prompt");
+const QString signIn = QStringLiteral("a sign-in screen");
+using Need = TerminalAttention::Need;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordingReadingTest,
@@ -90,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        {Kind::IdleAtPrompt, {}}},
         RecordingCase {"ClaudeFolderTrust", TerminalProfile::Claude, "claude-2.1.351-folder-trust",
-                       folderTrust, true, false, TerminalStallReading::awaitingInput(folderTrust)},
+                       folderTrust, true, false, TerminalStallReading::awaitingInput(folderTrust),
+                       Need::FolderTrust},
         RecordingCase {"ClaudeSignedOut",
                        TerminalProfile::Claude,
                        "claude-2.1.351-signed-out",
@@ -105,11 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        true,
                        {Kind::IdleAtPrompt, {}}},
-        RecordingCase {"CodexSignIn", TerminalProfile::Codex, "codex-0.177.3-sign-in",
-                       QStringLiteral("a sign-in screen"), true, true,
-                       TerminalStallReading::awaitingInput(QStringLiteral("a sign-in screen"))},
+        RecordingCase {"CodexSignIn", TerminalProfile::Codex, "codex-0.177.3-sign-in", signIn, true,
+                       true, TerminalStallReading::awaitingInput(signIn), Need::SignIn},
         RecordingCase {"CodexFolderTrust", TerminalProfile::Codex, "codex-0.177.3-folder-trust",
-                       folderTrust, true, true, TerminalStallReading::awaitingInput(folderTrust)}),
+                       folderTrust, true, true, TerminalStallReading::awaitingInput(folderTrust),
+                       Need::FolderTrust},
+        // At the grid of a hidden agent pane.
+        RecordingCase {"ClaudeExitAtStart",
+                       TerminalProfile::Claude,
+                       "claude-2.1.358-exit-at-start-97x28",
+                       std::nullopt,
+                       false,
+                       false,
+                       {},
+                       Need::Answer,
+                       28,
+                       97},
+        // Signed out: "Not logged in · run /login" under its idle prompt, then its answer to a
+        // prompt; a sign-in the person gives, not a prompt to type into.
+        RecordingCase {"ClaudeNotLoggedIn", TerminalProfile::Claude,
+                       "claude-2.1.358-not-logged-in-97x28", signIn, true, true,
+                       TerminalStallReading::awaitingInput(signIn), Need::SignIn, 28, 97},
+        RecordingCase {"CodexSignInHiddenPane", TerminalProfile::Codex,
+                       "codex-0.177.3-sign-in-97x28", signIn, true, true,
+                       TerminalStallReading::awaitingInput(signIn), Need::SignIn, 28, 97}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct MenuCase

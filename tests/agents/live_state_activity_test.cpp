@@ -214,69 +214,87 @@ struct RowCase
     QString label;
     AgentRowState::Emphasis emphasis;
     AgentRowState::Accessory accessory;
+    AgentRowState::Dot dot;
 };
 
-AgentRowState::Inputs online()
+// The row of an agent in the given one state, present as that state says.
+AgentRowState::Inputs inState(AgentLiveState state)
 {
     AgentRowState::Inputs inputs;
-    inputs.isOnline = true;
-    inputs.presenceLabel = QStringLiteral("Online");
+    inputs.state = state;
+    inputs.isOnline = isPresent(state);
+    inputs.presenceLabel = inputs.isOnline ? QStringLiteral("Online") : QStringLiteral("Offline");
     return inputs;
 }
 
-TEST(AgentRowState, LabelEmphasisAndAccessoryFollowTheirRules)
+TEST(AgentRowState, LabelEmphasisDotAndAccessoryFollowTheOneState)
 {
     using E = AgentRowState::Emphasis;
+    using D = AgentRowState::Dot;
+    using S = AgentLiveState;
+    using Need = TerminalAttention::Need;
+    const AgentRowState::Accessory none;
+    const AgentRowState::Accessory controls {std::nullopt, false, true};
+    const AgentRowState::Accessory attend {std::nullopt, true, true};
+    const AgentRowState::Accessory waking {QString("Waking\u2026"), false, false};
     QList<RowCase> cases;
-    {
-        auto i = online();
-        i.isWorking = i.isUnobserved = i.needsAttention = true;
-        cases.append(
-            {"StandingByNeedsYou", i, "Standing by", E::NeedsYou, {std::nullopt, true, true}});
+    cases.append({"Ready", inState(S::Ready), "Online", E::Presence, controls, D::Online});
+    cases.append({"Offline", inState(S::Offline), "Offline", E::Presence, none, D::Muted});
+    cases.append({"Starting", inState(S::Starting), "Waking\u2026", E::Waking, waking, D::Muted});
+    for (const auto &[name, need, label] :
+         {std::tuple {"SignIn", Need::SignIn, "Needs sign-in"},
+          std::tuple {"FolderTrust", Need::FolderTrust, "Needs folder trust"},
+          std::tuple {"Question", Need::Answer, "Needs you"}}) {
+        auto i = inState(S::NeedsYou);
+        i.need = need;
+        i.needsAttention = true;
+        cases.append({name, i, label, E::NeedsYou, attend, D::Warning});
     }
     {
-        auto i = online();
-        i.isThinking = i.needsAttention = true;
-        cases.append({"ThinkingNeedsYou", i, "Online", E::NeedsYou, {std::nullopt, true, true}});
+        auto i = inState(S::Working);
+        i.isWorking = i.needsAttention = true;
+        cases.append({"PermissionMidTurn", i, "Working\u2026", E::NeedsYou, attend, D::Online});
     }
     {
-        auto i = online();
-        i.isPaused = i.isThinking = true;
-        cases.append(
-            {"PausedThinking", i, "Thinking\u2026", E::Thinking, {std::nullopt, false, true}});
+        auto i = inState(S::Working);
+        i.isThinking = true;
+        cases.append({"Thinking", i, "Thinking\u2026", E::Thinking, controls, D::Online});
     }
     {
-        auto i = online();
+        auto i = inState(S::Ready);
+        i.isWorking = i.isUnobserved = true;
+        cases.append({"StandingBy", i, "Standing by", E::Unobserved, controls, D::Online});
+    }
+    {
+        auto i = inState(S::Working);
         i.isWorking = true;
         i.isServerHosted = true;
-        cases.append(
-            {"ServerHostedWorking", i, "Working\u2026", E::Working, {std::nullopt, false, false}});
+        cases.append({"ServerHostedWorking", i, "Working\u2026", E::Working, none, D::Online});
+    }
+    cases.append({"Paused", inState(S::Paused), "Paused", E::Paused, controls, D::Warning});
+    cases.append({"Stopped", inState(S::Stopped), "Stopped", E::Presence, controls, D::Online});
+    {
+        auto i = inState(S::Exited);
+        i.end = PaneEnd {true, QStringLiteral("Its coding tool ended while starting (code 1).")};
+        cases.append({"EndedAtStart", i, "Couldn\u2019t start", E::Presence, none, D::Muted});
+        i.end->beforeReady = false;
+        cases.append({"EndedLater", i, "Exited", E::Presence, none, D::Muted});
     }
     {
-        AgentRowState::Inputs i;
-        i.isWaking = true;
+        auto i = inState(S::Starting);
         i.busyLabel = QStringLiteral("Restarting\u2026");
         cases.append({"BusyWaking",
                       i,
                       "Restarting\u2026",
                       E::Busy,
-                      {QString("Restarting\u2026"), false, false}});
-    }
-    {
-        AgentRowState::Inputs i;
-        i.presenceLabel = QStringLiteral("Offline");
-        cases.append({"Offline", i, "Offline", E::Presence, {std::nullopt, false, false}});
-    }
-    {
-        AgentRowState::Inputs i;
-        i.isWaking = true;
-        cases.append(
-            {"Waking", i, "Waking\u2026", E::Waking, {QString("Waking\u2026"), false, false}});
+                      {QString("Restarting\u2026"), false, false},
+                      D::Muted});
     }
     for (const RowCase &c : cases) {
         EXPECT_EQ(AgentRowState::label(c.inputs), c.label) << c.name;
         EXPECT_EQ(AgentRowState::emphasis(c.inputs), c.emphasis) << c.name;
         EXPECT_EQ(AgentRowState::accessory(c.inputs, true, true), c.accessory) << c.name;
+        EXPECT_EQ(AgentRowState::dot(c.inputs), c.dot) << c.name;
     }
 }
 

@@ -352,17 +352,23 @@ TEST_P(AgentLiveStateTable, OneStateFromTheFlags)
 }
 
 // clang-format off
+const PaneEnd endedAtStart {true, QStringLiteral("Its coding tool ended while starting (code 1).")};
+using Need = TerminalAttention::Need;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, AgentLiveStateTable,
     ::testing::Values(
         LiveStateCase {"Offline", {}, AgentLiveState::Offline},
         LiveStateCase {"OfflineThinkingStaysOffline", {.isThinking = true}, AgentLiveState::Offline},
         LiveStateCase {"Waking", {.isStarting = true}, AgentLiveState::Starting},
-        LiveStateCase {"Idle", {.isOnline = true}, AgentLiveState::Idle},
+        // The server lists it online as soon as its pane is up; its CLI is not ready yet.
+        LiveStateCase {"OnlineBeforeItsCliIsReady", {.isOnline = true, .isStarting = true},
+                       AgentLiveState::Starting},
+        LiveStateCase {"Ready", {.isOnline = true}, AgentLiveState::Ready},
         LiveStateCase {"Working", {.isOnline = true, .isWorking = true}, AgentLiveState::Working},
         LiveStateCase {"Thinking", {.isOnline = true, .isThinking = true}, AgentLiveState::Working},
         LiveStateCase {"TurnNoLongerSeen", {.isOnline = true, .isWorking = true, .isUnobserved = true},
-                       AgentLiveState::Idle},
+                       AgentLiveState::Ready},
         LiveStateCase {"PausedWinsOverATurnAndThinking",
                        {.isOnline = true, .isPaused = true, .isWorking = true, .isThinking = true},
                        AgentLiveState::Paused},
@@ -371,7 +377,30 @@ INSTANTIATE_TEST_SUITE_P(
                        AgentLiveState::Stopped},
         LiveStateCase {"PausedAndStoppedIsPaused",
                        {.isOnline = true, .isPaused = true, .isStoppedByPerson = true},
-                       AgentLiveState::Paused}),
+                       AgentLiveState::Paused},
+        LiveStateCase {"SignInWhileStarting",
+                       {.isOnline = true, .isStarting = true, .need = Need::SignIn},
+                       AgentLiveState::NeedsYou},
+        LiveStateCase {"TrustBeforeTheServerListsIt", {.isStarting = true, .need = Need::FolderTrust},
+                       AgentLiveState::NeedsYou},
+        LiveStateCase {"AddressedButSignedOut",
+                       {.isOnline = true, .need = Need::SignIn, .isThinking = true},
+                       AgentLiveState::NeedsYou},
+        LiveStateCase {"APermissionInTheMiddleOfATurn",
+                       {.isOnline = true, .need = Need::Answer, .isWorking = true},
+                       AgentLiveState::Working},
+        LiveStateCase {"AQuestionOnceTheTurnIsNoLongerSeen",
+                       {.isOnline = true, .need = Need::Answer, .isWorking = true,
+                        .isUnobserved = true},
+                       AgentLiveState::NeedsYou},
+        LiveStateCase {"PausedAtASignIn", {.isOnline = true, .need = Need::SignIn, .isPaused = true},
+                       AgentLiveState::NeedsYou},
+        // The server keeps listing it for a moment after its CLI ended.
+        LiveStateCase {"EndedWhileListedOnline", {.isOnline = true, .end = endedAtStart},
+                       AgentLiveState::Exited},
+        LiveStateCase {"Ended", {.end = endedAtStart}, AgentLiveState::Exited},
+        LiveStateCase {"StartedAgainAfterItsEnd", {.isStarting = true, .end = endedAtStart},
+                       AgentLiveState::Starting}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 

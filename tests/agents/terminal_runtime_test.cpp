@@ -416,7 +416,13 @@ struct RecordedScreenCase
     TerminalProfile profile;
     const char *recording;
     const char *label;
+    TerminalAttention::Need need;
+    QString scenario; // more of the fake's scenario
+    QSize grid = QSize(100, 30);
 };
+
+// The grid of a hidden agent pane, the size the program runs it at.
+const QSize hiddenPane(97, 28);
 
 class RuntimeRecordedScreenTest : public ::testing::TestWithParam<RecordedScreenCase>
 {
@@ -432,8 +438,9 @@ TEST_P(RuntimeRecordedScreenTest, HoldsTheDispatchAndAsksForAttention)
                      "start.replay = " + recordingPath(c.recording)
                          + "\nstart.replay_enter = Claude Code didn't start because "
                            "this folder isn't trusted.\\r\\n\n"
-                           "start.replay_enter_exit = 1\n");
-    Pane pane(fake, c.persona, c.profile);
+                           "start.replay_enter_exit = 1\n"
+                         + c.scenario);
+    Pane pane(fake, c.persona, c.profile, {}, c.grid);
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     pane.runFor(45s);
     EXPECT_TRUE(fake.hasEvent(c.persona, "replayed"));
@@ -445,17 +452,89 @@ TEST_P(RuntimeRecordedScreenTest, HoldsTheDispatchAndAsksForAttention)
     EXPECT_FALSE(pane.runtime->isExited());
     EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
     EXPECT_EQ(pane.runtime->stallReading(), TerminalStallReading::awaitingInput(c.label));
+    EXPECT_EQ(pane.runtime->attentionNeed(), c.need);
 }
+
+using Need = TerminalAttention::Need;
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, RuntimeRecordedScreenTest,
     ::testing::Values(RecordedScreenCase {"ClaudeFolderTrust", "claude", TerminalProfile::Claude,
-                                          "claude-2.1.351-folder-trust", "a folder-trust prompt"},
+                                          "claude-2.1.351-folder-trust", "a folder-trust prompt",
+                                          Need::FolderTrust},
                       RecordedScreenCase {"CodexFolderTrust", "codex", TerminalProfile::Codex,
-                                          "codex-0.177.3-folder-trust", "a folder-trust prompt"},
+                                          "codex-0.177.3-folder-trust", "a folder-trust prompt",
+                                          Need::FolderTrust},
                       RecordedScreenCase {"CodexSignIn", "codex", TerminalProfile::Codex,
-                                          "codex-0.177.3-sign-in", "a sign-in screen"}),
+                                          "codex-0.177.3-sign-in", "a sign-in screen",
+                                          Need::SignIn},
+                      RecordedScreenCase {"CodexSignInHiddenPane", "codex", TerminalProfile::Codex,
+                                          "codex-0.177.3-sign-in-97x28", "a sign-in screen",
+                                          Need::SignIn, QString(), hiddenPane},
+                      // Signed out, Claude draws its idle prompt with "Not logged in · run /login"
+                      // under it: a prompt no dispatch may be typed into.
+                      RecordedScreenCase {"ClaudeNotLoggedIn", "claude", TerminalProfile::Claude,
+                                          "claude-2.1.358-not-logged-in-97x28", "a sign-in screen",
+                                          Need::SignIn, "start.replay_typed_from = hello\n",
+                                          hiddenPane}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Claude's title names what it works on, or only itself ("✳ Claude Code", as its signed-out
+// screen shows it): only a task is described, never the tool's own name.
+TEST(RuntimeWorkingTest, ClaudeNamingOnlyItselfDescribesNoTask)
+{
+    FakeCliFolder fake;
+    // Its titles come a moment after its first output, once the pane is watched.
+    fake.setScenario("claude",
+                     "start.replay = " + recordingPath("claude-2.1.358-not-logged-in-97x28")
+                         + "\nstart.replay_typed_from = hello\nstart.replay_pause_at = Claude "
+                           "Code\nstart.replay_pause_ms = 300\n");
+    QStringList described;
+    Pane replayed(fake, "claude", TerminalProfile::Claude, {}, hiddenPane);
+    QObject::connect(replayed.runtime.get(), &TerminalRuntime::activityDescribed,
+                     [&described](const QString &text) { described << text; });
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return replayed.runtime->title() == QStringLiteral("\u2733 Claude Code"); }));
+    replayed.runFor(2s);
+    EXPECT_TRUE(described.isEmpty()) << described.join(", ").toStdString();
+
+    // A turn whose title names its task is described by it.
+    FakeCliFolder working;
+    working.setScenario("claude", "turn = working\n");
+    Pane pane(working, "claude", TerminalProfile::Claude);
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::activityDescribed,
+                     [&described](const QString &text) { described << text; });
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !described.isEmpty(); }, 60s));
+    EXPECT_EQ(described, QStringList {"Fixing the login flow"});
+}
+
+// Claude's status command says nobody is signed in, though its screen shows its idle prompt: the
+// pane is not ready, types nothing and waits for a sign-in; once the command says otherwise, the
+// prompt makes it ready and the dispatch goes in once.
+TEST(RuntimeReadinessTest, ACliItsStatusCommandCallsSignedOutIsNotReadyUntilSignedIn)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "start.replay = " + recordingPath("claude-2.1.351-idle") + "\n");
+    bool signedOut = true;
+    TerminalCliBehaviour behaviour = TerminalCliBehaviour::forProfile(TerminalProfile::Claude);
+    behaviour.signedOut = [&signedOut] { return signedOut; };
+    Pane pane(fake, "claude", TerminalProfile::Claude, std::move(behaviour), hiddenPane);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    pane.runFor(45s);
+    EXPECT_TRUE(pane.ready.isEmpty());
+    EXPECT_TRUE(pane.runtime->needsAttention());
+    EXPECT_EQ(pane.runtime->attentionNeed(), Need::SignIn);
+    EXPECT_FALSE(fake.received("claude").contains(body.left(12).toUtf8()));
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+
+    signedOut = false;
+    ASSERT_TRUE(
+        pane.runUntil([&] { return fake.received("claude").contains(body.toUtf8()); }, 20s));
+    EXPECT_EQ(pane.ready, QStringList {"claude"});
+    EXPECT_FALSE(pane.runtime->needsAttention());
+    EXPECT_EQ(fake.received("claude").count(body.toUtf8()), 1);
+}
 
 TEST(RuntimeExitTest, ClaudeLeavingAnUntrustedFolderIsAStartupRefusal)
 {

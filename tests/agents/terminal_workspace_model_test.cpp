@@ -28,14 +28,17 @@ namespace {
 struct RecordedEvents : TerminalPaneEvents
 {
     QStringList lines;
+    QList<TerminalAttention::Need> needs;
     void launchFailed(const QString &agentId, const QString &message) override
     {
         lines << "failed " + agentId + ": " + message;
     }
-    void attentionChanged(const QString &agentId, const QString &paneId, bool on) override
+    void attentionChanged(const QString &agentId, const QString &paneId, bool on,
+                          TerminalAttention::Need need) override
     {
         Q_UNUSED(paneId)
         lines << QString("attention %1 %2").arg(agentId).arg(on);
+        needs << need;
     }
     void agentPaneExited(const QString &agentId, TerminalProfile, const std::optional<QString> &,
                          bool stillLive) override
@@ -43,6 +46,11 @@ struct RecordedEvents : TerminalPaneEvents
         lines << QString("exited %1 live=%2").arg(agentId).arg(stillLive);
     }
     void agentLeft(const QString &agentId) override { lines << "left " + agentId; }
+    void agentEnded(const QString &agentId, const PaneEnd &end) override
+    {
+        lines
+            << QString("ended %1 before=%2: %3").arg(agentId).arg(end.beforeReady).arg(end.reason);
+    }
     void workingChanged(const QString &agentId, const QString &, bool working, WorkEndReason reason,
                         const std::optional<QString> &,
                         std::optional<Milliseconds> queuedAt) override
@@ -101,12 +109,15 @@ struct Workspace
     RecordingLooks looks;
     FixedCLICatalog catalog;
     TerminalChildLedger ledger;
+    // What the tools' status commands say of their sign-in.
+    bool signedOut = false;
     std::unique_ptr<TerminalWorkspaceModel> model;
 
     Workspace()
     {
         TerminalWorkspaceServices services {
             registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+        services.toolSignedOut = [this](const QString &) { return signedOut; };
         services.preferences = &preferences;
         services.attention = &attention;
         services.events = &events;
@@ -327,6 +338,9 @@ TEST(WorkspaceModelPaneTest, CommandNotFoundRecordsTheFailureAndLeavesItsTab)
     EXPECT_EQ(w.events.matching("failed|exited|left"),
               (QStringList {"failed codex: " + *launchFailureMessage(127), "exited codex live=0",
                             "left codex"}));
+    // Nobody asked it to end: its agent hears how.
+    EXPECT_EQ(w.events.matching("ended"),
+              QStringList {"ended codex before=1: " + *launchFailureMessage(127)});
 }
 
 TEST(WorkspaceModelPaneTest, AShellThatExitsWith127RecordsNoFailure)
@@ -357,6 +371,24 @@ TEST(WorkspaceModelPaneTest, AttentionIsMarkedOnceAndClearedBySelectingTheTab)
               (QStringList {"attention claude 1", "attention claude 0"}));
 }
 
+// The person opening a pane that waits for a sign-in has not signed in: its mark stays, and what
+// it waits for went to the registries with it.
+TEST(WorkspaceModelPaneTest, OpeningAPaneThatWaitsForASignInLeavesItsMark)
+{
+    Workspace w;
+    w.signedOut = true;
+    TerminalRuntime *pane = w.launch(TerminalProfile::Claude);
+    w.model->addTab("Claude", {pane->id(), std::nullopt, "Claude"});
+    pane->setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+    EXPECT_EQ(pane->attentionNeed(), TerminalAttention::Need::SignIn);
+    ASSERT_FALSE(w.events.needs.isEmpty());
+    EXPECT_EQ(w.events.needs.last(), TerminalAttention::Need::SignIn);
+    w.model->selectTab(w.model->dock().tabs.first().id);
+    EXPECT_EQ(w.model->clearAttention("claude"), 1);
+    EXPECT_TRUE(pane->needsAttention());
+    EXPECT_EQ(w.events.matching("attention"), QStringList {"attention claude 1"});
+}
+
 TEST(WorkspaceModelPaneTest, TerminatedPaneLeavesItsTabAndItsExitIsStillHandled)
 {
     FakeCliFolder fake;
@@ -372,6 +404,7 @@ TEST(WorkspaceModelPaneTest, TerminatedPaneLeavesItsTabAndItsExitIsStillHandled)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return w.model->retiringCount() == 0; }, 5s));
     EXPECT_EQ(w.events.matching("exited|left"),
               (QStringList {"exited claude live=0", "left claude"}));
+    EXPECT_TRUE(w.events.matching("ended").isEmpty()) << "asked to end, it did not end by itself";
     EXPECT_FALSE(w.mirror.has("retire-timeout"));
 }
 

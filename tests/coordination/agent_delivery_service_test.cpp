@@ -1,6 +1,7 @@
 // The delivery service against the local stand-in: passes by cursor, immediate deliveries,
 // held deliveries flushed when a pane is ready, ready announcements, the loop's waits, pokes
 // and watchdog, the monitor fed with every event, and each card handed to an agent recorded.
+#include "agents/agent_attention_registry.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
@@ -95,6 +96,7 @@ protected:
         dependencies.cardDispatches = &handOffs;
         dependencies.recipes = &recipes;
         dependencies.replyArcs = &arcs;
+        dependencies.pauses = &pauses;
         service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
     }
 
@@ -180,6 +182,7 @@ protected:
     QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
     FakeRecipeStore recipes;
     ReplyArcRegistry arcs {clock};
+    AgentPauseRegistry pauses;
     QNetworkAccessManager network;
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     std::unique_ptr<LocalCloudServer> cloud;
@@ -304,6 +307,24 @@ TEST_F(DeliveryServiceTest, AReadyAgentIsAnnouncedOnceAsItself)
     EXPECT_EQ(ready.value("payload").toObject().value("text").toString(),
               "🟢 Ready and listening");
     EXPECT_EQ(ready.value("host_session_id").toString(), subscriber);
+    service->handleAgentReady("claude");
+    runTask(service->tick());
+    EXPECT_EQ(readyAnnouncements().size(), 1);
+}
+
+// The person paused an agent still starting: its CLI coming up says nothing while it is paused,
+// and it is announced once it is resumed, once.
+TEST_F(DeliveryServiceTest, APausedAgentIsAnnouncedReadyOnlyOnceResumed)
+{
+    pauses.setPaused("claude", true);
+    service->handleAgentReady("claude");
+    runTask(service->tick());
+    EXPECT_TRUE(logged("[presence] ready announce held for claude — paused"));
+    EXPECT_TRUE(readyAnnouncements().isEmpty());
+    pauses.setPaused("claude", false);
+    ASSERT_TRUE(waitUntil([&] { return readyAnnouncements().size() == 1; }));
+    pauses.setPaused("codex", true);
+    pauses.setPaused("codex", false);
     service->handleAgentReady("claude");
     runTask(service->tick());
     EXPECT_EQ(readyAnnouncements().size(), 1);

@@ -73,6 +73,8 @@ public:
     {
         startFailures << agentId + ": " + message;
     }
+    void agentEnded(const QString &agentId) override { ended << agentId; }
+    QStringList ended;
 
 private:
     SubscriptionServicing &m_subscriptions;
@@ -513,6 +515,9 @@ TEST_F(Lifecycle, ALaunchFailureIsPostedIntoItsRoomShownAndReportedToTheHost)
               QStringList({"Rex couldn’t start. The claude CLI is not installed.",
                            "An agent couldn’t start. No shell."}));
     EXPECT_EQ(hosts->startFailures.first(), "rex: The claude CLI is not installed.");
+    // A CLI that ended by itself leaves this host's presence at once.
+    controller->agentEnded("rex");
+    EXPECT_EQ(hosts->ended, QStringList {"rex"});
 }
 
 TEST_F(Lifecycle, TheLaunchProvisionsKeysByKindAndRefusesAnAgentWithoutItsOwnKey)

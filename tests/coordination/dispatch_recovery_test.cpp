@@ -8,6 +8,7 @@
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
+#include "discussion/reply_arc_registry.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
@@ -104,7 +105,7 @@ protected:
         });
         recovery = std::make_unique<DispatchRecovery>(DispatchRecovery::Collaborators {
             *resolution, actions, responder, *directory, notes, registry, telemetry, clock,
-            &working, [this](const QString &agent) { return readings.value(agent); }});
+            &working, [this](const QString &agent) { return readings.value(agent); }, &arcs});
     }
 
     void pane(const QString &agent)
@@ -140,6 +141,7 @@ protected:
     RecordingTelemetry telemetry;
     Working working;
     QHash<QString, TerminalStallReading> readings;
+    ReplyArcRegistry arcs {clock};
     std::unique_ptr<DispatchRecovery> recovery;
 };
 
@@ -201,6 +203,26 @@ TEST_F(DispatchRecoveryTest, ATimeOutIsToldOnlyWhenTheAgentWentIdleAndTheCoordin
     recovery->forgetStall("ada", " room ");
     recovery->handleTimeouts({record("evt_4", "ada", P::TimedOut)});
     EXPECT_EQ(notes.published.size(), 2);
+}
+
+// An escalated message no longer reads as waiting for the agent that went quiet: the caption
+// names the coordinator who follows up, or says it needs the person when nobody does.
+TEST_F(DispatchRecoveryTest, AnEscalatedMessageIsHandedOnFromWaitingForItsAgent)
+{
+    pane("ada");
+    working.idleAt.insert("ada", clock.now().addSecs(-60));
+    arcs.begin("evt_1", "room", 1, {"ada"});
+    arcs.promote("evt_1", ReplyArcStage::delivered());
+    recovery->handleTimeouts({record("evt_1", "ada", P::TimedOut)});
+    EXPECT_EQ(arcs.arc("evt_1")->stage, ReplyArcStage::fallback("bo"));
+
+    // The coordinator itself went quiet: nobody follows up.
+    arcs.begin("evt_2", "room", 2, {"bo"});
+    arcs.promote("evt_2", ReplyArcStage::delivered());
+    pane("bo");
+    working.idleAt.insert("bo", clock.now().addSecs(-60));
+    recovery->handleTimeouts({record("evt_2", "bo", P::TimedOut)});
+    EXPECT_EQ(arcs.arc("evt_2")->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply));
 }
 
 TEST_F(DispatchRecoveryTest, AWalledAgentGetsTheWallNoticeAndNoNudge)

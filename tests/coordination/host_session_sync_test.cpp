@@ -71,6 +71,22 @@ TEST(HostPresenceStateTest, AVanishedAgentStaysSeventyFiveSecondsAStoppedOneGoes
     EXPECT_TRUE(presence.intentionalOffline.isEmpty());
 }
 
+// A CLI that ended by itself is not coming back like a relaunch: the next sync drops it, and
+// the claim says why.
+TEST(HostPresenceStateTest, AnAgentWhoseCliEndedByItselfGoesAtOnce)
+{
+    HostPresenceState presence;
+    Claims claims;
+    const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    presence.reconcile({"claude", "codex"}, t0, &claims);
+    presence.endedHere.insert("claude");
+    const QSet<QString> reported = presence.reconcile({}, t0.addSecs(1), &claims);
+    EXPECT_FALSE(reported.contains("claude"));
+    EXPECT_TRUE(reported.contains("codex")) << "vanished, under the grace";
+    EXPECT_TRUE(claims.seen.contains("claude: went offline — its coding tool ended / ended"));
+    EXPECT_TRUE(presence.endedHere.isEmpty());
+}
+
 TEST(HostPresenceStateTest, InAppAgentsAreAnnouncedAtOnceCliAgentsOnceReady)
 {
     HostPresenceState presence;
@@ -78,6 +94,8 @@ TEST(HostPresenceStateTest, InAppAgentsAreAnnouncedAtOnceCliAgentsOnceReady)
     EXPECT_EQ(presence.readyToAnnounce({"helper"}, {"helper", "claude"}), QStringList {"helper"});
     EXPECT_TRUE(presence.readyToAnnounce({"helper"}, {"helper", "claude"}).isEmpty());
     presence.cliReady.insert("claude");
+    // Paused, it waits to be announced until it is resumed.
+    EXPECT_TRUE(presence.readyToAnnounce({"helper"}, {"helper", "claude"}, {"claude"}).isEmpty());
     EXPECT_EQ(presence.readyToAnnounce({"helper"}, {"helper", "claude"}), QStringList {"claude"});
 }
 

@@ -360,6 +360,99 @@ TEST(ReplyArcCaption, TextsAndGlyphsFollowTheStage)
     }
 }
 
+struct StateCaptionCase
+{
+    const char *name;
+    Stage stage;
+    AgentLiveStateInputs agent;
+    const char *text;
+    ReplyArcCaption::Glyph glyph;
+};
+
+// A message on its way to an agent, or waiting for it, says why no answer comes from it now:
+// the caption reads the agent's one state, never "Waiting for" an agent that cannot answer.
+TEST(ReplyArcCaption, AnAgentThatCannotAnswerNowSaysWhy)
+{
+    using ReplyArcCaption::Glyph;
+    using Tone = ReplyArcCaption::Tone;
+    using Need = TerminalAttention::Need;
+    const Glyph dots {true, {}, Tone::Muted};
+    const Glyph warning {false, "exclamationmark.circle", Tone::Warning};
+    const Glyph asleep {false, "moon.zzz", Tone::Muted};
+    const PaneEnd atStart {true, "Its coding tool ended while starting (code 1)."};
+    const QList<StateCaptionCase> cases {
+        {"ReadyWaitsForIt",
+         Stage::delivered(),
+         {.isOnline = true},
+         "Waiting for Coder\u2026",
+         {false, "clock", Tone::Muted}},
+        {"ReadyDelivering", Stage::delivering(), {.isOnline = true}, "Delivering\u2026", dots},
+        {"ShutDown", Stage::delivered(), {}, "Coder is offline", asleep},
+        {"Starting",
+         Stage::sent(),
+         {.isOnline = true, .isStarting = true},
+         "Waking Coder\u2026",
+         dots},
+        {"SignedOut",
+         Stage::delivering(),
+         {.isOnline = true, .need = Need::SignIn, .isThinking = true},
+         "Coder needs signing in",
+         warning},
+        {"AtItsTrustQuestion",
+         Stage::sent(),
+         {.isStarting = true, .need = Need::FolderTrust},
+         "Coder waits for you to trust its folder",
+         warning},
+        {"AtAQuestion",
+         Stage::delivered(),
+         {.isOnline = true, .need = Need::Answer},
+         "Coder needs you \u2014 open its console",
+         warning},
+        {"Paused",
+         Stage::delivered(),
+         {.isOnline = true, .isPaused = true},
+         "Coder is paused",
+         {false, "pause.circle", Tone::Muted}},
+        {"Stopped",
+         Stage::delivered(),
+         {.isOnline = true, .isStoppedByPerson = true},
+         "Coder was stopped",
+         {false, "stop.circle", Tone::Muted}},
+        {"EndedAtStart",
+         Stage::waking("coder"),
+         {.end = atStart},
+         "Coder couldn\u2019t start",
+         warning},
+        {"EndedLater",
+         Stage::delivered(),
+         {.isOnline = true, .end = PaneEnd {false, "Its coding tool ended (code 0)."}},
+         "Coder stopped running",
+         warning},
+        // Held, it is delivered when the agent is back, as the stage says.
+        {"HeldWhileOffline",
+         Stage::held("coder"),
+         {},
+         "Coder is offline \u2014 will deliver when back",
+         asleep},
+        // Supervision took the message up: its own words stand.
+        {"HandedToTheCoordinator",
+         Stage::fallback("lead"),
+         {},
+         "Asked Coder to answer",
+         {false, "arrow.triangle.turn.up.right.diamond", Tone::Muted}},
+        {"Settled",
+         Stage::needsYou("no reply"),
+         {.isPaused = true},
+         "No reply \u2014 needs you",
+         warning},
+    };
+    for (const StateCaptionCase &c : cases) {
+        EXPECT_EQ(ReplyArcCaption::text(c.stage, "Coder", false, c.agent), QString(c.text))
+            << c.name;
+        EXPECT_EQ(ReplyArcCaption::glyph(c.stage, false, c.agent), c.glyph) << c.name;
+    }
+}
+
 } // namespace
 
 } // namespace reply_arc_registry_test

@@ -194,14 +194,18 @@ TEST_F(WorkspaceRosterStoreTest, RefreshSettlesWakingAndBusyMarksAndNamesTheMana
 {
     service->agents["A"]
         = {agent("claude", "claude", true), agent("coord", "tallowin", true, " Ondrel "),
-           agent("weird", "toaster", true)};
+           agent("weird", "toaster", true), agent("codex", "codex", true)};
     waking.markWaking("claude");
     waking.markWaking("weird");
+    // Its pane runs here and its CLI is not ready yet: listed online, it still starts.
+    waking.markWaking("codex");
+    waking.markLaunched("codex");
     busy.begin("claude", "Starting", true, true);
     store->start(QStringLiteral("A"), service);
     ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
     EXPECT_FALSE(waking.isWaking("claude"));
     EXPECT_TRUE(waking.isWaking("weird")); // online but not a participant
+    EXPECT_TRUE(waking.isWaking("codex"));
     EXPECT_TRUE(busy.entry("claude")); // online seen before offline: not cleared
     EXPECT_EQ(managedName.get(), QStringLiteral("Ondrel"));
 

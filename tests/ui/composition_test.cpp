@@ -1498,6 +1498,11 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.context().workspaceServices().events != nullptr;
              }},
+            // The readiness probes' word on each tool's sign-in reaches its panes.
+            {"terminals.toolSignedOut", Scope::Application, Filled {},
+             [](TallowinApp &a) {
+                 return a.context().workspaceServices().toolSignedOut.isInstalled();
+             }},
             // The agent CLIs' readiness, shared by the setup screens.
             {"context.cliReadiness", Scope::Application, Filled {},
              [](TallowinApp &a) {

@@ -71,9 +71,13 @@ public:
             QStringLiteral("\u00B7[1-9][0-9]*shells?(\u00B7|$)"));
         return shells.match(TerminalText::removingWhitespace(screen)).hasMatch();
     }
+    // Its title names the task it works on, or only itself ("✳ Claude Code"): that is no task.
     std::optional<QString> activityLabel(const QString &title) const override
     {
-        return ScreenParsers::activityLabel(title);
+        const std::optional<QString> label = ScreenParsers::activityLabel(title);
+        if (label && label->compare(QLatin1String("Claude Code"), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+        return label;
     }
     std::optional<TerminalStatusLine> statusLine(const QString &screen) const override
     {

@@ -48,47 +48,98 @@ void AgentHorizonRegistry::clear()
 
 namespace AgentRowState {
 
+namespace {
+
+bool turnSeen(const Inputs &inputs)
+{
+    return inputs.isWorking && !inputs.isUnobserved;
+}
+
+} // namespace
+
+QString needLabel(TerminalAttention::Need need)
+{
+    switch (need) {
+    case TerminalAttention::Need::SignIn:
+        return QStringLiteral("Needs sign-in");
+    case TerminalAttention::Need::FolderTrust:
+        return QStringLiteral("Needs folder trust");
+    case TerminalAttention::Need::Answer:
+        break;
+    }
+    return QStringLiteral("Needs you");
+}
+
 QString label(const Inputs &inputs)
 {
     if (inputs.busyLabel)
         return *inputs.busyLabel;
-    if (inputs.isOnline) {
-        if (inputs.isWorking)
-            return inputs.isUnobserved ? QStringLiteral("Standing by")
-                                       : QStringLiteral("Working\u2026");
-        if (inputs.isThinking && !inputs.needsAttention)
-            return QStringLiteral("Thinking\u2026");
-        if (inputs.isPaused)
-            return QStringLiteral("Paused");
-        return inputs.presenceLabel;
+    switch (inputs.state) {
+    case AgentLiveState::Exited:
+        return inputs.end && !inputs.end->beforeReady ? QStringLiteral("Exited")
+                                                      : QStringLiteral("Couldn\u2019t start");
+    case AgentLiveState::NeedsYou:
+        return needLabel(inputs.need.value_or(TerminalAttention::Need::Answer));
+    case AgentLiveState::Starting:
+        return QStringLiteral("Waking\u2026");
+    case AgentLiveState::Paused:
+        return QStringLiteral("Paused");
+    case AgentLiveState::Stopped:
+        return stoppedLabel;
+    case AgentLiveState::Working:
+        return turnSeen(inputs) ? QStringLiteral("Working\u2026")
+                                : QStringLiteral("Thinking\u2026");
+    case AgentLiveState::Ready:
+        return inputs.isWorking ? QStringLiteral("Standing by") : inputs.presenceLabel;
+    case AgentLiveState::Offline:
+        break;
     }
-    return inputs.isWaking ? QStringLiteral("Waking\u2026") : inputs.presenceLabel;
+    return inputs.presenceLabel;
 }
 
 Emphasis emphasis(const Inputs &inputs)
 {
     if (inputs.busyLabel)
         return Emphasis::Busy;
-    if (!inputs.isOnline)
-        return inputs.isWaking ? Emphasis::Waking : Emphasis::Presence;
-    if (inputs.needsAttention)
+    switch (inputs.state) {
+    case AgentLiveState::NeedsYou:
         return Emphasis::NeedsYou;
-    if (inputs.isWorking)
-        return inputs.isUnobserved ? Emphasis::Unobserved : Emphasis::Working;
-    if (inputs.isThinking)
-        return Emphasis::Thinking;
-    return inputs.isPaused ? Emphasis::Paused : Emphasis::Presence;
+    case AgentLiveState::Starting:
+        return Emphasis::Waking;
+    case AgentLiveState::Paused:
+        return Emphasis::Paused;
+    case AgentLiveState::Working:
+        // A permission asked in the middle of a turn still needs the person first.
+        if (inputs.needsAttention)
+            return Emphasis::NeedsYou;
+        return turnSeen(inputs) ? Emphasis::Working : Emphasis::Thinking;
+    case AgentLiveState::Ready:
+        return inputs.isWorking ? Emphasis::Unobserved : Emphasis::Presence;
+    case AgentLiveState::Stopped:
+    case AgentLiveState::Offline:
+    case AgentLiveState::Exited:
+        break;
+    }
+    return Emphasis::Presence;
+}
+
+Dot dot(const Inputs &inputs)
+{
+    if (inputs.state == AgentLiveState::Paused || inputs.state == AgentLiveState::NeedsYou)
+        return Dot::Warning;
+    return isPresent(inputs.state) ? Dot::Online : Dot::Muted;
 }
 
 Accessory accessory(const Inputs &inputs, bool hasAttentionAction, bool hasControlsMenu)
 {
     if (inputs.busyLabel)
         return {inputs.busyLabel, false, false};
-    if (inputs.isOnline)
-        return {std::nullopt, hasAttentionAction && inputs.needsAttention,
-                hasControlsMenu && !inputs.isServerHosted};
-    return {inputs.isWaking ? std::optional(QStringLiteral("Waking\u2026")) : std::nullopt, false,
-            false};
+    if (inputs.state == AgentLiveState::Starting)
+        return {QStringLiteral("Waking\u2026"), false, false};
+    if (!isPresent(inputs.state))
+        return {};
+    return {std::nullopt, hasAttentionAction && inputs.needsAttention,
+            hasControlsMenu && !inputs.isServerHosted};
 }
 
 } // namespace AgentRowState

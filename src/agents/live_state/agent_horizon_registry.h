@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/declared_horizon.h"
 
 #include <QHash>
@@ -33,12 +34,19 @@ private:
     QHash<QString, AgentQuietWindow::DeclaredHorizon> m_horizons;
 };
 
-// How an agent row reads its agent's live flags: the status label, the emphasis and the
-// trailing accessory. Pure.
+// How an agent row reads its agent's one state and live flags: the status label, the emphasis,
+// the dot and the trailing accessory. Pure.
 namespace AgentRowState {
+
+inline const QString stoppedLabel = QStringLiteral("Stopped");
 
 struct Inputs
 {
+    // The agent's one state, what a waiting pane of it needs, and how its CLI last ended.
+    AgentLiveState state = AgentLiveState::Offline;
+    std::optional<TerminalAttention::Need> need;
+    std::optional<PaneEnd> end;
+    // Present by its one state (the server's word stands only while nothing here says more).
     bool isOnline = false;
     bool canLaunch = false;
     bool isPaused = false;
@@ -56,6 +64,10 @@ struct Inputs
 
 enum class Emphasis { Busy, Waking, NeedsYou, Working, Unobserved, Thinking, Paused, Presence };
 
+// The status dot's colour: online green, the warning colour, or the muted one of an agent that
+// is not present.
+enum class Dot { Online, Warning, Muted };
+
 struct Accessory
 {
     std::optional<QString> busyText;
@@ -66,7 +78,10 @@ struct Accessory
 };
 
 QString label(const Inputs &inputs);
+// What a waiting agent's row says: "Needs sign-in", "Needs folder trust", "Needs you".
+QString needLabel(TerminalAttention::Need need);
 Emphasis emphasis(const Inputs &inputs);
+Dot dot(const Inputs &inputs);
 Accessory accessory(const Inputs &inputs, bool hasAttentionAction, bool hasControlsMenu);
 
 } // namespace AgentRowState

@@ -8,16 +8,43 @@
 
 AgentLiveState agentLiveState(const AgentLiveStateInputs &inputs)
 {
+    // A CLI that ended here is gone, whatever the server still lists for a moment.
+    if (inputs.end && !inputs.isStarting)
+        return AgentLiveState::Exited;
+    // A turn no longer seen (a dispatch that timed out) is not working.
+    const bool turnSeen = inputs.isOnline && inputs.isWorking && !inputs.isUnobserved;
+    // A pane waiting for the person waits whatever else is true, unless a turn is seen running
+    // (a permission asked in the middle of it).
+    if (inputs.need && !turnSeen)
+        return AgentLiveState::NeedsYou;
+    if (inputs.isStarting)
+        return AgentLiveState::Starting;
     if (!inputs.isOnline)
-        return inputs.isStarting ? AgentLiveState::Starting : AgentLiveState::Offline;
+        return AgentLiveState::Offline;
     if (inputs.isPaused)
         return AgentLiveState::Paused;
     if (inputs.isStoppedByPerson)
         return AgentLiveState::Stopped;
-    // A turn no longer seen (a dispatch that timed out) is not working.
-    if ((inputs.isWorking && !inputs.isUnobserved) || inputs.isThinking)
+    if (turnSeen || inputs.isThinking)
         return AgentLiveState::Working;
-    return AgentLiveState::Idle;
+    return AgentLiveState::Ready;
+}
+
+bool isPresent(AgentLiveState state)
+{
+    switch (state) {
+    case AgentLiveState::Offline:
+    case AgentLiveState::Starting:
+    case AgentLiveState::Exited:
+        return false;
+    case AgentLiveState::NeedsYou:
+    case AgentLiveState::Paused:
+    case AgentLiveState::Stopped:
+    case AgentLiveState::Working:
+    case AgentLiveState::Ready:
+        break;
+    }
+    return true;
 }
 
 AgentLiveStateInputs AgentLiveStateSources::inputs(const QString &agentId, bool isOnline,
@@ -29,6 +56,8 @@ AgentLiveStateInputs AgentLiveStateSources::inputs(const QString &agentId, bool 
     if (id.isEmpty())
         return out;
     out.isStarting = wake && wake->isWaking(id);
+    out.end = wake ? wake->end(id) : std::nullopt;
+    out.need = attention ? attention->need(id) : std::nullopt;
     out.isPaused = pauses && pauses->isPaused(id);
     out.isStoppedByPerson = working && working->isStoppedByPerson(id);
     out.isWorking = working && working->isWorking(id, now);

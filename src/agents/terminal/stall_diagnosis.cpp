@@ -11,13 +11,15 @@ namespace {
 
 struct PromptRow
 {
-    const char *needle;
+    QStringView needle;
     QString label;
 };
 
+const QString signInPromptLabel = QStringLiteral("a sign-in screen");
 const QString updateLabel = QStringLiteral("an update prompt");
 const QString permissionLabel = QStringLiteral("a permission prompt");
 const QString folderTrustLabel = QStringLiteral("a folder-trust prompt");
+const QString workspaceTrustLabel = QStringLiteral("a workspace-trust prompt");
 const QString usageLimitLabel
     = QStringLiteral("its coding tool's own usage limit (Cursor's plan, not Tallowin's)");
 const QString toolTooOldLabel = QStringLiteral(
@@ -27,21 +29,34 @@ const std::vector<PromptRow> &promptTable()
 {
     static const std::vector<PromptRow> rows = {
         // Codex's sign-in menu ends in the update prompt's words.
-        {"SigninwithChatGPT", QStringLiteral("a sign-in screen")},
-        {"Pressentertocontinue", updateLabel},
-        {"WorkspaceTrustRequired", QStringLiteral("a workspace-trust prompt")},
-        {"Doyoutrustthefilesinthisfolder", folderTrustLabel},
-        {"Isthisaprojectyoucreatedoroneyoutrust?", folderTrustLabel},
-        {"Trustthisfolder?", folderTrustLabel},
-        {"Doyouwanttoproceed", permissionLabel},
-        {"Hooksneedreview", QStringLiteral("a hooks-trust prompt")},
-        {"spendLimitHit:true", usageLimitLabel},
-        {"doesnotsupportthismodel", toolTooOldLabel},
+        {u"SigninwithChatGPT", signInPromptLabel},
+        // Claude signed out: its status line under the idle prompt, and its answer to a prompt.
+        {u"Notloggedin\u00B7run/login", signInPromptLabel},
+        {u"Notloggedin\u00B7Pleaserun/login", signInPromptLabel},
+        {u"Pressentertocontinue", updateLabel},
+        {u"WorkspaceTrustRequired", workspaceTrustLabel},
+        {u"Doyoutrustthefilesinthisfolder", folderTrustLabel},
+        {u"Isthisaprojectyoucreatedoroneyoutrust?", folderTrustLabel},
+        {u"Trustthisfolder?", folderTrustLabel},
+        {u"Doyouwanttoproceed", permissionLabel},
+        {u"Hooksneedreview", QStringLiteral("a hooks-trust prompt")},
+        {u"spendLimitHit:true", usageLimitLabel},
+        {u"doesnotsupportthismodel", toolTooOldLabel},
     };
     return rows;
 }
 
 } // namespace
+
+QString signInLabel()
+{
+    return signInPromptLabel;
+}
+
+bool isTrustLabel(const QString &label)
+{
+    return label == folderTrustLabel || label == workspaceTrustLabel;
+}
 
 QString label(PermanentWall wall)
 {
@@ -69,7 +84,7 @@ std::optional<PermanentWall> permanentWall(const QString &text)
 std::optional<QString> promptLabel(const QString &compactText)
 {
     for (const PromptRow &row : promptTable()) {
-        if (compactText.contains(QLatin1String(row.needle)))
+        if (compactText.contains(row.needle))
             return row.label;
     }
     return std::nullopt;

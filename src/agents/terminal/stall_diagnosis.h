@@ -32,6 +32,9 @@ std::optional<PermanentWall> permanentWall(const QString &label);
 TerminalStallReading classify(const TerminalScreenDialect &dialect,
                               const std::optional<QString> &screen, bool printedSinceDispatch);
 std::optional<QString> blockingPromptLabel(const QString &screen);
+// The label of a sign-in screen, and whether a label names a folder- or workspace-trust question.
+QString signInLabel();
+bool isTrustLabel(const QString &label);
 std::optional<QString> promptLabel(const QString &compactText);
 bool looksLikeChoiceMenu(const QString &screen);
 // A selection menu, numbered or not: a cursor mark before an option with another option below

@@ -58,6 +58,16 @@ bool detect(const QString &text)
         || TerminalStallDiagnosis::looksLikeSelectionMenu(plain);
 }
 
+Need need(const QString &screen)
+{
+    const std::optional<QString> label = TerminalStallDiagnosis::blockingPromptLabel(screen);
+    if (!label)
+        return Need::Answer;
+    if (*label == TerminalStallDiagnosis::signInLabel())
+        return Need::SignIn;
+    return TerminalStallDiagnosis::isTrustLabel(*label) ? Need::FolderTrust : Need::Answer;
+}
+
 } // namespace TerminalAttention
 
 TerminalAttentionCenter::TerminalAttentionCenter(std::function<bool()> isAppActive, QObject *parent)

@@ -11,8 +11,14 @@ namespace TerminalAttention {
 
 enum class AttentionSource { Heuristic, External };
 
+// What a pane that asks the human waits for: an answer of any kind, a sign-in to its coding
+// tool, or the trust of the folder it runs in.
+enum class Need { Answer, SignIn, FolderTrust };
+
 // Whether a pane's recent output or screen asks the human something.
 bool detect(const QString &text);
+// What a screen that asks waits for.
+Need need(const QString &screen);
 
 } // namespace TerminalAttention
 

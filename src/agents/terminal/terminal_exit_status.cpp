@@ -39,6 +39,18 @@ std::optional<QString> launchFailureMessage(std::optional<int> exitCode)
     }
 }
 
+PaneEnd paneEnd(std::optional<int> exitCode, bool wasReady, const std::optional<QString> &failure)
+{
+    if (failure)
+        return {!wasReady, *failure};
+    if (!exitCode)
+        return {!wasReady, QStringLiteral("Its coding tool was ended by a signal.")};
+    return {!wasReady,
+            (wasReady ? QStringLiteral("Its coding tool ended (code %1).")
+                      : QStringLiteral("Its coding tool ended while starting (code %1)."))
+                .arg(*exitCode)};
+}
+
 QString startupExitText(int code, const QString &screen)
 {
     // The last lines that say something (banners and art hold no letters; "^[" is the echo of

@@ -26,3 +26,18 @@ std::optional<QString> launchFailureMessage(std::optional<int> exitCode);
 // What the user is told about an agent whose CLI ended with `code` before it was ever ready,
 // quoting the last lines of text on its screen.
 QString startupExitText(int code, const QString &screen);
+
+// How an agent's CLI ended when nobody asked its pane to end: whether it was ever ready, and
+// what the person is told.
+struct PaneEnd
+{
+    bool beforeReady = false;
+    QString reason;
+
+    bool operator==(const PaneEnd &) const = default;
+};
+
+// The end of a pane whose CLI ended by itself: the failure when one was read, else its exit
+// ("Its coding tool ended while starting (code 0).", "Its coding tool ended (code 0).",
+// "Its coding tool was ended by a signal.").
+PaneEnd paneEnd(std::optional<int> exitCode, bool wasReady, const std::optional<QString> &failure);

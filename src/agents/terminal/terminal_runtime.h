@@ -70,6 +70,10 @@ struct TerminalCliBehaviour
     std::shared_ptr<AgentOutputConsuming> outputConsumer;
     // How the CLI shows itself on screen and takes typed text (none: its profile's).
     std::shared_ptr<const TerminalScreenDialect> dialect;
+    // Whether the CLI's own status command says nobody is signed in to it: its pane then waits
+    // for the person as at a sign-in screen, whatever its screen shows. Nobody is known signed
+    // out until the owner installs it.
+    Hook<bool()> signedOut {[] { return false; }};
 
     // The profile's adapter with its default readiness.
     static TerminalCliBehaviour forProfile(TerminalProfile profile);
@@ -131,6 +135,8 @@ public:
     bool isExited() const { return m_isExited; }
     std::optional<int> exitCode() const { return m_exitCode; }
     bool needsAttention() const { return m_needsAttention; }
+    // What the pane waits for while it needs attention.
+    TerminalAttention::Need attentionNeed() const { return m_attentionNeed; }
     bool isWorking() const { return m_isWorking; }
     std::optional<QString> launchRejection() const { return m_launchRejection; }
     // What the person is told on the pane about how it was launched (extra flags that were left
@@ -138,6 +144,8 @@ public:
     std::optional<QString> launchNotice() const { return m_launchNotice; }
     void setLaunchNotice(std::optional<QString> notice);
     std::optional<QString> terminationCause() const { return m_terminationCause; }
+    // The pane ended because it was asked to (a termination cause was set), not by itself.
+    bool endedOnRequest() const { return m_endedOnRequest; }
     void setTerminationCause(std::optional<QString> cause)
     {
         m_terminationCause = std::move(cause);
@@ -240,8 +248,10 @@ private:
     QString hooked(const QString &text) const;
     void reportGateHold(Milliseconds now);
     bool turnEnded(Milliseconds now) const;
-    // The visible screen shows a question, a blocking prompt or a menu.
-    bool screenAsksHuman() const;
+    // The visible screen shows a question, a blocking prompt or a menu, or the CLI says nobody
+    // is signed in to it.
+    bool asksHuman() const;
+    TerminalAttention::Need readNeed() const;
     void retractAttentionIfStale();
     void setWorking(bool working, std::optional<WorkEndReason> reason);
     static QString capped(const QString &buffer) { return TerminalText::capped(buffer); }
@@ -277,6 +287,7 @@ private:
     Milliseconds m_lastUserActivity;
     Milliseconds m_launchedAt;
     std::optional<QString> m_terminationCause;
+    bool m_endedOnRequest = false;
     std::optional<QString> m_launchRejection;
     std::optional<QString> m_launchNotice;
     // Output and titles not read yet, and when they were last read.
@@ -293,6 +304,7 @@ private:
     // Screen readings.
     TerminalAttention::AttentionSource m_attentionSource
         = TerminalAttention::AttentionSource::Heuristic;
+    TerminalAttention::Need m_attentionNeed = TerminalAttention::Need::Answer;
     TerminalWorkReading m_work;
     bool m_publishedAwaitingBackgroundTask = false;
 

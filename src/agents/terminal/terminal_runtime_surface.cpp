@@ -138,6 +138,7 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
                                          record);
     }
     Q_EMIT isExitedChanged(true);
+    m_endedOnRequest = m_terminationCause.has_value();
     m_terminationCause.reset();
     if (m_session)
         disconnect(m_session, nullptr, this, nullptr);

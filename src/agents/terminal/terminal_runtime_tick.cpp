@@ -15,9 +15,17 @@ void TerminalRuntime::tick()
         && t - m_lastActivity >= m_cli.readiness.settleIdle;
     // A screen that asks the person something (a trust question, a sign-in, any menu) is not
     // ready, and no key of ours may answer it: the pane asks for attention and holds its queue.
-    const bool asks = m_profile != TerminalProfile::Shell && screenAsksHuman();
-    if (asks && settled && !m_needsAttention)
+    // So is a CLI that says nobody is signed in to it, whatever it draws.
+    const bool asks = m_profile != TerminalProfile::Shell && asksHuman();
+    if (asks && settled && !m_needsAttention) {
         setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+    } else if (m_needsAttention) {
+        // A trust question answered may give way to a sign-in: the owner hears the new need.
+        if (const TerminalAttention::Need need = readNeed(); need != m_attentionNeed) {
+            m_attentionNeed = need;
+            Q_EMIT needsAttentionChanged(true);
+        }
+    }
     if (m_profile != TerminalProfile::Shell) {
         // A CLI that ended while starting is never ready; its exit says why.
         if (m_isExited && !m_readyFired)
@@ -82,10 +90,21 @@ void TerminalRuntime::tick()
     submit(head.text, head.id);
 }
 
-bool TerminalRuntime::screenAsksHuman() const
+bool TerminalRuntime::asksHuman() const
 {
+    if (m_cli.signedOut())
+        return true;
     const auto screen = screenText();
     return screen && TerminalAttention::detect(m_dialect->withoutComposer(*screen));
+}
+
+TerminalAttention::Need TerminalRuntime::readNeed() const
+{
+    if (m_profile != TerminalProfile::Shell && m_cli.signedOut())
+        return TerminalAttention::Need::SignIn;
+    const auto screen = screenText();
+    return screen ? TerminalAttention::need(m_dialect->withoutComposer(*screen))
+                  : TerminalAttention::Need::Answer;
 }
 
 bool TerminalRuntime::turnEnded(Milliseconds t) const
@@ -114,7 +133,8 @@ void TerminalRuntime::retractAttentionIfStale()
         return;
     }
     const auto screen = screenText();
-    if (!screen || m_attentionSource == TerminalAttention::AttentionSource::External)
+    if (!screen || m_attentionSource == TerminalAttention::AttentionSource::External
+        || m_cli.signedOut())
         return;
     const bool stale = m_dialect->titleShowsSpinner(m_title)
         || m_dialect->screenWork(*screen) == WorkOpinion::Working
@@ -203,6 +223,8 @@ void TerminalRuntime::setNeedsAttention(bool on, TerminalAttention::AttentionSou
         else
             m_attentionSource = source;
     }
+    if (on)
+        m_attentionNeed = readNeed();
     if (m_needsAttention == on)
         return;
     m_needsAttention = on;

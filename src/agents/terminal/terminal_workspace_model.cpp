@@ -118,10 +118,13 @@ TerminalPane TerminalWorkspaceModel::launch(TerminalProfile profile, const QStri
 
     const std::optional<AgentLaunchPlan> plan = makeLaunchPlan(
         *adapter, launchRequest(profile, model, reasoningEffort, objective, agentID, identity));
-    TerminalRuntime *runtime = makeRuntime(
-        paneId, profile, agentID,
-        TerminalCliBehaviour::forAdapter(adapter, plan ? plan->readiness : defaultPaneReadiness),
-        title);
+    TerminalCliBehaviour cli
+        = TerminalCliBehaviour::forAdapter(adapter, plan ? plan->readiness : defaultPaneReadiness);
+    // Read at each tick: a sign-in the person gives meanwhile lets the pane go on.
+    cli.signedOut = [signedOut = m_services.toolSignedOut, kind = adapter->kind()] {
+        return signedOut(kind);
+    };
+    TerminalRuntime *runtime = makeRuntime(paneId, profile, agentID, std::move(cli), title);
     if (agentID && m_services.events)
         m_services.events->agentLaunched(*agentID);
     if (plan) {
@@ -331,6 +334,9 @@ void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<
                 stillLive = true;
         }
         m_services.events->agentPaneExited(*agent, runtime->profile(), folder, stillLive);
+        if (!runtime->endedOnRequest())
+            m_services.events->agentEnded(*agent,
+                                          paneEnd(exitCode, runtime->readyFired(), failure));
     }
     if (runtimesForAgent(*agent).isEmpty()) {
         if (m_services.events)
@@ -341,8 +347,14 @@ void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<
 
 void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
 {
-    if (m_attentionPaneIDs.contains(paneId) == on)
+    if (m_attentionPaneIDs.contains(paneId) == on) {
+        // Raised already: what it waits for may have changed.
+        TerminalRuntime *runtime = m_runtimes.value(paneId);
+        const std::optional<QString> agent = runtime ? runtime->agentID() : std::nullopt;
+        if (on && agent && m_services.events)
+            m_services.events->attentionChanged(*agent, paneId, true, runtime->attentionNeed());
         return;
+    }
     if (on)
         m_attentionPaneIDs.insert(paneId);
     else
@@ -355,7 +367,7 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
     if (!agent)
         return;
     if (m_services.events)
-        m_services.events->attentionChanged(*agent, paneId, on);
+        m_services.events->attentionChanged(*agent, paneId, on, runtime->attentionNeed());
     if (on) {
         BugClaim claim;
         claim.id = QUuid::createUuid();
@@ -368,6 +380,12 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
     }
 }
 
+bool TerminalWorkspaceModel::seenAnswersAttention(const TerminalRuntime &runtime)
+{
+    // Seeing a sign-in or a folder's trust question does not answer it: the pane waits on.
+    return runtime.needsAttention() && runtime.attentionNeed() == TerminalAttention::Need::Answer;
+}
+
 void TerminalWorkspaceModel::clearAttentionInTab(const QString &tabId)
 {
     for (const TerminalTab &tab : std::as_const(m_dock.tabs)) {
@@ -375,7 +393,7 @@ void TerminalWorkspaceModel::clearAttentionInTab(const QString &tabId)
             continue;
         for (const TerminalPane &pane : tab.panes) {
             TerminalRuntime *runtime = m_runtimes.value(pane.id);
-            if (runtime && runtime->needsAttention())
+            if (runtime && seenAnswersAttention(*runtime))
                 runtime->setNeedsAttention(false, runtime->attentionSource());
         }
         return;
@@ -386,7 +404,7 @@ int TerminalWorkspaceModel::clearAttention(const QString &agentId)
 {
     const QList<TerminalRuntime *> runtimes = runtimesForAgent(agentId);
     for (TerminalRuntime *runtime : runtimes) {
-        if (runtime->needsAttention())
+        if (seenAnswersAttention(*runtime))
             runtime->setNeedsAttention(false, runtime->attentionSource());
         if (TerminalSurfaceHost *host = runtime->hostPane())
             host->focusSurface();

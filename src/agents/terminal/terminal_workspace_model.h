@@ -3,6 +3,7 @@
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/ports/terminal_screen_looks.h"
 #include "agents/terminal/terminal_dock_layout.h"
+#include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "foundation/hook.h"
@@ -31,12 +32,15 @@ public:
         Q_UNUSED(agentId)
         Q_UNUSED(message)
     }
-    // The attention mark of an agent's pane was raised or cleared.
-    virtual void attentionChanged(const QString &agentId, const QString &paneId, bool on)
+    // The attention mark of an agent's pane was raised or cleared; `need`, what a raised mark
+    // waits for (told again when it changes while raised).
+    virtual void attentionChanged(const QString &agentId, const QString &paneId, bool on,
+                                  TerminalAttention::Need need)
     {
         Q_UNUSED(agentId)
         Q_UNUSED(paneId)
         Q_UNUSED(on)
+        Q_UNUSED(need)
     }
     // An agent pane's process ended. `folder`: where it ran; `stillLive`: an agent pane still
     // runs in a console with that folder (the history clean-up waits for it).
@@ -50,6 +54,13 @@ public:
     }
     // An agent's CLI was launched in a pane of this computer.
     virtual void agentLaunched(const QString &agentId) { Q_UNUSED(agentId) }
+    // An agent pane's CLI ended by itself (no termination was asked for), told after
+    // `agentPaneExited`.
+    virtual void agentEnded(const QString &agentId, const PaneEnd &end)
+    {
+        Q_UNUSED(agentId)
+        Q_UNUSED(end)
+    }
     // The agent's last pane of a model ended: its session, working and activity entries go.
     virtual void agentLeft(const QString &agentId) { Q_UNUSED(agentId) }
     // A pane started or stopped working. `dispatchId`: the dispatch in flight, if any;
@@ -139,6 +150,9 @@ struct TerminalWorkspaceServices
     // Offered each agent pane's screen on the keep-alive pass when it wants a look; never null
     // (the default wants none).
     TerminalScreenLooks *looks = &TerminalScreenLooks::none();
+    // Whether a coding tool's own status command says nobody is signed in to it (by kind); none
+    // is known signed out until installed.
+    Hook<bool(const QString &kind)> toolSignedOut {[](const QString &) { return false; }};
 };
 
 // The panes behind one console: its tab layout, the focused pane, the panes that need the
@@ -220,6 +234,8 @@ private:
                              std::optional<WorkEndReason> reason);
     void setAttention(const QString &paneId, bool on);
     void clearAttentionInTab(const QString &tabId);
+    // Whether the person looking at the pane clears its attention mark.
+    static bool seenAnswersAttention(const TerminalRuntime &runtime);
     void retire(const QString &paneId);
     void retireTimedOut(const QString &paneId);
     void autoHideIfSettled(TerminalRuntime *runtime, const QString &canonicalId, Milliseconds now);

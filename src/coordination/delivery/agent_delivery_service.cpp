@@ -127,7 +127,12 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
           m_d.workspaceId,
           PendingDeliveryQueue::Collaborators {m_d.registry, m_d.telemetry, m_d.clock,
                                                m_d.boardHolds, m_d.boardIndex, m_d.receipts}))
-{ }
+{
+    // A ready agent held while paused is announced as it is resumed.
+    if (m_d.pauses)
+        connect(m_d.pauses, &AgentPauseRegistry::changed, this,
+                &AgentDeliveryService::announceResumed);
+}
 
 AgentDeliveryService::~AgentDeliveryService()
 {
@@ -290,6 +295,7 @@ DispatchRecovery &AgentDeliveryService::recovery()
             resolution(),    coordinatorActions(), responder(),   m_d.directory,
             notePublisher(), m_d.registry,         m_d.telemetry, m_d.clock};
         collaborators.working = m_d.working;
+        collaborators.arcs = m_d.replyArcs;
         collaborators.reading = [registry](const QString &agentId) {
             const TerminalRuntime *runtime = registry->runtime(agentId);
             return runtime ? runtime->stallReading() : TerminalStallReading {};
@@ -914,6 +920,11 @@ void AgentDeliveryService::handleAgentReady(const QString &agentId)
     m_pending->flush(agentId, pendingFlushHooks());
     if (m_presence.onlineAnnounced.contains(agentId))
         return;
+    // Paused, it is not listening: it is announced once it is resumed.
+    if (m_d.pauses && m_d.pauses->isPaused(agentId)) {
+        diag(QStringLiteral("[presence] ready announce held for %1 — paused").arg(agentId));
+        return;
+    }
     m_presence.onlineAnnounced.insert(agentId);
     if (!humanAsk) {
         announceReady(agentId);
@@ -922,6 +933,21 @@ void AgentDeliveryService::handleAgentReady(const QString &agentId)
     m_presence.readyPingSuppressed.insert(agentId);
     diag(QStringLiteral("[presence] ready announce skipped for %1 — a human ask is being delivered")
              .arg(agentId));
+}
+
+void AgentDeliveryService::announceResumed()
+{
+    QStringList resumed;
+    for (const QString &agent : std::as_const(m_presence.cliReady)) {
+        if (!m_presence.onlineAnnounced.contains(agent)
+            && !m_presence.readyPingSuppressed.contains(agent) && !m_d.pauses->isPaused(agent))
+            resumed << agent;
+    }
+    resumed.sort();
+    for (const QString &agent : std::as_const(resumed)) {
+        m_presence.onlineAnnounced.insert(agent);
+        announceReady(agent);
+    }
 }
 
 void AgentDeliveryService::announceReady(const QString &agentId)

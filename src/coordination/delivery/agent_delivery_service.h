@@ -239,6 +239,8 @@ public:
     // Ready announcements and asks.
     void handleAgentReady(const QString &agentId);
     void announceReady(const QString &agentId);
+    // The ready agents held while paused that are no longer paused.
+    void announceResumed();
     void announceWaking(const QString &coordinatorId, const std::optional<QString> &subjectId);
     // Asks the person whether a room's interrupted work should continue, or to start a room;
     // true when the question was published.

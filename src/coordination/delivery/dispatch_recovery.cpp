@@ -10,6 +10,7 @@
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/supervision_texts.h"
+#include "discussion/reply_arc_registry.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/clock.h"
 
@@ -230,6 +231,13 @@ void DispatchRecovery::announce(const StallGroup &stalled)
     if (wall)
         note.recovery = recoveryCode(*wall);
     m_c.notePublisher.publish(note);
+    // The message's caption follows: no longer waiting for the agent that went quiet.
+    if (m_c.arcs) {
+        if (coordinatorFollows && !allWalled)
+            m_c.arcs->advance(stalled.sourceEventId, coordinator->agentID);
+        else
+            m_c.arcs->markNeedsYou(stalled.sourceEventId);
+    }
 
     QStringList unwalled;
     for (const QString &agent : stalled.agents) {

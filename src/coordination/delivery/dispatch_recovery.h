@@ -19,6 +19,7 @@ class CoordinatorDirectory;
 class DispatchResolution;
 class HostNotePublisher;
 class HostedAgentResponder;
+class ReplyArcRegistry;
 class TerminalRegistry;
 
 namespace TallowinKit {
@@ -49,6 +50,9 @@ public:
         // What the agent's pane shows now; unreadable without a pane.
         Hook<TerminalStallReading(const QString &agentId)> reading {
             [](const QString &) { return TerminalStallReading {}; }};
+        // The reply arcs an escalation moves on: to the coordinator that follows up, else to
+        // the person. None moves none.
+        ReplyArcRegistry *arcs = nullptr;
     };
 
     explicit DispatchRecovery(Collaborators collaborators);

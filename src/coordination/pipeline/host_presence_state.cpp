@@ -30,9 +30,10 @@ void recordPresenceClaim(BugReportRecording *claims, const QString &agentId, con
 QSet<QString> HostPresenceState::reconcile(const QSet<QString> &observed, const QDateTime &now,
                                            BugReportRecording *claims)
 {
-    const PresenceGraceResult grace
-        = applyPresenceGrace(lastReported, observed, absentSince, intentionalOffline, now,
-                             std::chrono::milliseconds(static_cast<qint64>(graceWindow * 1000)));
+    // A relaunch is given the grace; a CLI that ended by itself is not coming back.
+    const PresenceGraceResult grace = applyPresenceGrace(
+        lastReported, observed, absentSince, intentionalOffline + endedHere, now,
+        std::chrono::milliseconds(static_cast<qint64>(graceWindow * 1000)));
     for (const QString &agent : grace.effective) {
         if (!lastReported.contains(agent))
             recordPresenceClaim(claims, agent, now, QStringLiteral("came online"),
@@ -44,18 +45,24 @@ QSet<QString> HostPresenceState::reconcile(const QSet<QString> &observed, const 
         if (intentionalOffline.contains(agent))
             recordPresenceClaim(claims, agent, now, QStringLiteral("went offline — you stopped it"),
                                 QStringLiteral("intentional"));
+        else if (endedHere.contains(canonicalAgentID(agent)))
+            recordPresenceClaim(claims, agent, now,
+                                QStringLiteral("went offline — its coding tool ended"),
+                                QStringLiteral("ended"));
         else
             recordPresenceClaim(claims, agent, now, QStringLiteral("dropped offline"),
                                 QStringLiteral("observed"));
     }
     absentSince = grace.absentSince;
     intentionalOffline.clear();
+    endedHere.clear();
     lastReported = grace.effective;
     return grace.effective;
 }
 
 QStringList HostPresenceState::readyToAnnounce(const QSet<QString> &inApp,
-                                               const QSet<QString> &online)
+                                               const QSet<QString> &online,
+                                               const QSet<QString> &paused)
 {
     if (online.isEmpty())
         return {};
@@ -68,7 +75,7 @@ QStringList HostPresenceState::readyToAnnounce(const QSet<QString> &inApp,
     QStringList announce;
     for (const QString &agent : std::as_const(candidates)) {
         if (online.contains(agent) && !onlineAnnounced.contains(agent)
-            && !readyPingSuppressed.contains(agent)) {
+            && !readyPingSuppressed.contains(agent) && !paused.contains(canonicalAgentID(agent))) {
             onlineAnnounced.insert(agent);
             announce << agent;
         }

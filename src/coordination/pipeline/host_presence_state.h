@@ -19,6 +19,7 @@ struct HostPresenceState
     QHash<QString, QDateTime> absentSince;
     QSet<QString> lastReported;
     QSet<QString> intentionalOffline; // canonical ids
+    QSet<QString> endedHere; // canonical ids: their CLI ended by itself
     QSet<QString> lastLedgerIDs;
     QSet<QString> onlineAnnounced; // announced ready (or skipped) since they came online
     QSet<QString> cliReady; // their CLI pane is ready
@@ -27,10 +28,12 @@ struct HostPresenceState
     RunCoalescer coalescer;
 
     // The set to report: the observed agents, plus those missing for less than the grace
-    // unless stopped on purpose; a presence-change claim per agent that came or went.
+    // unless stopped on purpose or their CLI ended by itself; a presence-change claim per agent
+    // that came or went.
     QSet<QString> reconcile(const QSet<QString> &observed, const QDateTime &now,
                             BugReportRecording *claims = nullptr);
     // In-app agents at their first sync online, CLI agents once their CLI is ready; each is
-    // marked announced.
-    QStringList readyToAnnounce(const QSet<QString> &inApp, const QSet<QString> &online);
+    // marked announced. A paused agent (canonical ids) waits until it is resumed.
+    QStringList readyToAnnounce(const QSet<QString> &inApp, const QSet<QString> &online,
+                                const QSet<QString> &paused = {});
 };

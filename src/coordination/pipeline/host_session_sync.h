@@ -37,6 +37,9 @@ public:
     virtual QCoro::Task<> processCommands() { co_return; }
     // This computer's host id at the server; none until known.
     virtual std::optional<QString> hostId() const { return std::nullopt; }
+    // The agent's CLI ended by itself: the next presence sync, asked for now, reports it gone
+    // without the grace a relaunch gets.
+    virtual void agentEnded(const QString &agentId) { Q_UNUSED(agentId) }
     // The agent's launch failed: a remote start waiting for it is reported as failed.
     virtual void reportStartFailure(const QString &agentId, const QString &message)
     {

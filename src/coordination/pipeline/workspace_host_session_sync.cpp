@@ -169,7 +169,8 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
         m_d.presence.onlineAnnounced.intersect(reported);
         m_d.presence.cliReady.intersect(reported);
         m_d.presence.readyPingSuppressed.intersect(reported);
-        for (const QString &agent : m_d.presence.readyToAnnounce(inApp, reported))
+        const QSet<QString> paused = m_d.pauses ? m_d.pauses->paused() : QSet<QString>();
+        for (const QString &agent : m_d.presence.readyToAnnounce(inApp, reported, paused))
             m_d.host.announceReady(agent);
         co_await processCommands();
         if (!self)
@@ -185,11 +186,18 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
     Q_EMIT presenceSynced(replied.ok());
 }
 
+void WorkspaceHostSessionSync::agentEnded(const QString &agentId)
+{
+    m_d.presence.endedHere.insert(canonicalAgentID(agentId));
+    requestPresenceSync();
+}
+
 QCoro::Task<> WorkspaceHostSessionSync::goOffline()
 {
     m_d.presence.absentSince.clear();
     m_d.presence.lastReported.clear();
     m_d.presence.intentionalOffline.clear();
+    m_d.presence.endedHere.clear();
     // Built before the await: temporaries inside it are destroyed twice by GCC 12.
     QStringList noAgents;
     QList<AgentUsageSnapshot> noUsage;

@@ -100,6 +100,7 @@ public:
 
     void agentReady(const QString &agentId) override { completePendingStart(agentId); }
     void requestPresenceSync() override;
+    void agentEnded(const QString &agentId) override;
     QCoro::Task<> runPresenceSync() override { return syncPresenceOnce(); }
     QCoro::Task<> processCommands() override;
     std::optional<QString> hostId() const override { return m_hostId; }

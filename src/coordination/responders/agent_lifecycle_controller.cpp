@@ -1,5 +1,6 @@
 #include "agent_lifecycle_controller.h"
 
+#include "agents/adapters/agent_client_texts.h"
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
@@ -322,6 +323,27 @@ void AgentLifecycleController::launchFailed(const QString &agentId, const QStrin
     toast(text);
     if (const std::optional<DeliveryReach> delivery = m_s.delivery())
         delivery->hosts.reportStartFailure(agentId, message);
+}
+
+void AgentLifecycleController::needsSignIn(const QString &agentId, const QString &kind)
+{
+    const QString name = WorkspaceRosterStore::displayName(agentId, m_s.roster())
+                             .value_or(QStringLiteral("An agent"));
+    const QString tool
+        = kind.isEmpty() ? QStringLiteral("its coding tool") : clientDisplayName(kind);
+    const QString text = QStringLiteral("\U0001F511 ") + name
+        + QStringLiteral(" needs signing in: ") + tool
+        + QStringLiteral(" isn\u2019t signed in on this computer, so nothing is typed into it. "
+                         "Sign in, and its messages go in.");
+    postNote(
+        text, m_s.recipes.roomId(agentId),
+        HostNotePublisher::makePayload(QStringLiteral("work_stopped"), agentId, QString(), false));
+}
+
+void AgentLifecycleController::agentEnded(const QString &agentId)
+{
+    if (const std::optional<DeliveryReach> delivery = m_s.delivery())
+        delivery->hosts.agentEnded(agentId);
 }
 
 std::optional<DeployedTeam> activeDeployedTeam(const SeatReading &recipes)

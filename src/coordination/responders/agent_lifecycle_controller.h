@@ -200,6 +200,11 @@ public:
     // The terminal host refused an agent's launch.
     void launchFailed(const QString &agentId, const QString &message,
                       const std::optional<QString> &scope);
+    // An agent's CLI ended by itself: its presence here goes at once.
+    void agentEnded(const QString &agentId);
+    // An agent's pane waits for a sign-in to its coding tool (`kind`, empty when unknown): the
+    // feed is told.
+    void needsSignIn(const QString &agentId, const QString &kind);
 
     // Where the agent runs: a pane here or this host; another host that claims it.
     bool isLocal(const DiscussionAgent &agent) const;

@@ -287,6 +287,7 @@ AgentStatCardModel AgentStatCard::model() const
             inputs.reading = snapshot->reading;
     }
     inputs.paused = m_services.pauses && m_services.pauses->paused().contains(canonical);
+    inputs.live = m_services.liveState(m_agent);
     inputs.hasWindow = m_services.hasWindow(m_agent.agentId);
     if (m_services.windows && m_agent.kind)
         inputs.assumedWindow
@@ -296,7 +297,8 @@ AgentStatCardModel AgentStatCard::model() const
 
 void AgentStatCard::setAgent(DiscussionAgent agent)
 {
-    if (agent == m_agent)
+    // The same row may carry a new state.
+    if (agent == m_agent && model().inputs.live == m_shownLive)
         return;
     m_agent = std::move(agent);
     refresh();
@@ -305,6 +307,7 @@ void AgentStatCard::setAgent(DiscussionAgent agent)
 void AgentStatCard::refresh()
 {
     const AgentStatCardModel values = model();
+    m_shownLive = values.inputs.live;
     setAccessibleName(values.accessibleLabel());
     refreshHeader(values);
     refreshStats(values);

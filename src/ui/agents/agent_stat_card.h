@@ -57,6 +57,9 @@ public:
         Hook<bool(const QString &)> hasWindow;
         DefectCorpus *defects = nullptr;
         TWDialogCenter &dialogs;
+        // The agent's one state as its participant row reads it; none until installed.
+        Hook<std::optional<AgentLiveStateInputs>(const DiscussionAgent &)> liveState {
+            [](const DiscussionAgent &) { return std::optional<AgentLiveStateInputs>(); }};
     };
 
     AgentStatCard(DiscussionAgent agent, Actions actions, APIClient *api,
@@ -64,7 +67,7 @@ public:
     ~AgentStatCard() override;
 
     AgentStatCardModel model() const;
-    // The roster row as it stands now: an open card follows its agent's presence.
+    // The roster row as it stands now: an open card follows its agent's presence and state.
     void setAgent(DiscussionAgent agent);
     bool confirmViewTerminal() const { return m_confirmViewTerminal; }
     QPushButton *powerButton() const { return m_power; }
@@ -103,6 +106,7 @@ private:
     void setVeil(qreal veil);
 
     DiscussionAgent m_agent;
+    std::optional<AgentLiveStateInputs> m_shownLive;
     Actions m_actions;
     APIClient *m_api;
     std::optional<QString> m_workspaceId;

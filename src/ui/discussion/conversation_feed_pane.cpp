@@ -3,6 +3,7 @@
 #include "feed_toolbar.h"
 
 #include "agents/agent_attention_registry.h"
+#include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
@@ -164,6 +165,13 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
         const DiscussionAgent *agent = agentOf(agentId);
         return agent ? agent->displayName : QString();
     };
+    // The one state of an agent the caption names; none for one the roster does not list.
+    const auto stateOf = [&](const QString &agentId) -> std::optional<AgentLiveStateInputs> {
+        const DiscussionAgent *agent = agentOf(agentId);
+        if (!agent)
+            return std::nullopt;
+        return states.inputs(agent->agentId, agent->isOnline(), now);
+    };
     // Seen taking the message up: working by its one state, on a turn seen running.
     const auto seenWorking = [&](const QString &agentId) {
         const DiscussionAgent *agent = agentOf(agentId);
@@ -176,20 +184,26 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
     switch (arc.stage.kind) {
     case Kind::Waking:
     case Kind::Held:
+        return {nameOf(arc.stage.value), false, stateOf(arc.stage.value)};
     case Kind::Fallback:
-        return {nameOf(arc.stage.value), false};
+        return {nameOf(arc.stage.value), false, std::nullopt};
+    case Kind::Sent:
+    case Kind::Delivering:
     case Kind::Delivered: {
-        std::optional<QString> first;
-        for (const QString &responder : arc.responders) {
-            if (responder.isEmpty())
-                continue;
-            if (!first)
-                first = responder;
-            const QString id = canonicalAgentID(responder);
-            if (seenWorking(id) && deliveries.landing(arc.eventId, id))
-                return {nameOf(responder), true};
+        // The responders in a stable order: the one the caption names does not change by chance.
+        QStringList responders = arc.responders.values();
+        responders.removeAll(QString());
+        responders.sort();
+        if (arc.stage.kind == Kind::Delivered) {
+            for (const QString &responder : std::as_const(responders)) {
+                const QString id = canonicalAgentID(responder);
+                if (seenWorking(id) && deliveries.landing(arc.eventId, id))
+                    return {nameOf(responder), true, stateOf(responder)};
+            }
         }
-        return {first ? nameOf(*first) : QString(), false};
+        if (responders.isEmpty())
+            return {};
+        return {nameOf(responders.first()), false, stateOf(responders.first())};
     }
     default:
         return {};
@@ -226,6 +240,11 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
             &ConversationFeedPane::refresh);
     if (services.pauses)
         connect(services.pauses, &AgentPauseRegistry::changed, this,
+                &ConversationFeedPane::refresh);
+    if (services.wake)
+        connect(services.wake, &AgentWakeRegistry::changed, this, &ConversationFeedPane::refresh);
+    if (services.attention)
+        connect(services.attention, &AgentAttentionRegistry::changed, this,
                 &ConversationFeedPane::refresh);
     if (services.replyArcs)
         connect(services.replyArcs, &ReplyArcRegistry::changed, this,
@@ -276,7 +295,7 @@ void ConversationFeedPane::refresh()
         }};
     QList<FeedItem> items = feedItems(snapshot, m_model->rosterCoordinatorId(), load, hooks);
     const AgentLiveStateSources states {&m_services.typing.working, &m_services.thinking,
-                                        m_services.pauses, m_services.wake};
+                                        m_services.pauses, m_services.wake, m_services.attention};
     if (m_services.replyArcs) {
         for (FeedItem &item : items) {
             if (item.permission || item.row.message.role != DiscussionRole::Human)
@@ -285,7 +304,8 @@ void ConversationFeedPane::refresh()
                 = m_services.replyArcs->arc(item.row.message.id)) {
                 const ReplyArcReading reading = replyArcReading(*arc, m_model->agents(), states,
                                                                 m_services.rows.deliveries, now);
-                item.arc = FeedItem::ArcCaption {arc->stage, reading.agentName, reading.observed};
+                item.arc = FeedItem::ArcCaption {arc->stage, reading.agentName, reading.observed,
+                                                 reading.agent};
             }
         }
     }

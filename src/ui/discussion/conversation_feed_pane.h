@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class AgentAttentionRegistry;
 class AgentPauseRegistry;
 class AgentThinkingRegistry;
 class AgentWakeRegistry;
@@ -64,9 +65,11 @@ struct ConversationFeedServices
     TallowinKit::Sleeper &sleeper;
     // Where a person's messages stand on their way to an answer; no captions without it.
     const ReplyArcRegistry *replyArcs = nullptr;
-    // Who is paused or being woken, for each agent's one state; none reads as nobody.
+    // Who is paused, being woken or waited on by a pane, for each agent's one state; none reads
+    // as nobody.
     const AgentPauseRegistry *pauses = nullptr;
     const AgentWakeRegistry *wake = nullptr;
+    const AgentAttentionRegistry *attention = nullptr;
 };
 
 // Who a reply arc's caption names and whether that agent is seen taking the message up: the
@@ -77,6 +80,8 @@ struct ReplyArcReading
 {
     QString agentName;
     bool observed = false;
+    // The one state's inputs of the agent named; none when the caption names nobody.
+    std::optional<AgentLiveStateInputs> agent;
 };
 ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<DiscussionAgent> &agents,
                                 const AgentLiveStateSources &states,

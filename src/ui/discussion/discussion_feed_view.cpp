@@ -446,11 +446,12 @@ void DiscussionFeedView::placeArcCaption(Entry &entry, const FeedItem &item)
         return;
     }
     if (entry.arc) {
-        entry.arc->setStage(item.arc->stage, item.arc->agentName, item.arc->observed);
+        entry.arc->setStage(item.arc->stage, item.arc->agentName, item.arc->observed,
+                            item.arc->agent);
         return;
     }
     entry.arc = new ReplyArcCaptionView(item.arc->stage, item.arc->agentName, item.arc->observed,
-                                        entry.holder);
+                                        item.arc->agent, entry.holder);
     // Last under the row, after the receipts.
     entry.holder->layout()->addWidget(entry.arc);
 }

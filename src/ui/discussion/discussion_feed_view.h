@@ -44,6 +44,7 @@ struct FeedItem
         ReplyArcStage stage;
         QString agentName;
         bool observed = false;
+        std::optional<AgentLiveStateInputs> agent;
         bool operator==(const ArcCaption &) const = default;
     };
     std::optional<ArcCaption> arc;

@@ -8,11 +8,12 @@
 #include <QHBoxLayout>
 
 ReplyArcCaptionView::ReplyArcCaptionView(ReplyArcStage stage, QString agentName, bool observed,
-                                         QWidget *parent)
+                                         std::optional<AgentLiveStateInputs> agent, QWidget *parent)
     : QWidget(parent)
     , m_stage(std::move(stage))
     , m_agentName(std::move(agentName))
     , m_observed(observed)
+    , m_agent(std::move(agent))
     , m_row(new QHBoxLayout(this))
     , m_dots(new ThinkingDots(Tokens::inkTertiary.resolve(this), 4, this))
     , m_symbol(new TWSymbolView(QString(), 11, this))
@@ -27,14 +28,16 @@ ReplyArcCaptionView::ReplyArcCaptionView(ReplyArcStage stage, QString agentName,
     refresh();
 }
 
-void ReplyArcCaptionView::setStage(ReplyArcStage stage, QString agentName, bool observed)
+void ReplyArcCaptionView::setStage(ReplyArcStage stage, QString agentName, bool observed,
+                                   std::optional<AgentLiveStateInputs> agent)
 {
-    if (m_stage == stage && m_agentName == agentName && m_observed == observed)
+    if (m_stage == stage && m_agentName == agentName && m_observed == observed && m_agent == agent)
         return;
     const bool stageChanged = !(m_stage == stage);
     m_stage = std::move(stage);
     m_agentName = std::move(agentName);
     m_observed = observed;
+    m_agent = std::move(agent);
     refresh();
     if (stageChanged)
         Motion::fadeIn(this, Tokens::motionQuick);
@@ -52,10 +55,10 @@ QWidget *ReplyArcCaptionView::glyph() const
 
 void ReplyArcCaptionView::refresh()
 {
-    const QString text = ReplyArcCaption::text(m_stage, m_agentName, m_observed);
+    const QString text = ReplyArcCaption::text(m_stage, m_agentName, m_observed, m_agent);
     m_text->setText(text);
     setAccessibleName(text);
-    const ReplyArcCaption::Glyph glyph = ReplyArcCaption::glyph(m_stage, m_observed);
+    const ReplyArcCaption::Glyph glyph = ReplyArcCaption::glyph(m_stage, m_observed, m_agent);
     const DynamicColor &tone
         = glyph.tone == ReplyArcCaption::Tone::Warning ? Tokens::warning : Tokens::inkTertiary;
     m_dots->setHidden(!glyph.thinkingDots);

@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <functional>
+
 CLISignInOffer::CLISignInOffer(QWidget *host, std::function<QList<AgentRecipe>()> castPersonas,
                                CLISetupSheet::Services services, QObject *parent)
     : QObject(parent)
@@ -44,27 +47,41 @@ QCoro::Task<> CLISignInOffer::start()
     evaluate(m_services.store.readiness());
 }
 
+QCoro::Task<> CLISignInOffer::offerFor(QString kind)
+{
+    if (kind.isEmpty())
+        co_return;
+    QPointer<CLISignInOffer> self = this;
+    m_waiting.insert(kind);
+    co_await m_services.store.reprobe(kind);
+    if (self)
+        self->evaluate(self->m_services.store.readiness());
+}
+
 void CLISignInOffer::evaluate(const CLIReadinessMap &readiness)
 {
-    // A tool leaves the list as soon as it is no longer signed out, so a later sign-out can be
+    // A tool leaves the lists as soon as it is no longer signed out, so a later sign-out can be
     // offered again.
-    for (auto it = m_prompted.begin(); it != m_prompted.end();) {
-        if (readiness.value(*it, CLIReadiness::Missing) == CLIReadiness::SignedOut
-            && readiness.contains(*it))
-            ++it;
-        else
-            it = m_prompted.erase(it);
-    }
+    const auto signedOut = [&readiness](const QString &kind) {
+        return readiness.value(kind, CLIReadiness::Missing) == CLIReadiness::SignedOut;
+    };
+    m_prompted.removeIf(std::not_fn(signedOut));
+    m_waiting.removeIf(std::not_fn(signedOut));
     const QList<PersonaReadiness::Blocker> blockers
         = PersonaReadiness::blockers(m_castPersonas(), readiness, {});
     if (!m_services.store.hasProbed() || m_suppressed || m_sheet)
         return;
+    QStringList kinds = m_waiting.values();
     for (const PersonaReadiness::Blocker &blocker : blockers) {
-        if (blocker.availability.kase != PersonaAvailability::Case::NeedsSignIn
-            || m_prompted.contains(blocker.kind))
+        if (blocker.availability.kase == PersonaAvailability::Case::NeedsSignIn)
+            kinds << blocker.kind;
+    }
+    std::sort(kinds.begin(), kinds.end());
+    for (const QString &kind : std::as_const(kinds)) {
+        if (m_prompted.contains(kind))
             continue;
-        m_prompted.insert(blocker.kind);
-        present(blocker.kind);
+        m_prompted.insert(kind);
+        present(kind);
         return;
     }
 }

@@ -11,10 +11,10 @@
 #include <functional>
 #include <optional>
 
-// Offers a coding tool's setup sheet by itself when a cast persona's tool is installed but signed
-// out: once per signed-out stretch of each tool, the first in ascending order of kind. The
-// window that installs it decides which personas count as cast and when an offer would be in
-// the way of its own sheets.
+// Offers a coding tool's setup sheet by itself when a cast persona's tool, or the tool of an
+// agent whose pane waits for a sign-in, is installed but signed out: once per signed-out stretch
+// of each tool, the first in ascending order of kind. The window that installs it decides which
+// personas count as cast and when an offer would be in the way of its own sheets.
 class CLISignInOffer final : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,9 @@ public:
 
     // The first showing: probes when the store never has, then evaluates.
     QCoro::Task<> start();
+    // An agent's pane waits for a sign-in to this tool: the tool is probed again and offered
+    // while it stays signed out.
+    QCoro::Task<> offerFor(QString kind);
     void evaluate(const CLIReadinessMap &readiness);
 
 private:
@@ -44,5 +47,7 @@ private:
     bool m_suppressed = false;
     bool m_started = false;
     QSet<QString> m_prompted;
+    // Tools an agent's pane waits to be signed in to, until they are no longer signed out.
+    QSet<QString> m_waiting;
     QPointer<CLISetupSheet> m_sheet;
 };

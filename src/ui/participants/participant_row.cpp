@@ -283,8 +283,11 @@ AvatarCardButton::~AvatarCardButton()
 
 void AvatarCardButton::setAgent(const DiscussionAgent &agent)
 {
-    if (agent == m_agent)
+    if (agent == m_agent) {
+        if (m_card)
+            m_card->setAgent(m_agent);
         return;
+    }
     m_agent = agent;
     setToolTip(
         plainToolTip(QStringLiteral("Show ") + m_agent.displayName + QStringLiteral("'s stats")));
@@ -316,6 +319,12 @@ void AvatarCardButton::setShowCard(bool show)
     AgentStatCard::Services services {shared.usage,       shared.pauses,
                                       shared.windows,     shared.hasConsoleWindow,
                                       m_services.defects, m_services.dialogs};
+    services.liveState = [model = QPointer<const ParticipantsSidebarModel>(&m_model)](
+                             const DiscussionAgent &agent) -> std::optional<AgentLiveStateInputs> {
+        if (!model)
+            return std::nullopt;
+        return model->liveStateInputs(agent);
+    };
     auto *popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("participants.agentCard"));
@@ -402,7 +411,10 @@ QList<QWidget *> ParticipantRow::buildLines()
     m_host = captionText(QString(), Tokens::inkTertiary, nullptr);
     m_conflict = captionText(QString(), Tokens::warning, nullptr);
     m_conflict->setObjectName(QStringLiteral("participants.conflict"));
-    lines << m_state << m_workCaption << m_seatHint << m_checkIn << m_host << m_conflict;
+    m_ended = captionText(QString(), Tokens::inkTertiary, nullptr);
+    m_ended->setObjectName(QStringLiteral("participants.endReason"));
+    m_ended->setMaximumWidth(180);
+    lines << m_state << m_workCaption << m_seatHint << m_checkIn << m_host << m_conflict << m_ended;
     return lines;
 }
 
@@ -455,7 +467,7 @@ void ParticipantRow::refresh()
 
 void ParticipantRow::refreshLeading(const AgentRowState::Inputs &inputs)
 {
-    const bool online = m_agent.isOnline();
+    const bool online = inputs.isOnline;
     m_avatar->setAgent(m_agent.agentId, m_agent.displayName, m_agent.avatarColor);
     m_avatar->setOnline(online);
     m_aura->setActive(online && inputs.isWorking && !inputs.isUnobserved);
@@ -463,14 +475,22 @@ void ParticipantRow::refreshLeading(const AgentRowState::Inputs &inputs)
     m_bubble->setVisible(thinking);
     m_dot->setVisible(!thinking);
     m_leading->setFixedSize(thinking ? 26 + 6 + m_bubble->width() / 2 : 30, 30);
-    const bool paused = online && inputs.isPaused;
-    m_dot->setColor(paused ? Tokens::warning
-                           : (online ? DynamicColor {"#21C45E", "#21C45E"} : Tokens::inkTertiary));
+    switch (AgentRowState::dot(inputs)) {
+    case AgentRowState::Dot::Online:
+        m_dot->setColor(DynamicColor {"#21C45E", "#21C45E"});
+        break;
+    case AgentRowState::Dot::Warning:
+        m_dot->setColor(Tokens::warning);
+        break;
+    case AgentRowState::Dot::Muted:
+        m_dot->setColor(Tokens::inkTertiary);
+        break;
+    }
 }
 
 void ParticipantRow::refreshLines(const AgentRowState::Inputs &inputs, const QString &label)
 {
-    const bool online = m_agent.isOnline();
+    const bool online = inputs.isOnline;
     m_name->setText(m_agent.displayName);
     m_name->setToolTip(
         plainToolTip(ParticipantRowText::rolesLine(m_agent.roles).value_or(QString())));
@@ -480,11 +500,12 @@ void ParticipantRow::refreshLines(const AgentRowState::Inputs &inputs, const QSt
         if (working)
             m_workLine->setAgent(m_agent, label);
     }
-    const bool paused = online && inputs.isPaused;
     const auto figures = ParticipantRowText::contextFigures(m_model.usageReading(m_agent));
     m_state->setVisible(!working);
     m_state->setText(label + (figures.caption ? rowDot + *figures.caption : QString()));
-    m_state->setColor(paused ? Tokens::warning : Tokens::inkTertiary);
+    m_state->setColor(AgentRowState::dot(inputs) == AgentRowState::Dot::Warning
+                          ? Tokens::warning
+                          : Tokens::inkTertiary);
     m_state->setToolTip(figures.help);
     const std::optional<QString> work = working ? std::nullopt : m_model.workLine(m_agent);
     m_workCaption->setVisible(work.has_value());
@@ -504,6 +525,14 @@ void ParticipantRow::refreshLines(const AgentRowState::Inputs &inputs, const QSt
     if (hosted) {
         m_host->setText(QStringLiteral("\u2302 ") + m_agent.hostedBy->name);
         m_host->setToolTip(plainToolTip(QStringLiteral("Hosted on ") + m_agent.hostedBy->name));
+    }
+    // Why its CLI ended, on one line; the whole reason on hover.
+    const bool ended = inputs.state == AgentLiveState::Exited && inputs.end;
+    m_ended->setVisible(ended);
+    if (ended) {
+        m_ended->setText(m_ended->fontMetrics().elidedText(inputs.end->reason, Qt::ElideRight,
+                                                           m_ended->maximumWidth()));
+        m_ended->setToolTip(plainToolTip(inputs.end->reason));
     }
     const std::optional<QString> conflict = online ? std::nullopt : m_model.conflictText(m_agent);
     m_conflict->setVisible(conflict.has_value());

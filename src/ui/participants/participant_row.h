@@ -147,6 +147,7 @@ private:
     TWText *m_checkInText = nullptr;
     TWText *m_host = nullptr;
     TWText *m_conflict = nullptr;
+    TWText *m_ended = nullptr;
     AvatarCardButton *m_card = nullptr;
     TWLoader *m_spinner = nullptr;
     QToolButton *m_attend = nullptr;

@@ -108,6 +108,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     view.orchestration = &context.conversations().orchestration;
     view.feed.pauses = &context.terminals().pauses;
     view.feed.wake = &context.terminals().wake;
+    view.feed.attention = &context.terminals().attention;
     view.openObject = std::move(hooks.openObject);
 
     // A reply thread opened from the feed.

@@ -383,11 +383,12 @@ void DashboardShell::composeDock()
 {
     AppContext &context = m_services.context;
     WorkspaceRosterStore &roster = context.realtime().roster();
-    m_dockModel = new PresenceDockModel(
-        {roster, context.teams().recipes, context.terminals().attention,
-         context.liveState().working, context.shell().networkHealth, context.shell().recovery,
-         context.defaults(), context.shell().loadingCounts, context.clock()},
-        this);
+    m_dockModel = new PresenceDockModel({roster, context.teams().recipes,
+                                         context.terminals().attention, context.liveState().working,
+                                         context.shell().networkHealth, context.shell().recovery,
+                                         context.defaults(), context.shell().loadingCounts,
+                                         context.clock(), &context.terminals().wake},
+                                        this);
     ParticipantsSidebarRoutes routes = m_services.participants;
     QPointer<WindowPrompts> prompts = m_prompts;
     routes.bulk = [prompts](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {

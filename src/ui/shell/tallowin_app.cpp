@@ -883,6 +883,12 @@ void TallowinApp::openDashboard()
         // The readiness probes fork login shells: they start once the window is on screen.
         connect(m_dashboard, &DashboardWindow::firstFrameDrawn, m_signInOffer,
                 [offer = m_signInOffer] { offer->start(); });
+        // An agent whose pane waits for a sign-in offers its tool's sheet.
+        context->notificationHub().observe(
+            ShellNotification::agentNeedsSignIn, m_signInOffer,
+            [offer = m_signInOffer](const QVariant &payload) {
+                offer->offerFor(payload.toMap().value(QStringLiteral("kind")).toString());
+            });
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
         m_fixPresenter = new ConnectionFixPresenter(

@@ -165,7 +165,7 @@ TEST_P(ReplyArcCaptionViewTest, ShowsTheStage)
 {
     const CaptionCase &c = GetParam();
     QWidget host;
-    auto *caption = new ReplyArcCaptionView(c.stage, c.agentName, c.observed, &host);
+    auto *caption = new ReplyArcCaptionView(c.stage, c.agentName, c.observed, std::nullopt, &host);
     host.show();
     EXPECT_EQ(caption->text(), c.text);
     EXPECT_EQ(qobject_cast<ThinkingDots *>(caption->glyph()) != nullptr, c.dots);
@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReplyArcCaptionParts, AStageChangeKeepsTheCaptionsParts)
 {
     QWidget host;
-    auto *caption = new ReplyArcCaptionView(ReplyArcStage::sent(), "Ada", false, &host);
+    auto *caption
+        = new ReplyArcCaptionView(ReplyArcStage::sent(), "Ada", false, std::nullopt, &host);
     host.show();
     QWidget *symbol = caption->glyph();
     const QList<QWidget *> parts = caption->findChildren<QWidget *>();
@@ -219,7 +220,8 @@ TEST(ReplyArcCaptionMotion, AStageChangeFadesTheCaptionIn)
     for (const bool reduced : {false, true}) {
         QWidget host;
         host.setProperty("reduceMotion", reduced);
-        auto *caption = new ReplyArcCaptionView(ReplyArcStage::sent(), "Ada", false, &host);
+        auto *caption
+            = new ReplyArcCaptionView(ReplyArcStage::sent(), "Ada", false, std::nullopt, &host);
         host.show();
         caption->setStage(ReplyArcStage::delivered(), "Ada", false);
         QVariantAnimation *fade = Motion::running(caption);

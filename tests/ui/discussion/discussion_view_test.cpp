@@ -804,7 +804,8 @@ TEST_F(ScreenView, AReplyArcNamesTheResponderWorkingOnTheMessage)
         {"delivered, reached but not working",
          arc("evt_landed", ReplyArcStage::delivered(), {"beta"}), "Beta", false},
         {"delivered to anyone", arc("evt_a", ReplyArcStage::delivered(), {}), "", false},
-        {"sent", arc("evt_a", ReplyArcStage::sent(), {"alpha"}), "", false},
+        // On its way, the caption names the agent it goes to, in case that one cannot answer.
+        {"sent", arc("evt_a", ReplyArcStage::sent(), {"alpha"}), "Alpha", false},
     };
     const AgentLiveStateSources states {&world.working};
     for (const Case &c : cases) {

@@ -23,7 +23,7 @@ struct Dock : World
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
     PresenceDockModel model {
-        {roster, recipes, attention, working, network, recovery, defaults, counts, clock}};
+        {roster, recipes, attention, working, network, recovery, defaults, counts, clock, &wake}};
 
     // The session failed: the controller asks for a sign-in.
     void needSignIn()
@@ -80,6 +80,13 @@ TEST(PresenceDockModel, TheNetworkHintComesBeforeThePendingFix)
     EXPECT_EQ(dock.model.hint(), Hint::Connection);
 }
 
+// Two of the team's online agents: one whose pane here still starts, one whose CLI ended.
+void wakeAndEnd(Dock &dock)
+{
+    dock.wake.markLaunched("cy");
+    dock.wake.recordEnd("lin", PaneEnd {true, "Its coding tool ended while starting (code 1)."});
+}
+
 TEST(PresenceDockModel, CountsOnlineWaitingAndWorkingAgentsOncePerPersona)
 {
     Dock dock;
@@ -107,6 +114,11 @@ TEST(PresenceDockModel, CountsOnlineWaitingAndWorkingAgentsOncePerPersona)
               "2 in room · " + QString::number(online) + " online · 1 working");
     dock.model.setScope({dock.ws, {"nobody"}, std::nullopt, std::nullopt});
     EXPECT_TRUE(dock.model.summary().startsWith("0 in room · "));
+
+    // Listed online while its CLI still starts, or after it ended: not online.
+    dock.model.setScope({dock.ws, {}, std::nullopt, std::nullopt});
+    wakeAndEnd(dock);
+    EXPECT_EQ(dock.model.onlineCount(), online - 2);
 }
 
 TEST(PresenceDockModel, SummaryTable)

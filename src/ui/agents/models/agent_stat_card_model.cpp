@@ -1,5 +1,6 @@
 #include "ui/agents/models/agent_stat_card_model.h"
 
+#include "agents/live_state/agent_horizon_registry.h"
 #include "usage/token_counts.h"
 
 QString agentProviderName(const QString &kind)
@@ -26,6 +27,8 @@ AgentStatCardModel::AgentStatCardModel(Inputs inputs)
 
 bool AgentStatCardModel::online() const
 {
+    if (inputs.live)
+        return isPresent(agentLiveState(*inputs.live));
     return inputs.agent.effectiveStatus == QStringLiteral("online");
 }
 
@@ -36,6 +39,25 @@ bool AgentStatCardModel::local() const
 
 QString AgentStatCardModel::statusWord() const
 {
+    if (inputs.live) {
+        switch (agentLiveState(*inputs.live)) {
+        case AgentLiveState::Starting:
+            return QStringLiteral("Waking");
+        case AgentLiveState::NeedsYou:
+            return AgentRowState::needLabel(
+                inputs.live->need.value_or(TerminalAttention::Need::Answer));
+        case AgentLiveState::Exited:
+            return inputs.live->end && !inputs.live->end->beforeReady
+                ? QStringLiteral("Exited")
+                : QStringLiteral("Couldn\u2019t start");
+        case AgentLiveState::Offline:
+        case AgentLiveState::Paused:
+        case AgentLiveState::Stopped:
+        case AgentLiveState::Working:
+        case AgentLiveState::Ready:
+            break;
+        }
+    }
     if (!online())
         return QStringLiteral("Offline");
     return inputs.paused ? QStringLiteral("Paused") : QStringLiteral("Online");
@@ -43,6 +65,8 @@ QString AgentStatCardModel::statusWord() const
 
 TWStatus AgentStatCardModel::statusTone() const
 {
+    if (inputs.live && agentLiveState(*inputs.live) == AgentLiveState::NeedsYou)
+        return TWStatus::warning;
     if (!online())
         return TWStatus::neutral;
     return inputs.paused ? TWStatus::warning : TWStatus::success;

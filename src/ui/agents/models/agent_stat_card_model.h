@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/live_state/agent_live_state.h"
 #include "agents/ports/agent_usage.h"
 #include "discussion/discussion_agent.h"
 #include "ui/kit/status_views.h"
@@ -12,8 +13,9 @@
 // its first letter upper-cased.
 QString agentProviderName(const QString &kind);
 
-// Everything the agent stat card says, derived afresh from the roster row, the agent's usage
-// reading, whether it is paused and whether its console window exists.
+// Everything the agent stat card says, derived afresh from the roster row (or, when known, the
+// agent's one state), the agent's usage reading, whether it is paused and whether its console
+// window exists.
 struct AgentStatCardModel
 {
     struct Inputs
@@ -24,6 +26,8 @@ struct AgentStatCardModel
         bool hasWindow = false;
         // The usage meter's assumed window for the agent's kind and model.
         std::optional<qint64> assumedWindow;
+        // The agent's one state, as its participant row reads it; none: the row's presence.
+        std::optional<AgentLiveStateInputs> live;
     };
 
     explicit AgentStatCardModel(Inputs inputs);

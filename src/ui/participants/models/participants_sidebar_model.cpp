@@ -204,7 +204,7 @@ int ParticipantsSidebarModel::onlineCount() const
 {
     const QList<DiscussionAgent> shown = participants();
     return int(std::count_if(shown.cbegin(), shown.cend(),
-                             [](const DiscussionAgent &agent) { return agent.isOnline(); }));
+                             [this](const DiscussionAgent &agent) { return isPresent(agent); }));
 }
 
 ParticipantBulkAction::Candidate
@@ -214,7 +214,7 @@ ParticipantsSidebarModel::bulkCandidate(const DiscussionAgent &agent) const
     ParticipantBulkAction::Candidate candidate;
     candidate.agentID = agent.agentId;
     candidate.displayName = agent.displayName;
-    candidate.isOnline = agent.isOnline();
+    candidate.isOnline = isPresent(agent);
     candidate.canLaunch = agent.cliKind().has_value();
     candidate.isTransitioning = (m_shared.wake && m_shared.wake->isWaking(canonical))
         || (m_shared.busy && m_shared.busy->label(canonical).has_value());
@@ -351,28 +351,48 @@ AgentRowState::Inputs ParticipantsSidebarModel::rowInputs(const DiscussionAgent 
     inputs.presenceLabel = ParticipantRowText::presenceLabel(agent, now);
     inputs.isServerHosted = ParticipantRowText::isServerHostedOrRemote(agent);
     // The row reads the agent's one state: a paused or stopped agent shows neither a turn nor
-    // thinking, whatever of either lingers in the registries.
-    const AgentLiveStateSources states {m_shared.working, m_shared.thinking, m_shared.pauses,
-                                        m_shared.wake};
-    const AgentLiveState state = states.state(agent.agentId, agent.isOnline(), now);
-    if (state == AgentLiveState::Paused || state == AgentLiveState::Stopped) {
+    // thinking, whatever of either lingers in the registries; one whose CLI is still starting,
+    // waits for the person or ended is not online and ready, whatever the server lists.
+    const AgentLiveStateInputs live = liveStates().inputs(agent.agentId, agent.isOnline(), now);
+    inputs.state = agentLiveState(live);
+    inputs.need = live.need;
+    inputs.end = live.end;
+    inputs.isOnline = ::isPresent(inputs.state);
+    inputs.isWaking = inputs.state == AgentLiveState::Starting;
+    if (inputs.state != AgentLiveState::Working && inputs.state != AgentLiveState::Ready) {
         inputs.isWorking = false;
         inputs.isUnobserved = false;
         inputs.isThinking = false;
     }
-    if (state == AgentLiveState::Stopped)
-        inputs.presenceLabel = stoppedLabel;
     return inputs;
+}
+
+AgentLiveStateSources ParticipantsSidebarModel::liveStates() const
+{
+    return {m_shared.working, m_shared.thinking, m_shared.pauses, m_shared.wake,
+            m_shared.attention};
+}
+
+AgentLiveStateInputs ParticipantsSidebarModel::liveStateInputs(const DiscussionAgent &agent) const
+{
+    return liveStates().inputs(agent.agentId, agent.isOnline(), m_shared.clock.now());
+}
+
+bool ParticipantsSidebarModel::isPresent(const DiscussionAgent &agent) const
+{
+    return ::isPresent(liveStates().state(agent.agentId, agent.isOnline(), m_shared.clock.now()));
 }
 
 TeamBoxGroups::Member ParticipantsSidebarModel::member(const DiscussionAgent &agent) const
 {
     TeamBoxGroups::Member summary;
     summary.id = agent.agentId;
-    summary.emphasis = AgentRowState::emphasis(rowInputs(agent));
-    summary.isOnline = agent.isOnline();
+    const AgentRowState::Inputs inputs = rowInputs(agent);
+    summary.emphasis = AgentRowState::emphasis(inputs);
+    summary.isOnline = inputs.isOnline;
+    // An agent whose CLI ended says why in its row.
     summary.explainsItself = conflictText(agent).has_value() || agent.remote.has_value()
-        || ParticipantRowText::isServerHostedSeat(agent);
+        || ParticipantRowText::isServerHostedSeat(agent) || inputs.state == AgentLiveState::Exited;
     return summary;
 }
 

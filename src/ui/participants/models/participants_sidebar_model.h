@@ -146,7 +146,7 @@ public:
     static inline const QString noneInRoomText
         = QStringLiteral("No one on this team is in this room yet.");
     // The state line of an agent whose turn the person stopped.
-    static inline const QString stoppedLabel = QStringLiteral("Stopped");
+    static inline const QString stoppedLabel = AgentRowState::stoppedLabel;
 
     ParticipantsSidebarModel(ParticipantsSidebarShared shared, ParticipantsSidebarActions actions,
                              APIClient &api, ParticipantsSidebarScope scope = {},
@@ -196,6 +196,11 @@ public:
     std::optional<AgentUsageReading> usageReading(const DiscussionAgent &agent) const;
     std::optional<QString> conflictText(const DiscussionAgent &agent) const;
     bool isPaused(const DiscussionAgent &agent) const;
+    // Here to talk to by its one state (its CLI may wait for the person), not merely listed
+    // online by the server.
+    bool isPresent(const DiscussionAgent &agent) const;
+    // What the agent's one state is read from now.
+    AgentLiveStateInputs liveStateInputs(const DiscussionAgent &agent) const;
 
     // Header.
     bool showsTeamRow() const;
@@ -259,6 +264,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    AgentLiveStateSources liveStates() const;
     void follow();
     bool isEmbedded(const DiscussionAgent &agent) const;
     QString watchedRoomValue() const;

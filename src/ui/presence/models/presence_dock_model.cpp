@@ -1,6 +1,8 @@
 #include "presence_dock_model.h"
 
 #include "agents/agent_attention_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "app/loading_counts_cache.h"
 #include "coordination/participants/participant_ordering.h"
@@ -46,6 +48,8 @@ PresenceDockModel::PresenceDockModel(PresenceDockShared shared, QObject *parent)
     connect(recipes, &RecipeStore::avatarBindingsChanged, this, publish);
     connect(&m_shared.attention, &AgentAttentionRegistry::changed, this, publish);
     connect(&m_shared.working, &AgentWorkingRegistry::changed, this, publish);
+    if (m_shared.wake)
+        connect(m_shared.wake, &AgentWakeRegistry::changed, this, publish);
     connect(&m_shared.network, &NetworkHealthReading::phaseChanged, this, publish);
     connect(&m_shared.recovery, &ConnectionRecoveryController::fixReasonChanged, this, publish);
     followCountTask();
@@ -86,7 +90,11 @@ void PresenceDockModel::setMeasuredContentHeight(double height)
 
 bool PresenceDockModel::isOnline(const DiscussionAgent &agent) const
 {
-    return agent.effectiveStatus == QStringLiteral("online");
+    // Listed online and present by its one state: an agent whose CLI still starts or ended is
+    // not online, whatever the server lists for it.
+    const AgentLiveStateSources states {&m_shared.working, nullptr, nullptr, m_shared.wake,
+                                        &m_shared.attention};
+    return agent.isOnline() && isPresent(states.state(agent.agentId, true, m_shared.clock.now()));
 }
 
 QList<DiscussionAgent> PresenceDockModel::agents() const

@@ -10,6 +10,7 @@
 #include <optional>
 
 class AgentAttentionRegistry;
+class AgentWakeRegistry;
 class AgentWorkingRegistry;
 class LoadingCountsCache;
 class RecipeStore;
@@ -32,6 +33,8 @@ struct PresenceDockShared
     UserDefaults &defaults;
     LoadingCountsCache &counts;
     const TallowinKit::Clock &clock;
+    // Who is being woken or whose CLI ended, for each agent's one state; none reads as nobody.
+    const AgentWakeRegistry *wake = nullptr;
 };
 
 // The presence dock without a window: the current team's agents of the workspace or room, the

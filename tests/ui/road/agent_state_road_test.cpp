@@ -1,0 +1,308 @@
+// One agent's one state in the running program, with the fake CLI playing today's screens in its
+// hidden pane at the size the program gives a hidden pane: what its participant row says, the
+// colour of its dot and the note the feed gets about it, for each screen and event a person
+// meets in the first hour (a CLI at its prompt, still booting, signed out, at its sign-in or
+// folder-trust screen, ended at start, its command missing, paused while it starts).
+#include "agents/agent_attention_registry.h"
+#include "agents/terminal/terminal_session.h"
+#include "tallowin_kit/coordination_contract.h"
+#include "ui/composer/composer_text_edit.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/reply_arc_caption_view.h"
+#include "ui/kit/kit_text.h"
+#include "ui/onboarding/cli_sign_in_offer.h"
+#include "ui/participants/models/participants_sidebar_model.h"
+#include "ui/participants/participants_sidebar.h"
+
+#include "message_road.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace agent_state_road_test {
+
+using namespace std::chrono_literals;
+
+// The fake's scenario with "{screens}" read as the recorded screens' folder (found once the
+// program's folders are known).
+QString scenarioOf(QString scenario)
+{
+    return scenario.replace(QStringLiteral("{screens}"),
+                            TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR)));
+}
+
+// Claude's idle prompt held back for `ms`, as a CLI that boots slowly draws it late.
+QString bootingClaude(int ms)
+{
+    return QStringLiteral("start.replay = {screens}/claude-2.1.351-idle.bytes\n"
+                          "start.replay_pause_at = \u276F\nstart.replay_pause_ms = %1\n")
+        .arg(ms);
+}
+
+// What happens besides the start.
+enum class Event {
+    None,
+    // It is paused before its CLI is ready.
+    PausedWhileStarting,
+};
+
+struct StateCase
+{
+    const char *name;
+    const char *kind; // the agent's kind and the fake's persona
+    QString scenario;
+    Event event;
+    // The row's state line and dot once the screen is drawn.
+    QString label;
+    AgentRowState::Dot dot;
+    // The start of a note the feed gets about the agent (none: no such note).
+    std::optional<QString> note;
+    bool announcedReady;
+    // Whether the server lists the agent online meanwhile (its pane runs here).
+    bool listedOnline;
+};
+
+// The program with the agent Coder on the fake CLI, its Lobby open beside its participants.
+class AgentInTheLobby
+{
+public:
+    // False when the program did not start.
+    bool start(const QString &kind, const QString &scenario)
+    {
+        TestSupport::MessageRoadSetup::Agent agent;
+        agent.id = QStringLiteral("coder");
+        agent.name = QStringLiteral("Coder");
+        agent.kind = kind;
+        agent.persona = kind;
+        agent.scenario = scenarioOf(scenario);
+        road = std::make_unique<TestSupport::MessageRoadSetup>(agent);
+        if (!road->start(TALLOWIN_HELPER_PROGRAM, TALLOWIN_MCP_RUNTIME_PROGRAM))
+            return false;
+        lobby = road->openLobby();
+        if (!lobby)
+            return false;
+        lobby->window()->resize(1000, 720);
+        sidebar = lobby->window()->findChild<ParticipantsSidebar *>();
+        return sidebar != nullptr;
+    }
+
+    DiscussionAgent coder() const
+    {
+        for (const DiscussionAgent &agent : sidebar->model().participants()) {
+            if (agent.agentId == "coder")
+                return agent;
+        }
+        return {};
+    }
+
+    // The state line of the agent's row as drawn.
+    QString stateLine() const
+    {
+        for (auto *row :
+             sidebar->findChildren<QWidget *>(QStringLiteral("participants.agent.coder"))) {
+            auto *line = row->findChild<TWText *>(QStringLiteral("participants.stateLine"));
+            if (row->isVisible() && line && line->isVisible())
+                return line->text();
+        }
+        return {};
+    }
+
+    // The caption under the person's message, as drawn.
+    QString caption() const
+    {
+        for (auto *shown : lobby->findChildren<ReplyArcCaptionView *>()) {
+            if (shown->isVisible())
+                return shown->text();
+        }
+        return {};
+    }
+
+    // The texts of the workspace's notes and agent messages.
+    QStringList notes() const
+    {
+        QStringList texts;
+        for (const QString &type :
+             {QStringLiteral("coordinator.note"), QStringLiteral("agent.message")}) {
+            for (const QJsonObject &event : road->events(type))
+                texts << event.value("payload").toObject().value("text").toString();
+        }
+        return texts;
+    }
+    bool noted(const QString &start) const
+    {
+        const QStringList all = notes();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const QString &text) { return text.startsWith(start); });
+    }
+
+    // The person's message from the Lobby's composer.
+    void post(const QString &text)
+    {
+        lobby->composerModel().setText(text);
+        QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
+    }
+
+    std::unique_ptr<TestSupport::MessageRoadSetup> road;
+    DiscussionView *lobby = nullptr;
+    ParticipantsSidebar *sidebar = nullptr;
+};
+
+class AgentStateRoad
+    : public ::testing::TestWithParam<StateCase>
+    , protected AgentInTheLobby
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(start(QString::fromLatin1(GetParam().kind), GetParam().scenario));
+    }
+
+    // Paused while its CLI boots, as a pause command from another of the person's computers
+    // does it; its CLI comes up while it is paused.
+    void pauseWhileStarting()
+    {
+        ASSERT_EQ(stateLine(), QStringLiteral("Waking\u2026"));
+        road->app->context().terminals().pauses.setPaused("coder", true);
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                TerminalRuntime *pane = road->app->context().terminals().registry.runtime("coder");
+                return pane && pane->readyFired();
+            },
+            30s));
+        TestSupport::processEventsFor(2s);
+    }
+};
+
+TEST_P(AgentStateRoad, TheRowTheDotAndTheFeedSayWhatTheScreenShows)
+{
+    const StateCase &c = GetParam();
+    road->startAgent();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return road->paneUp() || road->app->context().terminals().wake.end("coder").has_value();
+        },
+        30s));
+    if (c.listedOnline) {
+        // The server lists it online as soon as its pane runs here, whatever the pane shows.
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return coder().isOnline(); }, 30s));
+    }
+    if (c.event == Event::PausedWhileStarting)
+        pauseWhileStarting();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return stateLine() == c.label; }, 30s))
+        << "the row reads " << stateLine().toStdString();
+    EXPECT_EQ(AgentRowState::dot(sidebar->model().rowInputs(coder())), c.dot);
+    if (c.note)
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return noted(*c.note); }, 30s))
+            << notes().join("\n").toStdString();
+    if (c.announcedReady)
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return noted(TallowinKit::CoordinationContract::readyNote); }, 30s));
+    else
+        EXPECT_FALSE(noted(TallowinKit::CoordinationContract::readyNote))
+            << notes().join("\n").toStdString();
+    // Only a present agent counts toward the live badge.
+    EXPECT_EQ(sidebar->model().onlineCount(), c.dot == AgentRowState::Dot::Muted ? 0 : 1);
+    TestSupport::MessageRoadSetup::shoot(lobby->window(),
+                                         QStringLiteral("agent-state-%1.png").arg(c.name));
+    lobby->window()->close();
+}
+
+using Dot = AgentRowState::Dot;
+const QString signedOutClaude
+    = QStringLiteral("auth = signed-out\nstart.replay = {screens}/"
+                     "claude-2.1.358-not-logged-in-97x28.bytes\nstart.replay_typed_from = hello\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, AgentStateRoad,
+    ::testing::Values(
+        StateCase {"ReadyAtItsPrompt", "claude", "turn = agent\n", Event::None, "Online",
+                   Dot::Online, std::nullopt, true, true},
+        // Its pane runs and the server lists it, but its prompt has not come yet.
+        StateCase {"StillBooting", "claude", bootingClaude(60000), Event::None, "Waking\u2026",
+                   Dot::Muted, std::nullopt, false, true},
+        StateCase {"SignedOutClaude", "claude", signedOutClaude, Event::None, "Needs sign-in",
+                   Dot::Warning, QStringLiteral("\U0001F511 Coder needs signing in: Claude Code"),
+                   false, true},
+        StateCase {
+            "CodexAtItsSignIn", "codex",
+            "auth = signed-out\nstart.replay = {screens}/codex-0.177.3-sign-in-97x28.bytes\n",
+            Event::None, "Needs sign-in", Dot::Warning,
+            QStringLiteral("\U0001F511 Coder needs signing in: Codex"), false, true},
+        StateCase {"ClaudeAtItsFolderTrust", "claude",
+                   "start.replay = {screens}/claude-2.1.351-folder-trust.bytes\n", Event::None,
+                   "Needs folder trust", Dot::Warning, std::nullopt, false, true},
+        StateCase {"EndedAtStart", "claude",
+                   "start.replay = {screens}/claude-2.1.358-exit-at-start-97x28.bytes\n"
+                   "start.replay_exit = 1\n",
+                   Event::None, "Couldn\u2019t start", Dot::Muted,
+                   QStringLiteral("Coder couldn\u2019t start. Its coding tool ended while starting "
+                                  "(code 1). Its last screen: \u201CUnable to connect to "
+                                  "Anthropic services"),
+                   false, false},
+        StateCase {"CommandMissing", "claude", "start.exit = 127\n", Event::None,
+                   "Couldn\u2019t start", Dot::Muted,
+                   QStringLiteral("Coder couldn\u2019t start. This agent\u2019s command "
+                                  "wasn\u2019t found."),
+                   false, false},
+        StateCase {"PausedWhileStarting", "claude", bootingClaude(4000), Event::PausedWhileStarting,
+                   "Paused", Dot::Warning, std::nullopt, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A person writes to a Claude nobody signed in to: nothing is typed into it, nobody reads as
+// thinking about it, the caption says it needs signing in, and the sheet to sign Claude Code in
+// is offered.
+TEST(MessageToAnAgentRoad, ASignedOutClaudeIsNeverTypedIntoAndItsSignInIsOffered)
+{
+    AgentInTheLobby the;
+    ASSERT_TRUE(the.start("claude", signedOutClaude));
+    the.road->startAgent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return the.stateLine() == "Needs sign-in"; }, 30s));
+    the.post(QStringLiteral("@Coder please say hello"));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return the.caption() == QStringLiteral("Coder needs signing in"); }, 30s))
+        << the.caption().toStdString();
+    TestSupport::processEventsFor(6s);
+    EXPECT_FALSE(the.road->cli.received("claude").contains("please say hello"));
+    EXPECT_FALSE(the.road->cliLogged("submit", ""));
+    EXPECT_TRUE(the.lobby->feedPane()->feed()->typingRows().isEmpty());
+    EXPECT_EQ(the.stateLine(), "Needs sign-in");
+    EXPECT_FALSE(the.noted(TallowinKit::CoordinationContract::readyNote));
+    ASSERT_TRUE(the.road->app->signInOffer());
+    EXPECT_EQ(the.road->app->signInOffer()->offer(), QStringLiteral("claude"));
+    TestSupport::MessageRoadSetup::shoot(the.lobby->window(),
+                                         QStringLiteral("signed-out-claude-message.png"));
+    if (CLISetupSheet *sheet = the.road->app->signInOffer()->sheet())
+        TestSupport::MessageRoadSetup::shoot(sheet, QStringLiteral("signed-out-claude-offer.png"));
+    the.lobby->window()->close();
+}
+
+// A message delivered to an agent that never answers waits for it, until the person shuts the
+// agent down: then it says the agent is offline.
+TEST(MessageToAnAgentRoad, AMessageToAnAgentShutDownNoLongerWaitsForIt)
+{
+    AgentInTheLobby the;
+    ASSERT_TRUE(the.start("claude", "turn = quiet\n"));
+    the.road->startAgent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return the.stateLine() == "Online"; }, 30s));
+    the.post(QStringLiteral("@Coder please say hello"));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return the.road->cliLogged("submit", "@Coder"); }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return the.caption() == QStringLiteral("Waiting for Coder\u2026"); }, 30s))
+        << the.caption().toStdString();
+    ParticipantsSidebarModel &participants = the.sidebar->model();
+    for (const ParticipantMenuItem &item : participants.controlsItems(the.coder())) {
+        if (item.title == QLatin1String("Shutdown"))
+            participants.perform(the.coder(), item);
+    }
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return the.caption() == QStringLiteral("Coder is offline"); }, 30s))
+        << the.caption().toStdString();
+    TestSupport::MessageRoadSetup::shoot(the.lobby->window(),
+                                         QStringLiteral("shut-down-message.png"));
+    the.lobby->window()->close();
+}
+
+} // namespace agent_state_road_test
