@@ -46,6 +46,15 @@ TEST(TaskRunnerTest, AStuckCoroutineFailsWithinItsBound)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return ended; }));
 }
 
+TEST(TaskRunnerTest, AStateSeenOnceIsAWaitThatSucceededThoughItHasPassedSince)
+{
+    // As a process read in /proc is there at one look and, while it execs, not at the next.
+    int asked = 0;
+    const auto passing = [&] { return ++asked == 3; };
+    EXPECT_TRUE(TestSupport::waitUntil(passing, 5s));
+    EXPECT_EQ(asked, 3) << "the wait ends at the look that saw it";
+}
+
 TEST(IsolationTest, ATestLivesInItsOwnHomeAndSettings)
 {
     const QString home = TestSupport::testHome();

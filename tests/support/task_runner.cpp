@@ -11,13 +11,17 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds boun
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(1);
+    // What held once is the answer: asking again after the loop could catch a passing state
+    // (a process read in /proc while it execs, say) and report a wait that succeeded as failed.
+    bool held = false;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || elapsed.elapsed() >= bound.count())
+        held = done();
+        if (held || elapsed.elapsed() >= bound.count())
             loop.quit();
     });
     poll.start();
     loop.exec();
-    return done();
+    return held || done();
 }
 
 void processEventsFor(std::chrono::milliseconds duration)
