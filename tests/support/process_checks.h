@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -18,6 +20,24 @@ inline bool processEnded(pid_t pid)
     const QByteArray line = stat.readAll();
     const qsizetype afterName = line.lastIndexOf(')');
     return afterName >= 0 && line.mid(afterName + 2, 1) == "Z";
+}
+
+// How many other processes run with this test's fake CLI home in their environment: the fake
+// tools and the login shells that start them. A process that is execing reads as none for that
+// moment, so a test waits for the count it expects (waitUntil) rather than reading it once.
+inline int fakeCliProcesses()
+{
+    const QByteArray mark = "FAKE_CLI_HOME=" + qgetenv("FAKE_CLI_HOME");
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString &pid :
+         QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+        if (pid != self && file.open(QIODevice::ReadOnly)
+            && file.readAll().split('\0').contains(mark))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace TestSupport

@@ -12,6 +12,7 @@
 #include "fake_cli_folder.h"
 #include "fixed_cli_catalog.h"
 #include "manual_clock.h"
+#include "process_checks.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -47,20 +48,6 @@ public:
 
 // Processes other than this one that run with the fake tools' home: the shells and tools this
 // test started.
-int fakeChildren()
-{
-    const QByteArray mark = "FAKE_CLI_HOME=" + qgetenv("FAKE_CLI_HOME");
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    int count = 0;
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file("/proc/" + pid + "/environ");
-        if (pid != self && file.open(QIODevice::ReadOnly)
-            && file.readAll().split('\0').contains(mark))
-            ++count;
-    }
-    return count;
-}
-
 AgentRecipe persona(const QString &id, const QString &name, const QString &kind)
 {
     AgentRecipe p;
@@ -151,7 +138,7 @@ TEST_F(PersonaSuggestServiceRun, CancellingMidRunEndsTheChildAndPublishesNothing
     fake.setScenario("claude", "oneshot.ms = -1\n");
     ask();
     ASSERT_TRUE(running());
-    ASSERT_GT(fakeChildren(), 0);
+    ASSERT_TRUE(waitUntil([] { return TestSupport::fakeCliProcesses() > 0; }));
     service->cancel();
     EXPECT_FALSE(service->busy());
     EXPECT_FALSE(service->requestedPurpose());
@@ -159,7 +146,7 @@ TEST_F(PersonaSuggestServiceRun, CancellingMidRunEndsTheChildAndPublishesNothing
     ASSERT_TRUE(waitUntil([&] {
         if (clock.pendingSleepers() > 0)
             clock.advance(CLIInvoke::killGrace);
-        return fakeChildren() == 0 && clock.pendingSleepers() == 0;
+        return TestSupport::fakeCliProcesses() == 0 && clock.pendingSleepers() == 0;
     }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(service->suggestion());
