@@ -108,13 +108,8 @@ struct Pane
             settle();
             if (done())
                 return true;
-            clock.advance(step);
+            advance(step, sinceTick);
             ran += step;
-            sinceTick += step;
-            if (sinceTick >= 1000ms) {
-                sinceTick = 0ms;
-                runtime->tick();
-            }
         }
         settle();
         return done();
@@ -136,15 +131,20 @@ struct Pane
             if (done())
                 return true;
             const Milliseconds step = Milliseconds(real.elapsed()) - ran;
-            clock.advance(step);
+            advance(step, sinceTick);
             ran += step;
-            sinceTick += step;
-            if (sinceTick >= 1000ms) {
-                sinceTick = 0ms;
-                runtime->tick();
-            }
         }
         return done();
+    }
+    // Moves the clock by `step` and ticks the runtime once a second of it, as its timer does.
+    void advance(Milliseconds step, Milliseconds &sinceTick)
+    {
+        clock.advance(step);
+        sinceTick += step;
+        if (sinceTick >= 1000ms) {
+            sinceTick = 0ms;
+            runtime->tick();
+        }
     }
     // Types `text` a key at a time, as a person does, and presses Return.
     void typeAsPerson(const QByteArray &text)

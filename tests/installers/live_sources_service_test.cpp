@@ -81,7 +81,13 @@ struct LiveSourcesServiceTest : testing::Test
             OnboardingLiveInstallerEngine::makeDefault(
                 *helper, [this] { return selected; },
                 [] { return QDateTime::currentDateTimeUtc(); }));
-        service = std::make_unique<LiveSourcesService>(LiveSourcesService::Reach {
+        service = std::make_unique<LiveSourcesService>(reach());
+    }
+
+    // What the service reaches: the fixture's own stand-in, keyring and folders.
+    LiveSourcesService::Reach reach()
+    {
+        return LiveSourcesService::Reach {
             *engine,
             *helper,
             broker,
@@ -97,7 +103,7 @@ struct LiveSourcesServiceTest : testing::Test
             },
             [this](const QString &workspaceId) { presenceReads.append(workspaceId); },
             {},
-            [this](ClientID client) { return cliFound.contains(client); }});
+            [this](ClientID client) { return cliFound.contains(client); }};
     }
     ~LiveSourcesServiceTest() override
     {
@@ -189,18 +195,7 @@ TEST_F(LiveSourcesServiceTest, AProbeWhoseCleanupFailsStillVerifies)
 
 TEST_F(LiveSourcesServiceTest, AHelperThatDoesNotDeployFailsTheCheckWithItsOwnText)
 {
-    LiveSourcesService::Reach reach {*engine,
-                                     *helper,
-                                     broker,
-                                     *setup,
-                                     *stand.client,
-                                     stand.network,
-                                     stand.clock,
-                                     stand.clock,
-                                     [this] { return selected; },
-                                     home,
-                                     [](const QString &, ClientID) { return false; },
-                                     [](const QString &) {}};
+    LiveSourcesService::Reach reach = this->reach();
     const HelperDeployError missing(HelperDeployError::Kind::missingBundledHelper);
     reach.deploy = [missing]() -> QCoro::Task<HelperDeployResult> {
         HelperDeployResult result;

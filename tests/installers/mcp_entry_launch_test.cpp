@@ -127,6 +127,16 @@ protected:
         return environment;
     }
 
+    // The tallowin server in a tool's config file: a "~/" path is in the home, any other in the
+    // project.
+    std::optional<McpServerEntry> installedEntry(const char *file) const
+    {
+        const QString path = QString::fromLatin1(file);
+        return TestSupport::readMcpServerEntry(path.startsWith(QLatin1String("~/"))
+                                                   ? TestSupport::testHome() + path.mid(1)
+                                                   : project + QLatin1Char('/') + path);
+    }
+
     std::unique_ptr<LocalCloudServer> cloud;
     QString workspace;
     QString project;
@@ -145,12 +155,8 @@ TEST_P(ConfiguredServerCommand, StartsAsWrittenAndListsTheRuntimesTools)
 {
     const ToolCase tool = GetParam();
     ASSERT_NO_FATAL_FAILURE(install(tool.client));
-    const QString file = QString::fromLatin1(tool.file);
-    const QString path = file.startsWith(QLatin1String("~/"))
-        ? TestSupport::testHome() + file.mid(1)
-        : project + QLatin1Char('/') + file;
-    const std::optional<McpServerEntry> entry = TestSupport::readMcpServerEntry(path);
-    ASSERT_TRUE(entry) << "no tallowin server in " << qPrintable(path);
+    const std::optional<McpServerEntry> entry = installedEntry(tool.file);
+    ASSERT_TRUE(entry) << "no tallowin server in " << tool.file;
     provision(*entry);
 
     // The tool's own environment plus what the entry adds.
@@ -213,11 +219,8 @@ TEST_P(FilteredServerCommand, ReachesTheKeyringWithOnlyTheToolsVariablesAndTheEn
 {
     const FilteringTool tool = GetParam();
     ASSERT_NO_FATAL_FAILURE(install(tool.client));
-    const QString file = QString::fromLatin1(tool.file);
-    const std::optional<McpServerEntry> entry = TestSupport::readMcpServerEntry(
-        file.startsWith(QLatin1String("~/")) ? TestSupport::testHome() + file.mid(1)
-                                             : project + QLatin1Char('/') + file);
-    ASSERT_TRUE(entry);
+    const std::optional<McpServerEntry> entry = installedEntry(tool.file);
+    ASSERT_TRUE(entry) << "no tallowin server in " << tool.file;
     provision(*entry);
 
     const QProcessEnvironment environment

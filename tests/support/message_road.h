@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -190,6 +191,19 @@ public:
     {
         CoordinationWindow *window = app->openLobby();
         return window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+    }
+
+    // Waits until a Lobby's participants list the agent online.
+    static bool waitUntilListedOnline(DiscussionView *lobby, const QString &agentId)
+    {
+        return waitUntil(
+            [&] {
+                const QList<DiscussionAgent> &agents = lobby->feedPane()->model().agents();
+                return std::any_of(agents.begin(), agents.end(), [&](const DiscussionAgent &agent) {
+                    return agent.agentId == agentId && agent.isOnline();
+                });
+            },
+            std::chrono::seconds(30));
     }
 
     // The workspace's events of a type (and sender), oldest first.

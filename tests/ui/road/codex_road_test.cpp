@@ -60,14 +60,7 @@ TEST(CodexRoad, ALobbyMessageIsTypedOnceAndSubmittedOnceInAHiddenPane)
     ASSERT_TRUE(lobby);
     QWidget *window = lobby->window();
     window->resize(1000, 720);
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            const QList<DiscussionAgent> &agents = lobby->feedPane()->model().agents();
-            return std::any_of(agents.begin(), agents.end(), [](const DiscussionAgent &agent) {
-                return agent.agentId == "coder" && agent.isOnline();
-            });
-        },
-        30s));
+    ASSERT_TRUE(TestSupport::MessageRoadSetup::waitUntilListedOnline(lobby, "coder"));
     lobby->composerModel().setText(QStringLiteral("@Coder please say hello"));
     QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
 

@@ -40,14 +40,7 @@ DiscussionView *lobbyWithCoder(TestSupport::MessageRoadSetup &road)
     if (!lobby)
         return nullptr;
     lobby->window()->resize(1000, 720);
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] {
-            const QList<DiscussionAgent> &agents = lobby->feedPane()->model().agents();
-            return std::any_of(agents.begin(), agents.end(), [](const DiscussionAgent &agent) {
-                return agent.agentId == "coder" && agent.isOnline();
-            });
-        },
-        30s));
+    EXPECT_TRUE(TestSupport::MessageRoadSetup::waitUntilListedOnline(lobby, "coder"));
     return lobby;
 }
 
