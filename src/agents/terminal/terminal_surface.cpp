@@ -483,10 +483,14 @@ void TerminalSurface::sendText(const QString &text, Qt::KeyboardModifiers modifi
 
 void TerminalSurface::paste(const QString &text)
 {
-    m_state->startPaste();
     QString typed = text;
     typed.replace(QLatin1String("\r\n"), QLatin1String("\r"))
         .replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    typed.removeIf([](QChar c) {
+        const char16_t code = c.unicode();
+        return (code < 0x20 && code != u'\t' && code != u'\r') || code == 0x7F;
+    });
+    m_state->startPaste();
     sendText(typed);
     m_state->endPaste();
 }

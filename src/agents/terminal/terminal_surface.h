@@ -107,6 +107,9 @@ public:
     };
     void sendKey(Key key, Qt::KeyboardModifiers modifiers, int functionNumber = 0);
     void sendText(const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Pasted text as the program gets it: line breaks as carriage returns, bracketed when the
+    // program asked, and without the control characters other than tab (and DEL), so nothing
+    // pasted can end the bracket early or reach the program as a key.
     void paste(const QString &text);
 
     static constexpr int scrollbackLimit = 2000;
