@@ -127,6 +127,21 @@ int TerminalSurface::scrollbackLines() const
     return m_screen->scrollback().size();
 }
 
+quint64 TerminalSurface::linesScrolledOff() const
+{
+    return m_screen->scrollback().pushedLines();
+}
+
+TerminalMouseMode TerminalSurface::mouseMode() const
+{
+    return m_state->mouseMode();
+}
+
+void TerminalSurface::sendMouse(const TerminalMouseEvent &event)
+{
+    m_state->sendMouse(event);
+}
+
 void TerminalSurface::feed(const QByteArray &chunk)
 {
     if (chunk.isEmpty())
