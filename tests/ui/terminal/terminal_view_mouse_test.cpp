@@ -253,8 +253,15 @@ TEST_P(ViewSelectionTest, MarksTextAndCopiesIt)
     feedNumberedLines(session, 1, 39);
     // The first line is now in the scrollback; the screen shows "line 30" to "line 39".
     ASSERT_EQ(session.visibleRows().first(), QStringLiteral("line 30"));
+    QClipboard *clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
     GetParam().act(view);
     EXPECT_EQ(view.selectedText(), GetParam().expected);
+    // On X11 the finished mark is the primary selection, what a middle press pastes anywhere (a
+    // press that marks nothing leaves it as it was).
+    if (clipboard->supportsSelection() && !GetParam().expected.isEmpty())
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), GetParam().expected);
     QApplication::clipboard()->clear();
     key(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x03"));
     EXPECT_EQ(QApplication::clipboard()->text(), GetParam().expected);
