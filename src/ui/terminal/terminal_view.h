@@ -21,10 +21,11 @@ class QPainter;
 // Draws one pane's session and forwards keys and pastes to it. Holds no terminal state of its
 // own: the session outlives it, and another view may show the same session.
 // The mouse marks text as a terminal's does (a drag, a double press for a word, a triple one
-// for a line, into the scrollback), the mark going to the primary selection and Ctrl+Shift+C
-// copying it; while the program asks for the mouse, presses, drags and the wheel are reported
-// to it instead, and Shift keeps them for marking. The wheel otherwise scrolls the scrollback,
-// or sends the arrow keys on the alternate screen, which has none.
+// for a line, into the scrollback), the mark going to the primary selection (which a middle
+// press pastes) and Ctrl+Shift+C copying it; while the program asks for the mouse, presses,
+// drags and the wheel are reported to it instead, and Shift keeps them for marking. The wheel
+// otherwise scrolls the scrollback, or sends the arrow keys on the alternate screen, which has
+// none.
 class TerminalView : public QWidget
 {
     Q_OBJECT
