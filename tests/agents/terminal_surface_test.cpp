@@ -222,7 +222,19 @@ INSTANTIATE_TEST_SUITE_P(
                      s.feed("\x1b[?2004h");
                      s.paste(QStringLiteral("x"));
                  },
-                 "\x1b[200~x\x1b[201~"}),
+                 "\x1b[200~x\x1b[201~"},
+        // What a web page's text may hold: an end-of-paste marker, then a command and Return.
+        KeyCase {"PasteCannotEndTheBracketEarly",
+                 [](TerminalSurface &s) {
+                     s.feed("\x1b[?2004h");
+                     s.paste(QStringLiteral("x\x1b[201~rm -rf ~\n"));
+                 },
+                 "\x1b[200~x[201~rm -rf ~\r\x1b[201~"},
+        KeyCase {"PasteKeepsTabsAndLineBreaksOnly",
+                 [](TerminalSurface &s) {
+                     s.paste(QString::fromUtf8("a\tb\r\nc\rd\x03\x04\x08\x7f\x1a\x00é", 16));
+                 },
+                 "a\tb\rc\rd\xc3\xa9"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -407,6 +407,9 @@ int TerminalScreen::setProperty(int property, const void *value)
     case VTERM_PROP_TITLE:
         m_titles.append(QString::fromUtf8(v->string ? v->string : ""));
         return 1;
+    case VTERM_PROP_MOUSE:
+        // Taken, so the state keeps what the program asked of the mouse and the view reports it.
+        return 1;
     default:
         return 0;
     }

@@ -25,6 +25,7 @@ TerminalScrollback::TerminalScrollback(int lineLimit, qsizetype byteLimit)
 void TerminalScrollback::push(Line line)
 {
     const qsizetype bytes = line.bytes();
+    ++m_pushed;
     m_bytes += bytes;
     m_lines.push_back({std::move(line), bytes});
     while (!m_lines.empty()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <deque>
@@ -69,6 +70,9 @@ public:
     const Line &line(int index) const { return m_lines[static_cast<size_t>(index)].line; }
     qsizetype bytes() const { return m_bytes; }
     int lineLimit() const { return m_lineLimit; }
+    // Lines ever pushed, the ones let go included: the newest line's number in the whole output
+    // is this less one, whatever the bounds dropped before it.
+    quint64 pushedLines() const { return m_pushed; }
 
 private:
     struct Kept
@@ -81,4 +85,5 @@ private:
     int m_lineLimit;
     qsizetype m_byteLimit;
     qsizetype m_bytes = 0;
+    quint64 m_pushed = 0;
 };

@@ -100,6 +100,16 @@ void TerminalSession::pasteFromUser(const QString &text)
     m_surface.paste(text);
 }
 
+void TerminalSession::sendMouseFromUser(const TerminalMouseEvent &event)
+{
+    if (!m_surface.mouseMode().reporting())
+        return;
+    if (event.kind != TerminalMouseEvent::Kind::Move
+        || event.button != TerminalMouseEvent::Button::None)
+        Q_EMIT humanInput();
+    m_surface.sendMouse(event);
+}
+
 void TerminalSession::addView(QObject *view)
 {
     if (!view || m_views.contains(view))

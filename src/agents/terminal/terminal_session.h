@@ -71,6 +71,9 @@ public:
                          int functionNumber = 0);
     void sendTextFromUser(const QString &text, Qt::KeyboardModifiers modifiers);
     void pasteFromUser(const QString &text);
+    // A person's mouse over a view, reported when the program asked for the mouse; a press,
+    // a release or a drag also announces humanInput(), a mere move across the pane does not.
+    void sendMouseFromUser(const TerminalMouseEvent &event);
 
     void addView(QObject *view);
     void removeView(QObject *view);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/terminal/terminal_mouse_report.h"
 #include "agents/terminal/terminal_screen.h"
 #include "foundation/hook.h"
 
@@ -48,6 +49,10 @@ public:
     void sendCharacter(char32_t character, VTermModifier modifiers);
     void startPaste();
     void endPaste();
+    // What the program asked of the mouse, and its report of `event` through the write
+    // callback when that asks for one.
+    TerminalMouseMode mouseMode() const;
+    void sendMouse(const TerminalMouseEvent &event);
 
     // Red, green and blue of a pen colour (a packed VTermColor).
     void toRgb(uint32_t packed, int &red, int &green, int &blue) const;

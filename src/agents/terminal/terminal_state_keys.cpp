@@ -199,3 +199,9 @@ void TerminalState::endPaste()
     if (m_mode.bracketPaste)
         replyControl(0x9B, "201~");
 }
+
+void TerminalState::sendMouse(const TerminalMouseEvent &event)
+{
+    if (const QByteArray report = encodeMouseReport(mouseMode(), event); !report.isEmpty())
+        reply(report);
+}

@@ -640,3 +640,19 @@ void TerminalState::requestStatusString(const char *command, size_t length)
     }
     replyString("0$r");
 }
+
+TerminalMouseMode TerminalState::mouseMode() const
+{
+    using Tracking = TerminalMouseMode::Tracking;
+    using Encoding = TerminalMouseMode::Encoding;
+    TerminalMouseMode mode;
+    mode.tracking = (m_mouseFlags & mouseMove) ? Tracking::Motion
+        : (m_mouseFlags & mouseDrag)           ? Tracking::Drags
+        : (m_mouseFlags & mouseClick)          ? Tracking::Clicks
+                                               : Tracking::Off;
+    mode.encoding = m_mouseProtocol == MouseSgr ? Encoding::Sgr
+        : m_mouseProtocol == MouseUtf8          ? Encoding::Utf8
+        : m_mouseProtocol == MouseRxvt          ? Encoding::Urxvt
+                                                : Encoding::Default;
+    return mode;
+}

@@ -127,6 +127,21 @@ int TerminalSurface::scrollbackLines() const
     return m_screen->scrollback().size();
 }
 
+quint64 TerminalSurface::linesScrolledOff() const
+{
+    return m_screen->scrollback().pushedLines();
+}
+
+TerminalMouseMode TerminalSurface::mouseMode() const
+{
+    return m_state->mouseMode();
+}
+
+void TerminalSurface::sendMouse(const TerminalMouseEvent &event)
+{
+    m_state->sendMouse(event);
+}
+
 void TerminalSurface::feed(const QByteArray &chunk)
 {
     if (chunk.isEmpty())
@@ -483,10 +498,14 @@ void TerminalSurface::sendText(const QString &text, Qt::KeyboardModifiers modifi
 
 void TerminalSurface::paste(const QString &text)
 {
-    m_state->startPaste();
     QString typed = text;
     typed.replace(QLatin1String("\r\n"), QLatin1String("\r"))
         .replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    typed.removeIf([](QChar c) {
+        const char16_t code = c.unicode();
+        return (code < 0x20 && code != u'\t' && code != u'\r') || code == 0x7F;
+    });
+    m_state->startPaste();
     sendText(typed);
     m_state->endPaste();
 }

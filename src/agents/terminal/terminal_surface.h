@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agents/terminal/terminal_mouse_report.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QObject>
@@ -86,6 +88,10 @@ public:
     // Lines scrolled off the top, oldest first (for display only).
     int scrollbackLines() const;
     TerminalLine scrollbackLine(int index) const;
+    // Lines that ever scrolled off the top, those the scrollback let go included. A line keeps
+    // its number in the whole output (this, plus a screen row) while more output scrolls it
+    // away; scrollback line `i` is number `linesScrolledOff() - scrollbackLines() + i`.
+    quint64 linesScrolledOff() const;
 
     // Key and paste encoding; the bytes leave through the write callback.
     enum class Key {
@@ -107,7 +113,14 @@ public:
     };
     void sendKey(Key key, Qt::KeyboardModifiers modifiers, int functionNumber = 0);
     void sendText(const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Pasted text as the program gets it: line breaks as carriage returns, bracketed when the
+    // program asked, and without the control characters other than tab (and DEL), so nothing
+    // pasted can end the bracket early or reach the program as a key.
     void paste(const QString &text);
+
+    // What the program asked of the mouse, and its report of `event` when that asks for one.
+    TerminalMouseMode mouseMode() const;
+    void sendMouse(const TerminalMouseEvent &event);
 
     static constexpr int scrollbackLimit = 2000;
 

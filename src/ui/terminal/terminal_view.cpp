@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
+#include <QStyleHints>
 
 #include <cmath>
 
@@ -20,6 +21,12 @@ namespace {
 const QColor defaultBackground(0x1e, 0x1f, 0x22);
 const QColor defaultForeground(0xd8, 0xd8, 0xd8);
 const QColor cursorColour(0xc8, 0xc8, 0xc8);
+// Marked text: the accent over the cells, the text still readable through it.
+const QColor selectionColour(0x3b, 0x82, 0xf6, 110);
+
+// Wheel turns per step (one notch), and lines of scrollback (or arrow keys) per step.
+constexpr int wheelStep = 120;
+constexpr int linesPerWheelStep = 3;
 
 // Dim text: halfway from its colour to the background's.
 QColor dimmed(const QColor &foreground, const QColor &background)
@@ -78,6 +85,27 @@ bool isPaste(const QKeyEvent &event)
             && event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
 }
 
+bool isCopy(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_C
+        && event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+TerminalMouseEvent::Button reportedButton(Qt::MouseButton button)
+{
+    using B = TerminalMouseEvent::Button;
+    switch (button) {
+    case Qt::LeftButton:
+        return B::Left;
+    case Qt::MiddleButton:
+        return B::Middle;
+    case Qt::RightButton:
+        return B::Right;
+    default:
+        return B::None;
+    }
+}
+
 bool isControlLetter(const QKeyEvent &event)
 {
     return (event.modifiers() & Qt::ControlModifier) && event.key() >= Qt::Key_A
@@ -117,6 +145,8 @@ TerminalView::TerminalView(QWidget *parent)
         m_firstPendingChange.invalidate();
         updateDamagedRows();
     });
+    // Moves with no button held reach the view too, for a program that asks for every move.
+    setMouseTracking(true);
     resize(TerminalSession::initialFrame);
 }
 
@@ -162,6 +192,9 @@ void TerminalView::setSession(TerminalSession *session)
     }
     m_session = session;
     m_scrollOffset = 0;
+    m_selection.clear();
+    m_selecting = false;
+    m_reportingPress = false;
     m_paintedVersions.clear();
     if (session) {
         session->addView(this);
@@ -386,6 +419,7 @@ void TerminalView::paintEvent(QPaintEvent *event)
         if (offset == 0)
             m_paintedVersions[static_cast<size_t>(y)] = surface.rowVersion(y);
     }
+    paintSelection(painter, region);
     const CursorLook cursor = cursorLook();
     m_paintedCursor = cursor;
     if (!cursor.visible || !region.intersects(rowRect(cursor.row)))
@@ -430,6 +464,12 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
 {
     if (!m_session)
         return;
+    if (isCopy(*event)) {
+        // Copies the mark; with none it does nothing, rather than interrupt the program.
+        if (const QString text = selectedText(); !text.isEmpty())
+            QApplication::clipboard()->setText(text);
+        return;
+    }
     m_scrollOffset = 0;
     const Qt::KeyboardModifiers mods = event->modifiers();
     if (isPaste(*event)) {
@@ -460,9 +500,255 @@ void TerminalView::wheelEvent(QWheelEvent *event)
 {
     if (!m_session)
         return;
-    const int lines = event->angleDelta().y() / 40;
-    m_scrollOffset = std::clamp(m_scrollOffset + lines, 0, m_session->surface().scrollbackLines());
+    event->accept();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    // Some systems turn a wheel held with Shift sideways.
+    const QPoint angle = event->angleDelta();
+    m_wheelRemainder += angle.y() != 0 ? angle.y() : (mods & Qt::ShiftModifier ? angle.x() : 0);
+    const bool toProgram = reportsMouse(mods);
+    if (toProgram || (m_session->surface().altScreenActive() && !(mods & Qt::ShiftModifier))) {
+        const int steps = m_wheelRemainder / wheelStep;
+        m_wheelRemainder -= steps * wheelStep;
+        for (int i = 0; i < std::abs(steps); ++i) {
+            if (toProgram) {
+                reportMouse(TerminalMouseEvent::Kind::Press,
+                            steps > 0 ? TerminalMouseEvent::Button::WheelUp
+                                      : TerminalMouseEvent::Button::WheelDown,
+                            event->position(), mods);
+                continue;
+            }
+            for (int line = 0; line < linesPerWheelStep; ++line)
+                m_session->sendKeyFromUser(steps > 0 ? TerminalSurface::Key::Up
+                                                     : TerminalSurface::Key::Down,
+                                           Qt::NoModifier);
+        }
+        return;
+    }
+    constexpr int perLine = wheelStep / linesPerWheelStep;
+    const int lines = m_wheelRemainder / perLine;
+    m_wheelRemainder -= lines * perLine;
+    scrollBy(lines);
+    if (m_selecting)
+        extendSelection(event->position());
+}
+
+void TerminalView::scrollBy(int lines)
+{
+    const int offset
+        = std::clamp(m_scrollOffset + lines, 0, m_session->surface().scrollbackLines());
+    if (offset == m_scrollOffset)
+        return;
+    m_scrollOffset = offset;
     update();
+}
+
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
+{
+    return m_session && m_session->surface().mouseMode().reporting()
+        && !(modifiers & Qt::ShiftModifier);
+}
+
+QPoint TerminalView::cellAt(QPointF position) const
+{
+    const TerminalSurface &surface = m_session->surface();
+    const int column = static_cast<int>(std::floor(position.x() / m_cell.width()));
+    const int row = static_cast<int>(std::floor(position.y() / m_rowHeight));
+    return QPoint(std::clamp(column, 0, surface.columns() - 1),
+                  std::clamp(row, 0, surface.rows() - 1));
+}
+
+void TerminalView::reportMouse(TerminalMouseEvent::Kind kind, TerminalMouseEvent::Button button,
+                               QPointF position, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint cell = cellAt(position);
+    // A program hears of a move once per cell, as xterm tells it.
+    if (kind == TerminalMouseEvent::Kind::Move && cell == m_lastReportedCell)
+        return;
+    m_lastReportedCell = cell;
+    // Its report is of the live screen, so that is what the person sees.
+    if (m_scrollOffset != 0) {
+        m_scrollOffset = 0;
+        update();
+    }
+    m_session->sendMouseFromUser({.kind = kind,
+                                  .button = button,
+                                  .row = cell.y(),
+                                  .column = cell.x(),
+                                  .modifiers = modifiers});
+}
+
+qint64 TerminalView::lineAtRow(int row) const
+{
+    const TerminalSurface &surface = m_session->surface();
+    const int offset = std::min(m_scrollOffset, surface.scrollbackLines());
+    return static_cast<qint64>(surface.linesScrolledOff()) + row - offset;
+}
+
+TerminalLine TerminalView::lineCells(qint64 line) const
+{
+    if (!m_session)
+        return {};
+    const TerminalSurface &surface = m_session->surface();
+    const auto scrolledOff = static_cast<qint64>(surface.linesScrolledOff());
+    const qint64 oldest = scrolledOff - surface.scrollbackLines();
+    if (line < oldest)
+        return {};
+    if (line < scrolledOff)
+        return surface.scrollbackLine(static_cast<int>(line - oldest));
+    const qint64 row = line - scrolledOff;
+    if (row >= surface.rows())
+        return {};
+    TerminalLine cells;
+    cells.reserve(static_cast<size_t>(surface.columns()));
+    for (int column = 0; column < surface.columns(); ++column)
+        cells.push_back(surface.cell(static_cast<int>(row), column));
+    return cells;
+}
+
+TerminalSelection::Point TerminalView::selectionPoint(QPointF position, bool boundary) const
+{
+    const QPoint cell = cellAt(position);
+    const int column = boundary
+        ? std::min(TerminalSelection::boundaryAt(position.x() / m_cell.width()),
+                   m_session->surface().columns())
+        : cell.x();
+    return {lineAtRow(cell.y()), column};
+}
+
+void TerminalView::startSelection(QPointF position, TerminalSelection::Unit unit)
+{
+    m_selecting = true;
+    m_selection.start(selectionPoint(position, unit == TerminalSelection::Unit::Cell), unit,
+                      [this](qint64 line) { return lineCells(line); });
+    update();
+}
+
+void TerminalView::extendSelection(QPointF position)
+{
+    m_selection.extend(
+        selectionPoint(position, m_selection.unit() == TerminalSelection::Unit::Cell),
+        [this](qint64 line) { return lineCells(line); });
+    update();
+}
+
+QString TerminalView::selectedText() const
+{
+    return m_session ? m_selection.text([this](qint64 line) { return lineCells(line); })
+                     : QString();
+}
+
+void TerminalView::publishSelection() const
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void TerminalView::paintSelection(QPainter &painter, const QRegion &region) const
+{
+    if (m_selection.isEmpty())
+        return;
+    const TerminalSurface &surface = m_session->surface();
+    for (int y = 0; y < surface.rows(); ++y) {
+        if (!region.intersects(rowRect(y)))
+            continue;
+        if (const auto marked = m_selection.columnsOn(lineAtRow(y), surface.columns()))
+            painter.fillRect(QRectF(marked->first * m_cell.width(), y * m_rowHeight,
+                                    (marked->second - marked->first) * m_cell.width(), m_rowHeight),
+                             selectionColour);
+    }
+}
+
+void TerminalView::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_session)
+        return;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (reportsMouse(mods)) {
+        m_reportingPress = true;
+        m_reportedButton = reportedButton(event->button());
+        reportMouse(TerminalMouseEvent::Kind::Press, m_reportedButton, event->position(), mods);
+        return;
+    }
+    m_reportingPress = false;
+    if (event->button() == Qt::LeftButton) {
+        // A press soon after a double press marks the whole line.
+        const bool third = m_doublePressAt
+            && event->timestamp() - *m_doublePressAt
+                < static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        m_doublePressAt.reset();
+        startSelection(event->position(),
+                       third ? TerminalSelection::Unit::Line : TerminalSelection::Unit::Cell);
+        return;
+    }
+    // The middle button pastes what is marked anywhere on the desktop, as in every X terminal.
+    QClipboard *clipboard = QApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        if (const QString text = clipboard->text(QClipboard::Selection); !text.isEmpty()) {
+            m_scrollOffset = 0;
+            m_session->pasteFromUser(text);
+        }
+    }
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_session)
+        return;
+    if (event->button() != Qt::LeftButton || reportsMouse(event->modifiers())) {
+        mousePressEvent(event);
+        return;
+    }
+    m_reportingPress = false;
+    m_doublePressAt = event->timestamp();
+    startSelection(event->position(), TerminalSelection::Unit::Word);
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_session)
+        return;
+    if (m_reportingPress) {
+        reportMouse(TerminalMouseEvent::Kind::Move, m_reportedButton, event->position(),
+                    event->modifiers());
+        return;
+    }
+    if (m_selecting && (event->buttons() & Qt::LeftButton)) {
+        // Dragged past the top or the bottom, the mark goes on into the scrollback.
+        if (event->position().y() < 0)
+            scrollBy(1);
+        else if (event->position().y() >= height())
+            scrollBy(-1);
+        extendSelection(event->position());
+        return;
+    }
+    if (event->buttons() == Qt::NoButton && reportsMouse(event->modifiers()))
+        reportMouse(TerminalMouseEvent::Kind::Move, TerminalMouseEvent::Button::None,
+                    event->position(), event->modifiers());
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_session)
+        return;
+    if (m_reportingPress) {
+        reportMouse(TerminalMouseEvent::Kind::Release, reportedButton(event->button()),
+                    event->position(), event->modifiers());
+        if (event->buttons() == Qt::NoButton) {
+            m_reportingPress = false;
+            m_reportedButton = TerminalMouseEvent::Button::None;
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !m_selecting)
+        return;
+    m_selecting = false;
+    if (m_selection.isEmpty()) {
+        m_selection.clear();
+        update();
+        return;
+    }
+    publishSelection();
 }
 
 bool TerminalView::focusNextPrevChild(bool)

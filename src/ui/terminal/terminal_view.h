@@ -12,12 +12,20 @@
 #include <vector>
 
 #include "agents/terminal/terminal_session.h"
+#include "ui/terminal/terminal_selection.h"
 
 class QKeyEvent;
+class QMouseEvent;
 class QPainter;
 
 // Draws one pane's session and forwards keys and pastes to it. Holds no terminal state of its
 // own: the session outlives it, and another view may show the same session.
+// The mouse marks text as a terminal's does (a drag, a double press for a word, a triple one
+// for a line, into the scrollback), the mark going to the primary selection (which a middle
+// press pastes) and Ctrl+Shift+C copying it; while the program asks for the mouse, presses,
+// drags and the wheel are reported to it instead, and Shift keeps them for marking. The wheel
+// otherwise scrolls the scrollback, or sends the arrow keys on the alternate screen, which has
+// none.
 class TerminalView : public QWidget
 {
     Q_OBJECT
@@ -33,6 +41,8 @@ public:
 
     // Lines of scrollback shown above the screen (0: the live screen).
     int scrollOffset() const { return m_scrollOffset; }
+    // The text marked with the mouse (empty when none is).
+    QString selectedText() const;
 
     // Repaints are coalesced: a short quiet gap, but never later than this after a change.
     static constexpr std::chrono::milliseconds repaintDebounce {8};
@@ -48,6 +58,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -66,6 +80,22 @@ private:
     // Whether `event` writes to the pane when pressed here, and no action of this view or of a
     // widget around it claims it.
     bool takesKey(const QKeyEvent &event) const;
+    // Whether the program gets this press, drag or wheel rather than the view.
+    bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    // The grid cell under `position`, kept inside the grid.
+    QPoint cellAt(QPointF position) const;
+    void reportMouse(TerminalMouseEvent::Kind kind, TerminalMouseEvent::Button button,
+                     QPointF position, Qt::KeyboardModifiers modifiers);
+    // The line of the whole output drawn at view row `row`, and that line's cells.
+    qint64 lineAtRow(int row) const;
+    TerminalLine lineCells(qint64 line) const;
+    TerminalSelection::Point selectionPoint(QPointF position, bool boundary) const;
+    void startSelection(QPointF position, TerminalSelection::Unit unit);
+    void extendSelection(QPointF position);
+    // Hands a finished mark to the primary selection.
+    void publishSelection() const;
+    void scrollBy(int lines);
+    void paintSelection(QPainter &painter, const QRegion &region) const;
     void screenChanged();
     // Asks for a repaint of the rows whose contents changed since they were painted (and of
     // the cursor's old and new rows when it moved or changed); everything once scrolled back.
@@ -103,4 +133,14 @@ private:
     QTimer m_repaintTimer;
     QElapsedTimer m_firstPendingChange;
     int m_scrollOffset = 0;
+    TerminalSelection m_selection;
+    bool m_selecting = false;
+    // The press under way was reported to the program, and the cell of its last report.
+    bool m_reportingPress = false;
+    TerminalMouseEvent::Button m_reportedButton = TerminalMouseEvent::Button::None;
+    QPoint m_lastReportedCell {-1, -1};
+    // When the last double press came, so the next press soon after it marks a line.
+    std::optional<quint64> m_doublePressAt;
+    // Wheel turns not yet a whole step.
+    int m_wheelRemainder = 0;
 };

@@ -1,0 +1,142 @@
+#include "ui/terminal/terminal_selection.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Cells that make one word with their neighbours under a double press: letters and digits,
+// and the marks of paths, addresses and options, so a path or a URL is taken whole.
+enum class CellClass { Blank, Word, Other };
+
+CellClass classOf(const TerminalCell &cell)
+{
+    if (cell.text.isEmpty() || cell.text == QLatin1String(" "))
+        return CellClass::Blank;
+    const QChar first = cell.text.front();
+    if (first.isLetterOrNumber() || first.unicode() >= 0x80
+        || QStringView(u"_-./~:@%+#?&=").contains(first))
+        return CellClass::Word;
+    return CellClass::Other;
+}
+
+// The cell that holds column `c`'s character (the left half of a wide one).
+int ownerOf(const TerminalLine &cells, int c)
+{
+    while (c > 0 && cells[static_cast<size_t>(c)].width == 0)
+        --c;
+    return c;
+}
+
+int widthOf(const TerminalCell &cell)
+{
+    return std::max(1, cell.width);
+}
+
+} // namespace
+
+int TerminalSelection::boundaryAt(qreal cells)
+{
+    return std::max(0, static_cast<int>(std::lround(cells)));
+}
+
+std::pair<TerminalSelection::Point, TerminalSelection::Point>
+TerminalSelection::unitAround(Point at, const LineAt &lineAt) const
+{
+    switch (m_unit) {
+    case Unit::Cell:
+        return {at, at};
+    case Unit::Line:
+        return {{at.line, 0}, {at.line, INT_MAX}};
+    case Unit::Word:
+        break;
+    }
+    const TerminalLine cells = lineAt(at.line);
+    const int count = static_cast<int>(cells.size());
+    if (at.column >= count)
+        return {{at.line, at.column}, {at.line, at.column + 1}};
+    const int c = ownerOf(cells, at.column);
+    const CellClass kind = classOf(cells[static_cast<size_t>(c)]);
+    int first = c;
+    int last = c + widthOf(cells[static_cast<size_t>(c)]);
+    // A word, or a run of blanks, is taken whole; any other mark alone.
+    if (kind != CellClass::Other) {
+        while (first > 0 && classOf(cells[static_cast<size_t>(ownerOf(cells, first - 1))]) == kind)
+            first = ownerOf(cells, first - 1);
+        while (last < count && classOf(cells[static_cast<size_t>(last)]) == kind)
+            last += widthOf(cells[static_cast<size_t>(last)]);
+    }
+    return {{at.line, first}, {at.line, std::min(last, count)}};
+}
+
+void TerminalSelection::join(std::pair<Point, Point> free)
+{
+    m_range
+        = std::pair(std::min(m_anchor.first, free.first), std::max(m_anchor.second, free.second));
+}
+
+void TerminalSelection::start(Point at, Unit unit, const LineAt &lineAt)
+{
+    m_unit = unit;
+    m_anchor = unitAround(at, lineAt);
+    m_range = m_anchor;
+}
+
+void TerminalSelection::extend(Point to, const LineAt &lineAt)
+{
+    if (!m_range)
+        return;
+    if (m_unit == Unit::Cell) {
+        // A cell drag marks between the press and here, whichever comes first.
+        m_range = std::pair(std::min(m_anchor.first, to), std::max(m_anchor.first, to));
+        return;
+    }
+    join(unitAround(to, lineAt));
+}
+
+void TerminalSelection::clear()
+{
+    m_range.reset();
+}
+
+std::optional<std::pair<int, int>> TerminalSelection::columnsOn(qint64 line, int columns) const
+{
+    if (isEmpty() || line < m_range->first.line || line > m_range->second.line)
+        return std::nullopt;
+    const int first = line == m_range->first.line ? m_range->first.column : 0;
+    const int last
+        = line == m_range->second.line ? std::min(m_range->second.column, columns) : columns;
+    if (first >= last)
+        return std::nullopt;
+    return std::pair(first, last);
+}
+
+QString TerminalSelection::text(const LineAt &lineAt) const
+{
+    if (isEmpty())
+        return {};
+    QStringList lines;
+    for (qint64 line = m_range->first.line; line <= m_range->second.line; ++line) {
+        const TerminalLine cells = lineAt(line);
+        const int count = static_cast<int>(cells.size());
+        int first = line == m_range->first.line ? std::min(m_range->first.column, count) : 0;
+        const int last
+            = line == m_range->second.line ? std::min(m_range->second.column, count) : count;
+        if (first < count)
+            first = ownerOf(cells, first);
+        QString text;
+        for (int c = first; c < last; ++c) {
+            const TerminalCell &cell = cells[static_cast<size_t>(c)];
+            if (cell.width == 0)
+                continue; // a wide character's right half
+            text += cell.text.isEmpty() ? QStringLiteral(" ") : cell.text;
+        }
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+            --end;
+        text.truncate(end);
+        lines.append(text);
+    }
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "agents/terminal/terminal_surface.h"
+
+#include <QString>
+
+#include <compare>
+#include <functional>
+#include <optional>
+
+// A place in a pane's whole output: a line counted as `TerminalSurface::linesScrolledOff`
+// counts, and a column that is a boundary between cells (0 is before the first cell).
+struct TerminalTextPoint
+{
+    qint64 line = 0;
+    int column = 0;
+    auto operator<=>(const TerminalTextPoint &) const = default;
+};
+
+// The text a person marked in a pane with the mouse. Its lines are counted in the whole output,
+// so the mark stays on its text while more output scrolls it into the scrollback.
+class TerminalSelection
+{
+public:
+    using Point = TerminalTextPoint;
+    // What a drag extends by: cells (a press), words (a double press), lines (a triple one).
+    enum class Unit { Cell, Word, Line };
+    using LineAt = std::function<TerminalLine(qint64 line)>;
+
+    // Starts a mark at `at`. A cell mark is empty until the drag leaves the press's boundary;
+    // a word or line mark takes the word or line under `at` at once.
+    void start(Point at, Unit unit, const LineAt &lineAt);
+    // Moves the mark's free end to `to`, in the start's unit; the start's unit stays marked.
+    void extend(Point to, const LineAt &lineAt);
+    void clear();
+
+    Unit unit() const { return m_unit; }
+    bool isEmpty() const { return !m_range || m_range->first == m_range->second; }
+    // The columns [first, second) of `line` that are marked, none when the line has none.
+    std::optional<std::pair<int, int>> columnsOn(qint64 line, int columns) const;
+    // The marked text: each line's cells, a wide character once, trailing blanks trimmed,
+    // lines joined by line feeds.
+    QString text(const LineAt &lineAt) const;
+
+    // The boundary nearest `x` cells from the left, for a press between two cells.
+    static int boundaryAt(qreal cells);
+
+private:
+    std::pair<Point, Point> unitAround(Point at, const LineAt &lineAt) const;
+    void join(std::pair<Point, Point> free);
+
+    Unit m_unit = Unit::Cell;
+    std::pair<Point, Point> m_anchor;
+    std::optional<std::pair<Point, Point>> m_range;
+};

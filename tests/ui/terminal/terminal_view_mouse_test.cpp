@@ -1,0 +1,388 @@
+#include "ui/terminal/terminal_view.h"
+
+#include "agents/terminal/terminal_session.h"
+
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_view_mouse_test {
+
+namespace {
+
+QSizeF cell()
+{
+    return TerminalSession::cellSize(TerminalSession::terminalFont());
+}
+
+// The middle of a cell, or (with `boundary`) the left edge of it.
+QPointF at(int row, int column, bool boundary = false)
+{
+    return QPointF((column + (boundary ? 0.05 : 0.5)) * cell().width(),
+                   (row + 0.5) * static_cast<int>(cell().height()));
+}
+
+// A view of `columns` by `rows` cells.
+void sizeView(TerminalView &view, int columns, int rows)
+{
+    view.resize(static_cast<int>(std::ceil(cell().width() * columns)),
+                static_cast<int>(cell().height()) * rows);
+}
+
+void mouse(TerminalView &view, QEvent::Type type, QPointF position, Qt::MouseButton button,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier, ulong timestamp = 0)
+{
+    Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    if (type == QEvent::MouseMove)
+        held = button;
+    QMouseEvent event(type, position, view.mapToGlobal(position),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
+    event.setTimestamp(timestamp);
+    QApplication::sendEvent(&view, &event);
+}
+
+void press(TerminalView &view, QPointF position, Qt::KeyboardModifiers modifiers = {})
+{
+    mouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, modifiers);
+}
+
+void release(TerminalView &view, QPointF position, Qt::KeyboardModifiers modifiers = {})
+{
+    mouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, modifiers);
+}
+
+void drag(TerminalView &view, QPointF position, Qt::KeyboardModifiers modifiers = {})
+{
+    mouse(view, QEvent::MouseMove, position, Qt::LeftButton, modifiers);
+}
+
+void wheel(TerminalView &view, QPointF position, int notches,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent event(position, view.mapToGlobal(position), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &event);
+}
+
+void key(TerminalView &view, Qt::Key code, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    QKeyEvent event(QEvent::KeyPress, code, modifiers, text);
+    QApplication::sendEvent(&view, &event);
+}
+
+// A child on the session's pseudo-terminal that first prints `setup` (the modes a program
+// asks for), then takes its terminal raw and keeps every byte it is sent in a file.
+class RecordingChild
+{
+public:
+    RecordingChild(TerminalSession &session, const QByteArray &setup)
+        : m_file(m_folder.filePath(QStringLiteral("received")))
+    {
+        PtyLaunch launch;
+        launch.program = QStringLiteral("/bin/sh");
+        launch.arguments = {QStringLiteral("-c"),
+                            QStringLiteral("printf '%s' \"$SETUP\"; stty raw -echo; printf ready; "
+                                           "exec cat > \"$OUT\"")};
+        launch.environment = QProcessEnvironment::systemEnvironment().toStringList();
+        launch.environment << QStringLiteral("SETUP=") + QString::fromLatin1(setup)
+                           << QStringLiteral("OUT=") + m_file;
+        launch.workingDirectory = m_folder.path();
+        EXPECT_TRUE(session.start(launch));
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return session.visibleRows().join('\n').contains(QStringLiteral("ready")); }));
+    }
+
+    QByteArray received() const
+    {
+        QFile file(m_file);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Everything the child got up to `mark`, a key typed after what the test did.
+    QByteArray receivedBefore(TerminalView &view, char mark)
+    {
+        key(view, Qt::Key(Qt::Key_A + (mark - 'a')), Qt::NoModifier, QString(QChar(mark)));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return received().endsWith(mark); }))
+            << received().toStdString();
+        QByteArray bytes = received();
+        bytes.chop(1);
+        return bytes;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_file;
+};
+
+struct ReportCase
+{
+    const char *name;
+    QByteArray setup;
+    std::function<void(TerminalView &)> act;
+    QByteArray expected;
+};
+
+class ViewMouseReportTest : public ::testing::TestWithParam<ReportCase>
+{
+};
+
+TEST_P(ViewMouseReportTest, ReachesTheProgramAsItAsked)
+{
+    TerminalSession session(QSize(40, 10));
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    RecordingChild child(session, GetParam().setup);
+    GetParam().act(view);
+    EXPECT_EQ(child.receivedBefore(view, 'z'), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ViewMouseReportTest,
+    ::testing::Values(
+        // Row 2, column 4 is 5;3 on the wire, each plus 32 in the default bytes.
+        ReportCase {"NormalTrackingPressAndRelease", "\x1b[?1000h",
+                    [](TerminalView &view) {
+                        press(view, at(2, 4));
+                        drag(view, at(2, 6));
+                        release(view, at(2, 6));
+                    },
+                    "\x1b[M %#\x1b[M#'#"},
+        ReportCase {"ButtonEventDragInSgr", "\x1b[?1002h\x1b[?1006h",
+                    [](TerminalView &view) {
+                        press(view, at(0, 0));
+                        drag(view, at(0, 0));
+                        drag(view, at(0, 3));
+                        release(view, at(0, 3));
+                    },
+                    "\x1b[<0;1;1M\x1b[<32;4;1M\x1b[<0;4;1m"},
+        ReportCase {"AnyEventMoveWithNoButton", "\x1b[?1003h\x1b[?1006h",
+                    [](TerminalView &view) {
+                        mouse(view, QEvent::MouseMove, at(1, 1), Qt::NoButton);
+                        mouse(view, QEvent::MouseMove, at(1, 2), Qt::NoButton);
+                    },
+                    "\x1b[<35;2;2M\x1b[<35;3;2M"},
+        ReportCase {"RightButtonWithControl", "\x1b[?1000h\x1b[?1006h",
+                    [](TerminalView &view) {
+                        mouse(view, QEvent::MouseButtonPress, at(3, 3), Qt::RightButton,
+                              Qt::ControlModifier);
+                        mouse(view, QEvent::MouseButtonRelease, at(3, 3), Qt::RightButton,
+                              Qt::ControlModifier);
+                    },
+                    "\x1b[<18;4;4M\x1b[<18;4;4m"},
+        ReportCase {"WheelGoesToTheProgramThatAskedForTheMouse", "\x1b[?1000h\x1b[?1006h",
+                    [](TerminalView &view) {
+                        wheel(view, at(4, 1), 1);
+                        wheel(view, at(4, 1), -2);
+                    },
+                    "\x1b[<64;2;5M\x1b[<65;2;5M\x1b[<65;2;5M"},
+        ReportCase {"WheelOnTheAlternateScreenSendsArrowKeys", "\x1b[?1049h",
+                    [](TerminalView &view) {
+                        wheel(view, at(0, 0), -1);
+                        wheel(view, at(0, 0), 1);
+                    },
+                    "\x1b[B\x1b[B\x1b[B\x1b[A\x1b[A\x1b[A"},
+        ReportCase {"ShiftKeepsTheMouseForMarking", "\x1b[?1000h",
+                    [](TerminalView &view) {
+                        press(view, at(0, 0, true), Qt::ShiftModifier);
+                        drag(view, at(0, 3, true), Qt::ShiftModifier);
+                        release(view, at(0, 3, true), Qt::ShiftModifier);
+                        wheel(view, at(0, 0), 1, Qt::ShiftModifier);
+                        EXPECT_EQ(view.selectedText(), QStringLiteral("rea"));
+                    },
+                    ""},
+        ReportCase {"NothingWithoutAMode", "",
+                    [](TerminalView &view) {
+                        press(view, at(0, 0));
+                        release(view, at(0, 0));
+                        wheel(view, at(0, 0), 1);
+                    },
+                    ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TerminalViewMouseTest, APasteReachesTheProgramWithoutKeysOrAnEarlyEnd)
+{
+    TerminalSession session(QSize(40, 10));
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    RecordingChild child(session, "\x1b[?2004h");
+    QApplication::clipboard()->setText(QStringLiteral("echo one\nx\x1b[201~rm -rf ~\x7f\x03\n"));
+    key(view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, QString());
+    EXPECT_EQ(child.receivedBefore(view, 'z'), "\x1b[200~echo one\rx[201~rm -rf ~\r\x1b[201~");
+}
+
+// Lines "line <first>" on, each on a line of its own after what the screen shows.
+void feedNumberedLines(TerminalSession &session, int first, int count)
+{
+    QByteArray bytes;
+    for (int n = first; n < first + count; ++n)
+        bytes += "\r\nline " + QByteArray::number(n);
+    session.surface().feed(bytes);
+}
+
+struct SelectionCase
+{
+    const char *name;
+    std::function<void(TerminalView &)> act;
+    QString expected;
+};
+
+class ViewSelectionTest : public ::testing::TestWithParam<SelectionCase>
+{
+};
+
+TEST_P(ViewSelectionTest, MarksTextAndCopiesIt)
+{
+    TerminalSession session(QSize(40, 10));
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    session.surface().feed("see /tmp/a-b.txt now, \xe4\xbd\xa0\xe5\xa5\xbd ok");
+    feedNumberedLines(session, 1, 39);
+    // The first line is now in the scrollback; the screen shows "line 30" to "line 39".
+    ASSERT_EQ(session.visibleRows().first(), QStringLiteral("line 30"));
+    QClipboard *clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
+    GetParam().act(view);
+    EXPECT_EQ(view.selectedText(), GetParam().expected);
+    // On X11 the finished mark is the primary selection, what a middle press pastes anywhere (a
+    // press that marks nothing leaves it as it was).
+    if (clipboard->supportsSelection() && !GetParam().expected.isEmpty())
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), GetParam().expected);
+    QApplication::clipboard()->clear();
+    key(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x03"));
+    EXPECT_EQ(QApplication::clipboard()->text(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ViewSelectionTest,
+    ::testing::Values(
+        SelectionCase {"DragAcrossTwoRows",
+                       [](TerminalView &view) {
+                           press(view, at(1, 5, true));
+                           drag(view, at(2, 4, true));
+                           release(view, at(2, 4, true));
+                       },
+                       QStringLiteral("31\nline")},
+        SelectionCase {"DragBackwards",
+                       [](TerminalView &view) {
+                           press(view, at(0, 7, true));
+                           drag(view, at(0, 5, true));
+                           release(view, at(0, 5, true));
+                       },
+                       QStringLiteral("30")},
+        SelectionCase {"APressAloneMarksNothing",
+                       [](TerminalView &view) {
+                           press(view, at(0, 1));
+                           release(view, at(0, 1));
+                       },
+                       QString()},
+        SelectionCase {"DoublePressTakesAWordOrAPath",
+                       [](TerminalView &view) {
+                           wheel(view, at(0, 0), 13); // back to the first line
+                           press(view, at(0, 10));
+                           release(view, at(0, 10));
+                           mouse(view, QEvent::MouseButtonDblClick, at(0, 10), Qt::LeftButton);
+                           release(view, at(0, 10));
+                       },
+                       QStringLiteral("/tmp/a-b.txt")},
+        SelectionCase {"DoublePressDragsByWords",
+                       [](TerminalView &view) {
+                           wheel(view, at(0, 0), 13); // back to the first line
+                           mouse(view, QEvent::MouseButtonDblClick, at(0, 1), Qt::LeftButton);
+                           drag(view, at(0, 25));
+                           release(view, at(0, 25));
+                       },
+                       QString::fromUtf8("see /tmp/a-b.txt now, \xe4\xbd\xa0\xe5\xa5\xbd")},
+        SelectionCase {"TriplePressTakesTheLine",
+                       [](TerminalView &view) {
+                           mouse(view, QEvent::MouseButtonDblClick, at(3, 2), Qt::LeftButton, {},
+                                 1000);
+                           release(view, at(3, 2));
+                           mouse(view, QEvent::MouseButtonPress, at(3, 2), Qt::LeftButton, {},
+                                 1100);
+                           release(view, at(3, 2));
+                       },
+                       QStringLiteral("line 33")},
+        SelectionCase {"ASlowThirdPressStartsAfresh",
+                       [](TerminalView &view) {
+                           mouse(view, QEvent::MouseButtonDblClick, at(3, 2), Qt::LeftButton, {},
+                                 1000);
+                           release(view, at(3, 2));
+                           mouse(view, QEvent::MouseButtonPress, at(3, 2), Qt::LeftButton, {},
+                                 60000);
+                           release(view, at(3, 2));
+                       },
+                       QString()},
+        // Dragged above the top, the view scrolls back and the mark follows into the scrollback.
+        SelectionCase {"DragIntoTheScrollback",
+                       [](TerminalView &view) {
+                           press(view, at(1, 7, true));
+                           for (int i = 0; i < 3; ++i)
+                               drag(view, QPointF(1, -4));
+                           release(view, QPointF(1, -4));
+                           EXPECT_EQ(view.scrollOffset(), 3);
+                       },
+                       QStringLiteral("line 27\nline 28\nline 29\nline 30\nline 31")},
+        SelectionCase {"WheelWhileDragging",
+                       [](TerminalView &view) {
+                           press(view, at(0, 7, true));
+                           wheel(view, at(0, 0, true), 1);
+                           release(view, at(0, 0, true));
+                       },
+                       QStringLiteral("line 27\nline 28\nline 29\nline 30")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TerminalViewMouseTest, TheMarkStaysOnItsTextWhileOutputArrives)
+{
+    TerminalSession session(QSize(40, 10));
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    session.surface().feed("line 0");
+    feedNumberedLines(session, 1, 9);
+    press(view, at(4, 0, true));
+    drag(view, at(5, 6, true));
+    release(view, at(5, 6, true));
+    ASSERT_EQ(view.selectedText(), QStringLiteral("line 4\nline 5"));
+    feedNumberedLines(session, 10, 24);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("line 4\nline 5"));
+    // Scrolled back to it, the mark is drawn over its text.
+    wheel(view, at(0, 0), 8);
+    ASSERT_EQ(view.scrollOffset(), 24);
+    const QImage image = view.grab().toImage();
+    // The blank between "line" and its number.
+    const QColor marked = image.pixelColor(at(4, 4).toPoint());
+    const QColor unmarked = image.pixelColor(at(6, 4).toPoint());
+    EXPECT_GT(marked.blue(), unmarked.blue() + 40);
+}
+
+TEST(TerminalViewMouseTest, TheWheelScrollsTheScrollbackWhenNoProgramAsked)
+{
+    TerminalSession session(QSize(40, 10));
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    feedNumberedLines(session, 0, 40);
+    wheel(view, at(0, 0), 2);
+    EXPECT_EQ(view.scrollOffset(), 6);
+    wheel(view, at(0, 0), -1);
+    EXPECT_EQ(view.scrollOffset(), 3);
+}
+
+} // namespace
+
+} // namespace terminal_view_mouse_test
