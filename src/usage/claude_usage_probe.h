@@ -45,7 +45,10 @@ public:
 
     bool hasCompletedProbe() const { return m_hasCompletedProbe; }
     // The roster's online agents as the meter reads them, now.
-    QList<OnlineAgent> onlineAgents() const { return m_onlineAgents(); }
+    QList<OnlineAgent> onlineAgents() const
+    {
+        return m_onlineAgents ? m_onlineAgents() : QList<OnlineAgent> {};
+    }
     bool inFlight() const { return m_inFlight; }
     const std::optional<QDateTime> &lastProbedAt() const { return m_lastProbedAt; }
 
