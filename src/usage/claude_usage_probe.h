@@ -44,6 +44,11 @@ public:
     QCoro::Task<> probe(QDateTime now, PlanLimitRegistry &registry);
 
     bool hasCompletedProbe() const { return m_hasCompletedProbe; }
+    // The roster's online agents as the meter reads them, now.
+    QList<OnlineAgent> onlineAgents() const
+    {
+        return m_onlineAgents ? m_onlineAgents() : QList<OnlineAgent> {};
+    }
     bool inFlight() const { return m_inFlight; }
     const std::optional<QDateTime> &lastProbedAt() const { return m_lastProbedAt; }
 

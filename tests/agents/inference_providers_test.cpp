@@ -687,6 +687,46 @@ TEST_F(Providers, TheEmbeddedProviderIsOfflineAndListsNothing)
               "offline");
 }
 
+// An in-app provider that can run its model: the probe answers ok.
+class ReadyInApp final : public InferenceProvider
+{
+public:
+    QString id() const override { return InferenceProviders::embeddedId; }
+    QCoro::Task<ProbeResult> probe(Cancel) override { co_return ProbeResult::ok("loaded"); }
+    QCoro::Task<InferenceResult<QList<InferenceModel>>> listModels(Cancel) override
+    {
+        co_return QList<InferenceModel> {};
+    }
+    QCoro::Task<InferenceResult<InferenceChatReply, GenerationError>> generate(InferenceChatRequest,
+                                                                               Cancel) override
+    {
+        co_return InferenceError::offline();
+    }
+};
+
+class ReadyFactory final : public InferenceProviderFactory
+{
+public:
+    std::shared_ptr<InferenceProvider> make(const QString &id, std::optional<QString>,
+                                            std::optional<QString>) const override
+    {
+        asked << id;
+        return std::make_shared<ReadyInApp>();
+    }
+    mutable QStringList asked;
+};
+
+TEST_F(Providers, TheInAppProviderIsReadyOnlyWhenItsProbeSaysSo)
+{
+    EXPECT_FALSE(finish(inAppProviderReady(RegistryProviderFactory(time, models))))
+        << "no on-device model runs in this build";
+    EXPECT_FALSE(finish(inAppProviderReady(InferenceProviderFactory())))
+        << "a factory that builds none";
+    ReadyFactory ready;
+    EXPECT_TRUE(finish(inAppProviderReady(ready)));
+    EXPECT_EQ(ready.asked, QStringList {"embedded"});
+}
+
 } // namespace
 
 } // namespace inference_providers_test

@@ -1919,7 +1919,8 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && view->model().pageSize() == 50;
              }},
             // The Settings "Agents" pane of the selected workspace over the program's client,
-            // persona store and catalog, rooms and notifications.
+            // persona store and catalog, rooms and notifications; its local coordinator item
+            // follows the in-app provider.
             {"signedIn.settingsAgentsPane", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  const std::optional<QString> workspace = a.context().selectedWorkspaceId();
@@ -1940,7 +1941,8 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &services.consoles == &a.agentWindows()
                      && &services.providers == &a.context().agentControl().providers
                      && services.manageTeam.isInstalled()
-                     && services.showTeams.isInstalled();
+                     && services.showTeams.isInstalled()
+                     && services.canRunLocalCoordinator.isInstalled();
              }},
             // The Usage destination over the meter's registries and probe, the roster and
             // the team.

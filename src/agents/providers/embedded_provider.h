@@ -37,3 +37,15 @@ public:
 private:
     EmbeddedModelManager &m_manager;
 };
+
+// Whether the in-app provider `factory` builds can run an on-device model: its probe answers ok.
+// What offers a local coordinator stays hidden until then.
+inline QCoro::Task<bool> inAppProviderReady(const InferenceProviderFactory &factory)
+{
+    const std::shared_ptr<InferenceProvider> inApp
+        = factory.make(InferenceProviders::embeddedId, std::nullopt, std::nullopt);
+    if (!inApp)
+        co_return false;
+    const ProbeResult probed = co_await inApp->probe();
+    co_return probed.kind == ProbeResult::Kind::ok;
+}

@@ -12,11 +12,32 @@ const QSet<QString> &OllamaCLIProbe::agentCapabilities()
     return words;
 }
 
+namespace {
+
+// In single quotes, each quote inside written '\'': the text can never leave the quoting.
+QString singleQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString OllamaCLIProbe::atHost(const QString &command, const std::optional<QString> &host)
+{
+    if (!host || host->trimmed().isEmpty())
+        return command;
+    return QStringLiteral("OLLAMA_HOST=") + singleQuoted(host->trimmed()) + QLatin1Char(' ')
+        + command;
+}
+
 QCoro::Task<std::optional<QString>> OllamaCLIProbe::runShell(QString commandLine,
                                                              TallowinKit::Milliseconds timeout)
 {
+    QString line = atHost(commandLine, m_host); // named: GCC 12 destroys co_await temporaries twice
     const CLIInvoke::CaptureResult result
-        = co_await m_invoke.captureStatus(std::move(commandLine), timeout);
+        = co_await m_invoke.captureStatus(std::move(line), timeout);
     if (!result.exitOK)
         co_return std::nullopt;
     co_return result.output.value_or(QString());
@@ -24,9 +45,7 @@ QCoro::Task<std::optional<QString>> OllamaCLIProbe::runShell(QString commandLine
 
 QString OllamaCLIProbe::showCommand(const QString &model)
 {
-    QString quoted = model;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QStringLiteral("ollama show '") + quoted + QLatin1Char('\'');
+    return QStringLiteral("ollama show ") + singleQuoted(model);
 }
 
 QCoro::Task<QSet<QString>> OllamaCLIProbe::capabilities(QString model,

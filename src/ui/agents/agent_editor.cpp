@@ -74,18 +74,20 @@ QWidget *section(const QString &header, QWidget *parent, QVBoxLayout **body,
     return box;
 }
 
-QCoro::Task<QStringList> listOllamaModels(CLIInvoke *invoke, TallowinKit::Milliseconds timeout)
+QCoro::Task<QStringList> listOllamaModels(CLIInvoke *invoke, std::optional<QString> host,
+                                          TallowinKit::Milliseconds timeout)
 {
-    OllamaCLIProbe probe(*invoke);
+    OllamaCLIProbe probe(*invoke, std::move(host));
     co_return co_await probe.listModels(timeout);
 }
 
 } // namespace
 
-AgentEditor::OllamaModels AgentEditor::ollamaCLIModels(CLIInvoke &invoke)
+AgentEditor::OllamaModels AgentEditor::ollamaCLIModels(CLIInvoke &invoke,
+                                                       std::function<std::optional<QString>()> host)
 {
-    return [invoke = &invoke](TallowinKit::Milliseconds timeout) {
-        return listOllamaModels(invoke, timeout);
+    return [invoke = &invoke, host = std::move(host)](TallowinKit::Milliseconds timeout) {
+        return listOllamaModels(invoke, host ? host() : std::nullopt, timeout);
     };
 }
 

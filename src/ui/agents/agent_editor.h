@@ -61,8 +61,10 @@ public:
     // Ollama cannot be asked.
     using OllamaModels = std::function<QCoro::Task<QStringList>(TallowinKit::Milliseconds)>;
 
-    // The agent-capable models "ollama list" names through the login shell.
-    static OllamaModels ollamaCLIModels(CLIInvoke &invoke);
+    // The agent-capable models "ollama list" names through the login shell, asked of the runtime
+    // at the address `host` gives when asked (none: the program's own choice).
+    static OllamaModels ollamaCLIModels(CLIInvoke &invoke,
+                                        std::function<std::optional<QString>()> host = {});
 
     static inline const QString defaultColor = QStringLiteral("#A855F7");
     static inline const QString effortHint = QStringLiteral("Blank = the tool\u2019s default.");

@@ -66,8 +66,12 @@ SidebarRowButton *destinationRow(SidebarModel &model, AppDestination destination
             fillRoundedRect(painter, rect, 8,
                             selected ? withAlpha(Tokens::accent.resolve(scheme), 0.14)
                                      : Tokens::surface.resolve(scheme));
-            const QColor iconColour
-                = selected ? Tokens::accent.resolve(scheme) : Tokens::inkTertiary.resolve(scheme);
+            // The Usage row's gauge turns amber while a plan is near its limit.
+            const bool warns
+                = destination == AppDestination::usage && shown->stores().planLimitWarning();
+            const QColor iconColour = selected ? Tokens::accent.resolve(scheme)
+                : warns                        ? Tokens::warning.resolve(scheme)
+                                               : Tokens::inkTertiary.resolve(scheme);
             painter.drawPixmap(QPointF(rect.left() + 8, rect.center().y() - 6),
                                kitIconPixmap(symbol, 12, iconColour));
             painter.setFont(kitFont({13, selected ? QFont::DemiBold : QFont::Normal}));
@@ -271,6 +275,7 @@ TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
     , m_recipes(recipes)
     , m_artifactMilestone(artifactMilestone)
     , m_shimmer(shimmer)
+    , m_reports(&ReportBugMenu::none())
     , m_finishSetup(finishSetupRow)
 {
     setObjectName(QStringLiteral("nav.sidebar"));
@@ -433,7 +438,7 @@ QMenu *TWDizuriSidebar::roomMenu(const WorkPackageSummaryDTO &room, QWidget *par
     const QString id = room.id;
     return buildRoomContextMenu(
         roomContextMenuItems(room, m_recipes.deployedTeams(), current), room, m_roomsNav,
-        ReportBugMenu::none(), [model, id] { model->openRooms(RoomSelection::room(id)); },
+        *m_reports, [model, id] { model->openRooms(RoomSelection::room(id)); },
         [model] { model->openRooms(RoomSelection::allRooms()); }, parent);
 }
 
@@ -496,8 +501,16 @@ void TWDizuriSidebar::render()
     updateFilesCue();
     for (int i = 0; i < m_destinationRows.size(); ++i) {
         SidebarRowButton *row = m_destinationRows.at(i);
-        row->setAccessibleDescription(
-            m_model.highlighted() == destinations.at(i) ? QStringLiteral("selected") : QString());
+        QStringList description;
+        if (m_model.highlighted() == destinations.at(i))
+            description << QStringLiteral("selected");
+        const bool warns
+            = destinations.at(i) == AppDestination::usage && m_model.stores().planLimitWarning();
+        if (warns)
+            description << QStringLiteral("a plan is near its limit");
+        row->setAccessibleDescription(description.join(QStringLiteral(", ")));
+        row->setToolTip(warns ? QStringLiteral("Usage — a plan is near its limit")
+                              : row->accessibleName());
         row->update();
     }
     if (m_finishSetupHolder)

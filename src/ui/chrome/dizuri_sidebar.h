@@ -17,6 +17,7 @@ class AttentionCueTarget;
 class QLabel;
 class QToolButton;
 class RecipeStore;
+class ReportBugMenu;
 class ShimmerClock;
 
 // The sidebar's rooms list entries as a list model (role data for tests and accessibility).
@@ -100,6 +101,8 @@ public:
     QToolButton *moreBelowBar() const { return m_moreBelow; }
     // The Files row's pointer to the first artifact (none while the row is not listed).
     AttentionCueTarget *filesCue() const { return m_filesCue; }
+    // The bug-report item the room rows' menus offer; none until the window gives one.
+    void setReportBugMenu(ReportBugMenu &reports) { m_reports = &reports; }
     // The room row's context menu (built from the room's item list).
     QMenu *roomMenu(const WorkPackageSummaryDTO &room, QWidget *parent);
     // Clicks the list entry at `row`, as a person would.
@@ -123,6 +126,7 @@ private:
     const RecipeStore &m_recipes;
     const ArtifactMilestone &m_artifactMilestone;
     ShimmerClock &m_shimmer;
+    ReportBugMenu *m_reports;
     QWidget *m_focusRow = nullptr;
     QWidget *m_lobbyGap = nullptr;
     SidebarRowButton *m_lobby = nullptr;

@@ -107,7 +107,8 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
     screens.add(AppDestination::coordination, [](DestinationContext &context, QWidget *parent) {
         DetailCoordinator *coordinator = &context.coordinator;
         return makeCoordinationConsole(
-            context.app, context.workspaceId, context.router.pendingTaskID,
+            context.app, context.ui.reportBugMenu(), context.workspaceId,
+            context.router.pendingTaskID,
             [coordinator] {
                 coordinator->clearRouterField(DetailCoordinator::RouterField::pendingTaskID);
             },
@@ -193,8 +194,8 @@ void SearchDestination::consumePendingQuery()
     m_model->searchNow();
 }
 
-QWidget *makeCoordinationConsole(AppContext &app, const QString &workspaceId,
-                                 std::optional<QString> pendingTaskId,
+QWidget *makeCoordinationConsole(AppContext &app, ReportBugMenu &reports,
+                                 const QString &workspaceId, std::optional<QString> pendingTaskId,
                                  std::function<void()> onConsumePendingTask, QWidget *parent)
 {
     AppContext *context = &app;
@@ -209,5 +210,5 @@ QWidget *makeCoordinationConsole(AppContext &app, const QString &workspaceId,
     };
     return new CoordinationDestination(makeModel, std::move(pendingTaskId),
                                        std::move(onConsumePendingTask), userId, roster,
-                                       app.sleeper(), parent);
+                                       app.sleeper(), reports, parent);
 }

@@ -13,6 +13,7 @@
 class AppContext;
 class DashboardRouter;
 class DetailCoordinator;
+class ReportBugMenu;
 class SearchModeling;
 
 // The Search destination's model and the screen shown over it (owned by the destination and
@@ -124,7 +125,7 @@ TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, cons
 
 // The coordination console over a new board model for the workspace (also the coordination
 // window's content).
-QWidget *makeCoordinationConsole(AppContext &app, const QString &workspaceId,
-                                 std::optional<QString> pendingTaskId,
+QWidget *makeCoordinationConsole(AppContext &app, ReportBugMenu &reports,
+                                 const QString &workspaceId, std::optional<QString> pendingTaskId,
                                  std::function<void()> onConsumePendingTask,
                                  QWidget *parent = nullptr);

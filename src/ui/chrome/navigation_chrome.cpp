@@ -21,6 +21,9 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/ui_context.h"
+#include "usage/agent_usage_registry.h"
+#include "usage/plan_limits.h"
+#include "usage/usage_services.h"
 
 NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens,
                                    const ObjectPageServices &objectPages)
@@ -46,14 +49,21 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
                                  {}};
     // The Published row comes and goes with hosting's offer.
     stores.hostingAvailable = [app] { return app->hosting().store.available(); };
+    stores.planLimitWarning = [app] {
+        return PlanLimits::planLimitWarning(app->usage().probe.onlineAgents(),
+                                            app->usage().planLimits);
+    };
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
     QObject::connect(&app->hosting().store, &HostedProjectsStore::availableChanged, model,
+                     &SidebarModel::changed);
+    QObject::connect(&app->usage().planLimits, &PlanLimitRegistry::changed, model,
                      &SidebarModel::changed);
     auto *sidebar
         = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
                               app->conversations().artifactMilestone, m_ui.shimmer(), row, parent);
     model->setParent(sidebar);
+    sidebar->setReportBugMenu(m_ui.reportBugMenu());
     return sidebar;
 }
 

@@ -139,6 +139,8 @@ QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
         team,
         roomMenuAction(QStringLiteral("Remote agents…"), QStringLiteral("globe"),
                        Action::remoteAgents),
+        roomMenuAction(QStringLiteral("Incoming webhooks…"), QStringLiteral("tray.and.arrow.down"),
+                       Action::webhooks),
         roomMenuDivider(),
         roomMenuAction(QStringLiteral("Copy Room ID"), QStringLiteral("doc.on.doc"),
                        Action::copyRoomID),
@@ -171,6 +173,8 @@ void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &
         return request(roomsNav.purposeRequested);
     case Action::remoteAgents:
         return request(roomsNav.remoteAgentsRequested);
+    case Action::webhooks:
+        return request(roomsNav.webhooksRequested);
     case Action::archive:
         return request(roomsNav.archiveRequested);
     case Action::clear:

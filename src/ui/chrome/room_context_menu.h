@@ -24,6 +24,7 @@ struct RoomMenuItem
         purpose,
         changeTeam,
         remoteAgents,
+        webhooks,
         copyRoomID,
         archive,
         clear

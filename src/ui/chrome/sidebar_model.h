@@ -113,6 +113,8 @@ public:
         Hook<std::optional<int>()> cachedRoomCount;
         // Whether publishing is offered (the Published row shows only then).
         Hook<bool()> hostingAvailable;
+        // Whether a provider of the online agents is near its plan limit (the Usage row warns).
+        Hook<bool()> planLimitWarning;
     };
 
     explicit SidebarModel(Stores stores, QObject *parent = nullptr);

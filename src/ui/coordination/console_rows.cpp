@@ -3,10 +3,12 @@
 #include "coordination/board/console_labels.h"
 #include "discussion/sender_attribution.h"
 #include "realtime/workspace_roster_store.h"
+#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -207,6 +209,26 @@ void TaskRow::setHighlighted(bool highlighted)
         return;
     m_highlighted = highlighted;
     update();
+}
+
+void TaskRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_callbacks.reports)
+        return QWidget::contextMenuEvent(event);
+    const std::optional<TaskClaim> claim = TaskClaim::fromMetadata(m_task.metadata);
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QAction *report = m_callbacks.reports->makeItem(
+            BugReportSubject::task(m_task.id,
+                                   claim ? std::optional<QString>(claim->agentId) : std::nullopt,
+                                   m_task.title),
+            std::nullopt, menu))
+        menu->addAction(report);
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return QWidget::contextMenuEvent(event);
+    }
+    menu->popup(event->globalPos());
 }
 
 void TaskRow::paintEvent(QPaintEvent *event)

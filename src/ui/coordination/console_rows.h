@@ -12,6 +12,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class ReportBugMenu;
 class QPushButton;
 class QToolButton;
 
@@ -32,6 +33,8 @@ struct TaskRowCallbacks
     Hook<void()> onBlock;
     Hook<void()> onUnblock;
     Hook<void()> onRelease;
+    // The card's own menu offers "Report this as a bug" about the task; none offers no menu.
+    ReportBugMenu *reports = nullptr;
 
     const Hook<void()> &forKind(TaskRowActions::Kind kind) const;
 };
@@ -60,6 +63,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     CoordinationTask m_task;

@@ -114,7 +114,7 @@ CoordinationView::CoordinationView(CoordinationViewModel &model,
                                    std::function<void()> onConsumePendingTask,
                                    std::optional<QString> currentUserId,
                                    WorkspaceRosterStore &roster, TallowinKit::Sleeper &sleeper,
-                                   QWidget *parent)
+                                   ReportBugMenu &reports, QWidget *parent)
     : QScrollArea(parent)
     , m_model(model)
     , m_pendingTaskId(std::move(pendingTaskId))
@@ -122,6 +122,7 @@ CoordinationView::CoordinationView(CoordinationViewModel &model,
     , m_currentUserId(std::move(currentUserId))
     , m_roster(roster)
     , m_sleeper(sleeper)
+    , m_reports(reports)
 {
     setObjectName(QStringLiteral("coordinationView"));
     setWidgetResizable(true);
@@ -383,6 +384,7 @@ void CoordinationView::rebuildBoard()
                 [model, id] { model->block(id, consoleBlockReason); },
                 run(&CoordinationViewModel::unblock),
                 run(&CoordinationViewModel::release),
+                &m_reports,
             };
             auto *row = new TaskRow(task, m_model.now(), m_model.agentId(), m_model.isOnline(),
                                     agents, std::move(callbacks), fresh);
@@ -562,7 +564,8 @@ CoordinationDestination::CoordinationDestination(ModelFactory makeModel,
                                                  std::function<void()> onConsumePendingTask,
                                                  std::optional<QString> currentUserId,
                                                  WorkspaceRosterStore &roster,
-                                                 TallowinKit::Sleeper &sleeper, QWidget *parent)
+                                                 TallowinKit::Sleeper &sleeper,
+                                                 ReportBugMenu &reports, QWidget *parent)
     : QWidget(parent)
     , m_makeModel(std::move(makeModel))
     , m_pendingTaskId(std::move(pendingTaskId))
@@ -570,6 +573,7 @@ CoordinationDestination::CoordinationDestination(ModelFactory makeModel,
     , m_currentUserId(std::move(currentUserId))
     , m_roster(roster)
     , m_sleeper(sleeper)
+    , m_reports(reports)
 {
     setObjectName(QStringLiteral("coordinationDestination"));
     auto *layout = new QVBoxLayout(this);
@@ -586,7 +590,7 @@ void CoordinationDestination::showEvent(QShowEvent *event)
     if (!m_model) {
         m_model = m_makeModel();
         m_view = new CoordinationView(*m_model, m_pendingTaskId, m_onConsumePendingTask,
-                                      m_currentUserId, m_roster, m_sleeper, this);
+                                      m_currentUserId, m_roster, m_sleeper, m_reports, this);
         layout()->addWidget(m_view);
         m_view->show(); // made after this widget's children were shown
     }

@@ -19,6 +19,7 @@ class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
 class QVariantAnimation;
+class ReportBugMenu;
 class TaskRow;
 class TWLoader;
 class TWSearchField;
@@ -40,7 +41,8 @@ public:
     CoordinationView(CoordinationViewModel &model, std::optional<QString> pendingTaskId,
                      std::function<void()> onConsumePendingTask,
                      std::optional<QString> currentUserId, WorkspaceRosterStore &roster,
-                     TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
+                     TallowinKit::Sleeper &sleeper, ReportBugMenu &reports,
+                     QWidget *parent = nullptr);
     ~CoordinationView() override;
 
     const std::optional<QString> &highlightedTaskId() const { return m_highlighted; }
@@ -76,6 +78,7 @@ private:
     std::optional<QString> m_currentUserId;
     WorkspaceRosterStore &m_roster;
     TallowinKit::Sleeper &m_sleeper;
+    ReportBugMenu &m_reports;
     std::optional<QString> m_highlighted;
     std::optional<QString> m_noticeId; // the notice shown last, none for no notice
 
@@ -104,7 +107,8 @@ public:
     CoordinationDestination(ModelFactory makeModel, std::optional<QString> pendingTaskId,
                             std::function<void()> onConsumePendingTask,
                             std::optional<QString> currentUserId, WorkspaceRosterStore &roster,
-                            TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
+                            TallowinKit::Sleeper &sleeper, ReportBugMenu &reports,
+                            QWidget *parent = nullptr);
     ~CoordinationDestination() override;
 
     // Null until first shown.
@@ -121,6 +125,7 @@ private:
     std::optional<QString> m_currentUserId;
     WorkspaceRosterStore &m_roster;
     TallowinKit::Sleeper &m_sleeper;
+    ReportBugMenu &m_reports;
     std::unique_ptr<CoordinationViewModel> m_model;
     CoordinationView *m_view = nullptr;
 };

@@ -11,12 +11,15 @@
 #include "ui/agents/agent_avatar.h"
 #include "ui/agents/horizon_track.h"
 #include "ui/agents/thinking_dots.h"
+#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
+#include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -254,4 +257,20 @@ void DiscussionTypingRow::redraw()
     setToolTip(plainToolTip(TypingRowText::helpText(line, placement)));
     setAccessibleName(m_agent.displayName + QStringLiteral(": ")
                       + TypingRowText::spokenStatus(m_agent.displayName, line, placement, phrase));
+}
+
+void DiscussionTypingRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_services.reports)
+        return QWidget::contextMenuEvent(event);
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QAction *report = m_services.reports->makeItem(BugReportSubject::agent(m_agent.agentId),
+                                                       BugClaimKind::WorkEnded, menu))
+        menu->addAction(report);
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return QWidget::contextMenuEvent(event);
+    }
+    menu->popup(event->globalPos());
 }

@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QTimer;
 class QVBoxLayout;
+class ReportBugMenu;
 class TWText;
 
 namespace TallowinKit {
@@ -72,6 +73,9 @@ struct TypingRowServices
     const TallowinKit::Clock &clock;
     // The "?" beside work elsewhere or past its horizon; none drawn without it.
     HelpLinks *help = nullptr;
+    // The row's own menu offers "Report this as a bug" about the agent, its newest "work ended"
+    // claim preselected; none offers no menu.
+    ReportBugMenu *reports = nullptr;
 };
 
 // One busy agent under the feed: its avatar and a bubble with typing dots, or, while its turn
@@ -95,6 +99,9 @@ public:
 
 public Q_SLOTS:
     void redraw();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void setDots(const QColor &color, bool working);

@@ -1,5 +1,6 @@
 #include "agents_pane_screens.h"
 
+#include "agents/providers/embedded_provider.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/agent_control_services.h"
@@ -18,30 +19,6 @@
 #include "ui/teams/community/community_gallery_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
-#include <QTimer>
-
-namespace {
-
-// The installed Ollama models the agent editor offers, given up after `timeout`.
-QCoro::Task<QStringList> installedOllamaModels(const InferenceProviderFactory *factory,
-                                               TallowinKit::Milliseconds timeout)
-{
-    const std::shared_ptr<InferenceProvider> ollama
-        = factory->make(InferenceProviders::ollamaId, std::nullopt, std::nullopt);
-    if (!ollama)
-        co_return QStringList {};
-    const TallowinKit::CancellationToken cancel = TallowinKit::Cancellation::create();
-    QTimer::singleShot(timeout, [cancel] { cancel->cancel(); });
-    const auto listed = co_await ollama->listModels(cancel);
-    QStringList names;
-    if (listed.ok())
-        for (const InferenceModel &model : listed.value())
-            names << model.name;
-    co_return names;
-}
-
-} // namespace
-
 QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &router,
                         AgentTerminalWindows &consoles, EmbeddedModelCleanupDialog &cleanup,
                         const QString &workspaceId, QWidget *parent)
@@ -55,7 +32,13 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
         context.notificationHub(), consoles,      context.agentControl().providers};
     services.manageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); };
     services.showTeams = [routes] { routes->select(AppDestination::team); };
+    // "Create Local Coordinator…" follows the in-app provider's own verdict, asked as the pane
+    // opens; until it answers, and while no on-device model can run, the item stays hidden.
+    auto inAppReady = std::make_shared<bool>(false);
+    services.canRunLocalCoordinator = [inAppReady] { return *inAppReady; };
     auto *controller = new PersonaLibraryController(std::move(services));
+    QCoro::connect(inAppProviderReady(context.agentControl().providerFactory), controller,
+                   [inAppReady](bool ready) { *inAppReady = ready; });
 
     PersonaLibraryView::Sheets sheets {teams.catalog, context.terminals().cliReadiness};
     sheets.community = [app](QWidget *window) -> QWidget * {
@@ -66,18 +49,22 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
                                    subtitle(SettingsSection::Agents), std::nullopt, false},
                                   parent);
     const ProviderRegistry *providers = &context.agentControl().providers;
-    const InferenceProviderFactory *factory = &context.agentControl().providerFactory;
-    sheets.agentEditor = [providers, factory](const std::optional<DiscussionAgent> &target,
-                                              ManageAgentsViewModel &vm, std::function<void()>,
-                                              QWidget *window) -> QDialog * {
-        auto *editor = new AgentEditor(
+    // The editor asks the Ollama program itself, at the person's address once they chose one.
+    CLIInvoke *invoke = &context.terminals().cliInvoke;
+    AppPreferences *preferences = &context.preferences();
+    const auto ollamaHost = [preferences]() -> std::optional<QString> {
+        const QString address = preferences->ollamaBaseURL().trimmed();
+        if (address.isEmpty() || address == AppPreferences::ollamaDefaultBaseURL)
+            return std::nullopt;
+        return address;
+    };
+    sheets.agentEditor
+        = [providers, invoke, ollamaHost](const std::optional<DiscussionAgent> &target,
+                                          ManageAgentsViewModel &vm, std::function<void()>,
+                                          QWidget *window) -> QDialog * {
+        return new AgentEditor(
             target ? AgentEditor::Target::edit(*target) : AgentEditor::Target::newAgent(), vm,
-            *providers,
-            [factory](TallowinKit::Milliseconds timeout) {
-                return installedOllamaModels(factory, timeout);
-            },
-            window);
-        return editor;
+            *providers, AgentEditor::ollamaCLIModels(*invoke, ollamaHost), window);
     };
     EmbeddedModelCleanupDialog *offer = &cleanup;
     sheets.localCoordinator = [app, offer](ManageAgentsViewModel &vm, std::function<void()>,

@@ -58,6 +58,7 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
     m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
     m_shared->rows.roster = &context.realtime().roster();
     m_shared->rows.reports = &ui.reportBugMenu();
+    m_shared->typing.reports = &ui.reportBugMenu();
     // The publish request and receipt cards; the discussion list shares them.
     m_shared->rows.hostedCards = m_hostedCards.get();
 }

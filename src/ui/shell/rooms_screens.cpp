@@ -42,6 +42,7 @@
 #include "ui/rooms/room_board_services.h"
 #include "ui/rooms/room_conversation_column.h"
 #include "ui/rooms/room_interior_view.h"
+#include "ui/rooms/room_lane_rules_menu.h"
 #include "ui/rooms/room_team_change_card.h"
 #include "ui/rooms/rooms_shell_view.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
@@ -55,12 +56,13 @@
 namespace {
 
 // What one open room runs besides its controller: the rule context, the lane-rule executor, the
-// timed tasks, the board hooks, the card actions and the Steps sync, started when the room appears
-// and stopped before it hands anything back. Owned by the room's controller.
+// timed tasks, the board hooks, the card actions, the Steps sync and the lane headers' rule menus,
+// started when the room appears and stopped before it hands anything back. Owned by the room's
+// controller.
 class RoomInteriorParts final : public QObject
 {
 public:
-    RoomInteriorParts(AppContext &app, RoomInteriorController &room)
+    RoomInteriorParts(AppContext &app, HelpLinks &help, RoomInteriorController &room)
         : QObject(&room)
         , rules(room, app.liveState().working, app.clock())
         , executor(room,
@@ -86,6 +88,7 @@ public:
                                       return teams->stepsProgress.pull(std::move(scope));
                                   }))
         , resuming(app)
+        , laneRules(app.rooms().rules, room.rulesRunner(), help)
     {
         connect(&room, &RoomInteriorController::appeared, this, [this] {
             tasks.appear();
@@ -112,6 +115,7 @@ public:
     RoomCardActions cards;
     RoomStepsSync *steps; // the room's own child
     ProgramBoardResuming resuming;
+    RoomLaneRules laneRules;
 };
 
 RoomBoardServices roomBoardServices(AppContext &app, UIContext &ui)
@@ -175,7 +179,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
     DashboardRouter *routing = &router;
     QObject::connect(routing, &DashboardRouter::roomFocusChanged, room,
                      [room, routing] { room->setFocused(routing->isRoomFocused()); });
-    auto *parts = new RoomInteriorParts(context, *room);
+    auto *parts = new RoomInteriorParts(context, ui.helpLinks(), *room);
 
     AppContext *app = &context;
     UIContext *windows = &ui;
@@ -206,7 +210,9 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
             app->teams().steps, room.services().router, windows->recipeEditors(),
             app->clock(),       app->rooms().rules,     windows->helpLinks(),
             parts->reach()};
-        RoomBoardPane::Services pane {roomBoardServices(*app, *windows),
+        RoomBoardServices board = roomBoardServices(*app, *windows);
+        board.laneRules = &parts->laneRules;
+        RoomBoardPane::Services pane {board,
                                       toolbar,
                                       app->coordination().boardHolds,
                                       app->rooms().resumes,

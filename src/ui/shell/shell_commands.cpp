@@ -48,6 +48,10 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
                selectDestination, destinationPayload(rawValue(AppDestination::collections)));
     addPosting(go, QStringLiteral("Objects"), QKeySequence(QStringLiteral("Ctrl+3")),
                selectDestination, destinationPayload(rawValue(AppDestination::objects)));
+    addPosting(go, QStringLiteral("Discussions"), {}, selectDestination,
+               destinationPayload(rawValue(AppDestination::discussion)));
+    addPosting(go, QStringLiteral("MarrowQL Console"), {}, selectDestination,
+               destinationPayload(rawValue(AppDestination::marrowql)));
 
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("Tallowin Help"), Shortcuts::helpShortcut(), m_actions.openHelp);

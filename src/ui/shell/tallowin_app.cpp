@@ -257,8 +257,15 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
             auto model = std::make_unique<SearchViewModel>(m_context->signIn().api,
                                                            m_context->clock(), m_context->sleeper(),
                                                            TallowinKit::Milliseconds(350));
+            // The console asks what plain search cannot; it opens as the Go menu opens it.
+            ShellNotificationHub *hub = &m_context->notificationHub();
             auto *view = new SearchView(
-                *model, [onOpenObject](const SearchResultItem &item) { onOpenObject(item.id); });
+                *model, [onOpenObject](const SearchResultItem &item) { onOpenObject(item.id); },
+                [hub] {
+                    hub->post(
+                        ShellNotification::selectDestination,
+                        ShellNotification::destinationPayload(rawValue(AppDestination::marrowql)));
+                });
             QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
                              &SearchView::requestFieldFocus);
             return SearchScreen {std::move(model), view};
@@ -292,8 +299,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                         },
                         parent);
                 });
-    // The MarrowQL console over the program's client, its history in the user defaults; no
-    // menu names it, the router reaches it.
+    // The MarrowQL console over the program's client, its history in the user defaults; the Go
+    // menu and the Search screen open it.
     screens.add(AppDestination::marrowql,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     return new MarrowQLDestination(m_context->signIn().api, m_context->defaults(),
@@ -994,8 +1001,9 @@ CoordinationWindow *TallowinApp::openCoordination()
 {
     if (!m_coordination) {
         AppContext *context = m_context.get();
-        const auto makeDestination = [context](const QString &workspaceId) -> QWidget * {
-            return makeCoordinationConsole(*context, workspaceId, std::nullopt, {});
+        ReportBugMenu *reports = &m_ui->reportBugMenu();
+        const auto makeDestination = [context, reports](const QString &workspaceId) -> QWidget * {
+            return makeCoordinationConsole(*context, *reports, workspaceId, std::nullopt, {});
         };
         m_coordination = new CoordinationWindow(makeDestination);
         m_ui->attachWindow(m_coordination);

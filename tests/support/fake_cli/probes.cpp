@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <thread>
@@ -20,6 +21,9 @@
 //   ollama.list = text         what "ollama list" prints, "\n" for line feeds (none: exit 1)
 //   ollama.show.<name> = text  what "ollama show <name>" prints (none: exit 1)
 //   ollama.show.hang = <name>  that show ignores SIGTERM and never ends
+//   ollama.host = address      the one address the runtime answers at: list and show fail
+//                              (exit 1, as the real CLI does unable to connect) unless
+//                              OLLAMA_HOST names it (none: any address answers)
 namespace {
 
 bool has(const std::vector<std::string> &args, const std::string &word)
@@ -105,6 +109,14 @@ int oneShot(const std::vector<std::string> &args, const Scenario &scenario)
 
 int ollamaCommand(const std::vector<std::string> &args, const Scenario &scenario)
 {
+    const std::string host = scenario.text("ollama.host");
+    if (!host.empty()) {
+        const char *asked = std::getenv("OLLAMA_HOST");
+        if (!asked || host != asked) {
+            std::fprintf(stderr, "Error: could not connect to ollama app, is it running?\n");
+            return 1;
+        }
+    }
     if (args.front() == "list") {
         const std::string listing = scenario.text("ollama.list", "\x01");
         if (listing == "\x01")

@@ -11,7 +11,10 @@
 #include "app/app_context.h"
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
+#include "fake_cli_folder.h"
 #include "fault_script.h"
+#include "foundation/settings/app_preferences.h"
+#include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "roster.h"
 #include "screenshots.h"
@@ -35,6 +38,7 @@
 #include "ui/teams/persona_detail_sheet.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
@@ -496,6 +500,51 @@ TEST_F(PersonaLibraryProgram, EditAgentAndPlainAgentOpenTheAgentEditor)
     ASSERT_TRUE(controller().agentEditor());
     EXPECT_FALSE(controller().agentEditor()->has_value());
     editor->reject();
+}
+
+TEST_F(PersonaLibraryProgram, APlainAgentOnOllamaListsWhatTheOllamaProgramFindsAtThePersonsAddress)
+{
+    // The runtime answers only at the address the person chose in the settings.
+    TestSupport::setTestEnv("SHELL", "/bin/bash");
+    TestSupport::FakeCliFolder fake;
+    fake.setScenario("ollama",
+                     "ollama.host = http://127.0.0.1:18434\n"
+                     "ollama.list = NAME  ID\\nqwen3:8b  a1\\nllava:7b  b2\\n\n"
+                     "ollama.show.qwen3:8b = Capabilities\\n  tools\\n\n"
+                     "ollama.show.llava:7b = Capabilities\\n  vision\\n\n");
+    {
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(AppPreferences::ollamaBaseURLKey, "http://127.0.0.1:18434");
+        stored.sync();
+    }
+    openPane();
+    choose(view()->addButton(), "Plain agent");
+    AgentEditor *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = qobject_cast<AgentEditor *>(view()->openSheet().data());
+        return editor && editor->isVisible();
+    }));
+    editor->backendMenu()->setFocus();
+    QTest::keyClicks(editor->backendMenu(), "Ollama");
+    ASSERT_EQ(editor->backendMenu()->currentData().toString(), "ollama");
+    ASSERT_TRUE(waitUntil([&] { return !editor->ollamaLoading(); }, 30s));
+    // Only the model that can use tools or reason, from the runtime at that address.
+    EXPECT_EQ(editor->ollamaModels(), QStringList {"qwen3:8b"});
+    editor->reject();
+
+    // No on-device model can run here: the local coordinator is not offered.
+    bool listed = true;
+    QTimer::singleShot(200, window(), [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        listed = false;
+        for (QAction *action : menu->actions())
+            listed |= action->text() == "Create Local Coordinator…";
+        menu->close();
+    });
+    QTest::mouseClick(view()->moreButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget(); }));
+    EXPECT_FALSE(listed);
 }
 
 } // namespace persona_library_program_test

@@ -362,16 +362,17 @@ TEST(RoomContextMenuItems, TeamSubmenuFollowsTheDeployedTeams)
     r.name = "  ";
     r.objective = "Design review";
     const QList<RoomMenuItem> none = roomContextMenuItems(r, {}, std::nullopt);
-    ASSERT_EQ(none.size(), 13);
+    ASSERT_EQ(none.size(), 14);
     EXPECT_EQ(none.at(0).title, "Open Room");
-    EXPECT_EQ(none.at(9).kind, RoomMenuItem::Kind::report);
-    EXPECT_EQ(none.at(11), roomArchiveItem(r));
-    EXPECT_EQ(none.at(11).title, "Archive “Design review”");
-    EXPECT_EQ(none.at(11).systemImage, "archivebox");
-    EXPECT_TRUE(none.at(11).destructive);
-    EXPECT_EQ(none.at(12), roomClearItem());
-    EXPECT_EQ(none.at(12).systemImage, "trash");
+    EXPECT_EQ(none.at(6).action, RoomMenuItem::Action::webhooks);
+    EXPECT_EQ(none.at(10).kind, RoomMenuItem::Kind::report);
+    EXPECT_EQ(none.at(12), roomArchiveItem(r));
+    EXPECT_EQ(none.at(12).title, "Archive “Design review”");
+    EXPECT_EQ(none.at(12).systemImage, "archivebox");
     EXPECT_TRUE(none.at(12).destructive);
+    EXPECT_EQ(none.at(13), roomClearItem());
+    EXPECT_EQ(none.at(13).systemImage, "trash");
+    EXPECT_TRUE(none.at(13).destructive);
     const QList<RoomMenuItem> &team = none.at(4).children;
     ASSERT_EQ(team.size(), 3);
     EXPECT_EQ(team.at(0).kind, RoomMenuItem::Kind::text);
@@ -454,16 +455,21 @@ TEST(RoomContextMenuItems, TheBuiltMenuReportsTheRoomAndCopiesExactlyItsId)
         texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
     EXPECT_EQ(texts,
               (QStringList {"Open Room", "—", "Rename…", "Edit purpose…", "Team", "Remote agents…",
-                            "—", "Copy Room ID", "—", "Report this room", "—",
+                            "Incoming webhooks…", "—", "Copy Room ID", "—", "Report this room", "—",
                             "Archive “Design review”", "Clear conversation"}));
 
     QApplication::clipboard()->setText("something else");
-    menu->actions().at(7)->trigger();
+    menu->actions().at(8)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "wp_7");
     EXPECT_TRUE(calls.isEmpty()) << "copying switches nothing";
-    menu->actions().at(11)->trigger();
+    menu->actions().at(12)->trigger();
     EXPECT_EQ(calls, QStringList {"showRooms"});
     EXPECT_EQ(nav.archiveRequested, "wp_7");
+    calls.clear();
+    nav.archiveRequested.reset();
+    menu->actions().at(6)->trigger();
+    EXPECT_EQ(calls, QStringList {"showRooms"});
+    EXPECT_EQ(nav.webhooksRequested, "wp_7");
     delete menu;
 }
 

@@ -7,6 +7,7 @@
 #include "task_runner.h"
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/models/coordination_view_model.h"
+#include "ui/diagnostics/report_bug_menu.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -69,7 +70,8 @@ protected:
                 return std::make_unique<CoordinationViewModel>(
                     board, QStringLiteral("ws"), [this] { return roster.agents(); }, clock, clock);
             },
-            std::move(pending), [this] { ++consumed; }, std::nullopt, roster, clock);
+            std::move(pending), [this] { ++consumed; }, std::nullopt, roster, clock,
+            ReportBugMenu::none());
         destination->resize(900, 600);
         destination->show();
         return *destination->view();

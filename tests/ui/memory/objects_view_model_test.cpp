@@ -1,6 +1,7 @@
 // The objects browser's model against the stand-in, as a person's browsing drives it: pages by
 // cursor, filters sent and applied, overtaken loads dropped, failures kept apart, the selection
 // with its related context, and the manual save.
+#include "collections.h"
 #include "fault_script.h"
 #include "memory_objects.h"
 #include "relationships.h"
@@ -136,6 +137,23 @@ TEST_F(ObjectsModelTest, AnAuthorWithQueryCharactersArrivesAsOneValue)
     EXPECT_EQ(listQueries().last(), "limit=50&type=note&author=a%26type%3Dx%20%231");
     ASSERT_EQ(model.rows().size(), 1);
     EXPECT_EQ(model.rows().first().title, "Theirs");
+}
+
+TEST_F(ObjectsModelTest, ACollectionFilterListsOnlyThatCollectionsMembers)
+{
+    const QString kept = seed("Kept");
+    seed("Elsewhere");
+    auto &collections = cloud->state().area<LocalCloud::Collections>();
+    const QString id = collections.create(cloud->state(), ws, "Reading list", std::nullopt).id;
+    ASSERT_TRUE(collections.addMember(cloud->state(), ws, id, kept));
+    model.setFilters(ObjectFilters {.type = QString("note"), .collectionId = id});
+    EXPECT_FALSE(model.filters().isEmpty());
+    ASSERT_TRUE(runTask(model.load()));
+    EXPECT_EQ(listQueries().last(), "limit=50&type=note&collection_id=" + id);
+    ASSERT_EQ(model.rows().size(), 1);
+    EXPECT_EQ(model.rows().first().title, "Kept");
+    EXPECT_FALSE(model.filters().sameServerQuery(ObjectFilters {.type = QString("note")}))
+        << "another collection asks the server again";
 }
 
 TEST_F(ObjectsModelTest, AFilterChangeDuringAHeldPageKeepsOnlyTheNewList)
@@ -344,6 +362,11 @@ TEST(ObjectsBrowserRules, TheQueryKeepsItsOrderAndAFullPageHasACursor)
             50, QString("obj_9"),
             ObjectFilters {.type = QString("note"), .author = QString("ann"), .tags = {"x", "y"}}),
         "limit=50&cursor=obj_9&type=note&author=ann&tag=x&tag=y");
+    EXPECT_EQ(ObjectsBrowser::pageQuery(50, std::nullopt,
+                                        ObjectFilters {.collectionId = QString("col_1"),
+                                                       .author = QString("ann"),
+                                                       .tags = {"x", "y"}}),
+              "limit=50&collection_id=col_1&author=ann&tag=x&tag=y");
     EXPECT_EQ(ObjectsBrowser::pageQuery(50, std::nullopt, ObjectFilters {.author = QString("")}),
               "limit=50&author=");
     QList<MemoryObjectDTO> page(50, MemoryObjectDTO {.id = "obj_last"});

@@ -211,6 +211,32 @@ TEST_F(Sidebar, InARoomTheSeatHolderOfThePersonaBecomesTheRoomsCoordinator)
     EXPECT_EQ(overrides.calls.last(), "clear:room-1");
 }
 
+TEST_F(Sidebar, InARoomOnlyItsOwnLiveRemoteAgentsJoinTheTeamOnce)
+{
+    add({"claude", "Claude", "claude", true});
+    // Rows carrying a room's remote check-in; only a remote agent's own counts.
+    const auto withRemote = [this](const QString &id, const QString &kind, const QString &room,
+                                   const QString &state) {
+        add({id, id, kind});
+        auto &rows = cloud->state().area<LocalCloud::Roster>().workspaces[ws].agents;
+        QJsonObject row = rows.last();
+        row.insert("remote", QJsonObject {{"room_id", room}, {"state", state}});
+        rows.last() = row;
+    };
+    withRemote("scout", "remote", "room-1", "active");
+    withRemote("gone", "remote", "room-1", "revoked");
+    withRemote("elsewhere", "remote", "room-2", "active");
+    withRemote("stray", "claude", "room-1", "active");
+    load();
+    // The current team holds Claude alone: the stray row is not on it.
+    recipes.deployed = {{"t-core", "Core", "claude", {"claude"}}};
+    recipes.current = "t-core";
+    auto model = makeModel({ws, {}, std::nullopt, "room-1"});
+    EXPECT_EQ(idsOf(model->participants()), (QStringList {"claude", "scout"}));
+    auto lobby = makeModel({ws, {}, std::nullopt, std::nullopt});
+    EXPECT_EQ(idsOf(lobby->participants()), QStringList {"claude"});
+}
+
 TEST_F(Sidebar, EnteringARoomAdoptsItsTeamWithANoteThatHidesAfterSixSecondsOrOnUndo)
 {
     add({"ada", "Ada", "claude", true});

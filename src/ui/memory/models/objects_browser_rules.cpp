@@ -9,8 +9,8 @@
 
 bool ObjectFilters::sameServerQuery(const ObjectFilters &other) const
 {
-    return canonicallyEqual(type, other.type) && canonicallyEqual(author, other.author)
-        && tags == other.tags;
+    return canonicallyEqual(type, other.type) && canonicallyEqual(collectionId, other.collectionId)
+        && canonicallyEqual(author, other.author) && tags == other.tags;
 }
 
 bool operator==(const ObjectFilters &a, const ObjectFilters &b)
@@ -28,6 +28,8 @@ QString pageQuery(int pageSize, const std::optional<QString> &cursor, const Obje
         query += QStringLiteral("&cursor=") + percentEncoded(*cursor);
     if (filters.type)
         query += QStringLiteral("&type=") + percentEncoded(*filters.type);
+    if (filters.collectionId)
+        query += QStringLiteral("&collection_id=") + percentEncoded(*filters.collectionId);
     if (filters.author)
         query += QStringLiteral("&author=") + percentEncoded(*filters.author);
     for (const QString &tag : filters.tags)

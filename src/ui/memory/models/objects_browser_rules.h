@@ -16,11 +16,15 @@ class APIError;
 struct ObjectFilters
 {
     std::optional<QString> type; // a wire type, matched exactly
+    std::optional<QString> collectionId; // asked of the server only
     std::optional<QString> author;
     QStringList tags; // one "tag" each, in order
     std::optional<QDateTime> dateAfter; // on the object's `updated_at`
 
-    bool isEmpty() const { return !type && !author && tags.isEmpty() && !dateAfter; }
+    bool isEmpty() const
+    {
+        return !type && !collectionId && !author && tags.isEmpty() && !dateAfter;
+    }
     // Whether both ask the server for the same pages.
     bool sameServerQuery(const ObjectFilters &other) const;
     friend bool operator==(const ObjectFilters &a, const ObjectFilters &b);

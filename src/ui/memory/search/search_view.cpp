@@ -82,7 +82,7 @@ QPushButton *queryRow(const QString &symbol, const QString &text, QWidget *paren
 } // namespace
 
 SearchView::SearchView(SearchViewModel &model, std::function<void(const SearchResultItem &)> onOpen,
-                       QWidget *parent)
+                       std::function<void()> onOpenConsole, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_onOpen(std::move(onOpen))
@@ -111,6 +111,14 @@ SearchView::SearchView(SearchViewModel &model, std::function<void(const SearchRe
     titleRow->addSpacing(8);
     titleRow->addWidget(new TWScopeLabel(QStringLiteral("Everything"), header));
     titleRow->addStretch();
+    if (onOpenConsole) {
+        m_console = new QPushButton(QStringLiteral("Open MarrowQL Console"), header);
+        m_console->setObjectName(QStringLiteral("search.openConsole"));
+        m_console->setFlat(true);
+        m_console->setCursor(Qt::PointingHandCursor);
+        connect(m_console, &QPushButton::clicked, this, std::move(onOpenConsole));
+        titleRow->addWidget(m_console);
+    }
     headerLines->addLayout(titleRow);
     headerLines->addWidget(new TWText(QStringLiteral("Search everything saved in this workspace "
                                                      "\u2014 including tasks and system items."),

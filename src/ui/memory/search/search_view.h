@@ -35,13 +35,15 @@ private:
 // selection or searches at once), the Source and Kind chip rows, and below a divider the recent
 // and suggested queries, the loader, the hits, the empty state or the failure. The hits take
 // Up, Down, Return and Escape (back to the field). It keeps no search state: the model holds it.
-// `requestFieldFocus` gives the field the keyboard focus (the host's focus counter). Main thread.
+// `requestFieldFocus` gives the field the keyboard focus (the host's focus counter). With
+// `onOpenConsole`, the header offers "Open MarrowQL Console" for what plain search cannot ask.
+// Main thread.
 class SearchView final : public QWidget
 {
     Q_OBJECT
 public:
     SearchView(SearchViewModel &model, std::function<void(const SearchResultItem &)> onOpen,
-               QWidget *parent = nullptr);
+               std::function<void()> onOpenConsole = {}, QWidget *parent = nullptr);
 
     void requestFieldFocus();
 
@@ -50,6 +52,8 @@ public:
     static QString emptyMessage(bool filtered);
 
     TWSearchField *field() const { return m_field; }
+    // The header's way to the MarrowQL console; none without `onOpenConsole`.
+    QPushButton *consoleButton() const { return m_console; }
     const QList<FilterChip *> &sourceChips() const { return m_sourceChips; }
     const QList<FilterChip *> &kindChips() const { return m_kindChips; }
     QWidget *currentPhaseView() const;
@@ -79,6 +83,7 @@ private:
     SearchViewModel &m_model;
     std::function<void(const SearchResultItem &)> m_onOpen;
     TWSearchField *m_field;
+    QPushButton *m_console = nullptr;
     QList<FilterChip *> m_sourceChips;
     QList<FilterChip *> m_kindChips;
     QStackedWidget *m_phases;

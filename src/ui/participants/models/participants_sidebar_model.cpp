@@ -17,6 +17,7 @@
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_coordinator_override_registry.h"
+#include "rooms/setup/remote_agent_service.h"
 #include "tallowin_kit/clock.h"
 #include "teams/lead_model_caution.h"
 #include "ui/kit/accessibility_ids.h"
@@ -185,19 +186,7 @@ QList<DiscussionAgent> ParticipantsSidebarModel::participants() const
     if (!hasText(m_scope.roomID))
         return shown;
     // The room's remote agents that still check in, appended once.
-    QSet<QString> present;
-    for (const DiscussionAgent &agent : shown)
-        present.insert(canonicalAgentID(agent.agentId));
-    for (const DiscussionAgent &agent : m_shared.roster.agents()) {
-        if (!agent.remote || agent.remote->roomId != *m_scope.roomID
-            || agent.remote->state == QLatin1String("revoked"))
-            continue;
-        if (!present.contains(canonicalAgentID(agent.agentId))) {
-            present.insert(canonicalAgentID(agent.agentId));
-            shown.append(agent);
-        }
-    }
-    return shown;
+    return addingRoomRemoteAgents(shown, m_shared.roster.agents(), m_scope.roomID);
 }
 
 int ParticipantsSidebarModel::onlineCount() const

@@ -1,0 +1,406 @@
+// Screens a person opens from the main window, in the running program against the stand-in and
+// with real events only: a room row's menu opens the room's incoming webhooks, a lane header's
+// menu opens that lane's rules and the rule composer, the Go menu and the Search screen open the
+// MarrowQL console, the Go menu opens the discussions, and a room row, a console card and an
+// agent's typing row each report themselves as a bug with the fitting claim preselected, and the
+// sidebar's Usage row warns of a plan near its limit. With TALLOWIN_SCREENSHOT_DIR set, saves
+// what each one shows.
+#include "agents/live_state/live_state_services.h"
+#include "app/app_context.h"
+#include "app/workspace_realtime.h"
+#include "diagnostics/diagnostics_services.h"
+#include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
+#include "rooms/setup/room_webhooks_model.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/coordination/console_rows.h"
+#include "ui/coordination/coordination_view.h"
+#include "ui/diagnostics/bug_report_sheet.h"
+#include "ui/discussion/typing_row.h"
+#include "ui/kit/kit_text.h"
+#include "ui/memory/search/marrowql_console_view.h"
+#include "ui/memory/search/search_view.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/rooms/room_interior_view.h"
+#include "ui/rooms/room_lane_rules_popover.h"
+#include "ui/rooms/room_rule_composer.h"
+#include "ui/rooms/rooms_shell_view.h"
+#include "ui/rooms/setup/room_integration_sheets.h"
+#include "ui/shell/coordination_window.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_shell.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
+#include "ui/shell/shell_commands.h"
+#include "ui/shell/tallowin_app.h"
+#include "usage/agent_usage_registry.h"
+#include "usage/usage_services.h"
+
+#include "board_objects.h"
+#include "roster.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_board.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace window_entries_program_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using LocalCloud::BoardObjects;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+// The open popup menu's item of that text, clicked as a person clicks it; false without one.
+bool clickPopupItem(const QString &text)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text && action->isEnabled()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return true;
+        }
+    }
+    return false;
+}
+
+// A right click on `widget` at `at`, as the window system delivers it.
+void rightClick(QWidget *widget, QPoint at)
+{
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &click);
+}
+
+class WindowEntries : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        room = state().area<BoardObjects>().addWorkPackage(state(), ws, "Launch the beta");
+        // An online agent and a card it holds on the coordination board.
+        auto &roster = state().area<LocalCloud::Roster>().workspaces[ws];
+        roster.agents.append({{"id", state().newId("agt_")},
+                              {"agent_id", "claude"},
+                              {"display_name", "Ana"},
+                              {"kind", "claude"},
+                              {"created_at", state().timestamp()}});
+        roster.hosts.append({"host-1", "s1", "Studio", "linux", "tallowin", {}, {}, {}});
+        roster.hosts.first().agentIds.append("claude");
+        roster.hosts.first().lastSeen = QDateTime::currentDateTimeUtc();
+        auto &board = state().area<LocalCloud::TaskBoard>();
+        task = board.create(state(), ws, "Fix the login redirect", "", "dev-user")
+                   .value("id")
+                   .toString();
+        board.act(state(), ws, task, "claim", "claude", {});
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(FirstRunGate::welcomeSeenKey, true);
+        stored.sync();
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(app);
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return nav().rooms().size() == 1; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, 30s));
+        window()->resize(1280, 820);
+        window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    }
+    LocalCloud::CloudState &state() { return cloud->state(); }
+    RoomsNav &nav() { return app->context().rooms().nav; }
+    DashboardWindow *window() { return app->dashboardIfOpen(); }
+    QString roomId() const { return room.value("id").toString(); }
+
+    // The room's row in the sidebar's list, scrolled into view.
+    QRect roomRow()
+    {
+        auto *sidebar = window()->findChild<TWDizuriSidebar *>();
+        EXPECT_TRUE(sidebar);
+        if (!sidebar)
+            return {};
+        QListView *list = sidebar->roomsList();
+        QModelIndex row;
+        EXPECT_TRUE(waitUntil([&] {
+            for (int i = 0; i < list->model()->rowCount(); ++i) {
+                const QModelIndex index = list->model()->index(i, 0);
+                if (index.data(RoomListModel::RoomIdRole).toString() == roomId())
+                    row = index;
+            }
+            return row.isValid();
+        }));
+        list->scrollTo(row);
+        return list->visualRect(row);
+    }
+    QWidget *roomList()
+    {
+        return window()->findChild<TWDizuriSidebar *>()->roomsList()->viewport();
+    }
+
+    // The room opened by a click on its sidebar row, its board shown.
+    RoomInteriorView *openRoom()
+    {
+        QTest::mouseClick(roomList(), Qt::LeftButton, {}, roomRow().center());
+        RoomInteriorView *view = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                view = window()->findChild<RoomInteriorView *>();
+                return view && view->isVisible() && view->controller().roomID() == roomId()
+                    && view->controller().roomDetailLoaded();
+            },
+            30s));
+        return view;
+    }
+
+    void picture(const QString &name, QWidget *widget)
+    {
+        TestSupport::saveInBothSchemes(app->ui().theme(), name, [widget](ColorScheme) {
+            QApplication::processEvents();
+            return widget->grab();
+        });
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    QJsonObject room;
+    QString task;
+    std::unique_ptr<TallowinApp> app;
+};
+
+// A claim the program noticed, `minutesAgo` before now.
+BugClaim claim(BugClaimKind kind, std::optional<QString> agentId, std::optional<QString> scope,
+               int minutesAgo)
+{
+    return {QUuid::createUuid(),
+            QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo),
+            kind,
+            std::move(agentId),
+            QStringLiteral("something went wrong"),
+            std::nullopt,
+            std::move(scope)};
+}
+
+} // namespace
+
+TEST_F(WindowEntries, TheRoomRowsMenuOpensTheRoomsIncomingWebhooks)
+{
+    const QRect row = roomRow();
+    ASSERT_TRUE(row.isValid());
+    bool clicked = false;
+    QTimer::singleShot(0, window(), [&] { clicked = clickPopupItem("Incoming webhooks…"); });
+    rightClick(roomList(), row.center());
+    ASSERT_TRUE(waitUntil([&] { return clicked; }));
+    RoomWebhooksSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = window()->findChild<RoomWebhooksSheet *>();
+        return sheet && sheet->isVisible();
+    }));
+    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().loaded(); }));
+    EXPECT_TRUE(sheet->findChild<QWidget *>("room.webhooks.nameField")->isVisible());
+    picture("room-webhooks-sheet", sheet);
+}
+
+TEST_F(WindowEntries, EachSurfacesMenuReportsItsSubjectWithTheFittingClaimPreselected)
+{
+    BugReportRecording &claims = app->context().diagnostics().bugReports;
+    // Per surface: an older claim of the fitting kind and a newer one of another.
+    const BugClaim roomClaim = claim(BugClaimKind::BoardMove, std::nullopt, roomId(), 5);
+    const BugClaim taskClaim = claim(BugClaimKind::DispatchAnomaly, "claude", task, 4);
+    const BugClaim workEnded = claim(BugClaimKind::WorkEnded, "claude", std::nullopt, 3);
+    const BugClaim presence = claim(BugClaimKind::PresenceChange, "claude", std::nullopt, 1);
+    for (const BugClaim &each : {roomClaim, taskClaim, workEnded, presence})
+        claims.recordClaim(each);
+    ASSERT_TRUE(waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }));
+
+    const struct
+    {
+        const char *name;
+        std::function<std::pair<QWidget *, QPoint>()> show;
+        QString subject;
+        QUuid preselected;
+    } surfaces[] = {
+        {"sidebar room row",
+         [&]() -> std::pair<QWidget *, QPoint> {
+             return {roomList(), roomRow().center()};
+         },
+         "Room — “Launch the beta”", roomClaim.id},
+        {"console task card",
+         [&]() -> std::pair<QWidget *, QPoint> {
+             app->router().select(AppDestination::coordination);
+             TaskRow *row = nullptr;
+             waitUntil([&] {
+                 auto *view = window()->findChild<CoordinationView *>();
+                 row = view ? view->taskRow(task) : nullptr;
+                 return row && row->isVisible();
+             });
+             return {row, row ? row->rect().center() : QPoint()};
+         },
+         "Card — “Fix the login redirect”", taskClaim.id},
+        {"typing row of an agent at work",
+         [&]() -> std::pair<QWidget *, QPoint> {
+             app->context().liveState().thinking.begin("claude");
+             CoordinationWindow *lobby = app->openLobby();
+             DiscussionTypingRow *row = nullptr;
+             waitUntil([&] {
+                 row = lobby ? lobby->findChild<DiscussionTypingRow *>() : nullptr;
+                 return row && row->isVisible();
+             });
+             return {row, row ? row->rect().center() : QPoint()};
+         },
+         "Ana", workEnded.id},
+    };
+    for (const auto &surface : surfaces) {
+        SCOPED_TRACE(surface.name);
+        const auto [widget, at] = surface.show();
+        ASSERT_TRUE(widget);
+        bool clicked = false;
+        QTimer::singleShot(0, widget, [&] { clicked = clickPopupItem("Report this as a bug"); });
+        rightClick(widget, at);
+        ASSERT_TRUE(waitUntil([&] { return clicked; }));
+        BugReportSheet *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = qobject_cast<BugReportSheet *>(app->dashboardShell()->reportSheet());
+            return sheet && sheet->isVisible();
+        }));
+        EXPECT_EQ(sheet->selection(), surface.preselected);
+        auto *subject = sheet->findChild<QLabel *>("reportSheet.subject");
+        ASSERT_TRUE(subject);
+        EXPECT_EQ(subject->text(), surface.subject);
+        const QPointer<BugReportSheet> shown(sheet);
+        QTest::mouseClick(sheet->findChild<QPushButton *>("reportSheet.cancel"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    }
+}
+
+TEST_F(WindowEntries, TheUsageRowWarnsWhileAnOnlineAgentsPlanIsNearItsLimit)
+{
+    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
+    ASSERT_TRUE(sidebar);
+    auto *usage = sidebar->findChild<QAbstractButton *>("nav.dest.usage");
+    ASSERT_TRUE(usage);
+    ASSERT_TRUE(waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }));
+    EXPECT_EQ(usage->toolTip(), "Usage");
+    PlanLimitRegistry &limits = app->context().usage().planLimits;
+    limits.update(
+        {{"claude", {{"5-hour", 69, "", std::nullopt}, {"Weekly", 40, "", std::nullopt}}}});
+    EXPECT_EQ(usage->toolTip(), "Usage") << "under 70 % is no warning";
+    limits.update({{"claude", {{"5-hour", 70, "", std::nullopt}}}});
+    EXPECT_TRUE(waitUntil([&] { return usage->toolTip() == "Usage — a plan is near its limit"; }));
+    EXPECT_TRUE(usage->accessibleDescription().contains("a plan is near its limit"));
+    picture("sidebar-plan-limit-warning", sidebar);
+    limits.update({{"claude", {{"5-hour", 10, "", std::nullopt}}}});
+    EXPECT_TRUE(waitUntil([&] { return usage->toolTip() == "Usage"; }));
+}
+
+TEST_F(WindowEntries, ALaneHeadersMenuOpensThatLanesRulesAndTheComposer)
+{
+    RoomInteriorView *view = openRoom();
+    ASSERT_TRUE(view);
+    QWidget *header = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        header = view->findChild<QWidget *>("board.laneHeader.ready");
+        return header && header->isVisible();
+    }));
+    bool clicked = false;
+    QTimer::singleShot(0, window(), [&] { clicked = clickPopupItem("Add a Rule…"); });
+    rightClick(header, header->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return clicked; }));
+    RoomLaneRulesPopover *popover = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        popover = view->findChild<RoomLaneRulesPopover *>();
+        return popover && popover->isVisible();
+    }));
+    auto *title = popover->findChild<TWText *>("rules.popover.title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "To Do rules");
+    auto *add = popover->findChild<QPushButton *>("rules.popover.add");
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    RoomRuleComposer *composer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        composer = popover->findChild<RoomRuleComposer *>();
+        return composer && composer->isVisible();
+    }));
+    EXPECT_TRUE(composer->findChild<QPushButton *>("rules.composer.moment.onAdd"))
+        << "the lane's own moments";
+    picture("lane-rule-composer", popover);
+}
+
+TEST_F(WindowEntries, TheGoMenuAndTheSearchScreenOpenTheMarrowQLConsole)
+{
+    QMenuBar *bar = window()->menuBar();
+    QMenu *go = nullptr;
+    for (QMenu *menu : bar->findChildren<QMenu *>())
+        if (menu->title() == "&Go")
+            go = menu;
+    ASSERT_TRUE(go);
+    bool clicked = false;
+    QTimer::singleShot(0, window(), [&] {
+        clicked = waitUntil([] { return QApplication::activePopupWidget() != nullptr; })
+            && clickPopupItem("MarrowQL Console");
+    });
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go->menuAction()).center());
+    ASSERT_TRUE(waitUntil([&] { return clicked; }));
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::marrowql; }));
+    MarrowQLConsoleView *console = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        console = window()->findChild<MarrowQLConsoleView *>();
+        return console && console->isVisible();
+    }));
+    picture("marrowql-console", window());
+
+    app->router().select(AppDestination::search);
+    SearchView *search = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        search = window()->findChild<SearchView *>();
+        return search && search->isVisible();
+    }));
+    ASSERT_TRUE(search->consoleButton());
+    EXPECT_EQ(search->consoleButton()->text(), "Open MarrowQL Console");
+    QTest::mouseClick(search->consoleButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::marrowql; }));
+}
+
+TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
+{
+    QAction *discussions = app->commands()->action("Discussions");
+    ASSERT_TRUE(discussions);
+    QMenuBar *bar = window()->menuBar();
+    QMenu *go = nullptr;
+    for (QMenu *menu : bar->findChildren<QMenu *>())
+        if (menu->title() == "&Go")
+            go = menu;
+    ASSERT_TRUE(go);
+    bool clicked = false;
+    QTimer::singleShot(0, window(), [&] {
+        clicked = waitUntil([] { return QApplication::activePopupWidget() != nullptr; })
+            && clickPopupItem("Discussions");
+    });
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go->menuAction()).center());
+    ASSERT_TRUE(waitUntil([&] { return clicked; }));
+    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::discussion; }));
+    EXPECT_TRUE(waitUntil([&] {
+        QWidget *detail = window()->findChild<QWidget *>("detail.discussion");
+        return detail && detail->isVisible();
+    }));
+}
+
+} // namespace window_entries_program_test
