@@ -67,12 +67,14 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
                                   parent);
     const ProviderRegistry *providers = &context.agentControl().providers;
     const InferenceProviderFactory *factory = &context.agentControl().providerFactory;
-    sheets.agentEditor = [providers, factory](const std::optional<DiscussionAgent> &target,
-                                              ManageAgentsViewModel &vm, std::function<void()>,
-                                              QWidget *window) -> QDialog * {
+    const CLICatalogSource *catalog = &teams.catalog;
+    sheets.agentEditor
+        = [providers, catalog, factory](const std::optional<DiscussionAgent> &target,
+                                        ManageAgentsViewModel &vm, std::function<void()>,
+                                        QWidget *window) -> QDialog * {
         auto *editor = new AgentEditor(
             target ? AgentEditor::Target::edit(*target) : AgentEditor::Target::newAgent(), vm,
-            *providers,
+            *providers, *catalog,
             [factory](TallowinKit::Milliseconds timeout) {
                 return installedOllamaModels(factory, timeout);
             },
