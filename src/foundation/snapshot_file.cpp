@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,30 +83,37 @@ std::optional<Contents> read(const QString &path, const QString &payloadKey)
     return contents;
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes, Privacy privacy)
+std::optional<QString> writeBytesFailure(const QString &path, const QByteArray &bytes,
+                                         Privacy privacy)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         qCWarning(lcDesktop) << "cannot create the folder of" << path;
-        return false;
+        return QStringLiteral("The folder of the file cannot be created.");
     }
     QSaveFile file(path);
     // Unbuffered, so a short write (a full disk, a file-size limit) shows in write()'s count
     // instead of being lost in the buffer's flush at commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qCWarning(lcDesktop) << "cannot write" << path << file.errorString();
-        return false;
+        return file.errorString();
     }
     // Restrict the temporary file before any byte lands in it.
     if (privacy == Privacy::OwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         qCWarning(lcDesktop) << "cannot restrict" << path;
         file.cancelWriting();
-        return false;
+        return reason;
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcDesktop) << "cannot write" << path << file.errorString();
-        return false;
+        return file.errorString();
     }
-    return true;
+    return std::nullopt;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, Privacy privacy)
+{
+    return !writeBytesFailure(path, bytes, privacy);
 }
 
 bool write(const QString &path, int schemaVersion, const QString &payloadKey,

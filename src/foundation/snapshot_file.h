@@ -70,5 +70,8 @@ bool write(const QString &path, int schemaVersion, const QString &payloadKey,
 
 // Writes raw bytes the same way (for files with a shape of their own).
 bool writeBytes(const QString &path, const QByteArray &bytes, Privacy privacy = Privacy::Default);
+// The same, giving why the write failed (none when it succeeded) for the caller's own log.
+std::optional<QString> writeBytesFailure(const QString &path, const QByteArray &bytes,
+                                         Privacy privacy = Privacy::Default);
 
 } // namespace SnapshotFile

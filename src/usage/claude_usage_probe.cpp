@@ -92,8 +92,10 @@ QCoro::Task<> ClaudeUsageProbe::probe(QDateTime now, PlanLimitRegistry &registry
     if (m_inFlight)
         co_return;
     if (m_lastProbedAt) {
+        // A clock set back makes the interval negative: that counts as due, or the probe would
+        // wait until the clock passed the old time again.
         const qint64 since = m_lastProbedAt->msecsTo(now);
-        if (since < 0 || since < std::chrono::milliseconds(floor).count())
+        if (since >= 0 && since < std::chrono::milliseconds(floor).count())
             co_return;
     }
     QStringList agents;

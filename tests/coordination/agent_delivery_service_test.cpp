@@ -60,6 +60,19 @@ DiscussionAgent rosterAgent(const QString &id)
     return agent;
 }
 
+// In-app API agents this host answers: those listed, each answer asked recorded.
+class ListingResponder final : public HostedAgentResponder
+{
+public:
+    QSet<QString> apiAgentIds() const override { return listed; }
+    void respondViaAPI(const CoordinationEvent &event, const QString &agentId) override
+    {
+        answered << agentId + " " + event.id;
+    }
+    QSet<QString> listed;
+    QStringList answered;
+};
+
 class DeliveryServiceTest : public testing::Test
 {
 protected:
@@ -205,7 +218,7 @@ protected:
     BoardHoldRegistry holds;
     CardDispatchRegistry handOffs;
     bool on = true;
-    HostedAgentResponder responder;
+    ListingResponder responder;
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;
     std::unique_ptr<WorkspaceScopeReconciler> scopes;
@@ -295,6 +308,29 @@ TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenIt
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(service->presence().readyPingSuppressed.contains("codex"));
     EXPECT_TRUE(readyAnnouncements().isEmpty());
+}
+
+TEST_F(DeliveryServiceTest, AMessageHeldForAnAPIAgentNotYetListedIsAnsweredOnceItIsListed)
+{
+    roster << rosterAgent("scout");
+    clock.advance(CoordinatorDirectory::rosterCacheTTL + std::chrono::seconds(1));
+    runTask(directory->refreshRoster());
+    // Its key is not read yet: the agent is not listed, and the person's message is held.
+    const CoordinationEvent asked = postAsPerson("what is the plan?", {"scout"});
+    service->deliverNow(asked);
+    ASSERT_TRUE(waitUntil([&] { return service->pending().byAgent.value("scout").size() == 1; }));
+    runTask(service->tick());
+    EXPECT_TRUE(responder.answered.isEmpty());
+
+    responder.listed = {"scout"};
+    runTask(service->tick());
+    EXPECT_EQ(responder.answered, QStringList {"scout " + asked.id});
+    EXPECT_TRUE(telemetry.lines.contains("[deliver] FLUSH 1 pending for scout → API"))
+        << telemetry.lines.join('\n').toStdString();
+    EXPECT_TRUE(service->pending().byAgent.isEmpty());
+    EXPECT_FALSE(QFile::exists(PendingDeliveryStore::filePath(workspaceId)));
+    runTask(service->tick());
+    EXPECT_EQ(responder.answered.size(), 1) << "answered once";
 }
 
 TEST_F(DeliveryServiceTest, AReadyAgentIsAnnouncedOnceAsItself)

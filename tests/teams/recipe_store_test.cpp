@@ -49,7 +49,8 @@ TEST_F(RecipeStoreTest, EveryFileIsCompactSortedOwnerOnlyAndGoesWhenItsPayloadEm
               QByteArray("{\"bindings\":{\"mine\x1froom-1\":\"mine-agent\"},"
                          "\"schemaVersion\":1}")
                   .replace("\x1f", "\\u001f"));
-    EXPECT_EQ(s.persona("mine-agent"), "Do the thing.");
+    EXPECT_EQ(s.personaText("mine-agent"), "Do the thing.");
+    EXPECT_EQ(s.personaText("MINE-AGENT"), "Do the thing.") << "letter case of the id ignored";
 
     // What the store wrote loads back as it was and a load writes nothing.
     const QHash<QString, QByteArray> written = allBytes();

@@ -4,8 +4,10 @@
 // leaves the empty profile; the bootstrap and each change publish the profile to the selected
 // workspace.
 #include "agents/adapters/agent_identity_prompt.h"
+#include "agents/admin/agent_admin_service.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
 #include "agents/terminal_services.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
@@ -18,8 +20,10 @@
 #include "memory/decision_profile/user_profile_store.h"
 #include "memory/memory_services.h"
 #include "teams/recipe_store.h"
+#include "teams/team_casting.h"
 #include "teams/team_services.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/terminal/agent_terminal_windows.h"
 
 #include "client_state_copies.h"
 #include "fake_cli_folder.h"
@@ -27,6 +31,7 @@
 #include "memory_objects.h"
 #include "program_with_claude.h"
 #include "roster.h"
+#include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -70,17 +75,17 @@ protected:
     UserProfileStore &store() { return app->context().memory().userProfile; }
 
     // Starts the agent through the lifecycle and answers the identity its CLI was started with.
-    QString launchedIdentity()
+    QString launchedIdentity() { return launchedIdentity(claude()); }
+    QString launchedIdentity(const DiscussionAgent &agent)
     {
         app->context().notificationHub().post(
             ShellNotification::remoteAgentAction,
-            RemoteAgentAction {claude(), RemoteAgentAction::Action::start, std::nullopt}
-                .toPayload());
+            RemoteAgentAction {agent, RemoteAgentAction::Action::start, std::nullopt}.toPayload());
         TerminalRegistry &terminals = app->context().terminals().registry;
         std::optional<QString> identity;
         const bool started = TestSupport::waitUntil(
             [&] {
-                TerminalRuntime *pane = terminals.runtime("claude");
+                TerminalRuntime *pane = terminals.runtime(agent.agentId);
                 if (!pane || !pane->session())
                     return false;
                 for (const TestSupport::FakeCliFolder::LogEntry &entry : cli.log("claude")) {
@@ -96,6 +101,28 @@ protected:
             30s);
         EXPECT_TRUE(started) << "the CLI was started with an identity";
         return identity.value_or(QString());
+    }
+
+    // The persona cast into a room as a team's deployment casts it: the agent seated for it.
+    DiscussionAgent deployed(const QString &name, const QString &brief,
+                             const QString &kind = QStringLiteral("claude"))
+    {
+        AgentRecipe persona = AgentRecipe::newPersona(app->context().teams().recipes.allRecipes());
+        persona.name = name;
+        persona.persona = brief;
+        persona.kind = kind;
+        persona.model.prefers = persona.model.degradesTo = kind == QStringLiteral("codex")
+            ? QStringLiteral("gpt-5-codex")
+            : QStringLiteral("claude-haiku-4-5-20251001");
+        persona.model.family.reset();
+        app->context().teams().recipes.saveCustom(persona);
+        const std::optional<TeamMintResult> minted
+            = TestSupport::runTask(app->context().teams().casting.mint(
+                {persona}, QStringLiteral("room-1"), persona.id,
+                AgentAdminService(app->context().signIn().api, workspace), {"claude"}));
+        EXPECT_TRUE(minted && minted->createdRows.size() == 1);
+        return minted && !minted->createdRows.isEmpty() ? minted->createdRows.first()
+                                                        : DiscussionAgent {};
     }
 
     // The stand-in's requests for the workspace's profile objects.
@@ -133,21 +160,63 @@ TEST_F(DecisionProfileInTheProgram, AnAgentLaunchedAfterTheIntakeGetsTheDirectiv
         << identity.right(600).toStdString();
 }
 
-TEST_F(DecisionProfileInTheProgram, APersonaWithInstructionsKeepsOnlyProcessAndDetail)
+TEST_F(DecisionProfileInTheProgram, ADeployedPersonasBriefLeadsTheProfileWhichKeepsProcessAndDetail)
 {
-    RecipeStore &recipes = app->context().teams().recipes;
-    const QList<AgentRecipe> personas = recipes.allRecipes();
-    ASSERT_FALSE(personas.isEmpty());
-    recipes.setSeat(personas.first().id, QStringLiteral("room-1"), QStringLiteral("claude"));
-    ASSERT_TRUE(recipes.recipe("claude"));
+    const QString brief = QStringLiteral("You review every diff for safety before it lands.");
+    const DiscussionAgent agent = deployed(QStringLiteral("Vera"), "  " + brief + "\n");
+    ASSERT_EQ(agent.agentId, "vera");
     store().completeIntake({{DecisionAxis::Detail, 0.1},
                             {DecisionAxis::Novelty, 0.9},
                             {DecisionAxis::Thoroughness, 0.9}},
                            {{"A1", 0.9}, {"A4", 0.9}, {"D1", 0.9}, {"D4", 0.9}});
-    const QString identity = launchedIdentity();
-    EXPECT_TRUE(identity.endsWith("\n\n" + personas.first().id + "\n\n" + header + "\n" + proposing
-                                  + "\n" + batching + "\n" + outcomeFirst))
+    const QString identity = launchedIdentity(agent);
+    EXPECT_TRUE(identity.startsWith("You are Vera,")) << identity.left(100).toStdString();
+    EXPECT_TRUE(identity.endsWith(localIntakeParagraph().trimmed() + "\n\n" + brief + "\n\n"
+                                  + header + "\n" + proposing + "\n" + batching + "\n"
+                                  + outcomeFirst))
         << identity.right(600).toStdString();
+}
+
+TEST_F(DecisionProfileInTheProgram, APersonaWithoutABriefKeepsEveryOutputDirective)
+{
+    const DiscussionAgent agent = deployed(QStringLiteral("Quill"), QStringLiteral("  \n"));
+    ASSERT_EQ(agent.agentId, "quill");
+    ASSERT_TRUE(app->context().teams().recipes.recipe("quill")) << "seated as its persona";
+    store().completeIntake({{DecisionAxis::Detail, 0.1}, {DecisionAxis::Novelty, 0.9}},
+                           {{"A1", 0.9}, {"A4", 0.9}, {"D1", 0.9}, {"D4", 0.9}});
+    const QString identity = launchedIdentity(agent);
+    EXPECT_TRUE(identity.endsWith(localIntakeParagraph().trimmed() + "\n\n" + header + "\n"
+                                  + proposing + "\n" + batching + "\n" + tryingNew + "\n"
+                                  + outcomeFirst))
+        << identity.right(600).toStdString();
+}
+
+// A tool that takes its identity as the first prompt (Codex) draws it as the person's first
+// turn: the console of a deployed persona shows the persona's brief there.
+TEST_F(DecisionProfileInTheProgram, ADeployedCodexPersonasConsoleShowsItsBriefInTheFirstPrompt)
+{
+    cli.setScenario("codex", "start.show_prompt = on");
+    const QString brief = QStringLiteral("Brief: you keep the release notes honest and short.");
+    DiscussionAgent agent = deployed(QStringLiteral("Rhea"), brief, QStringLiteral("codex"));
+    ASSERT_EQ(agent.agentId, "rhea");
+    app->context().notificationHub().post(
+        ShellNotification::remoteAgentAction,
+        RemoteAgentAction {agent, RemoteAgentAction::Action::start, std::nullopt}.toPayload());
+    TerminalRegistry &terminals = app->context().terminals().registry;
+    const auto screen = [&] {
+        TerminalRuntime *pane = terminals.runtime("rhea");
+        return pane && pane->session()
+            ? pane->session()->surface().visibleRows().join(QLatin1Char('\n'))
+            : QString();
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return screen().contains(brief); }, 30s))
+        << screen().toStdString();
+    QWidget *console = app->agentWindows().window("rhea");
+    ASSERT_TRUE(console);
+    app->agentWindows().toggle("rhea");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return console->isVisible(); }));
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "a-deployed-persona-console-brief",
+                                         console, [](const QWidget *) { return false; });
 }
 
 TEST_F(DecisionProfileInTheProgram, AnEmptyProfileAddsNoBlockAndNoBlankLine)

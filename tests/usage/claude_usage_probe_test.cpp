@@ -145,10 +145,22 @@ TEST_F(Probe, RunsAtMostOnceAMinute)
 {
     probeNow(now);
     probeNow(now.addSecs(59));
-    probeNow(now.addSecs(-5));
     EXPECT_EQ(runs(), 1);
     probeNow(now.addSecs(60));
     EXPECT_EQ(runs(), 2);
+}
+
+TEST_F(Probe, AClockSetBackIsDueAtOnceAndTheMinuteCountsFromThere)
+{
+    probeNow(now);
+    const QDateTime back = now.addSecs(-3600);
+    probeNow(back);
+    EXPECT_EQ(runs(), 2) << "not held until the clock passes the old time";
+    EXPECT_EQ(probe.lastProbedAt(), back);
+    probeNow(back.addSecs(30));
+    EXPECT_EQ(runs(), 2);
+    probeNow(back.addSecs(60));
+    EXPECT_EQ(runs(), 3);
 }
 
 TEST_F(Probe, AFailedRunLeavesTheRegistryAndCompletes)

@@ -424,9 +424,39 @@ void AgentDeliveryService::installHooks()
     };
 }
 
+QList<AgentDeliveryService::HeldForApi> AgentDeliveryService::takeHeldForApiAgents()
+{
+    QList<HeldForApi> taken;
+    for (const QString &agent : responder().apiAgentIds()) {
+        QList<CoordinationEvent> held = m_pending->take(agent);
+        if (held.isEmpty())
+            continue;
+        diag(QStringLiteral("[deliver] FLUSH %1 pending for %2 → API").arg(held.size()).arg(agent));
+        taken.append({agent, std::move(held)});
+    }
+    return taken;
+}
+
+QCoro::Task<> AgentDeliveryService::refreshApiAgents()
+{
+    QPointer<AgentDeliveryService> self = this;
+    co_await responder().refreshApiAgents();
+    if (!self)
+        co_return;
+    const QList<HeldForApi> taken = takeHeldForApiAgents();
+    for (const HeldForApi &held : taken) {
+        const QStringList target(held.agentId);
+        for (const CoordinationEvent &event : held.events) {
+            co_await pipeline().deliver(target, event);
+            if (!self)
+                co_return;
+        }
+    }
+}
+
 QCoro::Task<> AgentDeliveryService::startupRefresh(CancellationToken token)
 {
-    co_await responder().refreshApiAgents();
+    co_await refreshApiAgents();
     if (token->isCancelled())
         co_return;
     co_await responder().refreshLocalAgents();
@@ -635,7 +665,7 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
         co_return m_backoff.grow();
     }
     m_d.recordPoll(true);
-    co_await responder().refreshApiAgents();
+    co_await refreshApiAgents();
     if (stopped())
         co_return SyncBackoff().current;
     co_await responder().refreshLocalAgents();
@@ -810,7 +840,7 @@ QCoro::Task<> AgentDeliveryService::drainPosted(CancellationToken token)
     while (!m_posted.isEmpty()) {
         const PostedDelivery posted = m_posted.takeFirst();
         const CoordinationEvent &event = posted.event;
-        co_await responder().refreshApiAgents();
+        co_await refreshApiAgents();
         if (token->isCancelled())
             co_return;
         co_await responder().refreshLocalAgents();

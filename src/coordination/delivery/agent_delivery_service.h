@@ -313,6 +313,16 @@ private:
     // Immediate deliveries one after another, in posting order.
     QCoro::Task<> drainPosted(TallowinKit::CancellationToken token);
     QCoro::Task<> startupRefresh(TallowinKit::CancellationToken token);
+    // Re-reads the in-app API agents and hands each one listed the messages held for it while
+    // it was not (its key not read yet, say): nothing else would ever deliver them.
+    QCoro::Task<> refreshApiAgents();
+    struct HeldForApi
+    {
+        QString agentId;
+        QList<TallowinKit::CoordinationEvent> events;
+    };
+    // The held messages of every listed API agent, no longer held.
+    QList<HeldForApi> takeHeldForApiAgents();
     QCoro::Task<> publishReady(QString agentId, std::optional<QString> room);
     void markSeen(const QString &eventId);
     QString routingLine(const QString &prefix, const TallowinKit::CoordinationEvent &event,

@@ -240,6 +240,23 @@ void PendingDeliveryQueue::flush(const QString &agentId, const FlushHooks &hooks
     runFlush(std::move(events), agent, *paneId, hooks);
 }
 
+QList<CoordinationEvent> PendingDeliveryQueue::take(const QString &agentId)
+{
+    const QString agent = canonicalAgentID(agentId);
+    if (hold || !byAgent.contains(agent))
+        return {};
+    const HeldDeliveries fresh = PendingDeliveryStore::dropStale(
+        {{agent, byAgent.value(agent)}}, m_collaborators.clock.now(),
+        PendingDeliveryStore::maximumAgeSeconds);
+    QList<CoordinationEvent> events = fresh.value(agent);
+    byAgent.remove(agent);
+    PendingDeliveryStore::save(m_workspaceId, byAgent);
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const CoordinationEvent &a, const CoordinationEvent &b) { return a.seq < b.seq; });
+    return events;
+}
+
 void PendingDeliveryQueue::flushAll(const FlushHooks &hooks)
 {
     for (const QString &agent : m_collaborators.registry.liveAgentIDs())

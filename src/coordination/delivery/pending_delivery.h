@@ -117,6 +117,10 @@ public:
     // Types the agent's held events into its pane, oldest first; returns at once.
     void flush(const QString &agentId, const FlushHooks &hooks);
     void flushAll(const FlushHooks &hooks);
+    // Hands over the agent's held events, oldest first, those older than the limit dropped, and
+    // holds none for it any longer: for an agent answered in the app, which has no pane. None
+    // while delivery is held.
+    QList<TallowinKit::CoordinationEvent> take(const QString &agentId);
 
     HeldDeliveries byAgent;
     bool hold = false;

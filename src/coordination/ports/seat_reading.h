@@ -91,6 +91,13 @@ public:
     virtual QHash<QString, QString> teamByRoom() const { return {}; }
     // Agent id (as stored, letter case kept) -> the id of the persona bound to it.
     virtual QHash<QString, QString> personaByAgent() const { return {}; }
+    // The instruction text the agent was given with its persona, trimmed (letter case of the
+    // id ignored); none when it has none or it is blank.
+    virtual std::optional<QString> personaText(const QString &agentId) const
+    {
+        Q_UNUSED(agentId)
+        return std::nullopt;
+    }
     // The ids of the personas holding a seat in the room.
     virtual QSet<QString> personaIds(const QString &roomId) const
     {

@@ -104,10 +104,10 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     }
 
     // Identity and first prompt: a stored hand-off first, else the recap of the last session.
+    // The persona's brief is the text the agent was given with it; without one it counts as
+    // having no persona, and keeps every directive of the profile.
     const std::optional<QString> identity = agentIdentityPrompt(
-        agent.displayName, agent.roles.value_or(QStringList()),
-        persona && !persona->id.trimmed().isEmpty() ? std::optional(persona->id.trimmed())
-                                                    : std::nullopt,
+        agent.displayName, agent.roles.value_or(QStringList()), m_s.recipes.personaText(agentId),
         [this](bool personaAppended) { return m_s.decisionProfile(personaAppended); });
     std::optional<QString> prompt = identity;
     if (identity) {

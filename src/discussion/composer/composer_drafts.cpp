@@ -48,11 +48,23 @@ QHash<QString, QString> ComposerPrefill::pending(const QString &workspaceId) con
 }
 
 void ComposerPrefill::write(const QString &workspaceId, const std::optional<QString> &key,
-                            const QString &text)
+                            const QString &text, Landing landing)
 {
     QHash<QString, QString> &pending = m_pending[workspaceId];
     pending.insert(composerConversationKey(key), text);
+    if (landing == Landing::IntoEmptyDraft)
+        m_intoEmpty[workspaceId].insert(composerConversationKey(key));
+    else if (m_intoEmpty.contains(workspaceId))
+        m_intoEmpty[workspaceId].remove(composerConversationKey(key));
     Q_EMIT pendingChanged(workspaceId, pending);
+}
+
+ComposerPrefill::Landing ComposerPrefill::landing(const QString &workspaceId,
+                                                  const std::optional<QString> &key) const
+{
+    return m_intoEmpty.value(workspaceId).contains(composerConversationKey(key))
+        ? Landing::IntoEmptyDraft
+        : Landing::AfterDraft;
 }
 
 std::optional<QString> ComposerPrefill::take(const QString &workspaceId,
@@ -62,6 +74,11 @@ std::optional<QString> ComposerPrefill::take(const QString &workspaceId,
     if (pending == m_pending.end() || !pending->contains(composerConversationKey(key)))
         return std::nullopt;
     const QString taken = pending->take(composerConversationKey(key));
+    if (const auto intoEmpty = m_intoEmpty.find(workspaceId); intoEmpty != m_intoEmpty.end()) {
+        intoEmpty->remove(composerConversationKey(key));
+        if (intoEmpty->isEmpty())
+            m_intoEmpty.erase(intoEmpty);
+    }
     const QHash<QString, QString> now = *pending;
     if (now.isEmpty())
         m_pending.erase(pending);
@@ -94,16 +111,20 @@ void ComposerPrefill::removeAll()
 {
     const QStringList published = m_pending.keys();
     m_pending.clear();
+    m_intoEmpty.clear();
     m_armedAnswers.clear();
     for (const QString &workspaceId : published)
         Q_EMIT pendingChanged(workspaceId, {});
 }
 
-QString appendingPrefill(const QString &prefill, const QString &current)
+QString appendingPrefill(const QString &prefill, const QString &current,
+                         ComposerPrefill::Landing landing)
 {
     const QString kept = current.trimmed();
     if (kept.isEmpty())
         return prefill;
+    if (landing == ComposerPrefill::Landing::IntoEmptyDraft)
+        return current;
     return kept + QStringLiteral("\n\n") + prefill;
 }
 
@@ -125,8 +146,9 @@ QString ComposerDraftBinding::open()
         return m_text;
     if (m_text.trimmed().isEmpty())
         m_prefill.disarm(m_workspaceId, m_key);
+    const ComposerPrefill::Landing landing = m_prefill.landing(m_workspaceId, m_key);
     if (const std::optional<QString> waiting = m_prefill.take(m_workspaceId, m_key))
-        textEdited(appendingPrefill(*waiting, m_text));
+        textEdited(appendingPrefill(*waiting, m_text, landing));
     connect(&m_prefill, &ComposerPrefill::pendingChanged, this,
             &ComposerDraftBinding::deliverPending, Qt::UniqueConnection);
     return m_text;
@@ -143,9 +165,13 @@ void ComposerDraftBinding::deliverPending(const QString &workspaceId,
 {
     if (workspaceId != m_workspaceId || !pending.contains(composerConversationKey(m_key)))
         return;
+    const ComposerPrefill::Landing landing = m_prefill.landing(m_workspaceId, m_key);
     const std::optional<QString> waiting = m_prefill.take(m_workspaceId, m_key);
     if (!waiting)
         return;
-    textEdited(appendingPrefill(*waiting, m_text));
+    const QString shown = appendingPrefill(*waiting, m_text, landing);
+    if (shown == m_text)
+        return;
+    textEdited(shown);
     Q_EMIT textReplaced(m_text);
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -34,10 +35,17 @@ class ComposerPrefill : public QObject
 public:
     using QObject::QObject;
 
+    // How a waiting text meets the draft: after it, or only into an empty one (a proposed first
+    // message never mixes with what the person typed, and is used up all the same).
+    enum class Landing { AfterDraft, IntoEmptyDraft };
+
     // The waiting texts of the workspace by conversation key.
     QHash<QString, QString> pending(const QString &workspaceId) const;
     // Replaces any text waiting under the key, then publishes.
-    void write(const QString &workspaceId, const std::optional<QString> &key, const QString &text);
+    void write(const QString &workspaceId, const std::optional<QString> &key, const QString &text,
+               Landing landing = Landing::AfterDraft);
+    // How the text waiting under the key lands; after the draft when none waits.
+    Landing landing(const QString &workspaceId, const std::optional<QString> &key) const;
     // Removes and gives the waiting text, publishing once; none (and no publication) when
     // nothing waits.
     std::optional<QString> take(const QString &workspaceId, const std::optional<QString> &key);
@@ -57,12 +65,16 @@ Q_SIGNALS:
 
 private:
     QHash<QString, QHash<QString, QString>> m_pending;
+    // The keys whose waiting text lands only into an empty draft, per workspace.
+    QHash<QString, QSet<QString>> m_intoEmpty;
     QHash<QString, QHash<QString, QString>> m_armedAnswers;
 };
 
 // The composer's text once a prefill arrives: the prefill alone when the current text is
-// blank, else the trimmed text, a blank line and the prefill (never trimmed).
-QString appendingPrefill(const QString &prefill, const QString &current);
+// blank, else the trimmed text, a blank line and the prefill (never trimmed); into an empty
+// draft only, a draft with text in it stays as it is.
+QString appendingPrefill(const QString &prefill, const QString &current,
+                         ComposerPrefill::Landing landing = ComposerPrefill::Landing::AfterDraft);
 
 // One open composer's use of the two stores: loading its text on open, taking prefills written
 // while it is open, writing every change back as its draft. Lobby and conversation screens

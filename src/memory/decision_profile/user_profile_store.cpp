@@ -51,9 +51,9 @@ void UserProfileStore::loadFromDisk()
 void UserProfileStore::save()
 {
     // Owner-only from its first byte: the temporary file is made 0600 before it is written.
-    if (!SnapshotFile::writeBytes(filePath(), DecisionProfileFile::encode(m_profile),
-                                  SnapshotFile::Privacy::OwnerOnly))
-        qCWarning(lcUserProfile) << "could not write decision profile:" << filePath();
+    if (const std::optional<QString> failed = SnapshotFile::writeBytesFailure(
+            filePath(), DecisionProfileFile::encode(m_profile), SnapshotFile::Privacy::OwnerOnly))
+        qCCritical(lcUserProfile).noquote() << "could not write decision profile:" << *failed;
 }
 
 void UserProfileStore::clear()

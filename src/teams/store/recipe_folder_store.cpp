@@ -403,9 +403,17 @@ QSet<QString> RecipeFolderStore::personaIds(const QString &roomId) const
     return ids;
 }
 
-std::optional<QString> RecipeFolderStore::persona(const QString &agentId) const
+std::optional<QString> RecipeFolderStore::personaText(const QString &agentId) const
 {
-    const QString text = m_personaText.value(agentId).trimmed();
+    auto bound = m_personaText.constFind(agentId);
+    if (bound == m_personaText.cend()) {
+        const QString lower = agentId.toLower();
+        for (bound = m_personaText.cbegin(); bound != m_personaText.cend(); ++bound) {
+            if (bound.key().toLower() == lower)
+                break;
+        }
+    }
+    const QString text = bound == m_personaText.cend() ? QString() : bound.value().trimmed();
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 

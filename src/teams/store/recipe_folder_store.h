@@ -111,7 +111,7 @@ public:
     void applyRetirement(const TeamRetirement::Plan &plan);
 
     // Persona questions.
-    std::optional<QString> persona(const QString &agentId) const;
+    std::optional<QString> personaText(const QString &agentId) const override;
     // Room questions.
     std::optional<DeployedTeam> currentDeployedTeam() const;
     std::optional<QString> leadAgentId(const QString &roomId) const;

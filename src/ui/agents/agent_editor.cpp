@@ -2,6 +2,7 @@
 
 #include "agents/admin/agent_admin_service.h"
 #include "agents/admin/manage_agents_view_model.h"
+#include "agents/ports/cli_catalog_source.h"
 #include "agents/providers/ollama_cli_probe.h"
 #include "agents/providers/provider_registry.h"
 #include "discussion/feed_labels.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -116,17 +118,9 @@ const QStringList &AgentEditor::colorPalette()
     return palette;
 }
 
-const QList<std::pair<QString, QString>> &AgentEditor::effortOptions()
+bool AgentEditor::takesEffort() const
 {
-    static const QList<std::pair<QString, QString>> options {
-        {"Default", ""},  {"Low", "low"},          {"Medium", "medium"},
-        {"High", "high"}, {"Extra High", "xhigh"}, {"Max", "max"}};
-    return options;
-}
-
-bool AgentEditor::isEffortBackend(const QString &kind)
-{
-    return kind == QStringLiteral("claude") || kind == QStringLiteral("codex");
+    return !m_catalog.efforts(m_kind).isEmpty();
 }
 
 AgentEditor::ModelSection AgentEditor::modelSection(const QString &kind,
@@ -161,12 +155,13 @@ QString AgentEditor::prefillKind(const DiscussionAgent &agent, const ProviderReg
 }
 
 AgentEditor::AgentEditor(Target target, ManageAgentsViewModel &vm,
-                         const ProviderRegistry &providers, OllamaModels ollamaModels,
-                         QWidget *parent)
+                         const ProviderRegistry &providers, const CLICatalogSource &catalog,
+                         OllamaModels ollamaModels, QWidget *parent)
     : QDialog(parent)
     , m_target(std::move(target))
     , m_vm(&vm)
     , m_providers(providers)
+    , m_catalog(catalog)
     , m_listOllama(std::move(ollamaModels))
 {
     setObjectName(QStringLiteral("settings.agent.editor"));
@@ -247,9 +242,6 @@ void AgentEditor::build()
     root->addWidget(m_effortSection);
     m_effortMenu = new QComboBox(m_effortSection);
     m_effortMenu->setObjectName(QStringLiteral("settings.agent.effort"));
-    for (const auto &[label, value] : effortOptions())
-        m_effortMenu->addItem(label, value);
-    m_effortMenu->setCurrentIndex(m_effortMenu->findData(m_reasoningEffort));
     body->addWidget(m_effortMenu);
     connect(m_effortMenu, &QComboBox::activated, this,
             [this](int index) { m_reasoningEffort = m_effortMenu->itemData(index).toString(); });
@@ -334,11 +326,24 @@ void AgentEditor::setColor(const QString &hex)
         swatch->setChecked(static_cast<ColorSwatch *>(swatch)->hex() == hex);
 }
 
+void AgentEditor::updateEffortSection()
+{
+    // The effort stays as chosen across backends; a value this one does not list is kept.
+    const QList<std::pair<QString, QString>> choices
+        = m_catalog.effortChoices(m_kind, m_reasoningEffort);
+    const QSignalBlocker quiet(m_effortMenu);
+    m_effortMenu->clear();
+    for (const auto &[value, label] : choices)
+        m_effortMenu->addItem(label, value);
+    m_effortMenu->setCurrentIndex(m_effortMenu->findData(m_reasoningEffort));
+    m_effortSection->setVisible(!choices.isEmpty());
+}
+
 void AgentEditor::updateModelSection()
 {
     const ModelSection shown = modelSection(m_kind, m_providers);
     m_modelHeader->setText(shown.header.toUpper());
-    m_effortSection->setVisible(isEffortBackend(m_kind));
+    updateEffortSection();
     const bool ollama = shown.control == ModelSection::Control::ollama;
     const bool menu = ollama && !m_ollamaLoading && !m_ollamaModels.isEmpty();
     m_ollamaLoader->setVisible(ollama && m_ollamaLoading);
@@ -410,7 +415,7 @@ QCoro::Task<> AgentEditor::save()
     updatePrimary();
     const QString name = m_nameField->text().trimmed();
     const QString model = m_model.trimmed();
-    const QString effort = isEffortBackend(m_kind) ? m_reasoningEffort : QString();
+    const QString effort = takesEffort() ? m_reasoningEffort : QString();
     QPointer<AgentEditor> self(this);
     QPointer<ManageAgentsViewModel> vm = m_vm;
     bool saved = false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class CLICatalogSource;
 class CLIInvoke;
 class ManageAgentsViewModel;
 class ProviderRegistry;
@@ -71,16 +72,15 @@ public:
     static constexpr int fixedWidth = 380;
     static constexpr TallowinKit::Milliseconds ollamaTimeout {8000};
 
+    // The efforts a backend takes come from the CLI catalog, as the add-agent wizard's do.
     AgentEditor(Target target, ManageAgentsViewModel &vm, const ProviderRegistry &providers,
-                OllamaModels ollamaModels, QWidget *parent = nullptr);
+                const CLICatalogSource &catalog, OllamaModels ollamaModels,
+                QWidget *parent = nullptr);
     ~AgentEditor() override;
 
     // The CLI kinds, then the registry's cloud providers; never the in-app one.
     static QList<Backend> backends(const ProviderRegistry &providers);
     static const QStringList &colorPalette();
-    // (label, stored value), in menu order.
-    static const QList<std::pair<QString, QString>> &effortOptions();
-    static bool isEffortBackend(const QString &kind);
     static ModelSection modelSection(const QString &kind, const ProviderRegistry &providers);
     // The backend an agent is edited under: its CLI, cloud or in-app kind, else "claude".
     static QString prefillKind(const DiscussionAgent &agent, const ProviderRegistry &providers);
@@ -121,12 +121,16 @@ private:
     void setKind(const QString &kind);
     void setColor(const QString &hex);
     void updateModelSection();
+    // The effort menu of the backend's catalog efforts; hidden when it takes none.
+    void updateEffortSection();
+    bool takesEffort() const;
     void updateOllamaMenu();
     void updatePrimary();
 
     Target m_target;
     QPointer<ManageAgentsViewModel> m_vm;
     const ProviderRegistry &m_providers;
+    const CLICatalogSource &m_catalog;
     OllamaModels m_listOllama;
 
     QString m_kind = QStringLiteral("claude");

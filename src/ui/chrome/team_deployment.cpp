@@ -2,8 +2,10 @@
 
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "app/shell_services.h"
 #include "app/workspace_realtime.h"
 #include "realtime/workspace_roster_store.h"
+#include "tallowin_kit/coordination_contract.h"
 #include "teams/casting/casting_log.h"
 #include "teams/team_services.h"
 #include "ui/shell/dashboard_router.h"
@@ -95,12 +97,12 @@ QCoro::Task<> TeamDeployment::syncObjects(QString workspaceId)
     co_await m_services.syncWorkspaceObjects(workspaceId);
 }
 
-QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString name, QString workspaceId)
+QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString teamId, QString name,
+                                         QString workspaceId)
 {
     QPointer<TeamDeployment> self(this);
     DashboardRouter &router = m_services.router;
     RecipeStore &recipes = m_services.recipes;
-    const QString teamId = teamSlug(name);
     const QString scope = router.pendingTeamBindRoomID.value_or(teamId);
     const std::optional<QString> leadRecipeId
         = crew.isEmpty() ? std::nullopt : std::optional<QString>(crew.first().id);
@@ -128,6 +130,20 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString name, 
                               .arg(name)
                               .arg(minted.createdCount)
                               .arg(crew.size()));
+    QStringList hosted;
+    QStringList failed;
+    for (const AgentRecipe &persona : std::as_const(crew)) {
+        if (TallowinKit::CoordinationContract::isServerHostedKind(persona.effectiveKind())) {
+            hosted << persona.name;
+            continue;
+        }
+        const std::optional<QString> seated = recipes.seat(persona.id, scope);
+        if (!seated || !minted.mintedAgentIds.contains(*seated))
+            failed << persona.name;
+    }
+    if (const std::optional<QString> notice
+        = deploymentNotice(name, minted.createdCount, int(crew.size()), hosted, failed))
+        m_services.notice(*notice);
     if (scope == teamId && anyMinted) {
         co_await reseatBoundRooms(teamId, workspaceId);
         if (!self)
@@ -250,6 +266,23 @@ QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, 
     co_return recipes.seat(leadRecipeId, teamId);
 }
 
+std::optional<QString> deploymentNotice(const QString &teamName, int started, int crewSize,
+                                        const QStringList &hostedNames,
+                                        const QStringList &failedNames)
+{
+    if (started >= crewSize || (hostedNames.isEmpty() && failedNames.isEmpty()))
+        return std::nullopt;
+    QString text = QStringLiteral("Deployed \u201c%1\u201d: %2 of %3 agents started.")
+                       .arg(teamName)
+                       .arg(started)
+                       .arg(crewSize);
+    for (const QString &hosted : hostedNames)
+        text += QStringLiteral(" %1 isn\u2019t started here: the workspace runs it.").arg(hosted);
+    for (const QString &failed : failedNames)
+        text += QStringLiteral(" %1 couldn\u2019t be added to the workspace.").arg(failed);
+    return text;
+}
+
 TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router)
 {
     AppContext *context = &app;
@@ -265,6 +298,7 @@ TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &rout
     services.syncWorkspaceObjects = [context](QString workspaceId) {
         return context->syncWorkspaceObjects(std::move(workspaceId));
     };
+    services.notice = [context](const QString &text) { context->shell().toasts.show(text); };
     return new TeamDeployment(std::move(services));
 }
 

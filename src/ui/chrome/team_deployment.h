@@ -44,13 +44,19 @@ public:
         // The "recruit" and "team-casting" log lines; the log's categories by default.
         Hook<void(const QString &line)> recruitLog {logRecruit};
         Hook<void(const QString &line)> castingLog {logCasting};
+        // Tells the person which of the crew got no agent here, and why; nothing until the
+        // window's toasts are installed.
+        Hook<void(const QString &text)> notice;
     };
 
     explicit TeamDeployment(Services services, QObject *parent = nullptr);
     const Services &services() const { return m_services; }
 
-    // Ends on Rooms in every case, with the bound room opened when one was bound.
-    QCoro::Task<> deployTeam(QList<AgentRecipe> crew, QString name, QString workspaceId);
+    // Deploys the crew as the team of `teamId` (a saved team keeps its id through renames, so a
+    // renamed team deploys as itself). Ends on Rooms in every case, with the bound room opened
+    // when one was bound.
+    QCoro::Task<> deployTeam(QList<AgentRecipe> crew, QString teamId, QString name,
+                             QString workspaceId);
     // The lead's agent id in the team's scope; none for a team or lead that is gone, or a mint
     // that seated no lead.
     QCoro::Task<std::optional<QString>> seatNewLead(QString teamId, QString workspaceId);
@@ -69,6 +75,13 @@ private:
 
     Services m_services;
 };
+
+// What the person is told after a deployment that started fewer agents than the crew has: how
+// many started, then each persona without one and why (the workspace runs its own coordinator;
+// any other could not be created). None when every persona got its agent.
+std::optional<QString> deploymentNotice(const QString &teamName, int started, int crewSize,
+                                        const QStringList &hostedNames,
+                                        const QStringList &failedNames);
 
 // The program's deployment for a detail pane: its roster's agent ids and forced refresh, and the
 // workspace's object sync. Owned by the caller.

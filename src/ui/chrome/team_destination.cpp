@@ -32,10 +32,10 @@ TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
     const QString workspaceId = m_services.workspaceId;
     PageCallbacks callbacks;
     // Returns at once; the deployment ends on Rooms.
-    callbacks.onDeploy
-        = [deployment, workspaceId](const QList<AgentRecipe> &crew, const QString &name) {
-              QCoro::connect(deployment->deployTeam(crew, name, workspaceId), deployment, [] {});
-          };
+    callbacks.onDeploy = [deployment, workspaceId](const QList<AgentRecipe> &crew,
+                                                   const QString &id, const QString &name) {
+        QCoro::connect(deployment->deployTeam(crew, id, name, workspaceId), deployment, [] {});
+    };
     callbacks.onDeleted = [self, router] {
         router->manageTeamId.reset();
         if (self)

@@ -20,7 +20,9 @@ public:
     // the deployment's new lead, and seat it.
     struct PageCallbacks
     {
-        std::function<void(const QList<AgentRecipe> &crew, const QString &name)> onDeploy;
+        std::function<void(const QList<AgentRecipe> &crew, const QString &teamId,
+                           const QString &name)>
+            onDeploy;
         std::function<void()> onDeleted;
         std::function<void(const QString &teamId)> onRebind;
         std::function<void()> onLeadChanged;

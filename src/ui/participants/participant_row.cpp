@@ -10,6 +10,7 @@
 #include "ui/diagnostics/report_bug_menu.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
@@ -443,6 +444,8 @@ void ParticipantRow::buildTrailing(QHBoxLayout *layout)
             fillParticipantMenu(*menu, guard->controlsItems(m_agent), m_agent, *guard);
     });
     m_controls->setMenu(menu);
+    m_controlsCue = new AttentionCueTarget(m_controls, QStringLiteral("participants-agentControls"),
+                                           AttentionCue::Edge::leading, false);
     layout->addWidget(m_controls);
 }
 
@@ -559,6 +562,7 @@ void ParticipantRow::refreshTrailing(const AgentRowState::Inputs &inputs)
         plainToolTip(name + QStringLiteral(" needs attention \u2014 open console")));
     m_attend->setAccessibleName(name + QStringLiteral(" needs attention"));
     m_controls->setVisible(accessory.showsControlsMenu);
+    m_controlsCue->setWanted(accessory.showsControlsMenu && m_model.wantsAgentControlsCue(m_agent));
     m_controls->setToolTip(plainToolTip(name + QStringLiteral(" controls")));
     m_controls->setAccessibleName(name + QStringLiteral(" controls"));
 }

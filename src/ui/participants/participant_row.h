@@ -13,6 +13,7 @@ class AgentAvatar;
 class AgentStatCard;
 class APIClient;
 class DefectCorpus;
+class AttentionCueTarget;
 class ParticipantsSidebarModel;
 class QFrame;
 class QHBoxLayout;
@@ -152,6 +153,7 @@ private:
     TWLoader *m_spinner = nullptr;
     QToolButton *m_attend = nullptr;
     QToolButton *m_controls = nullptr;
+    AttentionCueTarget *m_controlsCue = nullptr;
 };
 
 // A folded offline agent: a 22-point face opening the same card, with a short menu.

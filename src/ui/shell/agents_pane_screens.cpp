@@ -49,9 +49,11 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
                                    subtitle(SettingsSection::Agents), std::nullopt, false},
                                   parent);
     const ProviderRegistry *providers = &context.agentControl().providers;
-    // The editor asks the Ollama program itself, at the person's address once they chose one.
+    // The editor asks the Ollama program itself, at the person's address once they chose one;
+    // the efforts a tool takes come from the CLI catalog, as the add-agent wizard's do.
     CLIInvoke *invoke = &context.terminals().cliInvoke;
     AppPreferences *preferences = &context.preferences();
+    const CLICatalogSource *catalog = &teams.catalog;
     const auto ollamaHost = [preferences]() -> std::optional<QString> {
         const QString address = preferences->ollamaBaseURL().trimmed();
         if (address.isEmpty() || address == AppPreferences::ollamaDefaultBaseURL)
@@ -59,12 +61,12 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
         return address;
     };
     sheets.agentEditor
-        = [providers, invoke, ollamaHost](const std::optional<DiscussionAgent> &target,
-                                          ManageAgentsViewModel &vm, std::function<void()>,
-                                          QWidget *window) -> QDialog * {
+        = [providers, invoke, catalog, ollamaHost](const std::optional<DiscussionAgent> &target,
+                                                   ManageAgentsViewModel &vm, std::function<void()>,
+                                                   QWidget *window) -> QDialog * {
         return new AgentEditor(
             target ? AgentEditor::Target::edit(*target) : AgentEditor::Target::newAgent(), vm,
-            *providers, AgentEditor::ollamaCLIModels(*invoke, ollamaHost), window);
+            *providers, *catalog, AgentEditor::ollamaCLIModels(*invoke, ollamaHost), window);
     };
     EmbeddedModelCleanupDialog *offer = &cleanup;
     sheets.localCoordinator = [app, offer](ManageAgentsViewModel &vm, std::function<void()>,

@@ -1,5 +1,7 @@
 #include "participants_sidebars.h"
 
+#include "ui/onboarding/first_run/first_run_overlays.h"
+
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
@@ -46,6 +48,7 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     shared.loadingCounts = &context.shell().loadingCounts;
     shared.providers = &context.agentControl().providers;
     shared.sentMilestone = &context.conversations().firstMessage;
+    shared.overlays = &ui.firstRunOverlays();
     shared.reports = &ui.reportBugMenu();
     shared.hasConsoleWindow = routes.hasConsoleWindow;
     shared.consoleVisible = routes.consoleVisible;

@@ -1,5 +1,6 @@
 // The profile store against real files in the test's own data folder: the file's shape and
 // strict reading, its owner-only mode, the change notices, clearing and failed writes.
+#include "log_lines.h"
 #include "manual_clock.h"
 #include "memory/decision_profile/intake_deck.h"
 #include "memory/decision_profile/profile_file.h"
@@ -215,9 +216,16 @@ TEST_F(ProfileStore, AFailedWriteKeepsTheProfileInMemory)
     blocker.close();
     UserProfileStore store(directory(), clock);
     QSignalSpy changed(&store, &UserProfileStore::changed);
+    TestSupport::LogLines log("could not write decision profile");
     store.completeIntake({{DecisionAxis::Detail, 0.85}}, {});
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(store.directives().size(), 1);
+    // The log says why, not where.
+    ASSERT_EQ(log.lines().size(), 1);
+    const QString reason
+        = log.lines().first().mid(QStringLiteral("could not write decision profile: ").size());
+    EXPECT_FALSE(reason.trimmed().isEmpty()) << log.lines().first().toStdString();
+    EXPECT_FALSE(log.lines().first().contains(directory())) << log.lines().first().toStdString();
 }
 
 TEST_F(ProfileStore, DirectivesAreGroupedProcessCommunicationOutput)

@@ -685,6 +685,12 @@ int main(int argc, char **argv)
         std::signal(SIGTERM, SIG_IGN);
     }
     out(scenario.text("start.print"));
+    if (scenario.flag("start.show_prompt") && !args.empty() && args.back().rfind("-", 0) != 0) {
+        std::string shown = "\u203A ";
+        for (const char c : args.back())
+            shown += c == '\n' ? std::string("\r\n  ") : std::string(1, c);
+        out(shown + "\r\n\r\n");
+    }
     if (const long code = scenario.number("start.exit", -1); code >= 0) {
         log("event", "exit " + std::to_string(code));
         return static_cast<int>(code);

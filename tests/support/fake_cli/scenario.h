@@ -14,6 +14,8 @@
 //   start.press_enter = on   "Press enter to continue" first
 //   start.menu = text        this screen (a menu, a question) first, answered with Enter
 //   start.connecting_ms = N  a "Connecting to MCP servers" line for N ms before the prompt
+//   start.show_prompt = on   the prompt given as the last argument is drawn first, as the
+//                            person's first turn ("› " and its lines), as Codex draws it
 //   start.replay = path      the bytes of a recorded screen, then nothing but
 //   start.replay_pause_at = text  ... held at the frame that first draws this text for
 //   start.replay_pause_ms = N  ... N ms, or until a key arrives,

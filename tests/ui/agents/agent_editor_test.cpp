@@ -3,6 +3,7 @@
 // effort rule, a failed save keeping the dialog open, the Ollama list; the sheet's buttons over
 // a run with a fake model manager. With TALLOWIN_SCREENSHOT_DIR set, saves the editor for
 // claude, ollama and a cloud provider, and the sheet in each phase.
+#include "agents/adapters/cli_readiness_store.h"
 #include "agents/admin/local_coordinator_setup.h"
 #include "agents/admin/manage_agents_view_model.h"
 #include "agents/admin/ports/local_models.h"
@@ -15,6 +16,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/network_reply.h"
+#include "teams/catalog/cli_catalog_store.h"
 #include "ui/agents/agent_editor.h"
 #include "ui/agents/create_local_coordinator_sheet.h"
 #include "ui/agents/embedded_model_cleanup_dialog.h"
@@ -23,9 +25,11 @@
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/ui_context.h"
+#include "ui/teams/add_agent/agent_model_fields.h"
 
 #include "agents/adapters/cli_invoke.h"
 
+#include "cli_table_probes.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -102,9 +106,6 @@ TEST(AgentEditorRules, BackendsAreTheCLIKindsThenTheCloudProviders)
               (QStringList {"Claude", "Cursor", "Codex", "Antigravity", "Ollama", "OpenAI"}));
     EXPECT_EQ(labels.last(), "Ollama Cloud");
     EXPECT_EQ(AgentEditor::colorPalette().size(), 10);
-    EXPECT_TRUE(AgentEditor::isEffortBackend("claude"));
-    EXPECT_TRUE(AgentEditor::isEffortBackend("codex"));
-    EXPECT_FALSE(AgentEditor::isEffortBackend("cursor"));
 }
 
 TEST(AgentEditorRules, TheModelSectionFollowsTheBackend)
@@ -171,7 +172,7 @@ protected:
     std::unique_ptr<AgentEditor> editor(AgentEditor::Target target, QStringList installed = {})
     {
         auto dialog = std::make_unique<AgentEditor>(
-            std::move(target), vm, providers,
+            std::move(target), vm, providers, catalog,
             [installed](TallowinKit::Milliseconds timeout) -> QCoro::Task<QStringList> {
                 EXPECT_EQ(timeout, 8000ms);
                 co_return installed;
@@ -195,6 +196,13 @@ protected:
     URLSessionAPIClient api;
     ManageAgentsViewModel vm;
     BuiltInProviderRegistry providers;
+    // The built-in catalog; nothing is fetched.
+    CLICatalogStore catalog {
+        QUrl("http://127.0.0.1:9/"), network,
+        [](QString, TallowinKit::Milliseconds) -> QCoro::Task<CLIInvoke::CaptureResult> {
+            co_return {};
+        },
+        clock};
 };
 
 TEST_F(Editor, EditingSendsOnePatchWithFiveMembersThenReloads)
@@ -251,7 +259,7 @@ TEST_F(Editor, AFailedEditKeepsTheDialogOpenWithTheErrorOnTheModel)
     EXPECT_EQ(dialog->colorHex(), "#F97316");
 }
 
-TEST_F(Editor, ANewAgentKeepsAnEffortOnlyForClaudeAndCodex)
+TEST_F(Editor, ANewAgentKeepsAnEffortOnlyWhenItsToolTakesOne)
 {
     ASSERT_TRUE(runTask(vm.load()));
     auto dialog = editor(AgentEditor::Target::newAgent());
@@ -286,6 +294,52 @@ TEST_F(Editor, ANewAgentKeepsAnEffortOnlyForClaudeAndCodex)
     body = *sent("POST").last().jsonBody();
     EXPECT_EQ(body.value("kind"), "cursor");
     EXPECT_EQ(body.value("reasoning_effort"), "");
+}
+
+// What the editor and the add-agent wizard offer as a kind's efforts, from one table.
+TEST_F(Editor, TheEditorAndTheWizardOfferEachKindTheCatalogsEfforts)
+{
+    const QStringList all {"", "low", "medium", "high", "xhigh", "max"};
+    const QList<std::pair<QString, QStringList>> kinds {
+        {"claude", all}, {"codex", all}, {"antigravity", {"", "low", "medium", "high"}},
+        {"cursor", {}},  {"ollama", {}}, {"openai", {}},
+    };
+    const auto offered = [](QComboBox *menu, bool shown) {
+        QStringList values;
+        for (int at = 0; shown && at < menu->count(); ++at)
+            values << menu->itemData(at).toString();
+        return values;
+    };
+    TestSupport::TableCLIProbes probes;
+    CLIReadinessStore readiness {probes, catalog, clock};
+    ASSERT_TRUE(runTask(vm.load()));
+    auto dialog = editor(AgentEditor::Target::newAgent());
+    for (const auto &[kind, efforts] : kinds) {
+        choose(dialog->backendMenu(), kind);
+        const QStringList inEditor
+            = offered(dialog->effortMenu(), dialog->effortSection()->isVisibleTo(dialog.get()));
+        AgentRecipe draft = AgentRecipe::newPersona({});
+        draft.kind = kind;
+        draft.reasoningEffort.clear();
+        AgentModelFields fields(draft, catalog, readiness);
+        fields.setShowAdvanced(true);
+        fields.show();
+        const QStringList inWizard = offered(fields.exactReasoningPicker(),
+                                             fields.exactReasoningPicker()->isVisibleTo(&fields));
+        EXPECT_EQ(inEditor, efforts) << kind.toStdString();
+        EXPECT_EQ(inWizard, efforts) << kind.toStdString();
+    }
+
+    // An effort chosen in the wizard is kept by the editor and saved with the agent.
+    roster().agents << row("aggie", "Aggie", "antigravity");
+    roster().agents.last().insert("reasoning_effort", "medium");
+    ASSERT_TRUE(runTask(vm.load()));
+    auto edit = editor(AgentEditor::Target::edit(listed("aggie")));
+    EXPECT_TRUE(edit->effortSection()->isVisibleTo(edit.get()));
+    EXPECT_EQ(edit->effortMenu()->currentData().toString(), "medium");
+    QTest::mouseClick(edit->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return edit->result() == QDialog::Accepted; }, 5s));
+    EXPECT_EQ(sent("PATCH").last().jsonBody()->value("reasoning_effort"), "medium");
 }
 
 TEST_F(Editor, EscapeCancelsWithoutSaving)
@@ -340,7 +394,7 @@ TEST_F(Editor, TheProgramAsksTheOllamaCLIThroughTheLoginShell)
                      "ollama.show.llava:7b = Capabilities\\n  vision\\n\n");
     CLIInvoke invoke {clock};
     ASSERT_TRUE(runTask(vm.load()));
-    AgentEditor dialog(AgentEditor::Target::newAgent(), vm, providers,
+    AgentEditor dialog(AgentEditor::Target::newAgent(), vm, providers, catalog,
                        AgentEditor::ollamaCLIModels(invoke));
     dialog.show();
     choose(dialog.backendMenu(), "ollama");

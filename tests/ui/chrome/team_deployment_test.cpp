@@ -90,14 +90,19 @@ public:
         TeamMintResult result;
         for (const AgentRecipe &recipe : crew) {
             call.recipes.append(recipe.id);
-            if (seatNothing)
+            if (seatNothing || failing.contains(recipe.id))
                 continue;
-            const QString agent = "agt-" + recipe.id + "-" + scope;
+            // The workspace's own coordinator is seated, not created.
+            const bool hosted = recipe.kind == QStringLiteral("tallowin");
+            const QString agent
+                = hosted ? QStringLiteral("ondrel") : "agt-" + recipe.id + "-" + scope;
             result.mintedAgentIds.append(agent);
             if (recipe.id == leadRecipeId)
                 result.leadAgentId = agent;
+            result.createdCount += hosted ? 0 : 1;
+            if (store)
+                store->seats.append({seatKey(recipe.id, scope), agent});
         }
-        result.createdCount = int(result.mintedAgentIds.size());
         mints.append(call);
         co_return result;
     }
@@ -116,6 +121,8 @@ public:
     QHash<QString, QList<AgentRecipe>> needing;
     QList<Mint> mints;
     bool seatNothing = false;
+    QSet<QString> failing; // personas whose agent the workspace refuses
+    FakeStore *store = nullptr; // where a mint seats, as the library's casting does
 };
 
 // An API client nobody calls: casting is faked.
@@ -160,7 +167,8 @@ protected:
                     co_return;
                 },
                 [this](const QString &line) { recruitLines << line; },
-                [this](const QString &line) { castingLines << line; }};
+                [this](const QString &line) { castingLines << line; },
+                [this](const QString &text) { notices << text; }};
     }
 
     DashboardRouter router {AppDestination::team};
@@ -171,13 +179,14 @@ protected:
     int objectSyncs = 0;
     QStringList recruitLines;
     QStringList castingLines;
+    QStringList notices;
     TeamDeployment deployment {services()};
 };
 
 TEST_F(TeamDeploymentTest, FromTheLibraryItSeatsTheTeamThenFillsItsBoundRooms)
 {
-    ASSERT_TRUE(TestSupport::runTask(
-        deployment.deployTeam({persona("r-lead"), persona("r-dev")}, "Night Shift", "ws")));
+    ASSERT_TRUE(TestSupport::runTask(deployment.deployTeam({persona("r-lead"), persona("r-dev")},
+                                                           "night-shift", "Night Shift", "ws")));
     ASSERT_EQ(casting.mints.size(), 2);
     EXPECT_EQ(casting.mints.at(0).scope, "night-shift");
     EXPECT_EQ(casting.mints.at(0).lead, "r-lead");
@@ -205,8 +214,8 @@ TEST_F(TeamDeploymentTest, FromTheLibraryItSeatsTheTeamThenFillsItsBoundRooms)
 TEST_F(TeamDeploymentTest, FromARoomItSeatsTheTeamThereBindsItAndOpensTheRoom)
 {
     router.pendingTeamBindRoomID = "room-x";
-    ASSERT_TRUE(TestSupport::runTask(
-        deployment.deployTeam({persona("r-lead"), persona("r-dev")}, "Night Shift", "ws")));
+    ASSERT_TRUE(TestSupport::runTask(deployment.deployTeam({persona("r-lead"), persona("r-dev")},
+                                                           "night-shift", "Night Shift", "ws")));
     ASSERT_EQ(casting.mints.size(), 1) << "no re-seat pass";
     EXPECT_EQ(casting.mints.first().scope, "room-x");
     ASSERT_EQ(store.records.size(), 1);
@@ -218,10 +227,45 @@ TEST_F(TeamDeploymentTest, FromARoomItSeatsTheTeamThereBindsItAndOpensTheRoom)
     EXPECT_EQ(router.selection(), AppDestination::work);
 }
 
+TEST_F(TeamDeploymentTest, APersonaWithoutAnAgentIsNamedOnScreenWithTheReason)
+{
+    router.pendingTeamBindRoomID = "room-x";
+    casting.store = &store;
+    AgentRecipe ondrel = persona("ondrel-managed");
+    ondrel.name = "Ondrel";
+    ondrel.kind = QStringLiteral("tallowin");
+    AgentRecipe dev = persona("r-dev");
+    dev.name = "Dev";
+    AgentRecipe qa = persona("r-qa");
+    qa.name = "Quinn";
+    ASSERT_TRUE(
+        TestSupport::runTask(deployment.deployTeam({ondrel, dev, qa}, "dev-pod", "Dev Pod", "ws")));
+    EXPECT_EQ(recruitLines, QStringList {"Deployed \"Dev Pod\" · 2/3 agents"});
+    EXPECT_EQ(notices,
+              QStringList {"Deployed \u201cDev Pod\u201d: 2 of 3 agents started. Ondrel "
+                           "isn\u2019t started here: the workspace runs it."});
+
+    notices.clear();
+    router.pendingTeamBindRoomID = "room-y";
+    casting.failing = {"r-qa"};
+    ASSERT_TRUE(
+        TestSupport::runTask(deployment.deployTeam({ondrel, dev, qa}, "dev-pod", "Dev Pod", "ws")));
+    EXPECT_EQ(notices,
+              QStringList {"Deployed \u201cDev Pod\u201d: 1 of 3 agents started. Ondrel "
+                           "isn\u2019t started here: the workspace runs it. Quinn "
+                           "couldn\u2019t be added to the workspace."});
+
+    notices.clear();
+    router.pendingTeamBindRoomID = "room-z";
+    casting.failing.clear();
+    ASSERT_TRUE(TestSupport::runTask(deployment.deployTeam({dev, qa}, "dev-pod", "Dev Pod", "ws")));
+    EXPECT_TRUE(notices.isEmpty()) << "every persona got its agent";
+}
+
 TEST_F(TeamDeploymentTest, AnEmptyCrewRecordsNothingAndStillGoesToRooms)
 {
     router.pendingTeamBindRoomID = "room-x";
-    ASSERT_TRUE(TestSupport::runTask(deployment.deployTeam({}, "", "ws")));
+    ASSERT_TRUE(TestSupport::runTask(deployment.deployTeam({}, "team", "", "ws")));
     ASSERT_EQ(casting.mints.size(), 1);
     EXPECT_EQ(casting.mints.first().lead, std::nullopt);
     EXPECT_TRUE(store.records.isEmpty());

@@ -370,6 +370,50 @@ TEST_F(FirstRunModels, RecoveryFollowsTheBlocker)
     EXPECT_EQ(posted, QStringList {"openSetup"});
 }
 
+// The proposed first message meets a composer of its room, open before or after the proposal:
+// an empty draft takes it, a draft with the person's words keeps them; the proposal is used up.
+TEST(FirstRunComposerPrefillLanding, AnEmptyDraftTakesTheFirstMessageATypedOneKeepsItsWords)
+{
+    const struct
+    {
+        const char *name;
+        QString draft;
+        bool openFirst;
+        QString shown;
+    } cases[] = {
+        {"empty, opened after", "", false, firstMessageText},
+        {"empty, open before", "", true, firstMessageText},
+        {"blank, opened after", " \n", false, firstMessageText},
+        {"typed, opened after", "Start with the login bug", false, "Start with the login bug"},
+        {"typed, open before", "Start with the login bug", true, "Start with the login bug"},
+    };
+    for (const auto &c : cases) {
+        ComposerDraftStore drafts;
+        ComposerPrefill composerPrefill;
+        FirstRunComposerPrefill prefill(composerPrefill);
+        drafts.write("ws-1", QStringLiteral("room-b"), c.draft);
+        ComposerDraftBinding binding(drafts, composerPrefill, "ws-1", QStringLiteral("room-b"),
+                                     ComposerDraftBinding::Prefills::taken);
+        QStringList replaced;
+        QObject::connect(&binding, &ComposerDraftBinding::textReplaced, &binding,
+                         [&](const QString &text) { replaced << text; });
+        QString shown;
+        if (c.openFirst)
+            shown = binding.open();
+        prefill.propose("ws-1", {PrefillTarget::room("room-b"), firstMessageText});
+        if (!c.openFirst)
+            shown = binding.open();
+        else if (!replaced.isEmpty())
+            shown = replaced.last();
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(drafts.draft("ws-1", QStringLiteral("room-b")),
+                  c.shown.isEmpty() ? c.draft : c.shown)
+            << c.name;
+        EXPECT_FALSE(prefill.pending("ws-1")) << c.name << ": used up";
+        EXPECT_TRUE(composerPrefill.pending("ws-1").isEmpty()) << c.name;
+    }
+}
+
 } // namespace
 
 } // namespace first_run_models_test

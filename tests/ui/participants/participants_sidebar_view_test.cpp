@@ -207,6 +207,49 @@ TEST_F(SidebarView, AnOfflineTeamGetsTheStartButtonWithItsPointerAndTally)
     EXPECT_EQ(bulk, QStringList {"wake:dee-a,ed,fa"});
 }
 
+TEST_F(SidebarView, TheStartPointerWaitsOutTheFirstConversationCardTheControlsOneTheFirstReply)
+{
+    seedTeam();
+    {
+        auto sidebar = makeSidebar();
+        auto *row = find<ParticipantRow>(*sidebar, "participants.agent.cy");
+        ASSERT_TRUE(row);
+        const auto controlsCue = [&] {
+            auto *controls = find<ParticipantRow>(*sidebar, "participants.agent.cy")
+                                 ->findChild<QToolButton *>("participants.controls");
+            return controls ? controls->findChild<AttentionCueTarget *>() : nullptr;
+        };
+        ASSERT_TRUE(controlsCue());
+        EXPECT_EQ(controlsCue()->key(), "participants-agentControls");
+        EXPECT_EQ(controlsCue()->edge(), AttentionCue::Edge::leading);
+        EXPECT_FALSE(controlsCue()->wanted());
+        milestone.markSent(ws, 10);
+        EXPECT_FALSE(controlsCue()->wanted()) << "sent, not yet answered";
+        TallowinKit::CoordinationEvent reply;
+        reply.id = "evt-reply";
+        reply.workspace_id = ws;
+        reply.type = "agent.message";
+        reply.source = "cy";
+        reply.seq = 11;
+        milestone.observe({reply}, roster.agents(), std::nullopt);
+        ASSERT_TRUE(milestone.replyReceived());
+        EXPECT_TRUE(waitUntil([&] { return controlsCue() && controlsCue()->wanted(); }));
+        milestone.reset();
+    }
+
+    recipes.deployed = {{"t-off", "Night shift", "ed", {"dee-a", "ed", "fa"}}};
+    recipes.current = "t-off";
+    overlays.setFirstConversationVisible(true);
+    auto sidebar = makeSidebar();
+    auto *start = find<QToolButton>(*sidebar, "participants.startAll");
+    ASSERT_TRUE(start);
+    auto *startCue = start->findChild<AttentionCueTarget *>();
+    ASSERT_TRUE(startCue);
+    EXPECT_FALSE(startCue->wanted()) << "the card says the same";
+    overlays.setFirstConversationVisible(false);
+    EXPECT_TRUE(waitUntil([&] { return startCue->wanted(); }));
+}
+
 TEST_F(SidebarView, BeforeTheRosterLoadsASkeletonStandsInForTheList)
 {
     auto sidebar = makeSidebar();

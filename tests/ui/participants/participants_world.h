@@ -9,6 +9,7 @@
 #include "agents/ports/agent_usage.h"
 #include "agents/ports/terminal_recorders.h"
 #include "app/loading_counts_cache.h"
+#include "discussion/first_message_milestone.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
 #include "room_and_team_doubles.h"
@@ -17,6 +18,7 @@
 #include "task_runner.h"
 #include "teams/lead_model_caution.h"
 #include "test_environment.h"
+#include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "usage/agent_usage_registry.h"
 
@@ -134,6 +136,8 @@ struct World : TestSupport::StandInClient
     LoadingCountsCache counts {defaults};
     QStringList transcripts;
     QSet<QString> consoles;
+    FirstMessageMilestone milestone;
+    FirstRunOverlays overlays {clock};
 
     RosterCollaborators rosterCollaborators()
     {
@@ -218,6 +222,8 @@ struct World : TestSupport::StandInClient
         result.loadingCounts = &counts;
         result.providers = &providers;
         result.caution = &caution;
+        result.sentMilestone = &milestone;
+        result.overlays = &overlays;
         result.hasConsoleWindow = [this](const QString &id) { return consoles.contains(id); };
         result.consoleVisible = [](const QString &) { return false; };
         result.interactionTranscript = [this](const QString &id) {

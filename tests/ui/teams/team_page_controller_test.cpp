@@ -113,11 +113,11 @@ protected:
                 store, roster(), readiness(), app->context().teams().catalog,
                 app->context().rooms().nav, app->context().notificationHub()},
             TeamPageController::Callbacks {
-                [this](const QList<AgentRecipe> &crew, const QString &name) {
+                [this](const QList<AgentRecipe> &crew, const QString &id, const QString &name) {
                     QStringList ids;
                     for (const AgentRecipe &p : crew)
                         ids << p.id;
-                    events << "deploy " + name + " " + ids.join(",");
+                    events << "deploy " + id + " " + name + " " + ids.join(",");
                 },
                 [this] { events << "deleted"; },
                 [this](const QString &id) { events << "rebind " + id; },
@@ -158,6 +158,15 @@ TEST_F(TeamPageControllerTest, TheTextsFollowTheTeamItsSnapshotsAndItsDeployment
     EXPECT_EQ(page->deployExplanation(),
               "A lead coordinates 2 specialists. Deploying registers fresh agents on your model "
               "and binds each persona \u2014 memory never travels.");
+    // A lead whose model has no name (the workspace-hosted coordinator): the same words.
+    AgentRecipe hosted = persona("hosted", "Ondrel", "tallowin");
+    hosted.model.prefers.clear();
+    store.library << hosted;
+    store.saved[0].leadRecipeId = "hosted";
+    EXPECT_EQ(page->deployExplanation(),
+              "Ondrel coordinates 2 specialists. Deploying registers fresh agents on your model "
+              "and binds each persona \u2014 memory never travels.");
+    store.saved[0].leadRecipeId = "gone";
     store.saved[0].memberRecipeIds.clear();
     EXPECT_EQ(page->eyebrowText(), "Your team");
     store.saved[0].leadRecipeId = "ada";
@@ -267,7 +276,7 @@ TEST_F(TeamPageControllerTest, DropsStartersRenameDuplicateAndDeleteGoThroughThe
 
     events.clear();
     page->deploy();
-    EXPECT_EQ(events, QStringList {"deploy Night Shift ada"});
+    EXPECT_EQ(events, QStringList {"deploy night Night Shift ada"});
     store.saved.clear();
     page->deploy();
     EXPECT_EQ(events.size(), 1);

@@ -15,6 +15,7 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -40,6 +41,7 @@
 #include "ui/teams/page/team_page_controller.h"
 #include "ui/teams/persona_detail_sheet.h"
 
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
@@ -272,6 +274,95 @@ TEST_F(TeamPageProgram, ASignedOutCursorBlocksDeployUntilSignedInThenDeployEndsO
     EXPECT_TRUE(panel->workingButton()->isVisible());
     EXPECT_TRUE(page->page().statusText().startsWith("Deployed"));
     shoot("a-team-page-deployed");
+}
+
+// Deploys the team the page shows and waits for the program to end on Rooms.
+void deployFromPage(TeamDetailView *page, DashboardRouter &router)
+{
+    QTest::mouseClick(page->panel()->deployButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return router.selection() == AppDestination::work; }, 60s));
+}
+
+TEST_F(TeamPageProgram, ARenamedTeamDeploysAsItselfAndTakesNoOtherTeamsPlaceOnItsName)
+{
+    cli.setScenario("cursor-agent", "");
+    ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, 60s));
+    bool probed = false;
+    auto reprobe = [&]() -> QCoro::Task<> {
+        co_await readiness().reprobe("cursor");
+        probed = true;
+    };
+    auto running = reprobe();
+    ASSERT_TRUE(waitUntil([&] { return probed; }, 60s));
+    const std::optional<QString> other = recipes().createTeam("Day Shift", "ada", {});
+    ASSERT_TRUE(other);
+    const auto deployedAs = [&](const QString &id) {
+        std::optional<DeployedTeam> found;
+        for (const DeployedTeam &team : recipes().deployedTeams())
+            if (team.id == id)
+                found = team;
+        return found;
+    };
+    const auto rosterIds = [&] {
+        QStringList ids;
+        for (const QJsonObject &row :
+             cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents)
+            ids << row.value("agent_id").toString();
+        ids.sort();
+        return ids;
+    };
+
+    // Day Shift deployed first, from its own page.
+    TeamDetailView *page = openPage();
+    ASSERT_TRUE(page);
+    router().manageTeam(*other);
+    ASSERT_TRUE(waitUntil([&] {
+        page = window->findChild<TeamDetailView *>();
+        return page && page->isVisible() && page->page().teamId() == *other;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return page->panel()->deployButton()->isEnabled(); }, 30s));
+    deployFromPage(page, router());
+    ASSERT_TRUE(deployedAs(*other));
+    const DeployedTeam day = *deployedAs(*other);
+    ASSERT_EQ(day.agentIds.size(), 1);
+
+    // Night Shift renamed, then deployed: one set of agents, under its own id and new name.
+    router().manageTeam(teamId);
+    ASSERT_TRUE(waitUntil([&] {
+        page = window->findChild<TeamDetailView *>();
+        return page && page->isVisible() && page->page().teamId() == teamId;
+    }));
+    page->page().commitRename("Night Crew");
+    ASSERT_TRUE(waitUntil([&] { return page->panel()->deployButton()->isEnabled(); }, 30s));
+    deployFromPage(page, router());
+    ASSERT_TRUE(deployedAs(teamId));
+    EXPECT_EQ(deployedAs(teamId)->name, "Night Crew");
+    EXPECT_EQ(deployedAs(teamId)->agentIds.size(), 2);
+    EXPECT_EQ(recipes().deployedTeams().size(), 2) << "no team under the new name's id";
+    const QStringList once = rosterIds();
+    EXPECT_EQ(once.size(), 3) << once.join(",").toStdString();
+
+    router().manageTeam(teamId);
+    ASSERT_TRUE(waitUntil([&] {
+        page = window->findChild<TeamDetailView *>();
+        return page && page->isVisible() && page->page().teamId() == teamId;
+    }));
+    EXPECT_EQ(page->panel()->deployButton()->text(), "Deploy again");
+    EXPECT_TRUE(page->page().statusText().startsWith("Deployed"));
+    shoot("a-renamed-team-deployed-once");
+
+    // Renamed onto Day Shift's name and deployed again: Day Shift keeps its record and agents.
+    page->page().commitRename("Day Shift");
+    deployFromPage(page, router());
+    ASSERT_TRUE(deployedAs(*other));
+    EXPECT_EQ(*deployedAs(*other), day);
+    EXPECT_EQ(deployedAs(teamId)->name, "Day Shift");
+    EXPECT_EQ(deployedAs(teamId)->agentIds.size(), 2);
+    EXPECT_EQ(rosterIds(), once);
+    for (const QString &agent : day.agentIds)
+        EXPECT_EQ(
+            cloud->countReceived("DELETE", "/api/workspaces/" + workspace + "/agents/" + agent), 0)
+            << agent.toStdString();
 }
 
 TEST_F(TeamPageProgram, BenchTextsJoinTheCrewMembersLeaveOnTheBenchOtherTextsAreRefused)

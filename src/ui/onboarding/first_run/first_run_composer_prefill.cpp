@@ -17,7 +17,8 @@ void FirstRunComposerPrefill::propose(const QString &workspaceId, const Prefill 
     if (m_last && pending(m_last->first) && keyOf(m_last->second.target) != keyOf(prefill.target))
         m_prefill.take(m_last->first, keyOf(m_last->second.target));
     m_last = std::pair {workspaceId, prefill};
-    m_prefill.write(workspaceId, keyOf(prefill.target), prefill.text);
+    m_prefill.write(workspaceId, keyOf(prefill.target), prefill.text,
+                    ComposerPrefill::Landing::IntoEmptyDraft);
 }
 
 std::optional<FirstRunComposerPrefill::Prefill>

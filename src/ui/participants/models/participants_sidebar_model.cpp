@@ -20,6 +20,7 @@
 #include "rooms/setup/remote_agent_service.h"
 #include "tallowin_kit/clock.h"
 #include "teams/lead_model_caution.h"
+#include "ui/journal/ports/first_run_overlay_state.h"
 #include "ui/kit/accessibility_ids.h"
 #include "usage/agent_usage_registry.h"
 
@@ -100,8 +101,13 @@ void ParticipantsSidebarModel::follow()
         connect(m_shared.working, &AgentWorkingRegistry::changed, this, publish);
     if (m_shared.usage)
         connect(m_shared.usage, &AgentUsageRegistry::changed, this, publish);
-    if (m_shared.sentMilestone)
+    if (m_shared.sentMilestone) {
         connect(m_shared.sentMilestone, &FirstMessageMilestone::hasOccurredChanged, this, publish);
+        connect(m_shared.sentMilestone, &FirstMessageMilestone::replyReceivedChanged, this,
+                publish);
+    }
+    if (m_shared.overlays)
+        connect(m_shared.overlays, &FirstRunOverlayState::changed, this, publish);
 }
 
 void ParticipantsSidebarModel::appear()
@@ -423,7 +429,14 @@ TeamPowerPlan ParticipantsSidebarModel::powerPlan() const
 
 bool ParticipantsSidebarModel::wantsStartTeamCue() const
 {
-    return showsTeamRow() && !(m_shared.sentMilestone && m_shared.sentMilestone->hasOccurred());
+    return showsTeamRow() && !(m_shared.sentMilestone && m_shared.sentMilestone->hasOccurred())
+        && !(m_shared.overlays && m_shared.overlays->firstConversationVisible());
+}
+
+bool ParticipantsSidebarModel::wantsAgentControlsCue(const DiscussionAgent &agent) const
+{
+    return m_shared.sentMilestone && m_shared.sentMilestone->replyReceived()
+        && agent.effectiveStatus == QStringLiteral("online");
 }
 
 std::optional<DeployedTeam> ParticipantsSidebarModel::roomTeam() const

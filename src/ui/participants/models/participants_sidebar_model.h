@@ -30,6 +30,7 @@ class AgentUsageRegistry;
 class AgentWakeRegistry;
 class AgentWorkingRegistry;
 class FirstMessageMilestone;
+class FirstRunOverlayState;
 class LeadModelCaution;
 class LoadingCountsCache;
 class ProviderRegistry;
@@ -69,6 +70,9 @@ struct ParticipantsSidebarShared
     // Whether the first agent reply to the person's first message has arrived (the start-team
     // pointer waits for it).
     const FirstMessageMilestone *sentMilestone = nullptr;
+    // What the first-run cards show: the start-team pointer waits while the first-conversation
+    // card, which says the same, is up.
+    const FirstRunOverlayState *overlays = nullptr;
     // The "Report this as a bug" item of the row menus; none draws no item.
     ReportBugMenu *reports = nullptr;
     // The agent's console window: whether it has one, and whether it is on screen (none is,
@@ -205,9 +209,12 @@ public:
     // Header.
     bool showsTeamRow() const;
     TeamPowerPlan powerPlan() const;
-    // The one-time pointer at the start-team button: teams are deployed and the person's first
-    // message has had no reply yet.
+    // The one-time pointer at the start-team button: teams are deployed, the person's first
+    // message has had no reply yet and the first-conversation card is not showing.
     bool wantsStartTeamCue() const;
+    // The one-time pointer at an agent's controls menu: the first agent reply has arrived and
+    // the agent is online.
+    bool wantsAgentControlsCue(const DiscussionAgent &agent) const;
 
     // The team switcher.
     std::optional<DeployedTeam> roomTeam() const;

@@ -480,16 +480,15 @@ AddAgentWizard *openAddAgentWizard(const AddAgentOpening &opening, QWidget *pare
     for (const QString &id : team->memberRecipeIds)
         if (const std::optional<AgentRecipe> member = persona(id))
             setup.teammates << *member;
-    // The new persona starts on the lead's coding tool; anything else starts on Claude Code.
+    // The new persona starts on the lead's coding tool when the CLI catalog lists it; anything
+    // else starts on Claude Code.
     QString kind = setup.lead ? setup.lead->effectiveKind() : QString();
-    if (!QStringList {"claude", "codex", "cursor", "antigravity"}.contains(kind))
+    if (!opening.catalog.kinds().contains(kind))
         kind = QStringLiteral("claude");
     if (opening.kind)
         kind = *opening.kind;
-    QStringList efforts;
-    for (const CLICatalogOption &effort : opening.catalog.catalog().kinds.value(kind).efforts)
-        efforts << effort.id;
-    setup.draft = AddAgent::newDraft(kind, efforts, static_cast<int>(setup.teammates.size()));
+    setup.draft = AddAgent::newDraft(kind, opening.catalog.effortIds(kind),
+                                     static_cast<int>(setup.teammates.size()));
 
     auto *model = new AddAgentWizardModel(std::move(setup), opening.recipes, opening.catalog);
     auto *wizard = new AddAgentWizard(*model, opening.catalog, opening.readiness,

@@ -23,12 +23,7 @@ QStringList AddAgentWizardModel::teammateNames() const
 
 QStringList AddAgentWizardModel::effortIds() const
 {
-    QStringList ids;
-    const auto kind = m_catalog.catalog().kinds.constFind(m_draft.effectiveKind());
-    if (kind != m_catalog.catalog().kinds.constEnd())
-        for (const CLICatalogOption &effort : kind->efforts)
-            ids << effort.id;
-    return ids;
+    return m_catalog.effortIds(m_draft.effectiveKind());
 }
 
 bool AddAgentWizardModel::canContinue() const

@@ -160,12 +160,7 @@ AgentModelFields::AgentModelFields(const AgentRecipe &draft, CLICatalogStore &ca
 
 QStringList AgentModelFields::effortIds() const
 {
-    QStringList ids;
-    const auto kind = m_catalog.catalog().kinds.constFind(effectiveKind());
-    if (kind != m_catalog.catalog().kinds.constEnd())
-        for (const CLICatalogOption &effort : kind->efforts)
-            ids << effort.id;
-    return ids;
+    return m_catalog.effortIds(effectiveKind());
 }
 
 QString AgentModelFields::modelSelection() const
@@ -359,14 +354,7 @@ void AgentModelFields::refresh()
         m_custom->setText(m_draft.model.prefers);
 
     m_exactRow->setVisible(!efforts.isEmpty());
-    if (!efforts.isEmpty()) {
-        QList<std::pair<QString, QString>> entries {{QString(), QStringLiteral("Default")}};
-        const auto entry = m_catalog.catalog().kinds.constFind(kind);
-        for (const CLICatalogOption &option : entry->efforts)
-            entries.append({option.id, option.label});
-        if (!effort.isEmpty() && !efforts.contains(effort))
-            entries.append({effort, effort + QStringLiteral(" (current)")});
-        fill(m_exact, entries, effort);
-    }
+    if (!efforts.isEmpty())
+        fill(m_exact, m_catalog.effortChoices(kind, effort), effort);
     m_advancedBox->setVisible(m_showAdvanced);
 }

@@ -156,7 +156,10 @@ QString TeamPageController::deployExplanation() const
     if (members != 1)
         text += QLatin1Char('s');
     text += QStringLiteral(". Deploying registers fresh agents on ");
-    text += lead ? modelLabel(*lead, m_services.catalog.catalog()) : QStringLiteral("your model");
+    // A lead whose model has no name (the workspace-hosted coordinator) reads as none.
+    const QString label
+        = lead ? modelLabel(*lead, m_services.catalog.catalog()).trimmed() : QString();
+    text += label.isEmpty() ? QStringLiteral("your model") : label;
     text += QStringLiteral(" and binds each persona \u2014 memory never travels.");
     return text;
 }
@@ -346,7 +349,7 @@ void TeamPageController::deploy()
 {
     const std::optional<SavedTeam> saved = team();
     if (saved && m_callbacks.onDeploy)
-        m_callbacks.onDeploy(teamPersonas(), saved->name);
+        m_callbacks.onDeploy(teamPersonas(), saved->id, saved->name);
 }
 
 void TeamPageController::beginRename()

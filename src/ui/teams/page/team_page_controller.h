@@ -46,10 +46,13 @@ public:
         Hook<void()> refreshPersonaLibrary;
     };
 
-    // The host's side: deploy, leave the page, show another team, the deployment's new lead.
+    // The host's side: deploy (the saved team's id, which outlives a rename, and its name), leave
+    // the page, show another team, the deployment's new lead.
     struct Callbacks
     {
-        std::function<void(const QList<AgentRecipe> &crew, const QString &name)> onDeploy;
+        std::function<void(const QList<AgentRecipe> &crew, const QString &teamId,
+                           const QString &name)>
+            onDeploy;
         std::function<void()> onDeleted;
         std::function<void(const QString &teamId)> onRebind;
         std::function<void()> onLeadChanged;
