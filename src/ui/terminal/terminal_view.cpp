@@ -17,8 +17,8 @@
 
 namespace {
 
-const QColor defaultBackground(0x1e, 0x1f, 0x22);
-const QColor defaultForeground(0xd8, 0xd8, 0xd8);
+const QColor defaultBackground = TerminalSurface::defaultBackground();
+const QColor defaultForeground = TerminalSurface::defaultForeground();
 const QColor cursorColour(0xc8, 0xc8, 0xc8);
 
 // Dim text: halfway from its colour to the background's.
