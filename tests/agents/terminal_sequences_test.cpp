@@ -142,6 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "\x1b[?1006$p\x1b[?1006h\x1b[?1006$p",
                       {},
                       "\x1b[?1006;2$y\x1b[?1006;1$y"},
+        // Every mode a mode sequence lists, as terminfo's mouse entry sets two at once.
+        SequenceCase {"EveryListedDecModeSet",
+                      "\x1b[?1006;1000h\x1b[?1000$p\x1b[?1006$p\x1b[?1006;1000l\x1b[?1000$p"
+                      "\x1b[?1006$p",
+                      {},
+                      "\x1b[?1000;1$y\x1b[?1006;1$y\x1b[?1000;2$y\x1b[?1006;2$y"},
+        SequenceCase {"EveryListedModeSet", "\x1b[4;20hab\ncd\x1b[D\x1b[Dx", {"ab", "xcd"}, {}},
         // Concealed text keeps its characters; the pen reports it.
         SequenceCase {"ConcealedPenReported",
                       "\x1b[8m\x1bP$qm\x1b\\\x1b[28m\x1bP$qm\x1b\\",

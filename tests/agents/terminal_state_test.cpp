@@ -519,8 +519,8 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b[?2004$p",
         "\x1b[2'}",
         "\x1b[1'~",
-        "\x1b[?25;7l",
-        "\x1b[?25;7h",
+        "\x1b[?25l\x1b[?7l",
+        "\x1b[?25h\x1b[?7h",
     };
     TerminalStreams::Random random(seed);
     QByteArray out;

@@ -25,8 +25,8 @@ struct VTerm;
 // plain ASCII into a row in one pass. Where xterm differs from libvterm in ways programs notice,
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
 // alternate screen, C1 code points in UTF-8 dropped, the character sets saved with the cursor,
-// a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, and
-// the DEC graphics glyphs.
+// a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
+// mode a mode sequence lists, and the DEC graphics glyphs.
 class TerminalState final : public TerminalScreenState
 {
 public:
@@ -127,6 +127,7 @@ private:
     void setLineInfo(int row, bool force, int doubleWidth, int doubleHeight);
     void updateCursor(const Pos &old, bool cancelPhantom);
     bool setProperty(int property, bool boolean, int number, const char *string = nullptr);
+    void setModes(const long *args, int argCount, bool dec, bool on);
     void setMode(int mode, bool on);
     void setDecMode(int mode, bool on);
     void requestDecMode(int mode);

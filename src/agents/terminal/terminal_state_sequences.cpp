@@ -280,12 +280,10 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         }
         break;
     case 0x68: // SM
-        if (!CSI_ARG_IS_MISSING(args[0]))
-            setMode(static_cast<int>(CSI_ARG(args[0])), true);
+        setModes(args, argCount, false, true);
         break;
     case 0x3F68: // DECSET
-        if (!CSI_ARG_IS_MISSING(args[0]))
-            setDecMode(static_cast<int>(CSI_ARG(args[0])), true);
+        setModes(args, argCount, true, true);
         break;
     case 0x6A: // HPB
         m_pos.col -= static_cast<int>(argumentCount(args[0]));
@@ -296,12 +294,10 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         m_atPhantom = false;
         break;
     case 0x6C: // RM
-        if (!CSI_ARG_IS_MISSING(args[0]))
-            setMode(static_cast<int>(CSI_ARG(args[0])), false);
+        setModes(args, argCount, false, false);
         break;
     case 0x3F6C: // DECRST
-        if (!CSI_ARG_IS_MISSING(args[0]))
-            setDecMode(static_cast<int>(CSI_ARG(args[0])), false);
+        setModes(args, argCount, true, false);
         break;
     case 0x6D: // SGR
         setPen(args, argCount);
@@ -438,6 +434,21 @@ bool TerminalState::setProperty(int property, bool boolean, int number, const ch
         break;
     }
     return true;
+}
+
+void TerminalState::setModes(const long *args, int argCount, bool dec, bool on)
+{
+    // Every mode listed, as xterm (libvterm took the first only): terminfo's mouse entry sets
+    // 1006 and 1000 in one sequence.
+    for (int i = 0; i < argCount; ++i) {
+        if (CSI_ARG_IS_MISSING(args[i]))
+            continue;
+        const int mode = static_cast<int>(CSI_ARG(args[i]));
+        if (dec)
+            setDecMode(mode, on);
+        else
+            setMode(mode, on);
+    }
 }
 
 void TerminalState::setMode(int mode, bool on)
