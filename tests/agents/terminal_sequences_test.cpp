@@ -116,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "\x9d"
                       "11;rgb:1e1e/1f1f/2222\x9c"},
+        SequenceCase {"QueryAfterAnEmptyCommand",
+                      "\x1b]\x07\x1b]\x1b\\\x1b]10;?\x1b\\\x1b]11;?\x07",
+                      {},
+                      "\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\\x1b]11;rgb:1e1e/1f1f/2222\x07"},
+        SequenceCase {"QueryAfterACancelledCommand",
+                      "\x1b]2;title\x18\x1b]11;?\x07\x1b]2;t\x1b[m\x1b]10;?\x1b\\",
+                      {},
+                      "\x1b]11;rgb:1e1e/1f1f/2222\x07\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\"},
         SequenceCase {"ColourSetIsNoQuery", "\x1b]11;#ffffff\x07ok", {"ok"}, {}},
         // The version, as xterm's XTVERSION.
         SequenceCase {

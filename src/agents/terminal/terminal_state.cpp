@@ -110,6 +110,8 @@ void TerminalState::write(const char *bytes, size_t length)
         return;
     scanOscEnds(bytes, length);
     vterm_input_write(m_parser.get(), bytes, length);
+    // Every command that ended in these bytes has been handed over by now.
+    m_oscEndsWithBell.clear();
 }
 
 void TerminalState::scanOscEnds(const char *bytes, size_t length)
