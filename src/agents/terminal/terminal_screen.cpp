@@ -23,15 +23,15 @@ bool defaultBackground(uint32_t packed)
     return VTERM_COLOR_IS_DEFAULT_BG(&color);
 }
 
-void setBits(uint16_t &attributes, uint16_t mask, bool on)
+void setBits(uint32_t &attributes, uint32_t mask, bool on)
 {
     attributes = on ? (attributes | mask) : (attributes & ~mask);
 }
 
-void setField(uint16_t &attributes, int shift, int width, int value)
+void setField(uint32_t &attributes, int shift, int width, int value)
 {
-    const uint16_t mask = static_cast<uint16_t>(((1 << width) - 1) << shift);
-    attributes = static_cast<uint16_t>((attributes & ~mask) | ((value << shift) & mask));
+    const auto mask = static_cast<uint32_t>(((1 << width) - 1) << shift);
+    attributes = (attributes & ~mask) | (static_cast<uint32_t>(value << shift) & mask);
 }
 
 } // namespace
@@ -134,15 +134,16 @@ int TerminalScreen::putGlyph(const uint32_t *chars, int width, bool protectedCel
         return 0;
     ScreenCell *cells = rowAt(rowIndex);
     ScreenCell &cell = cells[column];
-    constexpr uint16_t lineMask
+    constexpr uint32_t lineMask
         = ScreenPen::Protected | ScreenPen::DoubleWidthLine | (3 << ScreenPen::doubleHeightShift);
-    const auto lineBits = static_cast<uint16_t>((protectedCell ? ScreenPen::Protected : 0)
-                                                | (dwl ? ScreenPen::DoubleWidthLine : 0)
-                                                | ((dhl & 3) << ScreenPen::doubleHeightShift));
+    const auto lineBits
+        = static_cast<uint32_t>((protectedCell ? uint32_t(ScreenPen::Protected) : 0u)
+                                | (dwl ? uint32_t(ScreenPen::DoubleWidthLine) : 0u)
+                                | ((dhl & 3) << ScreenPen::doubleHeightShift));
     if (chars[0] == 0) {
         // As libvterm: nothing to put clears the characters and keeps the cell's pen.
         cell.code = ScreenCell::blank;
-        cell.pen.attributes = static_cast<uint16_t>((cell.pen.attributes & ~lineMask) | lineBits);
+        cell.pen.attributes = (cell.pen.attributes & ~lineMask) | lineBits;
     } else {
         if (chars[1] == 0 && chars[0] < ScreenCell::firstCluster) {
             cell.code = chars[0];
@@ -153,7 +154,7 @@ int TerminalScreen::putGlyph(const uint32_t *chars, int width, bool protectedCel
             cell.code = codeFor(chars, count);
         }
         cell.pen = m_pen;
-        cell.pen.attributes = static_cast<uint16_t>((m_pen.attributes & ~lineMask) | lineBits);
+        cell.pen.attributes = (m_pen.attributes & ~lineMask) | lineBits;
     }
     for (int c = 1; c < width && column + c < m_columns; ++c)
         cells[column + c].code = ScreenCell::continuation;
@@ -168,12 +169,13 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
     count = std::min(count, m_columns - column);
     if (rowIndex < 0 || rowIndex >= m_rows || column < 0 || count <= 0)
         return;
-    constexpr uint16_t lineMask
+    constexpr uint32_t lineMask
         = ScreenPen::Protected | ScreenPen::DoubleWidthLine | (3 << ScreenPen::doubleHeightShift);
     ScreenPen pen = m_pen;
-    pen.attributes = static_cast<uint16_t>(
-        (m_pen.attributes & ~lineMask) | (protectedCell ? ScreenPen::Protected : 0)
-        | (dwl ? ScreenPen::DoubleWidthLine : 0) | ((dhl & 3) << ScreenPen::doubleHeightShift));
+    pen.attributes = static_cast<uint32_t>((m_pen.attributes & ~lineMask)
+                                           | (protectedCell ? uint32_t(ScreenPen::Protected) : 0u)
+                                           | (dwl ? uint32_t(ScreenPen::DoubleWidthLine) : 0u)
+                                           | ((dhl & 3) << ScreenPen::doubleHeightShift));
     ScreenCell *cells = rowAt(rowIndex) + column;
     for (int i = 0; i < count; ++i) {
         cells[i].code = static_cast<unsigned char>(text[i]);

@@ -10,7 +10,7 @@
 // The look of a cell: colours as libvterm's VTermColor (bit for bit) and packed attributes.
 struct ScreenPen
 {
-    enum Attribute : uint16_t {
+    enum Attribute : uint32_t {
         Bold = 1 << 0,
         Italic = 1 << 1,
         Blink = 1 << 2,
@@ -20,6 +20,8 @@ struct ScreenPen
         DoubleWidthLine = 1 << 6,
         // Dim (SGR 2).
         Faint = 1 << 15,
+        // Concealed (SGR 8): kept, but drawn as blanks.
+        Concealed = 1 << 16,
     };
     static constexpr int underlineShift = 7; // two bits: off, single, double, curly
     static constexpr int doubleHeightShift = 9; // two bits: none, top, bottom
@@ -27,7 +29,7 @@ struct ScreenPen
 
     uint32_t foreground = 0;
     uint32_t background = 0;
-    uint16_t attributes = 0;
+    uint32_t attributes = 0;
 
     bool has(Attribute attribute) const { return (attributes & attribute) != 0; }
     int underline() const { return (attributes >> underlineShift) & 3; }

@@ -15,12 +15,19 @@ constexpr uint32_t invalidCode = 0xFFFD;
 // Code points libvterm's state takes from one text call (its 4 KiB scratch buffer).
 constexpr int textCallCodes = 1024;
 
-// DEC special graphics from 0x60 to 0x7E.
+// DEC special graphics from 0x5F to 0x7E, as xterm draws them (0x5F is a blank).
 constexpr char16_t decDrawing[] = {
-    0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B, 0x2518,
-    0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524,
-    0x2534, 0x252C, 0x2502, 0x2A7D, 0x2A7E, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+    0x0020, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
 };
+
+// C1 controls that arrive as UTF-8 (text mis-decoded from Windows-1252, say) are no text: as
+// xterm and tmux, they leave nothing on screen and do not move the cursor.
+bool isC1(uint32_t code)
+{
+    return code >= 0x80 && code <= 0x9F;
+}
 
 } // namespace
 
@@ -99,8 +106,49 @@ TerminalState::~TerminalState()
 
 void TerminalState::write(const char *bytes, size_t length)
 {
-    if (length > 0)
-        vterm_input_write(m_parser.get(), bytes, length);
+    if (length == 0)
+        return;
+    scanOscEnds(bytes, length);
+    vterm_input_write(m_parser.get(), bytes, length);
+    // Every command that ended in these bytes has been handed over by now.
+    m_oscEndsWithBell.clear();
+}
+
+void TerminalState::scanOscEnds(const char *bytes, size_t length)
+{
+    // The parser hands over a command without saying how it ended, and xterm answers a query in
+    // the way it was asked: the ends are read here, ahead of the parser, in the same order.
+    for (size_t i = 0; i < length; ++i) {
+        const char c = bytes[i];
+        switch (m_oscScan) {
+        case OscScan::Text:
+            if (c == '\x1b')
+                m_oscScan = OscScan::Escape;
+            break;
+        case OscScan::Escape:
+            m_oscScan = c == ']' ? OscScan::Command : c == '\x1b' ? OscScan::Escape : OscScan::Text;
+            break;
+        case OscScan::Command:
+            if (c == '\a') {
+                m_oscEndsWithBell.push_back(true);
+                m_oscScan = OscScan::Text;
+            } else if (c == '\x1b') {
+                m_oscScan = OscScan::CommandEscape;
+            } else if (c == '\x18' || c == '\x1a') {
+                m_oscScan = OscScan::Text;
+            }
+            break;
+        case OscScan::CommandEscape:
+            if (c == '\\') {
+                m_oscEndsWithBell.push_back(false);
+                m_oscScan = OscScan::Text;
+            } else {
+                // Any other escape cancels the command and starts a sequence of its own.
+                m_oscScan = c == ']' ? OscScan::Command : OscScan::Text;
+            }
+            break;
+        }
+    }
 }
 
 bool TerminalState::doubleWidthLine(int row) const
@@ -175,9 +223,7 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
         --run;
         m_textBudget = textCallCodes - static_cast<int>(run);
     }
-    // A C1 code point moves the cursor back, past the first column even: that is the general
-    // path's.
-    if (run == 0 || m_pos.col < 0)
+    if (run == 0)
         return 0;
 
     const Pos old = m_pos;
@@ -221,6 +267,7 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
     m_combineChars.assign({static_cast<uint32_t>(static_cast<unsigned char>(bytes[run - 1])), 0u});
     m_combineWidth = 1;
     m_combinePos = last;
+    m_repeatable = true;
     updateCursor(old, false);
     return run;
 }
@@ -235,8 +282,8 @@ void TerminalState::decode(Decoder &decoder, const unsigned char *bytes, size_t 
             if (c < 0x20 || c == 0x7F || c >= 0x80)
                 return;
             uint32_t code = c;
-            if (decoder.kind == Decoder::Kind::DecDrawing && c >= 0x60 && c <= 0x7E)
-                code = decDrawing[c - 0x60];
+            if (decoder.kind == Decoder::Kind::DecDrawing && c >= 0x5F && c <= 0x7E)
+                code = decDrawing[c - 0x5F];
             else if (decoder.kind == Decoder::Kind::Uk && c == '#')
                 code = 0xA3;
             codes[count++] = code;
@@ -310,6 +357,7 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     int count = 0;
     size_t eaten = 0;
     decode(decoder, in, eaten, length, codes, count, capacity);
+    count = static_cast<int>(std::remove_if(codes, codes + count, isC1) - codes);
     if (count == 0)
         return eaten;
     if (m_single)
@@ -360,6 +408,7 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
             m_combineChars.assign(chars, chars + (end - start) + 1);
             m_combineWidth = width;
             m_combinePos = m_pos;
+            m_repeatable = true;
         }
         if (m_pos.col + width >= thisRowWidth()) {
             if (m_mode.autowrap)
@@ -638,6 +687,11 @@ void TerminalState::saveCursor(bool save)
         m_saved.cursorBlink = m_mode.cursorBlink;
         m_saved.cursorShape = m_mode.cursorShape;
         m_saved.pen = m_pen;
+        // As xterm, the character sets and the shift state go with the cursor.
+        for (size_t slot = 0; slot < m_sets.size(); ++slot)
+            m_saved.sets[slot] = m_sets[slot].kind;
+        m_saved.gl = m_gl;
+        m_saved.gr = m_gr;
         return;
     }
     const Pos old = m_pos;
@@ -647,6 +701,12 @@ void TerminalState::saveCursor(bool save)
     setProperty(VTERM_PROP_CURSORSHAPE, false, m_saved.cursorShape);
     m_pen = m_saved.pen;
     applyPen();
+    for (size_t slot = 0; slot < m_sets.size(); ++slot) {
+        if (m_sets[slot].kind != m_saved.sets[slot])
+            m_sets[slot] = {m_saved.sets[slot]};
+    }
+    m_gl = m_saved.gl;
+    m_gr = m_saved.gr;
     updateCursor(old, true);
 }
 

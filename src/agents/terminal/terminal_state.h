@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,8 +22,12 @@ struct VTerm;
 // the margins, tab stops, character sets, the saved cursor and the alternate screen, written
 // into a `TerminalScreen`; the replies to the program (reports, status strings) and encoded keys
 // leave through the write callback. It behaves as libvterm 0.1.4's own state layer does (the
-// state test compares the two), with the dim pen kept as well, and takes a run of plain ASCII
-// into a row in one pass.
+// state test compares the two), with the dim and concealed pen kept as well, and takes a run of
+// plain ASCII into a row in one pass. Where xterm differs from libvterm in ways programs notice,
+// it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
+// alternate screen, C1 code points in UTF-8 dropped, the character sets saved with the cursor,
+// a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
+// mode a mode sequence lists, and the DEC graphics glyphs.
 class TerminalState final : public TerminalScreenState
 {
 public:
@@ -54,6 +59,11 @@ public:
     TerminalMouseMode mouseMode() const;
     void sendMouse(const TerminalMouseEvent &event);
 
+    // The colours of text and background where the program set none, as a pane's view paints
+    // them; a program that asks (OSC 10, 11) is told these.
+    static constexpr uint32_t defaultForegroundRgb = 0xD8D8D8;
+    static constexpr uint32_t defaultBackgroundRgb = 0x1E1F22;
+
     // Red, green and blue of a pen colour (a packed VTermColor).
     void toRgb(uint32_t packed, int &red, int &green, int &blue) const;
 
@@ -65,6 +75,7 @@ public:
         bool reverse = false;
         bool strike = false;
         bool faint = false;
+        bool concealed = false;
         int underline = 0;
         int font = 0;
         uint32_t foreground = 0;
@@ -102,6 +113,8 @@ private:
     bool onCsi(const char *leader, const long *args, int argCount, const char *intermediates,
                char command);
     void onOsc(const char *command, size_t length);
+    void scanOscEnds(const char *bytes, size_t length);
+    bool answerColourQuery(const QByteArray &command, bool endsWithBell);
     void onDcs(const char *command, size_t length);
 
     int rowWidth(int row) const;
@@ -119,6 +132,7 @@ private:
     void setLineInfo(int row, bool force, int doubleWidth, int doubleHeight);
     void updateCursor(const Pos &old, bool cancelPhantom);
     bool setProperty(int property, bool boolean, int number, const char *string = nullptr);
+    void setModes(const long *args, int argCount, bool dec, bool on);
     void setMode(int mode, bool on);
     void setDecMode(int mode, bool on);
     void requestDecMode(int mode);
@@ -192,5 +206,15 @@ private:
         bool cursorBlink = false;
         int cursorShape = 0;
         Pen pen;
+        std::array<Decoder::Kind, 4> sets {};
+        int gl = 0;
+        int gr = 1;
     } m_saved;
+    // Whether the last glyph put may be repeated: a repeat uses it up.
+    bool m_repeatable = false;
+    // How each operating-system command seen but not yet handed over ends (a bell or a string
+    // terminator), oldest first: its answer ends the same way.
+    std::deque<bool> m_oscEndsWithBell;
+    enum class OscScan { Text, Escape, Command, CommandEscape };
+    OscScan m_oscScan = OscScan::Text;
 };

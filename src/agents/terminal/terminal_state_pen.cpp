@@ -75,7 +75,7 @@ constexpr uint8_t ramp24[]
 void TerminalState::applyPen()
 {
     ScreenPen pen;
-    uint16_t &a = pen.attributes;
+    uint32_t &a = pen.attributes;
     if (m_pen.bold)
         a |= ScreenPen::Bold;
     if (m_pen.italic)
@@ -88,8 +88,10 @@ void TerminalState::applyPen()
         a |= ScreenPen::Strike;
     if (m_pen.faint)
         a |= ScreenPen::Faint;
-    a |= static_cast<uint16_t>((m_pen.underline & 3) << ScreenPen::underlineShift);
-    a |= static_cast<uint16_t>((m_pen.font & 15) << ScreenPen::fontShift);
+    if (m_pen.concealed)
+        a |= ScreenPen::Concealed;
+    a |= static_cast<uint32_t>((m_pen.underline & 3) << ScreenPen::underlineShift);
+    a |= static_cast<uint32_t>((m_pen.font & 15) << ScreenPen::fontShift);
     pen.foreground = m_pen.foreground;
     pen.background = m_pen.background;
     m_screen.setPen(pen);
@@ -137,6 +139,9 @@ void TerminalState::setPen(const long *args, int argCount)
         case 7:
             m_pen.reverse = true;
             break;
+        case 8:
+            m_pen.concealed = true;
+            break;
         case 9:
             m_pen.strike = true;
             break;
@@ -158,6 +163,9 @@ void TerminalState::setPen(const long *args, int argCount)
             break;
         case 27:
             m_pen.reverse = false;
+            break;
+        case 28:
+            m_pen.concealed = false;
             break;
         case 29:
             m_pen.strike = false;
@@ -236,6 +244,8 @@ int TerminalState::penArguments(long *args, int capacity) const
         add(5);
     if (m_pen.reverse)
         add(7);
+    if (m_pen.concealed)
+        add(8);
     if (m_pen.strike)
         add(9);
     if (m_pen.font)

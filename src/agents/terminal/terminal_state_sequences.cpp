@@ -4,6 +4,8 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,8 +49,10 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         if (intermediates[1])
             return false;
         if (intermediates[0] == '!' && command == 'p' && !leaderByte) {
-            // A soft reset: libvterm ignores it, the dim pen it does not know is cleared.
+            // A soft reset: libvterm ignores it, the dim and concealed pen it does not know are
+            // cleared.
             m_pen.faint = false;
+            m_pen.concealed = false;
             applyPen();
             return false;
         }
@@ -218,9 +222,11 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         const int width = thisRowWidth();
         count = static_cast<int>(argumentCount(args[0]));
         const int end = std::min(m_pos.col + count, width);
-        // A glyph of no width would never get anywhere: nothing is repeated.
-        if (m_combineWidth <= 0)
+        // A glyph of no width would never get anywhere: nothing is repeated. As xterm, what a
+        // repeat put is not repeated again.
+        if (m_combineWidth <= 0 || !m_repeatable)
             break;
+        m_repeatable = false;
         while (m_pos.col < end) {
             putGlyph(m_combineChars.data(), m_combineWidth, m_pos);
             m_pos.col += m_combineWidth;
@@ -238,6 +244,14 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     case 0x3E63: // secondary DA
         replyControl(0x9B, ">0;100;0c");
         break;
+    case 0x3E71: { // XTVERSION
+        if (argumentOr(args[0], 0) != 0)
+            break;
+        const QString version = QCoreApplication::applicationVersion();
+        replyString(">|Tallowin"
+                    + (version.isEmpty() ? QByteArray() : "(" + version.toUtf8() + ")"));
+        break;
+    }
     case 0x64: // VPA
         m_pos.row = static_cast<int>(argumentOr(args[0], 1)) - 1;
         if (m_mode.origin)
@@ -266,12 +280,10 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         }
         break;
     case 0x68: // SM
-        if (!CSI_ARG_IS_MISSING(args[0]))
-            setMode(static_cast<int>(CSI_ARG(args[0])), true);
+        setModes(args, argCount, false, true);
         break;
     case 0x3F68: // DECSET
-        if (!CSI_ARG_IS_MISSING(args[0]))
-            setDecMode(static_cast<int>(CSI_ARG(args[0])), true);
+        setModes(args, argCount, true, true);
         break;
     case 0x6A: // HPB
         m_pos.col -= static_cast<int>(argumentCount(args[0]));
@@ -282,12 +294,10 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         m_atPhantom = false;
         break;
     case 0x6C: // RM
-        if (!CSI_ARG_IS_MISSING(args[0]))
-            setMode(static_cast<int>(CSI_ARG(args[0])), false);
+        setModes(args, argCount, false, false);
         break;
     case 0x3F6C: // DECRST
-        if (!CSI_ARG_IS_MISSING(args[0]))
-            setDecMode(static_cast<int>(CSI_ARG(args[0])), false);
+        setModes(args, argCount, true, false);
         break;
     case 0x6D: // SGR
         setPen(args, argCount);
@@ -330,20 +340,16 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
             else if (protection == 1)
                 m_protectedCell = true;
         } else if (key == 0x72) { // DECSTBM
-            m_top = static_cast<int>(argumentOr(args[0], 1)) - 1;
-            m_bottom = argCount < 2 || CSI_ARG_IS_MISSING(args[1])
-                ? -1
-                : static_cast<int>(CSI_ARG(args[1]));
-            m_top = std::clamp(m_top, 0, m_rows);
-            m_bottom = std::max(m_bottom, -1);
-            if (m_top == 0 && m_bottom == m_rows)
-                m_bottom = -1;
-            else
-                m_bottom = std::min(m_bottom, m_rows);
-            if (scrollBottom() <= m_top) {
-                m_top = 0;
-                m_bottom = -1;
-            }
+            const int top = std::clamp(static_cast<int>(argumentOr(args[0], 1)) - 1, 0, m_rows);
+            const long given = argCount < 2 ? 0 : argumentOr(args[1], 0);
+            int bottom = given <= 0 ? -1 : static_cast<int>(std::min<long>(given, m_rows));
+            if (top == 0 && bottom == m_rows)
+                bottom = -1;
+            // As xterm, a region of fewer than two lines is ignored: margins and cursor stay.
+            if ((bottom > -1 ? bottom : m_rows) <= top + 1)
+                return true;
+            m_top = top;
+            m_bottom = bottom;
             m_pos = {m_mode.origin ? m_top : 0, m_mode.origin ? scrollLeft() : 0};
         } else if (key == 0x73) { // DECSLRM
             m_left = static_cast<int>(argumentOr(args[0], 1)) - 1;
@@ -430,6 +436,21 @@ bool TerminalState::setProperty(int property, bool boolean, int number, const ch
     return true;
 }
 
+void TerminalState::setModes(const long *args, int argCount, bool dec, bool on)
+{
+    // Every mode listed, as xterm (libvterm took the first only): terminfo's mouse entry sets
+    // 1006 and 1000 in one sequence.
+    for (int i = 0; i < argCount; ++i) {
+        if (CSI_ARG_IS_MISSING(args[i]))
+            continue;
+        const int mode = static_cast<int>(CSI_ARG(args[i]));
+        if (dec)
+            setDecMode(mode, on);
+        else
+            setMode(mode, on);
+    }
+}
+
 void TerminalState::setMode(int mode, bool on)
 {
     if (mode == 4)
@@ -490,6 +511,15 @@ void TerminalState::setDecMode(int mode, bool on)
         break;
     case 1015:
         m_mouseProtocol = on ? MouseRxvt : MouseX10;
+        break;
+    case 47:
+        // The first alternate screen: switched to as it was left, without clearing.
+        if (m_mode.altScreen != on) {
+            VTermValue value {};
+            value.boolean = on;
+            if (m_screen.setProperty(VTERM_PROP_ALTSCREEN, &value))
+                m_mode.altScreen = on;
+        }
         break;
     case 1047:
         setProperty(VTERM_PROP_ALTSCREEN, on, 0);
@@ -555,7 +585,9 @@ void TerminalState::requestDecMode(int mode)
     case 1015:
         value = m_mouseProtocol == MouseRxvt;
         break;
+    case 47:
     case 1047:
+    case 1049:
         value = m_mode.altScreen;
         break;
     case 2004:
@@ -572,6 +604,13 @@ void TerminalState::requestDecMode(int mode)
 
 void TerminalState::onOsc(const char *command, size_t length)
 {
+    bool endsWithBell = false;
+    if (!m_oscEndsWithBell.empty()) {
+        endsWithBell = m_oscEndsWithBell.front();
+        m_oscEndsWithBell.pop_front();
+    }
+    if (answerColourQuery(QByteArray(command, static_cast<qsizetype>(length)), endsWithBell))
+        return;
     if (length < 2)
         return;
     const QByteArray text = QByteArray(command + 2, static_cast<qsizetype>(length - 2)).left(1023);
@@ -585,6 +624,54 @@ void TerminalState::onOsc(const char *command, size_t length)
     } else if (std::strncmp(command, "2;", 2) == 0) {
         setProperty(VTERM_PROP_TITLE, false, 0, value.constData());
     }
+}
+
+bool TerminalState::answerColourQuery(const QByteArray &command, bool endsWithBell)
+{
+    // "10;?" and "11;?" ask for the default text and background colours ("10;?;?" for both),
+    // "4;n;?" for palette entries; the answer names each colour as xterm does.
+    const QList<QByteArray> fields = command.split(';');
+    bool ok = false;
+    const int code = fields.front().toInt(&ok);
+    if (!ok || (code != 4 && code != 10 && code != 11) || fields.size() < 2)
+        return false;
+    auto answer = [&](const QByteArray &what, uint32_t rgb) {
+        auto channel = [](uint32_t value) {
+            return QByteArray::number(value * 0x101, 16).rightJustified(4, '0');
+        };
+        const QByteArray body = what + ";rgb:" + channel((rgb >> 16) & 0xFF) + "/"
+            + channel((rgb >> 8) & 0xFF) + "/" + channel(rgb & 0xFF);
+        if (endsWithBell)
+            replyControl(0x9D, body + "\a");
+        else
+            replyControl(0x9D, body + (m_ctrl8bit ? QByteArray("\x9c") : QByteArray("\x1b\\")));
+    };
+    if (code == 4) {
+        for (qsizetype i = 1; i + 1 < fields.size(); i += 2) {
+            const int index = fields[i].toInt(&ok);
+            if (!ok || index < 0 || index > 255 || fields[i + 1] != "?")
+                continue;
+            VTermColor colour;
+            vterm_color_indexed(&colour, static_cast<uint8_t>(index));
+            uint32_t packed = 0;
+            std::memcpy(&packed, &colour, sizeof packed);
+            int red = 0;
+            int green = 0;
+            int blue = 0;
+            toRgb(packed, red, green, blue);
+            answer("4;" + QByteArray::number(index),
+                   static_cast<uint32_t>(red << 16 | green << 8 | blue));
+        }
+        return true;
+    }
+    for (qsizetype i = 1; i < fields.size() && code + i - 1 <= 11; ++i) {
+        if (fields[i] != "?")
+            continue;
+        const bool foreground = code + i - 1 == 10;
+        answer(QByteArray::number(code + i - 1),
+               foreground ? defaultForegroundRgb : defaultBackgroundRgb);
+    }
+    return true;
 }
 
 void TerminalState::onDcs(const char *command, size_t length)

@@ -117,6 +117,16 @@ TerminalSurface::CursorShape TerminalSurface::cursorShape() const
     }
 }
 
+QColor TerminalSurface::defaultForeground()
+{
+    return QColor::fromRgb(TerminalState::defaultForegroundRgb);
+}
+
+QColor TerminalSurface::defaultBackground()
+{
+    return QColor::fromRgb(TerminalState::defaultBackgroundRgb);
+}
+
 quint64 TerminalSurface::rowVersion(int row) const
 {
     return row >= 0 && row < m_screen->rows() ? m_screen->rowVersion(row) : 0;
@@ -267,6 +277,7 @@ void TerminalSurface::fillLook(TerminalCell &cell, const ScreenPen &pen, bool re
     cell.reverse = pen.has(ScreenPen::Reverse) != reverseVideo;
     cell.strike = pen.has(ScreenPen::Strike);
     cell.faint = pen.has(ScreenPen::Faint);
+    cell.concealed = pen.has(ScreenPen::Concealed);
     cell.defaultForeground = isDefaultForeground(pen.foreground);
     cell.defaultBackground = isDefaultBackground(pen.background);
     cell.foreground = colour(pen.foreground);
@@ -391,7 +402,8 @@ std::vector<TerminalRun> TerminalSurface::rowRuns(int row) const
     };
     // Blanks and spaces that leave no mark: default background, no reverse, no lines.
     auto unmarked = [&](const ScreenCell &cell) {
-        return (cell.code == ScreenCell::blank || cell.code == U' ')
+        return (cell.code == ScreenCell::blank || cell.code == U' '
+                || cell.pen.has(ScreenPen::Concealed))
             && isDefaultBackground(cell.pen.background)
             && cell.pen.has(ScreenPen::Reverse) == reverseVideo && cell.pen.underline() == 0
             && !cell.pen.has(ScreenPen::Strike);
@@ -419,11 +431,11 @@ std::vector<TerminalRun> TerminalSurface::rowRuns(int row) const
                 --end;
                 text.chop(1);
             }
-            run.look.text = text;
+            run.look.text = run.look.concealed ? QString(text.size(), QLatin1Char(' ')) : text;
             run.look.width = end - c;
             c = end;
         } else {
-            run.look.text = textOf(c);
+            run.look.text = run.look.concealed ? QStringLiteral(" ") : textOf(c);
             run.look.width = c + 1 < count
                     && cells[static_cast<size_t>(c + 1)].code == ScreenCell::continuation
                 ? 2

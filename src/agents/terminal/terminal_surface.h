@@ -29,6 +29,8 @@ struct TerminalCell
     bool strike = false;
     // Dim (SGR 2): drawn dimmer than normal text.
     bool faint = false;
+    // Concealed (SGR 8): the cell keeps its characters, a run of it draws blanks.
+    bool concealed = false;
     bool defaultForeground = true;
     bool defaultBackground = true;
     QColor foreground;
@@ -79,7 +81,8 @@ public:
     enum class DimText { Kept, LeftOut };
     QStringList visibleRows(DimText dim = DimText::Kept) const;
     TerminalCell cell(int row, int column) const;
-    // A row as runs of cells that draw alike, blanks on the default background left out.
+    // A row as runs of cells that draw alike, blanks on the default background left out; a
+    // concealed cell draws as a blank.
     // Negative rows count back into the scrollback (-1 is its newest line).
     std::vector<TerminalRun> rowRuns(int row) const;
     // Changes whenever the visible row does (a view repaints only rows whose version moved).
@@ -121,6 +124,10 @@ public:
     // What the program asked of the mouse, and its report of `event` when that asks for one.
     TerminalMouseMode mouseMode() const;
     void sendMouse(const TerminalMouseEvent &event);
+    // The colours of text and background where the program set none; a program that asks for
+    // them is told these.
+    static QColor defaultForeground();
+    static QColor defaultBackground();
 
     static constexpr int scrollbackLimit = 2000;
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-const QColor defaultBackground(0x1e, 0x1f, 0x22);
-const QColor defaultForeground(0xd8, 0xd8, 0xd8);
+const QColor defaultBackground = TerminalSurface::defaultBackground();
+const QColor defaultForeground = TerminalSurface::defaultForeground();
 const QColor cursorColour(0xc8, 0xc8, 0xc8);
 // Marked text: the accent over the cells, the text still readable through it.
 const QColor selectionColour(0x3b, 0x82, 0xf6, 110);

@@ -169,8 +169,13 @@ public:
             out(heldPart);
             log("event", keyed ? "resumed by a key" : "resumed");
         }
-        if (const long code = m_s.number("start.replay_exit", -1); code >= 0)
+        if (const long code = m_s.number("start.replay_exit", -1); code >= 0) {
+            // The real CLI read the terminal's answers to its start-up queries while it ran; a
+            // replay that ends at once would leave them to the line discipline to echo.
+            if (head.find("\x1b[c") != std::string::npos)
+                waitForDeviceAttributes(chunk, 2000);
             return static_cast<int>(code);
+        }
         std::string typed;
         std::string pendingEcho = typedPart;
         do {
@@ -211,6 +216,26 @@ public:
 
     // Reads input into `chunk` until a key that is no terminal answer arrives (true) or
     // `ms` pass (false).
+    // Reads input until the answer to a device-attributes query ("ESC [ ? ... c") arrived, or
+    // for `ms` at most.
+    void waitForDeviceAttributes(std::string &chunk, long ms)
+    {
+        const long long deadline = nowMs() + ms;
+        std::string part;
+        while (nowMs() < deadline) {
+            part.clear();
+            if (!readInput(part, static_cast<int>(std::max(0LL, deadline - nowMs()))))
+                return;
+            chunk += part;
+            for (size_t at = chunk.find("\x1b[?"); at != std::string::npos;
+                 at = chunk.find("\x1b[?", at + 1)) {
+                const size_t end = endOfSequence(chunk, at);
+                if (end < chunk.size() && chunk[end] == 'c')
+                    return;
+            }
+        }
+    }
+
     bool waitForKey(std::string &chunk, long ms)
     {
         const long long deadline = nowMs() + ms;

@@ -19,7 +19,8 @@
 //   start.replay = path      the bytes of a recorded screen, then nothing but
 //   start.replay_pause_at = text  ... held at the frame that first draws this text for
 //   start.replay_pause_ms = N  ... N ms, or until a key arrives,
-//   start.replay_exit = N    ... or an exit with this code once it is played,
+//   start.replay_exit = N    ... or an exit with this code once it is played (and the
+//                            terminal's answers to its device-attributes query read),
 //   start.replay_typed_from = text  ... the rest of the recording from the frame that first
 //                            draws this text, played once keys arrive (the typed text's echo),
 //   start.replay_enter = text  ... the answer printed to each Enter (typed text before it is

@@ -1,0 +1,199 @@
+#include "agents/terminal/terminal_surface.h"
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_sequences_test {
+
+namespace {
+
+// Sequences real programs send, where the pane does as xterm (and tmux) do rather than as
+// libvterm: bytes in, the screen's text and the bytes sent back out.
+struct SequenceCase
+{
+    const char *name;
+    QByteArray input;
+    QStringList expectedTopRows;
+    QByteArray expectedReplies;
+};
+
+std::string printable(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toPercentEncoding(" ")).toStdString();
+}
+
+class TerminalSequencesTest : public ::testing::TestWithParam<SequenceCase>
+{
+};
+
+TEST_P(TerminalSequencesTest, ShowAndAnswerAsXterm)
+{
+    TerminalSurface surface(8, 40);
+    QByteArray replies;
+    surface.setWriteCallback([&](const QByteArray &bytes) { replies += bytes; });
+    surface.feed(GetParam().input);
+    const QStringList rows = surface.visibleRows();
+    EXPECT_EQ(rows.mid(0, GetParam().expectedTopRows.size()), GetParam().expectedTopRows);
+    EXPECT_EQ(printable(replies), printable(GetParam().expectedReplies));
+}
+
+const QString ruleLine = QString::fromUtf8("\xe2\x94\x80"); // DEC graphics 'q'
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TerminalSequencesTest,
+    ::testing::Values(
+        // Mode 47, the first alternate screen, as some terminfo entries' smcup still use it.
+        SequenceCase {"OldAlternateScreenLeftShowsMain",
+                      "MAIN\r\n\x1b[?47h\x1b#8ALT\x1b[?47l",
+                      {"MAIN", ""},
+                      {}},
+        SequenceCase {"OldAlternateScreenIsNotCleared",
+                      "main\x1b[?47h\x1b[Halt\x1b[?47l\x1b[?47h",
+                      {"alt"},
+                      {}},
+        SequenceCase {"OldAlternateScreenAnswersDecrqm",
+                      "\x1b[?47$p\x1b[?47h\x1b[?47$p",
+                      {},
+                      "\x1b[?47;2$y\x1b[?47;1$y"},
+        // C1 controls as UTF-8, as text mis-decoded from Windows-1252 carries them.
+        SequenceCase {"C1InUtf8LeavesNoMark", "don\xc2\x92t", {"dont"}, {}},
+        SequenceCase {"C1InUtf8AtTheLineStart", "\xc2\x80\xc2\x9fok", {"ok"}, {}},
+        // DECSC and DECRC keep the character sets and the shift state.
+        SequenceCase {"RestoredCursorBringsBackG0",
+                      "\x1b(0\x1b"
+                      "7\x1b(Bab\x1b"
+                      "8q\x1b(B",
+                      {ruleLine + "b"},
+                      {}},
+        SequenceCase {"RestoredCursorBringsBackTheShift",
+                      "\x1b)0\x0e\x1b"
+                      "7\x0f"
+                      "ab\x1b"
+                      "8q\x0f",
+                      {ruleLine + "b"},
+                      {}},
+        SequenceCase {"AlternateScreenLeftBringsBackTheSets",
+                      "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049lq\x1b(B",
+                      {ruleLine},
+                      {}},
+        // REP repeats the last character put, never what a repeat put.
+        SequenceCase {"RepeatAfterARepeatDoesNothing", "x\x1b[0b\x1b[10b", {"xx"}, {}},
+        SequenceCase {"RepeatAfterTextRepeatsAgain", "x\x1b[2bx\x1b[b", {"xxxxx"}, {}},
+        // A scroll region of fewer than two lines is ignored: margins and cursor stay.
+        SequenceCase {"EmptyScrollRegionIgnored",
+                      "\x1b[2;6r\x1b[3;3H\x1b[0;1r\x1b[6n\x1bP$qr\x1b\\",
+                      {},
+                      "\x1b[3;3R\x1bP1$r2;6r\x1b\\"},
+        SequenceCase {"RegionBottomAboveTopIgnored",
+                      "\x1b[4;4H\x1b[5;2r\x1b[6n\x1bP$qr\x1b\\",
+                      {},
+                      "\x1b[4;4R\x1bP1$r1;8r\x1b\\"},
+        SequenceCase {
+            "RegionBottomZeroIsTheLastLine", "\x1b[3;0r\x1bP$qr\x1b\\", {}, "\x1bP1$r3;8r\x1b\\"},
+        // DEC special graphics as xterm draws them.
+        SequenceCase {"DecGraphicsBlankAndComparisons",
+                      "\x1b(0x_x yz\x1b(B",
+                      {QString::fromUtf8("\xe2\x94\x82 \xe2\x94\x82 \xe2\x89\xa4\xe2\x89\xa5")},
+                      {}},
+        // Colour queries, answered with the pane's colours in the way they were asked.
+        SequenceCase {
+            "BackgroundQueryEndedByBell", "\x1b]11;?\x07", {""}, "\x1b]11;rgb:1e1e/1f1f/2222\x07"},
+        SequenceCase {"ForegroundQueryEndedByStringTerminator",
+                      "\x1b]10;?\x1b\\",
+                      {""},
+                      "\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\"},
+        SequenceCase {"BothColoursInOneQuery",
+                      "\x1b]10;?;?\x07",
+                      {},
+                      "\x1b]10;rgb:d8d8/d8d8/d8d8\x07\x1b]11;rgb:1e1e/1f1f/2222\x07"},
+        SequenceCase {"PaletteQueries",
+                      "\x1b]4;1;?;196;?\x1b\\",
+                      {},
+                      "\x1b]4;1;rgb:e0e0/0000/0000\x1b\\\x1b]4;196;rgb:ffff/0000/0000\x1b\\"},
+        SequenceCase {"PaletteIndexOutOfRangeUnanswered", "\x1b]4;256;?\x07", {}, {}},
+        SequenceCase {"EightBitControlsAnswerInKind",
+                      "\x1b G\x1b]11;?\x1b\\",
+                      {},
+                      "\x9d"
+                      "11;rgb:1e1e/1f1f/2222\x9c"},
+        SequenceCase {"QueryAfterAnEmptyCommand",
+                      "\x1b]\x07\x1b]\x1b\\\x1b]10;?\x1b\\\x1b]11;?\x07",
+                      {},
+                      "\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\\x1b]11;rgb:1e1e/1f1f/2222\x07"},
+        SequenceCase {"QueryAfterACancelledCommand",
+                      "\x1b]2;title\x18\x1b]11;?\x07\x1b]2;t\x1b[m\x1b]10;?\x1b\\",
+                      {},
+                      "\x1b]11;rgb:1e1e/1f1f/2222\x07\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\"},
+        SequenceCase {"ColourSetIsNoQuery", "\x1b]11;#ffffff\x07ok", {"ok"}, {}},
+        // The version, as xterm's XTVERSION.
+        SequenceCase {
+            "VersionQuery", "\x1b[>0q\x1b[>q", {}, "\x1bP>|Tallowin\x1b\\\x1bP>|Tallowin\x1b\\"},
+        SequenceCase {"VersionQueryOtherArgumentUnanswered", "\x1b[>1q", {}, {}},
+        // DECRQM for the alternate screen and the mouse modes the program set.
+        SequenceCase {"AlternateScreenModeReported",
+                      "\x1b[?1049$p\x1b[?1049h\x1b[?1049$p\x1b[?1047$p\x1b[?1049l\x1b[?1049$p",
+                      {},
+                      "\x1b[?1049;2$y\x1b[?1049;1$y\x1b[?1047;1$y\x1b[?1049;2$y"},
+        SequenceCase {"ClickMouseModeReported",
+                      "\x1b[?1000h\x1b[?1000$p\x1b[?1002$p\x1b[?1000l\x1b[?1000$p",
+                      {},
+                      "\x1b[?1000;1$y\x1b[?1002;2$y\x1b[?1000;2$y"},
+        SequenceCase {"DragMouseModeReported",
+                      "\x1b[?1002h\x1b[?1002$p\x1b[?1000$p\x1b[?1003$p",
+                      {},
+                      "\x1b[?1002;1$y\x1b[?1000;2$y\x1b[?1003;2$y"},
+        SequenceCase {"MotionMouseModeReported",
+                      "\x1b[?1003h\x1b[?1003$p\x1b[?1003l\x1b[?1003$p",
+                      {},
+                      "\x1b[?1003;1$y\x1b[?1003;2$y"},
+        SequenceCase {"SgrMouseEncodingReported",
+                      "\x1b[?1006$p\x1b[?1006h\x1b[?1006$p",
+                      {},
+                      "\x1b[?1006;2$y\x1b[?1006;1$y"},
+        // Every mode a mode sequence lists, as terminfo's mouse entry sets two at once.
+        SequenceCase {"EveryListedDecModeSet",
+                      "\x1b[?1006;1000h\x1b[?1000$p\x1b[?1006$p\x1b[?1006;1000l\x1b[?1000$p"
+                      "\x1b[?1006$p",
+                      {},
+                      "\x1b[?1000;1$y\x1b[?1006;1$y\x1b[?1000;2$y\x1b[?1006;2$y"},
+        SequenceCase {"EveryListedModeSet", "\x1b[4;20hab\ncd\x1b[D\x1b[Dx", {"ab", "xcd"}, {}},
+        // Concealed text keeps its characters; the pen reports it.
+        SequenceCase {"ConcealedPenReported",
+                      "\x1b[8m\x1bP$qm\x1b\\\x1b[28m\x1bP$qm\x1b\\",
+                      {},
+                      "\x1bP1$r8m\x1b\\\x1bP1$rm\x1b\\"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// SGR 8: the cell keeps its characters, but what is drawn is blank.
+TEST(TerminalConcealTest, ConcealedTextDrawsAsBlanks)
+{
+    TerminalSurface surface(3, 30);
+    surface.feed("pin \x1b[8;4m1234\x1b[28m ok \x1b[8m\xe4\xbd\xa0\x1b[0m");
+    EXPECT_TRUE(surface.cell(0, 4).concealed);
+    EXPECT_EQ(surface.cell(0, 4).text, "1");
+    QString drawn;
+    for (const TerminalRun &run : surface.rowRuns(0)) {
+        if (run.look.concealed)
+            EXPECT_TRUE(run.look.text.trimmed().isEmpty()) << run.look.text.toStdString();
+        drawn += run.look.text;
+    }
+    EXPECT_FALSE(drawn.contains("1234"));
+    EXPECT_FALSE(drawn.contains(QString::fromUtf8("\xe4\xbd\xa0")));
+    EXPECT_TRUE(drawn.contains("ok"));
+}
+
+// Shift+Enter stays CSI 13;2u: Codex reads it as a line break in its composer, where a carriage
+// return would submit the prompt.
+TEST(TerminalShiftEnterTest, ShiftEnterIsTheModifiedKeyAndEnterACarriageReturn)
+{
+    TerminalSurface surface(3, 30);
+    QByteArray replies;
+    surface.setWriteCallback([&](const QByteArray &bytes) { replies += bytes; });
+    surface.sendKey(TerminalSurface::Key::Enter, Qt::ShiftModifier);
+    surface.sendKey(TerminalSurface::Key::Enter, Qt::NoModifier);
+    EXPECT_EQ(printable(replies), printable("\x1b[13;2u\r"));
+}
+
+} // namespace
+
+} // namespace terminal_sequences_test
