@@ -12,9 +12,10 @@
 
 namespace {
 
-// To the main thread's notifier, and to the watcher thread.
-int signalPipe[2] = {-1, -1};
-int watchPipe[2] = {-1, -1};
+// The write ends of the newest instance's two pipes: to the main thread's notifier, and to its
+// watcher thread.
+std::atomic<int> toMain {-1};
+std::atomic<int> toWatcher {-1};
 
 // Tells the watcher to end; never a signal number.
 constexpr char stopByte = 0;
@@ -22,8 +23,8 @@ constexpr char stopByte = 0;
 void onSignal(int signalNumber)
 {
     const char byte = char(signalNumber);
-    [[maybe_unused]] const auto toMain = ::write(signalPipe[1], &byte, 1);
-    [[maybe_unused]] const auto toWatcher = ::write(watchPipe[1], &byte, 1);
+    [[maybe_unused]] const auto main = ::write(toMain.load(), &byte, 1);
+    [[maybe_unused]] const auto watcher = ::write(toWatcher.load(), &byte, 1);
 }
 
 void closeBoth(int (&fds)[2])
@@ -41,17 +42,19 @@ TerminationSignals::TerminationSignals(QObject *parent, std::chrono::millisecond
     : QObject(parent)
     , m_grace(grace)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0
-        || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, watchPipe) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_signalPipe) != 0
+        || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_watchPipe) != 0) {
         qCWarning(lcShell) << "[quit] cannot watch for termination signals";
-        closeBoth(signalPipe);
+        closeBoth(m_signalPipe);
         return;
     }
-    for (const int fd : {signalPipe[1], watchPipe[1]})
+    for (const int fd : {m_signalPipe[1], m_watchPipe[1]})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    m_notifier = new QSocketNotifier(m_signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
     m_watcher = std::thread([this] { watch(); });
+    toMain.store(m_signalPipe[1]);
+    toWatcher.store(m_watchPipe[1]);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -62,25 +65,30 @@ TerminationSignals::TerminationSignals(QObject *parent, std::chrono::millisecond
 
 TerminationSignals::~TerminationSignals()
 {
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    // A newer instance keeps the handlers and its own pipes.
+    int mine = m_signalPipe[1];
+    if (mine >= 0 && toMain.compare_exchange_strong(mine, -1)) {
+        toWatcher.store(-1);
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+    }
     if (m_watcher.joinable()) {
         {
             const std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
         m_taken.notify_all();
-        [[maybe_unused]] const auto written = ::write(watchPipe[1], &stopByte, 1);
+        [[maybe_unused]] const auto written = ::write(m_watchPipe[1], &stopByte, 1);
         m_watcher.join();
     }
-    closeBoth(signalPipe);
-    closeBoth(watchPipe);
+    closeBoth(m_signalPipe);
+    closeBoth(m_watchPipe);
 }
 
 void TerminationSignals::drain()
 {
     char byte = 0;
-    if (::read(signalPipe[0], &byte, 1) == 1) {
+    if (::read(m_signalPipe[0], &byte, 1) == 1) {
         qCInfo(lcShell) << "[quit] received signal" << int(byte);
         {
             const std::lock_guard lock(m_mutex);
@@ -96,7 +104,7 @@ void TerminationSignals::watch()
     int received = 0;
     for (;;) {
         char byte = stopByte;
-        const auto got = ::read(watchPipe[0], &byte, 1);
+        const auto got = ::read(m_watchPipe[0], &byte, 1);
         if (got < 0 && errno == EINTR)
             continue;
         if (got != 1 || byte == stopByte)

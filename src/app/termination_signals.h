@@ -32,6 +32,9 @@ private:
     void drain();
     void watch();
 
+    // Read end first: to the main thread's notifier, and to the watcher.
+    int m_signalPipe[2] = {-1, -1};
+    int m_watchPipe[2] = {-1, -1};
     QSocketNotifier *m_notifier = nullptr;
     const std::chrono::milliseconds m_grace;
     // Signals the main thread has taken, under the mutex; the watcher waits on the condition.
