@@ -166,9 +166,14 @@ MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kin
     write();
 }
 
+bool MessageBodyView::isOwnLink(const QUrl &url)
+{
+    return url == wholeBodyLink();
+}
+
 void MessageBodyView::openLink(const QUrl &url)
 {
-    if (url != wholeBodyLink()) {
+    if (!isOwnLink(url)) {
         Q_EMIT linkClicked(url);
         return;
     }

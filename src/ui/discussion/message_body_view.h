@@ -29,6 +29,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // A link the view writes and follows itself (a cut body's "Show the whole message").
+    static bool isOwnLink(const QUrl &url);
+
     QVariant loadResource(int type, const QUrl &name) override;
     // A changed body or look is written again; the same one leaves the document alone.
     void setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme);
