@@ -10,12 +10,16 @@
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/message_row.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUuid>
 
@@ -140,9 +144,19 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
 
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
-        view->feedPane()->feed()->row(hugeId)->setFocus();
         TestSupport::processEventsFor(300ms);
         EXPECT_TRUE(view->window()->grab().save(QDir(dir).filePath("hostile-messages.png")));
+        // The 100 KB word unfolded, down to the note that offers the whole of it.
+        DiscussionMessageRow *row = view->feedPane()->feed()->row(wordId);
+        row->findChild<MessageFoldView *>()->control()->click();
+        auto *body = row->findChild<MessageBodyView *>();
+        const QTextCursor note = body->document()->find("Show the whole message");
+        TestSupport::processEventsFor(300ms);
+        const QPoint at = body->viewport()->mapTo(view->feedPane()->feed()->widget(),
+                                                  body->cursorRect(note).center());
+        view->feedPane()->feed()->ensureVisible(at.x(), at.y(), 0, 200);
+        TestSupport::processEventsFor(300ms);
+        EXPECT_TRUE(view->window()->grab().save(QDir(dir).filePath("hostile-messages-note.png")));
     }
 }
 
