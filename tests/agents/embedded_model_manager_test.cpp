@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,26 @@ TEST_F(EmbeddedModels, DownloadsWhatTheModelNeedsWithRisingProgressAndKeepsTheCo
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second.value(), loaded.value());
     EXPECT_EQ(hub.requestCount(), requests);
+}
+
+TEST_F(EmbeddedModels, ASizeNoIntegerHoldsIsAnUnknownSizeSoAFileAlreadyThereIsKept)
+{
+    ASSERT_TRUE(load(gemma2).ok());
+    ASSERT_EQ(hub.downloads(gemma2, "model.safetensors"), 1);
+    QJsonArray siblings;
+    for (const QString &name : HubStandIn::tinyModel().keys())
+        siblings.append(QJsonObject {{"rfilename", name}, {"size", 1e300}});
+    hub.answerListing(gemma2,
+                      VendorAnswer::json(QJsonObject {
+                          {"id", gemma2}, {"sha", "0123abcd"}, {"siblings", siblings}}));
+    manager = makeManager();
+    QList<double> progress;
+    const ModelResult<EmbeddedModelManager::Container> again
+        = load(gemma2, [&progress](double fraction) { progress << fraction; });
+    ASSERT_TRUE(again.ok()) << again.error().message().toStdString();
+    EXPECT_EQ(hub.listings(gemma2), 2);
+    EXPECT_EQ(hub.downloads(gemma2, "model.safetensors"), 1) << "kept, not fetched again";
+    EXPECT_EQ(progress.last(), 1.0);
 }
 
 TEST_F(EmbeddedModels, TwoCallersAtOnceShareOneDownloadAndOnlyTheFirstSeesProgress)

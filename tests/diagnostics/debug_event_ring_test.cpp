@@ -110,6 +110,18 @@ TEST(DebugEvent, KindsReadOnlyByTheirExactLowerCaseNames)
     EXPECT_EQ(DebugEvent::fromJson(json)->kind, DebugEventKind::Pty);
 }
 
+TEST(DebugEvent, ANumberNoSequenceHoldsIsRefused)
+{
+    QJsonObject json = numbered(3).toJson();
+    for (const double seq : {1e300, -1.0, 2.5, 9223372036854775808.0}) {
+        json.insert("seq", seq);
+        EXPECT_EQ(DebugEvent::fromJson(json), std::nullopt) << seq;
+    }
+    json.insert("seq", 9007199254740992.0);
+    ASSERT_TRUE(DebugEvent::fromJson(json));
+    EXPECT_EQ(DebugEvent::fromJson(json)->seq, 9007199254740992ULL);
+}
+
 TEST(DebugEvent, TwoThreadsNeverTakeTheSameNumber)
 {
     constexpr int perThread = 20000;

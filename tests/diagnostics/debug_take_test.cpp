@@ -346,6 +346,22 @@ TEST(DebugTakeFile, KeepsItsKeyOrderAndReadsBackWithSkipAndWithoutSource)
     EXPECT_FALSE(DebugTake::decode(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
+TEST(DebugTakeFile, AGapNoIntegerHoldsRefusesTheTakeAndAFractionIsDropped)
+{
+    const QByteArray bytes
+        = build(openRoom(), {member("ada", 2)}, {event(1, DebugEventKind::Marker)}, {}, {}, {})
+              .encode();
+    QJsonObject object = QJsonDocument::fromJson(bytes).object();
+    const auto withGap = [&object](double gap) {
+        object.insert("settings", QJsonObject {{"maxGapMs", gap}});
+        return DebugTake::decode(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    };
+    EXPECT_FALSE(withGap(1e300));
+    EXPECT_FALSE(withGap(-1e300));
+    ASSERT_TRUE(withGap(2500.75));
+    EXPECT_EQ(withGap(2500.75)->settings.maxGapMs, 2500);
+}
+
 // The store.
 
 TEST(DebugTakeStore, Slugs)

@@ -1,6 +1,7 @@
 #include "agents/providers/hub_client.h"
 
 #include "foundation/application_info.h"
+#include "tallowin_kit/json_reading.h"
 #include "tallowin_kit/network_reply.h"
 
 #include <QDir>
@@ -216,10 +217,11 @@ HubClient::list(HubRepositoryId repository, QString revision, InferenceProvider:
         if (!name.isString())
             continue;
         const QJsonValue size = sibling.toObject().value(QStringLiteral("size"));
-        files.append({name.toString(),
-                      size.isDouble() && size.toDouble() >= 0
-                          ? std::optional(qint64(size.toDouble()))
-                          : std::nullopt});
+        // A size no 64-bit integer holds (the hub is outside input) is an unknown size.
+        std::optional<qint64> bytes = TallowinKit::StrictObject::integerOf(size);
+        if (bytes && *bytes < 0)
+            bytes.reset();
+        files.append({name.toString(), bytes});
     }
     co_return files;
 }

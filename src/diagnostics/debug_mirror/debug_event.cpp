@@ -1,6 +1,7 @@
 #include "debug_event.h"
 
 #include "tallowin_kit/iso8601_date_parser.h"
+#include "tallowin_kit/json_reading.h"
 #include "tallowin_kit/text_rules.h"
 
 #include <QJsonArray>
@@ -112,11 +113,12 @@ std::optional<DebugEvent> DebugEvent::fromJson(const QJsonValue &value)
         std::optional<QString>(json.value(QLatin1String("at")).toString()));
     const std::optional<DebugEventKind> kind
         = debugEventKindFromRawValue(json.value(QLatin1String("kind")).toString());
-    if (!seq.isDouble() || seq.toDouble() < 0 || !text.isString() || !at || !kind)
+    const std::optional<qint64> number = TallowinKit::StrictObject::integerOf(seq);
+    if (!number || *number < 0 || !text.isString() || !at || !kind)
         return std::nullopt;
     bool ok = true;
     DebugEvent event;
-    event.seq = quint64(seq.toDouble());
+    event.seq = quint64(*number);
     event.at = *at;
     event.kind = *kind;
     event.text = text.toString();

@@ -2,10 +2,13 @@
 
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "foundation/agent_id.h"
+#include "tallowin_kit/json_reading.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cmath>
 
 namespace {
 
@@ -354,9 +357,13 @@ std::optional<DebugTake> DebugTake::decode(const QByteArray &bytes)
     }
     const QJsonValue maxGap
         = object.value(QStringLiteral("settings")).toObject().value(QStringLiteral("maxGapMs"));
-    if (!maxGap.isDouble())
+    // Fractions are dropped; a gap no 64-bit integer holds refuses the take.
+    const std::optional<qint64> gap = maxGap.isDouble()
+        ? TallowinKit::StrictObject::integerOf(QJsonValue(std::trunc(maxGap.toDouble())))
+        : std::nullopt;
+    if (!gap)
         return std::nullopt;
-    take.settings.maxGapMs = qint64(maxGap.toDouble());
+    take.settings.maxGapMs = *gap;
     const QJsonValue source = object.value(QStringLiteral("source"));
     if (source.isString())
         take.source = source.toString();

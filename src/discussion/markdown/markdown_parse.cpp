@@ -4,8 +4,10 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -30,11 +32,41 @@ bool isExtension(cmark_node *node, const char *name)
     return type && qstrcmp(type, name) == 0;
 }
 
-QList<MarkdownInline> inlinesOf(cmark_node *parent);
+// Container levels kept as structure; what nests deeper is kept as plain text. Deeper than
+// anything written for people, and it keeps hostile input off the stack of every reader of the
+// document (views, copies, comparisons and destruction all walk it by recursion).
+constexpr int deepestBlockLevel = 32;
+constexpr int deepestInlineLevel = 32;
 
-MarkdownInline inlineOf(cmark_node *node)
+// The text of an inline subtree with its markup dropped, read without recursion.
+QString flatTextOf(cmark_node *node)
+{
+    QString out;
+    cmark_iter *iter = cmark_iter_new(node);
+    for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
+         event = cmark_iter_next(iter)) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *current = cmark_iter_get_node(iter);
+        switch (cmark_node_get_type(current)) {
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            out += u'\n';
+            break;
+        default:
+            out += literalOf(current);
+            break;
+        }
+    }
+    cmark_iter_free(iter);
+    return out;
+}
+
+// The inline itself; its children are filled by the caller.
+MarkdownInline inlineShell(cmark_node *node, bool &hasChildren)
 {
     MarkdownInline out;
+    hasChildren = false;
     switch (cmark_node_get_type(node)) {
     case CMARK_NODE_TEXT:
         out.text = literalOf(node);
@@ -55,23 +87,23 @@ MarkdownInline inlineOf(cmark_node *node)
         break;
     case CMARK_NODE_EMPH:
         out.kind = MarkdownInline::Kind::Emphasis;
-        out.children = inlinesOf(node);
+        hasChildren = true;
         break;
     case CMARK_NODE_STRONG:
         out.kind = MarkdownInline::Kind::Strong;
-        out.children = inlinesOf(node);
+        hasChildren = true;
         break;
     case CMARK_NODE_LINK:
     case CMARK_NODE_IMAGE:
         out.kind = cmark_node_get_type(node) == CMARK_NODE_LINK ? MarkdownInline::Kind::Link
                                                                 : MarkdownInline::Kind::Image;
         out.destination = QString::fromUtf8(cmark_node_get_url(node));
-        out.children = inlinesOf(node);
+        hasChildren = true;
         break;
     default:
         if (isExtension(node, "strikethrough")) {
             out.kind = MarkdownInline::Kind::Strikethrough;
-            out.children = inlinesOf(node);
+            hasChildren = true;
         } else {
             out.text = literalOf(node);
         }
@@ -80,29 +112,38 @@ MarkdownInline inlineOf(cmark_node *node)
     return out;
 }
 
+// The children of `parent` into `target`, depth first with an explicit stack. A list is only
+// appended to while its own frame is on top, so the addresses the stack holds stay valid.
 QList<MarkdownInline> inlinesOf(cmark_node *parent)
 {
+    struct Frame
+    {
+        cmark_node *next;
+        QList<MarkdownInline> *target;
+        int level;
+    };
     QList<MarkdownInline> out;
-    for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
-        out.append(inlineOf(child));
-    return out;
-}
-
-MarkdownDocument blocksOf(cmark_node *parent);
-
-MarkdownBlock listOf(cmark_node *node)
-{
-    MarkdownBlock out;
-    out.kind = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST
-        ? MarkdownBlock::Kind::OrderedList
-        : MarkdownBlock::Kind::BulletList;
-    out.start = cmark_node_get_list_start(node);
-    for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item)) {
-        MarkdownBlock::Item entry;
-        entry.blocks = blocksOf(item);
-        if (isExtension(item, "tasklist"))
-            entry.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
-        out.items.append(entry);
+    std::vector<Frame> stack {{cmark_node_first_child(parent), &out, 1}};
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        cmark_node *node = frame.next;
+        if (!node) {
+            stack.pop_back();
+            continue;
+        }
+        frame.next = cmark_node_next(node);
+        QList<MarkdownInline> *target = frame.target;
+        const int level = frame.level;
+        bool hasChildren = false;
+        target->append(inlineShell(node, hasChildren));
+        if (!hasChildren)
+            continue;
+        if (level >= deepestInlineLevel) {
+            // Too deep to keep its markup: the rest is its text.
+            target->last() = MarkdownInline {.text = flatTextOf(node)};
+            continue;
+        }
+        stack.push_back({cmark_node_first_child(node), &target->last().children, level + 1});
     }
     return out;
 }
@@ -120,7 +161,8 @@ MarkdownBlock tableOf(cmark_node *node)
     return out;
 }
 
-MarkdownBlock blockOf(cmark_node *node)
+// The block itself; the blocks of a quote or of a list's items are filled by the caller.
+MarkdownBlock blockShell(cmark_node *node)
 {
     MarkdownBlock out;
     switch (cmark_node_get_type(node)) {
@@ -131,10 +173,19 @@ MarkdownBlock blockOf(cmark_node *node)
         break;
     case CMARK_NODE_BLOCK_QUOTE:
         out.kind = MarkdownBlock::Kind::BlockQuote;
-        out.children = blocksOf(node);
         break;
     case CMARK_NODE_LIST:
-        return listOf(node);
+        out.kind = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST
+            ? MarkdownBlock::Kind::OrderedList
+            : MarkdownBlock::Kind::BulletList;
+        out.start = cmark_node_get_list_start(node);
+        for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item)) {
+            MarkdownBlock::Item entry;
+            if (isExtension(item, "tasklist"))
+                entry.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
+            out.items.append(entry);
+        }
+        break;
     case CMARK_NODE_CODE_BLOCK:
         out.kind = MarkdownBlock::Kind::CodeBlock;
         out.literal = literalOf(node);
@@ -156,11 +207,86 @@ MarkdownBlock blockOf(cmark_node *node)
     return out;
 }
 
-MarkdownDocument blocksOf(cmark_node *parent)
+bool holdsBlocks(cmark_node *node)
 {
+    const cmark_node_type type = cmark_node_get_type(node);
+    return type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST;
+}
+
+QList<QByteArrayView> linesOf(const QByteArray &source)
+{
+    QList<QByteArrayView> lines;
+    qsizetype from = 0;
+    for (qsizetype end = source.indexOf('\n'); end >= 0; end = source.indexOf('\n', from)) {
+        lines.append(QByteArrayView(source).sliced(from, end - from));
+        from = end + 1;
+    }
+    lines.append(QByteArrayView(source).sliced(from));
+    return lines;
+}
+
+// The source of a block from where it starts to the end of its last line, markers and all.
+QString sourceOf(const QList<QByteArrayView> &lines, cmark_node *node)
+{
+    const int first = cmark_node_get_start_line(node);
+    const int last = std::min<int>(cmark_node_get_end_line(node), int(lines.size()));
+    if (first < 1 || first > last)
+        return {};
+    QByteArray out;
+    for (int line = first; line <= last; ++line) {
+        QByteArrayView text = lines.at(line - 1);
+        if (line == first)
+            text = text.sliced(
+                std::clamp<qsizetype>(cmark_node_get_start_column(node) - 1, 0, text.size()));
+        if (line != first)
+            out += '\n';
+        out += text;
+    }
+    return QString::fromUtf8(out);
+}
+
+// The document's blocks, depth first with an explicit stack (see `inlinesOf`).
+MarkdownDocument blocksOf(cmark_node *root, const QByteArray &source)
+{
+    struct Frame
+    {
+        cmark_node *next;
+        MarkdownDocument *target;
+        int level;
+    };
+    QList<QByteArrayView> lines;
     MarkdownDocument out;
-    for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
-        out.append(blockOf(child));
+    std::vector<Frame> stack {{cmark_node_first_child(root), &out, 1}};
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        cmark_node *node = frame.next;
+        if (!node) {
+            stack.pop_back();
+            continue;
+        }
+        frame.next = cmark_node_next(node);
+        MarkdownDocument *target = frame.target;
+        const int level = frame.level;
+        if (holdsBlocks(node) && level >= deepestBlockLevel) {
+            // Too deep to keep as structure: the rest is its source as plain text.
+            if (lines.isEmpty())
+                lines = linesOf(source);
+            target->append(
+                MarkdownBlock {.inlines = {MarkdownInline {.text = sourceOf(lines, node)}}});
+            continue;
+        }
+        target->append(blockShell(node));
+        MarkdownBlock &block = target->last();
+        if (block.kind == MarkdownBlock::Kind::BlockQuote) {
+            stack.push_back({cmark_node_first_child(node), &block.children, level + 1});
+        } else if (!block.items.isEmpty()) {
+            // Items are walked first to last: the last pushed is the first taken.
+            cmark_node *item = cmark_node_last_child(node);
+            for (qsizetype i = block.items.size() - 1; i >= 0 && item;
+                 --i, item = cmark_node_previous(item))
+                stack.push_back({cmark_node_first_child(item), &block.items[i].blocks, level + 1});
+        }
+    }
     return out;
 }
 
@@ -168,20 +294,6 @@ void registerExtensions()
 {
     static std::once_flag once;
     std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
-}
-
-void collectDepth(const MarkdownDocument &level, int depth, int &deepest)
-{
-    if (level.isEmpty())
-        return;
-    deepest = std::max(deepest, depth);
-    MarkdownDocument next;
-    for (const MarkdownBlock &block : level) {
-        next.append(block.children);
-        for (const MarkdownBlock::Item &item : block.items)
-            next.append(item.blocks);
-    }
-    collectDepth(next, depth + 1, deepest);
 }
 
 } // namespace
@@ -219,12 +331,22 @@ MarkdownDocument parseMarkdown(const QString &text)
     std::unique_ptr<cmark_node, NodeFree> document(cmark_parser_finish(parser.get()));
     if (!document)
         return {};
-    return blocksOf(document.get());
+    return blocksOf(document.get(), utf8);
 }
 
 int markdownBlockDepth(const MarkdownDocument &document)
 {
-    int deepest = 0;
-    collectDepth(document, 1, deepest);
-    return deepest;
+    int depth = 0;
+    MarkdownDocument level = document;
+    while (!level.isEmpty()) {
+        ++depth;
+        MarkdownDocument next;
+        for (const MarkdownBlock &block : std::as_const(level)) {
+            next.append(block.children);
+            for (const MarkdownBlock::Item &item : block.items)
+                next.append(item.blocks);
+        }
+        level = std::move(next);
+    }
+    return depth;
 }

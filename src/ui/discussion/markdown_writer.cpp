@@ -9,7 +9,40 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
+
 namespace {
+
+// Qt lays out a run with no break opportunity in time quadratic in its length (each line looks
+// for the run's end again): a long run gets a zero-width space every few characters.
+constexpr qsizetype longestRun = 32;
+constexpr qsizetype runPiece = 16;
+
+QString withRunBreaks(const QString &text)
+{
+    qsizetype run = 0;
+    qsizetype longest = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    if (longest <= longestRun)
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / runPiece);
+    run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // Never inside a surrogate pair or before a combining mark.
+        if (run >= runPiece && !c.isLowSurrogate() && !c.isMark() && !c.isSpace()) {
+            out += QChar(markdownRunBreak);
+            run = 0;
+        }
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+    }
+    return out;
+}
 
 void setPixelSize(QTextCharFormat &format, int pixels)
 {
@@ -149,7 +182,7 @@ private:
             switch (part.kind) {
             case MarkdownInline::Kind::Text:
             case MarkdownInline::Kind::RawHtml:
-                m_cursor.insertText(part.text, format);
+                m_cursor.insertText(withRunBreaks(part.text), format);
                 break;
             case MarkdownInline::Kind::SoftBreak:
                 m_cursor.insertText(QStringLiteral(" "), format);
@@ -163,7 +196,7 @@ private:
                 setPixelSize(own, 13);
                 setForeground(own, m_theme, ColorRole::InlineCode);
                 setBackground(own, m_theme, ColorRole::InlineCodeBackground);
-                m_cursor.insertText(part.text, own);
+                m_cursor.insertText(withRunBreaks(part.text), own);
                 break;
             case MarkdownInline::Kind::Emphasis:
                 own.setFontItalic(true);
@@ -333,7 +366,7 @@ private:
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (i > 0)
                 inside.insertBlock(lines);
-            inside.insertText(rows[i], mono);
+            inside.insertText(withRunBreaks(rows[i]), mono);
         }
         m_cursor = inserted->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
@@ -395,7 +428,7 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
 void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme)
 {
     // One plain run; setPlainText never interprets markup.
-    target.setPlainText(text);
+    target.setPlainText(withRunBreaks(text));
     QTextCursor all(&target);
     all.select(QTextCursor::Document);
     QTextCharFormat format;

@@ -5,6 +5,10 @@
 
 class QTextDocument;
 
+// Put into long runs of characters without a break opportunity, so their layout stays linear;
+// a copy of the text takes it out again.
+inline constexpr char16_t markdownRunBreak = u'\u200B';
+
 // Writes a parsed body into a text document node by node, every text as plain characters (raw
 // HTML included), so nothing written by an agent reaches the rich-text parser. Each colour it
 // sets is marked with its theme role, for `recolorMarkdown`.

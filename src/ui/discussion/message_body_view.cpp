@@ -6,8 +6,139 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QMimeData>
+#include <QTextDocumentFragment>
 
 #include <memory>
+
+namespace {
+
+// The link of a cut body's note; it never leaves the view.
+const QUrl &wholeBodyLink()
+{
+    static const QUrl link(QStringLiteral("tallowin-body:whole"));
+    return link;
+}
+
+qsizetype bodySizeOf(const QList<MarkdownInline> &parts)
+{
+    qsizetype size = 0;
+    for (const MarkdownInline &part : parts)
+        size += part.text.size() + bodySizeOf(part.children);
+    return size;
+}
+
+qsizetype bodySizeOf(const MarkdownDocument &blocks);
+
+qsizetype bodySizeOf(const MarkdownBlock &block)
+{
+    qsizetype size = block.literal.size() + bodySizeOf(block.inlines) + bodySizeOf(block.children);
+    for (const MarkdownBlock::Item &item : block.items)
+        size += bodySizeOf(item.blocks);
+    for (const QList<QList<MarkdownInline>> &row : block.rows)
+        for (const QList<MarkdownInline> &cell : row)
+            size += bodySizeOf(cell);
+    return size;
+}
+
+// (The parser keeps documents shallow, so these walks stay shallow too.)
+qsizetype bodySizeOf(const MarkdownDocument &blocks)
+{
+    qsizetype size = 0;
+    for (const MarkdownBlock &block : blocks)
+        size += bodySizeOf(block);
+    return size;
+}
+
+QString bodyLeftOf(const QString &text, qsizetype size)
+{
+    QString out = text.left(size);
+    if (!out.isEmpty() && out.back().isHighSurrogate())
+        out.chop(1);
+    return out;
+}
+
+// The first `budget` characters of each kind of content, in reading order.
+QList<MarkdownInline> cutBody(const QList<MarkdownInline> &parts, qsizetype budget)
+{
+    QList<MarkdownInline> out;
+    for (const MarkdownInline &part : parts) {
+        if (budget <= 0)
+            break;
+        const qsizetype size = part.text.size() + bodySizeOf(part.children);
+        if (size <= budget) {
+            out.append(part);
+        } else {
+            MarkdownInline partial = part;
+            partial.text = bodyLeftOf(part.text, budget);
+            partial.children = cutBody(part.children, budget - partial.text.size());
+            out.append(partial);
+        }
+        budget -= size;
+    }
+    return out;
+}
+
+MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
+{
+    MarkdownDocument out;
+    for (const MarkdownBlock &block : blocks) {
+        if (budget <= 0)
+            break;
+        const qsizetype size = bodySizeOf(block);
+        if (size <= budget) {
+            out.append(block);
+            budget -= size;
+            continue;
+        }
+        MarkdownBlock partial = block;
+        partial.literal = bodyLeftOf(block.literal, budget);
+        partial.inlines = cutBody(block.inlines, budget);
+        partial.children = cutBody(block.children, budget);
+        qsizetype left = budget;
+        partial.items.clear();
+        for (const MarkdownBlock::Item &item : block.items) {
+            if (left <= 0)
+                break;
+            partial.items.append({cutBody(item.blocks, left), item.checked});
+            left -= bodySizeOf(item.blocks);
+        }
+        partial.rows.clear();
+        left = budget;
+        for (const QList<QList<MarkdownInline>> &row : block.rows) {
+            qsizetype rowSize = 0;
+            for (const QList<MarkdownInline> &cell : row)
+                rowSize += bodySizeOf(cell);
+            if (rowSize > left)
+                break;
+            partial.rows.append(row);
+            left -= rowSize;
+        }
+        out.append(partial);
+        break;
+    }
+    return out;
+}
+
+// The beginning of a long Markdown body and a note that offers the rest.
+MarkdownDocument shownPart(const MarkdownDocument &document)
+{
+    const qsizetype size = bodySizeOf(document);
+    if (size <= MessageBodyView::layoutCut)
+        return document;
+    MarkdownDocument out = cutBody(document, MessageBodyView::layoutCut);
+    const qsizetype hidden = size - bodySizeOf(out);
+    MarkdownInline link {.kind = MarkdownInline::Kind::Link,
+                         .destination = wholeBodyLink().toString(),
+                         .children = {{.text = QStringLiteral("Show the whole message")}}};
+    out.append(
+        MarkdownBlock {.inlines = {{.text = QStringLiteral("… ")},
+                                   link,
+                                   {.text = QStringLiteral(" (%1 more characters)").arg(hidden)}}});
+    return out;
+}
+
+} // namespace
 
 MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
                                  QWidget *parent)
@@ -31,14 +162,40 @@ MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kin
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
     document()->setDefaultFont(kitFont(Tokens::typeBody));
-    connect(this, &QTextBrowser::anchorClicked, this, &MessageBodyView::linkClicked);
+    connect(this, &QTextBrowser::anchorClicked, this, &MessageBodyView::openLink);
     write();
+}
+
+bool MessageBodyView::isOwnLink(const QUrl &url)
+{
+    return url == wholeBodyLink();
+}
+
+void MessageBodyView::openLink(const QUrl &url)
+{
+    if (!isOwnLink(url)) {
+        Q_EMIT linkClicked(url);
+        return;
+    }
+    m_whole = true;
+    write();
+    Q_EMIT wholeShown();
+}
+
+QMimeData *MessageBodyView::createMimeDataFromSelection() const
+{
+    // Only the characters written: the breaks put into long runs stay out of a copy.
+    auto *data = new QMimeData;
+    data->setText(textCursor().selection().toPlainText().remove(QChar(markdownRunBreak)));
+    return data;
 }
 
 void MessageBodyView::setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme)
 {
     if (rendering == m_rendering && theme == m_theme)
         return;
+    if (rendering != m_rendering)
+        m_whole = false;
     m_rendering = std::move(rendering);
     m_theme = theme;
     write();
@@ -51,7 +208,8 @@ void MessageBodyView::write()
     m_scheme = schemeOf(this);
     const MarkdownTheme theme = MarkdownTheme::of(m_theme, m_scheme);
     if (m_rendering.kind == MarkdownRendering::Kind::Rich)
-        writeMarkdown(*document(), m_rendering.document, theme);
+        writeMarkdown(*document(), m_whole ? m_rendering.document : shownPart(m_rendering.document),
+                      theme);
     else
         writePlainBody(*document(), m_rendering.plain, theme);
     updateGeometry();

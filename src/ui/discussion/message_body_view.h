@@ -11,12 +11,16 @@
 // A message body drawn from its rendering: the Markdown document written node by node into a
 // read-only text view that never loads a resource, or one plain text run. Its height follows
 // its width. Link clicks are reported, never followed. The document is written once per
-// rendering; a new scheme only recolours it, so a selection in it stays.
+// rendering; a new scheme only recolours it, so a selection in it stays. Past `layoutCut`
+// characters a Markdown body shows its beginning and a link that shows the whole of it, so one
+// runaway message never holds the window up.
 class MessageBodyView : public QTextBrowser
 {
     Q_OBJECT
 
 public:
+    static constexpr qsizetype layoutCut = 20000;
+
     MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
                     QWidget *parent = nullptr);
 
@@ -25,6 +29,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // A link the view writes and follows itself (a cut body's "Show the whole message").
+    static bool isOwnLink(const QUrl &url);
+
     QVariant loadResource(int type, const QUrl &name) override;
     // A changed body or look is written again; the same one leaves the document alone.
     void setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme);
@@ -32,8 +39,11 @@ public:
 
 Q_SIGNALS:
     void linkClicked(const QUrl &url);
+    // The whole of a cut body is shown now: its height changed.
+    void wholeShown();
 
 protected:
+    QMimeData *createMimeDataFromSelection() const override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -41,8 +51,12 @@ private:
     void write();
     void recolor();
 
+    void openLink(const QUrl &url);
+
     MarkdownRendering m_rendering;
     MarkdownTheme::Kind m_theme;
+    // The person asked for the whole of a cut body.
+    bool m_whole = false;
     // The scheme the document's colours are in.
     ColorScheme m_scheme;
     // The last width measured and the height there.

@@ -848,16 +848,18 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
     });
     connect(m_bodyView, &MessageBodyView::linkClicked, this, &DiscussionMessageRow::openLink);
     // A link the row will not open shows where it points.
-    connect(
-        m_bodyView, &QTextBrowser::highlighted, m_bodyView, [view = m_bodyView](const QUrl &url) {
-            view->setToolTip(
-                url.isEmpty() || routeMessageLink(url, true).kind != MessageLinkRoute::Kind::Refused
-                    ? QString()
-                    : plainToolTip(url.toString()));
-        });
+    connect(m_bodyView, &QTextBrowser::highlighted, m_bodyView,
+            [view = m_bodyView](const QUrl &url) {
+                view->setToolTip(url.isEmpty() || MessageBodyView::isOwnLink(url)
+                                         || routeMessageLink(url, true).kind
+                                             != MessageLinkRoute::Kind::Refused
+                                     ? QString()
+                                     : plainToolTip(url.toString()));
+            });
     m_bodyView->installEventFilter(this);
     m_fold = new MessageFoldView(message.id, exempt, onAccent, m_bodyView,
                                  [this] { m_input.onFold(); });
+    connect(m_bodyView, &MessageBodyView::wholeShown, m_fold, &MessageFoldView::bodyChanged);
     m_bodySlot.set(m_fold);
 }
 

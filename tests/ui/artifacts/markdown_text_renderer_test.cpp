@@ -202,4 +202,10 @@ TEST(MarkdownRunsTest, BlockStylesAndPrefixesComeFromTheInnermostComponents)
     EXPECT_EQ(blockStyle(code[0]).language, "Rust");
 }
 
+TEST(MarkdownText, AFileOfThousandsOfNestedMarkersShowsWhatNestsPastTheKeptLevelsAsText)
+{
+    const QString shown = text(QStringLiteral("> - ").repeated(8000) + QStringLiteral("end"));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("> - > - end"))) << shown.right(40).toStdString();
+}
+
 } // namespace markdown_text_renderer_test

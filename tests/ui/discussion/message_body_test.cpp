@@ -6,6 +6,7 @@
 #include "ui/kit/tokens.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -213,5 +214,76 @@ TEST(MessageBodyView, ASchemeChangeRecoloursTheBodyAndKeepsItsSelection)
 }
 
 } // namespace
+
+// The longest run of characters the layout finds no break opportunity in.
+qsizetype longestUnbrokenRun(const QString &text)
+{
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() || c == QChar(0x200B) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+struct LongBodyCase
+{
+    const char *name;
+    QString text;
+    qsizetype hidden;
+    // Found `count` times in the whole body once shown.
+    QString piece;
+    qsizetype count;
+};
+
+class LongMessageBody : public ::testing::TestWithParam<LongBodyCase>
+{
+};
+
+// A runaway body lays out only its beginning, in short runs, and offers the rest: a click on the
+// note shows all of it, and a copy of it carries none of the breaks.
+TEST_P(LongMessageBody, LaysOutItsBeginningAndShowsTheWholeOnAClick)
+{
+    const LongBodyCase &body = GetParam();
+    QWidget window;
+    auto *view = new MessageBodyView(MarkdownContentCache::render(body.text),
+                                     MarkdownTheme::Kind::Standard, &window);
+    bool grew = false;
+    QObject::connect(view, &MessageBodyView::wholeShown, view, [&grew] { grew = true; });
+    view->resize(500, 300);
+    window.resize(520, 320);
+    window.show();
+    QTextDocument *document = view->document();
+    const QString before = document->toPlainText();
+    EXPECT_LE(before.size(), MessageBodyView::layoutCut * 9 / 8 + 100);
+    EXPECT_LE(longestUnbrokenRun(before), 32);
+    EXPECT_TRUE(before.endsWith(
+        QStringLiteral("… Show the whole message (%1 more characters)").arg(body.hidden)))
+        << before.right(60).toStdString();
+
+    const QTextCursor note = document->find(QStringLiteral("Show the whole message"));
+    ASSERT_FALSE(note.isNull());
+    QTextCursor inside(note);
+    inside.setPosition(note.selectionStart() + 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+    EXPECT_TRUE(grew);
+    const QString shown = document->toPlainText().remove(QChar(0x200B));
+    EXPECT_EQ(shown.count(body.piece), body.count);
+    EXPECT_FALSE(shown.contains(QStringLiteral("Show the whole message")));
+
+    view->selectAll();
+    view->copy();
+    EXPECT_EQ(QApplication::clipboard()->text().count(body.piece), body.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongMessageBody,
+                         ::testing::Values(LongBodyCase {"OneWordOf100KB", QString(100'000, u'w'),
+                                                         80'000, QString(100'000, u'w'), 1},
+                                           LongBodyCase {
+                                               "ParagraphsOfWords",
+                                               QStringLiteral("many words here\n\n").repeated(4000),
+                                               40'000, QStringLiteral("many words here"), 4000}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace message_body_test

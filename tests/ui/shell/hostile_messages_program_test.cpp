@@ -1,0 +1,163 @@
+// Messages no program should choke on, posted by an agent and met again at the next start: one of
+// thousands of nested quote and list markers, a 100 KB word and a 1 MiB body. The program starts,
+// its main thread never stops for long while it lays them out, and each row shows its text.
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_fold_view.h"
+#include "ui/discussion/message_row.h"
+#include "ui/shell/coordination_window.h"
+#include "ui/shell/tallowin_app.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace hostile_messages_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+// The longest the main thread went without taking a timer event since the probe began: a timer
+// every 10 ms on the event loop, and the largest gap between two of its ticks.
+class EventLoopLatencyProbe
+{
+public:
+    EventLoopLatencyProbe()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+        m_timer.start(10);
+        m_sinceTick.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+class HostileMessages : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        workspace = TestSupport::seedSelectedWorkspace(
+            *cloud,
+            {QJsonObject {{"id", "agt_claude"},
+                          {"agent_id", "claude"},
+                          {"display_name", "Ana"},
+                          {"kind", "claude"},
+                          {"created_at", "2026-03-01T12:00:00Z"}}});
+    }
+
+    std::unique_ptr<TallowinApp> start()
+    {
+        return TestSupport::startProgram(cloud->baseUrl(),
+                                         "com.tallowin.Test.hostile."
+                                             + QUuid::createUuid().toString(QUuid::Id128));
+    }
+
+    QString postAsAgent(const QString &text)
+    {
+        return cloud->state()
+            .area<LocalCloud::EventLog>()
+            .injectAsAgent(cloud->state(), workspace, "claude", "agent.message", "agent.message",
+                           QJsonObject {{"text", text}})
+            .value("id")
+            .toString();
+    }
+
+    static DiscussionView *lobby(TallowinApp &app)
+    {
+        CoordinationWindow *window = app.openLobby();
+        return window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+    }
+
+    static QString shownText(DiscussionView &view, const QString &messageId)
+    {
+        DiscussionMessageRow *row = view.feedPane()->feed()->row(messageId);
+        auto *body = row ? row->findChild<MessageBodyView *>() : nullptr;
+        return body ? body->toPlainText().remove(QChar(0x200B)) : QString();
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString workspace;
+};
+
+TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
+{
+    const QString nested = QStringLiteral("> - ").repeated(8000);
+    const QString word = QString(100'000, u'w');
+    const QString huge = QStringLiteral("x").repeated(1 << 20);
+    std::unique_ptr<TallowinApp> app = start();
+    ASSERT_TRUE(lobby(*app));
+    const QString nestedId = postAsAgent(nested);
+    const QString wordId = postAsAgent(word);
+    const QString hugeId = postAsAgent(huge);
+    ASSERT_TRUE(waitUntil([&] { return !shownText(*lobby(*app), hugeId).isEmpty(); }, 60s));
+    app.reset();
+
+    app = start();
+    // Opening the conversation blocks while it builds the screen and the rows it already has;
+    // from then on the probe watches the rest arrive.
+    QElapsedTimer opening;
+    opening.start();
+    DiscussionView *view = lobby(*app);
+    const qint64 openedMs = opening.elapsed();
+    ASSERT_TRUE(view);
+    EventLoopLatencyProbe probe;
+    view->window()->resize(1100, 760);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !shownText(*view, nestedId).isEmpty() && !shownText(*view, wordId).isEmpty()
+                && !shownText(*view, hugeId).isEmpty();
+        },
+        60s));
+    TestSupport::processEventsFor(300ms);
+    // Far above what laying the rows out takes, far below what a body laid out whole takes.
+    EXPECT_LT(openedMs, 1500) << "opening the conversation stopped the main thread that long";
+    EXPECT_LT(probe.longestMs(), 250) << "the main thread stopped that long";
+
+    EXPECT_TRUE(shownText(*view, nestedId).startsWith(nested.left(MessageBodyView::layoutCut)));
+    EXPECT_TRUE(shownText(*view, wordId).startsWith(word.left(MessageBodyView::layoutCut)));
+    EXPECT_TRUE(shownText(*view, hugeId).startsWith(huge.left(MessageBodyView::layoutCut)));
+    EXPECT_TRUE(shownText(*view, hugeId).contains("Show the whole message"));
+
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(300ms);
+        EXPECT_TRUE(view->window()->grab().save(QDir(dir).filePath("hostile-messages.png")));
+        // The 100 KB word unfolded, down to the note that offers the whole of it.
+        DiscussionMessageRow *row = view->feedPane()->feed()->row(wordId);
+        row->findChild<MessageFoldView *>()->control()->click();
+        auto *body = row->findChild<MessageBodyView *>();
+        const QTextCursor note = body->document()->find("Show the whole message");
+        TestSupport::processEventsFor(300ms);
+        const QPoint at = body->viewport()->mapTo(view->feedPane()->feed()->widget(),
+                                                  body->cursorRect(note).center());
+        view->feedPane()->feed()->ensureVisible(at.x(), at.y(), 0, 200);
+        TestSupport::processEventsFor(300ms);
+        EXPECT_TRUE(view->window()->grab().save(QDir(dir).filePath("hostile-messages-note.png")));
+    }
+}
+
+} // namespace hostile_messages_program_test
