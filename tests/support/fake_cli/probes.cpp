@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <thread>
@@ -12,6 +14,7 @@
 // Scenario keys of the non-interactive answers:
 //   version = 1.2.3            what "--version" prints after the name
 //   auth = signed-in | signed-out | unreadable | cannot-run
+//                              (signed-out reads signed-in once "/login" signed it in, below)
 //   models = a,b               the model ids a model list prints (default per persona)
 //   probe.hang = on            every probe hangs (for deadlines)
 //   oneshot.reply = text       the answer of a print-mode run (default "answer: <prompt>")
@@ -20,6 +23,18 @@
 //   ollama.list = text         what "ollama list" prints, "\n" for line feeds (none: exit 1)
 //   ollama.show.<name> = text  what "ollama show <name>" prints (none: exit 1)
 //   ollama.show.hang = <name>  that show ignores SIGTERM and never ends
+// Where "/login" typed in the interactive CLI leaves its sign-in, beside the scenario.
+std::string loginMark(const Persona &persona)
+{
+    const char *home = std::getenv("FAKE_CLI_HOME");
+    return std::string(home ? home : ".") + "/" + persona.name + ".signed-in";
+}
+
+bool signedInByLogin(const Persona &persona)
+{
+    return std::ifstream(loginMark(persona)).good();
+}
+
 namespace {
 
 bool has(const std::vector<std::string> &args, const std::string &word)
@@ -61,7 +76,9 @@ int cannotRun()
 
 int signInStatus(const Persona &persona, const Scenario &scenario)
 {
-    const std::string auth = scenario.text("auth", "signed-in");
+    std::string auth = scenario.text("auth", "signed-in");
+    if (auth == "signed-out" && signedInByLogin(persona))
+        auth = "signed-in";
     if (auth == "cannot-run")
         return cannotRun();
     if (auth == "unreadable") {
