@@ -244,6 +244,7 @@ TEST_F(WizardConnectProgram, WithConnectionsOnScreenThePlanComesUpOnceOverTheWiz
     EXPECT_EQ(shownSheets(), 1);
     EXPECT_FALSE(connections->sheet() && connections->sheet()->isVisible());
     EXPECT_EQ(approvalSheet()->parentWidget(), sheet);
+    shoot("a-program-wizard-connect-approval-over-connections");
 
     QTest::mouseClick(approvalSheet()->approveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s)) << errorText();
