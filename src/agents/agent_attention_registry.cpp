@@ -37,15 +37,17 @@ std::optional<TerminalAttention::Need> AgentAttentionRegistry::need(const QStrin
     const auto rank = [](Need need) {
         switch (need) {
         case Need::SignIn:
-            return 2;
+            return 3;
         case Need::FolderTrust:
-            return 1;
+            return 2;
         case Need::Answer:
+            return 1;
+        case Need::InputLine:
             break;
         }
         return 0;
     };
-    Need strongest = Need::Answer;
+    Need strongest = Need::InputLine;
     for (const QString &pane : *panes) {
         const Need need = m_needs.value(pane, Need::Answer);
         if (rank(need) > rank(strongest))

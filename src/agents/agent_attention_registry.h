@@ -20,8 +20,8 @@ public:
     void setNeedsAttention(const QString &agentId, const QString &paneId, bool on,
                            Need need = Need::Answer);
     bool needsAttention(const QString &agentId) const;
-    // What the agent's panes wait for: a sign-in before a folder's trust before any answer;
-    // none when no pane needs the human.
+    // What the agent's panes wait for: a sign-in before a folder's trust before any answer
+    // before an input line to empty; none when no pane needs the human.
     std::optional<Need> need(const QString &agentId) const;
     const QHash<QString, QSet<QString>> &panes() const { return m_panes; }
 

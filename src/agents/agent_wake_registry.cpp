@@ -66,6 +66,12 @@ void AgentWakeRegistry::settleOnline(const QString &agentId)
     Q_EMIT changed();
 }
 
+void AgentWakeRegistry::forgetEnd(const QString &agentId)
+{
+    if (m_ends.remove(canonicalAgentID(agentId)) > 0)
+        Q_EMIT changed();
+}
+
 void AgentWakeRegistry::recordEnd(const QString &agentId, const PaneEnd &end)
 {
     const QString id = canonicalAgentID(agentId);

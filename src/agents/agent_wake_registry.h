@@ -12,7 +12,8 @@
 // ended by itself, keyed by canonical agent id. A mark ends when its CLI becomes ready, its pane
 // ends or the agent is stopped; before a pane was launched for it, also when the roster sees it
 // online (it runs elsewhere) or 30 s after the last mark. An end is kept until the agent is
-// started or stopped again. The composition root makes the one instance. Main thread.
+// started or stopped again, or the roster lists it online on another host. The composition root
+// makes the one instance. Main thread.
 class AgentWakeRegistry : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     void recordEnd(const QString &agentId, const PaneEnd &end);
     // The roster sees the agent online: a wake no pane of this computer answers for ends.
     void settleOnline(const QString &agentId);
+    // The agent runs on another host: how its CLI ended here no longer says what it does.
+    void forgetEnd(const QString &agentId);
     // Ends the wake of an agent and forgets its last end (its CLI is ready, or it was stopped);
     // notifies only when something changed.
     void clear(const QString &agentId);

@@ -735,6 +735,10 @@ TerminalWorkspaceServices AppContext::workspaceServices()
     services.toolSignedOut = [readiness](const QString &kind) {
         return readiness->readiness().value(kind, CLIReadiness::Ready) == CLIReadiness::SignedOut;
     };
+    CLIReadinessStore *probing = &m_terminals->cliReadiness;
+    services.recheckToolSignIn = [probing](const QString &kind) {
+        QCoro::connect(probing->reprobe(kind), probing, [] {});
+    };
     return services;
 }
 

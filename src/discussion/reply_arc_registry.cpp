@@ -363,6 +363,10 @@ QString heldText(AgentLiveState state, const AgentLiveStateInputs &agent, const 
             return name + QStringLiteral(" needs signing in");
         case TerminalAttention::Need::FolderTrust:
             return name + QStringLiteral(" waits for you to trust its folder");
+        case TerminalAttention::Need::InputLine:
+            return name
+                + QStringLiteral(" has text in its input line \u2014 open its console "
+                                 "and clear it");
         case TerminalAttention::Need::Answer:
             break;
         }

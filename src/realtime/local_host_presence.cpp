@@ -28,3 +28,8 @@ QList<DiscussionAgent> LocalHostPresence::reconcile(const QList<DiscussionAgent>
     }
     return result;
 }
+
+bool LocalHostPresence::hostedElsewhere(const DiscussionAgent &agent) const
+{
+    return localHostId && agent.hostedBy && agent.hostedBy->hostId != *localHostId;
+}

@@ -14,4 +14,7 @@ struct LocalHostPresence
     // The roster with the agents this host should run but does not shown offline: the server
     // may still list them online from an earlier session of this host.
     QList<DiscussionAgent> reconcile(const QList<DiscussionAgent> &agents) const;
+    // Whether the server says another host runs the agent (false while this host's id is
+    // unknown).
+    bool hostedElsewhere(const DiscussionAgent &agent) const;
 };

@@ -129,9 +129,14 @@ void WorkspaceRosterStore::applyAgents(const QList<DiscussionAgent> &fetched)
 void WorkspaceRosterStore::settleRegistries()
 {
     if (AgentWakeRegistry *waking = m_collaborators.wakeRegistry) {
+        const LocalHostPresence presence = m_collaborators.localPresence();
         for (const DiscussionAgent &agent : std::as_const(m_participants)) {
-            if (agent.isOnline())
-                waking->settleOnline(agent.agentId);
+            if (!agent.isOnline())
+                continue;
+            // Its CLI ended here but it runs on another host now: the end here is history.
+            if (presence.hostedElsewhere(agent))
+                waking->forgetEnd(agent.agentId);
+            waking->settleOnline(agent.agentId);
         }
     }
     if (AgentBusyRegistry *busy = m_collaborators.busyRegistry) {

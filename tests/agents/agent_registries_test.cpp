@@ -139,7 +139,8 @@ TEST(AgentAttentionRegistryTest, SetsPerAgentAndTheLastClearRemovesTheEntry)
 }
 
 // What an agent's panes wait for: a sign-in outranks a folder's trust, which outranks any other
-// answer; a pane whose need changes while raised notifies.
+// answer, which outranks an input line to empty; a pane whose need changes while raised
+// notifies.
 TEST(AgentAttentionRegistryTest, TheAgentsNeedIsItsPanesStrongest)
 {
     using Need = TerminalAttention::Need;
@@ -156,7 +157,11 @@ TEST(AgentAttentionRegistryTest, TheAgentsNeedIsItsPanesStrongest)
     EXPECT_EQ(registry.need("claude"), Need::SignIn);
     registry.setNeedsAttention("claude", "pane_A", false);
     EXPECT_EQ(registry.need("claude"), Need::Answer);
+    registry.setNeedsAttention("claude", "pane_A#input-line", true, Need::InputLine);
+    EXPECT_EQ(registry.need("claude"), Need::Answer);
     registry.setNeedsAttention("claude", "pane_B", false);
+    EXPECT_EQ(registry.need("claude"), Need::InputLine);
+    registry.setNeedsAttention("claude", "pane_A#input-line", false);
     EXPECT_EQ(registry.need("claude"), std::nullopt);
 }
 

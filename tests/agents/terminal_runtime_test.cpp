@@ -9,6 +9,7 @@
 #include "test_environment.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
@@ -404,6 +405,67 @@ TEST(RuntimeInjectionTest, AnInputLineThatWillNotClearGetsNoTyping)
     EXPECT_EQ(pane.submits(), QStringList {body});
 }
 
+// Each time the input line keeps its text the dispatch is handed back; after a few in a row the
+// pane says its line needs the person, and once they empty it the dispatch goes in and the
+// pane no longer says so.
+TEST(RuntimeInjectionTest, AnInputLineThatKeepsItsTextAsksThePersonToEmptyIt)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = working\ninterrupt.restores = on\ninput.clear_keys = off\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(97, 28));
+    QList<bool> stuck;
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::inputLineStuckChanged,
+                     [&](bool on) { stuck << on; });
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    ASSERT_TRUE(pane.runtime->interrupt());
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "interrupted"); }, 5s));
+
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    const auto handBacks = [&] { return pane.telemetry.phases("d2").count(DispatchPhase::Failed); };
+    ASSERT_TRUE(pane.runUntil([&] { return handBacks() >= 2; }, 300s));
+    EXPECT_FALSE(pane.runtime->inputLineStuck()) << "two hand-backs ask nobody yet";
+    ASSERT_TRUE(pane.runUntil([&] { return pane.runtime->inputLineStuck(); }, 300s));
+    EXPECT_EQ(handBacks(), TerminalRuntime::keptLineHandBackLimit);
+    EXPECT_EQ(stuck, QList<bool> {true});
+
+    // The person empties the line in the console, a Backspace a character.
+    for (qsizetype i = 0; i < body.size(); ++i)
+        pane.session->sendKeyFromUser(TerminalSurface::Key::Backspace, Qt::NoModifier);
+    ASSERT_TRUE(pane.runUntil(
+        [&] { return fake.received("claude").contains(nextDispatch.toUtf8()); }, 300s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    EXPECT_FALSE(pane.runtime->inputLineStuck());
+    EXPECT_EQ(stuck, (QList<bool> {true, false}));
+}
+
+// A person writing in the pane's input line keeps a dispatch from being typed (its clear keys
+// would empty their line); once they stop, it goes in.
+TEST(RuntimeInjectionTest, ADispatchWaitsWhileThePersonTypesInThePane)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = reply\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(97, 28));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 60s));
+    const QString draft = QStringLiteral("and also look at the");
+    pane.session->sendTextFromUser(draft.left(4), Qt::NoModifier);
+    pane.settle();
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    // A key every second, as a person who thinks while typing.
+    for (const QChar key : draft.mid(4)) {
+        pane.runFor(1s);
+        pane.session->sendTextFromUser(QString(key), Qt::NoModifier);
+    }
+    pane.runFor(3s);
+    EXPECT_FALSE(fake.received("claude").contains('\x15')) << "no clear key while they type";
+    EXPECT_FALSE(fake.received("claude").contains(body.left(12).toUtf8()));
+    EXPECT_TRUE(pane.session->visibleRows().join('\n').contains(draft));
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 30s));
+    EXPECT_EQ(pane.submits(), QStringList {body});
+}
+
 QString recordingPath(const char *name)
 {
     return TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR)) + "/" + name + ".bytes";
@@ -533,6 +595,45 @@ TEST(RuntimeReadinessTest, ACliItsStatusCommandCallsSignedOutIsNotReadyUntilSign
         pane.runUntil([&] { return fake.received("claude").contains(body.toUtf8()); }, 20s));
     EXPECT_EQ(pane.ready, QStringList {"claude"});
     EXPECT_FALSE(pane.runtime->needsAttention());
+    EXPECT_EQ(fake.received("claude").count(body.toUtf8()), 1);
+}
+
+// The person signs in inside the pane of a CLI its status command called signed out: its prompt
+// comes back, the pane asks the status command again, and once it says signed in the dispatch
+// goes in once. Nothing is typed before; an idle signed-out prompt is not asked again and again.
+TEST(RuntimeReadinessTest, ASignInGivenInThePaneIsAskedAgainAndLetsTheDispatchIn)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "auth = signed-out\nauth.login = on\n");
+    const auto statusSaysSignedOut = [&] {
+        return QProcess::execute(fake.programPath("claude"), {"auth", "status"}) != 0;
+    };
+    bool signedOut = statusSaysSignedOut();
+    ASSERT_TRUE(signedOut);
+    int rechecks = 0;
+    TerminalCliBehaviour behaviour = TerminalCliBehaviour::forProfile(TerminalProfile::Claude);
+    behaviour.signedOut = [&signedOut] { return signedOut; };
+    behaviour.recheckSignIn = [&] {
+        ++rechecks;
+        signedOut = statusSaysSignedOut();
+    };
+    Pane pane(fake, "claude", TerminalProfile::Claude, std::move(behaviour), hiddenPane);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    pane.runFor(60s);
+    EXPECT_EQ(pane.runtime->attentionNeed(), Need::SignIn);
+    EXPECT_LE(rechecks, 1);
+    EXPECT_FALSE(fake.received("claude").contains(body.left(12).toUtf8()));
+
+    pane.session->sendTextFromUser(QStringLiteral("/login"), Qt::NoModifier);
+    pane.settle();
+    pane.session->sendKeyFromUser(TerminalSurface::Key::Enter, Qt::NoModifier);
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "signed-in"); }, 10s));
+    ASSERT_TRUE(
+        pane.runUntil([&] { return fake.received("claude").contains(body.toUtf8()); }, 60s));
+    EXPECT_FALSE(signedOut);
+    EXPECT_EQ(pane.ready, QStringList {"claude"});
+    EXPECT_FALSE(pane.runtime->needsAttention());
+    ASSERT_TRUE(pane.runUntil([&] { return pane.submits().contains(body); }, 30s));
     EXPECT_EQ(fake.received("claude").count(body.toUtf8()), 1);
 }
 

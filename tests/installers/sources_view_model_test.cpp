@@ -148,11 +148,16 @@ TEST_F(SourcesViewModelTest, AWaitForAToolsDecisionEndsOnceItsApprovedPlanIsChec
     model->dismissPending();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return *cursor; }));
 
-    // A wait still going as the model goes ends with it.
+    // A wait still going as the model goes ends once it is gone: the waiter, guarding the
+    // model as the program's callers do, finds it gone rather than half torn down.
     ASSERT_TRUE(runTask(model->connect(ClientID::Claude)));
-    const auto last = waitForDecision(*model, ClientID::Claude);
+    QPointer<SourcesViewModel> guard = model.get();
+    std::optional<bool> goneOnResume;
+    const auto last
+        = waitForDecision(*model, ClientID::Claude, [&] { goneOnResume = guard.isNull(); });
     model.reset();
-    EXPECT_TRUE(*last);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return *last; }));
+    EXPECT_EQ(goneOnResume, true);
 }
 
 TEST_F(SourcesViewModelTest, ANewRequestForTheSameToolReplacesItsPlanAndCancellingShowsTheNext)

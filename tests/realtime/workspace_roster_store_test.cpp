@@ -221,6 +221,48 @@ TEST_F(WorkspaceRosterStoreTest, RefreshSettlesWakingAndBusyMarksAndNamesTheMana
     EXPECT_TRUE(store->hasLoadedAnyWorkspace());
 }
 
+// Its CLI ended here, and then the person started it on another computer: the roster lists it
+// online there, and it no longer reads as ended here. Listed online by this host, or while this
+// host's id is not known yet, the end stands.
+TEST_F(WorkspaceRosterStoreTest, AnEndHereIsForgottenOnceTheAgentRunsOnAnotherHost)
+{
+    const auto hostedBy = [](const QString &hostId) {
+        return DiscussionAgent::HostedBy {.hostId = hostId, .name = hostId};
+    };
+    std::optional<QString> localHostId;
+    store = std::make_unique<WorkspaceRosterStore>(
+        clock, clock,
+        RosterCollaborators {&waking,
+                             &busy,
+                             nullptr,
+                             &managedName,
+                             [&] {
+                                 return LocalHostPresence {{}, localHostId, true};
+                             },
+                             {}});
+    const PaneEnd ended {.reason = QStringLiteral("Its coding tool ended (code 1).")};
+    service->agents["A"] = {agent("claude", "claude", true)};
+    service->agents["A"][0].hostedBy = hostedBy("laptop");
+    waking.recordEnd("claude", ended);
+    store->start(QStringLiteral("A"), service);
+    ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
+    EXPECT_EQ(waking.end("claude"), ended) << "whose host it is, is not known yet";
+
+    localHostId = QStringLiteral("desk");
+    service->agents["A"][0].hostedBy = hostedBy("desk");
+    runTask(store->refresh(true));
+    EXPECT_EQ(waking.end("claude"), ended) << "listed by this host, whose pane ended";
+
+    service->agents["A"][0].hostedBy = hostedBy("laptop");
+    service->agents["A"][0].effectiveStatus = "offline";
+    runTask(store->refresh(true));
+    EXPECT_EQ(waking.end("claude"), ended) << "offline on the other host";
+
+    service->agents["A"][0].effectiveStatus = "online";
+    runTask(store->refresh(true));
+    EXPECT_EQ(waking.end("claude"), std::nullopt);
+}
+
 struct ResolveCase
 {
     const char *name;

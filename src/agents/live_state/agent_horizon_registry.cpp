@@ -65,6 +65,7 @@ QString needLabel(TerminalAttention::Need need)
     case TerminalAttention::Need::FolderTrust:
         return QStringLiteral("Needs folder trust");
     case TerminalAttention::Need::Answer:
+    case TerminalAttention::Need::InputLine:
         break;
     }
     return QStringLiteral("Needs you");

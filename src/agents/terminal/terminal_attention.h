@@ -12,8 +12,9 @@ namespace TerminalAttention {
 enum class AttentionSource { Heuristic, External };
 
 // What a pane that asks the human waits for: an answer of any kind, a sign-in to its coding
-// tool, or the trust of the folder it runs in.
-enum class Need { Answer, SignIn, FolderTrust };
+// tool, the trust of the folder it runs in, or its input line emptied (it holds text the typing
+// could not clear, so no work is typed into it).
+enum class Need { Answer, SignIn, FolderTrust, InputLine };
 
 // Whether a pane's recent output or screen asks the human something.
 bool detect(const QString &text);

@@ -169,6 +169,20 @@ void TerminalRuntime::requeueFront(std::optional<QString> dispatchId, const QStr
     m_queue.requeueFront(std::move(dispatchId), text, now());
 }
 
+void TerminalRuntime::inputLineCleared(bool cleared)
+{
+    m_keptLineHandBacks = cleared ? 0 : m_keptLineHandBacks + 1;
+    const bool stuck = m_keptLineHandBacks >= keptLineHandBackLimit;
+    if (stuck == m_inputLineStuck)
+        return;
+    m_inputLineStuck = stuck;
+    diag(stuck ? QStringLiteral(" input line kept its text through %1 typings \u2014 asking the "
+                                "person to empty it")
+                     .arg(m_keptLineHandBacks)
+               : QStringLiteral(" input line empty again \u2014 typing resumed"));
+    Q_EMIT inputLineStuckChanged(stuck);
+}
+
 QString TerminalRuntime::screenOrTail() const
 {
     return screenText().value_or(capped(m_outputTail));

@@ -74,6 +74,9 @@ struct TerminalCliBehaviour
     // for the person as at a sign-in screen, whatever its screen shows. Nobody is known signed
     // out until the owner installs it.
     Hook<bool()> signedOut {[] { return false; }};
+    // Asks the CLI's status command again whether someone is signed in to it; what it finds
+    // shows in `signedOut` later.
+    Hook<void()> recheckSignIn {[] {}};
 
     // The profile's adapter with its default readiness.
     static TerminalCliBehaviour forProfile(TerminalProfile profile);
@@ -111,6 +114,15 @@ public:
     static constexpr Milliseconds screenIdleDebounce = TerminalWorkReading::idleDebounce;
     static constexpr Milliseconds backgroundWaitCap = TerminalWorkReading::backgroundWaitCap;
     static constexpr Milliseconds reattachRevealEvery {30000};
+    // A dispatch waits this long after the person's last key in the pane: its typing would
+    // clear the line they are writing in.
+    static constexpr Milliseconds personTypingHold {5000};
+    // Dispatches handed back in a row because the input line kept its text before the person
+    // is asked to empty it.
+    static constexpr int keptLineHandBackLimit = 3;
+    // A pane said to be signed out that draws its prompt anew has its sign-in asked again, at
+    // most this often.
+    static constexpr Milliseconds signInRecheckEvery {15000};
     static constexpr int retypeLimit = TerminalTyping::retypeLimit;
     static constexpr qsizetype tailLimit = TerminalText::outputTailLimit;
     // Output and titles are read (the attention test over the tail, the screen's work) at most
@@ -137,6 +149,9 @@ public:
     bool needsAttention() const { return m_needsAttention; }
     // What the pane waits for while it needs attention.
     TerminalAttention::Need attentionNeed() const { return m_attentionNeed; }
+    // Its input line kept its text through the last few typings: no work can be typed until the
+    // person empties it. Ends with the next typing that finds the line empty.
+    bool inputLineStuck() const { return m_inputLineStuck; }
     bool isWorking() const { return m_isWorking; }
     std::optional<QString> launchRejection() const { return m_launchRejection; }
     // What the person is told on the pane about how it was launched (extra flags that were left
@@ -221,6 +236,7 @@ Q_SIGNALS:
     void isExitedChanged(bool exited);
     void launchNoticeChanged();
     void needsAttentionChanged(bool needsAttention);
+    void inputLineStuckChanged(bool stuck);
     void isWorkingChanged(bool working);
     // The turn began or ended, and why it ended.
     void workingStateChanged(bool working, std::optional<WorkEndReason> reason);
@@ -239,6 +255,7 @@ private:
                 const QString &detail) override;
     void after(Milliseconds delay, std::function<void()> step) override;
     void requeueFront(std::optional<QString> dispatchId, const QString &text) override;
+    void inputLineCleared(bool cleared) override;
     QString screenOrTail() const override;
     bool promptShown() const override;
     QString inputScreenOrTail() const override;
@@ -247,6 +264,11 @@ private:
 
     QString hooked(const QString &text) const;
     void reportGateHold(Milliseconds now);
+    // Asks again whether the CLI is signed in when it draws its prompt after new output (the
+    // person may have signed in inside the pane).
+    void recheckSignInAtPrompt(Milliseconds now);
+    // Ticks again once the person has not typed in the pane for `personTypingHold`.
+    void retickOncePersonPauses(Milliseconds now);
     bool turnEnded(Milliseconds now) const;
     // The visible screen shows a question, a blocking prompt or a menu, or the CLI says nobody
     // is signed in to it.
@@ -315,5 +337,9 @@ private:
     std::optional<QString> m_activeDispatchId;
     Milliseconds m_lastDispatchAt;
     bool m_idleRepumpRunning = false;
+    bool m_personHoldRetick = false;
+    int m_keptLineHandBacks = 0;
+    std::optional<Milliseconds> m_signInRecheckedAt;
+    bool m_inputLineStuck = false;
     std::optional<Milliseconds> m_reattachAttemptedAt;
 };

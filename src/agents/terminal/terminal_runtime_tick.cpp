@@ -17,6 +17,8 @@ void TerminalRuntime::tick()
     // ready, and no key of ours may answer it: the pane asks for attention and holds its queue.
     // So is a CLI that says nobody is signed in to it, whatever it draws.
     const bool asks = m_profile != TerminalProfile::Shell && asksHuman();
+    if (m_profile != TerminalProfile::Shell && m_cli.signedOut())
+        recheckSignInAtPrompt(t);
     if (asks && settled && !m_needsAttention) {
         setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
     } else if (m_needsAttention) {
@@ -57,7 +59,12 @@ void TerminalRuntime::tick()
     if (m_needsAttention)
         retractAttentionIfStale();
 
-    if (m_queue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting() || asks) {
+    // The person is typing in the pane: the typing would empty their line first.
+    const bool personTyping = t - m_lastUserActivity < personTypingHold;
+    if (m_queue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting() || asks
+        || personTyping) {
+        if (personTyping && !m_queue.isEmpty())
+            retickOncePersonPauses(t);
         reportGateHold(t);
         return;
     }
@@ -88,6 +95,20 @@ void TerminalRuntime::tick()
         report(head.id, DispatchPhase::DeliveredToTransport, QStringLiteral("pane=") + m_id);
     }
     submit(head.text, head.id);
+}
+
+void TerminalRuntime::recheckSignInAtPrompt(Milliseconds t)
+{
+    if (m_signInRecheckedAt
+        && (t - *m_signInRecheckedAt < signInRecheckEvery
+            || m_lastOutputAt <= *m_signInRecheckedAt))
+        return;
+    const auto screen = screenText();
+    if (!screen || TerminalAttention::detect(m_dialect->withoutComposer(*screen)) || !promptShown())
+        return;
+    m_signInRecheckedAt = t;
+    diag(QStringLiteral(" signed out, yet at its prompt \u2014 asking its sign-in again"));
+    m_cli.recheckSignIn();
 }
 
 bool TerminalRuntime::asksHuman() const
@@ -189,6 +210,17 @@ QCoro::Task<> TerminalRuntime::idleRepump()
     m_idleRepumpRunning = false;
 }
 
+void TerminalRuntime::retickOncePersonPauses(Milliseconds t)
+{
+    if (m_personHoldRetick)
+        return;
+    m_personHoldRetick = true;
+    after(personTypingHold - (t - m_lastUserActivity), [this] {
+        m_personHoldRetick = false;
+        tick();
+    });
+}
+
 void TerminalRuntime::reportGateHold(Milliseconds t)
 {
     const auto agent = agentID();
@@ -201,6 +233,8 @@ void TerminalRuntime::reportGateHold(Milliseconds t)
         reasons << QStringLiteral("needsAttention");
     if (isInjecting())
         reasons << QStringLiteral("injecting");
+    if (t - m_lastUserActivity < personTypingHold)
+        reasons << QStringLiteral("personTyping");
     const auto text = m_queue.gateHoldReport(t, reasons, TerminalProfiles::rawValue(m_profile));
     if (!text)
         return;

@@ -166,14 +166,16 @@ void TerminalTyping::injectNext(const QString &body)
                  QStringLiteral(" input line still holds text after clearing \u2014 re-queued, "
                                 "not typed after it"),
                  QStringLiteral("input line not empty \u2014 re-queued"));
+        m_pane.inputLineCleared(false);
         return;
     }
     const QString output = m_echo ? TerminalText::capped(*m_echo) : m_pane.outputTail();
     bool type = false;
     bool hold = false;
-    if (m_sends == 0)
+    if (m_sends == 0) {
         type = true;
-    else if (m_retypeHeld)
+        m_pane.inputLineCleared(true);
+    } else if (m_retypeHeld)
         ;
     else if (m_sends >= retypeLimit)
         hold = true;

@@ -45,6 +45,9 @@ public:
         virtual void diag(const QString &text) const = 0;
         // Puts a dispatch that could not be typed back at the head of the queue.
         virtual void requeueFront(std::optional<QString> dispatchId, const QString &text) = 0;
+        // A typing found the input line empty or emptied it (true), or handed its dispatch back
+        // because the line kept its text (false).
+        virtual void inputLineCleared(bool cleared) = 0;
         // Runs `step` after `delay` unless the pane is gone by then.
         virtual void after(Milliseconds delay, std::function<void()> step) = 0;
     };

@@ -124,6 +124,8 @@ TerminalPane TerminalWorkspaceModel::launch(TerminalProfile profile, const QStri
     cli.signedOut = [signedOut = m_services.toolSignedOut, kind = adapter->kind()] {
         return signedOut(kind);
     };
+    cli.recheckSignIn
+        = [recheck = m_services.recheckToolSignIn, kind = adapter->kind()] { recheck(kind); };
     TerminalRuntime *runtime = makeRuntime(paneId, profile, agentID, std::move(cli), title);
     if (agentID && m_services.events)
         m_services.events->agentLaunched(*agentID);
@@ -274,6 +276,8 @@ void TerminalWorkspaceModel::wireCallbacks(TerminalRuntime *runtime)
             [this, runtime](std::optional<int> code) { handleExit(runtime, code); });
     connect(runtime, &TerminalRuntime::needsAttentionChanged, this,
             [this, runtime](bool on) { setAttention(runtime->id(), on); });
+    connect(runtime, &TerminalRuntime::inputLineStuckChanged, this,
+            [this, runtime](bool stuck) { setInputLineAttention(*runtime, stuck); });
     connect(runtime, &TerminalRuntime::workingStateChanged, this,
             [this, runtime](bool working, std::optional<WorkEndReason> reason) {
                 handleWorkingChange(runtime, working, reason);
@@ -298,6 +302,7 @@ void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<
 {
     const QString paneId = runtime->id();
     setAttention(paneId, false);
+    setInputLineAttention(*runtime, false);
     const std::optional<QString> agent = runtime->agentID();
     const QString title = runtime->title();
     m_retiring.remove(paneId);
@@ -343,6 +348,17 @@ void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<
             m_services.events->agentLeft(*agent);
         m_lastTokenReadingByAgent.remove(*agent);
     }
+}
+
+void TerminalWorkspaceModel::setInputLineAttention(const TerminalRuntime &runtime, bool on)
+{
+    const std::optional<QString> agent = runtime.agentID();
+    if (!agent || !m_services.events)
+        return;
+    // Beside the pane's own mark: a question on its screen is still read and retracted apart.
+    m_services.events->attentionChanged(*agent, runtime.id() + QStringLiteral("#input-line"),
+                                        on && runtime.inputLineStuck(),
+                                        TerminalAttention::Need::InputLine);
 }
 
 void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
@@ -544,6 +560,7 @@ int TerminalWorkspaceModel::terminate(const QString &agentId, const QString &rea
         if (TerminalSession *session = runtime->session())
             session->terminate();
         setAttention(paneId, false);
+        setInputLineAttention(*runtime, false);
         retire(paneId);
         for (const TerminalTab &tab : std::as_const(m_dock.tabs)) {
             if (std::any_of(tab.panes.cbegin(), tab.panes.cend(),

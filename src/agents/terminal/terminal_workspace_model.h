@@ -153,6 +153,8 @@ struct TerminalWorkspaceServices
     // Whether a coding tool's own status command says nobody is signed in to it (by kind); none
     // is known signed out until installed.
     Hook<bool(const QString &kind)> toolSignedOut {[](const QString &) { return false; }};
+    // Asks the tool's sign-in again (a pane of it said signed out shows its prompt).
+    Hook<void(const QString &kind)> recheckToolSignIn {[](const QString &) {}};
 };
 
 // The panes behind one console: its tab layout, the focused pane, the panes that need the
@@ -233,6 +235,9 @@ private:
     void handleWorkingChange(TerminalRuntime *runtime, bool working,
                              std::optional<WorkEndReason> reason);
     void setAttention(const QString &paneId, bool on);
+    // The agent needs the person to empty the pane's input line (see `inputLineStuck`), or no
+    // longer.
+    void setInputLineAttention(const TerminalRuntime &runtime, bool on);
     void clearAttentionInTab(const QString &tabId);
     // Whether the person looking at the pane clears its attention mark.
     static bool seenAnswersAttention(const TerminalRuntime &runtime);

@@ -11,28 +11,14 @@
 #include <utility>
 #include <vector>
 
-// The callers waiting for the person's decision on a tool's plan.
-struct PlanDecisionWaiters
+// Rung on the next turn of the event loop once a waited-for decision may have come. It outlives
+// the model while anyone still waits on it, so a model going ends their wait too.
+class PlanDecisionBell final : public QObject
 {
-    std::vector<std::pair<ClientID, std::coroutine_handle<>>> handles;
+    Q_OBJECT
+Q_SIGNALS:
+    void rang();
 };
-
-namespace {
-
-// `co_await DecisionWait {...}`, from a local: GCC 12 may copy an awaiter.
-struct DecisionWait
-{
-    std::shared_ptr<PlanDecisionWaiters> waiters;
-    ClientID client;
-    bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        waiters->handles.emplace_back(client, handle);
-    }
-    void await_resume() const { }
-};
-
-} // namespace
 
 SourcesViewModel::SourcesViewModel(SourcesService &service, QString workspaceId,
                                    std::function<QDateTime()> now, SourceVerificationStore store,
@@ -43,15 +29,13 @@ SourcesViewModel::SourcesViewModel(SourcesService &service, QString workspaceId,
     , m_now(std::move(now))
     , m_store(std::move(store))
     , m_verifications(m_store.load(m_workspaceId))
-    , m_decisionWaiters(std::make_shared<PlanDecisionWaiters>())
+    , m_decisionBell(std::make_shared<PlanDecisionBell>())
 { }
 
 SourcesViewModel::~SourcesViewModel()
 {
-    // No event loop may turn again: whoever still waits resumes now.
-    const std::shared_ptr<PlanDecisionWaiters> waiters = m_decisionWaiters;
-    for (const auto &[client, handle] : std::exchange(waiters->handles, {}))
-        handle.resume();
+    // Whoever still waits resumes once the model is gone and finds it gone.
+    settleDecisions();
 }
 
 bool SourcesViewModel::awaitsDecision(ClientID client) const
@@ -63,34 +47,17 @@ bool SourcesViewModel::awaitsDecision(ClientID client) const
 
 void SourcesViewModel::settleDecisions()
 {
-    // Not from inside the change itself: a resumed caller may start the next connect.
-    QMetaObject::invokeMethod(this, &SourcesViewModel::resumeDecided, Qt::QueuedConnection);
-}
-
-void SourcesViewModel::resumeDecided()
-{
-    // Kept in a local: a resumed caller may release the model.
-    const std::shared_ptr<PlanDecisionWaiters> waiters = m_decisionWaiters;
-    std::vector<std::coroutine_handle<>> ready;
-    auto &handles = waiters->handles;
-    for (auto it = handles.begin(); it != handles.end();) {
-        if (awaitsDecision(it->first)) {
-            ++it;
-        } else {
-            ready.push_back(it->second);
-            it = handles.erase(it);
-        }
-    }
-    for (const std::coroutine_handle<> handle : ready)
-        handle.resume();
+    // Queued: not from inside the change itself, as a resumed caller may start the next connect.
+    Q_EMIT m_decisionBell->rang();
 }
 
 QCoro::Task<> SourcesViewModel::decided(ClientID client)
 {
-    if (!awaitsDecision(client))
-        co_return;
-    const DecisionWait wait {m_decisionWaiters, client};
-    co_await wait;
+    QPointer<SourcesViewModel> self(this);
+    // Held by the wait, so the bell the model rings as it goes is still there to hear.
+    const std::shared_ptr<PlanDecisionBell> bell = m_decisionBell;
+    while (self && self->awaitsDecision(client))
+        co_await qCoro(bell.get(), &PlanDecisionBell::rang);
 }
 
 std::optional<SourcesViewModel::PendingPlan> SourcesViewModel::pendingApproval() const
@@ -98,6 +65,22 @@ std::optional<SourcesViewModel::PendingPlan> SourcesViewModel::pendingApproval()
     if (m_pending.empty())
         return std::nullopt;
     return m_pending.front();
+}
+
+bool SourcesViewModel::presentsApproval(const QObject *presenter)
+{
+    if (m_approvalPresenter && m_approvalPresenter != presenter)
+        return false;
+    m_approvalPresenter = presenter;
+    return true;
+}
+
+void SourcesViewModel::endPresentingApproval(const QObject *presenter)
+{
+    if (m_approvalPresenter != presenter)
+        return;
+    m_approvalPresenter = nullptr;
+    Q_EMIT pendingApprovalChanged();
 }
 
 std::optional<QString> SourcesViewModel::actionError(ClientID client) const
@@ -313,6 +296,9 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::approvePending(bool r
         co_return std::nullopt;
     QPointer<SourcesViewModel> self(this);
     const PendingPlan pending = m_pending.front();
+    // Applied once: a second approval of the plan being applied changes nothing.
+    if (m_approving.contains(pending.client))
+        co_return std::nullopt;
     SourcesService *service = m_service;
     // Whoever waits for the tool's decision waits until its check is done too, or until the
     // failure that leaves the plan waiting.
@@ -437,3 +423,5 @@ QCoro::Task<QStringList> SourcesViewModel::disconnectAll()
     }
     co_return lines;
 }
+
+#include "sources_view_model.moc"

@@ -22,7 +22,7 @@
 #include <set>
 
 class SourcesService;
-struct PlanDecisionWaiters;
+class PlanDecisionBell;
 
 // The sources view of one workspace: a row per AI tool, the last live check of each, and the
 // person's actions on a tool. Changes to a tool's files wait as a pending plan until the person
@@ -71,7 +71,7 @@ public:
     // files already match. Failures land in `actionError` and the verifications.
     QCoro::Task<> connect(ClientID client) override;
     // Resumes once the tool has no plan waiting and none being approved; a caller still waiting
-    // resumes as the model goes.
+    // resumes on the next turn of the event loop after the model went.
     QCoro::Task<> decided(ClientID client) override;
     QList<SourcesViewing::Row> rows() const override;
 
@@ -85,6 +85,10 @@ public:
     QCoro::Task<std::optional<SourcesError>> approvePending(bool revoke);
     // The person cancelled or dismissed the sheet of the shown plan; the next one comes up.
     void dismissPending();
+    // One sheet shows the waiting plans however many places could: the first presenter to ask
+    // shows them until it lets go, and the others follow `pendingApprovalChanged` to ask again.
+    bool presentsApproval(const QObject *presenter);
+    void endPresentingApproval(const QObject *presenter);
     QCoro::Task<> verify(ClientID client);
     // A failed Repair or Disconnect request, shown in the tool's error line until its next
     // connect or successful check.
@@ -112,7 +116,6 @@ private:
     bool awaitsDecision(ClientID client) const;
     // Resumes, on the next turn of the event loop, whoever waits for a tool now decided.
     void settleDecisions();
-    void resumeDecided();
 
     SourcesService *m_service;
     QString m_workspaceId;
@@ -128,5 +131,6 @@ private:
     std::set<ClientID> m_installed;
     // The tools whose approved plan is still being applied and checked.
     std::multiset<ClientID> m_approving;
-    std::shared_ptr<PlanDecisionWaiters> m_decisionWaiters;
+    const QObject *m_approvalPresenter = nullptr;
+    std::shared_ptr<PlanDecisionBell> m_decisionBell;
 };

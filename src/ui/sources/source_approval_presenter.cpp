@@ -19,6 +19,8 @@ SourceApprovalPresenter::~SourceApprovalPresenter()
 {
     if (m_sheet)
         delete m_sheet.data();
+    if (m_model)
+        m_model->endPresentingApproval(this);
 }
 
 SourceApprovalSheet *SourceApprovalPresenter::sheet() const
@@ -36,8 +38,10 @@ void SourceApprovalPresenter::setModel(SourcesViewModel &model)
 {
     if (m_model == &model)
         return;
-    if (m_model)
+    if (m_model) {
         QObject::disconnect(m_model, nullptr, this, nullptr);
+        closeSheet();
+    }
     m_model = &model;
     follow();
     update();
@@ -62,6 +66,14 @@ void SourceApprovalPresenter::setActive(bool active)
 
 void SourceApprovalPresenter::closeSheet()
 {
+    dropSheet();
+    // Another place may show the plan now.
+    if (m_model)
+        m_model->endPresentingApproval(this);
+}
+
+void SourceApprovalPresenter::dropSheet()
+{
     if (!m_sheet)
         return;
     SourceApprovalSheet *old = m_sheet.data();
@@ -74,9 +86,14 @@ void SourceApprovalPresenter::update()
 {
     const std::optional<SourcesViewModel::PendingPlan> pending
         = m_model && m_active && m_host ? m_model->pendingApproval() : std::nullopt;
-    if (m_sheet && (!pending || m_sheet->pending().id != pending->id))
+    if (!pending) {
         closeSheet();
-    if (!pending || m_sheet)
+        return;
+    }
+    // The next plan comes up where the last one was.
+    if (m_sheet && m_sheet->pending().id != pending->id)
+        dropSheet();
+    if (m_sheet || !m_model->presentsApproval(this))
         return;
     auto *sheet = new SourceApprovalSheet(*pending, m_developmentBuild, m_host->window());
     m_sheet = sheet;

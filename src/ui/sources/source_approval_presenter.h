@@ -14,7 +14,8 @@ class SourceApprovalSheet;
 // plan through the model (a failure stays in the sheet), and Cancel, Escape or closing drops the
 // plan so the next one comes up. Going inactive takes the sheet away and leaves its plan waiting.
 // The Connections list holds one while it is on screen, the setup wizard one while its sheet
-// shows. Main thread.
+// shows; while both are active, the first to show the plans keeps them until it goes inactive.
+// Main thread.
 class SourceApprovalPresenter final : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ private:
     void follow();
     void update();
     void closeSheet();
+    void dropSheet();
     QCoro::Task<> approve(QPointer<SourceApprovalSheet> sheet, bool revoke);
 
     QPointer<SourcesViewModel> m_model;

@@ -562,6 +562,13 @@ private:
     {
         log("submit", text);
         out("\r\n");
+        if (text == "/login" && m_s.flag("auth.login")) {
+            std::ofstream(loginMark(m_p));
+            log("event", "signed-in");
+            out("Login successful.\r\n");
+            drawPrompt();
+            return true;
+        }
         const std::string kind = m_s.text("turn", "reply");
         if (kind == "quiet")
             return true;

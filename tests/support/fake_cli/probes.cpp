@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <thread>
@@ -13,6 +14,7 @@
 // Scenario keys of the non-interactive answers:
 //   version = 1.2.3            what "--version" prints after the name
 //   auth = signed-in | signed-out | unreadable | cannot-run
+//                              (signed-out reads signed-in once "/login" signed it in, below)
 //   models = a,b               the model ids a model list prints (default per persona)
 //   probe.hang = on            every probe hangs (for deadlines)
 //   oneshot.reply = text       the answer of a print-mode run (default "answer: <prompt>")
@@ -24,6 +26,19 @@
 //   ollama.host = address      the one address the runtime answers at: list and show fail
 //                              (exit 1, as the real CLI does unable to connect) unless
 //                              OLLAMA_HOST names it (none: any address answers)
+
+// Where "/login" typed in the interactive CLI leaves its sign-in, beside the scenario.
+std::string loginMark(const Persona &persona)
+{
+    const char *home = std::getenv("FAKE_CLI_HOME");
+    return std::string(home ? home : ".") + "/" + persona.name + ".signed-in";
+}
+
+bool signedInByLogin(const Persona &persona)
+{
+    return std::ifstream(loginMark(persona)).good();
+}
+
 namespace {
 
 bool has(const std::vector<std::string> &args, const std::string &word)
@@ -65,7 +80,9 @@ int cannotRun()
 
 int signInStatus(const Persona &persona, const Scenario &scenario)
 {
-    const std::string auth = scenario.text("auth", "signed-in");
+    std::string auth = scenario.text("auth", "signed-in");
+    if (auth == "signed-out" && signedInByLogin(persona))
+        auth = "signed-in";
     if (auth == "cannot-run")
         return cannotRun();
     if (auth == "unreadable") {

@@ -26,6 +26,8 @@
 //   start.replay_enter = text  ... the answer printed to each Enter (typed text before it is
 //                            logged as a submit), and
 //   start.replay_enter_exit = N  ... the exit code after it (none: it keeps running)
+//   auth.login = on          "/login" submitted signs it in: "Login successful", the prompt
+//                            again, and its status probes answer signed in from then on
 //   echo = off               typed text is never shown
 //   input.placeholder = text an empty input line shows this, dim
 //   input.clear_keys = off   Ctrl-U leaves the input line as it is (it empties it otherwise;

@@ -18,8 +18,10 @@
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/onboarding/setup_access_section.h"
 #include "ui/onboarding/setup_wizard_view.h"
+#include "ui/settings/settings_view.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
@@ -28,6 +30,7 @@
 #include "ui/sources/source_approval_presenter.h"
 #include "ui/sources/sources_view.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
@@ -204,6 +207,51 @@ TEST_F(WizardConnectProgram, ConnectingShowsThePlanInTheWizardAndConnectsOnlyThe
     shoot("a-program-wizard-connected-done");
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     EXPECT_FALSE(wizard().presented());
+}
+
+// Connections is on screen behind the wizard, as when the person opened Settings first: the plan
+// the connect waits on comes up once, over the wizard, and Connections shows no sheet of its own.
+TEST_F(WizardConnectProgram, WithConnectionsOnScreenThePlanComesUpOnceOverTheWizard)
+{
+    DashboardWindow *window = app->dashboardIfOpen();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    const auto settings = [&]() -> SettingsView * {
+        auto *detail = qobject_cast<FeatureDashboardDetail *>(window->currentDetail());
+        return detail ? detail->findChild<SettingsView *>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
+    QTest::mouseClick(settings()->row(SettingsSection::Integrations), Qt::LeftButton);
+    SourcesView *connections = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        connections = settings()->findChild<SourcesView *>();
+        return connections && connections->isVisible();
+    }));
+    TestSupport::processEventsFor(200ms);
+
+    SetupWizardView *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return approvalSheet() != nullptr; }, 60s)) << errorText();
+    TestSupport::processEventsFor(500ms);
+    const auto shownSheets = [] {
+        int shown = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            shown += qobject_cast<SourceApprovalSheet *>(top) && top->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(shownSheets(), 1);
+    EXPECT_FALSE(connections->sheet() && connections->sheet()->isVisible());
+    EXPECT_EQ(approvalSheet()->parentWidget(), sheet);
+    shoot("a-program-wizard-connect-approval-over-connections");
+
+    QTest::mouseClick(approvalSheet()->approveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s)) << errorText();
+    EXPECT_EQ(model().error(), std::nullopt);
+    EXPECT_EQ(stateOf(ClientID::Codex), Kind::connected);
+    EXPECT_EQ(shownSheets(), 0);
+    EXPECT_EQ(keyedTools(), QStringList {"codex"});
 }
 
 TEST_F(WizardConnectProgram, ClosingTheWizardLeavesThePlanWaitingAndReopeningBringsItBack)
