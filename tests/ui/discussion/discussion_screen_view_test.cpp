@@ -285,6 +285,18 @@ TEST_F(ScreenOverlays, ARoomsPulseShowsOverItsFeedUntilTheConversationMoves)
     pulses.setState({RoomPulse::Phase::watching, "Watching", ""}, "wp_1");
     pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
     EXPECT_EQ(chip->pingID(), 2) << "each entry into a check pings";
+    // The ring grows past the capsule: it is drawn beside the chip, over it, whole.
+    ASSERT_TRUE(waitUntil([&] { return chip->pingProgress().value_or(0) >= 0.6; }));
+    QWidget *ring = chip->ring();
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->parentWidget(), chip->parentWidget());
+    const QPointF dot = QPointF(chip->pos()) + chip->dotCentre();
+    const qreal reach = 6 * 3.6 + 0.75;
+    EXPECT_TRUE(QRectF(ring->geometry())
+                    .contains(QRectF(dot.x() - reach, dot.y() - reach, 2 * reach, 2 * reach)));
+    EXPECT_LT(dot.x() - reach, chip->geometry().left()) << "past the capsule's edge";
+    ASSERT_TRUE(waitUntil([&] { return !chip->pingProgress(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(chip->ring());
 
     // New conversation in the room hides the chip.
     const QDateTime before = *pulses.lastActivity("wp_1");
