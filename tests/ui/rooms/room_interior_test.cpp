@@ -37,6 +37,7 @@
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
+#include "motion_checks.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_board.h"
@@ -325,16 +326,18 @@ TEST_F(RoomInteriorTest, TheHeaderCountsTheShownBoardAndShowsCompleteOnceEveryCa
     ASSERT_TRUE(waitUntil([&] { return Motion::running(view->progressBar()) == nullptr; }));
 
     // The bar and the count ease to the new counts together.
+    TestSupport::AnimationClock animations;
     EXPECT_FALSE(tasks().act(state(), ws, last, "complete", "claude", {}).refusal);
     QCoro::Task<> refresh = model().refreshCurrentBoard();
     QVariantAnimation *easing = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (easing = Motion::running(view->progressBar())); }, 30s));
     EXPECT_EQ(easing->duration(), 200);
     EXPECT_EQ(easing->easingCurve().type(), QEasingCurve::InOutQuad);
-    easing->setCurrentTime(50);
+    animations.advanceBy(50ms);
     EXPECT_GT(view->progressBar()->fraction(), 2.0 / 3.0);
     EXPECT_LT(view->progressBar()->fraction(), 0.75);
     EXPECT_EQ(view->progressText()->text(), "2 / 3 tasks");
+    animations.advanceBy(150ms);
     ASSERT_TRUE(waitUntil([&] { return Motion::running(view->progressBar()) == nullptr; }));
     EXPECT_EQ(view->progressText()->text(), "3 / 3 tasks");
     EXPECT_NEAR(view->progressBar()->fraction(), 1.0, 1e-9);
