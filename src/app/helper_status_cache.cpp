@@ -1,33 +1,22 @@
 #include "helper_status_cache.h"
 
-#include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 HelperStatusCache::HelperStatusCache(std::function<Verdict()> probe, Verdict before)
     : m_probe(std::move(probe))
-    , m_state(std::make_shared<State>(State {before, false}))
-{ }
+    , m_verdict(before)
+{
+    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_watcher, [this] {
+        m_verdict = m_watcher.result();
+        m_probing = false;
+    });
+}
 
 HelperStatusCache::Verdict HelperStatusCache::current()
 {
-    if (!m_state->probing) {
-        m_state->probing = true;
-        refresh(m_state, m_probe);
+    if (!m_probing) {
+        m_probing = true;
+        m_watcher.setFuture(QtConcurrent::run(m_probe));
     }
-    return m_state->verdict;
-}
-
-bool HelperStatusCache::probing() const
-{
-    return m_state->probing;
-}
-
-QCoro::Task<> HelperStatusCache::refresh(std::weak_ptr<State> state, std::function<Verdict()> probe)
-{
-    const Verdict verdict = co_await QtConcurrent::run(std::move(probe));
-    const std::shared_ptr<State> held = state.lock();
-    if (!held)
-        co_return;
-    held->verdict = verdict;
-    held->probing = false;
+    return m_verdict;
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QCoroTask>
+#include <QFutureWatcher>
 
 #include <functional>
-#include <memory>
 #include <utility>
 
 // The helper's install verdict, taken on a worker thread. A read answers the last verdict at
 // once and starts a fresh probe unless one is running, so a runtime that hangs never holds the
-// thread that reads it (the debug snapshot reads it every two seconds on the GUI thread).
-// Main thread.
+// thread that reads it (the debug snapshot reads it every two seconds on the GUI thread). A
+// probe still running when the cache goes finishes on its own and is dropped. Main thread.
 class HelperStatusCache
 {
 public:
@@ -21,16 +20,11 @@ public:
     HelperStatusCache(std::function<Verdict()> probe, Verdict before);
 
     Verdict current();
-    bool probing() const;
+    bool probing() const { return m_probing; }
 
 private:
-    struct State
-    {
-        Verdict verdict;
-        bool probing = false;
-    };
-    static QCoro::Task<> refresh(std::weak_ptr<State> state, std::function<Verdict()> probe);
-
     std::function<Verdict()> m_probe;
-    std::shared_ptr<State> m_state;
+    Verdict m_verdict;
+    bool m_probing = false;
+    QFutureWatcher<Verdict> m_watcher;
 };
