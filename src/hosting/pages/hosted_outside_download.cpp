@@ -26,11 +26,11 @@ struct ResourceDeadline
     bool passed = false;
 };
 
-QCoro::Task<> expireAfter(std::shared_ptr<TallowinKit::Sleeper> sleeper,
-                          TallowinKit::CancellationToken stop,
+// The sleeper is the download's own and outlives this wait: going, it ends the wait cut short.
+QCoro::Task<> expireAfter(TallowinKit::Sleeper &sleeper, TallowinKit::CancellationToken stop,
                           std::shared_ptr<ResourceDeadline> deadline)
 {
-    const bool elapsed = co_await sleeper->sleep(resourceLimit, stop);
+    const bool elapsed = co_await sleeper.sleep(resourceLimit, stop);
     if (!elapsed)
         co_return;
     deadline->passed = true;
@@ -155,7 +155,7 @@ downloadOne(QNetworkAccessManager &network, QString text, qint64 maxBytes,
         co_return Refusal::PrivateNetwork;
     auto deadline = std::make_shared<ResourceDeadline>();
     const TallowinKit::CancellationToken stopDeadline = TallowinKit::Cancellation::create();
-    expireAfter(setup.sleeper, stopDeadline, deadline);
+    expireAfter(*setup.sleeper, stopDeadline, deadline);
     const auto stopOnReturn = qScopeGuard([stopDeadline] { stopDeadline->cancel(); });
     QUrl url = requested;
     for (int hop = 0; hop <= redirectLimit; ++hop) {
