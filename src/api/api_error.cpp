@@ -39,6 +39,16 @@ APIError APIError::offline()
     return APIError(Kind::Offline);
 }
 
+APIError APIError::timedOut()
+{
+    return APIError(Kind::Offline, QStringLiteral("timed_out"));
+}
+
+bool APIError::isTimeOut() const
+{
+    return m_kind == Kind::Offline && m_code == QLatin1String("timed_out");
+}
+
 APIError APIError::tooLarge()
 {
     return server(QStringLiteral("response_too_large"),
@@ -82,10 +92,11 @@ APIError APIError::fromTransport(QNetworkReply::NetworkError error)
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TimeoutError:
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
         return offline();
+    case QNetworkReply::TimeoutError:
+        return timedOut();
     default:
         return server(QStringLiteral("transport"), QStringLiteral("Network error."));
     }

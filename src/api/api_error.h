@@ -30,6 +30,9 @@ public:
     static APIError rateLimited(QString requestId = unknownRequestId);
     static APIError server(QString code, QString message, QString requestId = unknownRequestId);
     static APIError offline();
+    // No answer within the request's time limit: offline to every reader that asks only the
+    // kind, told apart by `isTimeOut` where a time-out reads differently.
+    static APIError timedOut();
     // A reply larger than the program takes in (TallowinKit::InputLimits).
     static APIError tooLarge();
     static APIError decoding();
@@ -45,6 +48,7 @@ public:
     const QString &code() const { return m_code; }
     const QString &message() const { return m_message; }
     const QString &requestId() const { return m_requestId; }
+    bool isTimeOut() const;
 
     // The user-facing message.
     QString errorDescription() const;

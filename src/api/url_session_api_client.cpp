@@ -143,7 +143,7 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
     // A reply cut short after its head, or timed out while its body came, is a failure
     // whatever status the head carried.
     if (*timedOut)
-        co_return APIError::offline();
+        co_return APIError::timedOut();
     if (collected->tooLarge)
         co_return APIError::tooLarge();
     if (TallowinKit::endedInTransportFailure(reply->error()))

@@ -14,6 +14,7 @@
 #include "foundation/agent_id.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
+#include "helper_status_cache.h"
 #include "hosting/hosting_launch.h"
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
@@ -38,8 +39,8 @@ namespace {
 
 using Inputs = DebugStateInputs;
 
-// The snapshot is built on the main thread every two seconds while the relay watches: the
-// runtime's version probe may not hold it longer than this.
+// The runtime's version probe gives up after this; it runs off the main thread, and the snapshot
+// reads its last verdict.
 constexpr std::chrono::milliseconds runtimeProbeBound {2000};
 
 DebugStateSnapshot::FeedState feedFrom(const DiscussionFeedProbe::Reading &r,
@@ -425,8 +426,11 @@ void wireDebugStateInputs(AppContext &context)
 
     // Health.
     const HelperDeployment *deployment = &context.installers().helperDeployment;
-    in.helperRuntimeStatus
-        = [deployment] { return deployment->helperInstallStatus(runtimeProbeBound); };
+    // The probe launches programs: it runs on a copy of the deployment, off the main thread.
+    auto helperStatus = std::make_shared<HelperStatusCache>(
+        [copy = *deployment] { return copy.helperInstallStatus(runtimeProbeBound); },
+        HelperStatusCache::Verdict(false, false));
+    in.helperRuntimeStatus = [helperStatus] { return helperStatus->current(); };
     in.helperGroup = [deployment] { return deployment->keychainGroup(); };
     in.sessionWorkspace = [live](const QString &id) { return live->sessionScope.workspace(id); };
     in.loadCredential = [broker = &context.signIn().credentials](

@@ -1,6 +1,8 @@
 #include "cursor_client_installer.h"
 
 #include "agent_texts.h"
+#include "config_json.h"
+#include "config_merge.h"
 
 namespace {
 
@@ -9,6 +11,19 @@ const QString cursorHooksFile = QStringLiteral(".cursor/hooks.json");
 const QString cursorRuleFile = QStringLiteral(".cursor/rules/tallowin.mdc");
 const QString cursorCommandFile = QStringLiteral(".cursor/commands/twx.md");
 const QString cursorLegacyCommandFile = QStringLiteral(".cursor/commands/tallowin.md");
+
+// Whether a parsed MCP file lists our server, whatever its entry holds.
+bool listsOurServer(const QByteArray &bytes)
+{
+    const auto parsed = ConfigJSON::parse(bytes, true);
+    const ConfigJSON::Value *root = std::get_if<ConfigJSON::Value>(&parsed);
+    if (!root || !root->isObject())
+        return false;
+    const ConfigJSON::Value *servers
+        = ConfigJSON::member(root->object(), QStringLiteral("mcpServers"));
+    return servers && servers->isObject()
+        && ConfigJSON::member(servers->object(), ConfigMerge::serverName);
+}
 
 } // namespace
 
@@ -96,9 +111,16 @@ ClientInstallStatus CursorClientInstaller::verify(const InstallPlanContext &cont
         = verifyConfigFiles({projectFile(context, cursorMCPFile)}, context);
     if (files.kind != ClientInstallStatus::Kind::configured)
         return files;
-    if (!holdsMarker(projectFile(context, cursorRuleFile), AgentTexts::ruleMarker))
+    const bool hasRule = holdsMarker(projectFile(context, cursorRuleFile), AgentTexts::ruleMarker);
+    const bool hasCommand = holdsMarker(homeFile(cursorCommandFile), AgentTexts::modeMarker);
+    // A Cursor whose MCP file serves only other tools, with nothing of ours beside it, was never
+    // connected here: nothing needs repair.
+    if (!hasRule && !hasCommand
+        && !listsOurServer(fs().read(projectFile(context, cursorMCPFile)).bytes))
+        return ClientInstallStatus::notInstalled();
+    if (!hasRule)
         return ClientInstallStatus::drifted(QStringLiteral("MCP configured but rule missing"));
-    if (!holdsMarker(homeFile(cursorCommandFile), AgentTexts::modeMarker))
+    if (!hasCommand)
         return ClientInstallStatus::drifted(
             QStringLiteral("MCP configured but /twx command missing"));
     return ClientInstallStatus::configured();

@@ -293,7 +293,7 @@ TEST_F(URLSessionAPIClientTest, getDataAcceptsAnEmptySuccessAndSendsNoContentTyp
     EXPECT_FALSE(cloud->received().last().headers.contains("content-type"));
 }
 
-TEST_F(URLSessionAPIClientTest, aReplySlowerThanTheTimeoutIsOffline)
+TEST_F(URLSessionAPIClientTest, aReplySlowerThanTheTimeoutIsATimeOut)
 {
     cloud->faults().add(Fault::delayed(60s));
     URLSessionAPIClient client = makeClient();
@@ -305,7 +305,10 @@ TEST_F(URLSessionAPIClientTest, aReplySlowerThanTheTimeoutIsOffline)
     EXPECT_FALSE(outcome->has_value());
     clock.advance(1ms);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }));
-    EXPECT_EQ((*outcome)->error(), APIError::offline());
+    const APIError error = (*outcome)->error();
+    EXPECT_EQ(error, APIError::timedOut());
+    EXPECT_TRUE(error.isTimeOut());
+    EXPECT_EQ(error.kind(), APIError::Kind::Offline) << "still offline to a reader of the kind";
 }
 
 // ---- a hostile server ----
@@ -332,7 +335,7 @@ TEST_F(URLSessionAPIClientTest, aBodyCutShortIsOfflineNotPartialData)
     EXPECT_EQ(result.error(), APIError::offline());
 }
 
-TEST_F(URLSessionAPIClientTest, aBodyStillDrippingAtTheDeadlineIsOffline)
+TEST_F(URLSessionAPIClientTest, aBodyStillDrippingAtTheDeadlineIsATimeOut)
 {
     cloud->faults().add(Fault::drip(50ms));
     URLSessionAPIClient client = makeClient();
@@ -341,7 +344,7 @@ TEST_F(URLSessionAPIClientTest, aBodyStillDrippingAtTheDeadlineIsOffline)
     TestSupport::processEventsFor(120ms); // the head and the first bytes have come
     clock.advance(URLSessionAPIClient::defaultTimeout);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }));
-    EXPECT_EQ((*outcome)->error(), APIError::offline());
+    EXPECT_EQ((*outcome)->error(), APIError::timedOut());
 }
 
 TEST_F(URLSessionAPIClientTest, aBodyPastTheCapFailsAsTooLarge)

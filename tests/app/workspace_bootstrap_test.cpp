@@ -244,7 +244,7 @@ TEST_F(WorkspaceBootstrap, AFailedProvisioningOfAConfiguredToolKeepsItsTextUntil
     QDir().mkpath(TestSupport::testHome() + "/.cursor");
     QFile config(TestSupport::testHome() + "/.cursor/mcp.json");
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("{}");
+    config.write(R"({"mcpServers":{"tallowin":{}}})");
     config.close();
     // The helper the configuration runs is there.
     const QString helper

@@ -265,9 +265,9 @@ TEST_F(LiveSourcesServiceTest, ConnectingWritesBesideAnotherServerAndThenNeedsNo
     const QString cursorFile = home + "/.cursor/mcp.json";
     writeFile(cursorFile, R"({"mcpServers":{"other":{"command":"other-mcp"}}})");
     EXPECT_EQ(service->detectedInstallPath(ClientID::Cursor), home + "/.cursor");
-    // Cursor's own file without our entry.
+    // Cursor's own file without our entry: never connected.
     EXPECT_EQ(runTask(service->configurationStatus(ClientID::Cursor))->kind,
-              ClientInstallStatus::Kind::drifted);
+              ClientInstallStatus::Kind::notInstalled);
 
     const std::optional<SourcesResult<ConfigPlan>> plan
         = runTask(service->repairPlan(ClientID::Cursor));

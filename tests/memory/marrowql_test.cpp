@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Down.", "code=boom message=Down. (request r1)"},
         ClassifyCase {"Offline", APIError::offline(), Class::Network, "You appear to be offline.",
                       "offline / transport unavailable"},
+        ClassifyCase {"TimedOut", APIError::timedOut(), Class::Timeout, "The query timed out.",
+                      "URLError.timedOut"},
         ClassifyCase {"Decoding", APIError::decoding(), Class::Server,
                       "The response could not be read.",
                       "decoding error \u2014 unexpected response shape"}),
@@ -336,6 +338,20 @@ TEST_F(ConsoleModelTest, CancelEndsQuietlyAndASecondRunReplacesTheFirst)
     TestSupport::processEventsFor(100ms);
     EXPECT_EQ(model.result()->operation, "context");
     EXPECT_EQ(history.entries().size(), 1);
+}
+
+TEST_F(ConsoleModelTest, AQuerySlowerThanTheClientsLimitReadsAsATimeOut)
+{
+    model.setWorkspace(ws);
+    cloud->faults().add(Fault::delayed(10min).on("POST", queryPath()));
+    model.run();
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", queryPath()) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() >= 1; }));
+    clock.advance(URLSessionAPIClient::defaultTimeout);
+    ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }));
+    ASSERT_TRUE(model.error());
+    EXPECT_EQ(model.error()->classification, Class::Timeout);
+    EXPECT_EQ(MarrowQLError::presentation(model.error()->classification).title, "Query timed out");
 }
 
 } // namespace marrowql_test

@@ -1,6 +1,7 @@
 #include "debug_state_builder.h"
 
 #include "coordination/delivery/delivery_loop_health.h"
+#include "foundation/settings/app_preferences.h"
 #include "tallowin_kit/clock.h"
 
 #include <QJsonArray>
@@ -339,16 +340,15 @@ DebugStateSnapshot::Settings DebugStateSnapshots::settingsState() const
     s.deviceUserID = read(in.deviceUserID, QString());
     s.apiBaseURL = read(in.apiBaseURL, QString());
     s.approvalMode = read(in.approvalMode, QStringLiteral("all"));
-    const auto flag = [&](const char *key, bool fallback) {
-        return read(in.preference, std::optional<bool>(), QString::fromLatin1(key))
-            .value_or(fallback);
+    const auto flag = [&](const QString &key, bool fallback) {
+        return read(in.preference, std::optional<bool>(), key).value_or(fallback);
     };
-    s.appManagedDelivery = flag("tallowin.prefs.appManagedDelivery", true);
-    s.debugMirrorEnabled = flag("tallowin.prefs.debugMirror", false);
-    s.remoteDebuggerEnabled = flag("tallowin.prefs.remoteDebugger", false);
-    s.embeddedEnabled = flag("tallowin.prefs.embeddedLocalAgentEnabled", false);
+    s.appManagedDelivery = flag(AppPreferences::appManagedDeliveryKey, true);
+    s.debugMirrorEnabled = flag(AppPreferences::debugMirrorEnabledKey, false);
+    s.remoteDebuggerEnabled = flag(AppPreferences::remoteDebuggerEnabledKey, false);
+    s.embeddedEnabled = flag(AppPreferences::embeddedLocalAgentEnabledKey, false);
     s.resolvedPATH = read(in.resolvedPATH, std::optional<QString>());
-    s.hostingMode = flag("tallowin.prefs.hostingMode", false);
+    s.hostingMode = flag(AppPreferences::hostingModeKey, false);
     s.hostingLaunch = read(in.hostingLaunch, false);
     s.loginItemStatus = read(in.loginItemStatus, QStringLiteral("unknown"));
     s.dashboardOpen = read(in.dashboardOpen, false);

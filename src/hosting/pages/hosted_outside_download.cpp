@@ -6,7 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace HostedOutsideFiles {
@@ -17,6 +17,26 @@ using namespace std::chrono_literals;
 constexpr int redirectLimit = 10;
 constexpr auto idleLimit = 20s;
 constexpr auto resourceLimit = 40s;
+
+// The time limit of one copy: started before its first request, it aborts whichever request of
+// the copy is running when it passes, and none starts after it.
+struct ResourceDeadline
+{
+    QPointer<QNetworkReply> current;
+    bool passed = false;
+};
+
+// The sleeper is the download's own and outlives this wait: going, it ends the wait cut short.
+QCoro::Task<> expireAfter(TallowinKit::Sleeper &sleeper, TallowinKit::CancellationToken stop,
+                          std::shared_ptr<ResourceDeadline> deadline)
+{
+    const bool elapsed = co_await sleeper.sleep(resourceLimit, stop);
+    if (!elapsed)
+        co_return;
+    deadline->passed = true;
+    if (deadline->current)
+        deadline->current->abort();
+}
 
 struct Fetched
 {
@@ -69,8 +89,11 @@ QNetworkRequest pinnedRequest(const QUrl &url, const QHostAddress &address,
 
 // One GET to the pinned address, read up to `maxBytes`.
 QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager &network, QNetworkRequest request,
-                               qint64 maxBytes, QUrl *redirect)
+                               qint64 maxBytes, std::shared_ptr<ResourceDeadline> deadline,
+                               QUrl *redirect)
 {
+    if (deadline->passed)
+        co_return Fetched {Refusal::Failed, {}, {}};
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         network.get(request), [](QNetworkReply *r) { r->deleteLater(); });
     auto buffer = std::make_shared<QByteArray>();
@@ -92,12 +115,11 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager &network, QNetworkRequest r
             raw->abort();
         }
     });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, raw, &QNetworkReply::abort);
-    deadline.start(resourceLimit);
+    deadline->current = raw;
     if (!raw->isFinished())
         co_await raw;
+    if (deadline->passed)
+        co_return Fetched {Refusal::Failed, {}, {}};
     if (*tooLarge)
         co_return Fetched {Refusal::TooLarge, {}, {}};
     if (!*tooLarge && raw->bytesAvailable() > 0) {
@@ -131,11 +153,15 @@ downloadOne(QNetworkAccessManager &network, QString text, qint64 maxBytes,
     const std::optional<QHostAddress> address = vettedAddress(addresses, *setup.policy);
     if (!address)
         co_return Refusal::PrivateNetwork;
+    auto deadline = std::make_shared<ResourceDeadline>();
+    const TallowinKit::CancellationToken stopDeadline = TallowinKit::Cancellation::create();
+    expireAfter(*setup.sleeper, stopDeadline, deadline);
+    const auto stopOnReturn = qScopeGuard([stopDeadline] { stopDeadline->cancel(); });
     QUrl url = requested;
     for (int hop = 0; hop <= redirectLimit; ++hop) {
         QUrl redirect;
-        auto fetching
-            = fetchOnce(network, pinnedRequest(url, *address, setup.tls), maxBytes, &redirect);
+        auto fetching = fetchOnce(network, pinnedRequest(url, *address, setup.tls), maxBytes,
+                                  deadline, &redirect);
         const Fetched fetched = co_await fetching;
         if (redirect.isValid()) {
             const QUrl target = url.resolved(redirect);

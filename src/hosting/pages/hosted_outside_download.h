@@ -2,6 +2,7 @@
 
 #include "hosting/pages/hosted_outside_files.h"
 #include "hosting/pages/hosted_page_state.h"
+#include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -16,7 +17,8 @@
 // Downloads the outside files a page loads, one at a time, under the copy rules: each address
 // vetted, its name resolved once and the connection made to a vetted address (the name kept for
 // the Host header, SNI and the certificate), same-host redirects pinned the same way, the size
-// cap enforced while reading, and a kind of file a page can carry.
+// cap enforced while reading, one time limit for each copy however many hops it takes, and a kind
+// of file a page can carry.
 namespace HostedOutsideFiles {
 
 // Resolves a host name to its addresses; blocks, so it runs on a worker thread.
@@ -39,6 +41,8 @@ struct DownloadSetup
     std::shared_ptr<const HostResolving> resolver = std::make_shared<SystemHostResolver>();
     std::shared_ptr<const AddressPolicy> policy = std::make_shared<AddressPolicy>();
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // Times each copy as a whole, its redirects included.
+    std::shared_ptr<TallowinKit::Sleeper> sleeper = std::make_shared<TallowinKit::SystemClock>();
 };
 
 struct Downloads

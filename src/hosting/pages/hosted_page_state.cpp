@@ -4,6 +4,7 @@
 #include "hosting/pages/hosted_page_paths.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace HostedPageTransformer {
 namespace {
@@ -17,18 +18,29 @@ QString clashKey(const QString &name)
 
 QByteArray applyEdits(const QList<Edit> &edits, const QByteArray &bytes)
 {
-    QList<Edit> sorted = edits;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Edit &a, const Edit &b) { return a.range.start > b.range.start; });
+    // Spliced from the end backwards. At one start a replacement goes first, as it lies after
+    // the insertions there; insertions at one offset go in reverse so their texts read in the
+    // given order.
+    QList<qsizetype> order(edits.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const auto &left = edits[a].range;
+        const auto &right = edits[b].range;
+        if (left.start != right.start)
+            return left.start > right.start;
+        const bool leftInserts = left.length() == 0;
+        if (leftInserts != (right.length() == 0))
+            return !leftInserts;
+        return leftInserts ? a > b : a < b;
+    });
     QByteArray out = bytes;
-    qsizetype placedStart = bytes.size() + 1;
-    for (const Edit &edit : sorted) {
+    qsizetype placedStart = bytes.size();
+    for (const qsizetype index : order) {
+        const Edit &edit = edits[index];
         const auto &range = edit.range;
         const bool inside
             = range.start >= 0 && range.start <= range.end && range.end <= bytes.size();
-        const bool overlaps = placedStart <= bytes.size()
-            && (range.end > placedStart || range.start == placedStart);
-        if (!inside || overlaps)
+        if (!inside || range.end > placedStart)
             continue;
         out.replace(range.start, range.length(), edit.text.toUtf8());
         placedStart = range.start;

@@ -40,9 +40,10 @@ struct Edit
     QString text;
 };
 
-// The edits spliced from the last start backwards (equal starts in their given order). An edit
-// outside the bytes, or overlapping one already placed, is dropped: a later splice would read
-// stale offsets.
+// The edits spliced from the last start backwards. Insertions at one offset all land, their texts
+// in the given order and before a replacement starting there; of replacements with one start the
+// first given lands. An edit outside the bytes, or overlapping one already placed, is dropped: a
+// later splice would read stale offsets.
 QByteArray applyEdits(const QList<Edit> &edits, const QByteArray &bytes);
 
 class State

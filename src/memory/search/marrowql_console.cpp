@@ -63,6 +63,9 @@ MarrowQLError MarrowQLError::classify(const APIError &error)
                         + requestOf(error));
     }
     case APIError::Kind::Offline:
+        if (error.isTimeOut())
+            return made(Class::Timeout, QStringLiteral("The query timed out."),
+                        QStringLiteral("URLError.timedOut"));
         return made(Class::Network, QStringLiteral("You appear to be offline."),
                     QStringLiteral("offline / transport unavailable"));
     case APIError::Kind::Decoding:

@@ -6,6 +6,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/pinned_headers.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 
@@ -55,6 +56,7 @@ ArtifactNavRail::ArtifactNavRail(ArtifactNavStore &store, QString selectedID,
     m_list->setObjectName(QStringLiteral("filesRail.list"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
+    m_pins = new PinnedHeaders(*m_list);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     for (QWidget *page : {m_messagePage, m_loading, static_cast<QWidget *>(m_list)})
@@ -176,6 +178,7 @@ void ArtifactNavRail::rebuildSections(const QList<ArtifactNav::Group> &groups)
     m_shownGroups = groups;
     m_sections.clear();
     m_rows.clear();
+    m_pins->clear();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("filesRail.sections"));
     auto *column = new QVBoxLayout(content);
@@ -227,6 +230,7 @@ void ArtifactNavRail::rebuildSections(const QList<ArtifactNav::Group> &groups)
             m_rows.insert(objectId, row);
         }
         column->addWidget(body);
+        m_pins->add(header, body);
         m_sections.append({id, header, chevron, body});
     }
     m_capNote = nullptr;

@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class ArtifactNavStore;
+class PinnedHeaders;
 class FileRowButton;
 class QAbstractButton;
 class QScrollArea;
@@ -57,6 +58,8 @@ public:
     TWText *message() const { return m_message; }
     QWidget *loading() const { return m_loading; }
     QScrollArea *list() const { return m_list; }
+    // Keeps the room headers in sight while their files scroll.
+    const PinnedHeaders &pinnedHeaders() const { return *m_pins; }
     // The row of a listed file, nullptr when it is not listed.
     FileRowButton *row(const QString &objectId) const { return m_rows.value(objectId); }
     // The header of a shown section.
@@ -84,6 +87,7 @@ private:
     TWText *m_message = nullptr;
     QWidget *m_loading = nullptr;
     QScrollArea *m_list = nullptr;
+    PinnedHeaders *m_pins = nullptr;
     // What the sections were last built from.
     std::optional<QList<ArtifactNav::Group>> m_shownGroups;
     struct Section

@@ -14,6 +14,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/pinned_headers.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 #include "ui/shell/dashboard_router.h"
@@ -97,6 +98,7 @@ FilesDestination::FilesDestination(APIClient &api, QString workspaceId, Dashboar
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->viewport()->setAutoFillBackground(false);
+    m_pins = new PinnedHeaders(*m_list);
     for (QWidget *page : {static_cast<QWidget *>(m_error), m_loading,
                           static_cast<QWidget *>(m_roomEmpty), static_cast<QWidget *>(m_noMatch),
                           static_cast<QWidget *>(m_noFiles), static_cast<QWidget *>(m_list)})
@@ -268,6 +270,7 @@ void FilesDestination::refresh()
 void FilesDestination::rebuildList(const QList<ArtifactNav::Group> &groups)
 {
     m_listed = groups;
+    m_pins->clear();
     auto *frame = new QWidget;
     auto *centre = new QHBoxLayout(frame);
     centre->setContentsMargins(32, 20, 32, 32);
@@ -310,6 +313,7 @@ void FilesDestination::rebuildList(const QList<ArtifactNav::Group> &groups)
         for (const ArtifactNav::File &file : group.files)
             rows->addWidget(buildRow(file, section));
         column->addWidget(section);
+        m_pins->add(header, section);
     }
     m_capNote = nullptr;
     if (const std::optional<QString> note = listCapNote(cap.hiddenFiles, QStringLiteral("files"))) {

@@ -10,6 +10,7 @@
 
 class APIClient;
 class ArtifactNavStore;
+class PinnedHeaders;
 class DashboardRouter;
 class QPushButton;
 class QScrollArea;
@@ -68,6 +69,8 @@ public:
     // The empty state on show, nullptr when none is.
     TWEmptyState *emptyState() const;
     QScrollArea *list() const { return m_list; }
+    // Keeps the room headers in sight while their files scroll.
+    const PinnedHeaders &pinnedHeaders() const { return *m_pins; }
     TWText *capNote() const { return m_capNote; }
 
 protected:
@@ -99,6 +102,7 @@ private:
     TWEmptyState *m_noMatch = nullptr;
     TWEmptyState *m_noFiles = nullptr;
     QScrollArea *m_list = nullptr;
+    PinnedHeaders *m_pins = nullptr;
     std::optional<QList<ArtifactNav::Group>> m_listed;
     TWText *m_capNote = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "ui/kit/tokens.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 
 ReportBugMenuItem::ReportBugMenuItem(const BugReportBuffer &buffer, ShellNotificationHub &hub)
@@ -18,8 +19,11 @@ QAction *ReportBugMenuItem::makeItem(const BugReportSubject &subject,
                                      std::optional<BugClaimKind> claimKind, QObject *parent)
 {
     auto *action = new QAction(title, parent);
+    // In the ink of the menu it goes into, so it reads on a dark menu as on a light one.
+    const auto *menu = qobject_cast<const QWidget *>(parent);
+    const QPalette palette = menu ? menu->palette() : QApplication::palette();
     action->setIcon(QIcon(kitIconPixmap(QStringLiteral("ladybug"), 16,
-                                        Tokens::inkSecondary.resolve(ColorScheme::Light), 2)));
+                                        palette.color(QPalette::Active, QPalette::Text), 2)));
     action->setObjectName(QStringLiteral("reportBug"));
     QObject::connect(action, &QAction::triggered, action,
                      [this, subject, claimKind] { requestReport(subject, claimKind); });

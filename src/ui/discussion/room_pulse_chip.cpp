@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace {
 
 constexpr int pulseDotArea = 14;
@@ -18,6 +20,9 @@ constexpr int pulseSpacing = 8;
 constexpr TypeToken pulseTitleType {11, QFont::Medium};
 constexpr TypeToken pulseSubtitleType {12, QFont::Normal};
 
+// The ring at its widest: 3.6 times its 6 px radius, and half its pen.
+constexpr qreal ringReach = 6 * 3.6 + 0.75;
+
 QColor mixed(const QColor &from, const QColor &to, qreal t)
 {
     return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
@@ -27,6 +32,48 @@ QColor mixed(const QColor &from, const QColor &to, qreal t)
 }
 
 } // namespace
+
+// The sonar ring of a ping, beside the chip in its host rather than inside it: it grows well past
+// the capsule, which would clip it. It takes no clicks.
+class RoomPulseChip::SonarRing final : public QWidget
+{
+public:
+    SonarRing(const RoomPulseChip &chip, QWidget *host)
+        : QWidget(host)
+        , m_chip(chip)
+    {
+        setObjectName(QStringLiteral("chat.pulseRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        const int side = 2 * int(std::ceil(ringReach)) + 2;
+        resize(side, side);
+    }
+
+    void centreOn(QPointF centre)
+    {
+        move(qRound(centre.x() - width() / 2.0), qRound(centre.y() - height() / 2.0));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const std::optional<qreal> out = m_chip.pingProgress();
+        if (!out)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_chip.m_presence);
+        const qreal ring = 6 * (1 + 2.6 * *out);
+        QColor edge = Tokens::accent.resolve(this);
+        edge.setAlphaF(0.7 * (1 - *out));
+        p.setPen(QPen(edge, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).center(), ring, ring);
+    }
+
+private:
+    const RoomPulseChip &m_chip;
+};
 
 RoomPulseChip::RoomPulseChip(QString scope, RoomPulseRegistry &registry, QWidget *parent)
     : QWidget(parent)
@@ -60,7 +107,8 @@ RoomPulseChip::RoomPulseChip(QString scope, RoomPulseRegistry &registry, QWidget
     m_ping->setEndValue(1.0);
     m_ping->setDuration(1000);
     m_ping->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_ping, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_ping, &QVariantAnimation::valueChanged, this, &RoomPulseChip::placeRing);
+    connect(m_ping, &QVariantAnimation::finished, this, &RoomPulseChip::placeRing);
     // A change eases in; the capsule's width follows.
     m_change->setStartValue(0.0);
     m_change->setEndValue(1.0);
@@ -89,6 +137,11 @@ RoomPulseChip::RoomPulseChip(QString scope, RoomPulseRegistry &registry, QWidget
     m_wanted = m_state.phase != RoomPulse::Phase::hidden;
     m_presence = m_wanted ? 1 : 0;
     setVisible(m_wanted);
+}
+
+RoomPulseChip::~RoomPulseChip()
+{
+    delete m_ring;
 }
 
 void RoomPulseChip::follow()
@@ -172,7 +225,37 @@ void RoomPulseChip::reposition()
     // Out of sight the chip lies just past its container's bottom edge.
     const int offset = qRound((1 - m_presence) * std::max(0, m_edge - rest));
     setGeometry(m_anchor.x() - size.width() / 2, rest + offset, size.width(), size.height());
+    placeRing();
     update();
+}
+
+QPointF RoomPulseChip::dotCentre() const
+{
+    return {pulseLeading + pulseDotArea / 2.0, height() / 2.0};
+}
+
+QWidget *RoomPulseChip::ring() const
+{
+    return m_ring && m_ring->isVisible() ? m_ring.data() : nullptr;
+}
+
+void RoomPulseChip::placeRing()
+{
+    const bool pinging = m_drawn.phase == RoomPulse::Phase::checking
+        && m_ping->state() == QAbstractAnimation::Running && isVisible();
+    if (!pinging || !parentWidget()) {
+        if (m_ring)
+            m_ring->hide();
+        return;
+    }
+    if (!m_ring || m_ring->parentWidget() != parentWidget()) {
+        delete m_ring;
+        m_ring = new SonarRing(*this, parentWidget());
+    }
+    m_ring->centreOn(QPointF(pos()) + dotCentre());
+    m_ring->show();
+    m_ring->raise();
+    m_ring->update();
 }
 
 QSize RoomPulseChip::sizeOf(const RoomPulse::State &state) const
@@ -212,6 +295,7 @@ void RoomPulseChip::showEvent(QShowEvent *event)
 void RoomPulseChip::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    placeRing();
     // No frames for a chip nobody sees; showing it breathes again.
     m_breath->stop();
 }
@@ -229,19 +313,8 @@ void RoomPulseChip::paintEvent(QPaintEvent *)
 
     const bool changing = m_change->state() == QAbstractAnimation::Running;
     const qreal t = changing ? m_change->currentValue().toReal() : 1.0;
-    const QPointF centre(pulseLeading + pulseDotArea / 2.0, height() / 2.0);
-    const QColor blue = Tokens::accent.resolve(this);
+    const QPointF centre = dotCentre();
     const QColor dot = mixed(dotColour(m_previous), dotColour(m_drawn), t);
-    if (m_drawn.phase == RoomPulse::Phase::checking
-        && m_ping->state() == QAbstractAnimation::Running) {
-        const qreal out = m_ping->currentValue().toReal();
-        const qreal ring = 6 * (1 + 2.6 * out);
-        QColor edge = blue;
-        edge.setAlphaF(0.7 * (1 - out));
-        p.setPen(QPen(edge, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(centre, ring, ring);
-    }
     const qreal breath = reduceMotion(this) ? 1.0 : m_breath->currentValue().toReal();
     QColor fill = dot;
     fill.setAlphaF(0.4 + 0.6 * breath);

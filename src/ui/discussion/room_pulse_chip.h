@@ -2,6 +2,7 @@
 
 #include "rooms/supervision/room_pulse.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -22,6 +23,8 @@ public:
     static constexpr int changeMilliseconds = 220;
 
     RoomPulseChip(QString scope, RoomPulseRegistry &registry, QWidget *parent = nullptr);
+    // Its ring lives in the host: it goes with the chip.
+    ~RoomPulseChip() override;
 
     const RoomPulse::State &shown() const { return m_state; }
     // How many pings the chip has sent (one per entry into a check).
@@ -30,6 +33,11 @@ public:
     bool isEasing() const;
     // How far the running ping has grown (0 … 1); none between pings.
     std::optional<qreal> pingProgress() const;
+    // The running ping's ring, drawn beside the chip in its host so the capsule never clips it;
+    // none between pings.
+    QWidget *ring() const;
+    // The dot's centre in the chip.
+    QPointF dotCentre() const;
     QSize sizeHint() const override;
 
     // Centres the chip on `bottomCentre`'s x with its bottom edge at its y, its container's bottom
@@ -45,6 +53,7 @@ private:
     void follow();
     void present();
     void reposition();
+    void placeRing();
     QSize sizeOf(const RoomPulse::State &state) const;
     QColor dotColour(const RoomPulse::State &state) const;
     void drawTexts(QPainter &p, const RoomPulse::State &state, qreal opacity) const;
@@ -66,4 +75,6 @@ private:
     QVariantAnimation *m_ping;
     QVariantAnimation *m_change;
     QVariantAnimation *m_presenceMotion;
+    class SonarRing;
+    QPointer<SonarRing> m_ring;
 };

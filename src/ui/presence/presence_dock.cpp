@@ -4,6 +4,7 @@
 #include "models/presence_dock_model.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/help/help_link.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
@@ -12,6 +13,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -256,6 +258,7 @@ QWidget *PresenceDock::buildNetworkHint()
     inset->addWidget(capsule);
     inset->addStretch(1);
     m_networkHint = outer;
+    m_networkCapsule = capsule;
     return outer;
 }
 
@@ -409,33 +412,104 @@ void PresenceDock::refreshAvatars(QWidget *host, QList<QWidget *> &shown, int li
     }
 }
 
+namespace {
+
+// How much of the panel shows at `height` on its way between the pill's height and `full`.
+double shownPart(int height, int full)
+{
+    const int span = full - PresenceDockModel::collapsedHeight;
+    if (span <= 0)
+        return 1.0;
+    return qBound(0.0, double(height - PresenceDockModel::collapsedHeight) / span, 1.0);
+}
+
+} // namespace
+
+bool PresenceDock::moves() const
+{
+    return !reduceMotion(this) && window()->isVisible();
+}
+
+QVariantAnimation *PresenceDock::panelMotion()
+{
+    if (!m_panelMotion) {
+        m_panelMotion = new QVariantAnimation(this);
+        m_panelMotion->setObjectName(QStringLiteral("dock.panelMotion"));
+        m_panelMotion->setEasingCurve(Tokens::motionGentle.curve);
+        m_panelMotion->setDuration(int(Tokens::motionGentle.duration.count()));
+        connect(m_panelMotion, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) {
+                    const int height = value.toInt();
+                    m_panel->setFixedHeight(height);
+                    // It fades as it moves: clear at the pill's height, whole at its own.
+                    if (auto *fade
+                        = qobject_cast<QGraphicsOpacityEffect *>(m_panel->graphicsEffect())) {
+                        const int full = m_closing ? m_panelMotion->startValue().toInt()
+                                                   : m_panelMotion->endValue().toInt();
+                        fade->setOpacity(shownPart(height, full));
+                    }
+                    queuePlacement();
+                });
+        connect(m_panelMotion, &QVariantAnimation::finished, this, [this] {
+            m_panel->setGraphicsEffect(nullptr);
+            if (!m_closing)
+                return;
+            m_closing = false;
+            m_panel->hide();
+            refresh();
+        });
+    }
+    return m_panelMotion;
+}
+
+void PresenceDock::fadePanel()
+{
+    if (!qobject_cast<QGraphicsOpacityEffect *>(m_panel->graphicsEffect()))
+        m_panel->setGraphicsEffect(new QGraphicsOpacityEffect(m_panel));
+}
+
 void PresenceDock::setPanelHeight(int height, bool opening)
 {
-    // Opening grows the panel from the pill's height, ease-in-out over 0.25 s; not with reduced
-    // motion, and a later height while it grows becomes its new end.
-    if (opening && !reduceMotion(this)) {
-        if (!m_panelMotion) {
-            m_panelMotion = new QVariantAnimation(this);
-            m_panelMotion->setEasingCurve(Tokens::motionGentle.curve);
-            m_panelMotion->setDuration(int(Tokens::motionGentle.duration.count()));
-            connect(m_panelMotion, &QVariantAnimation::valueChanged, this,
-                    [this](const QVariant &value) {
-                        m_panel->setFixedHeight(value.toInt());
-                        queuePlacement();
-                    });
-        }
-        m_panelMotion->stop();
-        m_panelMotion->setStartValue(PresenceDockModel::collapsedHeight);
-        m_panelMotion->setEndValue(height);
-        m_panel->setFixedHeight(PresenceDockModel::collapsedHeight);
-        m_panelMotion->start();
+    // Opening grows the panel from the pill's height and fades it in, ease-in-out over 0.25 s;
+    // not with reduced motion, and a later height while it grows becomes its new end. Opened
+    // again while it closes, it grows back from where it stands.
+    const bool reopening = m_closing;
+    m_closing = false;
+    if ((opening || reopening) && moves()) {
+        QVariantAnimation *motion = panelMotion();
+        const int from = opening ? PresenceDockModel::collapsedHeight : m_panel->height();
+        motion->stop();
+        motion->setStartValue(from);
+        motion->setEndValue(height);
+        fadePanel();
+        m_panel->setFixedHeight(from);
+        motion->start();
         return;
     }
     if (m_panelMotion && m_panelMotion->state() == QAbstractAnimation::Running) {
         m_panelMotion->setEndValue(height);
         return;
     }
+    m_panel->setGraphicsEffect(nullptr);
     m_panel->setFixedHeight(height);
+}
+
+void PresenceDock::closePanel()
+{
+    // Closing shrinks the panel back to the pill's height as it fades, and the pill then takes
+    // its place.
+    m_closing = true;
+    QVariantAnimation *motion = panelMotion();
+    motion->stop();
+    motion->setStartValue(m_panel->height());
+    motion->setEndValue(PresenceDockModel::collapsedHeight);
+    fadePanel();
+    motion->start();
+}
+
+bool PresenceDock::closing() const
+{
+    return m_closing;
 }
 
 QWidget *PresenceDock::popover() const
@@ -491,22 +565,37 @@ void PresenceDock::refresh()
     const PresenceDockModel::Hint hint = m_model.hint();
     const bool expanded = m_model.expanded();
 
-    m_networkHint->setVisible(hint == PresenceDockModel::Hint::Network);
-    const bool reconnecting = m_model.networkPhase() == NetworkPhase::reconnecting;
+    // The network hint folds in and out, and its look fades in as the phase changes.
+    const bool networkHint = hint == PresenceDockModel::Hint::Network;
+    const NetworkPhase phase = m_model.networkPhase();
+    Motion::fold(m_networkHint, networkHint, Tokens::motionGentle);
+    if (networkHint && m_shownPhase && *m_shownPhase != phase)
+        Motion::fadeIn(m_networkCapsule, Tokens::motionGentle);
+    m_shownPhase = networkHint ? std::optional<NetworkPhase>(phase) : std::nullopt;
+    const bool reconnecting = phase == NetworkPhase::reconnecting;
     static_cast<PresenceDot *>(m_networkDot)
         ->setColor(reconnecting ? Tokens::warning : Tokens::inkTertiary);
     m_networkText->setText(reconnecting ? QStringLiteral("Reconnecting…")
                                         : QStringLiteral("Offline"));
-    if (auto *capsule = m_networkHint->findChild<QWidget *>(QStringLiteral("dock.networkHint")))
-        capsule->setAccessibleName(reconnecting ? QStringLiteral("Reconnecting to the network")
-                                                : QStringLiteral("Offline"));
+    m_networkCapsule->setAccessibleName(reconnecting ? QStringLiteral("Reconnecting to the network")
+                                                     : QStringLiteral("Offline"));
     m_connectionHint->setVisible(hint == PresenceDockModel::Hint::Connection);
 
     const bool docked
         = mode == PresenceDockModel::Mode::Full || mode == PresenceDockModel::Mode::Loading;
     const bool panelInDock = docked && expanded;
-    m_pill->setVisible(mode == PresenceDockModel::Mode::Full && !expanded);
-    m_loadingPill->setVisible(mode == PresenceDockModel::Mode::Loading && !expanded);
+    const bool panelShownInDock
+        = m_panel->parentWidget() == m_pill->parentWidget() && m_panel->isVisibleTo(this);
+    if (!docked && m_closing) {
+        m_closing = false;
+        m_panelMotion->stop();
+        m_panel->setGraphicsEffect(nullptr);
+        m_panel->hide();
+    } else if (docked && !expanded && panelShownInDock && !m_closing && moves()) {
+        closePanel();
+    }
+    m_pill->setVisible(mode == PresenceDockModel::Mode::Full && !expanded && !m_closing);
+    m_loadingPill->setVisible(mode == PresenceDockModel::Mode::Loading && !expanded && !m_closing);
     m_compact->setVisible(mode == PresenceDockModel::Mode::Compact);
 
     const QString needYou = m_model.needYouPart();
@@ -566,7 +655,7 @@ void PresenceDock::refresh()
             m_panel->setFixedWidth(presencePanelWidth);
         }
         const bool opening = panelInDock && !m_panel->isVisibleTo(this);
-        m_panel->setVisible(panelInDock);
+        m_panel->setVisible(panelInDock || m_closing);
         if (panelInDock)
             setPanelHeight(m_model.panelHeight(), opening);
     }

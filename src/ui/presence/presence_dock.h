@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/connection_recovery.h"
+#include "app/status/network_health_reading.h"
 #include "foundation/hook.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class AgentAvatar;
 class HelpLinks;
@@ -70,6 +73,8 @@ public:
     QWidget *popover() const;
     void refresh();
     QSize sizeHint() const override;
+    // The open panel is shrinking back to the pill.
+    bool closing() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,13 +93,19 @@ private:
     void refreshAvatars(QWidget *host, QList<QWidget *> &shown, int limit, int size);
     void refreshPanel();
     void openPopover();
+    bool moves() const;
+    QVariantAnimation *panelMotion();
+    void fadePanel();
     void setPanelHeight(int height, bool opening);
+    void closePanel();
     void queuePlacement();
 
     PresenceDockModel &m_model;
     Services m_services;
     QVBoxLayout *m_layout;
     QWidget *m_networkHint = nullptr;
+    QWidget *m_networkCapsule = nullptr;
+    std::optional<NetworkPhase> m_shownPhase;
     QWidget *m_networkDot = nullptr;
     TWText *m_networkText = nullptr;
     QWidget *m_connectionHint = nullptr;
@@ -118,4 +129,5 @@ private:
     QPointer<QFrame> m_popover;
     bool m_placeQueued = false;
     QVariantAnimation *m_panelMotion = nullptr;
+    bool m_closing = false;
 };

@@ -320,17 +320,57 @@ void RoomBoardLaneCount::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(area, area.height() / 2, area.height() / 2);
     painter.setPen((m_bumped ? Tokens::accent : Tokens::inkTertiary).resolve(this));
     const qreal rolled = m_roll->value();
+    // The number starts where the whole of it, centred, would; each digit keeps the place it
+    // has in the whole number.
+    const qreal left = area.center().x() - metrics.horizontalAdvance(text) / 2.0;
+    const auto drawAt = [&](qreal x, qreal dy, const QString &digits) {
+        painter.drawText(
+            QRectF(x, area.top() + dy, metrics.horizontalAdvance(digits) + 2, area.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, digits);
+    };
     if (rolled >= 1.0) {
-        painter.drawText(area, Qt::AlignCenter, text);
+        drawAt(left, 0, text);
         return;
     }
     painter.setClipRect(area);
     const qreal rise = area.height();
-    painter.setOpacity(1.0 - rolled);
-    painter.drawText(area.translated(0, -rolled * rise), Qt::AlignCenter,
-                     QString::number(qMax(m_rolledFrom, 0)));
-    painter.setOpacity(rolled);
-    painter.drawText(area.translated(0, (1.0 - rolled) * rise), Qt::AlignCenter, text);
+    const QString before = QString::number(qMax(m_rolledFrom, 0));
+    const QList<LaneCountDigit> places = laneCountDigits(qMax(m_rolledFrom, 0), qMax(m_count, 0));
+    const qsizetype oldOnly = places.size() - text.size(); // leading places the new number lacks
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const LaneCountDigit &place = places[i];
+        const qreal x = i >= oldOnly ? left + metrics.horizontalAdvance(text.left(i - oldOnly))
+                                     : left - metrics.horizontalAdvance(before.mid(i, oldOnly - i));
+        if (!place.rolls()) {
+            painter.setOpacity(1.0);
+            drawAt(x, 0, QString(place.to));
+            continue;
+        }
+        if (!place.from.isNull()) {
+            painter.setOpacity(1.0 - rolled);
+            drawAt(x, -rolled * rise, QString(place.from));
+        }
+        if (!place.to.isNull()) {
+            painter.setOpacity(rolled);
+            drawAt(x, (1.0 - rolled) * rise, QString(place.to));
+        }
+    }
+}
+
+QList<LaneCountDigit> laneCountDigits(int from, int to)
+{
+    const QString before = QString::number(from);
+    const QString after = QString::number(to);
+    const qsizetype places = qMax(before.size(), after.size());
+    QList<LaneCountDigit> out;
+    out.reserve(places);
+    for (qsizetype place = places - 1; place >= 0; --place) {
+        // `place` counts from the units.
+        const qsizetype b = before.size() - 1 - place;
+        const qsizetype a = after.size() - 1 - place;
+        out.append({b >= 0 ? before[b] : QChar(), a >= 0 ? after[a] : QChar()});
+    }
+    return out;
 }
 
 RoomBoardLaneView::RoomBoardLaneView(RoomBoardViewModel &model, RoomBoardServices &services,

@@ -17,9 +17,22 @@ class ShimmerClock;
 class TWText;
 struct RoomBoardServices;
 
+// One digit place of a lane count changing from one number to another, places aligned on the
+// units: the digit shown before and after (a null character where the number has no digit
+// there), and whether it rolls (only a place whose digit changes does).
+struct LaneCountDigit
+{
+    QChar from;
+    QChar to;
+    bool rolls() const { return from != to; }
+    bool operator==(const LaneCountDigit &) const = default;
+};
+// The places from the highest to the units.
+QList<LaneCountDigit> laneCountDigits(int from, int to);
+
 // The card count in a lane header: accent and scaled 1.35 while the lane has just received a
-// card, tertiary otherwise; a new number rolls in from below over 0.2 s (at once under reduce
-// motion); spoken as "<count> tasks".
+// card, tertiary otherwise; a new number rolls in from below digit by digit over 0.2 s, the
+// digits that stay standing still (at once under reduce motion); spoken as "<count> tasks".
 class RoomBoardLaneCount final : public QWidget
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "rooms/work_packages_view_model.h"
 #include "teams/recipe_store.h"
 #include "ui/diagnostics/defect_filing_sheets.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
@@ -225,15 +226,48 @@ void RoomInteriorView::refreshHeader()
     const bool complete = room.boardComplete();
     m_progress->setVisible(progress.total >= 1);
     if (progress.total >= 1) {
-        m_bar->setFraction(double(progress.done) / double(progress.total));
+        showProgress(progress);
         m_bar->setTint(complete ? Tokens::success : Tokens::accent);
-        m_counts->setText(QStringLiteral("%1 / %2 tasks").arg(progress.done).arg(progress.total));
         m_counts->setColor(complete ? Tokens::success : Tokens::inkTertiary);
         m_counts->setToolTip(QStringLiteral("Tasks on ") + room.boardTitle());
     }
     m_complete->setVisible(complete);
     m_shownDone = progress.done;
+    if (!Motion::running(m_bar)) {
+        m_shownCount = progress.done;
+        m_shownTotal = progress.total;
+    }
     layoutPanes();
+}
+
+void RoomInteriorView::showProgress(const WPTaskRollup &progress)
+{
+    const qint64 total = progress.total;
+    const qint64 done = progress.done;
+    const double fraction = double(done) / double(total);
+    const auto show = [this, total](double barFraction, qint64 count) {
+        m_bar->setFraction(barFraction);
+        m_counts->setText(QStringLiteral("%1 / %2 tasks").arg(count).arg(total));
+    };
+    const bool moved = m_shownDone && *m_shownDone != done;
+    if (!moved && !Motion::running(m_bar)) {
+        show(fraction, done);
+        return;
+    }
+    if (!moved && m_shownTotal == total)
+        return; // the easing under way already ends here
+    // The bar and the count ease together from where they stand, the count stepping through
+    // each whole number on the way.
+    const double fromFraction = m_bar->fraction();
+    const qint64 fromCount = m_shownCount;
+    m_shownTotal = total;
+    Motion::ease(
+        m_bar, Tokens::motionStandard, 0, 1,
+        [this, show, fromFraction, fraction, fromCount, done](qreal t) {
+            m_shownCount = fromCount + qRound64(double(done - fromCount) * t);
+            show(fromFraction + (fraction - fromFraction) * t, m_shownCount);
+        },
+        [] {});
 }
 
 void RoomInteriorView::refreshBanner()

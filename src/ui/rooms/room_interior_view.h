@@ -92,6 +92,7 @@ private:
     QWidget *buildHeader();
     QWidget *buildBanner();
     void refreshHeader();
+    void showProgress(const WPTaskRollup &progress);
     void refreshBanner();
     void refreshLayout();
     void refreshSheet();
@@ -114,6 +115,9 @@ private:
     RoomSplitHandle *m_handle = nullptr;
     RoomLayoutState::Fit m_fit;
     std::optional<qint64> m_shownDone;
+    // What the bar and count show while they ease towards the board's counts.
+    qint64 m_shownCount = 0;
+    qint64 m_shownTotal = 0;
     QPointer<QDialog> m_sheet;
     QString m_sheetId;
 };

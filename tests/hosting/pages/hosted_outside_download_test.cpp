@@ -1,5 +1,6 @@
 #include "hosting/pages/hosted_outside_download.h"
 #include "loopback_files.h"
+#include "manual_clock.h"
 #include "task_runner.h"
 
 #include <QProcess>
@@ -51,6 +52,9 @@ protected:
               "Content-Length: 2",
               "x;"}},
             {"/moved.png", {"HTTP/1.1 302 Found\r\nLocation: /logo.png\r\nContent-Length: 0", {}}},
+            {"/slow-moved.png",
+             {"HTTP/1.1 302 Found\r\nLocation: /held.png\r\nContent-Length: 0", {}, true}},
+            {"/held.png", {"HTTP/1.1 200 OK\r\nContent-Type: image/png", png, true}},
             {"/away.png",
              {"HTTP/1.1 302 Found\r\nLocation: https://other.test:" + QByteArray::number(port())
                   + "/logo.png\r\nContent-Length: 0",
@@ -73,7 +77,8 @@ protected:
         tls.setCaCertificates({testCertificate().certificate});
         return DownloadSetup {.resolver = std::move(resolver),
                               .policy = std::make_shared<LoopbackPolicy>(port(), publicAddresses),
-                              .tls = tls};
+                              .tls = tls,
+                              .sleeper = m_clock};
     }
 
     Downloads run(const QStringList &urls, DownloadSetup with) const
@@ -89,6 +94,8 @@ protected:
     }
 
     QByteArray m_png;
+    std::shared_ptr<TestSupport::ManualClock> m_clock
+        = std::make_shared<TestSupport::ManualClock>();
     std::unique_ptr<LoopbackFiles> m_server;
 };
 
@@ -117,6 +124,27 @@ TEST_F(OutsideDownload, FollowsARedirectOnTheSameHostOnly)
     const Downloads result = run({url("/moved.png"), url("/away.png")}, setup(loopback()));
     EXPECT_EQ(result.copies.value(url("/moved.png")), (Copy {m_png, "png"}));
     EXPECT_EQ(result.refusals, (QHash<QString, Refusal> {{url("/away.png"), Refusal::Failed}}));
+}
+
+// The time limit is the copy's, not each request's: the redirect's target gets only what the
+// first hop left of it.
+TEST_F(OutsideDownload, OneTimeLimitCoversACopyAndItsRedirects)
+{
+    using namespace std::chrono_literals;
+    auto outcome
+        = TestSupport::startTask(download({url("/slow-moved.png")}, maxBytes, setup(loopback())));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_server->requests() == 1; }));
+    ASSERT_EQ(m_clock->pendingSleepers(), 1);
+    m_clock->advance(30s);
+    m_server->release("/slow-moved.png");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_server->requests() == 2; }));
+    m_clock->advance(10s - 1ms);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_FALSE(outcome->has_value());
+    m_clock->advance(1ms);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }));
+    EXPECT_EQ((*outcome)->refusals.value(url("/slow-moved.png")), Refusal::Failed);
+    EXPECT_TRUE((*outcome)->copies.isEmpty());
 }
 
 TEST_F(OutsideDownload, VetsEveryAddressBeforeConnecting)

@@ -3,6 +3,7 @@
 #include "hosting/pages/hosted_outside_download.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSslKey>
 #include <QSslServer>
@@ -50,6 +51,7 @@ struct Route
 {
     QByteArray head; // status line and headers, without the final blank line
     QByteArray body;
+    bool held = false; // answered only once the test releases it
 };
 
 // A loopback HTTPS server answering each path from a table, closing after each answer.
@@ -93,13 +95,34 @@ private:
             }
             const Route route
                 = m_routes.value(path, Route {"HTTP/1.1 404 Not Found\r\nContent-Length: 0", {}});
-            socket->write(route.head + "\r\nConnection: close\r\n\r\n" + route.body);
-            socket->disconnectFromHost();
+            received->clear();
+            if (route.held) {
+                m_held.insert(path, socket);
+                return;
+            }
+            answer(socket, route);
         });
+    }
+
+public:
+    // Answers the request held on `path`, when it is still connected.
+    void release(const QByteArray &path)
+    {
+        const QPointer<QTcpSocket> socket = m_held.take(path);
+        if (socket)
+            answer(socket, m_routes.value(path));
+    }
+
+private:
+    static void answer(QTcpSocket *socket, const Route &route)
+    {
+        socket->write(route.head + "\r\nConnection: close\r\n\r\n" + route.body);
+        socket->disconnectFromHost();
     }
 
     QSslServer m_server;
     QHash<QByteArray, Route> m_routes;
+    QHash<QByteArray, QPointer<QTcpSocket>> m_held;
     int m_requests = 0;
     QByteArray m_lastHost;
 };

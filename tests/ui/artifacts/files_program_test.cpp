@@ -24,6 +24,7 @@
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/pinned_headers.h"
 #include "ui/memory/object_detail_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
@@ -31,10 +32,13 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,40 @@ protected:
     QString funnel;
     std::unique_ptr<TallowinApp> app;
 };
+
+// Scrolled with the wheel, the Files page keeps the room whose files pass the top named there.
+TEST_F(FilesProgram, TheWheelScrollsARoomsFilesUnderItsPinnedHeader)
+{
+    startApp();
+    window()->resize(1280, 560);
+    auto *row = window()->findChild<QAbstractButton *>("nav.dest.files");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, 30s));
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); }, 30s));
+    TestSupport::processEventsFor(300ms);
+    QWidget *viewport = files()->list()->viewport();
+    const auto top = [&](const QWidget *part) { return part->mapTo(viewport, QPoint()).y(); };
+    QWidget *first = nullptr;
+    for (QWidget *header : files()->findChildren<QWidget *>("files.sectionHeader"))
+        if (!first || header->parentWidget()->y() < first->parentWidget()->y())
+            first = header;
+    ASSERT_TRUE(first);
+    QWidget *section = first->parentWidget();
+    // Wheel down until the first room's files run under the top of the list.
+    for (int turn = 0; turn < 80 && top(section) > -first->height(); ++turn) {
+        const QPoint at(viewport->width() / 2, viewport->height() / 2);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -30), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        TestSupport::processEventsFor(20ms);
+    }
+    ASSERT_LT(top(section), -first->height() / 2);
+    ASSERT_GT(top(section) + section->height(), 2 * first->height()) << "the room still shows";
+    EXPECT_EQ(top(first), 0) << "its header stays at the top";
+    EXPECT_GT(files()->pinnedHeaders().offset(first), 0);
+    picture("files-page-pinned-header-program");
+}
 
 TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
 {

@@ -7,6 +7,7 @@
 #include "fault_script.h"
 #include "memory/artifacts/artifact_nav_store.h"
 #include "memory_objects.h"
+#include "screenshots.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "ui/agents/agent_avatar.h"
@@ -17,11 +18,13 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/pinned_headers.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -163,6 +166,48 @@ TEST_F(FilesScreensTest, TypingOpensEverySectionAndClearingRestoresThem)
     EXPECT_EQ(visibleRows(*shown, "filesRail.file").size(), 2);
 }
 
+TEST_F(FilesScreensTest, TheRailsRoomHeaderStaysInSightWhileItsFilesScroll)
+{
+    const QString docs = room("Docs");
+    const QStringList docFiles = seed(30, docs, "doc");
+    const QString beta = room("Beta");
+    const QStringList betaFiles = seed(30, beta, "beta");
+    ArtifactNavStore store(*client, ws);
+    auto shown = rail(store, docFiles.first());
+    shown->resize(248, 300);
+    runTask(store.reload(docFiles.first()));
+    QTest::mouseClick(shown->sectionHeader(beta), Qt::LeftButton);
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    QWidget *viewport = shown->list()->viewport();
+    const auto top = [&](const QWidget *part) { return part->mapTo(viewport, QPoint()).y(); };
+    QAbstractButton *first = shown->sectionHeader(docs);
+    QAbstractButton *second = shown->sectionHeader(beta);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(shown->pinnedHeaders().offset(first), 0);
+
+    shown->list()->verticalScrollBar()->setValue(200);
+    EXPECT_EQ(top(first), 0) << "pinned at the top over its files";
+    Theme theme {*qApp};
+    TestSupport::saveInBothSchemes(theme, "files-rail-pinned-header",
+                                   [&](ColorScheme) { return shown->grab(); });
+    EXPECT_GT(shown->pinnedHeaders().offset(first), 0);
+    EXPECT_GT(top(second), first->height());
+
+    // The next room's header pushes it away as it reaches the top, and is pinned in turn.
+    const QWidget *lastOfFirst = shown->row(docFiles.last());
+    const int pushed = shown->list()->verticalScrollBar()->value() + top(lastOfFirst)
+        + lastOfFirst->height() - first->height() / 2;
+    shown->list()->verticalScrollBar()->setValue(pushed);
+    EXPECT_LT(top(first), 0);
+    EXPECT_LE(top(first) + first->height(), top(lastOfFirst) + lastOfFirst->height() + 6);
+    shown->list()->verticalScrollBar()->setValue(pushed + 200);
+    EXPECT_EQ(top(second), 0);
+    // A click on the pinned header still folds its room.
+    EXPECT_TRUE(shown->row(betaFiles.first())->isVisibleTo(shown.get()));
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_FALSE(shown->row(betaFiles.first())->isVisibleTo(shown.get()));
+}
+
 TEST_F(FilesScreensTest, TheRailCapsTwelveRoomsOfFiftyAtEightRooms)
 {
     for (int r = 0; r < 12; ++r)
@@ -212,6 +257,46 @@ protected:
     DashboardRouter router;
     QStringList opened;
 };
+
+TEST_F(FilesPageTest, EachRoomsHeaderStaysPinnedWhileItsFilesScrollUnderIt)
+{
+    seed(30, room("Docs"), "doc");
+    seed(30, room("Beta"), "beta");
+    auto shown = page();
+    shown->resize(1000, 500);
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    const QList<QWidget *> headers = shown->findChildren<QWidget *>("files.sectionHeader");
+    ASSERT_EQ(headers.size(), 2);
+    QWidget *first = headers.at(0)->parentWidget()->y() < headers.at(1)->parentWidget()->y()
+        ? headers.at(0)
+        : headers.at(1);
+    QWidget *second = first == headers.at(0) ? headers.at(1) : headers.at(0);
+    QWidget *viewport = shown->list()->viewport();
+    const auto top = [&](const QWidget *part) { return part->mapTo(viewport, QPoint()).y(); };
+    QScrollBar *bar = shown->list()->verticalScrollBar();
+    EXPECT_EQ(shown->pinnedHeaders().offset(first), 0);
+
+    bar->setValue(top(first) + 300);
+    EXPECT_EQ(top(first), 0) << "pinned at the top of the list";
+    EXPECT_TRUE(first->autoFillBackground()) << "the rows pass under it";
+    Theme theme {*qApp};
+    TestSupport::saveInBothSchemes(theme, "files-page-pinned-header",
+                                   [&](ColorScheme) { return shown->grab(); });
+
+    // Its section's end pushes it up; the next room's header takes the top.
+    QWidget *nextSection = second->parentWidget();
+    bar->setValue(bar->value() + top(nextSection) - first->height() / 2);
+    EXPECT_LT(top(first), 0);
+    EXPECT_LE(top(first) + first->height(), top(nextSection));
+    bar->setValue(bar->value() + 200);
+    EXPECT_EQ(top(second), 0);
+    EXPECT_EQ(shown->pinnedHeaders().offset(first),
+              first->parentWidget()->height() - first->height());
+
+    bar->setValue(0);
+    EXPECT_EQ(shown->pinnedHeaders().offset(first), 0);
+    EXPECT_FALSE(first->autoFillBackground());
+}
 
 TEST_F(FilesPageTest, SixHundredFilesShowInRoomGroupsUnderTheCap)
 {

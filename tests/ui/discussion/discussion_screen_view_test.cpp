@@ -11,6 +11,7 @@
 #include "discussion_doubles.h"
 #include "event_log.h"
 #include "feed_test_support.h"
+#include "motion_checks.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "steps_store_double.h"
@@ -281,10 +282,27 @@ TEST_F(ScreenOverlays, ARoomsPulseShowsOverItsFeedUntilTheConversationMoves)
     ASSERT_TRUE(waitUntil([&] { return !chip->isEasing(); }));
     EXPECT_EQ(chip->size(), chip->sizeHint());
     EXPECT_NEAR(chip->geometry().center().x(), centre, 1);
+    std::optional<TestSupport::AnimationClock> animations;
+    animations.emplace();
     pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
     pulses.setState({RoomPulse::Phase::watching, "Watching", ""}, "wp_1");
     pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
     EXPECT_EQ(chip->pingID(), 2) << "each entry into a check pings";
+    // The ring grows past the capsule: it is drawn beside the chip, over it, whole.
+    animations->advanceBy(std::chrono::milliseconds(300));
+    ASSERT_GE(chip->pingProgress().value_or(0), 0.6);
+    QWidget *ring = chip->ring();
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->parentWidget(), chip->parentWidget());
+    const QPointF dot = QPointF(chip->pos()) + chip->dotCentre();
+    const qreal reach = 6 * 3.6 + 0.75;
+    EXPECT_TRUE(QRectF(ring->geometry())
+                    .contains(QRectF(dot.x() - reach, dot.y() - reach, 2 * reach, 2 * reach)));
+    EXPECT_LT(dot.x() - reach, chip->geometry().left()) << "past the capsule's edge";
+    animations->advanceBy(std::chrono::milliseconds(800));
+    ASSERT_FALSE(chip->pingProgress());
+    EXPECT_FALSE(chip->ring());
+    animations.reset();
 
     // New conversation in the room hides the chip.
     const QDateTime before = *pulses.lastActivity("wp_1");

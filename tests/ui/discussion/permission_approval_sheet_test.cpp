@@ -2,6 +2,7 @@
 #include "../fake_help_links.h"
 #include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
+#include "diagnostics/help/help_corpus.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/discussion_service.h"
 #include "foundation/settings/app_preferences.h"
@@ -156,6 +157,22 @@ TEST_F(ApprovalSheet, TheOlderRequestShowsFirstAndEachAllowMovesOnWithFreshState
     ASSERT_TRUE(waitUntil([&] { return !presenter->presented(); }));
     EXPECT_EQ(presenter->sheet(), nullptr);
     EXPECT_EQ(stored(newer).value("decision").toString(), "allow_always");
+}
+
+// The help page a person opens from the sheet names its buttons as the sheet shows them.
+TEST_F(ApprovalSheet, TheApprovalsHelpPageNamesTheSheetsButtons)
+{
+    const QString id = ask("codex", "Bash", "ls -la");
+    auto presenter = present();
+    ASSERT_TRUE(waitUntil([&] { return shows(*presenter, id); }));
+    const SharedHelpCorpus corpus;
+    const HelpPage *page = corpus.get().page(QStringLiteral("approvals"));
+    ASSERT_TRUE(page);
+    for (const QString decision : {"approve", "deny"}) {
+        const QString shown = presenter->sheet()->button(decision)->accessibleName();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(page->body.contains("**" + shown + "**")) << shown.toStdString();
+    }
 }
 
 TEST_F(ApprovalSheet, ASecondDenySendsTheReasonAsTypedOrNoneForBlanks)

@@ -308,7 +308,7 @@ TEST_F(HostingGroup, AnEntryRemovedByThePersonIsReadWhenTheGroupShows)
     loginItem.setEnabled(true);
     ASSERT_TRUE(QFile::remove(entry()));
     make();
-    EXPECT_EQ(statusText(), "Off in System Settings") << "read again on showing";
+    EXPECT_EQ(statusText(), "Off in Startup Applications") << "read again on showing";
     EXPECT_FALSE(QFile::exists(entry())) << "never put back on its own";
     QPushButton *open = group->openButton();
     ASSERT_TRUE(open->isVisibleTo(group.get()));

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      L::NotRegistered,
                      {},
-                     "Off in System Settings",
+                     "Off in Startup Applications",
                      "Dizuri was removed from Startup Applications, so it won’t start at login. "
                      "Turn this off and on again to add it back.",
                      true},

@@ -8,6 +8,7 @@
 #include "diagnostics/help/help_corpus.h"
 #include "ui/help/help_views.h"
 #include "ui/help/ports/help_window_opening.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "ui/presence/models/presence_dock_model.h"
@@ -16,8 +17,10 @@
 #include "screenshots.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -138,6 +141,67 @@ TEST_F(DockView, OpeningThePanelGrowsItUnlessMotionIsReduced)
     ASSERT_TRUE(panel);
     EXPECT_LT(panel->height(), model.panelHeight());
     EXPECT_TRUE(waitUntil([&] { return panel->height() == model.panelHeight(); }));
+}
+
+TEST_F(DockView, ClosingThePanelShrinksAndFadesItBeforeThePillReturns)
+{
+    seedTeam();
+    auto dock = makeDock(false, false);
+    auto *pill = shown<QAbstractButton>(*dock, "dock.pill");
+    QTest::mouseClick(pill, Qt::LeftButton);
+    QWidget *panel = shown(*dock, "dock.panel");
+    ASSERT_TRUE(panel);
+    auto *motion = dock->findChild<QVariantAnimation *>("dock.panelMotion");
+    ASSERT_TRUE(motion);
+    EXPECT_TRUE(panel->graphicsEffect()) << "it fades in as it grows";
+    ASSERT_TRUE(waitUntil([&] { return motion->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(panel->height(), model.panelHeight());
+    EXPECT_FALSE(panel->graphicsEffect());
+
+    QTest::mouseClick(shown<QAbstractButton>(*dock, "dock.collapse"), Qt::LeftButton);
+    EXPECT_FALSE(model.expanded());
+    EXPECT_TRUE(dock->closing());
+    EXPECT_TRUE(panel->isVisibleTo(dock.get()));
+    EXPECT_FALSE(pill->isVisibleTo(dock.get())) << "the pill waits for the panel to close";
+    ASSERT_EQ(motion->state(), QAbstractAnimation::Running);
+    motion->setCurrentTime(motion->duration() / 2);
+    EXPECT_LT(panel->height(), model.panelHeight());
+    EXPECT_GT(panel->height(), PresenceDockModel::collapsedHeight);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(panel->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_GT(fade->opacity(), 0.0);
+    EXPECT_LT(fade->opacity(), 1.0);
+    motion->setCurrentTime(motion->duration());
+    EXPECT_FALSE(dock->closing());
+    EXPECT_FALSE(shown(*dock, "dock.panel"));
+    EXPECT_TRUE(pill->isVisibleTo(dock.get()));
+}
+
+TEST_F(DockView, TheNetworkHintFoldsInAndOutAndFadesAsThePhaseChanges)
+{
+    seedTeam();
+    auto dock = makeDock(false, false);
+    network.set(NetworkPhase::reconnecting);
+    QWidget *capsule = dock->findChild<QWidget *>("dock.networkHint");
+    ASSERT_TRUE(capsule);
+    QWidget *hint = capsule->parentWidget();
+    QVariantAnimation *fold = Motion::running(hint);
+    ASSERT_TRUE(fold) << "it folds in";
+    fold->setCurrentTime(fold->duration());
+    EXPECT_TRUE(hint->isVisible());
+
+    network.set(NetworkPhase::offline);
+    QVariantAnimation *fade = Motion::running(capsule);
+    ASSERT_TRUE(fade) << "the new look fades in";
+    fade->setCurrentTime(fade->duration());
+    EXPECT_EQ(capsule->accessibleName(), "Offline");
+
+    network.set(NetworkPhase::online);
+    fold = Motion::running(hint);
+    ASSERT_TRUE(fold) << "it folds away";
+    EXPECT_TRUE(hint->isVisible());
+    fold->setCurrentTime(fold->duration());
+    EXPECT_FALSE(hint->isVisible());
 }
 
 TEST_F(DockView, TheCompactButtonCountsWaitingAgentsOrThoseBeyondThree)

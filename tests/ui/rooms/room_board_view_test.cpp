@@ -33,6 +33,7 @@
 #include "../fake_help_links.h"
 #include "board_objects.h"
 #include "deferred_completions.h"
+#include "manual_clock.h"
 #include "memory_objects.h"
 #include "recording_board_owner.h"
 #include "recording_claims.h"
@@ -846,6 +847,74 @@ TEST_F(DefectStyledBoardTest, ACardShowsEachSeverityInItsOwnStyle)
         TestSupport::processEventsFor(100ms);
         return shown->grab();
     });
+}
+
+struct DigitsCase
+{
+    const char *name;
+    int from;
+    int to;
+    QList<LaneCountDigit> places;
+};
+
+class LaneCountDigits : public testing::TestWithParam<DigitsCase>
+{
+};
+
+TEST_P(LaneCountDigits, OnlyThePlacesWhoseDigitChangesRoll)
+{
+    EXPECT_EQ(laneCountDigits(GetParam().from, GetParam().to), GetParam().places);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LaneCountDigits,
+    testing::Values(DigitsCase {"Units", 12, 13, {{'1', '1'}, {'2', '3'}}},
+                    DigitsCase {"Carry", 19, 20, {{'1', '2'}, {'9', '0'}}},
+                    DigitsCase {"Grows", 9, 10, {{QChar(), '1'}, {'9', '0'}}},
+                    DigitsCase {"Shrinks", 10, 9, {{'1', QChar()}, {'0', '9'}}},
+                    DigitsCase {"Same", 7, 7, {{'7', '7'}}},
+                    DigitsCase {"FromZero", 0, 100, {{QChar(), '1'}, {QChar(), '0'}, {'0', '0'}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// How many pixels of the left half of two images of one size differ visibly.
+int leftHalfDifference(const QImage &a, const QImage &b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width() / 2; ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) + qAbs(p.blue() - q.blue())
+                    + qAbs(p.alpha() - q.alpha())
+                > 60)
+                ++differing;
+        }
+    return differing;
+}
+
+TEST(LaneCount, ATensDigitThatStaysStandsStillWhileTheUnitsRoll)
+{
+    TestSupport::ManualClock clock;
+    ShimmerClock frames {clock};
+    QWidget window;
+    window.setProperty("reduceMotion", false);
+    auto *rolling = new RoomBoardLaneCount(frames, &window);
+    auto *resting = new RoomBoardLaneCount(frames, &window);
+    rolling->setCount(12, false);
+    resting->setCount(13, false);
+    window.show();
+    rolling->setCount(13, false);
+    rolling->resize(rolling->sizeHint());
+    resting->resize(resting->sizeHint());
+    clock.advance(100ms);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return rolling->rolled() > 0.2 && rolling->rolled() < 0.8; }));
+    const QImage moving = rolling->grab().toImage();
+    const QImage still = resting->grab().toImage();
+    ASSERT_EQ(moving.size(), still.size());
+    EXPECT_LE(leftHalfDifference(moving, still), 2) << "the 1 does not move";
+    EXPECT_GT(leftHalfDifference(moving.mirrored(true, false), still.mirrored(true, false)), 5)
+        << "the units are on their way";
 }
 
 } // namespace

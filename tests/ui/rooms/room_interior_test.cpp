@@ -17,6 +17,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/status_views.h"
@@ -36,6 +37,7 @@
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
+#include "motion_checks.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_board.h"
@@ -47,6 +49,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -320,12 +323,45 @@ TEST_F(RoomInteriorTest, TheHeaderCountsTheShownBoardAndShowsCompleteOnceEveryCa
     EXPECT_EQ(view->progressText()->toolTip(), "Tasks on Ship the site");
     EXPECT_NEAR(view->progressBar()->fraction(), 2.0 / 3.0, 1e-9);
 
+    ASSERT_TRUE(waitUntil([&] { return Motion::running(view->progressBar()) == nullptr; }));
+
+    // The bar and the count ease to the new counts together.
+    TestSupport::AnimationClock animations;
     EXPECT_FALSE(tasks().act(state(), ws, last, "complete", "claude", {}).refusal);
     QCoro::Task<> refresh = model().refreshCurrentBoard();
-    ASSERT_TRUE(waitUntil([&] { return view->progressText()->text() == "3 / 3 tasks"; }, 30s));
+    QVariantAnimation *easing = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (easing = Motion::running(view->progressBar())); }, 30s));
+    EXPECT_EQ(easing->duration(), 200);
+    EXPECT_EQ(easing->easingCurve().type(), QEasingCurve::InOutQuad);
+    animations.advanceBy(50ms);
+    EXPECT_GT(view->progressBar()->fraction(), 2.0 / 3.0);
+    EXPECT_LT(view->progressBar()->fraction(), 0.75);
+    EXPECT_EQ(view->progressText()->text(), "2 / 3 tasks");
+    animations.advanceBy(150ms);
+    ASSERT_TRUE(waitUntil([&] { return Motion::running(view->progressBar()) == nullptr; }));
+    EXPECT_EQ(view->progressText()->text(), "3 / 3 tasks");
+    EXPECT_NEAR(view->progressBar()->fraction(), 1.0, 1e-9);
     EXPECT_TRUE(view->completePill()->isVisible());
     EXPECT_EQ(view->progressBar()->tint().light, Tokens::success.light);
     picture("a-room-both-panes-complete", view);
+}
+
+TEST_F(RoomInteriorTest, UnderReducedMotionTheHeaderCountsJumpToTheBoard)
+{
+    const QString ship = room("Ship the site");
+    card(ship, "Draft the copy", done());
+    const QString last = card(ship, "Pick the fonts", {"claim", "start"});
+    start();
+    RoomInteriorView *view = openRoom(ship);
+    ASSERT_TRUE(view);
+    view->window()->setProperty("reduceMotion", true);
+    ASSERT_TRUE(waitUntil([&] { return view->progressText()->text() == "1 / 2 tasks"; }));
+    ASSERT_TRUE(waitUntil([&] { return Motion::running(view->progressBar()) == nullptr; }));
+    EXPECT_FALSE(tasks().act(state(), ws, last, "complete", "claude", {}).refusal);
+    QCoro::Task<> refresh = model().refreshCurrentBoard();
+    ASSERT_TRUE(waitUntil([&] { return view->progressText()->text() == "2 / 2 tasks"; }, 30s));
+    EXPECT_EQ(Motion::running(view->progressBar()), nullptr);
+    EXPECT_NEAR(view->progressBar()->fraction(), 1.0, 1e-9);
 }
 
 TEST_F(RoomInteriorTest, AnEmptyBoardShowsNoProgressAndAChildBoardCountsItsOwnCards)

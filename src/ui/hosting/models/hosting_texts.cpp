@@ -60,7 +60,7 @@ LoginItemSummary loginItemSummary(bool hostingOn, LoginItemStatus status,
     if (lastError)
         return {QStringLiteral("Couldn’t turn on"), *lastError, true};
     if (status == S::NotRegistered)
-        return {QStringLiteral("Off in System Settings"),
+        return {QStringLiteral("Off in Startup Applications"),
                 QStringLiteral("Dizuri was removed from Startup Applications, so it won’t start "
                                "at login. Turn this off and on again to add it back."),
                 true};

@@ -102,7 +102,7 @@ protected:
     QDir home;
 };
 
-TEST_F(SourcesProgram, RepairingCursorAddsOurEntryBesideTheOtherServerAndVerifiesIt)
+TEST_F(SourcesProgram, ConnectingCursorAddsOurEntryBesideTheOtherServerAndVerifiesIt)
 {
     start();
     QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
@@ -111,10 +111,10 @@ TEST_F(SourcesProgram, RepairingCursorAddsOurEntryBesideTheOtherServerAndVerifie
     ASSERT_TRUE(
         waitUntil([&] { return row(ClientID::Codex) && row(ClientID::Codex)->isVisible(); }));
 
-    // The installers read a valid file without our entry as configured but missing its rule, so
-    // the row asks for a repair rather than a first connect; both open the same plan.
-    EXPECT_EQ(row(ClientID::Cursor)->row().state.label(), QStringLiteral("Needs repair"));
-    EXPECT_EQ(row(ClientID::Cursor)->primaryButton()->text(), QStringLiteral("Repair"));
+    // A file that serves only another tool, with nothing of ours beside it: never connected.
+    EXPECT_EQ(row(ClientID::Cursor)->row().state.label(),
+              QStringLiteral("Detected — not connected"));
+    EXPECT_EQ(row(ClientID::Cursor)->primaryButton()->text(), QStringLiteral("Connect"));
     for (const ClientID client : {ClientID::Claude, ClientID::ClaudeDesktop, ClientID::Codex})
         EXPECT_EQ(row(client)->row().state.label(), QStringLiteral("Not installed"))
             << clientIDText(client).toStdString();
