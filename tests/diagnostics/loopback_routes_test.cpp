@@ -288,14 +288,17 @@ TEST_F(LoopbackRoutesTest, RequestsFromOtherPagesAreToldApartFromLocalScripts)
             << c.headers.toStdString();
 }
 
-TEST_F(LoopbackRoutesTest, TheDashboardCarriesTheWriteTokenInUse)
+TEST_F(LoopbackRoutesTest, TheDashboardCarriesNoTokenAndRefusesToBeFramed)
 {
     start(24);
     const QByteArray page = send("GET", "/");
     ASSERT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
-    EXPECT_TRUE(page.contains("var injToken=\"" + token + "\";"));
+    EXPECT_FALSE(page.contains(token));
+    const QByteArray head = page.left(page.indexOf("\r\n\r\n"));
+    EXPECT_TRUE(head.contains("\r\nX-Frame-Options: DENY\r\n"));
+    EXPECT_TRUE(head.contains("\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"));
     server->setWriteToken("tok-next");
-    EXPECT_TRUE(send("GET", "/").contains("var injToken=\"tok-next\";"));
+    EXPECT_FALSE(send("GET", "/").contains("tok-next"));
 }
 
 } // namespace loopback_routes_test

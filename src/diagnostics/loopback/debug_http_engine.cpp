@@ -2,6 +2,7 @@
 
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "diagnostics/loopback/debug_pages_route.h"
+#include "diagnostics/loopback/loopback_peer.h"
 #include "diagnostics/relay/debug_takes_route.h"
 
 #include <QHostAddress>
@@ -127,7 +128,12 @@ void DebugHTTPEngine::accept()
         // Owned here, so a stop that drops the listener lets open requests finish.
         socket->setParent(this);
         const quint64 id = m_nextId++;
-        m_connections.insert(id, Connection {socket});
+        Connection connection {socket};
+        // Asked at once, while the client's socket is surely still listed.
+        connection.foreign
+            = !LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
+                                        socket->localAddress(), socket->localPort()});
+        m_connections.insert(id, std::move(connection));
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionClosed(id); });
         connect(socket, &QTcpSocket::bytesWritten, this,
@@ -163,6 +169,11 @@ void DebugHTTPEngine::readFrom(quint64 id)
                 continue;
             }
             const DebugHTTPFraming framing = DebugHTTPFraming::of(connection.buffer.left(end));
+            if (framing.tooLarge && connection.foreign) {
+                finishReading(id, connection);
+                refuseForeign(id);
+                return;
+            }
             if (framing.tooLarge) {
                 finishReading(id, connection);
                 sendResponse(DebugHTTPConnection {id},
@@ -185,7 +196,12 @@ void DebugHTTPEngine::requestRead(quint64 id, Connection &connection)
 {
     const QByteArray head = connection.buffer.left(connection.headEnd - 4);
     QByteArray body = connection.buffer.mid(connection.headEnd, connection.bodyLength);
+    const bool foreign = connection.foreign;
     finishReading(id, connection);
+    if (foreign) {
+        refuseForeign(id);
+        return;
+    }
     route(DebugHTTPConnection {id}, DebugHTTPRequest::parse(head, std::move(body)));
 }
 
@@ -196,6 +212,13 @@ void DebugHTTPEngine::finishReading(quint64 id, Connection &connection)
     QMetaObject::invokeMethod(
         &m_server, [server = &m_server, id] { server->disarmReadTimeout(id); },
         Qt::QueuedConnection);
+}
+
+void DebugHTTPEngine::refuseForeign(quint64 id)
+{
+    sendResponse(DebugHTTPConnection {id},
+                 DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(403),
+                                              "this server answers only its own user\n"));
 }
 
 void DebugHTTPEngine::readTimedOut(quint64 id)

@@ -51,6 +51,8 @@ private:
         qint64 bodyLength = 0;
         // Read in full (or refused): nothing more is read.
         bool done = false;
+        // The client runs as another user of this computer: read, then refused on every route.
+        bool foreign = false;
     };
     struct StreamClient
     {
@@ -73,6 +75,7 @@ private:
     void bytesWritten(quint64 id, qint64 bytes);
     void requestRead(quint64 id, Connection &connection);
     void finishReading(quint64 id, Connection &connection);
+    void refuseForeign(quint64 id);
     void cancel(quint64 id);
 
     // Routing.

@@ -7,6 +7,10 @@ QByteArray DebugHTTPResponse::serialized() const
         + QStringLiteral("Content-Length: ") + QString::number(body.size()) + QStringLiteral("\r\n")
         + QStringLiteral("Cache-Control: no-store\r\n")
         + QStringLiteral("X-Content-Type-Options: nosniff\r\n");
+    // No page of ours may be framed by another site's page, which could lure clicks onto it.
+    if (contentType.startsWith(QStringLiteral("text/html")))
+        head += QStringLiteral("X-Frame-Options: DENY\r\n"
+                               "Content-Security-Policy: frame-ancestors 'none'\r\n");
     for (const auto &[name, value] : extraHeaders)
         head += name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
     head += QStringLiteral("Connection: close\r\n\r\n");

@@ -17,7 +17,8 @@ struct DebugHTTPResponse
     QList<QPair<QString, QString>> extraHeaders;
 
     // The bytes on the wire, head and body, for one write: status, Content-Type,
-    // Content-Length, "Cache-Control: no-store", "X-Content-Type-Options: nosniff", the extra
+    // Content-Length, "Cache-Control: no-store", "X-Content-Type-Options: nosniff", for HTML
+    // "X-Frame-Options: DENY" and "Content-Security-Policy: frame-ancestors 'none'", the extra
     // headers, "Connection: close".
     QByteArray serialized() const;
 

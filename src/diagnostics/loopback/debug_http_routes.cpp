@@ -81,7 +81,7 @@ void DebugHTTPEngine::routeMirror(const DebugHTTPConnection &connection,
         answer(connection,
                DebugHTTPResponse {DebugHTTPResponse::statusLine(200),
                                   QStringLiteral("text/html; charset=utf-8"),
-                                  dashboardPage(m_writeToken).toUtf8(),
+                                  dashboardPage().toUtf8(),
                                   {}});
     } else if (get && path == QStringLiteral("/events")) {
         openEventStream(connection, request.lastEventID(),

@@ -231,7 +231,7 @@ TEST_F(DebugMirrorProgram, TheMirrorsAddressServesTheDashboardAndAMessageFromItR
     const QByteArray page = exchange(address, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK"));
     EXPECT_TRUE(page.contains("<title>Tallowin Debug Mirror</title>"));
-    EXPECT_TRUE(page.contains("var injToken=\"" + token + "\";"));
+    EXPECT_FALSE(page.contains(token)) << "any local process can fetch the page";
 
     const QByteArray state = exchange(address, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(state.startsWith("HTTP/1.1 200 OK")) << state.left(200).constData();
