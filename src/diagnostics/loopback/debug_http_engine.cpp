@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray streamHead = QByteArrayLiteral("HTTP/1.1 200 OK\r\n"
@@ -181,9 +183,23 @@ void DebugHTTPEngine::readFrom(quint64 id)
                                                           "body too large\n"));
                 return;
             }
+            // Chunked bodies are not read: a clear refusal rather than an empty body.
+            if (framing.encoded) {
+                finishReading(id, connection);
+                if (connection.foreign)
+                    refuseForeign(id);
+                else
+                    sendResponse(DebugHTTPConnection {id},
+                                 DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(411),
+                                                              "length required\n"));
+                return;
+            }
             connection.headComplete = true;
             connection.headEnd = end + 4;
             connection.bodyLength = framing.bodyLength;
+            if (framing.expectsContinue && !connection.foreign && framing.bodyLength > 0
+                && connection.buffer.size() < connection.headEnd + framing.bodyLength)
+                connection.socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         }
         if (connection.buffer.size() >= connection.headEnd + connection.bodyLength) {
             requestRead(id, connection);
@@ -202,7 +218,9 @@ void DebugHTTPEngine::requestRead(quint64 id, Connection &connection)
         refuseForeign(id);
         return;
     }
-    route(DebugHTTPConnection {id}, DebugHTTPRequest::parse(head, std::move(body)));
+    DebugHTTPRequest request = DebugHTTPRequest::parse(head, std::move(body));
+    connection.path = request.path;
+    route(DebugHTTPConnection {id}, request);
 }
 
 void DebugHTTPEngine::finishReading(quint64 id, Connection &connection)
@@ -265,7 +283,17 @@ void DebugHTTPEngine::sendResponse(const DebugHTTPConnection &connection,
     const auto found = m_connections.constFind(connection.id);
     if (found == m_connections.constEnd())
         return;
-    found->socket->write(response.serialized());
+    const bool namesAllowed = std::any_of(
+        response.extraHeaders.begin(), response.extraHeaders.end(), [](const auto &header) {
+            return header.first.compare(u"Allow", Qt::CaseInsensitive) == 0;
+        });
+    if (response.status.startsWith(QStringLiteral("405")) && !namesAllowed) {
+        DebugHTTPResponse withAllow = response;
+        withAllow.extraHeaders.append({QStringLiteral("Allow"), allowedMethods(found->path)});
+        found->socket->write(found->headOnly ? withAllow.serializedHead() : withAllow.serialized());
+    } else {
+        found->socket->write(found->headOnly ? response.serializedHead() : response.serialized());
+    }
     // Closes once everything is written.
     found->socket->disconnectFromHost();
 }

@@ -53,6 +53,10 @@ private:
         bool done = false;
         // The client runs as another user of this computer: read, then refused on every route.
         bool foreign = false;
+        // Once read: the request's path (for the "Allow" of a 405), and whether it was a HEAD,
+        // answered with the head of its GET's reply.
+        QString path;
+        bool headOnly = false;
     };
     struct StreamClient
     {
@@ -79,6 +83,8 @@ private:
     void cancel(quint64 id);
 
     // Routing.
+    // The methods a path is served for, as a 405's "Allow" names them.
+    static QString allowedMethods(const QString &path);
     void route(const DebugHTTPConnection &connection, const DebugHTTPRequest &request);
     void routeMirror(const DebugHTTPConnection &connection, const DebugHTTPRequest &request);
     void answer(const DebugHTTPConnection &connection, DebugHTTPResponse response);

@@ -31,6 +31,12 @@ class DebugHTTPEngine;
 // before anything is written. Time (the read time-out, the stream keep-alive) is read from the
 // given clock and sleeper, on the main thread.
 //
+// Only this user's connections are served (another account's get 403 on every route). A HEAD
+// is answered with its GET's head (not for the event stream or an export), a 405 names what is
+// allowed, a chunked body is refused with 411 rather than read as empty, "Expect:
+// 100-continue" gets its go-ahead, an absolute-form target is served as its path (its host
+// checked like Host), and a request with two Host headers is refused.
+//
 // start, stop, attachMirror, setProviders, detachMirror, setWriteToken, the route setters and
 // broadcast may be called from any thread: they queue their work on the server's thread, in
 // call order. The members marked "server thread" are for route handlers.
