@@ -4,8 +4,12 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -46,6 +50,26 @@ TEST(LoopbackPeer, TheClientsRowGivesItsOwnerAndOursIsNotTakenForIt)
     EXPECT_EQ(LoopbackPeer::ownerIn("header\n   0: zz:zz yy:yy 01 a b c 7 d e\n",
                                     {local, 54321, local, 8765}),
               std::nullopt);
+}
+
+// The kernel's socket diagnostics answer for the one socket, without the tables.
+TEST(LoopbackPeer, AConnectionsClientIsFoundWithoutTheTables)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return listener.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> accepted(listener.nextPendingConnection());
+    const LoopbackPeer::Ends ends {accepted->peerAddress(), accepted->peerPort(),
+                                   accepted->localAddress(), accepted->localPort()};
+    EXPECT_EQ(LoopbackPeer::owner(ends, "/nonexistent"), uint(::geteuid()));
+    EXPECT_TRUE(LoopbackPeer::isOwnUser(ends));
+    // A port no client uses has no owner.
+    EXPECT_EQ(
+        LoopbackPeer::owner({ends.peer, quint16(ends.peerPort + 1), ends.local, ends.localPort},
+                            "/nonexistent"),
+        std::nullopt);
 }
 
 struct Route
@@ -112,28 +136,32 @@ TEST_F(LoopbackPeerTest, AnotherUsersClientIsRefusedOnEveryRouteWithTheWriteToke
 {
     const QString token = server.mirror.writeToken().value_or(QString());
     ASSERT_FALSE(token.isEmpty());
-    QList<std::shared_ptr<QProcess>> clients;
-    for (const Route &route : everyRoute) {
-        auto client = std::make_shared<QProcess>();
-        client->start(runuser,
-                      {"-u", "nobody", "--", curl, "-s", "-i", "--max-time", "10", "-X",
-                       route.method, "-H", "X-Debug-Token: " + token, "-H",
-                       "Content-Type: application/json", "--data-binary",
-                       route.method == QByteArray("GET") ? QString() : QStringLiteral("{}"),
-                       QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(route.path)});
-        clients << client;
-    }
-    for (qsizetype i = 0; i < clients.size(); ++i) {
-        const Route &route = everyRoute[i];
-        QProcess &client = *clients[i];
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return client.state() == QProcess::NotRunning; },
-                                           std::chrono::seconds(20)))
-            << route.path;
-        const QByteArray answer = client.readAllStandardOutput();
-        EXPECT_TRUE(answer.startsWith("HTTP/1.1 403 Forbidden\r\n"))
-            << route.method << " " << route.path << ": " << answer.left(200).toStdString()
-            << client.readAllStandardError().toStdString();
-        EXPECT_TRUE(answer.endsWith("this server answers only its own user\n")) << route.path;
+    // A few at a time: another account has a few slots of its own.
+    for (qsizetype first = 0; first < everyRoute.size(); first += 6) {
+        QList<std::shared_ptr<QProcess>> clients;
+        for (qsizetype i = first; i < std::min(first + 6, everyRoute.size()); ++i) {
+            const Route &route = everyRoute[i];
+            auto client = std::make_shared<QProcess>();
+            client->start(runuser,
+                          {"-u", "nobody", "--", curl, "-s", "-i", "--max-time", "10", "-X",
+                           route.method, "-H", "X-Debug-Token: " + token, "-H",
+                           "Content-Type: application/json", "--data-binary",
+                           route.method == QByteArray("GET") ? QString() : QStringLiteral("{}"),
+                           QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(route.path)});
+            clients << client;
+        }
+        for (qsizetype i = 0; i < clients.size(); ++i) {
+            const Route &route = everyRoute[first + i];
+            QProcess &client = *clients[i];
+            ASSERT_TRUE(TestSupport::waitUntil(
+                [&] { return client.state() == QProcess::NotRunning; }, std::chrono::seconds(20)))
+                << route.path;
+            const QByteArray answer = client.readAllStandardOutput();
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 403 Forbidden\r\n"))
+                << route.method << " " << route.path << ": " << answer.left(200).toStdString()
+                << client.readAllStandardError().toStdString();
+            EXPECT_TRUE(answer.endsWith("this server answers only its own user\n")) << route.path;
+        }
     }
     EXPECT_TRUE(injector.injected.isEmpty());
     EXPECT_TRUE(injector.consulted.isEmpty());
@@ -141,6 +169,33 @@ TEST_F(LoopbackPeerTest, AnotherUsersClientIsRefusedOnEveryRouteWithTheWriteToke
     // This user's own client is served as before.
     const QByteArray own = exchange(port, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(own.startsWith("HTTP/1.1 200 OK\r\n")) << own.left(200).toStdString();
+}
+
+// Any local account could fill every slot with idle connections; another account's take only
+// slots of their own.
+TEST_F(LoopbackPeerTest, AnotherUsersIdleConnectionsLeaveThisUsersSlotsFree)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {"/usr/bin"});
+    if (python.isEmpty())
+        GTEST_SKIP() << "needs /usr/bin/python3";
+    QProcess holder;
+    holder.start(runuser,
+                 {"-u", "nobody", "--", python, "-c",
+                  QStringLiteral("import socket, sys, time\n"
+                                 "held = [socket.create_connection(('127.0.0.1', %1)) "
+                                 "for _ in range(80)]\n"
+                                 "print('open', flush=True)\n"
+                                 "sys.stdin.read()\n")
+                      .arg(port)});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return holder.readAllStandardOutput().contains("open"); }, std::chrono::seconds(20)))
+        << holder.readAllStandardError().toStdString();
+    TestSupport::processEventsFor(std::chrono::milliseconds(200));
+
+    const QByteArray own = exchange(port, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(own.startsWith("HTTP/1.1 200 OK\r\n")) << own.left(200).toStdString();
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(10000));
 }
 
 } // namespace loopback_peer_test

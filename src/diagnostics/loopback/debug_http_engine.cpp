@@ -122,7 +122,14 @@ void DebugHTTPEngine::setTakesRoute(std::shared_ptr<DebugHTTPRouteHandling> rout
 void DebugHTTPEngine::accept()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        if (m_connections.size() >= m_server.options().maxConnections) {
+        // Asked at once, while the client's socket is surely still listed.
+        const bool foreign
+            = !LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
+                                        socket->localAddress(), socket->localPort()});
+        const bool full = foreign
+            ? m_foreign >= m_server.options().maxForeignConnections
+            : m_connections.size() - m_foreign >= m_server.options().maxConnections;
+        if (full) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -131,10 +138,8 @@ void DebugHTTPEngine::accept()
         socket->setParent(this);
         const quint64 id = m_nextId++;
         Connection connection {socket};
-        // Asked at once, while the client's socket is surely still listed.
-        connection.foreign
-            = !LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
-                                        socket->localAddress(), socket->localPort()});
+        connection.foreign = foreign;
+        m_foreign += foreign ? 1 : 0;
         m_connections.insert(id, std::move(connection));
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionClosed(id); });
@@ -266,6 +271,7 @@ void DebugHTTPEngine::connectionClosed(quint64 id)
         return;
     QTcpSocket *socket = found->socket;
     const bool reading = !found->done;
+    m_foreign -= found->foreign ? 1 : 0;
     m_connections.erase(found);
     socket->disconnect(this);
     socket->deleteLater();
@@ -309,6 +315,7 @@ void DebugHTTPEngine::bytesWritten(quint64 id, qint64 bytes)
         const qint64 taken = std::min(bytes, oldest.bytes);
         oldest.bytes -= taken;
         bytes -= taken;
+        client.written += taken;
         if (oldest.bytes == 0) {
             if (oldest.counted)
                 --client.pending;
@@ -344,6 +351,13 @@ void DebugHTTPEngine::openEventStream(const DebugHTTPConnection &connection,
     const auto found = m_connections.constFind(connection.id);
     if (found == m_connections.constEnd())
         return;
+    // Streams never end on their own: they may not take every slot.
+    if (m_streams.size() >= m_server.options().maxEventStreams) {
+        sendResponse(connection,
+                     DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(503),
+                                                  "too many event streams\n"));
+        return;
+    }
     StreamClient client;
     client.viewer = viewer;
     client.writes.append({streamHead.size(), false});
@@ -393,11 +407,23 @@ void DebugHTTPEngine::broadcast(const DebugEvent &event)
         writeLimited(id, frame);
 }
 
-void DebugHTTPEngine::sendKeepAlive()
+void DebugHTTPEngine::sendKeepAlive(const QDateTime &now)
 {
+    const auto limit = std::chrono::milliseconds(m_server.options().streamStallLimit);
     const QList<quint64> clients = m_streams.keys();
-    for (const quint64 id : clients)
+    for (const quint64 id : clients) {
+        StreamClient &client = m_streams[id];
+        const bool waiting = !client.writes.isEmpty();
+        const bool moved = client.written != client.writtenAtTick;
+        client.writtenAtTick = client.written;
+        if (!waiting || moved || !client.waitingSince.isValid()) {
+            client.waitingSince = now;
+        } else if (client.waitingSince.msecsTo(now) >= limit.count()) {
+            dropStreamClient(id);
+            continue;
+        }
         writeLimited(id, keepAliveFrame);
+    }
 }
 
 void DebugHTTPEngine::writeLimited(quint64 id, const QByteArray &frame)

@@ -4,6 +4,7 @@
 #include "diagnostics/loopback/debug_http_server.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -34,7 +35,8 @@ public:
     void setPagesRoute(std::shared_ptr<DebugHTTPRouteHandling> route);
     void setTakesRoute(std::shared_ptr<DebugHTTPRouteHandling> route);
     void broadcast(const DebugEvent &event);
-    void sendKeepAlive();
+    // Drops the stream clients stalled past the limit, then writes each a keep-alive.
+    void sendKeepAlive(const QDateTime &now);
     void readTimedOut(quint64 id);
 
     void sendResponse(const DebugHTTPConnection &connection, const DebugHTTPResponse &response);
@@ -70,6 +72,11 @@ private:
         };
         QList<Write> writes;
         int pending = 0;
+        // Bytes reported written so far, and at the last keep-alive; since when bytes have
+        // waited without any being written.
+        qint64 written = 0;
+        qint64 writtenAtTick = 0;
+        QDateTime waitingSince;
     };
 
     void bind(quint16 port);
@@ -118,6 +125,7 @@ private:
     quint64 m_nextId = 1;
     QHash<quint64, Connection> m_connections;
     QHash<quint64, StreamClient> m_streams;
+    int m_foreign = 0;
 
     bool m_mirrorEnabled = false;
     DebugMirrorAttachment m_attachment;

@@ -88,7 +88,15 @@ void DebugHTTPEngine::route(const DebugHTTPConnection &connection, const DebugHT
                DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(403), "bad host\n"));
         return;
     }
-    if (isUnder(request.path, QStringLiteral("/artifacts"))) {
+    const bool intake = isUnder(request.path, QStringLiteral("/artifacts"));
+    const int shared
+        = m_server.options().maxConnections - m_server.options().intakeReservedConnections;
+    if (!intake && shared > 0 && m_connections.size() - m_foreign > shared) {
+        answer(connection,
+               DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(503), "busy\n"));
+        return;
+    }
+    if (intake) {
         if (m_artifacts)
             m_artifacts->handle(connection, request, m_server);
         else

@@ -268,8 +268,10 @@ void DebugHTTPServer::startKeepAlive()
     DebugHTTPEngine *engine = m_engine;
     QPointer<DebugHTTPServer> self(this);
     keepAliveLoop(self, m_sleeper, m_options.keepAlivePeriod, m_keepAlive, [self, engine] {
-        if (self)
-            self->runOnServerThread([engine] { engine->sendKeepAlive(); });
+        if (!self)
+            return;
+        const QDateTime now = self->m_clock.now();
+        self->runOnServerThread([engine, now] { engine->sendKeepAlive(now); });
     });
 }
 

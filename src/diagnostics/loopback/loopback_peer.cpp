@@ -4,6 +4,11 @@
 #include <QList>
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -70,6 +75,71 @@ std::optional<uint> ownerIn(const QByteArray &table, const Ends &ends, bool v6)
     return parsed ? std::optional<uint>(uid) : std::nullopt;
 }
 
+// The kernel's socket diagnostics, asked for the one socket by its four ends: what the tables
+// say, without the kernel writing out every socket of the machine for each connection.
+std::optional<uint> ownerByDiagnostics(const Ends &ends, bool v6)
+{
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = v6 ? AF_INET6 : AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    // The client's socket: its source is the peer, its destination us.
+    message.request.id.idiag_sport = htons(ends.peerPort);
+    message.request.id.idiag_dport = htons(ends.localPort);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    const auto place = [v6](const QHostAddress &address, __be32 *into) {
+        bool isV4 = false;
+        const quint32 v4 = address.toIPv4Address(&isV4);
+        if (!v6) {
+            if (!isV4)
+                return false;
+            into[0] = htonl(v4);
+            return true;
+        }
+        const Q_IPV6ADDR six = isV4
+            ? QHostAddress(QStringLiteral("::ffff:") + QHostAddress(v4).toString()).toIPv6Address()
+            : address.toIPv6Address();
+        std::memcpy(into, six.c, 16);
+        return true;
+    };
+    if (!place(ends.peer, message.request.id.idiag_src)
+        || !place(ends.local, message.request.id.idiag_dst))
+        return std::nullopt;
+
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return std::nullopt;
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<uint> uid;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr *>(&kernel),
+                 sizeof kernel)
+        == ssize_t(sizeof message)) {
+        // The kernel answers within the send; nothing to wait for.
+        alignas(nlmsghdr) char answer[8192];
+        const ssize_t got = ::recv(fd, answer, sizeof answer, MSG_DONTWAIT);
+        if (got >= ssize_t(NLMSG_LENGTH(sizeof(inet_diag_msg)))) {
+            const auto *header = reinterpret_cast<const nlmsghdr *>(answer);
+            if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY
+                && header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                inet_diag_msg found {};
+                std::memcpy(&found, NLMSG_DATA(header), sizeof found);
+                uid = found.idiag_uid;
+            }
+        }
+    }
+    ::close(fd);
+    return uid;
+}
+
 } // namespace
 
 std::optional<uint> ownerIn(const QByteArray &table, const Ends &ends)
@@ -82,6 +152,11 @@ std::optional<uint> ownerIn(const QByteArray &table, const Ends &ends)
 
 std::optional<uint> owner(const Ends &ends, const QString &procNet)
 {
+    for (const bool v6 : {false, true}) {
+        if (const std::optional<uint> found = ownerByDiagnostics(ends, v6))
+            return found;
+    }
+    // Where socket diagnostics are not offered, the tables the kernel writes out.
     for (const QString &name : {QStringLiteral("tcp"), QStringLiteral("tcp6")}) {
         QFile file(procNet + QLatin1Char('/') + name);
         if (!file.open(QIODevice::ReadOnly))

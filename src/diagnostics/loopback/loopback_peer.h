@@ -8,8 +8,8 @@
 
 // Who is at the other end of a TCP connection on this machine. 127.0.0.1 is reachable by
 // every account, so the loopback server asks, for each accepted connection, which user owns
-// the client's socket: the kernel's socket tables (/proc/net/tcp and /proc/net/tcp6) list it
-// with the peer's address and port as its local end and ours as its remote end.
+// the client's socket: the kernel lists it (socket diagnostics, and the tables /proc/net/tcp
+// and /proc/net/tcp6) with the peer's address and port as its local end and ours as its remote.
 namespace LoopbackPeer {
 
 struct Ends
@@ -24,7 +24,8 @@ struct Ends
 // one table's text (the header line first, as the kernel writes it); none when no row matches.
 std::optional<uint> ownerIn(const QByteArray &table, const Ends &ends);
 
-// The same from the tables in `procNet` ("/proc/net" by default); none when no table lists it.
+// The same as the kernel's socket diagnostics give it for that one socket, else from the tables
+// in `procNet` ("/proc/net" by default); none when neither knows it.
 std::optional<uint> owner(const Ends &ends, const QString &procNet = QStringLiteral("/proc/net"));
 
 // The connection's client runs as this process's effective user.
