@@ -17,10 +17,12 @@
 
 namespace SnapshotFile {
 
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, Links links)
 {
     // Non-blocking, so a FIFO cannot hold the open; the type check then refuses it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(),
+                 O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0)
         return std::nullopt;
     struct stat info

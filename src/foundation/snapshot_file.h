@@ -22,10 +22,17 @@ enum class Privacy {
 // The largest local state file read; a bigger one reads as unreadable.
 inline constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
 
-// The bytes of a regular file (through links) of at most `maxBytes`; none for anything else (a
-// folder, a FIFO, a device such as /dev/zero), a bigger file, or one that cannot be read. Never
-// blocks on a FIFO.
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes = maxFileBytes);
+// Whether the file's own name may be a symbolic link.
+enum class Links {
+    Follow,
+    Refuse, // for files that come from outside: a link could point anywhere
+};
+
+// The bytes of a regular file (through links, unless refused) of at most `maxBytes`; none for
+// anything else (a folder, a FIFO, a device such as /dev/zero), a bigger file, or one that
+// cannot be read. Never blocks on a FIFO.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes = maxFileBytes,
+                                          Links links = Links::Follow);
 
 struct Contents
 {

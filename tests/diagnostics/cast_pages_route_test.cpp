@@ -81,13 +81,14 @@ TEST(CastPagesRouteTest, OnlyGETIsAnsweredAndTheOverlayIsOneSelfContainedPage)
 {
     PagesServer pages(rangeBase + 8);
     ASSERT_TRUE(pages.url.isValid());
-    const QByteArray unsupported = reply("405 Method Not Allowed", "text/plain", "unsupported\n");
+    const QByteArray unsupported = LoopbackTesting::unsupportedFor("GET, HEAD");
     EXPECT_EQ(get(pages.port(), "POST", "/cast"), unsupported);
-    EXPECT_EQ(get(pages.port(), "HEAD", "/broadcast"), unsupported);
     EXPECT_EQ(get(pages.port(), "DELETE", "/cast/avatar/1.png"), unsupported);
 
     const QByteArray page = get(pages.port(), "GET", "/broadcast");
     EXPECT_EQ(page, reply("200 OK", "text/html; charset=utf-8", broadcastPageHTML().toUtf8()));
+    // A HEAD is answered with the GET's head alone.
+    EXPECT_EQ(get(pages.port(), "HEAD", "/broadcast"), page.left(page.indexOf("\r\n\r\n") + 4));
     EXPECT_EQ(get(pages.port(), "GET", "/viewer?take=take-1.json"),
               reply("200 OK", "text/html; charset=utf-8", viewerPageHTML().toUtf8()));
     const QString text = broadcastPageHTML();

@@ -59,7 +59,10 @@ protected:
         server.mirror.setInjector(&injector);
         server.intake.server().setTakesRoute(takes);
         ASSERT_NE(server.start(), 0);
-        ASSERT_TRUE(page->navigate(server.url("/")));
+        // As a developer opens it: the token in the fragment, which is never sent.
+        QUrl address = server.url("/");
+        address.setFragment("token=" + server.mirror.writeToken().value_or(QString()));
+        ASSERT_TRUE(page->navigate(address));
         ASSERT_TRUE(page->waitFor("document.getElementById('stream').textContent === 'live'"));
     }
     QString text(const QString &expression)
@@ -176,6 +179,34 @@ TEST_F(DashboardPageTest, SendsAMessageAndAConsultWithTheWriteToken)
                   ->toInt(),
               403);
     EXPECT_EQ(injector.injected.size(), 1);
+}
+
+TEST_F(DashboardPageTest, TheTokenLeavesTheAddressAndAPastedOneIsUsedForWrites)
+{
+    EXPECT_EQ(text("location.hash"), "") << "the token is not left in the address bar";
+    EXPECT_EQ(text("document.getElementById('writeToken').value"),
+              server.mirror.writeToken().value_or(QString()));
+
+    // Opened without the fragment, the page knows no token until one is pasted.
+    ASSERT_TRUE(page->evaluate("sessionStorage.clear(), true"));
+    ASSERT_TRUE(page->navigate(server.url("/?again=1")));
+    ASSERT_TRUE(page->waitFor("location.search === '?again=1'"));
+    ASSERT_TRUE(page->waitFor("document.getElementById('stream').textContent === 'live'"));
+    EXPECT_EQ(text("document.getElementById('writeToken').value"), "");
+    ASSERT_TRUE(type("#sayText", "Refused first"));
+    ASSERT_TRUE(click("#sayButton"));
+    ASSERT_TRUE(page->waitFor("document.getElementById('sayAnswer').className === 'answer bad'"));
+    EXPECT_TRUE(injector.injected.isEmpty());
+
+    ASSERT_TRUE(type("#writeToken", server.mirror.writeToken().value_or(QString())));
+    // A refused message stays in the field to send again.
+    EXPECT_EQ(text("document.getElementById('sayText').value"), "Refused first");
+    page->evaluate("document.getElementById('sayText').value = ''");
+    ASSERT_TRUE(type("#sayText", "Sent with the pasted token"));
+    ASSERT_TRUE(click("#sayButton"));
+    ASSERT_TRUE(page->waitFor("document.getElementById('sayAnswer').textContent === 'Sent.'"));
+    ASSERT_EQ(injector.injected.size(), 1);
+    EXPECT_EQ(injector.injected.at(0).text, QStringLiteral("Sent with the pasted token"));
 }
 
 TEST_F(DashboardPageTest, EventTextIsShownAsTextNeverAsMarkup)

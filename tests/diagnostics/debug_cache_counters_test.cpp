@@ -47,21 +47,12 @@ TEST(DebugCacheCounters, CountsFromManyThreadsAreNeverLost)
     EXPECT_EQ(counters.snapshot()[0], 3334 * 2) << "two threads count the hits of one tally";
 }
 
-TEST(DashboardPage, TheWriteTokenReplacesEveryPlaceholderAsAJSONString)
+TEST(DashboardPage, TheServedPageCarriesNoTokenAndTakesItFromTheFragment)
 {
-    const QString page = QStringLiteral("var injToken=__TW_WRITE_TOKEN__; x=__TW_WRITE_TOKEN__;");
-    EXPECT_EQ(dashboardPage(page, QStringLiteral("ABC")), "var injToken=\"ABC\"; x=\"ABC\";");
-    EXPECT_EQ(dashboardPage(page, std::nullopt), "var injToken=\"\"; x=\"\";");
-    EXPECT_EQ(dashboardPage(page, QStringLiteral("a\"b\\")),
-              "var injToken=\"a\\\"b\\\\\"; x=\"a\\\"b\\\\\";");
-    EXPECT_EQ(dashboardPage(QStringLiteral("__tw_write_token__"), QStringLiteral("A")),
-              "__tw_write_token__")
-        << "the search is case-sensitive";
-
-    const QString served = dashboardPage(QStringLiteral("T-1"));
-    EXPECT_TRUE(served.contains("var injToken=\"T-1\";"));
+    const QString served = dashboardPage();
     EXPECT_TRUE(served.contains("Tallowin Debug Mirror"));
     EXPECT_FALSE(served.contains("__TW_WRITE_TOKEN__"));
+    EXPECT_TRUE(served.contains("location.hash"));
 }
 
 } // namespace debug_cache_counters_test

@@ -141,7 +141,7 @@ protected:
         QList<Ms> waits = clock.sleepRequests();
         for (Ms periodic :
              {Ms(DebugRelaySocketClient::handshakeTimeout), Ms(DebugRelaySocketClient::statePeriod),
-              Ms(DebugRelaySocketClient::pingPeriod)})
+              Ms(DebugRelaySocketClient::pingPeriod), Ms(DebugRelaySocketClient::pongTimeout)})
             waits.removeAll(periodic);
         return waits;
     }
@@ -317,8 +317,11 @@ TEST_F(DebugRelayClientTest, RequestsAreAnsweredWithTheirCorrelationIds)
     ASSERT_TRUE(waitUntil([&] { return framesOf("event").size() == 2; }));
     EXPECT_EQ(framesOf("event")[0]["e"].toObject()["seq"], 6);
     EXPECT_EQ(framesOf("event")[1]["e"].toObject()["seq"], 7);
+    // Asked while the first is served, the two become one, from the earlier point, after the gap.
     relay().sendReplay(sessionId, 7);
     relay().sendReplay(sessionId, std::nullopt);
+    processEventsFor(50ms);
+    clock.advance(DebugRelaySocketClient::replayGap);
     ASSERT_TRUE(waitUntil([&] { return framesOf("event").size() == 5; }));
     EXPECT_EQ(framesOf("event")[2]["e"].toObject()["seq"], 5);
 
@@ -418,19 +421,54 @@ TEST_F(DebugRelayClientTest, WithoutATokenTheHandshakeGoesWithoutAuthorizationAn
     EXPECT_FALSE(connected.contains(true));
 }
 
-TEST_F(DebugRelayClientTest, ASocketAcceptedAndDroppedIsRetriedAfterAboutTwoSeconds)
+// A relay that accepts and drops at once is not hammered every 2 s: the waits grow until a
+// connection has lasted (its first ping answered), and only then start over.
+TEST_F(DebugRelayClientTest, ASocketAcceptedAndDroppedWaitsLongerUntilAConnectionLasts)
 {
     relay().dropOnAccept = true;
     auto client = makeClient();
     client->start();
     for (int attempt = 1; attempt <= 3; ++attempt) {
         ASSERT_TRUE(waitUntil([&] { return reconnectWaits().size() == attempt; })) << attempt;
-        clock.advance(reconnectWaits().last());
+        if (attempt < 3)
+            clock.advance(reconnectWaits().last());
     }
-    EXPECT_EQ(reconnectWaits(), (QList<Ms> {Ms(2060), Ms(2060), Ms(2060)}));
+    EXPECT_EQ(reconnectWaits(), (QList<Ms> {Ms(2060), Ms(4120), Ms(8240)}));
     EXPECT_EQ(connected.count(true), 3);
     EXPECT_EQ(connected.count(false), 3);
     EXPECT_EQ(relay().origins(sessionId).size(), 3);
+
+    relay().dropOnAccept = false;
+    clock.advance(reconnectWaits().last());
+    ASSERT_TRUE(isUp(*client));
+    clock.advance(DebugRelaySocketClient::pingPeriod);
+    processEventsFor(100ms);
+    relay().closeSockets(sessionId);
+    ASSERT_TRUE(waitUntil([&] { return reconnectWaits().size() == 4; }));
+    EXPECT_EQ(reconnectWaits().last(), Ms(2060));
+}
+
+// A viewer that asks for replays in a storm gets one at a time, the rest folded into one.
+TEST_F(DebugRelayClientTest, AStormOfReplaysIsServedOneAtATimeAndFoldedIntoOne)
+{
+    for (quint64 seq = 1; seq <= 10; ++seq)
+        sources.buffered.append(event(seq));
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(isUp(*client));
+    for (int i = 0; i < 300; ++i)
+        relay().sendReplay(sessionId, 0);
+    ASSERT_TRUE(waitUntil([&] { return framesOf("event").size() == 10; }));
+    processEventsFor(100ms);
+    EXPECT_EQ(framesOf("event").size(), 10) << "the others wait for the first";
+    clock.advance(DebugRelaySocketClient::replayGap);
+    ASSERT_TRUE(waitUntil([&] { return framesOf("event").size() == 20; }));
+    clock.advance(DebugRelaySocketClient::replayGap);
+    processEventsFor(100ms);
+    EXPECT_EQ(framesOf("event").size(), 20) << "299 replays became one";
+    // Once the gap has passed, the next is served at once.
+    relay().sendReplay(sessionId, 9);
+    ASSERT_TRUE(waitUntil([&] { return framesOf("event").size() == 21; }));
 }
 
 TEST_F(DebugRelayClientTest, WithheldPongsCloseTheSocketTenSecondsAfterThePing)

@@ -17,11 +17,14 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace debug_takes_router_test {
 
@@ -157,6 +160,57 @@ TEST_F(DebugTakesRouterTest, AMirrorExportSavesTheTakeAndAnswersItsReply)
     const Reply read = get("/takes/" + name.toUtf8());
     EXPECT_EQ(read.status, "200");
     EXPECT_EQ(read.body, stored);
+
+    // The workspace's messages are this user's alone.
+    EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(file).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                  | QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(router->folder).permissions() & 0x0077, QFileDevice::Permissions());
+}
+
+// Takes come from outside: whatever sits in the folder, the server reads only regular files of
+// a sane size, through no link, and never stops serving while it reads.
+TEST_F(DebugTakesRouterTest, OnlyRegularTakesAreListedAndReadAndNothingBlocksTheServer)
+{
+    ASSERT_TRUE(QDir().mkpath(router->folder));
+    const QDir takes(router->folder);
+    QFile plain(takes.filePath("take-plain.json"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(R"({"ok":1})");
+    plain.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(takes.filePath("take-fifo.json")).constData(), 0600), 0);
+    QTemporaryDir outside;
+    QFile secret(QDir(outside.path()).filePath("secret"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("not a take");
+    secret.close();
+    ASSERT_TRUE(QFile::link(secret.fileName(), takes.filePath("take-link.json")));
+    ASSERT_TRUE(QFile::link("/dev/zero", takes.filePath("take-zero.json")));
+    QFile huge(takes.filePath("take-huge.json"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    // Sparse: no disk taken.
+    ASSERT_TRUE(huge.resize(DebugTakeStore::maxTakeBytes + 1));
+    huge.close();
+
+    const Reply listed = get("/takes");
+    ASSERT_EQ(listed.status, "200");
+    QStringList names;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(listed.body).array())
+        names << entry.toObject().value("name").toString();
+    names.sort();
+    EXPECT_EQ(names, (QStringList {"take-huge.json", "take-plain.json"}));
+
+    const QByteArray noTake = R"({"ok":false,"error":"no such take"})";
+    for (const char *refused :
+         {"take-fifo.json", "take-link.json", "take-zero.json", "take-huge.json"}) {
+        const Reply reply = get(QByteArray("/takes/") + refused);
+        EXPECT_EQ(reply.status, "404") << refused;
+        EXPECT_EQ(reply.body, noTake) << refused;
+    }
+    const Reply read = get("/takes/take-plain.json");
+    EXPECT_EQ(read.status, "200");
+    EXPECT_EQ(read.body, R"({"ok":1})");
 }
 
 TEST_F(DebugTakesRouterTest, AHistoryExportReadsTheRoomFromTheStandIn)

@@ -85,14 +85,26 @@ inline QByteArray exchange(quint16 port, const QByteArray &request)
     return client.received();
 }
 
-// The standard reply the server writes, head and body.
-inline QByteArray reply(const QByteArray &status, const QByteArray &type, const QByteArray &body)
+// The standard reply the server writes, head and body; `extra` is header lines ("Name: value\r\n")
+// written after the fixed ones.
+inline QByteArray reply(const QByteArray &status, const QByteArray &type, const QByteArray &body,
+                        const QByteArray &extra = {})
 {
+    const QByteArray frames = type.startsWith("text/html")
+        ? QByteArrayLiteral("X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors "
+                            "'none'\r\n")
+        : QByteArray();
     return "HTTP/1.1 " + status + "\r\nContent-Type: " + type
         + "\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: "
-          "close\r\n\r\n"
-        + body;
+        + "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n" + frames + extra
+        + "Connection: close\r\n\r\n" + body;
+}
+
+// The 405 the server writes for a path served for `allow`.
+inline QByteArray unsupportedFor(const QByteArray &allow)
+{
+    return reply("405 Method Not Allowed", "text/plain", "unsupported\n",
+                 "Allow: " + allow + "\r\n");
 }
 
 } // namespace LoopbackTesting

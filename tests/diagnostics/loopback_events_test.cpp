@@ -179,6 +179,56 @@ TEST_F(LoopbackEventsTest, AClientThatStopsReadingIsDroppedAt500OutstandingWrite
     EXPECT_TRUE(reader->waitFor("id: " + QByteArray::number(seq) + "\n"));
 }
 
+// A client that stops reading is dropped once its bytes have waited 30 s, long before it has
+// 500 writes outstanding.
+TEST_F(LoopbackEventsTest, AClientWhoseBytesWaitUnwrittenThirtySecondsIsDropped)
+{
+    start(15);
+    std::unique_ptr<RawClient> reader = open("/events?viewer=1");
+    std::unique_ptr<RawClient> stalled = open("/events", {}, false);
+    ASSERT_TRUE(counts(2, 1));
+    ASSERT_TRUE(reader->waitReceived(101));
+    // Enough to fill the kernel's buffers of the stalled connection both ways.
+    const QString bulk(262144, u'x');
+    for (quint64 seq = 1; seq <= 100; ++seq)
+        server->broadcast(event(seq, bulk));
+    ASSERT_TRUE(reader->waitFor("id: 100\n"));
+
+    clock.advance(15s);
+    ASSERT_TRUE(reader->waitFor(":keepalive\n\n"));
+    clock.advance(14s);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(mirror.calls->all, 2) << "not yet 30 s";
+    clock.advance(1s);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(mirror.calls->all, 2);
+    clock.advance(15s);
+    ASSERT_TRUE(counts(1, 1));
+    stalled->resumeReading();
+    EXPECT_TRUE(stalled->waitClosed());
+    EXPECT_FALSE(reader->closed());
+}
+
+// Streams never end on their own, so they have a cap of their own below the connections'.
+TEST_F(LoopbackEventsTest, StreamsPastTheirCapAreRefused)
+{
+    start(18);
+    std::vector<std::unique_ptr<RawClient>> streams;
+    for (int i = 0; i < 32; ++i)
+        streams.push_back(open());
+    ASSERT_TRUE(counts(32, 0));
+    std::unique_ptr<RawClient> extra = open();
+    ASSERT_TRUE(extra->waitClosed());
+    EXPECT_EQ(extra->received(),
+              LoopbackTesting::reply("503 Service Unavailable", "text/plain",
+                                     "too many event streams\n"));
+    EXPECT_EQ(mirror.calls->all, 32);
+    streams.front()->close();
+    ASSERT_TRUE(counts(31, 0));
+    std::unique_ptr<RawClient> next = open();
+    ASSERT_TRUE(counts(32, 0));
+}
+
 TEST_F(LoopbackEventsTest, DetachingClosesEveryStreamAndReportsZero)
 {
     start(15);

@@ -76,7 +76,7 @@ protected:
 };
 
 const QByteArray notFound = reply("404 Not Found", "text/plain", "not found\n");
-const QByteArray unsupported = reply("405 Method Not Allowed", "text/plain", "unsupported\n");
+using LoopbackTesting::unsupportedFor;
 const QByteArray badHost = reply("403 Forbidden", "text/plain", "bad host\n");
 const QByteArray tokenRefused
     = reply("403 Forbidden", "application/json",
@@ -241,18 +241,18 @@ TEST_F(LoopbackRoutesTest, UnmatchedRequestsGet404ForGETAnd405Otherwise)
         QByteArray answer;
     };
     const QList<Case> cases {
-        {"POST", "/state", unsupported},
+        {"POST", "/state", unsupportedFor("GET, HEAD")},
         {"GET", "/say", notFound},
-        {"PUT", "/", unsupported},
-        {"HEAD", "/events", unsupported},
-        {"get", "/state", unsupported},
+        {"PUT", "/", unsupportedFor("GET, HEAD")},
+        {"HEAD", "/events", unsupportedFor("GET")},
+        {"get", "/state", unsupportedFor("GET, HEAD")},
         {"GET", "/State", notFound},
-        {"POST", "/events", unsupported},
+        {"POST", "/events", unsupportedFor("GET")},
         {"GET", "/cast", notFound},
         {"GET", "/cast/avatar/1.png", notFound},
-        {"POST", "/viewer", unsupported},
+        {"POST", "/viewer", unsupportedFor("GET, HEAD")},
         {"GET", "/takes", notFound},
-        {"POST", "/takes/open", unsupported},
+        {"POST", "/takes/open", unsupportedFor("POST")},
         {"GET", "/export?source=history", notFound},
     };
     for (const Case &c : cases)
@@ -288,14 +288,73 @@ TEST_F(LoopbackRoutesTest, RequestsFromOtherPagesAreToldApartFromLocalScripts)
             << c.headers.toStdString();
 }
 
-TEST_F(LoopbackRoutesTest, TheDashboardCarriesTheWriteTokenInUse)
+TEST_F(LoopbackRoutesTest, TheDashboardCarriesNoTokenAndRefusesToBeFramed)
 {
     start(24);
     const QByteArray page = send("GET", "/");
     ASSERT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
-    EXPECT_TRUE(page.contains("var injToken=\"" + token + "\";"));
+    EXPECT_FALSE(page.contains(token));
+    const QByteArray head = page.left(page.indexOf("\r\n\r\n"));
+    EXPECT_TRUE(head.contains("\r\nX-Frame-Options: DENY\r\n"));
+    EXPECT_TRUE(head.contains("\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"));
     server->setWriteToken("tok-next");
-    EXPECT_TRUE(send("GET", "/").contains("var injToken=\"tok-next\";"));
+    EXPECT_FALSE(send("GET", "/").contains("tok-next"));
+}
+
+} // namespace loopback_routes_test
+
+namespace loopback_routes_test {
+
+using LoopbackTesting::RawClient;
+
+// HTTP as curl, browsers and proxies speak it.
+TEST_F(LoopbackRoutesTest, HeadAbsoluteTargetsChunkedUploadsAndTwoHostsAreAnsweredAsClientsExpect)
+{
+    start(27);
+    const QByteArray state = send("GET", "/state");
+    ASSERT_TRUE(state.startsWith("HTTP/1.1 200 OK\r\n")) << state.toStdString();
+    const QByteArray stateHead = state.left(state.indexOf("\r\n\r\n") + 4);
+    ASSERT_LT(stateHead.size(), state.size());
+    const QByteArray own = "127.0.0.1:" + QByteArray::number(port);
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        QByteArray answer;
+    };
+    const QList<Case> cases {
+        {"HEAD", "HEAD /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", stateHead},
+        {"absolute", "GET http://" + own + "/state HTTP/1.1\r\nHost: " + own + "\r\n\r\n", state},
+        {"absolute without a path", "GET http://" + own + " HTTP/1.1\r\n\r\n", send("GET", "/")},
+        {"absolute for another host",
+         "GET http://pages.example/state HTTP/1.1\r\nHost: " + own + "\r\n\r\n", badHost},
+        {"two hosts", "GET /state HTTP/1.1\r\nHost: pages.example\r\nHost: 127.0.0.1\r\n\r\n",
+         reply("400 Bad Request", "text/plain", "bad host\n")},
+        {"chunked",
+         "POST /artifacts HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         reply("411 Length Required", "text/plain", "length required\n")},
+        {"405 names what is allowed", "DELETE /say HTTP/1.1\r\n\r\n", unsupportedFor("POST")},
+        {"HEAD of the stream", "HEAD /events HTTP/1.1\r\n\r\n", unsupportedFor("GET")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(exchange(port, c.request).toStdString(), c.answer.toStdString()) << c.name;
+}
+
+// curl waits a second for the go-ahead before it sends a body of over 1 MB.
+TEST_F(LoopbackRoutesTest, AnUploadThatAsksToContinueIsToldToGoOn)
+{
+    start(27);
+    RawClient client(port);
+    const QByteArray body = "posted";
+    client.send("POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
+                "Content-Length: "
+                + QByteArray::number(body.size()) + "\r\n\r\n");
+    ASSERT_TRUE(client.waitFor("HTTP/1.1 100 Continue\r\n\r\n"));
+    EXPECT_EQ(client.received(), "HTTP/1.1 100 Continue\r\n\r\n");
+    client.send(body);
+    ASSERT_TRUE(client.waitClosed());
+    EXPECT_EQ(client.received(),
+              "HTTP/1.1 100 Continue\r\n\r\n" + reply("200 OK", "text/plain", "POST"));
 }
 
 } // namespace loopback_routes_test

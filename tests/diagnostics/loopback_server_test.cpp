@@ -88,6 +88,10 @@ TEST_F(LoopbackServerTest, TheDefaultsAreTheLoopbackRangeAndItsLimits)
     EXPECT_EQ(defaults.keepAlivePeriod, 15s);
     EXPECT_EQ(defaults.maxConnections, 64);
     EXPECT_EQ(defaults.maxPendingStreamWrites, 500);
+    EXPECT_EQ(defaults.intakeReservedConnections, 8);
+    EXPECT_EQ(defaults.maxEventStreams, 32);
+    EXPECT_EQ(defaults.maxForeignConnections, 8);
+    EXPECT_EQ(defaults.streamStallLimit, 30s);
 }
 
 TEST_F(LoopbackServerTest, ATakenFirstPortMovesTheServerToTheNext)
@@ -249,10 +253,40 @@ TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsClosedAtOnce)
     for (const auto &client : open)
         EXPECT_FALSE(client->closed());
 
-    // Once one ends, a new one is served.
+    // Once one ends, a new one is served: in the last slots only the intake, which the agents
+    // post to.
     open.front()->close();
     ASSERT_TRUE(waitAccepted(63));
+    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"),
+              reply("503 Service Unavailable", "text/plain", "busy\n"));
+    EXPECT_EQ(exchange(port, "POST /artifacts HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi"),
+              reply("200 OK", "text/plain", "read 2"));
+}
+
+// Idle connections that fill the shared slots leave the intake's own.
+TEST_F(LoopbackServerTest, TheLastSlotsAreKeptForTheIntake)
+{
+    ASSERT_TRUE(start(27));
+    std::vector<std::unique_ptr<RawClient>> open;
+    for (int i = 0; i < 55; ++i) {
+        open.push_back(std::make_unique<RawClient>(port));
+        open.back()->send("GET /x HTTP/1.1\r\n");
+    }
+    ASSERT_TRUE(waitAccepted(55));
+    // The 56th connection is still one of all.
     EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"), notFound);
+    open.push_back(std::make_unique<RawClient>(port));
+    open.back()->send("GET /x HTTP/1.1\r\n");
+    ASSERT_TRUE(waitAccepted(56));
+    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"),
+              reply("503 Service Unavailable", "text/plain", "busy\n"));
+    for (int i = 0; i < 7; ++i) {
+        open.push_back(std::make_unique<RawClient>(port));
+        open.back()->send("POST /artifacts HTTP/1.1\r\nContent-Length: 2\r\n\r\n");
+    }
+    ASSERT_TRUE(waitAccepted(63));
+    EXPECT_EQ(exchange(port, "POST /artifacts HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi"),
+              reply("200 OK", "text/plain", "read 2"));
 }
 
 TEST_F(LoopbackServerTest, AClientThatEndsItsSendingAfterTheRequestStillGetsTheAnswer)

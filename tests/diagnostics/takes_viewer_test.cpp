@@ -120,7 +120,10 @@ protected:
     // down: a click measured before that lands beside its button.
     bool openDashboard()
     {
-        return page->navigate(server.url("/"))
+        // As a developer opens it: the write token in the fragment, which is never sent.
+        QUrl address = server.url("/");
+        address.setFragment("token=" + server.mirror.writeToken().value_or(QString()));
+        return page->navigate(address)
             && page->waitFor("document.getElementById('stateSummary').children.length > 0 && "
                              "document.getElementById('consultExpert').children.length > 0 && "
                              "document.getElementById('takes').children.length > 0");

@@ -4,6 +4,7 @@
 #include "cloud_calls.h"
 #include "cloud_state.h"
 #include "event_log.h"
+#include "json_rpc.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "mcp_server.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace mcp_runtime_test {
 
@@ -433,6 +436,150 @@ TEST_F(McpRuntime, AnEndlessLineIsRefusedWithoutBeingHeld)
     ASSERT_TRUE(ping);
     EXPECT_TRUE(ping->contains("result"));
     EXPECT_LT(peakResidentBytes(runtime.process().processId()), 64 * 1024 * 1024);
+}
+
+// A request past the cap is answered for its own id, wherever the client wrote the member, so
+// the client's call fails at once instead of at its time-out.
+TEST_F(McpRuntime, AnOverlongRequestIsAnsweredWithItsId)
+{
+    start(environment());
+    const QByteArray filler(JsonRpc::maxMessageBytes + 1024, 'x');
+    const QByteArray params = R"("params":{"name":"tallowin_publish_event","arguments":{"id":99,)"
+                              R"("text":")"
+        + filler + R"("}})";
+    struct Case
+    {
+        const char *name;
+        QByteArray line;
+        QJsonValue id;
+    };
+    const QList<Case> cases {
+        {"first", R"({"jsonrpc":"2.0","id":"big-1","method":"tools/call",)" + params + "}",
+         "big-1"},
+        // The official TypeScript SDK writes the id after the params.
+        {"last", R"({"method":"tools/call",)" + params + R"(,"jsonrpc":"2.0","id":42})", 42},
+        {"none", R"({"jsonrpc":"2.0","method":"tools/call",)" + params + "}", QJsonValue::Null},
+        {"an object", R"({"jsonrpc":"2.0","id":{"a":1},)" + params + "}", QJsonValue::Null},
+    };
+    for (const Case &c : cases) {
+        runtime.sendLine(c.line);
+        const std::optional<QJsonObject> refused = runtime.nextReply();
+        ASSERT_TRUE(refused) << c.name;
+        EXPECT_EQ(refused->value("id"), c.id) << c.name;
+        EXPECT_EQ(refused->value("error").toObject().value("code").toInt(), -32600) << c.name;
+    }
+    const std::optional<QJsonObject> ping = runtime.request("ping");
+    ASSERT_TRUE(ping);
+    EXPECT_TRUE(ping->contains("result"));
+}
+
+// The replies up to and including the one with `id`; none when it never came.
+std::optional<QList<QJsonObject>> repliesUntil(McpSession &session, const QJsonValue &id)
+{
+    QList<QJsonObject> replies;
+    while (const std::optional<QJsonObject> reply = session.nextReply()) {
+        replies << *reply;
+        if (reply->value("id") == id)
+            return replies;
+    }
+    return std::nullopt;
+}
+
+bool anyHasId(const QList<QJsonObject> &replies, const QJsonValue &id)
+{
+    return std::any_of(replies.begin(), replies.end(),
+                       [&](const QJsonObject &reply) { return reply.value("id") == id; });
+}
+
+// A call cancelled while its request still waits to leave (here behind the six connections the
+// network stack opens to one host, all held) is stopped: the card is never made and the call
+// is never answered.
+TEST_F(McpRuntime, ACallCancelledBeforeItsRequestLeavesIsStopped)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    const QString agents = "/api/workspaces/" + workspace + "/agents";
+    cloud->faults().add(Fault::held(gate).on("GET", agents));
+    start(environment());
+    for (int i = 0; i < 6; ++i)
+        runtime.sendLine(QByteArray(R"({"jsonrpc":"2.0","id":"held-)") + QByteArray::number(i)
+                         + R"(","method":"tools/call","params":{"name":"tallowin_list_agents"}})");
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("GET", agents) == 6; }));
+    runtime.sendLine(
+        R"({"jsonrpc":"2.0","id":"card","method":"tools/call","params":{"name":"tallowin_create_task","arguments":{"title":"Never made"}}})");
+    runtime.notify("notifications/cancelled", {{"requestId", "card"}, {"reason", "user"}});
+    const std::optional<QJsonObject> ping = runtime.request("ping");
+    ASSERT_TRUE(ping);
+    gate->open();
+
+    const std::optional<QList<QJsonObject>> replies = repliesUntil(runtime, "held-5");
+    ASSERT_TRUE(replies);
+    const std::optional<QJsonObject> after = runtime.request("ping");
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(anyHasId(*replies, "card"));
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces/" + workspace + "/tasks"), 0);
+    EXPECT_TRUE(
+        cloud->state().area<LocalCloud::TaskBoard>().tasks(cloud->state(), workspace).isEmpty());
+    // A cancellation of an id that is not out changes nothing.
+    runtime.notify("notifications/cancelled", {{"requestId", "held-1"}});
+    runtime.notify("notifications/cancelled", {{"requestId", QJsonObject {}}});
+    const std::optional<QJsonObject> listed = runtime.callTool("tallowin_list_tasks", {});
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(listed->value("isError").toBool());
+}
+
+// Once the request has left, the workspace may have acted: the call runs to its end (the card
+// is attached to the room, not left half made), and, as MCP asks, it is not answered.
+TEST_F(McpRuntime, ACallCancelledAfterItsRequestLeftRunsOnUnanswered)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    const QString tasks = "/api/workspaces/" + workspace + "/tasks";
+    cloud->faults().add(Fault::held(gate).on("POST", tasks));
+    start(environment());
+    runtime.sendLine(
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"tallowin_create_task","arguments":{"title":"Made anyway"}}})");
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", tasks) == 1; }));
+    runtime.notify("notifications/cancelled", {{"requestId", 7}});
+    const std::optional<QJsonObject> ping = runtime.request("ping");
+    ASSERT_TRUE(ping);
+    gate->open();
+    const QString attach = "/api/workspaces/" + workspace + "/work-packages/" + room + "/attach";
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", attach) == 1; }));
+
+    const std::optional<QJsonObject> after = runtime.request("ping");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->value("id"), ping->value("id").toInt() + 1);
+    runtime.sendLine(R"({"jsonrpc":"2.0","id":"last","method":"ping"})");
+    const std::optional<QList<QJsonObject>> replies = repliesUntil(runtime, "last");
+    ASSERT_TRUE(replies);
+    EXPECT_FALSE(anyHasId(*replies, 7));
+    EXPECT_EQ(cloud->state().area<LocalCloud::TaskBoard>().tasks(cloud->state(), workspace).size(),
+              1);
+}
+
+// The server's error words reach the agent as one plain line of a bounded length.
+TEST_F(McpRuntime, AToolErrorTextIsCutAndHoldsNoControls)
+{
+    const QString hostile = QStringLiteral("Overloaded \x1b[31mred\x1b[0m \u202Egnp.exe\n")
+        + QString(200 * 1024, QLatin1Char('z'));
+    const QByteArray body
+        = QJsonDocument(
+              QJsonObject {
+                  {"error", QJsonObject {{"code", "busy\x1b]0;title\x07"}, {"message", hostile}}}})
+              .toJson(QJsonDocument::Compact);
+    cloud->faults().add(
+        Fault::reply(503, body).on("GET", "/api/workspaces/" + workspace + "/agents"));
+    start(environment());
+    const std::optional<QJsonObject> result = runtime.callTool("tallowin_list_agents", {});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->value("isError").toBool());
+    const QString text = McpSession::resultData(*result).toString();
+    EXPECT_TRUE(text.startsWith("HTTP 503 busy")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("Overloaded")) << text.left(200).toStdString();
+    EXPECT_LT(text.size(), 1000);
+    for (const QChar c : text) {
+        EXPECT_FALSE(c.category() == QChar::Other_Control) << int(c.unicode());
+        EXPECT_NE(c, QChar(0x202E));
+    }
 }
 
 // An id is one path segment: a dot-only id is refused before anything is sent, so it never

@@ -1,6 +1,7 @@
 #include "cloud_calls.h"
 
 #include "tallowin_kit/network_reply.h"
+#include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -54,8 +56,11 @@ CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut,
     }
     QString error = QStringLiteral("HTTP %1").arg(status);
     const QJsonObject detail = envelope.value(QLatin1String("error")).toObject();
-    const QString code = detail.value(QLatin1String("code")).toString();
-    const QString message = detail.value(QLatin1String("message")).toString();
+    // The server's words reach an agent's context: one plain line of a bounded length.
+    const QString code
+        = TallowinKit::TextRules::shownMessage(detail.value(QLatin1String("code")).toString(), 100);
+    const QString message
+        = TallowinKit::TextRules::shownMessage(detail.value(QLatin1String("message")).toString());
     if (!code.isEmpty())
         error += QStringLiteral(" ") + code;
     if (!message.isEmpty())
@@ -71,9 +76,37 @@ CloudCalls::CloudCalls(RuntimeSettings settings, TallowinKit::Sleeper &sleeper, 
     , m_sleeper(sleeper)
 { }
 
+CloudCalls::Scope::Scope(CloudCalls &cloud, std::shared_ptr<Call> call)
+    : m_cloud(cloud)
+    , m_previous(std::exchange(cloud.m_current, std::move(call)))
+{ }
+
+CloudCalls::Scope::~Scope()
+{
+    m_cloud.m_current = std::move(m_previous);
+}
+
+bool CloudCalls::cancel(Call &call)
+{
+    call.cancelled = true;
+    if (call.sent)
+        return false;
+    const QList<QPointer<QNetworkReply>> waiting = std::exchange(call.waiting, {});
+    for (const QPointer<QNetworkReply> &reply : waiting) {
+        if (reply)
+            reply->abort();
+    }
+    return true;
+}
+
 void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQuery &query,
                       const std::optional<QJsonObject> &body, Done done)
 {
+    const std::shared_ptr<Call> call = m_current;
+    if (call && call->cancelled && !call->sent) {
+        done(failure(0, QStringLiteral("The call was cancelled; nothing was sent.")));
+        return;
+    }
     const QString fullPath = TallowinKit::workspacePath(m_settings.workspaceId) + path;
     if (!TallowinKit::isRoutablePath(fullPath)) {
         done(failure(0,
@@ -101,10 +134,20 @@ void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQ
     const TallowinKit::CancellationToken stopDeadline = TallowinKit::Cancellation::create();
     TallowinKit::abortReplyAfter(m_sleeper, callDeadline, stopDeadline,
                                  QPointer<QNetworkReply>(reply), timedOut);
+    if (call) {
+        call->waiting.append(reply);
+        connect(reply, &QNetworkReply::requestSent, this, [call, reply] {
+            call->sent = true;
+            call->waiting.removeAll(reply);
+        });
+    }
     connect(reply, &QNetworkReply::finished, this,
-            [reply, collected, timedOut, stopDeadline, done = std::move(done)] {
+            [this, call, reply, collected, timedOut, stopDeadline, done = std::move(done)] {
                 stopDeadline->cancel();
                 reply->deleteLater();
+                if (call)
+                    call->waiting.removeAll(reply);
+                const Scope scope(*this, call);
                 done(replyOf(reply, *timedOut, *collected));
             });
 }

@@ -7,12 +7,16 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QUrlQuery>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The cloud API as the tools call it: one request under "/api/workspaces/<workspace>" with the
@@ -29,6 +33,33 @@ public:
         QString error; // empty on success: the server's code and message, or the transport's
     };
     using Done = std::function<void(const Reply &)>;
+
+    // The requests of one tool call. A call cancelled before any of its requests has left is
+    // stopped (what waits is aborted, what would follow is never sent); once one has left, the
+    // workspace may already have acted, so the call runs to its end.
+    struct Call
+    {
+        bool cancelled = false;
+        bool sent = false; // a request of the call has left for the workspace
+        QList<QPointer<QNetworkReply>> waiting;
+    };
+    // While it lives, the requests sent (and those sent from their replies' callbacks, however
+    // late) belong to `call`.
+    class Scope
+    {
+    public:
+        Scope(CloudCalls &cloud, std::shared_ptr<Call> call);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        CloudCalls &m_cloud;
+        std::shared_ptr<Call> m_previous;
+    };
+    // Marks the call cancelled and aborts its requests that have not left; true when none of
+    // them had left, so nothing reached the workspace.
+    static bool cancel(Call &call);
 
     // How long one call may take, from sending to the last byte of its reply.
     static constexpr std::chrono::milliseconds callDeadline {30'000};
@@ -47,4 +78,5 @@ private:
     RuntimeSettings m_settings;
     TallowinKit::Sleeper &m_sleeper;
     QNetworkAccessManager m_network;
+    std::shared_ptr<Call> m_current;
 };

@@ -1,5 +1,6 @@
 #include "json_rpc.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -61,11 +62,101 @@ Message parse(const QByteArray &line)
     return out;
 }
 
-QByteArray overlongMessageError()
+QByteArray overlongMessageError(const QJsonValue &id)
 {
-    return error(QJsonValue::Null, invalidRequest,
+    return error(id, invalidRequest,
                  QStringLiteral("Invalid request: a message is at most %1 MiB.")
                      .arg(maxMessageBytes / (1024 * 1024)));
+}
+
+namespace {
+
+// Longer keys are not "id"; longer values are no id a client sends.
+constexpr qsizetype maxKeyBytes = 8;
+constexpr qsizetype maxIdBytes = 1024;
+
+} // namespace
+
+void OverlongIdReader::feed(const char *bytes, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        take(bytes[i]);
+}
+
+void OverlongIdReader::take(char c)
+{
+    const bool top = m_depth == 1;
+    if (m_inString) {
+        if (m_escape)
+            m_escape = false;
+        else if (c == '\\')
+            m_escape = true;
+        else if (c == '"')
+            m_inString = false;
+        if (top && m_place == Place::key && m_inString) {
+            if (m_key.size() <= maxKeyBytes)
+                m_key.append(c);
+        } else if (top && m_place == Place::key) {
+            m_place = Place::colon;
+        }
+        if (m_inId && m_raw.size() <= maxIdBytes)
+            m_raw.append(c);
+        return;
+    }
+    switch (c) {
+    case '"':
+        m_inString = true;
+        if (top && m_place == Place::key)
+            m_key.clear();
+        if (m_inId && m_raw.size() <= maxIdBytes)
+            m_raw.append(c);
+        return;
+    case '{':
+    case '[':
+        // An object or array is no id.
+        if (top && m_place == Place::value)
+            m_inId = false;
+        if (top)
+            m_place = Place::afterValue;
+        ++m_depth;
+        return;
+    case '}':
+    case ']':
+        if (top)
+            endOfValue();
+        --m_depth;
+        return;
+    case ':':
+        if (top && m_place == Place::colon) {
+            m_place = Place::value;
+            m_inId = m_key == "id";
+            m_raw.clear();
+        }
+        return;
+    case ',':
+        if (top) {
+            endOfValue();
+            m_place = Place::key;
+        }
+        return;
+    default:
+        if (m_inId && m_raw.size() <= maxIdBytes)
+            m_raw.append(c);
+        return;
+    }
+}
+
+void OverlongIdReader::endOfValue()
+{
+    if (!m_inId)
+        return;
+    m_inId = false;
+    QJsonParseError problem {};
+    const QJsonDocument document = QJsonDocument::fromJson("[" + m_raw.trimmed() + "]", &problem);
+    const QJsonValue value = document.array().at(0);
+    if (problem.error == QJsonParseError::NoError && document.array().size() == 1
+        && (value.isString() || value.isDouble()))
+        m_id = value;
 }
 
 QByteArray result(const QJsonValue &id, const QJsonValue &value)

@@ -33,8 +33,35 @@ struct Message
 inline constexpr qsizetype maxMessageBytes = 4 * 1024 * 1024;
 
 Message parse(const QByteArray &line);
-// The error reply of a line longer than maxMessageBytes.
-QByteArray overlongMessageError();
+// The error reply of a line longer than maxMessageBytes, for the request's id when it could
+// be read.
+QByteArray overlongMessageError(const QJsonValue &id = QJsonValue::Null);
+
+// The top-level "id" of a message too long to parse, read as its bytes pass, wherever the
+// member stands (clients write it first or last). Holds a few bytes of state, never the
+// message.
+class OverlongIdReader
+{
+public:
+    void feed(const char *bytes, qsizetype count);
+    // The id read (a string or a number); null when none was.
+    QJsonValue id() const { return m_id; }
+    void reset() { *this = {}; }
+
+private:
+    void take(char c);
+    void endOfValue();
+
+    enum class Place { key, colon, value, afterValue };
+    int m_depth = 0;
+    bool m_inString = false;
+    bool m_escape = false;
+    Place m_place = Place::key;
+    QByteArray m_key; // the raw key at the top level, while short enough to be "id"
+    bool m_inId = false; // reading the value of "id"
+    QByteArray m_raw; // that value's raw text, while short enough to be an id
+    QJsonValue m_id = QJsonValue::Null;
+};
 
 // The reply lines, without the line feed.
 QByteArray result(const QJsonValue &id, const QJsonValue &result);

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <utility>
 
-LineReader::LineReader(qsizetype maxLineBytes, Line line)
+LineReader::LineReader(qsizetype maxLineBytes, Line line, Passing passing)
     : m_maxLineBytes(maxLineBytes)
     , m_line(std::move(line))
+    , m_passing(std::move(passing))
 { }
 
 void LineReader::append(const char *bytes, qsizetype count)
@@ -15,18 +16,24 @@ void LineReader::append(const char *bytes, qsizetype count)
     while (bytes < end) {
         const char *feed = static_cast<const char *>(std::memchr(bytes, '\n', size_t(end - bytes)));
         const char *stop = feed ? feed : end;
-        if (!m_dropping) {
+        if (m_dropping) {
+            if (m_passing)
+                m_passing(bytes, stop - bytes);
+        } else {
             m_pending.append(bytes, stop - bytes);
             if (m_pending.size() > m_maxLineBytes) {
+                if (m_passing)
+                    m_passing(m_pending.constData(), m_pending.size());
                 m_pending.clear();
                 m_pending.squeeze();
                 m_dropping = true;
-                m_line({}, true);
             }
         }
         if (!feed)
             return;
-        if (!m_dropping)
+        if (m_dropping)
+            m_line({}, true);
+        else
             m_line(std::exchange(m_pending, {}), false);
         m_dropping = false;
         bytes = feed + 1;
@@ -35,7 +42,9 @@ void LineReader::append(const char *bytes, qsizetype count)
 
 void LineReader::finish()
 {
-    if (!m_dropping && !m_pending.isEmpty())
+    if (m_dropping)
+        m_line({}, true);
+    else if (!m_pending.isEmpty())
         m_line(std::exchange(m_pending, {}), false);
     m_pending.clear();
     m_dropping = false;

@@ -73,12 +73,20 @@ int main(int argc, char **argv)
         if (inputEnded)
             QCoreApplication::quit();
     });
-    LineReader lines(JsonRpc::maxMessageBytes, [&server](const QByteArray &line, bool overlong) {
-        if (overlong)
-            writeLine(JsonRpc::overlongMessageError());
-        else
-            server.receive(line);
-    });
+    // An overlong request is answered for its id, so the client's call fails at once rather
+    // than at its time-out.
+    JsonRpc::OverlongIdReader overlongId;
+    LineReader lines(
+        JsonRpc::maxMessageBytes,
+        [&server, &overlongId](const QByteArray &line, bool overlong) {
+            if (overlong) {
+                writeLine(JsonRpc::overlongMessageError(overlongId.id()));
+                overlongId.reset();
+            } else {
+                server.receive(line);
+            }
+        },
+        [&overlongId](const char *bytes, qsizetype count) { overlongId.feed(bytes, count); });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[65536];

@@ -1,6 +1,7 @@
 #include "mcp_server.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -21,6 +22,12 @@ QJsonObject initializeResult(const QJsonObject &params)
             {QStringLiteral("instructions"),
              QStringLiteral("Local stand-in of the Tallowin MCP runtime: the workspace's tools "
                             "over the cloud API.")}};
+}
+
+// An id as a key: its JSON text, so a number and a string of the same digits differ.
+QByteArray idKey(const QJsonValue &id)
+{
+    return QJsonDocument(QJsonArray {id}).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -51,8 +58,11 @@ void McpServer::serve(const JsonRpc::Message &message)
         return;
     }
     // Notifications ("notifications/initialized", cancellations) need no answer.
-    if (message.kind == Kind::notification)
+    if (message.kind == Kind::notification) {
+        if (message.method == QLatin1String("notifications/cancelled"))
+            cancel(message.params.value(QLatin1String("requestId")));
         return;
+    }
     const QString &method = message.method;
     if (method == QLatin1String("initialize")) {
         reply(JsonRpc::result(message.id, initializeResult(message.params)));
@@ -74,10 +84,22 @@ void McpServer::serve(const JsonRpc::Message &message)
                                                 "object.")));
             return;
         }
+        const QByteArray key = idKey(message.id);
+        auto call = std::make_shared<CloudCalls::Call>();
+        // A second call under an id still out is served, but only the first can be cancelled.
+        if (!m_calls.contains(key))
+            m_calls.insert(key, call);
         ++m_callsOut;
         m_tools.call(
             name, arguments.toObject(),
-            [this, id = message.id](const WorkspaceTools::Outcome &outcome) {
+            [this, key, call, id = message.id](const WorkspaceTools::Outcome &outcome) {
+                if (m_calls.value(key) == call)
+                    m_calls.remove(key);
+                if (call->cancelled) {
+                    if (--m_callsOut == 0)
+                        m_idle();
+                    return;
+                }
                 const QJsonObject content {{QStringLiteral("type"), QStringLiteral("text")},
                                            {QStringLiteral("text"), outcome.text}};
                 reply(
@@ -86,9 +108,20 @@ void McpServer::serve(const JsonRpc::Message &message)
                                                  {QStringLiteral("isError"), outcome.isError}}));
                 if (--m_callsOut == 0)
                     m_idle();
-            });
+            },
+            call);
     } else {
         reply(JsonRpc::error(message.id, JsonRpc::methodNotFound,
                              QStringLiteral("Method not found: ") + method));
     }
+}
+
+void McpServer::cancel(const QJsonValue &requestId)
+{
+    // An unknown or finished request is no error: the cancellation crossed its answer.
+    if (!requestId.isString() && !requestId.isDouble())
+        return;
+    const std::shared_ptr<CloudCalls::Call> call = m_calls.value(idKey(requestId));
+    if (call)
+        CloudCalls::cancel(*call);
 }

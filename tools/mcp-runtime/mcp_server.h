@@ -4,14 +4,17 @@
 #include "workspace_tools.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <functional>
+#include <memory>
 
 // The MCP server over one stream of lines: "initialize", "notifications/initialized", "ping",
 // "tools/list" and "tools/call". Every message is served as it comes: tool calls run side by
 // side and each is answered when it ends, so a slow call holds up neither the others nor a
 // ping. A malformed line, an unknown method or an unknown tool gets a JSON-RPC error and the
-// server goes on.
+// server goes on. A call named by "notifications/cancelled" is never answered, as MCP asks;
+// when none of its requests has left for the workspace yet it is stopped, else it runs on.
 class McpServer
 {
 public:
@@ -29,8 +32,12 @@ private:
     void serve(const JsonRpc::Message &message);
     void reply(const QByteArray &line);
 
+    void cancel(const QJsonValue &requestId);
+
     WorkspaceTools &m_tools;
     Write m_write;
     std::function<void()> m_idle;
     int m_callsOut = 0;
+    // The calls still out by their id's JSON text ("7" and "\"7\"" are two ids).
+    QHash<QByteArray, std::shared_ptr<CloudCalls::Call>> m_calls;
 };

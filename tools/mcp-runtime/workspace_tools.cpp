@@ -425,7 +425,8 @@ bool WorkspaceTools::serves(const QString &name) const
     return tool && (!tool->writes || m_cloud.settings().fullAccess);
 }
 
-void WorkspaceTools::call(const QString &name, const QJsonObject &arguments, Done done)
+void WorkspaceTools::call(const QString &name, const QJsonObject &arguments, Done done,
+                          std::shared_ptr<CloudCalls::Call> call)
 {
     const Tool *tool = toolNamed(name);
     if (!tool || !serves(name)) {
@@ -442,5 +443,6 @@ void WorkspaceTools::call(const QString &name, const QJsonObject &arguments, Don
         done(failed(QStringLiteral("TALLOWIN_WORKSPACE_ID is not a workspace id.")));
         return;
     }
+    const CloudCalls::Scope scope(m_cloud, std::move(call));
     tool->run(m_cloud, arguments, std::move(done));
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The workspace tools the agents' texts name, each a thin call of the cloud API.
 class WorkspaceTools
@@ -26,8 +27,10 @@ public:
     // the tools that read.
     QJsonArray list() const;
     bool serves(const QString &name) const;
-    // Runs a served tool with its arguments; `done` is called exactly once.
-    void call(const QString &name, const QJsonObject &arguments, Done done);
+    // Runs a served tool with its arguments; `done` is called exactly once. The tool's requests
+    // belong to `call`, when given, so a cancellation can stop them.
+    void call(const QString &name, const QJsonObject &arguments, Done done,
+              std::shared_ptr<CloudCalls::Call> call = {});
 
     struct Tool;
 

@@ -2,11 +2,14 @@
 
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "diagnostics/loopback/debug_pages_route.h"
+#include "diagnostics/loopback/loopback_peer.h"
 #include "diagnostics/relay/debug_takes_route.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,7 +122,14 @@ void DebugHTTPEngine::setTakesRoute(std::shared_ptr<DebugHTTPRouteHandling> rout
 void DebugHTTPEngine::accept()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        if (m_connections.size() >= m_server.options().maxConnections) {
+        // Asked at once, while the client's socket is surely still listed.
+        const bool foreign
+            = !LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
+                                        socket->localAddress(), socket->localPort()});
+        const bool full = foreign
+            ? m_foreign >= m_server.options().maxForeignConnections
+            : m_connections.size() - m_foreign >= m_server.options().maxConnections;
+        if (full) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -127,7 +137,10 @@ void DebugHTTPEngine::accept()
         // Owned here, so a stop that drops the listener lets open requests finish.
         socket->setParent(this);
         const quint64 id = m_nextId++;
-        m_connections.insert(id, Connection {socket});
+        Connection connection {socket};
+        connection.foreign = foreign;
+        m_foreign += foreign ? 1 : 0;
+        m_connections.insert(id, std::move(connection));
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionClosed(id); });
         connect(socket, &QTcpSocket::bytesWritten, this,
@@ -163,6 +176,11 @@ void DebugHTTPEngine::readFrom(quint64 id)
                 continue;
             }
             const DebugHTTPFraming framing = DebugHTTPFraming::of(connection.buffer.left(end));
+            if (framing.tooLarge && connection.foreign) {
+                finishReading(id, connection);
+                refuseForeign(id);
+                return;
+            }
             if (framing.tooLarge) {
                 finishReading(id, connection);
                 sendResponse(DebugHTTPConnection {id},
@@ -170,9 +188,23 @@ void DebugHTTPEngine::readFrom(quint64 id)
                                                           "body too large\n"));
                 return;
             }
+            // Chunked bodies are not read: a clear refusal rather than an empty body.
+            if (framing.encoded) {
+                finishReading(id, connection);
+                if (connection.foreign)
+                    refuseForeign(id);
+                else
+                    sendResponse(DebugHTTPConnection {id},
+                                 DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(411),
+                                                              "length required\n"));
+                return;
+            }
             connection.headComplete = true;
             connection.headEnd = end + 4;
             connection.bodyLength = framing.bodyLength;
+            if (framing.expectsContinue && !connection.foreign && framing.bodyLength > 0
+                && connection.buffer.size() < connection.headEnd + framing.bodyLength)
+                connection.socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         }
         if (connection.buffer.size() >= connection.headEnd + connection.bodyLength) {
             requestRead(id, connection);
@@ -185,8 +217,15 @@ void DebugHTTPEngine::requestRead(quint64 id, Connection &connection)
 {
     const QByteArray head = connection.buffer.left(connection.headEnd - 4);
     QByteArray body = connection.buffer.mid(connection.headEnd, connection.bodyLength);
+    const bool foreign = connection.foreign;
     finishReading(id, connection);
-    route(DebugHTTPConnection {id}, DebugHTTPRequest::parse(head, std::move(body)));
+    if (foreign) {
+        refuseForeign(id);
+        return;
+    }
+    DebugHTTPRequest request = DebugHTTPRequest::parse(head, std::move(body));
+    connection.path = request.path;
+    route(DebugHTTPConnection {id}, request);
 }
 
 void DebugHTTPEngine::finishReading(quint64 id, Connection &connection)
@@ -196,6 +235,13 @@ void DebugHTTPEngine::finishReading(quint64 id, Connection &connection)
     QMetaObject::invokeMethod(
         &m_server, [server = &m_server, id] { server->disarmReadTimeout(id); },
         Qt::QueuedConnection);
+}
+
+void DebugHTTPEngine::refuseForeign(quint64 id)
+{
+    sendResponse(DebugHTTPConnection {id},
+                 DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(403),
+                                              "this server answers only its own user\n"));
 }
 
 void DebugHTTPEngine::readTimedOut(quint64 id)
@@ -225,6 +271,7 @@ void DebugHTTPEngine::connectionClosed(quint64 id)
         return;
     QTcpSocket *socket = found->socket;
     const bool reading = !found->done;
+    m_foreign -= found->foreign ? 1 : 0;
     m_connections.erase(found);
     socket->disconnect(this);
     socket->deleteLater();
@@ -242,7 +289,17 @@ void DebugHTTPEngine::sendResponse(const DebugHTTPConnection &connection,
     const auto found = m_connections.constFind(connection.id);
     if (found == m_connections.constEnd())
         return;
-    found->socket->write(response.serialized());
+    const bool namesAllowed = std::any_of(
+        response.extraHeaders.begin(), response.extraHeaders.end(), [](const auto &header) {
+            return header.first.compare(u"Allow", Qt::CaseInsensitive) == 0;
+        });
+    if (response.status.startsWith(QStringLiteral("405")) && !namesAllowed) {
+        DebugHTTPResponse withAllow = response;
+        withAllow.extraHeaders.append({QStringLiteral("Allow"), allowedMethods(found->path)});
+        found->socket->write(found->headOnly ? withAllow.serializedHead() : withAllow.serialized());
+    } else {
+        found->socket->write(found->headOnly ? response.serializedHead() : response.serialized());
+    }
     // Closes once everything is written.
     found->socket->disconnectFromHost();
 }
@@ -258,6 +315,7 @@ void DebugHTTPEngine::bytesWritten(quint64 id, qint64 bytes)
         const qint64 taken = std::min(bytes, oldest.bytes);
         oldest.bytes -= taken;
         bytes -= taken;
+        client.written += taken;
         if (oldest.bytes == 0) {
             if (oldest.counted)
                 --client.pending;
@@ -293,6 +351,13 @@ void DebugHTTPEngine::openEventStream(const DebugHTTPConnection &connection,
     const auto found = m_connections.constFind(connection.id);
     if (found == m_connections.constEnd())
         return;
+    // Streams never end on their own: they may not take every slot.
+    if (m_streams.size() >= m_server.options().maxEventStreams) {
+        sendResponse(connection,
+                     DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(503),
+                                                  "too many event streams\n"));
+        return;
+    }
     StreamClient client;
     client.viewer = viewer;
     client.writes.append({streamHead.size(), false});
@@ -342,11 +407,23 @@ void DebugHTTPEngine::broadcast(const DebugEvent &event)
         writeLimited(id, frame);
 }
 
-void DebugHTTPEngine::sendKeepAlive()
+void DebugHTTPEngine::sendKeepAlive(const QDateTime &now)
 {
+    const auto limit = std::chrono::milliseconds(m_server.options().streamStallLimit);
     const QList<quint64> clients = m_streams.keys();
-    for (const quint64 id : clients)
+    for (const quint64 id : clients) {
+        StreamClient &client = m_streams[id];
+        const bool waiting = !client.writes.isEmpty();
+        const bool moved = client.written != client.writtenAtTick;
+        client.writtenAtTick = client.written;
+        if (!waiting || moved || !client.waitingSince.isValid()) {
+            client.waitingSince = now;
+        } else if (client.waitingSince.msecsTo(now) >= limit.count()) {
+            dropStreamClient(id);
+            continue;
+        }
         writeLimited(id, keepAliveFrame);
+    }
 }
 
 void DebugHTTPEngine::writeLimited(quint64 id, const QByteArray &frame)

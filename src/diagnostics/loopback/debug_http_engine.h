@@ -4,6 +4,7 @@
 #include "diagnostics/loopback/debug_http_server.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -34,7 +35,8 @@ public:
     void setPagesRoute(std::shared_ptr<DebugHTTPRouteHandling> route);
     void setTakesRoute(std::shared_ptr<DebugHTTPRouteHandling> route);
     void broadcast(const DebugEvent &event);
-    void sendKeepAlive();
+    // Drops the stream clients stalled past the limit, then writes each a keep-alive.
+    void sendKeepAlive(const QDateTime &now);
     void readTimedOut(quint64 id);
 
     void sendResponse(const DebugHTTPConnection &connection, const DebugHTTPResponse &response);
@@ -51,6 +53,12 @@ private:
         qint64 bodyLength = 0;
         // Read in full (or refused): nothing more is read.
         bool done = false;
+        // The client runs as another user of this computer: read, then refused on every route.
+        bool foreign = false;
+        // Once read: the request's path (for the "Allow" of a 405), and whether it was a HEAD,
+        // answered with the head of its GET's reply.
+        QString path;
+        bool headOnly = false;
     };
     struct StreamClient
     {
@@ -64,6 +72,11 @@ private:
         };
         QList<Write> writes;
         int pending = 0;
+        // Bytes reported written so far, and at the last keep-alive; since when bytes have
+        // waited without any being written.
+        qint64 written = 0;
+        qint64 writtenAtTick = 0;
+        QDateTime waitingSince;
     };
 
     void bind(quint16 port);
@@ -73,9 +86,12 @@ private:
     void bytesWritten(quint64 id, qint64 bytes);
     void requestRead(quint64 id, Connection &connection);
     void finishReading(quint64 id, Connection &connection);
+    void refuseForeign(quint64 id);
     void cancel(quint64 id);
 
     // Routing.
+    // The methods a path is served for, as a 405's "Allow" names them.
+    static QString allowedMethods(const QString &path);
     void route(const DebugHTTPConnection &connection, const DebugHTTPRequest &request);
     void routeMirror(const DebugHTTPConnection &connection, const DebugHTTPRequest &request);
     void answer(const DebugHTTPConnection &connection, DebugHTTPResponse response);
@@ -109,6 +125,7 @@ private:
     quint64 m_nextId = 1;
     QHash<quint64, Connection> m_connections;
     QHash<quint64, StreamClient> m_streams;
+    int m_foreign = 0;
 
     bool m_mirrorEnabled = false;
     DebugMirrorAttachment m_attachment;

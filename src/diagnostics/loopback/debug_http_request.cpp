@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 QStringList headLines(const QByteArray &head)
@@ -38,6 +40,14 @@ DebugHTTPFraming DebugHTTPFraming::of(const QByteArray &head)
 
     DebugHTTPFraming framing;
     for (const QString &line : lines) {
+        const QString lower = line.toLower();
+        if (lower.startsWith(QStringLiteral("transfer-encoding:")))
+            framing.encoded = true;
+        if (lower.startsWith(QStringLiteral("expect:"))
+            && trimmedSpacesAndTabs(QStringView(lower).mid(7)) == QStringLiteral("100-continue"))
+            framing.expectsContinue = true;
+    }
+    for (const QString &line : lines) {
         if (!line.toLower().startsWith(QStringLiteral("content-length:")))
             continue;
         bool parsed = false;
@@ -59,7 +69,20 @@ DebugHTTPRequest DebugHTTPRequest::parse(const QByteArray &head, QByteArray body
     const QStringList lines = headLines(head);
     const QStringList requestLine = lines.value(0).split(u' ');
     request.method = requestLine.value(0);
-    const QString target = requestLine.size() > 1 ? requestLine[1] : QStringLiteral("/");
+    QString target = requestLine.size() > 1 ? requestLine[1] : QStringLiteral("/");
+    // The absolute form, as proxies and some clients send it: served as its path.
+    for (const QString &scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
+        if (!target.startsWith(scheme, Qt::CaseInsensitive))
+            continue;
+        const qsizetype slash = target.indexOf(u'/', scheme.size());
+        const qsizetype mark = target.indexOf(u'?', scheme.size());
+        const qsizetype end = slash < 0 ? mark : (mark < 0 ? slash : std::min(slash, mark));
+        request.authority = target.mid(scheme.size(), end < 0 ? -1 : end - scheme.size());
+        target = end < 0 ? QStringLiteral("/") : target.mid(end);
+        if (target.startsWith(u'?'))
+            target.prepend(u'/');
+        break;
+    }
 
     const qsizetype mark = target.indexOf(u'?');
     request.path = mark < 0 ? target : target.left(mark);
@@ -88,6 +111,8 @@ DebugHTTPRequest DebugHTTPRequest::parse(const QByteArray &head, QByteArray body
         const QString name = trimmedSpacesAndTabs(QStringView(line).left(colon)).toLower();
         if (name.isEmpty())
             continue;
+        if (name == QStringLiteral("host"))
+            ++request.hostHeaders;
         request.headers.insert(name, trimmedSpacesAndTabs(QStringView(line).mid(colon + 1)));
     }
     return request;

@@ -24,6 +24,10 @@ struct DebugHTTPFraming
     qint64 bodyLength = 0;
     // The declared length passes the limit of the request's method and path.
     bool tooLarge = false;
+    // A "Transfer-Encoding" was sent: such bodies are not read (the answer is 411).
+    bool encoded = false;
+    // "Expect: 100-continue": the client waits for a go-ahead before it sends the body.
+    bool expectsContinue = false;
 
     static DebugHTTPFraming of(const QByteArray &head);
 };
@@ -34,8 +38,13 @@ struct DebugHTTPRequest
 {
     // As received, case kept.
     QString method;
-    // Raw: not percent-decoded, without the query.
+    // Raw: not percent-decoded, without the query. An absolute-form target ("http://host/p")
+    // gives its path, and its authority below.
     QString path = QStringLiteral("/");
+    // The host and port of an absolute-form target; none for the usual "/p".
+    std::optional<QString> authority;
+    // How many "Host" headers came (more than one is refused).
+    int hostHeaders = 0;
     // Keys raw, values percent-decoded (empty when malformed); a later key replaces an earlier.
     QHash<QString, QString> query;
     // Names trimmed and lowercased; a later header replaces an earlier one of the same name.

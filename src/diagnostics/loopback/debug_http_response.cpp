@@ -2,17 +2,26 @@
 
 QByteArray DebugHTTPResponse::serialized() const
 {
+    QByteArray bytes = serializedHead();
+    bytes.append(body);
+    return bytes;
+}
+
+QByteArray DebugHTTPResponse::serializedHead() const
+{
     QString head = QStringLiteral("HTTP/1.1 ") + status + QStringLiteral("\r\n")
         + QStringLiteral("Content-Type: ") + contentType + QStringLiteral("\r\n")
         + QStringLiteral("Content-Length: ") + QString::number(body.size()) + QStringLiteral("\r\n")
         + QStringLiteral("Cache-Control: no-store\r\n")
         + QStringLiteral("X-Content-Type-Options: nosniff\r\n");
+    // No page of ours may be framed by another site's page, which could lure clicks onto it.
+    if (contentType.startsWith(QStringLiteral("text/html")))
+        head += QStringLiteral("X-Frame-Options: DENY\r\n"
+                               "Content-Security-Policy: frame-ancestors 'none'\r\n");
     for (const auto &[name, value] : extraHeaders)
         head += name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
     head += QStringLiteral("Connection: close\r\n\r\n");
-    QByteArray bytes = head.toUtf8();
-    bytes.append(body);
-    return bytes;
+    return head.toUtf8();
 }
 
 DebugHTTPResponse DebugHTTPResponse::plainText(QString status, QByteArray body)
@@ -36,8 +45,14 @@ QString DebugHTTPResponse::statusLine(int code)
         return QStringLiteral("403 Forbidden");
     case 404:
         return QStringLiteral("404 Not Found");
+    case 405:
+        return QStringLiteral("405 Method Not Allowed");
     case 408:
         return QStringLiteral("408 Request Timeout");
+    case 411:
+        return QStringLiteral("411 Length Required");
+    case 413:
+        return QStringLiteral("413 Payload Too Large");
     case 422:
         return QStringLiteral("422 Unprocessable Entity");
     case 503:

@@ -46,8 +46,41 @@ void DebugHTTPEngine::unsupported(const DebugHTTPConnection &connection)
            DebugHTTPResponse::plainText(QStringLiteral("405 Method Not Allowed"), "unsupported\n"));
 }
 
-void DebugHTTPEngine::route(const DebugHTTPConnection &connection, const DebugHTTPRequest &request)
+QString DebugHTTPEngine::allowedMethods(const QString &path)
 {
+    if (path == QStringLiteral("/events") || path == QStringLiteral("/export"))
+        return QStringLiteral("GET");
+    if (path == QStringLiteral("/say") || path == QStringLiteral("/inject")
+        || path == QStringLiteral("/consult") || path == QStringLiteral("/takes/open"))
+        return QStringLiteral("POST");
+    if (path == QStringLiteral("/room") || isUnder(path, QStringLiteral("/artifacts")))
+        return QStringLiteral("GET, HEAD, POST");
+    if (isUnder(path, QStringLiteral("/rooms")) || isUnder(path, QStringLiteral("/teams")))
+        return QStringLiteral("GET, HEAD, POST, PATCH, DELETE");
+    return QStringLiteral("GET, HEAD");
+}
+
+void DebugHTTPEngine::route(const DebugHTTPConnection &connection, const DebugHTTPRequest &received)
+{
+    // Which host a request is for must be one thing (a proxy and the server could each read
+    // another of two).
+    if (received.hostHeaders > 1) {
+        answer(connection,
+               DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(400), "bad host\n"));
+        return;
+    }
+    DebugHTTPRequest request = received;
+    if (request.method == QStringLiteral("HEAD")) {
+        // The stream never ends and an export writes a file: neither has a HEAD.
+        if (request.path == QStringLiteral("/events")
+            || request.path == QStringLiteral("/export")) {
+            unsupported(connection);
+            return;
+        }
+        request.method = QStringLiteral("GET");
+        if (const auto found = m_connections.find(connection.id); found != m_connections.end())
+            found->headOnly = true;
+    }
     // Before every route, the intake's included: pages of other sites reach 127.0.0.1 by
     // names of their own (DNS rebinding).
     if (!DebugHTTPServer::isAllowedHost(request)) {
@@ -55,7 +88,15 @@ void DebugHTTPEngine::route(const DebugHTTPConnection &connection, const DebugHT
                DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(403), "bad host\n"));
         return;
     }
-    if (isUnder(request.path, QStringLiteral("/artifacts"))) {
+    const bool intake = isUnder(request.path, QStringLiteral("/artifacts"));
+    const int shared
+        = m_server.options().maxConnections - m_server.options().intakeReservedConnections;
+    if (!intake && shared > 0 && m_connections.size() - m_foreign > shared) {
+        answer(connection,
+               DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(503), "busy\n"));
+        return;
+    }
+    if (intake) {
         if (m_artifacts)
             m_artifacts->handle(connection, request, m_server);
         else
@@ -81,7 +122,7 @@ void DebugHTTPEngine::routeMirror(const DebugHTTPConnection &connection,
         answer(connection,
                DebugHTTPResponse {DebugHTTPResponse::statusLine(200),
                                   QStringLiteral("text/html; charset=utf-8"),
-                                  dashboardPage(m_writeToken).toUtf8(),
+                                  dashboardPage().toUtf8(),
                                   {}});
     } else if (get && path == QStringLiteral("/events")) {
         openEventStream(connection, request.lastEventID(),

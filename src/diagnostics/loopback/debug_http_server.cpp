@@ -184,9 +184,11 @@ bool DebugHTTPServer::isCrossSiteRequest(const DebugHTTPRequest &request) const
     return m_engine->isCrossSiteRequest(request);
 }
 
-bool DebugHTTPServer::isAllowedHost(const DebugHTTPRequest &request)
+namespace {
+
+bool isAllowedHostValue(const QString &given)
 {
-    const QString value = request.headers.value(QStringLiteral("host")).toLower();
+    const QString value = given.toLower();
     if (value.isEmpty())
         return true;
     QString host;
@@ -198,6 +200,17 @@ bool DebugHTTPServer::isAllowedHost(const DebugHTTPRequest &request)
     }
     return host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost")
         || host == QStringLiteral("[::1]");
+}
+
+} // namespace
+
+bool DebugHTTPServer::isAllowedHost(const DebugHTTPRequest &request)
+{
+    // An absolute-form target names the host itself; an empty authority is no host.
+    if (request.authority
+        && (request.authority->isEmpty() || !isAllowedHostValue(*request.authority)))
+        return false;
+    return isAllowedHostValue(request.headers.value(QStringLiteral("host")));
 }
 
 std::optional<QString> DebugHTTPServer::pathID(const QString &path, const QString &prefix)
@@ -255,8 +268,10 @@ void DebugHTTPServer::startKeepAlive()
     DebugHTTPEngine *engine = m_engine;
     QPointer<DebugHTTPServer> self(this);
     keepAliveLoop(self, m_sleeper, m_options.keepAlivePeriod, m_keepAlive, [self, engine] {
-        if (self)
-            self->runOnServerThread([engine] { engine->sendKeepAlive(); });
+        if (!self)
+            return;
+        const QDateTime now = self->m_clock.now();
+        self->runOnServerThread([engine, now] { engine->sendKeepAlive(now); });
     });
 }
 

@@ -31,6 +31,12 @@ class DebugHTTPEngine;
 // before anything is written. Time (the read time-out, the stream keep-alive) is read from the
 // given clock and sleeper, on the main thread.
 //
+// Only this user's connections are served (another account's get 403 on every route). A HEAD
+// is answered with its GET's head (not for the event stream or an export), a 405 names what is
+// allowed, a chunked body is refused with 411 rather than read as empty, "Expect:
+// 100-continue" gets its go-ahead, an absolute-form target is served as its path (its host
+// checked like Host), and a request with two Host headers is refused.
+//
 // start, stop, attachMirror, setProviders, detachMirror, setWriteToken, the route setters and
 // broadcast may be called from any thread: they queue their work on the server's thread, in
 // call order. The members marked "server thread" are for route handlers.
@@ -48,10 +54,22 @@ public:
         // A connection that has not delivered its whole request by then is answered 408.
         TallowinKit::Milliseconds readTimeout {10000};
         TallowinKit::Milliseconds keepAlivePeriod {15000};
-        // Connections open at once, event streams included; one more is closed unanswered.
+        // This user's connections open at once, event streams included; one more is closed
+        // unanswered.
         int maxConnections = 64;
+        // Of those, the last few are kept for the artifact intake, which the agents post to:
+        // past `maxConnections - intakeReservedConnections` every other request gets 503.
+        int intakeReservedConnections = 8;
+        // Event streams open at once; one more gets 503.
+        int maxEventStreams = 32;
+        // Other accounts' connections open at once (each is refused with 403); they do not
+        // take this user's slots.
+        int maxForeignConnections = 8;
         // Writes a stream client may have outstanding before it is dropped.
         int maxPendingStreamWrites = 500;
+        // A stream client whose bytes wait unwritten this long (checked at each keep-alive) is
+        // dropped: it has stopped reading.
+        TallowinKit::Milliseconds streamStallLimit {30000};
     };
 
     // "http://127.0.0.1:" + port + "/"; none when no port of the range could be bound.

@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 using TallowinKit::ConnectionEnd;
@@ -263,7 +266,6 @@ void DebugRelaySocketClient::opened(QWebSocket *socket)
     sendFrame(
         {{QStringLiteral("t"), QStringLiteral("hello")}, {QStringLiteral("pin"), m_session.pin}});
     m_armed = true;
-    m_backoff.reset();
     if (m_session.onConnected)
         m_session.onConnected(true);
 }
@@ -282,6 +284,8 @@ QCoro::Task<> DebugRelaySocketClient::runConnection(TallowinKit::CancellationTok
     QPointer<QWebSocket> socket
         = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
+    m_bytesQueued = 0;
+    m_bytesWritten = 0;
     TallowinKit::limitSocketMessages(*socket);
     const TallowinKit::CancellationToken connectionOver = TallowinKit::Cancellation::create();
 
@@ -295,6 +299,10 @@ QCoro::Task<> DebugRelaySocketClient::runConnection(TallowinKit::CancellationTok
     connect(raw, &QWebSocket::textMessageReceived, this, [this, raw](const QString &text) {
         if (m_socket == raw)
             handleInbound(text);
+    });
+    connect(raw, &QWebSocket::bytesWritten, this, [this, raw](qint64 bytes) {
+        if (m_socket == raw)
+            m_bytesWritten += bytes;
     });
     connect(raw, &QWebSocket::binaryMessageReceived, this, [this, raw](const QByteArray &data) {
         if (m_socket == raw)
@@ -343,6 +351,8 @@ QCoro::Task<> DebugRelaySocketClient::keepAlive(QPointer<QWebSocket> socket, QPo
                 connectionEnd->fire();
             co_return;
         }
+        // The connection has lasted: the next drop starts over from the shortest wait.
+        m_backoff.reset();
         co_await sleeper.sleep(pingPeriod, connectionOver);
     }
 }
@@ -398,7 +408,47 @@ void DebugRelaySocketClient::sendFrame(const QJsonObject &frame)
 void DebugRelaySocketClient::sendText(const QString &text)
 {
     if (QWebSocket *socket = m_socket.data())
-        socket->sendTextMessage(text);
+        m_bytesQueued += socket->sendTextMessage(text);
+}
+
+qint64 DebugRelaySocketClient::bytesWaiting() const
+{
+    // Frame heads count as written but not as queued: a few bytes of slack, never a deficit.
+    return std::max<qint64>(0, m_bytesQueued - m_bytesWritten);
+}
+
+void DebugRelaySocketClient::sendReplayFrames(quint64 since)
+{
+    const QList<DebugEvent> events = m_sources.events(since);
+    for (const DebugEvent &event : events) {
+        if (!m_socket || bytesWaiting() > maxReplayBytesWaiting)
+            break;
+        sendFrame({{QStringLiteral("t"), QStringLiteral("event")},
+                   {QStringLiteral("e"), event.toJson()}});
+    }
+}
+
+QCoro::Task<> DebugRelaySocketClient::replay(quint64 since)
+{
+    QPointer<DebugRelaySocketClient> self(this);
+    const QPointer<QWebSocket> socket = m_socket;
+    m_replaySocket = socket;
+    m_replayPending.reset();
+    TallowinKit::Sleeper &sleeper = m_sleeper;
+    const TallowinKit::CancellationToken never = TallowinKit::Cancellation::create();
+    for (;;) {
+        sendReplayFrames(since);
+        co_await sleeper.sleep(replayGap, never);
+        if (!self)
+            co_return;
+        if (!socket || m_socket != socket || m_replaySocket != socket || !m_replayPending)
+            break;
+        since = *std::exchange(m_replayPending, std::nullopt);
+    }
+    if (m_replaySocket == socket) {
+        m_replaySocket.clear();
+        m_replayPending.reset();
+    }
 }
 
 void DebugRelaySocketClient::handleInbound(const QString &text)
@@ -412,13 +462,13 @@ void DebugRelaySocketClient::handleInbound(const QString &text)
         if (frame->req)
             answerInject(*frame->req, frame->cid);
     } else if (frame->t == QStringLiteral("replay")) {
-        const QList<DebugEvent> events = m_sources.events(frame->since.value_or(0));
-        for (const DebugEvent &event : events) {
-            if (!m_socket)
-                break;
-            sendFrame({{QStringLiteral("t"), QStringLiteral("event")},
-                       {QStringLiteral("e"), event.toJson()}});
-        }
+        const quint64 since = frame->since.value_or(0);
+        // One replay at a time on a connection; those asked meanwhile become one, from the
+        // earliest point any of them asked for.
+        if (m_replaySocket && m_replaySocket == m_socket)
+            m_replayPending = std::min(m_replayPending.value_or(since), since);
+        else if (m_socket)
+            replay(since);
     } else if (frame->t == QStringLiteral("history")) {
         answerHistory(frame->cid);
     } else if (frame->t == QStringLiteral("ui")) {

@@ -22,8 +22,12 @@ class TokenProviding;
 // "/api/debug/<session>/origin", reopened for ever. Once a socket is up it says hello with the
 // PIN, then streams the state every 2 s and every recorded event while a viewer watches, and
 // answers the viewers' requests. A ping every 25 s must be answered within 10 s. Reconnects
-// wait 2 s (±15 %), doubling to 60 s over attempts whose handshake failed. Every wait is on the
-// injected sleeper. Main thread.
+// wait 2 s (±15 %), doubling to 60 s, and fall back to 2 s only once a connection has lasted
+// (its first ping answered), so a relay that accepts and drops at once is not hammered. A
+// replay request is served one at a time per connection: those that come meanwhile are folded
+// into one, served no sooner than `replayGap` after the last, and a replay stops once
+// `maxReplayBytesWaiting` bytes wait to be written. Every wait is on the injected sleeper. Main
+// thread.
 class DebugRelaySocketClient final
     : public QObject
     , public DebugRelayClient
@@ -45,6 +49,8 @@ public:
     static constexpr std::chrono::milliseconds pongTimeout {10000};
     static constexpr std::chrono::milliseconds handshakeTimeout {60000};
     static constexpr double jitter = 0.15;
+    static constexpr std::chrono::milliseconds replayGap {2000};
+    static constexpr qint64 maxReplayBytesWaiting = 4 * 1024 * 1024;
     static inline const QString noInjectorText
         = QStringLiteral("writes unavailable (no app context attached)");
 
@@ -78,6 +84,9 @@ private:
                            TallowinKit::CancellationToken connectionOver);
     QCoro::Task<> answerInject(QJsonObject request, std::optional<QString> cid);
     QCoro::Task<> answerHistory(std::optional<QString> cid);
+    QCoro::Task<> replay(quint64 since);
+    void sendReplayFrames(quint64 since);
+    qint64 bytesWaiting() const;
     void opened(QWebSocket *socket);
     void sendFrame(const QJsonObject &frame);
     void sendText(const QString &text);
@@ -96,4 +105,10 @@ private:
     TallowinKit::CancellationToken m_ticker;
     int m_viewerCount = 0;
     bool m_armed = false;
+    // The connection a replay is being served on, and the earliest "since" asked meanwhile.
+    QPointer<QWebSocket> m_replaySocket;
+    std::optional<quint64> m_replayPending;
+    // Bytes handed to the current socket, and those it reported written.
+    qint64 m_bytesQueued = 0;
+    qint64 m_bytesWritten = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "diagnostics/debug_mirror/debug_event.h"
 #include "foundation/app_paths.h"
+#include "foundation/snapshot_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimeZone>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -99,11 +102,18 @@ SaveResult save(const DebugTake &take, const QString &folder)
         = fileName(take.room.name.value_or(QStringLiteral("room")), take.exportedAt, history);
     if (!QDir().mkpath(folder))
         return SaveError {QStringLiteral("could not create the folder %1").arg(folder)};
+    // A take holds the workspace's messages: this user's alone.
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray bytes = take.encode();
     const QString path = QDir(folder).filePath(name);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return SaveError {file.errorString()};
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        file.cancelWriting();
+        return SaveError {QStringLiteral("could not restrict %1 to this user").arg(path)};
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString description = file.errorString();
         file.cancelWriting();
@@ -139,6 +149,8 @@ QList<Entry> list(const QString &folder)
     const QFileInfoList items
         = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &item : items) {
+        if (item.isSymLink() || !item.isFile())
+            continue;
         if (std::optional<Entry> listed = entry(item.filePath()))
             entries << *std::move(listed);
     }
@@ -163,10 +175,7 @@ std::optional<QByteArray> read(const QString &name, const QString &folder)
     const QString path = QDir::cleanPath(base + QLatin1Char('/') + name);
     if (!path.startsWith(base + QLatin1Char('/')))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return SnapshotFile::readRegularFile(path, maxTakeBytes, SnapshotFile::Links::Refuse);
 }
 
 std::optional<QByteArray> read(const QString &name)

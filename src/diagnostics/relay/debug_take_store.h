@@ -44,6 +44,9 @@ struct SaveError
 
 using SaveResult = std::variant<Saved, SaveError>;
 
+// The largest take read; takes come from outside, and a bigger file is not one of ours.
+inline constexpr qint64 maxTakeBytes = 64 * 1024 * 1024;
+
 // "takes" in the program's data folder; not created here.
 QString takesFolder();
 
@@ -57,19 +60,22 @@ QString slug(const QString &roomName);
 // "take-" + slug + ("-history") + "-" + local "yyyyMMdd-HHmm" + ".json".
 QString fileName(const QString &roomName, const QDateTime &exportedAt, bool history);
 
-// Writes the take atomically into the folder (created when missing); a take of the same room,
-// source and minute replaces the earlier one.
+// Writes the take atomically into the folder (created when missing), readable by this user
+// only (0600 in a 0700 folder); a take of the same room, source and minute replaces the
+// earlier one.
 SaveResult save(const DebugTake &take, const QString &folder);
 
-// The accepted takes in the folder, newest first; empty when it cannot be read.
+// The accepted takes in the folder that are regular files (no links, FIFOs or devices), newest
+// first; empty when it cannot be read.
 QList<Entry> list(const QString &folder);
 QList<Entry> list();
 
 // None when the file's name is refused.
 std::optional<Entry> entry(const QString &filePath);
 
-// The file's bytes as stored; none for a refused name, a path outside the folder or a file that
-// cannot be read.
+// The file's bytes as stored; none for a refused name, a path outside the folder, a link,
+// anything but a regular file, one over `maxTakeBytes` or one that cannot be read. Never blocks
+// on a FIFO; reads the whole file, so callers on a serving thread run it elsewhere.
 std::optional<QByteArray> read(const QString &name, const QString &folder);
 std::optional<QByteArray> read(const QString &name);
 

@@ -6,12 +6,14 @@
 #include "diagnostics/loopback/debug_http_server.h"
 #include "diagnostics/relay/debug_take_store.h"
 
+#include <QCoroFuture>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -25,6 +27,18 @@ DebugHTTPResponse failureResponse(const QString &status, const QString &message)
     // The messages are fixed texts of our own, written as they are.
     return DebugHTTPResponse::json(
         status, QByteArrayLiteral("{\"ok\":false,\"error\":\"") + message.toUtf8() + "\"}");
+}
+
+std::optional<QByteArray> readTake(const QString &name, const QString &folder)
+{
+    return DebugTakeStore::read(name, folder);
+}
+
+// The parameters are the frame's own copies; the work is a plain function, as a capturing
+// lambda made inside a co_await is destroyed twice by some compilers.
+QCoro::Task<std::optional<QByteArray>> readOffThread(QString name, QString folder)
+{
+    co_return co_await QtConcurrent::run(readTake, name, folder);
 }
 
 } // namespace
@@ -100,15 +114,22 @@ void DebugTakesRouter::routeTakes(const DebugHTTPConnection &connection,
         return;
     }
     if (get && path.startsWith(takesPrefix)) {
-        if (const std::optional<QByteArray> bytes
-            = DebugTakeStore::read(path.mid(takesPrefix.size()), folder)) {
-            server.sendResponse(connection,
-                                DebugHTTPResponse::json(QStringLiteral("200 OK"), *bytes));
-        } else {
-            server.sendResponse(
-                connection,
-                failureResponse(QStringLiteral("404 Not Found"), QStringLiteral("no such take")));
-        }
+        // Read on a worker: a take is a whole file from outside, and the server thread serves
+        // every route, the intake's included.
+        const QString name = path.mid(takesPrefix.size());
+        const QString from = folder;
+        DebugHTTPServer *target = &server;
+        server.callOnMainThread<std::optional<QByteArray>>(
+            connection, [name, from] { return readOffThread(name, from); },
+            [target](const DebugHTTPConnection &answered, std::optional<QByteArray> bytes) {
+                if (bytes)
+                    target->sendResponse(answered,
+                                         DebugHTTPResponse::json(QStringLiteral("200 OK"), *bytes));
+                else
+                    target->sendResponse(answered,
+                                         failureResponse(QStringLiteral("404 Not Found"),
+                                                         QStringLiteral("no such take")));
+            });
         return;
     }
     if (post && path == openPath) {

@@ -24,11 +24,18 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include <unistd.h>
 
 namespace debug_mirror_program_test {
 
@@ -231,7 +238,7 @@ TEST_F(DebugMirrorProgram, TheMirrorsAddressServesTheDashboardAndAMessageFromItR
     const QByteArray page = exchange(address, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK"));
     EXPECT_TRUE(page.contains("<title>Tallowin Debug Mirror</title>"));
-    EXPECT_TRUE(page.contains("var injToken=\"" + token + "\";"));
+    EXPECT_FALSE(page.contains(token)) << "any local process can fetch the page";
 
     const QByteArray state = exchange(address, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(state.startsWith("HTTP/1.1 200 OK")) << state.left(200).constData();
@@ -254,6 +261,71 @@ TEST_F(DebugMirrorProgram, TheMirrorsAddressServesTheDashboardAndAMessageFromItR
         return false;
     };
     EXPECT_TRUE(waitUntil(posted)) << "the Lobby's message reached the workspace";
+}
+
+// Another account of this computer, token in hand (as it could read it from a page before), is
+// refused by the running program on every route it tries; the person's own client is served.
+TEST_F(DebugMirrorProgram, AnotherAccountIsRefusedOnEveryRouteOfTheRunningProgram)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (runuser.isEmpty() || curl.isEmpty())
+        GTEST_SKIP() << "needs runuser and curl";
+    start(false);
+    DeveloperSettingsView *pane = openDeveloperPane();
+    ASSERT_TRUE(pane);
+    QTest::mouseClick(pane->mirrorSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return mirror().running(); }));
+    const QUrl address = *mirror().serverURL();
+    const QString token = QString::fromUtf8(read(DebugMirror::tokenFileName));
+    cloud->clearReceived();
+
+    const QList<QPair<QString, QString>> routes {
+        {"GET", "/"},           {"GET", "/events"},
+        {"GET", "/state"},      {"GET", "/agents"},
+        {"GET", "/teams"},      {"GET", "/experts"},
+        {"GET", "/takes"},      {"GET", "/takes/take-a.json"},
+        {"POST", "/say"},       {"POST", "/consult"},
+        {"POST", "/rooms"},     {"GET", "/artifacts/ping"},
+        {"POST", "/artifacts"},
+    };
+    for (const auto &[method, path] : routes) {
+        QProcess client;
+        client.start(runuser,
+                     {"-u",
+                      "nobody",
+                      "--",
+                      curl,
+                      "-s",
+                      "-o",
+                      "/dev/null",
+                      "-w",
+                      "%{http_code}",
+                      "--max-time",
+                      "10",
+                      "-X",
+                      method,
+                      "-H",
+                      "X-Debug-Token: " + token,
+                      "-H",
+                      "Content-Type: application/json",
+                      "--data-binary",
+                      method == "GET" ? QString() : QStringLiteral("{}"),
+                      address.resolved(QUrl(path)).toString()});
+        ASSERT_TRUE(waitUntil([&] { return client.state() == QProcess::NotRunning; }, 20s))
+            << path.toStdString();
+        const QByteArray status = client.readAllStandardOutput();
+        std::cout << "another account, " << method.toStdString() << " " << path.toStdString()
+                  << ": " << status.constData() << "\n";
+        EXPECT_EQ(status, "403") << method.toStdString() << " " << path.toStdString();
+    }
+    EXPECT_FALSE(std::any_of(cloud->received().begin(), cloud->received().end(),
+                             [](const auto &request) { return request.method == "POST"; }))
+        << "nothing reached the workspace";
+    const QByteArray own = exchange(address, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(own.startsWith("HTTP/1.1 200 OK")) << own.left(200).constData();
 }
 
 } // namespace debug_mirror_program_test
