@@ -179,6 +179,7 @@ public:
     bool relayConnected() const override { return m_relayConnected; }
     std::optional<QUrl> relayURL() const override { return m_relayURL; }
     std::optional<QString> relayPIN() const override { return m_relayPIN; }
+    std::optional<QString> pageToken() const override { return m_writeToken; }
     // The client of the running relay; none while it is off.
     DebugRelayClient *relayClient() const { return m_relay.get(); }
     int localViewers() const { return m_localViewers; }

@@ -25,6 +25,9 @@ public:
     virtual bool relayConnected() const { return false; }
     virtual std::optional<QUrl> relayURL() const { return std::nullopt; }
     virtual std::optional<QString> relayPIN() const { return std::nullopt; }
+    // The token the mirror's page sends with. The page carries none (any local process can
+    // fetch it), so the person pastes this into it.
+    virtual std::optional<QString> pageToken() const { return std::nullopt; }
 
 Q_SIGNALS:
     // Any of the readings changed.

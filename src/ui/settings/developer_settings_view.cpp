@@ -107,6 +107,10 @@ QWidget *DeveloperSettingsView::buildMirror()
     auto *open = new QPushButton(QStringLiteral("Open"), address);
     open->setObjectName(QStringLiteral("settings.debugMirrorOpen"));
     address->layout()->addWidget(open);
+    m_copyToken = new QPushButton(QStringLiteral("Copy Token"), address);
+    m_copyToken->setObjectName(QStringLiteral("settings.debugMirrorCopyToken"));
+    m_copyToken->setToolTip(QStringLiteral("Paste it into the page's token field to send from it"));
+    address->layout()->addWidget(m_copyToken);
     m_mirrorAddress
         = new SettingsRow(QStringLiteral("Address"), std::nullopt, true, address, group);
     group->addWidget(m_mirrorAddress);
@@ -122,6 +126,12 @@ QWidget *DeveloperSettingsView::buildMirror()
     connect(open, &QPushButton::clicked, this, [this] {
         if (const std::optional<QUrl> url = m_services.status.serverURL())
             QDesktopServices::openUrl(*url);
+    });
+    // Never in the address the browser is started with: its command line is readable by every
+    // account on this computer.
+    connect(m_copyToken, &QPushButton::clicked, this, [this] {
+        if (const std::optional<QString> token = m_services.status.pageToken())
+            QGuiApplication::clipboard()->setText(*token);
     });
     return group;
 }

@@ -43,6 +43,7 @@ public:
     SettingsRow *intakeAddress() const { return m_intakeAddress; }
     QPushButton *regenerateButton() const { return m_regenerate; }
     QPushButton *copyLinkButton() const { return m_copy; }
+    QPushButton *copyTokenButton() const { return m_copyToken; }
     QWidget *relayRows() const { return m_relayRows; }
 
 private:
@@ -54,6 +55,7 @@ private:
     Services m_services;
     bool m_linkCopied = false;
     SettingsSwitch *m_mirrorSwitch = nullptr;
+    QPushButton *m_copyToken = nullptr;
     SettingsRow *m_mirrorAddress = nullptr;
     TWText *m_mirrorURL = nullptr;
     SettingsRow *m_intakeRow = nullptr;

@@ -39,6 +39,7 @@ public:
     std::optional<QUrl> url;
     std::optional<QUrl> link;
     std::optional<QString> pin;
+    std::optional<QString> token;
 
     void start() override { calls << "start"; }
     void startRelay() override { calls << "startRelay"; }
@@ -48,6 +49,7 @@ public:
     std::optional<QUrl> serverURL() const override { return url; }
     std::optional<QUrl> relayURL() const override { return link; }
     std::optional<QString> relayPIN() const override { return pin; }
+    std::optional<QString> pageToken() const override { return token; }
 };
 
 } // namespace
@@ -89,6 +91,20 @@ TEST_F(DeveloperPane, TheMirrorSwitchStartsAndStopsItAndTheAddressFollowsItsStat
     QTest::mouseClick(pane->mirrorSwitch(), Qt::LeftButton);
     EXPECT_FALSE(preferences.debugMirrorEnabled());
     EXPECT_EQ(mirror.calls, QStringList({"start", "stop"}));
+}
+
+// The page carries no token, so the pane hands it over: on the clipboard, never in the address.
+TEST_F(DeveloperPane, CopyTokenPutsThePagesWriteTokenOnTheClipboard)
+{
+    mirror.isRunning = true;
+    mirror.url = QUrl("http://127.0.0.1:23610/");
+    mirror.token = QStringLiteral("write-token-1");
+    QTest::mouseClick(pane->mirrorSwitch(), Qt::LeftButton);
+    Q_EMIT mirror.changed();
+    ASSERT_TRUE(pane->mirrorAddress()->isVisible());
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(pane->copyTokenButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "write-token-1");
 }
 
 TEST_F(DeveloperPane, TheRelayRowsShowItsLinkAndPinAndCopyResetsWithTheSwitch)
