@@ -41,6 +41,12 @@ inline void saveInBothSchemes(Theme &theme, const QString &name,
     theme.setSchemeOverride(std::nullopt);
 }
 
+// The same for one widget as it draws itself.
+inline void saveWidgetInBothSchemes(Theme &theme, const QString &name, QWidget *widget)
+{
+    saveInBothSchemes(theme, name, [widget](ColorScheme) { return widget->grab(); });
+}
+
 // The same for a window with what opens over it drawn where the person sees it: each open menu
 // at its place, each sheet `isSheet` names centred 80 px from the top, each in a hairline
 // frame (what the window manager would draw), a sheet opened over another sheet after it.

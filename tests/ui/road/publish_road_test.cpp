@@ -57,8 +57,7 @@ protected:
     // With TALLOWIN_SCREENSHOT_DIR set, the widget in both schemes.
     void shoot(QWidget *widget, const QString &name)
     {
-        TestSupport::saveInBothSchemes(road.app->ui().theme(), name,
-                                       [widget](ColorScheme) { return widget->grab(); });
+        TestSupport::saveWidgetInBothSchemes(road.app->ui().theme(), name, widget);
     }
 
     static QString cardStatus(QWidget *window, const QString &eventId)

@@ -342,8 +342,7 @@ protected:
     bool shows(QWidget *widget) { return widget && widget->isVisibleTo(window); }
     void picture(const QString &name, QWidget *widget)
     {
-        TestSupport::saveInBothSchemes(app->ui().theme(), name,
-                                       [widget](ColorScheme) { return widget->grab(); });
+        TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
 
     TestSupport::FakeCliFolder cli;

@@ -128,10 +128,7 @@ protected:
     }
     void picture(const QString &name, QWidget *widget)
     {
-        TestSupport::saveInBothSchemes(app->ui().theme(), name, [widget](ColorScheme) {
-            QApplication::processEvents();
-            return widget->grab();
-        });
+        TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
 
     std::unique_ptr<LocalCloudServer> cloud;

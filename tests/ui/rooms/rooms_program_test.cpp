@@ -87,8 +87,7 @@ protected:
 
     void picture(const QString &name, QWidget *widget)
     {
-        TestSupport::saveInBothSchemes(app->ui().theme(), name,
-                                       [widget](ColorScheme) { return widget->grab(); });
+        TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
 
     std::unique_ptr<LocalCloudServer> cloud;

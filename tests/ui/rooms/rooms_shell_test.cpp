@@ -173,8 +173,7 @@ protected:
     }
     void picture(const QString &name, QWidget *widget)
     {
-        TestSupport::saveInBothSchemes(app->ui().theme(), name,
-                                       [widget](ColorScheme) { return widget->grab(); });
+        TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
     void windowPicture(const QString &name)
     {

@@ -169,12 +169,28 @@ protected:
         return view;
     }
 
+    // Opens the menu bar's Go menu with a click and clicks its item `text`.
+    bool chooseFromGoMenu(const QString &text)
+    {
+        QMenuBar *bar = window()->menuBar();
+        QMenu *go = nullptr;
+        for (QMenu *menu : bar->findChildren<QMenu *>())
+            if (menu->title() == "&Go")
+                go = menu;
+        if (!go)
+            return false;
+        bool clicked = false;
+        QTimer::singleShot(0, window(), [&] {
+            clicked = waitUntil([] { return QApplication::activePopupWidget() != nullptr; })
+                && clickPopupItem(text);
+        });
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go->menuAction()).center());
+        return waitUntil([&] { return clicked; });
+    }
+
     void picture(const QString &name, QWidget *widget)
     {
-        TestSupport::saveInBothSchemes(app->ui().theme(), name, [widget](ColorScheme) {
-            QApplication::processEvents();
-            return widget->grab();
-        });
+        TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
 
     std::unique_ptr<LocalCloudServer> cloud;
@@ -346,19 +362,7 @@ TEST_F(WindowEntries, ALaneHeadersMenuOpensThatLanesRulesAndTheComposer)
 
 TEST_F(WindowEntries, TheGoMenuAndTheSearchScreenOpenTheMarrowQLConsole)
 {
-    QMenuBar *bar = window()->menuBar();
-    QMenu *go = nullptr;
-    for (QMenu *menu : bar->findChildren<QMenu *>())
-        if (menu->title() == "&Go")
-            go = menu;
-    ASSERT_TRUE(go);
-    bool clicked = false;
-    QTimer::singleShot(0, window(), [&] {
-        clicked = waitUntil([] { return QApplication::activePopupWidget() != nullptr; })
-            && clickPopupItem("MarrowQL Console");
-    });
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go->menuAction()).center());
-    ASSERT_TRUE(waitUntil([&] { return clicked; }));
+    ASSERT_TRUE(chooseFromGoMenu("MarrowQL Console"));
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::marrowql; }));
     MarrowQLConsoleView *console = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -383,19 +387,7 @@ TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
 {
     QAction *discussions = app->commands()->action("Discussions");
     ASSERT_TRUE(discussions);
-    QMenuBar *bar = window()->menuBar();
-    QMenu *go = nullptr;
-    for (QMenu *menu : bar->findChildren<QMenu *>())
-        if (menu->title() == "&Go")
-            go = menu;
-    ASSERT_TRUE(go);
-    bool clicked = false;
-    QTimer::singleShot(0, window(), [&] {
-        clicked = waitUntil([] { return QApplication::activePopupWidget() != nullptr; })
-            && clickPopupItem("Discussions");
-    });
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go->menuAction()).center());
-    ASSERT_TRUE(waitUntil([&] { return clicked; }));
+    ASSERT_TRUE(chooseFromGoMenu("Discussions"));
     EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::discussion; }));
     EXPECT_TRUE(waitUntil([&] {
         QWidget *detail = window()->findChild<QWidget *>("detail.discussion");

@@ -88,8 +88,7 @@ protected:
     }
     void picture(const QString &name, QWidget *widget)
     {
-        TestSupport::saveInBothSchemes(app->ui().theme(), name,
-                                       [widget](ColorScheme) { return widget->grab(); });
+        TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
