@@ -25,7 +25,10 @@ AgentLifecycleController::AgentLifecycleController(Services services, QObject *p
     , m_consoles(m_noConsoles.get())
 { }
 
-AgentLifecycleController::~AgentLifecycleController() = default;
+AgentLifecycleController::~AgentLifecycleController()
+{
+    m_going->cancel();
+}
 
 void AgentLifecycleController::setConsoleWindows(AgentConsoleWindows *windows)
 {
@@ -198,8 +201,8 @@ void AgentLifecycleController::runShutdownPlan(
 QCoro::Task<> AgentLifecycleController::relaunchLater(QPointer<AgentLifecycleController> self,
                                                       DiscussionAgent agent)
 {
-    // A cancelled pause is ignored: the relaunch runs all the same.
-    co_await self->m_s.sleeper.sleep(relaunchPause);
+    // A pause ended by the controller going finds it gone.
+    co_await self->m_s.sleeper.sleep(relaunchPause, self->m_going);
     if (!self)
         co_return;
     const std::optional<QString> room = self->openRoomID();
@@ -215,7 +218,7 @@ QCoro::Task<> AgentLifecycleController::launchThenHide(QPointer<AgentLifecycleCo
     co_await self->launch(agent, true, room);
     if (!self)
         co_return;
-    co_await self->m_s.sleeper.sleep(hidePause);
+    co_await self->m_s.sleeper.sleep(hidePause, self->m_going);
     if (self)
         self->m_consoles->hideUnrevealed();
 }
@@ -255,7 +258,7 @@ QCoro::Task<> AgentLifecycleController::remoteRestart(QPointer<AgentLifecycleCon
     if (!co_await remoteStop(self, agent))
         co_return;
     self->m_s.busy.markSawOpposite(agent.agentId);
-    co_await self->m_s.sleeper.sleep(relaunchPause);
+    co_await self->m_s.sleeper.sleep(relaunchPause, self->m_going);
     if (!self)
         co_return;
     // The start's answer is not looked at: a failed one clears through the busy timeout.

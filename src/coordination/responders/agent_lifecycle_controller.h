@@ -8,6 +8,7 @@
 #include "coordination/ports/seat_reading.h"
 #include "discussion/discussion_agent.h"
 #include "foundation/hook.h"
+#include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/duration.h"
 
 #include <QCoroTask>
@@ -245,6 +246,8 @@ private:
     Services m_s;
     std::unique_ptr<AgentConsoleWindows> m_noConsoles;
     AgentConsoleWindows *m_consoles;
+    // Cancelled as the controller goes, so its pauses end rather than wait on past the program.
+    TallowinKit::CancellationToken m_going = TallowinKit::Cancellation::create();
     QList<QMetaObject::Connection> m_subscriptions;
 };
 

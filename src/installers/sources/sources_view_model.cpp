@@ -5,19 +5,53 @@
 #include "memory/workspace_source_activity.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <coroutine>
 #include <utility>
 #include <vector>
 
-// Rung on the next turn of the event loop once a waited-for decision may have come. It outlives
-// the model while anyone still waits on it, so a model going ends their wait too.
+// Resumes, on a later turn of the event loop, everyone who waited when it rang: never from inside
+// the change that rang it (a resumed caller may start the next connect), each waiter once. It
+// outlives the model while anyone still waits on it, so a model going ends their wait too. Not
+// a signal awaited through QCoro: two rings before the loop turns would queue two resumptions of
+// one wait, the second into a waiter already gone.
 class PlanDecisionBell final : public QObject
 {
     Q_OBJECT
-Q_SIGNALS:
-    void rang();
+public:
+    void ring()
+    {
+        if (m_ringing)
+            return;
+        m_ringing = true;
+        QTimer::singleShot(0, this, [this] {
+            m_ringing = false;
+            std::vector<std::coroutine_handle<>> waiting;
+            waiting.swap(m_waiting);
+            // A resumed waiter may let the last hold on the bell go: nothing of it is touched
+            // after the first resume.
+            for (const std::coroutine_handle<> handle : waiting)
+                handle.resume();
+        });
+    }
+
+    auto operator co_await()
+    {
+        struct Awaiter
+        {
+            PlanDecisionBell &bell;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> handle) { bell.m_waiting.push_back(handle); }
+            void await_resume() const noexcept { }
+        };
+        return Awaiter {*this};
+    }
+
+private:
+    std::vector<std::coroutine_handle<>> m_waiting;
+    bool m_ringing = false;
 };
 
 SourcesViewModel::SourcesViewModel(SourcesService &service, QString workspaceId,
@@ -47,8 +81,7 @@ bool SourcesViewModel::awaitsDecision(ClientID client) const
 
 void SourcesViewModel::settleDecisions()
 {
-    // Queued: not from inside the change itself, as a resumed caller may start the next connect.
-    Q_EMIT m_decisionBell->rang();
+    m_decisionBell->ring();
 }
 
 QCoro::Task<> SourcesViewModel::decided(ClientID client)
@@ -57,7 +90,7 @@ QCoro::Task<> SourcesViewModel::decided(ClientID client)
     // Held by the wait, so the bell the model rings as it goes is still there to hear.
     const std::shared_ptr<PlanDecisionBell> bell = m_decisionBell;
     while (self && self->awaitsDecision(client))
-        co_await qCoro(bell.get(), &PlanDecisionBell::rang);
+        co_await *bell;
 }
 
 std::optional<SourcesViewModel::PendingPlan> SourcesViewModel::pendingApproval() const
