@@ -215,10 +215,12 @@ TEST_F(TeamOperationsTest, TheBenchOffersLiveBuiltInsAndFreeUserPersonas)
 TEST_F(TeamOperationsTest, ATeamWithoutANameGetsARandomOne)
 {
     RecipeFolderStore &s = loadWith({}, {});
-    const QRegularExpression pattern(
+    const QString words = QStringLiteral(
         "^The (Night|Late|Crimson|Neon|Iron|Quiet|Golden|Midnight|Paper|Signal|Ghost|Velvet|Amber|"
         "Cobalt|Wired|Feral) (Desk|Shift|Room|Crew|Bureau|Foundry|Syndicate|Press|Circuit|Draft|"
-        "Table|Works|Guild|Wing|Order|Lab)$");
+        "Table|Works|Guild|Wing|Order|Lab)");
+    const QRegularExpression pattern(words + "( [0-9]+)?$");
+    // The second may draw the first's name, which is then numbered.
     for (const std::optional<QString> &name :
          {std::optional<QString>(), std::optional<QString>(" \n")}) {
         const std::optional<QString> id = s.createTeam(name, "ondrel-managed", {});
@@ -229,7 +231,7 @@ TEST_F(TeamOperationsTest, ATeamWithoutANameGetsARandomOne)
         EXPECT_EQ(*id, teamSlug(team->name));
         EXPECT_EQ(team->leadRecipeId, "ondrel-managed");
     }
-    EXPECT_TRUE(pattern.match(randomTeamName()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(words + "$").match(randomTeamName()).hasMatch());
 }
 
 TEST_F(TeamOperationsTest, ANameTakenBySavedOrDeployedTeamsIsNumbered)
