@@ -43,8 +43,9 @@ QCoro::Task<ClientInstallStatus>
 verifyInBackground(std::shared_ptr<const ClientInstaller> installer, const HelperDeployment *helper,
                    std::optional<QString> workspaceId)
 {
-    std::function<ClientInstallStatus()> work = [installer, helper, workspaceId] {
-        return installer->verify(makeInstallPlanContext(workspaceId, *helper));
+    // A copy: the service and its deployment may go while the check still runs.
+    std::function<ClientInstallStatus()> work = [installer, helper = *helper, workspaceId] {
+        return installer->verify(makeInstallPlanContext(workspaceId, helper));
     };
     return runInBackground<ClientInstallStatus>(std::move(work));
 }
@@ -53,8 +54,8 @@ QCoro::Task<InstallerResult<ConfigPlan>>
 removalInBackground(std::shared_ptr<const ClientInstaller> installer,
                     const HelperDeployment *helper, std::optional<QString> workspaceId)
 {
-    std::function<InstallerResult<ConfigPlan>()> work = [installer, helper, workspaceId] {
-        return installer->remove(makeInstallPlanContext(workspaceId, *helper));
+    std::function<InstallerResult<ConfigPlan>()> work = [installer, helper = *helper, workspaceId] {
+        return installer->remove(makeInstallPlanContext(workspaceId, helper));
     };
     return runInBackground<InstallerResult<ConfigPlan>>(std::move(work));
 }

@@ -133,9 +133,11 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
         },
         60s));
     TestSupport::processEventsFor(300ms);
-    // Far above what laying the rows out takes, far below what a body laid out whole takes.
-    EXPECT_LT(openedMs, 1500) << "opening the conversation stopped the main thread that long";
-    EXPECT_LT(probe.longestMs(), 250) << "the main thread stopped that long";
+    // Frozen or not, not how fast: far above what laying the rows out takes on a loaded,
+    // sanitized machine (a few hundred milliseconds), far below what a body laid out whole takes
+    // (fourteen seconds for the word, minutes for the mebibyte).
+    EXPECT_LT(openedMs, 5000) << "opening the conversation stopped the main thread that long";
+    EXPECT_LT(probe.longestMs(), 2000) << "the main thread stopped that long";
 
     EXPECT_TRUE(shownText(*view, nestedId).startsWith(nested.left(MessageBodyView::layoutCut)));
     EXPECT_TRUE(shownText(*view, wordId).startsWith(word.left(MessageBodyView::layoutCut)));
