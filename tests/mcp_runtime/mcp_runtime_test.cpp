@@ -538,6 +538,9 @@ TEST_F(McpRuntime, ACallCancelledAfterItsRequestLeftRunsOnUnanswered)
     runtime.sendLine(
         R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"tallowin_create_task","arguments":{"title":"Made anyway"}}})");
     ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", tasks) == 1; }));
+    // The runtime hears that its request went out a moment after the server has it: a round
+    // trip first, so the cancellation finds it out.
+    ASSERT_TRUE(runtime.request("ping"));
     runtime.notify("notifications/cancelled", {{"requestId", 7}});
     const std::optional<QJsonObject> ping = runtime.request("ping");
     ASSERT_TRUE(ping);
