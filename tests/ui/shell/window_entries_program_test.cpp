@@ -30,7 +30,6 @@
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/shell_commands.h"
 #include "ui/shell/tallowin_app.h"
 #include "usage/agent_usage_registry.h"
@@ -111,9 +110,7 @@ protected:
                    .value("id")
                    .toString();
         board.act(state(), ws, task, "claim", "claude", {});
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        TestSupport::passWelcome();
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(app);
         app->finishSetupEnvironment()->setLookAroundDismissed();
