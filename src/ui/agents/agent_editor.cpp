@@ -89,7 +89,7 @@ AgentEditor::OllamaModels AgentEditor::ollamaCLIModels(CLIInvoke &invoke,
                                                        std::function<std::optional<QString>()> host)
 {
     return [invoke = &invoke, host = std::move(host)](TallowinKit::Milliseconds timeout) {
-        return listOllamaModels(invoke, host ? host() : std::nullopt, timeout);
+        return listOllamaModels(invoke, host(), timeout);
     };
 }
 

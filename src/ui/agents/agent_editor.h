@@ -65,7 +65,7 @@ public:
     // The agent-capable models "ollama list" names through the login shell, asked of the runtime
     // at the address `host` gives when asked (none: the program's own choice).
     static OllamaModels ollamaCLIModels(CLIInvoke &invoke,
-                                        std::function<std::optional<QString>()> host = {});
+                                        std::function<std::optional<QString>()> host);
 
     static inline const QString defaultColor = QStringLiteral("#A855F7");
     static inline const QString effortHint = QStringLiteral("Blank = the tool\u2019s default.");

@@ -394,8 +394,9 @@ TEST_F(Editor, TheProgramAsksTheOllamaCLIThroughTheLoginShell)
                      "ollama.show.llava:7b = Capabilities\\n  vision\\n\n");
     CLIInvoke invoke {clock};
     ASSERT_TRUE(runTask(vm.load()));
-    AgentEditor dialog(AgentEditor::Target::newAgent(), vm, providers, catalog,
-                       AgentEditor::ollamaCLIModels(invoke));
+    AgentEditor dialog(
+        AgentEditor::Target::newAgent(), vm, providers, catalog,
+        AgentEditor::ollamaCLIModels(invoke, [] { return std::optional<QString>(); }));
     dialog.show();
     choose(dialog.backendMenu(), "ollama");
     EXPECT_TRUE(dialog.ollamaLoading());

@@ -39,7 +39,7 @@ protected:
         model = std::make_unique<SearchViewModel>(*client, clock, clock, 350ms);
         model->setWorkspace(ws);
         view = std::make_unique<SearchView>(
-            *model, [this](const SearchResultItem &item) { opened << item.id; });
+            *model, [this](const SearchResultItem &item) { opened << item.id; }, [] {});
         view->resize(900, 700);
         view->show();
         view->activateWindow();

@@ -111,14 +111,12 @@ SearchView::SearchView(SearchViewModel &model, std::function<void(const SearchRe
     titleRow->addSpacing(8);
     titleRow->addWidget(new TWScopeLabel(QStringLiteral("Everything"), header));
     titleRow->addStretch();
-    if (onOpenConsole) {
-        m_console = new QPushButton(QStringLiteral("Open MarrowQL Console"), header);
-        m_console->setObjectName(QStringLiteral("search.openConsole"));
-        m_console->setFlat(true);
-        m_console->setCursor(Qt::PointingHandCursor);
-        connect(m_console, &QPushButton::clicked, this, std::move(onOpenConsole));
-        titleRow->addWidget(m_console);
-    }
+    m_console = new QPushButton(QStringLiteral("Open MarrowQL Console"), header);
+    m_console->setObjectName(QStringLiteral("search.openConsole"));
+    m_console->setFlat(true);
+    m_console->setCursor(Qt::PointingHandCursor);
+    connect(m_console, &QPushButton::clicked, this, std::move(onOpenConsole));
+    titleRow->addWidget(m_console);
     headerLines->addLayout(titleRow);
     headerLines->addWidget(new TWText(QStringLiteral("Search everything saved in this workspace "
                                                      "\u2014 including tasks and system items."),

@@ -43,7 +43,7 @@ class SearchView final : public QWidget
     Q_OBJECT
 public:
     SearchView(SearchViewModel &model, std::function<void(const SearchResultItem &)> onOpen,
-               std::function<void()> onOpenConsole = {}, QWidget *parent = nullptr);
+               std::function<void()> onOpenConsole, QWidget *parent = nullptr);
 
     void requestFieldFocus();
 
@@ -52,7 +52,7 @@ public:
     static QString emptyMessage(bool filtered);
 
     TWSearchField *field() const { return m_field; }
-    // The header's way to the MarrowQL console; none without `onOpenConsole`.
+    // The header's way to the MarrowQL console.
     QPushButton *consoleButton() const { return m_console; }
     const QList<FilterChip *> &sourceChips() const { return m_sourceChips; }
     const QList<FilterChip *> &kindChips() const { return m_kindChips; }
