@@ -119,11 +119,18 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
     // The parser hands over a command without saying how it ended, and xterm answers a query in
     // the way it was asked: the ends are read here, ahead of the parser, in the same order.
     for (size_t i = 0; i < length; ++i) {
+        if (m_oscScan == OscScan::Text) {
+            // Text is most of what a pane reads: on to the next escape at once.
+            const void *escape = std::memchr(bytes + i, '\x1b', length - i);
+            if (!escape)
+                return;
+            i = static_cast<size_t>(static_cast<const char *>(escape) - bytes);
+            m_oscScan = OscScan::Escape;
+            continue;
+        }
         const char c = bytes[i];
         switch (m_oscScan) {
         case OscScan::Text:
-            if (c == '\x1b')
-                m_oscScan = OscScan::Escape;
             break;
         case OscScan::Escape:
             m_oscScan = c == ']' ? OscScan::Command : c == '\x1b' ? OscScan::Escape : OscScan::Text;
