@@ -119,4 +119,146 @@ TEST(DeepMarkdown, AMessageOfNestedQuoteAndListMarkersShowsAsItsPlainText)
               text.left(MarkdownContentCache::plainCut) + QStringLiteral("\n… [truncated]"));
 }
 
+// The first link or image of the document, looked for depth first.
+const MarkdownInline *firstLinkOf(const QList<MarkdownInline> &inlines)
+{
+    for (const MarkdownInline &part : inlines) {
+        if (part.kind == MarkdownInline::Kind::Link || part.kind == MarkdownInline::Kind::Image)
+            return &part;
+        if (const MarkdownInline *inner = firstLinkOf(part.children))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Each list's tightness, outer lists before the lists inside their items.
+void listTightness(const MarkdownDocument &document, QList<bool> &out)
+{
+    for (const MarkdownBlock &block : document) {
+        if (block.kind == MarkdownBlock::Kind::BulletList
+            || block.kind == MarkdownBlock::Kind::OrderedList)
+            out.append(block.tight);
+        listTightness(block.children, out);
+        for (const MarkdownBlock::Item &item : block.items)
+            listTightness(item.blocks, out);
+    }
+}
+
+struct TitleCase
+{
+    const char *name;
+    const char *source;
+    MarkdownInline::Kind kind;
+    const char *destination;
+    const char *title;
+};
+
+class LinkTitles : public testing::TestWithParam<TitleCase>
+{
+};
+
+TEST_P(LinkTitles, KeepTheTitleWrittenAfterTheDestination)
+{
+    const MarkdownDocument document = parseMarkdown(QString::fromUtf8(GetParam().source));
+    ASSERT_FALSE(document.isEmpty());
+    const MarkdownInline *link = firstLinkOf(document.last().inlines);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->kind, GetParam().kind);
+    EXPECT_EQ(link->destination, QString::fromUtf8(GetParam().destination));
+    EXPECT_EQ(link->title, QString::fromUtf8(GetParam().title));
+}
+
+// From the examples of the GitHub-flavoured Markdown spec.
+INSTANTIATE_TEST_SUITE_P(
+    Examples, LinkTitles,
+    testing::Values(
+        TitleCase {"Inline", "[link](/uri \"title\")", MarkdownInline::Kind::Link, "/uri", "title"},
+        TitleCase {"SingleQuoted", "[link](/url 'title')", MarkdownInline::Kind::Link, "/url",
+                   "title"},
+        TitleCase {"Parenthesized", "[link](/url (title))", MarkdownInline::Kind::Link, "/url",
+                   "title"},
+        TitleCase {"EscapesAndEntities", "[link](/url \"title \\\"&quot;\")",
+                   MarkdownInline::Kind::Link, "/url", "title \"\""},
+        TitleCase {"Reference", "[foo]: /url \"title\"\n\n[foo]", MarkdownInline::Kind::Link,
+                   "/url", "title"},
+        TitleCase {"ReferenceOverLines", "[foo]: /url '\ntitle\nline1\nline2\n'\n\n[foo]",
+                   MarkdownInline::Kind::Link, "/url", "\ntitle\nline1\nline2\n"},
+        TitleCase {"Image", "![foo](/url \"title\")", MarkdownInline::Kind::Image, "/url", "title"},
+        TitleCase {"NoTitle", "[link](/uri)", MarkdownInline::Kind::Link, "/uri", ""},
+        TitleCase {"Autolink", "<http://foo.bar.baz>", MarkdownInline::Kind::Link,
+                   "http://foo.bar.baz", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct AlignmentCase
+{
+    const char *name;
+    const char *source;
+    QList<MarkdownBlock::Alignment> alignments;
+};
+
+class TableAlignments : public testing::TestWithParam<AlignmentCase>
+{
+};
+
+TEST_P(TableAlignments, AreKeptPerColumn)
+{
+    const MarkdownDocument document = parseMarkdown(QString::fromUtf8(GetParam().source));
+    ASSERT_FALSE(document.isEmpty());
+    ASSERT_EQ(document.first().kind, MarkdownBlock::Kind::Table);
+    EXPECT_EQ(document.first().alignments, GetParam().alignments);
+}
+
+using Align = MarkdownBlock::Alignment;
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, TableAlignments,
+    testing::Values(AlignmentCase {"Unaligned",
+                                   "| foo | bar |\n| --- | --- |\n| baz | bim |",
+                                   {Align::None, Align::None}},
+                    AlignmentCase {"CentreAndRight",
+                                   "| abc | defghi |\n:-: | -----------:\nbar | baz",
+                                   {Align::Center, Align::Right}},
+                    AlignmentCase {"LeftAndNone",
+                                   "| a | b |\n|:--|---|\n| c | d |",
+                                   {Align::Left, Align::None}},
+                    AlignmentCase {"ShortRowsKeepTheHeadersColumns",
+                                   "| abc | def |\n| :-- | --: |\n| bar |",
+                                   {Align::Left, Align::Right}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TightnessCase
+{
+    const char *name;
+    const char *source;
+    QList<bool> tight; // each list's, outer before inner
+};
+
+class ListTightness : public testing::TestWithParam<TightnessCase>
+{
+};
+
+TEST_P(ListTightness, IsKeptPerList)
+{
+    QList<bool> tight;
+    listTightness(parseMarkdown(QString::fromUtf8(GetParam().source)), tight);
+    EXPECT_EQ(tight, GetParam().tight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ListTightness,
+    testing::Values(
+        TightnessCase {"Tight", "- a\n- b\n- c", {true}},
+        TightnessCase {"BlankLineBetweenItems", "- a\n- b\n\n- c", {false}},
+        TightnessCase {"EmptyItem", "* a\n*\n\n* c", {false}},
+        TightnessCase {"BlankLineInsideAnItem", "- a\n- b\n\n  c\n- d", {false}},
+        TightnessCase {"LooseInsideTight", "- a\n  - b\n\n    c\n- d", {true, false}},
+        TightnessCase {"TightInsideLoose", "* foo\n  * bar\n\n  baz", {false, true}},
+        TightnessCase {"TightListsInsideALooseOne",
+                       "- a\n  - b\n  - c\n\n- d\n  - e\n  - f",
+                       {false, true, true}},
+        TightnessCase {
+            "BlankLinesInsideAFenceKeepItTight", "- a\n- ```\n  b\n\n\n  ```\n- c", {true}},
+        TightnessCase {"FenceThenParagraph", "1. ```\n   foo\n   ```\n\n   bar", {false}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace markdown_parse_test

@@ -25,6 +25,7 @@ struct MarkdownInline
     Kind kind = Kind::Text;
     QString text; // text, code and raw HTML literals
     QString destination; // links and images
+    QString title; // links and images: the title written after the destination
     QList<MarkdownInline> children;
 
     bool operator==(const MarkdownInline &other) const;
@@ -44,6 +45,9 @@ struct MarkdownBlock
         Table
     };
 
+    // How a table's column lines its cells up; `None` when its delimiter row has no colon.
+    enum class Alignment { None, Left, Center, Right };
+
     // One list item: its blocks, and its check box when it is a task.
     struct Item
     {
@@ -55,12 +59,14 @@ struct MarkdownBlock
     Kind kind = Kind::Paragraph;
     int headingLevel = 0;
     int start = 1; // the first number of an ordered list
+    bool tight = true; // lists: no blank line between or inside the items
     QString literal; // code and HTML blocks
     QString info; // a code block's info string
     QList<MarkdownInline> inlines; // paragraphs and headings
     QList<MarkdownBlock> children; // block quotes
     QList<Item> items; // lists
     QList<QList<QList<MarkdownInline>>> rows; // tables: rows of cells; the first is the header
+    QList<Alignment> alignments; // tables: one per column
 
     bool operator==(const MarkdownBlock &other) const;
 };

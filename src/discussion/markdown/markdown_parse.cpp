@@ -98,6 +98,7 @@ MarkdownInline inlineShell(cmark_node *node, bool &hasChildren)
         out.kind = cmark_node_get_type(node) == CMARK_NODE_LINK ? MarkdownInline::Kind::Link
                                                                 : MarkdownInline::Kind::Image;
         out.destination = QString::fromUtf8(cmark_node_get_url(node));
+        out.title = QString::fromUtf8(cmark_node_get_title(node));
         hasChildren = true;
         break;
     default:
@@ -152,6 +153,24 @@ MarkdownBlock tableOf(cmark_node *node)
 {
     MarkdownBlock out;
     out.kind = MarkdownBlock::Kind::Table;
+    const uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
+    const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
+    for (uint16_t column = 0; column < columns; ++column) {
+        switch (alignments ? alignments[column] : 0) {
+        case 'l':
+            out.alignments.append(MarkdownBlock::Alignment::Left);
+            break;
+        case 'c':
+            out.alignments.append(MarkdownBlock::Alignment::Center);
+            break;
+        case 'r':
+            out.alignments.append(MarkdownBlock::Alignment::Right);
+            break;
+        default:
+            out.alignments.append(MarkdownBlock::Alignment::None);
+            break;
+        }
+    }
     for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
         QList<QList<MarkdownInline>> cells;
         for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
@@ -179,6 +198,7 @@ MarkdownBlock blockShell(cmark_node *node)
             ? MarkdownBlock::Kind::OrderedList
             : MarkdownBlock::Kind::BulletList;
         out.start = cmark_node_get_list_start(node);
+        out.tight = cmark_node_get_list_tight(node);
         for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item)) {
             MarkdownBlock::Item entry;
             if (isExtension(item, "tasklist"))
@@ -301,7 +321,7 @@ void registerExtensions()
 bool MarkdownInline::operator==(const MarkdownInline &other) const
 {
     return kind == other.kind && text == other.text && destination == other.destination
-        && children == other.children;
+        && title == other.title && children == other.children;
 }
 
 bool MarkdownBlock::Item::operator==(const Item &other) const
@@ -312,8 +332,9 @@ bool MarkdownBlock::Item::operator==(const Item &other) const
 bool MarkdownBlock::operator==(const MarkdownBlock &other) const
 {
     return kind == other.kind && headingLevel == other.headingLevel && start == other.start
-        && literal == other.literal && info == other.info && inlines == other.inlines
-        && children == other.children && items == other.items && rows == other.rows;
+        && tight == other.tight && literal == other.literal && info == other.info
+        && inlines == other.inlines && children == other.children && items == other.items
+        && rows == other.rows && alignments == other.alignments;
 }
 
 MarkdownDocument parseMarkdown(const QString &text)
