@@ -6,6 +6,7 @@ MarkdownTheme MarkdownTheme::of(Kind kind, ColorScheme scheme)
     if (kind == Kind::OnAccent) {
         theme.body = Qt::white;
         theme.link = Qt::white;
+        theme.linkUnderlined = true;
         theme.inlineCode = Qt::white;
         theme.inlineCodeBackground = withAlpha(Qt::white, 0.16);
         theme.headingsFourToSixStyled = false;

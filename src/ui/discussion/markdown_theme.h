@@ -15,6 +15,8 @@ struct MarkdownTheme
     QColor body;
     bool struck = false;
     QColor link;
+    // Where a link has the body's colour, only its underline tells it from the text around it.
+    bool linkUnderlined = false;
     QColor inlineCode;
     QColor inlineCodeBackground;
     int headingSizes[6] = {22, 18, 18, 14, 14, 14};

@@ -213,6 +213,8 @@ private:
             case MarkdownInline::Kind::Link:
                 own.setAnchor(true);
                 own.setAnchorHref(part.destination);
+                if (m_theme.linkUnderlined)
+                    own.setFontUnderline(true);
                 setForeground(own, m_theme, ColorRole::Link);
                 inlines(part.children, own);
                 break;

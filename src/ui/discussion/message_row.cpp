@@ -591,28 +591,38 @@ QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
 
 QWidget *DiscussionMessageRow::buildLinkedLine()
 {
+    // On the person's accent bubble the line takes the bubble's ink: the link colour would be
+    // blue on blue.
+    const bool onAccent = m_shape == Shape::Human;
     // A divider along its top edge, 8 above the line.
     class TopRule final : public QWidget
     {
     public:
-        using QWidget::QWidget;
+        explicit TopRule(bool onAccent)
+            : m_onAccent(onAccent)
+        { }
 
     protected:
         void paintEvent(QPaintEvent *) override
         {
             QPainter p(this);
-            p.fillRect(QRect(0, 0, width(), 1), Tokens::hairline.resolve(this));
+            p.fillRect(QRect(0, 0, width(), 1),
+                       m_onAccent ? withAlpha(Qt::white, 0.3) : Tokens::hairline.resolve(this));
         }
+
+    private:
+        bool m_onAccent;
     };
-    m_linked = new TopRule;
+    m_linked = new TopRule(onAccent);
     m_linked->setObjectName(QStringLiteral("chat.linkedLine"));
     auto *row = new QHBoxLayout(m_linked);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(8);
+    const DynamicColor caption = onAccent ? fixed(Qt::white) : Tokens::inkTertiary;
     auto *symbol = new TWSymbolView(QStringLiteral("doc.text"), 11);
-    symbol->setColor(Tokens::inkTertiary);
+    symbol->setColor(caption);
     row->addWidget(symbol);
-    row->addWidget(new TWText(QStringLiteral("Linked"), Tokens::typeCaption, Tokens::inkTertiary));
+    row->addWidget(new TWText(QStringLiteral("Linked"), Tokens::typeCaption, caption));
     m_linkedButton = new QPushButton;
     m_linkedButton->setFlat(true);
     m_linkedButton->setCursor(Qt::PointingHandCursor);
@@ -623,7 +633,8 @@ QWidget *DiscussionMessageRow::buildLinkedLine()
             (*m_input.onOpenObject)(*subject);
     });
     row->addWidget(m_linkedButton);
-    m_linkedText = new TWText(QString(), Tokens::typeCaption, Tokens::info);
+    m_linkedText
+        = new TWText(QString(), Tokens::typeCaption, onAccent ? fixed(Qt::white) : Tokens::info);
     m_linkedText->setElided(true);
     row->addWidget(m_linkedText);
     row->addStretch(1);
@@ -915,7 +926,9 @@ void DiscussionMessageRow::refreshLinkedLine()
     m_linkedText->setVisible(!openable);
     m_linkedButton->setText(literalButtonText(title));
     m_linkedButton->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:0;color:%1;}")
-                                      .arg(Tokens::info.resolve(this).name()));
+                                      .arg(m_shape == Shape::Human
+                                               ? QColor(Qt::white).name()
+                                               : Tokens::info.resolve(this).name()));
     m_linkedText->setText(title);
 }
 
