@@ -2,10 +2,14 @@
 
 #include "discussion/markdown/markdown_document.h"
 
+#include <QFontMetrics>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace MarkdownTextRenderer {
 
@@ -42,7 +46,24 @@ public:
 private:
     BlockComponent make(BlockComponent::Kind kind)
     {
-        return {kind, m_nextId++, 0, std::nullopt, 0};
+        BlockComponent component;
+        component.kind = kind;
+        component.id = m_nextId++;
+        return component;
+    }
+
+    static Qt::Alignment alignmentOf(MarkdownBlock::Alignment alignment)
+    {
+        switch (alignment) {
+        case MarkdownBlock::Alignment::Center:
+            return Qt::AlignHCenter;
+        case MarkdownBlock::Alignment::Right:
+            return Qt::AlignRight;
+        case MarkdownBlock::Alignment::Left:
+        case MarkdownBlock::Alignment::None:
+            break;
+        }
+        return Qt::AlignLeft;
     }
 
     void block(const MarkdownBlock &block, const Components &outer)
@@ -64,11 +85,16 @@ private:
         case Kind::BulletList:
         case Kind::OrderedList: {
             const bool ordered = block.kind == Kind::OrderedList;
-            const BlockComponent list = make(ordered ? BlockComponent::Kind::OrderedList
-                                                     : BlockComponent::Kind::UnorderedList);
+            BlockComponent list = make(ordered ? BlockComponent::Kind::OrderedList
+                                               : BlockComponent::Kind::UnorderedList);
+            list.tight = block.tight;
             for (qsizetype i = 0; i < block.items.size(); ++i) {
                 BlockComponent item = make(BlockComponent::Kind::ListItem);
                 item.ordinal = int(ordered ? block.start + i : i + 1);
+                item.checked = block.items[i].checked;
+                // A task without a paragraph still shows its box.
+                if (item.checked && block.items[i].blocks.isEmpty())
+                    append(QStringLiteral(" "), inside(item, inside(list, outer)), Run {});
                 blocks(block.items[i].blocks, inside(item, inside(list, outer)));
             }
             break;
@@ -87,11 +113,26 @@ private:
             break;
         case Kind::ThematicBreak:
             break;
-        case Kind::Table:
+        case Kind::Table: {
+            BlockComponent table = make(BlockComponent::Kind::Table);
+            table.row = int(block.rows.size());
+            table.column = int(block.alignments.size());
             for (const auto &row : block.rows)
-                for (const auto &cell : row)
-                    inlines(cell, inside(make(BlockComponent::Kind::Other), outer), Run {});
+                table.column = std::max(table.column, int(row.size()));
+            for (qsizetype r = 0; r < block.rows.size(); ++r) {
+                for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
+                    BlockComponent cell = make(BlockComponent::Kind::TableCell);
+                    cell.row = int(r);
+                    cell.column = int(c);
+                    if (c < block.alignments.size())
+                        cell.alignment = alignmentOf(block.alignments[c]);
+                    Run flags;
+                    flags.strong = r == 0;
+                    inlines(block.rows[r][c], inside(cell, inside(table, outer)), flags);
+                }
+            }
             break;
+        }
         }
     }
 
@@ -125,10 +166,17 @@ private:
                 break;
             case Kind::Link:
                 nested.link = true;
+                nested.title = each.title;
                 this->inlines(each.children, block, nested);
                 break;
             case Kind::Strikethrough:
+                nested.struck = true;
+                this->inlines(each.children, block, nested);
+                break;
             case Kind::Image:
+                // Images are never fetched: their description stands in.
+                if (!each.title.isEmpty())
+                    nested.title = each.title;
                 this->inlines(each.children, block, nested);
                 break;
             }
@@ -161,6 +209,40 @@ QTextCharFormat charFormat(const RunAttributes &attributes)
     format.setForeground(attributes.color);
     format.setFontUnderline(attributes.underline);
     return format;
+}
+
+QTextCharFormat charFormat(const Run &run, const MarkdownStyles &styles)
+{
+    QTextCharFormat format = charFormat(runAttributes(run, styles));
+    if (!run.title.isEmpty())
+        format.setToolTip(run.title);
+    return format;
+}
+
+const BlockComponent *componentOf(const Run &run, BlockComponent::Kind kind)
+{
+    for (const BlockComponent &component : run.block)
+        if (component.kind == kind)
+            return &component;
+    return nullptr;
+}
+
+// A table with a hairline grid in the secondary colour, as wide as its content.
+QTextTable *insertTable(QTextCursor &cursor, const BlockComponent &table,
+                        const MarkdownStyles &styles)
+{
+    QTextTableFormat format;
+    format.setBorder(1);
+    format.setBorderBrush(styles.secondary);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(6);
+    format.setHeaderRowCount(1);
+    const int blankLine = QFontMetrics(styles.body).lineSpacing();
+    format.setTopMargin(blankLine);
+    format.setBottomMargin(blankLine);
+    return cursor.insertTable(std::max(1, table.row), std::max(1, table.column), format);
 }
 
 } // namespace
@@ -201,12 +283,16 @@ BlockStyle blockStyle(const Run &run)
 std::optional<QString> listPrefix(const Run &run)
 {
     std::optional<int> ordinal;
+    std::optional<bool> checked;
     bool numbered = false;
     for (const BlockComponent &component : run.block) {
         switch (component.kind) {
         case BlockComponent::Kind::BlockQuote:
             return QStringLiteral("\u275D ");
         case BlockComponent::Kind::ListItem:
+            // The box is the innermost task's; the number the outermost item's.
+            if (!ordinal)
+                checked = component.checked;
             ordinal = component.ordinal;
             break;
         case BlockComponent::Kind::OrderedList:
@@ -218,9 +304,27 @@ std::optional<QString> listPrefix(const Run &run)
     }
     if (!ordinal)
         return std::nullopt;
+    const QString box = !checked ? QString()
+        : *checked               ? QStringLiteral("\u2611 ")
+                                 : QStringLiteral("\u2610 ");
     if (numbered)
-        return QString::number(*ordinal) + QStringLiteral(". ");
-    return QStringLiteral("\u2022  ");
+        return QString::number(*ordinal) + QStringLiteral(". ") + box;
+    return box.isEmpty() ? QStringLiteral("\u2022  ") : box;
+}
+
+QString separator(const Run &previous, const Run &next)
+{
+    for (const BlockComponent &component : next.block) {
+        if (component.kind != BlockComponent::Kind::OrderedList
+            && component.kind != BlockComponent::Kind::UnorderedList)
+            continue;
+        const bool shared
+            = std::any_of(previous.block.begin(), previous.block.end(),
+                          [&](const BlockComponent &other) { return other.id == component.id; });
+        if (shared)
+            return component.tight ? QStringLiteral("\n") : QStringLiteral("\n\n");
+    }
+    return QStringLiteral("\n\n");
 }
 
 RunAttributes runAttributes(const Run &run, const MarkdownStyles &styles)
@@ -253,6 +357,8 @@ RunAttributes runAttributes(const Run &run, const MarkdownStyles &styles)
         attributes.font.setBold(true);
     if (run.emphasized)
         attributes.font.setItalic(true);
+    if (run.struck)
+        attributes.font.setStrikeOut(true);
     if (run.link) {
         attributes.color = styles.link;
         attributes.underline = true;
@@ -287,17 +393,54 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
             cursor.insertImage(format);
             return;
         }
-        cursor.insertText(diagram.source, charFormat(runAttributes(diagram.first, styles)));
+        cursor.insertText(diagram.source, charFormat(diagram.first, styles));
     };
 
     const QTextCharFormat prefixFormat = charFormat({styles.body, styles.secondary, false});
+    std::optional<Run> previousRun;
+    // The table being written and its identity; whether the cursor is just past one.
+    QTextTable *table = nullptr;
+    int tableId = 0;
+    bool afterTable = false;
+    // The gap before a new block. A table begins on a line of its own and its margins stand for
+    // the blank lines around it: no line is written on either side.
+    const auto separate = [&](const Run &run, bool intoTable) {
+        if (previous && !previous->isEmpty() && !intoTable && !afterTable)
+            cursor.insertText(separator(*previousRun, run), prefixFormat);
+        afterTable = false;
+    };
     for (const Run &run : runs(source)) {
         const QList<int> identity = blockIdentity(run);
         const bool sameBlock = previous ? *previous == identity : identity.isEmpty();
+        const BlockComponent *inTable = componentOf(run, BlockComponent::Kind::Table);
+        if (table && (!inTable || inTable->id != tableId)) {
+            cursor = table->lastCursorPosition();
+            cursor.movePosition(QTextCursor::NextBlock);
+            table = nullptr;
+            afterTable = true;
+        }
+        if (inTable) {
+            if (!table) {
+                flush();
+                separate(run, true);
+                table = insertTable(cursor, *inTable, styles);
+                tableId = inTable->id;
+            }
+            const BlockComponent *cell = componentOf(run, BlockComponent::Kind::TableCell);
+            QTextCursor inCell = table->cellAt(cell->row, cell->column).lastCursorPosition();
+            if (!sameBlock) {
+                QTextBlockFormat aligned = inCell.blockFormat();
+                aligned.setAlignment(cell->alignment);
+                inCell.setBlockFormat(aligned);
+            }
+            inCell.insertText(run.text, charFormat(run, styles));
+            previous = identity;
+            previousRun = run;
+            continue;
+        }
         if (!sameBlock) {
             flush();
-            if (previous && !previous->isEmpty())
-                cursor.insertText(QStringLiteral("\n\n"), prefixFormat);
+            separate(run, false);
             if (const auto prefix = listPrefix(run))
                 cursor.insertText(*prefix, prefixFormat);
         }
@@ -308,9 +451,10 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
                 pending = PendingDiagram {style.language->toLower(), {}, run};
             pending->source += run.text;
         } else {
-            cursor.insertText(run.text, charFormat(runAttributes(run, styles)));
+            cursor.insertText(run.text, charFormat(run, styles));
         }
         previous = identity;
+        previousRun = run;
     }
     flush();
     return document;

@@ -2,10 +2,13 @@
 // link styles, raw HTML as its literal text, and diagrams handed to the picture source.
 #include "ui/artifacts/markdown_text_renderer.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -59,14 +62,29 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TextCase {"TwoParagraphs", "First one.\n\nSecond one.", "First one.\n\nSecond one."},
         TextCase {"EmphasisStaysInItsParagraph", "A *b* **c** `d`.", "A b c d."},
-        TextCase {"Bullets", "- one\n- two", "\u2022  one\n\n\u2022  two"},
-        TextCase {"NumberedFromThree", "3. three\n4. four", "3. three\n\n4. four"},
+        TextCase {"TightBullets", "- one\n- two", "\u2022  one\n\u2022  two"},
+        TextCase {"LooseBullets", "- one\n\n- two", "\u2022  one\n\n\u2022  two"},
+        TextCase {"NumberedFromThree", "3. three\n4. four", "3. three\n4. four"},
+        TextCase {"LooseNumbered", "3. three\n\n4. four", "3. three\n\n4. four"},
+        TextCase {"LooseInsideTight", "- a\n  - b\n\n    c\n- d",
+                  "\u2022  a\n\u2022  b\n\n\u2022  c\n\u2022  d"},
+        TextCase {"TightInsideLoose", "- a\n  - b\n  - c\n\n- d",
+                  "\u2022  a\n\n\u2022  b\n\u2022  c\n\n\u2022  d"},
+        TextCase {"ATightListStillStandsApartFromTheParagraphAfterIt", "- a\n- b\n\nAfter",
+                  "\u2022  a\n\u2022  b\n\nAfter"},
+        TextCase {"TasksShowTheirBoxesForBullets", "- [ ] todo\n- [x] done",
+                  "\u2610 todo\n\u2611 done"},
+        TextCase {"ANumberedTaskKeepsItsNumber", "1. [x] done\n2. plain",
+                  "1. \u2611 done\n2. plain"},
+        TextCase {"AnEmptyTaskStillShowsItsBox", "- [ ] \n- [x] b", "\u2610  \n\u2611 b"},
+        TextCase {"StruckTextKeepsItsWords", "~~gone~~ kept", "gone kept"},
+        TextCase {"AutolinksKeepTheirText", "see www.example.com now", "see www.example.com now"},
         TextCase {"EachParagraphOfAnItemGetsItsPrefix", "- first\n\n  second",
                   "\u2022  first\n\n\u2022  second"},
         TextCase {"Quote", "> said", "\u275D said"},
         TextCase {"ListInAQuote", "> - item", "\u275D item"},
         TextCase {"NestedOrderedTakesTheOutermostNumber", "2. outer\n   - inner",
-                  "2. outer\n\n2. inner"},
+                  "2. outer\n2. inner"},
         TextCase {"CodeBlockKeepsItsLines", "```js\nlet a;\nlet b;\n```", "let a;\nlet b;"},
         TextCase {"RawHtmlIsItsLiteralText", "<b>bold</b> and <i>x</i>",
                   "<b>bold</b> and <i>x</i>"},
@@ -206,6 +224,109 @@ TEST(MarkdownText, AFileOfThousandsOfNestedMarkersShowsWhatNestsPastTheKeptLevel
 {
     const QString shown = text(QStringLiteral("> - ").repeated(8000) + QStringLiteral("end"));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("> - > - end"))) << shown.right(40).toStdString();
+}
+
+TEST(MarkdownStylesTest, StrikethroughAutolinksAndTitlesTakeTheirLooks)
+{
+    auto document = render("~~gone~~ and www.example.com and [docs](https://example.com \"The "
+                           "guide\") and ![chart](c.png \"Weekly chart\")",
+                           styles());
+    EXPECT_TRUE(formatOf(*document, "gone").fontStrikeOut());
+    EXPECT_FALSE(formatOf(*document, "and").fontStrikeOut());
+    const QTextCharFormat autolink = formatOf(*document, "www.example.com");
+    EXPECT_EQ(autolink.foreground().color(), QColor("#3B82F6"));
+    EXPECT_TRUE(autolink.fontUnderline());
+    EXPECT_EQ(formatOf(*document, "docs").toolTip(), "The guide");
+    EXPECT_EQ(formatOf(*document, "chart").toolTip(), "Weekly chart");
+    EXPECT_TRUE(formatOf(*document, "and").toolTip().isEmpty());
+}
+
+// The only table of a document.
+QTextTable *tableOf(QTextDocument &document)
+{
+    QTextTable *found = nullptr;
+    for (QTextFrame *frame : document.rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            EXPECT_FALSE(found) << "one table only";
+            found = table;
+        }
+    return found;
+}
+
+QString cellText(QTextTable &table, int row, int column)
+{
+    const QTextTableCell cell = table.cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+// Where a cell's first line is laid out.
+QRectF cellRect(QTextDocument &document, QTextTable &table, int row, int column)
+{
+    return document.documentLayout()->blockBoundingRect(
+        table.cellAt(row, column).firstCursorPosition().block());
+}
+
+TEST(MarkdownTables, AreLaidOutAsTablesWithTheirColumnsAlignment)
+{
+    auto document = render("Scores:\n\n| Name | Score | Note |\n| :-- | --: | :-: |\n| Ada | 12 | "
+                           "**best** |\n| Grace | 7 |\n\nAfter.",
+                           styles());
+    QTextTable *table = tableOf(*document);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows(), 3);
+    ASSERT_EQ(table->columns(), 3);
+    EXPECT_EQ(cellText(*table, 0, 0), "Name");
+    EXPECT_EQ(cellText(*table, 1, 0), "Ada");
+    EXPECT_EQ(cellText(*table, 1, 1), "12");
+    EXPECT_EQ(cellText(*table, 1, 2), "best");
+    EXPECT_EQ(cellText(*table, 2, 0), "Grace");
+    EXPECT_EQ(cellText(*table, 2, 2), "");
+    EXPECT_TRUE(formatOf(*document, "Name").font().bold()) << "the header row";
+    EXPECT_FALSE(formatOf(*document, "Ada").font().bold());
+    const auto alignment = [&](int row, int column) {
+        return table->cellAt(row, column).firstCursorPosition().blockFormat().alignment()
+            & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignment(1, 0), Qt::AlignLeft);
+    EXPECT_EQ(alignment(1, 1), Qt::AlignRight);
+    EXPECT_EQ(alignment(0, 2), Qt::AlignHCenter);
+
+    // A row's cells side by side, its rows one under the other, the text around it apart.
+    document->setTextWidth(600);
+    const QRectF ada = cellRect(*document, *table, 1, 0);
+    const QRectF twelve = cellRect(*document, *table, 1, 1);
+    const QRectF grace = cellRect(*document, *table, 2, 0);
+    EXPECT_GE(twelve.left(), ada.right());
+    EXPECT_EQ(twelve.top(), ada.top());
+    EXPECT_GE(grace.top(), ada.bottom());
+    EXPECT_EQ(grace.left(), ada.left());
+    // The table's margins stand apart from the text before and after it.
+    const QRectF before
+        = document->documentLayout()->blockBoundingRect(document->find("Scores:").block());
+    const QRectF after
+        = document->documentLayout()->blockBoundingRect(document->find("After.").block());
+    const QRectF name = cellRect(*document, *table, 0, 0);
+    EXPECT_GE(name.top() - before.bottom(), QFontMetrics(styles().body).lineSpacing());
+    EXPECT_GE(after.top() - cellRect(*document, *table, 2, 0).bottom(),
+              QFontMetrics(styles().body).lineSpacing());
+    EXPECT_TRUE(document->toPlainText().startsWith("Scores:\n"));
+    EXPECT_TRUE(document->toPlainText().endsWith("\nAfter."));
+}
+
+TEST(MarkdownTables, TwoTablesInARowStayTwo)
+{
+    auto document = render("| a |\n| - |\n| 1 |\n\n| b |\n| - |\n| 2 |", styles());
+
+    int tables = 0;
+    for (QTextFrame *frame : document->rootFrame()->childFrames())
+        tables += qobject_cast<QTextTable *>(frame) != nullptr;
+    EXPECT_EQ(tables, 2);
+    // Only the empty line the text keeps between two frames parts them; their margins do the
+    // rest.
+    EXPECT_TRUE(document->toPlainText().contains("1\n\nb"));
+    EXPECT_FALSE(document->toPlainText().contains("1\n\n\nb"));
 }
 
 } // namespace markdown_text_renderer_test

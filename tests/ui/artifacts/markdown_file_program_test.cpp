@@ -1,0 +1,168 @@
+// A Markdown file an agent wrote, opened from the running program's Files page over the stand-in,
+// as a person reads it: its table laid out as a table with its columns' alignment, struck text,
+// task boxes and an autolink. With TALLOWIN_SCREENSHOT_DIR set, it saves the page in both
+// colour schemes.
+#include "artifacts.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "memory/object_detail_view_model.h"
+#include "memory_objects.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/artifacts/artifact_file_page.h"
+#include "ui/artifacts/file_rows.h"
+#include "ui/artifacts/files_destination.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/object_detail_pane.h"
+#include "ui/memory/object_detail_view.h"
+#include "ui/memory/selectable_text_view.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+namespace markdown_file_program_test {
+
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+const char *const report = R"(# Checkout test run
+
+| Step | Time (s) | Result |
+| :--- | ---: | :---: |
+| Cart | 1.2 | pass |
+| Payment | 14.8 | **fail** |
+| Receipt | 0.9 | pass |
+
+- [x] Cart loads
+- [ ] Payment accepts a saved card
+- ~~Retry the address form~~ dropped
+
+Logs are at www.example.com/runs/42.
+)";
+
+// Where a cell's first line is, in the view's viewport.
+QRectF cellRect(SelectableTextView &view, QTextTable &table, int row, int column)
+{
+    const QTextBlock block = table.cellAt(row, column).firstCursorPosition().block();
+    return view.document()->documentLayout()->blockBoundingRect(block);
+}
+
+QTextCharFormat formatOf(QTextDocument &document, const QString &text)
+{
+    QTextCursor found = document.find(text);
+    EXPECT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor inside(found);
+    inside.setPosition(found.selectionStart() + 1);
+    return inside.charFormat();
+}
+
+TEST(MarkdownFileInTheProgram, ATableReadsAsATableBesideTheOtherExtensions)
+{
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
+    auto cloud = LocalCloud::LocalCloudServer::start(&serverClock);
+    ASSERT_TRUE(cloud);
+    const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    LocalCloud::CloudState &state = cloud->state();
+    const QString room = state.area<LocalCloud::MemoryObjects>()
+                             .create(state, ws, "work_package", "Checkout redesign", QJsonObject {})
+                             .value("id")
+                             .toString();
+    const QString file = LocalCloud::addProducedArtifact(state, ws, room, "test-run.md",
+                                                         "text/markdown", report, "manual")
+                             .value("id")
+                             .toString();
+
+    auto app = TestSupport::startProgram(cloud->baseUrl());
+    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+    app->finishSetupEnvironment()->setLookAroundDismissed();
+    DashboardWindow *window = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            window = app->dashboardIfOpen();
+            return window && window->findChild<TWDizuriSidebar *>();
+        },
+        60s));
+    window->resize(1440, 900);
+    auto *nav = window->findChild<QAbstractButton *>("nav.dest.files");
+    ASSERT_TRUE(nav);
+    ASSERT_TRUE(waitUntil([&] { return nav->isVisible(); }, 30s));
+    QTest::mouseClick(nav, Qt::LeftButton);
+    FileRowButton *row = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QWidget *detail = window->currentDetail();
+            for (FileRowButton *candidate :
+                 detail ? detail->findChildren<FileRowButton *>() : QList<FileRowButton *> {})
+                if (candidate->accessibleName() == "test-run.md")
+                    row = candidate;
+            return row && row->isVisible();
+        },
+        30s));
+    QTest::mouseClick(row, Qt::LeftButton);
+    ObjectDetailPane *pane = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            pane = qobject_cast<ObjectDetailPane *>(window->currentDetail());
+            return pane && pane->objectId() == file
+                && pane->model().artifactPhase().kind
+                == ObjectDetailViewModel::ArtifactPhase::Case::Text;
+        },
+        30s));
+    auto *page = qobject_cast<ArtifactFilePage *>(pane->detail()->fileView());
+    ASSERT_TRUE(page);
+    SelectableTextView *view = page->textView();
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->content()->isRich(); }, 30s));
+    TestSupport::processEventsFor(300ms);
+
+    QTextDocument *shown = view->document();
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : shown->rootFrame()->childFrames())
+        if (auto *found = qobject_cast<QTextTable *>(frame))
+            table = found;
+    ASSERT_TRUE(table) << shown->toPlainText().toStdString();
+    ASSERT_EQ(table->rows(), 4);
+    ASSERT_EQ(table->columns(), 3);
+    // A row's cells side by side on one line, the rows one under another, all on the page.
+    const QRectF cart = cellRect(*view, *table, 1, 0);
+    const QRectF time = cellRect(*view, *table, 1, 1);
+    const QRectF result = cellRect(*view, *table, 1, 2);
+    const QRectF payment = cellRect(*view, *table, 2, 0);
+    EXPECT_GE(time.left(), cart.right());
+    EXPECT_GE(result.left(), time.right());
+    EXPECT_EQ(time.top(), cart.top());
+    EXPECT_EQ(result.top(), cart.top());
+    EXPECT_GE(payment.top(), cart.bottom());
+    EXPECT_LE(result.right(), view->viewport()->width());
+    const auto alignment = [&](int r, int c) {
+        return table->cellAt(r, c).firstCursorPosition().blockFormat().alignment()
+            & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignment(2, 0), Qt::AlignLeft);
+    EXPECT_EQ(alignment(2, 1), Qt::AlignRight);
+    EXPECT_EQ(alignment(2, 2), Qt::AlignHCenter);
+
+    const QString text = shown->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\u2611 Cart loads\n\u2610 Payment accepts")))
+        << text.toStdString();
+    EXPECT_TRUE(formatOf(*shown, "Retry the address").fontStrikeOut());
+    EXPECT_FALSE(formatOf(*shown, "dropped").fontStrikeOut());
+    const QTextCharFormat autolink = formatOf(*shown, "www.example.com/runs/42");
+    EXPECT_TRUE(autolink.fontUnderline());
+    EXPECT_EQ(autolink.foreground().color(), Tokens::accent.resolve(schemeOf(view)));
+
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "markdown-file-table", window,
+                                         [](const QWidget *) { return false; });
+}
+
+} // namespace markdown_file_program_test
