@@ -140,6 +140,20 @@ void recolorFrame(QTextFrame &frame, const MarkdownTheme &theme)
         recolorFrame(*child, theme);
 }
 
+Qt::Alignment alignmentOf(MarkdownBlock::Alignment alignment)
+{
+    switch (alignment) {
+    case MarkdownBlock::Alignment::Center:
+        return Qt::AlignHCenter;
+    case MarkdownBlock::Alignment::Right:
+        return Qt::AlignRight;
+    case MarkdownBlock::Alignment::Left:
+    case MarkdownBlock::Alignment::None:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
 // Writes blocks at a cursor, starting in the cursor's current (empty) block.
 class Writer
 {
@@ -213,6 +227,8 @@ private:
             case MarkdownInline::Kind::Link:
                 own.setAnchor(true);
                 own.setAnchorHref(part.destination);
+                if (!part.title.isEmpty())
+                    own.setToolTip(part.title);
                 if (m_theme.linkUnderlined)
                     own.setFontUnderline(true);
                 setForeground(own, m_theme, ColorRole::Link);
@@ -220,6 +236,8 @@ private:
                 break;
             case MarkdownInline::Kind::Image:
                 // Images are never fetched: their description stands in.
+                if (!part.title.isEmpty())
+                    own.setToolTip(part.title);
                 inlines(part.children, own);
                 break;
             }
@@ -312,18 +330,26 @@ private:
             = block.kind == MarkdownBlock::Kind::OrderedList && block.start != 1;
         QTextList *textList = nullptr;
         int number = block.start;
-        for (const MarkdownBlock::Item &item : block.items) {
+        for (qsizetype i = 0; i < block.items.size(); ++i) {
+            const MarkdownBlock::Item &item = block.items[i];
             bool first = true;
             for (const MarkdownBlock &child : item.blocks) {
                 if (first && child.kind == MarkdownBlock::Kind::Paragraph) {
                     QTextBlockFormat itemFormat;
                     itemFormat.setIndent(indent + 1);
+                    // A loose list's items are paragraphs; a tight one's follow line after line
+                    // until the list ends.
+                    if (!block.tight || (indent == 0 && i == block.items.size() - 1))
+                        itemFormat.setBottomMargin(6);
                     nextBlock(itemFormat);
+                    // A bulleted task's box stands in for its bullet.
+                    const bool boxOnly
+                        = item.checked && block.kind == MarkdownBlock::Kind::BulletList;
                     if (numberedHere)
                         m_cursor.insertText(QString::number(number) + QStringLiteral(". "), base);
-                    else if (!textList)
+                    else if (!boxOnly && !textList)
                         textList = m_cursor.createList(format);
-                    else
+                    else if (!boxOnly)
                         textList->add(m_cursor.block());
                     if (item.checked)
                         m_cursor.insertText(*item.checked ? QStringLiteral("\u2611 ")
@@ -398,7 +424,12 @@ private:
             if (r == 0)
                 cellFormat.setFontWeight(QFont::DemiBold);
             for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
-                Writer cell(table->cellAt(int(r), int(c)).firstCursorPosition(), m_theme);
+                QTextCursor start = table->cellAt(int(r), int(c)).firstCursorPosition();
+                QTextBlockFormat aligned = start.blockFormat();
+                aligned.setAlignment(c < block.alignments.size() ? alignmentOf(block.alignments[c])
+                                                                 : Qt::AlignLeft);
+                start.setBlockFormat(aligned);
+                Writer cell(start, m_theme);
                 cell.m_started = true;
                 cell.inlines(block.rows[r][c], cellFormat);
             }

@@ -1,19 +1,38 @@
 // Message bodies as a person reads them in a feed row: the extensions agents write (tables,
 // strikethrough, task lists, autolinks) drawn as such, and links readable on the person's own
 // bubble in both appearances.
+#include "event_log.h"
 #include "feed_test_support.h"
+#include "local_cloud_server.h"
+#include "screenshots.h"
+#include "started_program.h"
 #include "task_runner.h"
+#include "test_environment.h"
 
+#include "ui/composer/composer_text_edit.h"
+#include "ui/composer/composer_widget.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/discussion_view.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
+#include "ui/shell/coordination_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -25,6 +44,8 @@ namespace message_markdown_test {
 
 using feed_test_support::FeedWorld;
 using feed_test_support::message;
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
 
 namespace {
 
@@ -164,6 +185,196 @@ TEST(PersonsBubble, ItsLinksReadAgainstTheBubble)
                     EXPECT_GE(legibility(picture, areaOf(word, shown.row), bubble), 3) << where;
         }
     }
+}
+
+// The only table of a document.
+QTextTable *tableOf(QTextDocument &document)
+{
+    QTextTable *found = nullptr;
+    for (QTextFrame *frame : document.rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            found = table;
+    return found;
+}
+
+QRectF blockRect(QTextDocument &document, const QTextBlock &block)
+{
+    return document.documentLayout()->blockBoundingRect(block);
+}
+
+QRectF cellRect(QTextDocument &document, QTextTable &table, int row, int column)
+{
+    return blockRect(document, table.cellAt(row, column).firstCursorPosition().block());
+}
+
+// The tooltip the view shows when the pointer rests on `text`.
+QString tipOver(MessageBodyView &body, const QString &text)
+{
+    const QTextCursor found = body.document()->find(text);
+    EXPECT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor inside(found);
+    inside.setPosition(found.selectionStart() + 1);
+    const QPoint at = body.cursorRect(inside).center();
+    QHelpEvent help(QEvent::ToolTip, at, body.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(body.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// What an agent writes with the extensions reads as written in its bubble: the table's cells of a
+// row side by side with their columns' alignment, a task's box, struck text, an autolink, a
+// link's title as its tooltip.
+TEST(AgentsBubble, ShowsTheExtensionsAsWritten)
+{
+    FeedWorld world;
+    MessageRowInput input;
+    input.message = message("evt.2", 2, DiscussionRole::Agent, "Codex",
+                            QString("| Step | Time (s) |\n| :-- | --: |\n| Cart | 1.2 |\n| Payment "
+                                    "| 14.8 |\n\n- [x] Cart loads\n- [ ] Saved cards\n\n~~Retry~~ "
+                                    "see www.example.com and [the guide](https://example.com/g "
+                                    "\"Checkout guide\")"));
+    ShownRow shown(world, ColorScheme::Light, input);
+    MessageBodyView *body = shown.body();
+    ASSERT_TRUE(body);
+    QTextDocument &document = *body->document();
+    QTextTable *table = tableOf(document);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows(), 3);
+    ASSERT_EQ(table->columns(), 2);
+    const QRectF cart = cellRect(document, *table, 1, 0);
+    const QRectF time = cellRect(document, *table, 1, 1);
+    EXPECT_GE(time.left(), cart.right());
+    EXPECT_EQ(time.top(), cart.top());
+    EXPECT_GE(cellRect(document, *table, 2, 0).top(), cart.bottom());
+    EXPECT_LE(time.right(), body->viewport()->width()) << "the table fits the bubble";
+    const auto alignment = [&](int row, int column) {
+        return table->cellAt(row, column).firstCursorPosition().blockFormat().alignment()
+            & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignment(2, 0), Qt::AlignLeft);
+    EXPECT_EQ(alignment(2, 1), Qt::AlignRight);
+
+    const QString text = body->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\u2611 Cart loads"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\u2610 Saved cards"))) << text.toStdString();
+    EXPECT_FALSE(document.find("Cart loads").block().textList()) << "a box, not a bullet too";
+    EXPECT_TRUE(formatOf(document, "Retry").fontStrikeOut());
+    EXPECT_FALSE(formatOf(document, "see").fontStrikeOut());
+    const QTextCharFormat autolink = formatOf(document, "www.example.com");
+    EXPECT_EQ(autolink.anchorHref(), "http://www.example.com");
+    EXPECT_EQ(autolink.foreground().color(), Tokens::accent.resolve(ColorScheme::Light));
+    EXPECT_EQ(tipOver(*body, "see"), "");
+    EXPECT_EQ(tipOver(*body, "the guide"), "Checkout guide");
+}
+
+// A tight list's items follow line after line; a loose one's stand apart as paragraphs do.
+TEST(AgentsBubble, KeepsAListsTightness)
+{
+    FeedWorld world;
+    MessageRowInput input;
+    input.message = message("evt.3", 3, DiscussionRole::Agent, "Codex",
+                            QString("- tight one\n- tight two\n\nBetween.\n\n1. loose one\n\n2. "
+                                    "loose two"));
+    ShownRow shown(world, ColorScheme::Light, input);
+    MessageBodyView *body = shown.body();
+    ASSERT_TRUE(body);
+    QTextDocument &document = *body->document();
+    const auto top = [&](const QString &text) {
+        return blockRect(document, document.find(text).block()).top();
+    };
+    const qreal tight = top("tight two") - top("tight one");
+    const qreal loose = top("loose two") - top("loose one");
+    EXPECT_GT(loose, tight);
+    EXPECT_GT(top("Between."), top("tight two") + tight) << "the list stands apart";
+}
+
+// The Lobby of the running program over the stand-in, at its size and at 1080x720: an agent's
+// message with a table, tasks, struck text and an autolink, and the person's own message with a
+// link typed into the composer.
+TEST(MessagesInTheProgram, ShowTablesInTheBubbleAndThePersonsLinksReadable)
+{
+    auto cloud = LocalCloud::LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    const QString workspace = TestSupport::seedSelectedWorkspace(
+        *cloud,
+        {QJsonObject {{"id", "agt_claude"},
+                      {"agent_id", "claude"},
+                      {"display_name", "Ana"},
+                      {"kind", "claude"},
+                      {"created_at", "2026-03-01T12:00:00Z"}}});
+    auto app = TestSupport::startProgram(cloud->baseUrl());
+    CoordinationWindow *window = app->openLobby();
+    ASSERT_TRUE(window);
+    auto *lobby = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(lobby);
+    const QString agentMessage
+        = cloud->state()
+              .area<LocalCloud::EventLog>()
+              .injectAsAgent(cloud->state(), workspace, "claude", "agent.message", "agent.message",
+                             QJsonObject {{"text",
+                                           "Test run of the checkout:\n\n"
+                                           "| Step | Time (s) | Result |\n"
+                                           "| :--- | ---: | :---: |\n"
+                                           "| Cart | 1.2 | pass |\n"
+                                           "| Payment | 14.8 | **fail** |\n\n"
+                                           "- [x] Cart loads\n"
+                                           "- [ ] Payment accepts a saved card\n\n"
+                                           "~~Retry the address form~~ dropped; logs "
+                                           "at www.example.com/runs/42"}})
+              .value("id")
+              .toString();
+    ComposerTextEdit *input = lobby->composer()->input();
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QTest::keyClicks(input, "Thanks, the fix is in [the plan](https://example.com/plan)");
+    QTest::keyClick(input, Qt::Key_Return);
+    const auto humanMessage = [&]() -> QString {
+        for (const QJsonObject &event :
+             cloud->state().area<LocalCloud::EventLog>().events(workspace))
+            if (event.value("type").toString() == "human.message")
+                return event.value("id").toString();
+        return {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !humanMessage().isEmpty(); }, 30s));
+    DiscussionFeedView *feed = lobby->feedPane()->feed();
+    const auto bodyOf = [&](const QString &id) -> MessageBodyView * {
+        DiscussionMessageRow *row = feed->row(id);
+        return row ? row->findChild<MessageBodyView *>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return bodyOf(agentMessage) && bodyOf(humanMessage()); }, 30s));
+
+    for (const QSize size : {window->size(), QSize(1080, 720)}) {
+        window->resize(size);
+        TestSupport::processEventsFor(std::chrono::milliseconds(300));
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        MessageBodyView *body = bodyOf(agentMessage);
+        QTextTable *table = tableOf(*body->document());
+        ASSERT_TRUE(table) << at;
+        const QRectF cart = cellRect(*body->document(), *table, 1, 0);
+        const QRectF time = cellRect(*body->document(), *table, 1, 1);
+        const QRectF result = cellRect(*body->document(), *table, 1, 2);
+        EXPECT_GE(time.left(), cart.right()) << at;
+        EXPECT_GE(result.left(), time.right()) << at;
+        EXPECT_EQ(result.top(), cart.top()) << at;
+        EXPECT_LE(result.right(), body->viewport()->width()) << at;
+        QWidget *bubble = feed->row(agentMessage)->findChild<QWidget *>("chat.bubble");
+        ASSERT_TRUE(bubble);
+        EXPECT_TRUE(QRect(QPoint(), bubble->size())
+                        .contains(QRect(body->mapTo(bubble, QPoint()), body->size())))
+            << at;
+
+        DiscussionMessageRow *mine = feed->row(humanMessage());
+        const ColorScheme scheme = schemeOf(mine);
+        const QImage picture = mine->grab().toImage();
+        EXPECT_GE(legibility(picture, textArea(*bodyOf(humanMessage()), "the plan", mine),
+                             Tokens::accent.resolve(scheme)),
+                  3)
+            << at;
+    }
+    window->resize(1440, 900);
+    TestSupport::processEventsFor(std::chrono::milliseconds(300));
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "message-extensions", window,
+                                         [](const QWidget *) { return false; });
+    window->close();
 }
 
 } // namespace message_markdown_test
