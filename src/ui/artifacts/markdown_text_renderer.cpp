@@ -427,6 +427,8 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
                 tableId = inTable->id;
             }
             const BlockComponent *cell = componentOf(run, BlockComponent::Kind::TableCell);
+            if (!cell)
+                continue;
             QTextCursor inCell = table->cellAt(cell->row, cell->column).lastCursorPosition();
             if (!sameBlock) {
                 QTextBlockFormat aligned = inCell.blockFormat();
