@@ -1,6 +1,7 @@
 // Message bodies as a person reads them in a feed row: the extensions agents write (tables,
 // strikethrough, task lists, autolinks) drawn as such, and links readable on the person's own
-// bubble in both appearances.
+// bubble in both appearances; in the running program's Lobby too. With TALLOWIN_SCREENSHOT_DIR
+// set, it saves the person's bubble and the Lobby in both schemes.
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "local_cloud_server.h"
@@ -24,6 +25,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDir>
 #include <QHelpEvent>
 #include <QImage>
 #include <QPushButton>
@@ -157,6 +159,13 @@ TEST(PersonsBubble, ItsLinksReadAgainstTheBubble)
             }
             ShownRow shown(world, scheme, input);
             const QImage picture = shown.row->grab().toImage();
+            if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+                !dir.isEmpty() && openable) {
+                QDir().mkpath(dir);
+                picture.save(QDir(dir).filePath(scheme == ColorScheme::Light
+                                                    ? "persons-bubble-links-light.png"
+                                                    : "persons-bubble-links-dark.png"));
+            }
             const QColor bubble = Tokens::accent.resolve(scheme);
             MessageBodyView *body = shown.body();
             ASSERT_TRUE(body);
