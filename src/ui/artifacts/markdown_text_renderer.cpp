@@ -87,7 +87,6 @@ private:
             const bool ordered = block.kind == Kind::OrderedList;
             BlockComponent list = make(ordered ? BlockComponent::Kind::OrderedList
                                                : BlockComponent::Kind::UnorderedList);
-            list.tight = block.tight;
             for (qsizetype i = 0; i < block.items.size(); ++i) {
                 BlockComponent item = make(BlockComponent::Kind::ListItem);
                 item.ordinal = int(ordered ? block.start + i : i + 1);
@@ -312,21 +311,6 @@ std::optional<QString> listPrefix(const Run &run)
     return box.isEmpty() ? QStringLiteral("\u2022  ") : box;
 }
 
-QString separator(const Run &previous, const Run &next)
-{
-    for (const BlockComponent &component : next.block) {
-        if (component.kind != BlockComponent::Kind::OrderedList
-            && component.kind != BlockComponent::Kind::UnorderedList)
-            continue;
-        const bool shared
-            = std::any_of(previous.block.begin(), previous.block.end(),
-                          [&](const BlockComponent &other) { return other.id == component.id; });
-        if (shared)
-            return component.tight ? QStringLiteral("\n") : QStringLiteral("\n\n");
-    }
-    return QStringLiteral("\n\n");
-}
-
 RunAttributes runAttributes(const Run &run, const MarkdownStyles &styles)
 {
     RunAttributes attributes {styles.body, styles.text, false};
@@ -397,16 +381,15 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
     };
 
     const QTextCharFormat prefixFormat = charFormat({styles.body, styles.secondary, false});
-    std::optional<Run> previousRun;
     // The table being written and its identity; whether the cursor is just past one.
     QTextTable *table = nullptr;
     int tableId = 0;
     bool afterTable = false;
     // The gap before a new block. A table begins on a line of its own and its margins stand for
     // the blank lines around it: no line is written on either side.
-    const auto separate = [&](const Run &run, bool intoTable) {
+    const auto separate = [&](bool intoTable) {
         if (previous && !previous->isEmpty() && !intoTable && !afterTable)
-            cursor.insertText(separator(*previousRun, run), prefixFormat);
+            cursor.insertText(QStringLiteral("\n\n"), prefixFormat);
         afterTable = false;
     };
     for (const Run &run : runs(source)) {
@@ -422,7 +405,7 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
         if (inTable) {
             if (!table) {
                 flush();
-                separate(run, true);
+                separate(true);
                 table = insertTable(cursor, *inTable, styles);
                 tableId = inTable->id;
             }
@@ -437,12 +420,11 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
             }
             inCell.insertText(run.text, charFormat(run, styles));
             previous = identity;
-            previousRun = run;
             continue;
         }
         if (!sameBlock) {
             flush();
-            separate(run, false);
+            separate(false);
             if (const auto prefix = listPrefix(run))
                 cursor.insertText(*prefix, prefixFormat);
         }
@@ -456,7 +438,6 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
             cursor.insertText(run.text, charFormat(run, styles));
         }
         previous = identity;
-        previousRun = run;
     }
     flush();
     return document;

@@ -37,7 +37,7 @@ public:
 };
 
 // Turns an artifact's Markdown into one read-only styled text: blocks separated by a blank line
-// (the items of a tight list by a line break alone), list items and quotes given a text prefix
+// (list items too, tight or loose), list items and quotes given a text prefix
 // (a task's box in place of its bullet), tables laid out as tables with their columns' alignment,
 // headings, code, quotes, emphasis, strikethrough and links given fonts and colours (a link is
 // coloured and underlined but not clickable; its title is its tooltip), and "mermaid" fenced
@@ -64,7 +64,6 @@ struct BlockComponent
     std::optional<QString> language; // code blocks
     int ordinal = 0; // list items
     std::optional<bool> checked; // list items that are tasks
-    bool tight = true; // lists
     int row = 0; // table cells (the header is row 0); tables: their row count
     int column = 0; // table cells; tables: their column count
     Qt::Alignment alignment = Qt::AlignLeft; // table cells
@@ -105,9 +104,6 @@ BlockStyle blockStyle(const Run &run);
 // "❝ " in a quote, "3. " for an ordered item, "•  " for a bulleted one; none outside a list. A
 // task's box ("☐ " or "☑ ") follows an ordered item's number and stands in for a bullet.
 std::optional<QString> listPrefix(const Run &run);
-// Between the block of `previous` and the next run's: "\n" when the innermost list the two
-// share is tight, "\n\n" otherwise.
-QString separator(const Run &previous, const Run &next);
 RunAttributes runAttributes(const Run &run, const MarkdownStyles &styles);
 
 // Pictures are added to the document as image resources, shown at their display size.

@@ -153,7 +153,7 @@ TEST(MarkdownFileInTheProgram, ATableReadsAsATableBesideTheOtherExtensions)
     EXPECT_EQ(alignment(2, 2), Qt::AlignHCenter);
 
     const QString text = shown->toPlainText();
-    EXPECT_TRUE(text.contains(QStringLiteral("\u2611 Cart loads\n\u2610 Payment accepts")))
+    EXPECT_TRUE(text.contains(QStringLiteral("\u2611 Cart loads\n\n\u2610 Payment accepts")))
         << text.toStdString();
     EXPECT_TRUE(formatOf(*shown, "Retry the address").fontStrikeOut());
     EXPECT_FALSE(formatOf(*shown, "dropped").fontStrikeOut());
