@@ -648,6 +648,15 @@ TEST_F(RoomBoardPaneTest, TheBoardRulesPopoverShowsNoBlackCornersWithoutAComposi
     }
     EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, 4)), Tokens::surface.resolve(popover))
         << "the ground itself is drawn";
+    // The room's window with the popover as the screen shows it.
+    TestSupport::saveInBothSchemes(
+        app->ui().theme(), QStringLiteral("board-rules-popover-corners"), [&](ColorScheme) {
+            QPixmap shot = pane->window()->grab();
+            QPainter painter(&shot);
+            const QPoint at = popover->geometry().topLeft() - pane->window()->geometry().topLeft();
+            painter.drawPixmap(at, popover->screen()->grabWindow(popover->winId()));
+            return shot;
+        });
 }
 
 TEST_F(RoomBoardPaneTest, ADeleteFiresItsRulesOnlyOnceTheServerDeletedTheCard)
