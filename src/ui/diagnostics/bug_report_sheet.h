@@ -91,7 +91,6 @@ public:
     // Empty while the preview is closed: nothing is encoded then.
     QString previewText() const;
     std::optional<QString> error() const { return m_error; }
-    bool isSent() const { return m_isSent; }
 
 protected:
     void showEvent(QShowEvent *event) override;

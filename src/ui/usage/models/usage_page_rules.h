@@ -2,7 +2,7 @@
 
 #include "agents/ports/agent_usage.h"
 #include "discussion/discussion_agent.h"
-#include "tallowin_kit/clock.h"
+#include "tallowin_kit/duration.h"
 #include "ui/kit/dialog_spec.h"
 #include "ui/kit/tokens.h"
 
