@@ -173,10 +173,7 @@ BugReportSheet::BugReportSheet(Services services, Inputs inputs, QWidget *parent
     prepareOnAppear();
 }
 
-BugReportSheet::~BugReportSheet()
-{
-    m_leaving->cancel();
-}
+BugReportSheet::~BugReportSheet() = default;
 
 void BugReportSheet::buildHeader(QVBoxLayout *column)
 {
@@ -318,10 +315,6 @@ void BugReportSheet::buildFooter(QVBoxLayout *column)
     m_errorLine->setObjectName(QStringLiteral("reportSheet.error"));
     m_errorLine->setVisible(false);
     column->addWidget(m_errorLine);
-    m_sentLine = plainText(sentText, Tokens::typeBody, Tokens::success, this);
-    m_sentLine->setObjectName(QStringLiteral("reportSheet.sent"));
-    m_sentLine->setVisible(false);
-    column->addWidget(m_sentLine);
     auto *row = new QHBoxLayout;
     row->addStretch();
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -456,7 +449,7 @@ std::optional<BugClaim> BugReportSheet::selectedClaim() const
 
 bool BugReportSheet::canSend() const
 {
-    return !m_isSending && !m_isSent && (selectedClaim() || !m_note->text().trimmed().isEmpty());
+    return !m_isSending && (selectedClaim() || !m_note->text().trimmed().isEmpty());
 }
 
 QString BugReportSheet::summaryLine() const
@@ -510,9 +503,6 @@ void BugReportSheet::refresh()
     }
     m_errorLine->setVisible(m_error.has_value());
     m_errorLine->setText(m_error.value_or(QString()));
-    m_sentLine->setVisible(m_isSent);
-    m_cancel->setText(m_isSent ? QStringLiteral("Done") : QStringLiteral("Cancel"));
-    m_send->setVisible(!m_isSent);
     m_send->setEnabled(canSend());
     m_send->setText(m_isSending ? QString() : QStringLiteral("Send"));
     m_sending->setVisible(m_isSending);
@@ -546,12 +536,7 @@ QCoro::Task<> BugReportSheet::doFileReport(BugReportPublisher::Filing filing)
         co_return;
     self->m_isSending = false;
     self->m_error = BugReportPublisher::failureText(result);
-    self->m_isSent = !self->m_error;
     self->refresh();
-    if (self->m_error)
-        co_return;
-    // The person sees it went before the sheet goes; "Done" closes it at once.
-    const bool waited = co_await self->m_services.sleeper.sleep(sentPause, self->m_leaving);
-    if (self && waited)
+    if (!self->m_error)
         self->onDone();
 }

@@ -4,8 +4,6 @@
 #include "diagnostics/bug_reports/bug_report_subject.h"
 #include "diagnostics/bug_reports/bug_snapshot.h"
 #include "foundation/hook.h"
-#include "tallowin_kit/cancellation.h"
-#include "tallowin_kit/duration.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -34,25 +32,19 @@ class WorkspaceRosterStore;
 
 namespace TallowinKit {
 class Clock;
-class Sleeper;
-} // namespace TallowinKit
+}
 
 // "Report a problem": the person picks what the program got wrong from the claims it recorded
 // about itself this run (or "Something else"), describes it, decides whether the agents'
 // terminal output goes along, can read the exact data, and files it into the workspace. The
-// subject the report is about shows as a card the person can remove. Once filed, the sheet says
-// so for a moment before it closes. Window-modal over the dashboard; claim, agent and message
-// texts show as plain text. Main thread.
+// subject the report is about shows as a card the person can remove. Window-modal over the
+// dashboard; claim, agent and message texts show as plain text. Main thread.
 class BugReportSheet final : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int listedClaims = 30;
     static constexpr int minimumSheetWidth = 520;
-    // How long the sheet says the report went before it closes.
-    static constexpr TallowinKit::Milliseconds sentPause {2000};
-    static inline const QString sentText
-        = QStringLiteral("Sent. The report is filed in this workspace.");
 
     struct Services
     {
@@ -64,7 +56,6 @@ public:
         const RecipeStore &recipes;
         const CLIReadinessStore &readiness;
         const TallowinKit::Clock &clock;
-        TallowinKit::Sleeper &sleeper;
         QString appVersion;
         QString build;
         QString osVersion;
@@ -124,9 +115,6 @@ private:
     std::optional<BugReportSubject> m_activeSubject;
     std::optional<QUuid> m_selection;
     bool m_isSending = false;
-    bool m_isSent = false;
-    // Ends the pause after filing when the sheet goes first.
-    const TallowinKit::CancellationToken m_leaving = TallowinKit::Cancellation::create();
     std::optional<QString> m_error;
 
     TWText *m_headline = nullptr;
@@ -144,7 +132,6 @@ private:
     QToolButton *m_previewToggle = nullptr;
     QPlainTextEdit *m_preview = nullptr;
     TWText *m_errorLine = nullptr;
-    TWText *m_sentLine = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_send = nullptr;
     TWLoader *m_sending = nullptr;

@@ -754,8 +754,8 @@ void DashboardShell::presentReport(const BugReportRequest &request)
     auto *sheet = new BugReportSheet(
         {context.signIn().api, diagnostics.bugReports, diagnostics.bugReportPublisher,
          diagnostics.momentMarking, context.realtime().roster(), context.teams().recipes,
-         context.terminals().cliReadiness, context.clock(), context.sleeper(),
-         diagnostics.appVersion, diagnostics.build, operatingSystemName()},
+         context.terminals().cliReadiness, context.clock(), diagnostics.appVersion,
+         diagnostics.build, operatingSystemName()},
         {*workspace, request.subject, request.claimID, request.headline}, m_window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_reportSheet = sheet;

@@ -74,8 +74,7 @@ protected:
     {
         auto sheet = std::make_unique<BugReportSheet>(
             BugReportSheet::Services {*stand.client, buffer, publisher, marker, roster, recipes,
-                                      readiness, stand.clock, stand.clock, "1.4.2", "212",
-                                      "Test OS"},
+                                      readiness, stand.clock, "1.4.2", "212", "Test OS"},
             std::move(inputs), nullptr);
         sheet->onDone = [this] { ++done; };
         sheet->show();
@@ -245,24 +244,12 @@ TEST_F(Sheet, ThePreviewIsBuiltOnlyWhileOpenAndFollowsTheCheckbox)
     EXPECT_FALSE(QJsonDocument::fromJson(preview->toPlainText().toUtf8()).object().contains("pty"));
 }
 
-TEST_F(Sheet, SendingFilesMarksTheMomentSaysItWentAndCloses)
+TEST_F(Sheet, SendingFilesMarksTheMomentAndCloses)
 {
     const BugClaim claim = record(BugClaimKind::BoardMove, "a card could not be moved");
     auto sheet = open({stand.ws, std::nullopt, claim.id, std::nullopt});
-    QLabel *sent = part<QLabel>(*sheet, "reportSheet.sent");
-    ASSERT_TRUE(sent);
-    EXPECT_FALSE(sent->isVisible());
     QTest::mouseClick(part<QPushButton>(*sheet, "reportSheet.send"), Qt::LeftButton);
     EXPECT_FALSE(part<QPushButton>(*sheet, "reportSheet.send")->isEnabled()) << "while sending";
-    // Filed: the sheet says so, with nothing left to send, before it goes.
-    ASSERT_TRUE(waitUntil([&] { return sent->isVisible(); }));
-    EXPECT_EQ(sent->text(), "Sent. The report is filed in this workspace.");
-    EXPECT_EQ(sent->textFormat(), Qt::PlainText);
-    EXPECT_FALSE(part<QPushButton>(*sheet, "reportSheet.send")->isVisible());
-    EXPECT_EQ(part<QPushButton>(*sheet, "reportSheet.cancel")->text(), "Done");
-    EXPECT_FALSE(part<QLabel>(*sheet, "reportSheet.error")->isVisible());
-    EXPECT_EQ(done, 0);
-    stand.clock.advance(BugReportSheet::sentPause);
     ASSERT_TRUE(waitUntil([&] { return done == 1; }));
     ASSERT_EQ(mirror.events.size(), 1);
     EXPECT_EQ(mirror.events.first().text, "Bug report filed");

@@ -308,8 +308,8 @@ TEST_F(WindowEntries, EachSurfacesMenuReportsItsSubjectWithTheFittingClaimPresel
 }
 
 // "Report a Problem…" from the Help menu: the person picks a claim, describes it and sends; the
-// report reaches the workspace and the sheet says it went until "Done" closes it.
-TEST_F(WindowEntries, AReportFromTheHelpMenuReachesTheWorkspaceAndTheSheetSaysSo)
+// report reaches the workspace and the sheet closes.
+TEST_F(WindowEntries, AReportFromTheHelpMenuReachesTheWorkspaceAndTheSheetCloses)
 {
     BugReportRecording &claims = app->context().diagnostics().bugReports;
     for (int minutes : {6, 4, 2})
@@ -339,12 +339,9 @@ TEST_F(WindowEntries, AReportFromTheHelpMenuReachesTheWorkspaceAndTheSheetSaysSo
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "report-problem-claims", window(),
                                          isSheet);
 
+    const QPointer<BugReportSheet> shown(sheet);
     QTest::mouseClick(sheet->findChild<QPushButton *>("reportSheet.send"), Qt::LeftButton);
-    auto *sent = sheet->findChild<QLabel *>("reportSheet.sent");
-    ASSERT_TRUE(sent);
-    ASSERT_TRUE(waitUntil([&] { return sent->isVisible(); }, 30s));
-    EXPECT_EQ(sent->text(), BugReportSheet::sentText);
-    EXPECT_FALSE(sheet->findChild<QPushButton *>("reportSheet.send")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }, 30s));
     QJsonObject filed;
     for (const QJsonObject &object : state().area<LocalCloud::MemoryObjects>().objects(ws)) {
         if (object.value("type").toString() == "bug_report")
@@ -352,14 +349,6 @@ TEST_F(WindowEntries, AReportFromTheHelpMenuReachesTheWorkspaceAndTheSheetSaysSo
     }
     ASSERT_FALSE(filed.isEmpty()) << "the report is in the workspace";
     EXPECT_EQ(filed.value("title").toString(), "Bug: The card never moved");
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "report-problem-sent", window(),
-                                         isSheet);
-
-    auto *done = sheet->findChild<QPushButton *>("reportSheet.cancel");
-    EXPECT_EQ(done->text(), "Done");
-    const QPointer<BugReportSheet> shown(sheet);
-    QTest::mouseClick(done, Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
 }
 
 TEST_F(WindowEntries, TheUsageRowWarnsWhileAnOnlineAgentsPlanIsNearItsLimit)
