@@ -1963,7 +1963,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &services.roster == &a.context().realtime().roster()
                      && &services.recipes == &a.context().teams().recipes
                      && &services.hub == &a.context().notificationHub()
-                     && bool(services.refresh);
+                     && &services.clock == &a.context().clock() && bool(services.refresh);
              }},
             // The objects browser: a model of its own over the program's client for the
             // selected workspace, opening objects through the pane.

@@ -3,6 +3,7 @@
 #include "discussion/discussion_agent.h"
 #include "teams/recipe_store.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/window_shape.h"
 
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -189,7 +190,7 @@ TEST_F(MotionCuePanelTest, InstallsOneInputlessPanelAtTheScreensBottomRight)
     QWidget *host = panel.host();
     panel.install(&dashboard);
     EXPECT_EQ(panel.host(), host) << "a second install only repositions";
-    if (TWMotionCuePanel::canPlaceWindows() && TWMotionCuePanel::translucentWindowsShow()) {
+    if (TWMotionCuePanel::canPlaceWindows() && WindowShape::translucentWindowsShow()) {
         EXPECT_TRUE(host->isWindow());
         EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowTransparentForInput));
         EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
@@ -218,7 +219,7 @@ TEST_F(MotionCuePanelTest, ShowsOnlyWhileACuePlays)
     EXPECT_TRUE(waitUntil([&] { return panel.host()->isHidden(); }));
     // Where it would draw as a black box the cards lie over the dashboard instead.
     EXPECT_EQ(panel.host()->isWindow(),
-              TWMotionCuePanel::canPlaceWindows() && TWMotionCuePanel::translucentWindowsShow());
+              TWMotionCuePanel::canPlaceWindows() && WindowShape::translucentWindowsShow());
 }
 
 } // namespace motion_cues_test

@@ -2,6 +2,7 @@
 
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/window_shape.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -11,11 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -247,33 +243,6 @@ bool TWMotionCuePanel::canPlaceWindows()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-bool TWMotionCuePanel::translucentWindowsShow()
-{
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb")))
-        return true;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return false;
-    // A compositing manager owns the selection "_NET_WM_CM_S" + the screen number.
-    const QByteArray display = qgetenv("DISPLAY");
-    const qsizetype dot = display.lastIndexOf('.');
-    const qsizetype colon = display.lastIndexOf(':');
-    const QByteArray screen = dot > colon ? display.mid(dot + 1) : QByteArray("0");
-    const QByteArray name = "_NET_WM_CM_S" + screen;
-    const xcb_intern_atom_cookie_t atomCookie
-        = xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
-        return false;
-    const xcb_get_selection_owner_cookie_t ownerCookie
-        = xcb_get_selection_owner(connection, atom->atom);
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, ownerCookie, nullptr), &std::free);
-    return owner && owner->owner != XCB_WINDOW_NONE;
-}
-
 QRect TWMotionCuePanel::frameOn(const QRect &screen)
 {
     return {screen.x() + screen.width() - width - rightGap, screen.y() + screen.height() - height,
@@ -287,7 +256,7 @@ void TWMotionCuePanel::install(QWidget *mainWindow)
         return;
     }
     m_mainWindow = mainWindow;
-    m_overlay = (!canPlaceWindows() || !translucentWindowsShow()) && mainWindow;
+    m_overlay = (!canPlaceWindows() || !WindowShape::translucentWindowsShow()) && mainWindow;
     if (m_overlay) {
         // Lies over the dashboard, in its bottom-right corner, and lets clicks through.
         m_host = new QWidget(mainWindow);

@@ -63,7 +63,7 @@ private:
 // window that takes neither input nor focus, at the bottom-right corner of the main window's
 // screen, on screen only while a cue plays. Installed once, when the dashboard first appears;
 // never closed. Where the platform will not let a window place itself (Wayland), or would draw
-// the translucent window as a black box (X11 without a compositing manager), the stack lies
+// the translucent window as a black box (`WindowShape::translucentWindowsShow`), the stack lies
 // over the dashboard instead.
 class TWMotionCuePanel final : public QObject
 {
@@ -91,9 +91,6 @@ public:
     static QRect frameOn(const QRect &screen);
     // Whether top-level windows may place themselves here.
     static bool canPlaceWindows();
-    // Whether a translucent top-level window shows translucent here: everywhere but on X11
-    // without a compositing manager.
-    static bool translucentWindowsShow();
 
 private:
     void watchScreens();

@@ -56,13 +56,15 @@ TWText *plainText(const QString &text, const TypeToken &type, const DynamicColor
     return label;
 }
 
-// A rounded fill behind a frame's children.
+// A rounded rectangle behind a frame's children: filled, outlined, or both. Tokens are opaque,
+// so a frame that is only outlined has no fill at all.
 class RoundedFill final : public QWidget
 {
 public:
-    RoundedFill(const DynamicColor &fill, std::optional<DynamicColor> stroke, QWidget *parent)
+    RoundedFill(std::optional<DynamicColor> fill, std::optional<DynamicColor> stroke,
+                QWidget *parent)
         : QWidget(parent)
-        , m_fill(fill)
+        , m_fill(std::move(fill))
         , m_stroke(std::move(stroke))
     { }
 
@@ -73,7 +75,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.fillPath(path, m_fill.resolve(this));
+        if (m_fill)
+            painter.fillPath(path, m_fill->resolve(this));
         if (m_stroke) {
             painter.setPen(QPen(m_stroke->resolve(this), 1));
             painter.drawPath(path);
@@ -81,11 +84,9 @@ protected:
     }
 
 private:
-    DynamicColor m_fill;
+    std::optional<DynamicColor> m_fill;
     std::optional<DynamicColor> m_stroke;
 };
-
-const DynamicColor clear {"#00000000", "#00000000"};
 
 } // namespace
 
@@ -218,7 +219,9 @@ void BugReportSheet::buildClaims(QVBoxLayout *column)
         QStringLiteral("Nothing recorded yet in this session. Describe it below instead."),
         Tokens::typeCaption, Tokens::inkTertiary, content);
     stack->addWidget(m_noClaims);
-    auto *frame = new RoundedFill(clear, Tokens::hairline, content);
+    auto *frame = new RoundedFill(std::nullopt, Tokens::hairline, content);
+    // As tall as its list: a taller sheet gives the room to other blocks.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
     m_claimsList = new QScrollArea(frame);

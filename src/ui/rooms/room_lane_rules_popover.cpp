@@ -6,6 +6,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/window_shape.h"
 #include "ui/rooms/room_rule_composer.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int popoverWidth = 460;
 constexpr int popoverMaxHeight = 520;
+constexpr int cornerRadius = 10;
 
 QScrollArea *scrollOver(QWidget *list, QWidget *parent)
 {
@@ -129,7 +131,7 @@ RoomLaneRulesPopover::RoomLaneRulesPopover(Scope scope, RoomRulesStore &store,
     , m_tab(tab)
 {
     setObjectName(QStringLiteral("rules.popover"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShape::roundCorners(this, cornerRadius);
     setFixedWidth(popoverWidth);
     setMaximumHeight(popoverMaxHeight);
     auto *column = new QVBoxLayout(this);
@@ -503,7 +505,8 @@ void RoomLaneRulesPopover::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
     painter.setBrush(Tokens::surface.resolve(this));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius,
+                            cornerRadius);
 }
 
 void RoomLaneRulesPopover::hideEvent(QHideEvent *event)

@@ -336,7 +336,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
         UsageServices *usage = &m_context->usage();
         const TallowinKit::Clock *clock = &m_context->clock();
         return new UsageView({m_context->realtime().roster(), usage->planLimits, usage->probe,
-                              m_context->teams().recipes, m_ui->dialogs(), m_ui->shimmer(),
+                              m_context->teams().recipes, m_ui->dialogs(), m_ui->shimmer(), *clock,
                               m_context->sleeper(), m_context->notificationHub(),
                               [usage, clock] { return refreshUsage(usage, clock); }},
                              parent);

@@ -184,9 +184,20 @@ void UsageView::refresh()
         }
     }
     const bool probed = m_s.probe.hasCompletedProbe();
-    for (qsizetype i = 0; i < groups.size(); ++i)
-        m_cards.at(i)->setGroup(groups.at(i),
-                                UsagePage::cardReading(groups.at(i), m_s.limits, probed));
+    const TallowinKit::Milliseconds now = m_s.clock.monotonicNow();
+    QHash<QString, TallowinKit::Milliseconds> waiting;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const UsagePage::ProviderGroup &group = groups.at(i);
+        UsagePage::CardReading reading = UsagePage::cardReading(group, m_s.limits, probed, false);
+        if (reading.kind == UsagePage::CardReading::Kind::Checking) {
+            const TallowinKit::Milliseconds since = m_checkingSince.value(group.provider, now);
+            waiting.insert(group.provider, since);
+            if (now - since >= UsagePage::checkingTimeout)
+                reading = UsagePage::cardReading(group, m_s.limits, probed, true);
+        }
+        m_cards.at(i)->setGroup(group, reading);
+    }
+    m_checkingSince = std::move(waiting);
     m_body->setCurrentWidget(groups.isEmpty() ? m_body->widget(1) : m_cardPage);
 }
 
@@ -222,6 +233,8 @@ QCoro::Task<> UsageView::refreshLoop(QPointer<UsageView> self,
         co_await std::move(refreshing);
         if (!self || cancel->isCancelled())
             co_return;
+        // A card that has waited long enough for a reading says so even when nothing changed.
+        self->refresh();
         co_await sleeper.sleep(refreshInterval, cancel);
     }
 }

@@ -5,6 +5,7 @@
 #include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -44,6 +45,8 @@ public:
         const RecipeStore &recipes;
         TWDialogCenter &dialogs;
         ShimmerClock &shimmer;
+        // Times how long a card has waited for its first reading.
+        const TallowinKit::Clock &clock;
         TallowinKit::Sleeper &sleeper;
         // Where the offer's "Turn on" posts "com.tallowin.shell.startActiveTeam".
         ShellNotificationHub &hub;
@@ -69,8 +72,8 @@ protected:
 private:
     QWidget *buildCards();
     QWidget *buildEmptyState();
-    // Updates what is shown from the roster, the plan windows and the probe; the cards are made
-    // again only when the providers shown change.
+    // Updates what is shown from the roster, the plan windows, the probe and how long each card
+    // has waited for a reading; the cards are made again only when the providers shown change.
     void refresh();
     void offerWakeIfNeeded();
     static QCoro::Task<> refreshLoop(QPointer<UsageView> self,
@@ -89,5 +92,7 @@ private:
     bool m_wakeOffered = false;
     bool m_shown = false;
     QString m_onlineKey;
+    // Since when (monotonic) each provider's card has been waiting for a reading.
+    QHash<QString, TallowinKit::Milliseconds> m_checkingSince;
     TallowinKit::CancellationToken m_loop;
 };

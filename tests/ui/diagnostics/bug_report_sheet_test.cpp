@@ -12,6 +12,7 @@
 #include "memory_objects.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
+#include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "ui/diagnostics/bug_report_sheet.h"
 
@@ -158,6 +159,33 @@ TEST_F(Sheet, ListsTheThirtyNewestAndSelectsAListedPreselection)
     EXPECT_EQ(sheet->selection(), claims.at(40).id);
     EXPECT_EQ(rowTitles(*sheet).size(), 31) << "thirty claims and Something else";
     EXPECT_EQ(rowTitles(*sheet).last(), "Something else — not listed here");
+}
+
+// The list's frame is only outlined: at whatever height the sheet is given, no band of it is
+// painted black across the claims.
+TEST_F(Sheet, TheClaimsListShowsNoBlackBandsAtAnyHeight)
+{
+    for (int i = 0; i < 6; ++i)
+        record(BugClaimKind::BoardRule, QString("rule %1 did not run").arg(i));
+    auto sheet = open({stand.ws, std::nullopt, std::nullopt, std::nullopt});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    const QWidget *frame = part<QScrollArea>(*sheet, "reportSheet.claims")->parentWidget();
+    for (const int height : {sheet->height(), sheet->height() + 120, 900}) {
+        SCOPED_TRACE(height);
+        sheet->resize(sheet->width(), height);
+        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+        const QImage drawn = sheet->grab().toImage();
+        const QRect area(frame->mapTo(sheet.get(), QPoint(0, 0)), frame->size());
+        ASSERT_GT(area.height(), 100);
+        for (int y = area.top() + 1; y < area.bottom(); ++y) {
+            int black = 0;
+            for (int x = area.left() + 1; x < area.right(); ++x) {
+                const QRgb pixel = drawn.pixel(x, y);
+                black += qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16 ? 1 : 0;
+            }
+            EXPECT_LT(black, area.width() / 2) << "a black band at y " << y - area.top();
+        }
+    }
 }
 
 TEST_F(Sheet, ClickingARowTogglesItAndTheTextsNameTheAgent)

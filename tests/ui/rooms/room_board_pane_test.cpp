@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -604,6 +605,58 @@ TEST_F(RoomBoardPaneTest, TheRulesButtonOpensTheBoardRulesOnTheirFirstTab)
     ASSERT_TRUE(toolbar->rulesButton()->dot());
     EXPECT_EQ(toolbar->rulesButton()->dot()->dark, Tokens::accent.dark);
     EXPECT_EQ(toolbar->rulesButton()->toolTip(), active);
+}
+
+// Without a compositing manager (the offscreen platform, a bare X server) a translucent window's
+// clear pixels show black: the popover's rounded corners must not depend on one.
+TEST_F(RoomBoardPaneTest, TheBoardRulesPopoverShowsNoBlackCornersWithoutACompositor)
+{
+    card(QStringLiteral("Plan the launch"));
+    start();
+    open();
+    // The room's window fills the screen, so it lies behind the whole popover as a desktop
+    // would; a bare X server's root window is black itself.
+    pane->window()->setGeometry(pane->screen()->availableGeometry());
+    TestSupport::processEventsFor(50ms);
+    RoomBoardToolbar *toolbar = pane->toolbar();
+    QTest::mouseClick(toolbar->rulesButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return toolbar->rulesPopover() && toolbar->rulesPopover()->isVisible(); }));
+    RoomLaneRulesPopover *popover = toolbar->rulesPopover();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    ASSERT_TRUE(pane->window()->frameGeometry().contains(popover->frameGeometry()));
+    TestSupport::processEventsFor(50ms);
+    // What the screen shows of the popover's window.
+    const QImage shown = popover->screen()->grabWindow(popover->winId()).toImage();
+    ASSERT_EQ(shown.size(), popover->size() * shown.devicePixelRatio());
+    const auto black = [&shown](int x, int y) {
+        const QRgb pixel = shown.pixel(x, y);
+        return qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16;
+    };
+    const int right = shown.width() - 1;
+    const int bottom = shown.height() - 1;
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+        const int dx = corner.x() == 0 ? 1 : -1;
+        const int dy = corner.y() == 0 ? 1 : -1;
+        for (const QPoint step :
+             {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1), QPoint(2, 0), QPoint(0, 2)}) {
+            const int x = corner.x() + step.x() * dx;
+            const int y = corner.y() + step.y() * dy;
+            EXPECT_FALSE(black(x, y)) << "black at " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, 4)), Tokens::surface.resolve(popover))
+        << "the ground itself is drawn";
+    // The room's window with the popover as the screen shows it.
+    TestSupport::saveInBothSchemes(
+        app->ui().theme(), QStringLiteral("board-rules-popover-corners"), [&](ColorScheme) {
+            QPixmap shot = pane->window()->grab();
+            QPainter painter(&shot);
+            const QPoint at = popover->geometry().topLeft() - pane->window()->geometry().topLeft();
+            painter.drawPixmap(at, popover->screen()->grabWindow(popover->winId()));
+            return shot;
+        });
 }
 
 TEST_F(RoomBoardPaneTest, ADeleteFiresItsRulesOnlyOnceTheServerDeletedTheCard)

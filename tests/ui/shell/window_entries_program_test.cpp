@@ -36,19 +36,23 @@
 #include "usage/usage_services.h"
 
 #include "board_objects.h"
+#include "memory_objects.h"
 #include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_board.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -301,6 +305,50 @@ TEST_F(WindowEntries, EachSurfacesMenuReportsItsSubjectWithTheFittingClaimPresel
         QTest::mouseClick(sheet->findChild<QPushButton *>("reportSheet.cancel"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
     }
+}
+
+// "Report a Problem…" from the Help menu: the person picks a claim, describes it and sends; the
+// report reaches the workspace and the sheet closes.
+TEST_F(WindowEntries, AReportFromTheHelpMenuReachesTheWorkspaceAndTheSheetCloses)
+{
+    BugReportRecording &claims = app->context().diagnostics().bugReports;
+    for (int minutes : {6, 4, 2})
+        claims.recordClaim(claim(BugClaimKind::DispatchAnomaly, "claude", std::nullopt, minutes));
+    ASSERT_TRUE(waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }));
+    QAction *report = app->commands()->action("Report a Problem…");
+    ASSERT_TRUE(report);
+    report->trigger();
+    BugReportSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = qobject_cast<BugReportSheet *>(app->dashboardShell()->reportSheet());
+        return sheet && sheet->isVisible();
+    }));
+    ASSERT_EQ(sheet->listedClaimsNow().size(), 3);
+    auto *list = sheet->findChild<QScrollArea *>("reportSheet.claims");
+    ASSERT_TRUE(list);
+    QAbstractButton *newest = nullptr;
+    for (QAbstractButton *row : list->widget()->findChildren<QAbstractButton *>()) {
+        if (row->objectName() != "reportSheet.somethingElse" && !newest)
+            newest = row;
+    }
+    ASSERT_TRUE(newest);
+    QTest::mouseClick(newest, Qt::LeftButton);
+    ASSERT_TRUE(sheet->selection());
+    QTest::keyClicks(sheet->findChild<QLineEdit *>("reportSheet.note"), "The card never moved");
+    const auto isSheet = [](const QWidget *top) { return qobject_cast<const QDialog *>(top); };
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "report-problem-claims", window(),
+                                         isSheet);
+
+    const QPointer<BugReportSheet> shown(sheet);
+    QTest::mouseClick(sheet->findChild<QPushButton *>("reportSheet.send"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }, 30s));
+    QJsonObject filed;
+    for (const QJsonObject &object : state().area<LocalCloud::MemoryObjects>().objects(ws)) {
+        if (object.value("type").toString() == "bug_report")
+            filed = object;
+    }
+    ASSERT_FALSE(filed.isEmpty()) << "the report is in the workspace";
+    EXPECT_EQ(filed.value("title").toString(), "Bug: The card never moved");
 }
 
 TEST_F(WindowEntries, TheUsageRowWarnsWhileAnOnlineAgentsPlanIsNearItsLimit)

@@ -90,6 +90,7 @@ struct ReadingCase
     ProviderGroup group;
     bool probed;
     CardReading reading;
+    bool waitedOut = false;
 };
 
 class CardReadings : public testing::TestWithParam<ReadingCase>
@@ -100,7 +101,8 @@ TEST_P(CardReadings, ShowTheFirstAgentWithWindowsElseWaitOrExplain)
 {
     PlanLimitRegistry limits;
     limits.update({{"bea", {planWindow("5-hour", 30), planWindow("Weekly", 60)}}, {"cody", {}}});
-    EXPECT_EQ(cardReading(GetParam().group, limits, GetParam().probed), GetParam().reading);
+    EXPECT_EQ(cardReading(GetParam().group, limits, GetParam().probed, GetParam().waitedOut),
+              GetParam().reading);
 }
 
 using Kind = CardReading::Kind;
@@ -124,6 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {"OpenAI Codex", {agent("cody", "Cody", "codex")}},
                      true,
                      {Kind::Checking, std::nullopt, {}}},
+        ReadingCase {
+            "CodexThatWaitedOutExplains",
+            {"OpenAI Codex", {agent("cody", "Cody", "codex")}},
+            true,
+            {Kind::Note, std::nullopt, "No reading yet — appears after this agent’s next turn."},
+            true},
+        ReadingCase {"ClaudeWhoseProbeNeverAnsweredExplains",
+                     {"Claude", {agent("cal", "Cal", "claude")}},
+                     false,
+                     {Kind::Note, std::nullopt, "No reading yet — needs a Claude Pro/Max plan."},
+                     true},
+        ReadingCase {"WindowsStillShowAfterTheWait",
+                     {"Claude", {agent("bea", "Bea", "claude")}},
+                     false,
+                     {Kind::Window, planWindow("Weekly", 60), {}},
+                     true},
         ReadingCase {
             "CursorExplains",
             {"Cursor", {agent("cy", "Cy", "cursor")}},
@@ -237,13 +255,14 @@ protected:
 
     std::unique_ptr<UsageView> open()
     {
-        auto view = std::make_unique<UsageView>(UsageView::Services {roster, limits, probe, recipes,
-                                                                     dialogs, shimmer, clock, hub,
-                                                                     [this]() -> QCoro::Task<> {
-                                                                         ++refreshes;
-                                                                         co_return;
-                                                                     }},
-                                                &window);
+        auto view
+            = std::make_unique<UsageView>(UsageView::Services {roster, limits, probe, recipes,
+                                                               dialogs, shimmer, clock, clock, hub,
+                                                               [this]() -> QCoro::Task<> {
+                                                                   ++refreshes;
+                                                                   co_return;
+                                                               }},
+                                          &window);
         view->resize(900, 700);
         window.show();
         view->show();
@@ -315,6 +334,38 @@ TEST_F(Page, CardsShowEachProvidersHeadlineWindowOrWhyNot)
 
     roster.setAgents({agent("cody", "Cody", "codex")});
     EXPECT_EQ(shownProviders(*view), QStringList {"OpenAI Codex"});
+}
+
+// A tool that reports nothing (a Codex agent before its first turn) does not leave its card
+// checking for good: after the wait the card says why there is no reading, and a window that
+// comes later still shows.
+TEST_F(Page, ACardThatWaitedOutForAReadingSaysWhyThereIsNone)
+{
+    roster.setAgents({agent("cody", "Cody", "codex"), agent("ada", "Ada", "claude")});
+    auto view = open();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return refreshes == 1; }));
+    ASSERT_EQ(shownProviders(*view), QStringList({"Claude", "OpenAI Codex"}));
+    const ProviderCard *claude = view->cards().at(0);
+    const ProviderCard *codex = view->cards().at(1);
+    EXPECT_TRUE(codex->checkingRow()->isVisible());
+    EXPECT_TRUE(claude->checkingRow()->isVisible()) << "no probe has answered";
+
+    clock.advance(checkingTimeout - 1s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_TRUE(codex->checkingRow()->isVisible()) << "still within the wait";
+
+    clock.advance(UsageView::refreshInterval + 1s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return codex->noteView()->isVisible(); }));
+    EXPECT_FALSE(codex->checkingRow()->isVisible());
+    EXPECT_EQ(codex->noteView()->text(),
+              QString("No reading yet — appears after this agent’s next turn."));
+    EXPECT_FALSE(claude->checkingRow()->isVisible());
+    EXPECT_EQ(claude->noteView()->text(), QString("No reading yet — needs a Claude Pro/Max plan."));
+
+    limits.update({{"cody", {planWindow("5-hour", 40)}}});
+    EXPECT_EQ(codex->percentView()->text(), QString("40% used"));
+    EXPECT_TRUE(codex->percentView()->isVisible());
+    EXPECT_FALSE(codex->noteView()->isVisible());
 }
 
 TEST_F(Page, NamesModelsAndWindowTextsShowAsPlainText)

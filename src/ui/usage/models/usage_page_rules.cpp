@@ -69,7 +69,7 @@ QString agentCount(qsizetype count)
 }
 
 CardReading cardReading(const ProviderGroup &group, const PlanLimitRegistry &limits,
-                        bool probeCompleted)
+                        bool probeCompleted, bool waitedOut)
 {
     for (const DiscussionAgent &agent : group.agents) {
         if (agent.agentId.isEmpty())
@@ -80,7 +80,7 @@ CardReading cardReading(const ProviderGroup &group, const PlanLimitRegistry &lim
     }
     const std::optional<QString> kind
         = group.agents.isEmpty() ? std::nullopt : group.agents.first().kind;
-    if (PlanLimits::awaitsReading(kind, probeCompleted))
+    if (!waitedOut && PlanLimits::awaitsReading(kind, probeCompleted))
         return {CardReading::Kind::Checking, std::nullopt, {}};
     return {CardReading::Kind::Note, std::nullopt, PlanLimits::noReadingNote(kind)};
 }

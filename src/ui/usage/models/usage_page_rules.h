@@ -2,6 +2,7 @@
 
 #include "agents/ports/agent_usage.h"
 #include "discussion/discussion_agent.h"
+#include "tallowin_kit/duration.h"
 #include "ui/kit/dialog_spec.h"
 #include "ui/kit/tokens.h"
 
@@ -39,9 +40,14 @@ QString onlineKey(const QList<DiscussionAgent> &roster);
 // "1 agent", "2 agents".
 QString agentCount(qsizetype count);
 
+// How long a card waits for a reading before it gives the provider's note instead: a tool that
+// reports nothing (a Codex agent before its first turn, a probe that never answers) would
+// otherwise leave it checking for good.
+inline constexpr TallowinKit::Milliseconds checkingTimeout {20000};
+
 // What a provider card shows under its header: the headline window of the first agent (in name
-// order) that has windows, else the checking row while a reading is still expected, else the
-// provider's note.
+// order) that has windows, else the checking row while a reading is still expected and the card
+// has not waited `checkingTimeout` for it, else the provider's note.
 struct CardReading
 {
     enum class Kind { Window, Checking, Note };
@@ -51,7 +57,7 @@ struct CardReading
     bool operator==(const CardReading &) const = default;
 };
 CardReading cardReading(const ProviderGroup &group, const PlanLimitRegistry &limits,
-                        bool probeCompleted);
+                        bool probeCompleted, bool waitedOut);
 
 // The colour of a used share: success to 54 %, warning to 69 %, danger from 70 %.
 const DynamicColor &usedColor(qint64 percent);
