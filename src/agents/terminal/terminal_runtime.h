@@ -9,6 +9,7 @@
 #include "agents/terminal/terminal_text.h"
 #include "agents/terminal/terminal_typing.h"
 #include "agents/terminal/terminal_work_reading.h"
+#include "agents/terminal/terminal_written_lines.h"
 #include "agents/terminal/work_end_reason.h"
 #include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
@@ -214,6 +215,7 @@ public:
     // --- surface, output intake and exit ---
     void attach(TerminalSession *session);
     void receiveOutput(const QByteArray &chunk);
+    void recordWrittenLines(const QString &agent);
     void processTerminated(std::optional<int> waitStatus, TerminalSession *reportingSession);
     void markLaunchFailed();
     // The running session of an agent pane, shown again instead of starting a second child.
@@ -304,6 +306,8 @@ private:
     QStringList m_pending;
     QString m_outputTail;
     QStringDecoder m_decoder {QStringDecoder::Utf8};
+    // What the debug mirror is shown of the output: the screen's text, not its bytes.
+    TerminalWrittenLines m_writtenLines;
     Milliseconds m_lastActivity;
     Milliseconds m_lastOutputAt;
     Milliseconds m_lastUserActivity;
