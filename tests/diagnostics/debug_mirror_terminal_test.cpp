@@ -105,10 +105,14 @@ TEST_P(DebugMirrorTerminalTest, PtyRowsCarryTheTextTheTerminalShows)
     ASSERT_TRUE(session.start(launch));
     runtime.attach(&session);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return fake.hasEvent(c.persona, "replayed"); }, 30s));
-    const QString screen = session.visibleRows().join(u'\n');
-    for (const QString &text : c.shown)
-        ASSERT_TRUE(screen.contains(text)) << text.toStdString() << " not on\n"
-                                           << screen.toStdString();
+    // The replay is written; the pane shows it once it has read it all.
+    const auto onScreen = [&] {
+        const QString screen = session.visibleRows().join(u'\n');
+        return std::all_of(c.shown.begin(), c.shown.end(),
+                           [&](const QString &text) { return screen.contains(text); });
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(onScreen))
+        << session.visibleRows().join(u'\n').toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         QString all;
         for (const QJsonObject &row : ptyRows())

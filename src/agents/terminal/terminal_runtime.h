@@ -215,7 +215,6 @@ public:
     // --- surface, output intake and exit ---
     void attach(TerminalSession *session);
     void receiveOutput(const QByteArray &chunk);
-    void recordWrittenLines(const QString &agent);
     void processTerminated(std::optional<int> waitStatus, TerminalSession *reportingSession);
     void markLaunchFailed();
     // The running session of an agent pane, shown again instead of starting a second child.
@@ -251,6 +250,8 @@ Q_SIGNALS:
 
 private:
     Milliseconds now() const { return m_services.clock.monotonicNow(); }
+    // The lines the output wrote, to the debug mirror while it records.
+    void recordWrittenLines(const QString &agent);
     DispatchTransport transport() const;
     void diag(const QString &text) const override;
     void report(const std::optional<QString> &dispatchId, DispatchPhase phase,
