@@ -297,6 +297,50 @@ TEST_F(LiveBroadcastTest, ALineShowsItsSpeakerAndTheFirstOtherCastMemberItMentio
     ASSERT_TRUE(leftShows("After the others."));
 }
 
+// The idle line: hidden or not, the cast's names, and what it says it waits for.
+const QString idleScript = QStringLiteral(R"js(
+(() => {
+  const idle = document.getElementById('idle');
+  return { shown: !!idle && !idle.hidden && idle.getBoundingClientRect().height > 0,
+           names: idle ? [...idle.querySelectorAll('.idle-member .name')].map((n) => n.textContent) : [],
+           text: idle ? idle.querySelector('.idle-text').textContent : '' };
+})()
+)js");
+
+TEST_F(LiveBroadcastTest, BetweenLinesThePageShowsItsCastAndWhatItWaitsFor)
+{
+    ASSERT_TRUE(page->waitFor(QStringLiteral("!document.getElementById('idle').hidden")));
+    QJsonObject idle = page->evaluate(idleScript)->toObject();
+    EXPECT_TRUE(idle.value("shown").toBool());
+    EXPECT_EQ(idle.value("names").toArray(), QJsonArray({"Nova", "Verity", "Ada", "Grace"}));
+    EXPECT_EQ(idle.value("text").toString(), QStringLiteral("Waiting for someone to speak"));
+    page->waitFor(QStringLiteral("[...document.images].every((image) => image.complete)"));
+    TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("a-broadcast-waiting.png"));
+
+    // A line takes its place while its cards show.
+    say("nova", "agent.message \u2192 @verity", "Starting now.");
+    ASSERT_TRUE(leftShows("Starting now."));
+    idle = page->evaluate(idleScript)->toObject();
+    EXPECT_FALSE(idle.value("shown").toBool());
+}
+
+TEST_F(BroadcastPageTest, AWorkspaceWithoutAgentsSaysSoAndAStreamSeesNothing)
+{
+    PagesServer pages(rangeBase + 28);
+    ASSERT_TRUE(page->navigate(pages.page(QStringLiteral("/broadcast"))));
+    ASSERT_TRUE(page->waitFor(
+        QStringLiteral("document.querySelector('#idle .idle-text').textContent.includes('none')")));
+    const QJsonObject idle = page->evaluate(idleScript)->toObject();
+    EXPECT_TRUE(idle.value("shown").toBool());
+    EXPECT_TRUE(idle.value("names").toArray().isEmpty());
+    EXPECT_EQ(idle.value("text").toString(),
+              QStringLiteral("Waiting for agents: none are in this workspace yet"));
+
+    // Laid over a stream, the page keeps to its cards.
+    ASSERT_TRUE(page->navigate(pages.page(QStringLiteral("/broadcast?obs=1"))));
+    EXPECT_FALSE(page->evaluate(idleScript)->toObject().value("shown").toBool());
+}
+
 TEST_F(LiveBroadcastTest, MarkupInNamesAndLinesStaysText)
 {
     const QString hostile = QStringLiteral(

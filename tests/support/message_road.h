@@ -62,6 +62,8 @@ public:
     const QString agentId;
     // The keyring schema the program keeps its secrets under (empty: the default one).
     QString keyringSchema;
+    // The loopback server's ports (none: the program's own range).
+    std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts;
 
     // Where the stand-in serves: on the program's thread (a test reads its state directly), or
     // on a thread of its own, so that timing the program does not time the server too (read
@@ -251,7 +253,7 @@ private:
     void startTheProgram()
     {
         cli.setScenario(m_agent.persona, m_agent.scenario);
-        app = startProgram(cloud->baseUrl(), keyringSchema);
+        app = startProgram(cloud->baseUrl(), keyringSchema, nullptr, {}, loopbackPorts);
     }
 
     Agent m_agent;

@@ -9,6 +9,7 @@
 #include "agents/terminal/terminal_text.h"
 #include "agents/terminal/terminal_typing.h"
 #include "agents/terminal/terminal_work_reading.h"
+#include "agents/terminal/terminal_written_lines.h"
 #include "agents/terminal/work_end_reason.h"
 #include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
@@ -249,6 +250,8 @@ Q_SIGNALS:
 
 private:
     Milliseconds now() const { return m_services.clock.monotonicNow(); }
+    // The lines the output wrote, to the debug mirror while it records.
+    void recordWrittenLines(const QString &agent);
     DispatchTransport transport() const;
     void diag(const QString &text) const override;
     void report(const std::optional<QString> &dispatchId, DispatchPhase phase,
@@ -304,6 +307,8 @@ private:
     QStringList m_pending;
     QString m_outputTail;
     QStringDecoder m_decoder {QStringDecoder::Utf8};
+    // What the debug mirror is shown of the output: the screen's text, not its bytes.
+    TerminalWrittenLines m_writtenLines;
     Milliseconds m_lastActivity;
     Milliseconds m_lastOutputAt;
     Milliseconds m_lastUserActivity;

@@ -21,6 +21,7 @@ void TerminalRuntime::attach(TerminalSession *session)
     if (m_session)
         disconnect(m_session, nullptr, this, nullptr);
     m_session = session;
+    m_writtenLines.reset();
     session->setResizeGate([self = QPointer<TerminalRuntime>(this)] {
         return !self || !self->m_typing.submitInProgress();
     });
@@ -49,8 +50,7 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
     const QString text = m_decoder.decode(chunk);
     scheduleIdleRepump();
     if (const auto agent = agentID()) {
-        if (m_services.mirror.isRecording())
-            m_services.mirror.recordPTY(*agent, text);
+        recordWrittenLines(*agent);
         m_services.bugReports.recordPTY(*agent, text);
     }
     if (m_cli.outputConsumer)
@@ -62,6 +62,18 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
     m_typing.takeOutput(tailText);
     m_tailUnread = true;
     requestReading();
+}
+
+void TerminalRuntime::recordWrittenLines(const QString &agent)
+{
+    // Read only while recording; the first reading after a pause gives the whole screen.
+    if (!m_services.mirror.isRecording() || !m_session) {
+        m_writtenLines.reset();
+        return;
+    }
+    const QString lines = m_writtenLines.take(m_session->surface());
+    if (!lines.isEmpty())
+        m_services.mirror.recordPTY(agent, lines);
 }
 
 void TerminalRuntime::requestReading()

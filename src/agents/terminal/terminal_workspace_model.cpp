@@ -6,6 +6,7 @@
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_surface_host.h"
 #include "foundation/agent_id.h"
 #include "foundation/settings/app_preferences.h"
 

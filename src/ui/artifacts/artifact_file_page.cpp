@@ -20,6 +20,7 @@
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/selectable_text_view.h"
+#include "ui/web/web_sandbox.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -37,25 +38,37 @@
 #include <cmath>
 
 // The page's diagrams: the renderer's picture for the appearance, else queued (the block shows
-// as code until the renderer announces it).
+// as code until the renderer announces it). Where no web page can be shown the renderer never
+// draws, and the block says why.
 class ArtifactFilePage::Diagrams final : public MarkdownDiagrams
 {
 public:
-    Diagrams(MermaidRenderer &renderer, bool dark)
+    Diagrams(MermaidRenderer &renderer, std::optional<QString> webOff, bool dark)
         : m_renderer(renderer)
+        , m_webOff(std::move(webOff))
         , m_dark(dark)
     { }
     std::optional<MermaidPicture> diagram(const QString &language, const QString &source) override
     {
         Q_UNUSED(language)
+        if (m_webOff)
+            return std::nullopt;
         if (std::optional<MermaidPicture> picture = m_renderer.attachment(source, m_dark))
             return picture;
         m_renderer.enqueue(source, m_dark);
         return std::nullopt;
     }
+    std::optional<QString> undrawnReason(const QString &language) const override
+    {
+        Q_UNUSED(language)
+        if (!m_webOff)
+            return std::nullopt;
+        return QStringLiteral("This diagram is shown as its code. ") + *m_webOff;
+    }
 
 private:
     MermaidRenderer &m_renderer;
+    std::optional<QString> m_webOff;
     bool m_dark;
 };
 
@@ -137,11 +150,16 @@ ArtifactFilePage::ArtifactFilePage(ArtifactFileInputs inputs,
     m_content->addWidget(m_truncated);
     column->addWidget(content);
 
-    connect(&m_services.mermaid, &MermaidRenderer::changed, this, [this] {
-        if (m_phase.kind == Phase::Case::Text && m_presentation == Presentation::Markdown
-            && !m_showSource)
-            refreshContent();
-    });
+    // Queued: a diagram that fails at once announces it from inside the render that asked for
+    // it, and drawing again there would delete the diagrams that render still reads.
+    connect(
+        &m_services.mermaid, &MermaidRenderer::changed, this,
+        [this] {
+            if (m_phase.kind == Phase::Case::Text && m_presentation == Presentation::Markdown
+                && !m_showSource)
+                refreshContent();
+        },
+        Qt::QueuedConnection);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &ArtifactFilePage::rebuildAuthors);
     refreshContent();
@@ -386,6 +404,8 @@ void ArtifactFilePage::refreshContent()
         if (m_showSource) {
             m_text->setContent(SelectableTextView::Content::plain(m_phase.text));
             showOnly(m_text);
+        } else if (const auto off = m_services.sandbox.unavailableReason()) {
+            showNotice(*off + QStringLiteral(" Choose Source to read the page's HTML."));
         } else {
             // The web view is made for the first page it shows.
             if (!m_html) {
@@ -402,7 +422,8 @@ void ArtifactFilePage::refreshContent()
             m_text->setContent(SelectableTextView::Content::plain(m_phase.text));
         } else {
             // A fresh source of diagrams for the appearance drawn now.
-            m_diagrams = std::make_unique<Diagrams>(m_services.mermaid, dark);
+            m_diagrams = std::make_unique<Diagrams>(m_services.mermaid,
+                                                    m_services.sandbox.unavailableReason(), dark);
             std::shared_ptr<const QTextDocument> document = MarkdownTextRenderer::render(
                 m_phase.text, MarkdownStyles::filePage(schemeOf(this)), m_diagrams.get());
             m_text->setContent(SelectableTextView::Content::rich(std::move(document)));

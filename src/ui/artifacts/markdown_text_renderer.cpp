@@ -377,6 +377,9 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
             cursor.insertImage(format);
             return;
         }
+        if (const auto reason = diagrams->undrawnReason(diagram.language))
+            cursor.insertText(*reason + QLatin1Char('\n'),
+                              charFormat({styles.body, styles.secondary, false}));
         cursor.insertText(diagram.source, charFormat(diagram.first, styles));
     };
 

@@ -34,6 +34,13 @@ public:
     virtual ~MarkdownDiagrams() = default;
     virtual std::optional<MermaidPicture> diagram(const QString &language, const QString &source)
         = 0;
+    // Why a block in a diagram language stays code for good, said above it; none while its
+    // picture may still come.
+    virtual std::optional<QString> undrawnReason(const QString &language) const
+    {
+        Q_UNUSED(language)
+        return std::nullopt;
+    }
 };
 
 // Turns an artifact's Markdown into one read-only styled text: blocks separated by a blank line

@@ -89,12 +89,12 @@ std::optional<QString> WebSandbox::refusal(bool schemesRegistered, bool root,
                                            bool sandboxSwitchedOff)
 {
     if (!schemesRegistered)
-        return QStringLiteral("web previews are off: this program did not register its web "
-                              "schemes before it started");
+        return QStringLiteral("Web previews are off: this program did not register its web "
+                              "schemes before it started.");
     // As root Chromium's sandbox cannot run, and Chromium then ends the whole process.
     if (root && !sandboxSwitchedOff)
-        return QStringLiteral("web previews are off: running as root, where the web engine's "
-                              "sandbox cannot run");
+        return QStringLiteral("Web previews are off: the program runs as root, where the web "
+                              "engine's sandbox cannot run.");
     return std::nullopt;
 }
 

@@ -47,6 +47,8 @@ public:
 
     // Whether web pages can be shown in this process (the first "no" is logged).
     bool available() const;
+    // Why not, in a sentence the surfaces show in place of a page; none when they can.
+    std::optional<QString> unavailableReason() const { return m_refusal; }
     // The profile, the engine started on the first call; null when unavailable.
     QWebEngineProfile *profile();
     bool started() const { return m_profile != nullptr; }

@@ -26,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -275,6 +277,43 @@ TEST_P(ArtifactFilePageTest, MarkdownDrawsItsDiagramAndOffersItsSource)
     save("file-markdown");
     QTest::mouseClick(file->sourceControl()->segmentButton(1), Qt::LeftButton);
     EXPECT_EQ(file->textView()->content()->text, notes);
+}
+
+// A page that answers every call at once with nothing, as a page that cannot draw does.
+struct RefusingPage final : MermaidPage
+{
+    bool available() const override { return true; }
+    QCoro::Task<std::optional<QJsonObject>> call(QString, QJsonArray) override
+    {
+        ++calls;
+        co_return std::nullopt;
+    }
+    int calls = 0;
+};
+
+TEST_P(ArtifactFilePageTest, ADiagramThatFailsAtOnceStaysCodeAndThePageKeepsDrawing)
+{
+    auto refusing = std::make_unique<RefusingPage>();
+    RefusingPage &pageCalls = *refusing;
+    MermaidRenderer renderer(std::move(refusing));
+    const ArtifactScreenServices services {
+        parts.roster,  parts.recipes, parts.claims,  parts.reports, parts.clock, parts.clock,
+        parts.shimmer, renderer,      parts.sandbox, parts.publish, parts.stall};
+    ArtifactFilePage file(ArtifactFileInputs {[]() -> QCoro::Task<std::optional<QByteArray>> {
+                                                  co_return std::nullopt;
+                                              },
+                                              [](const QString &) {}},
+                          services, ArtifactFilePage::Files {});
+    const MemoryObjectDetailDTO object = fileObject("checkout.md", "text/markdown", 320, {});
+    file.setFile(object,
+                 *ObjectArtifact::fromObject(object.id, object.title, object.type, object.content));
+    file.setPhase(Phase::textPreview(notes, false));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(pageCalls.calls, 1);
+    EXPECT_FALSE(renderer.isRendering());
+    const QString shown = file.textView()->document()->toPlainText();
+    EXPECT_TRUE(shown.contains("graph TD; Cart-->Payment")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Payment, with the address")) << shown.toStdString();
 }
 
 TEST_P(ArtifactFilePageTest, AnHTMLPageTakesItsReportedHeightAndShowsItsSource)

@@ -11,6 +11,10 @@ const demoRunMs = 50000;
 
 // Canonical agent id -> cast row.
 let cast = new Map();
+// Whether a cast has come from the server yet.
+let castLoaded = false;
+// Shown between lines unless the page lies over a stream.
+let idleShown = false;
 
 const slots = {
   left: { element: document.getElementById('left'), hold: null, removal: null },
@@ -66,12 +70,35 @@ function showInSlot(slotName, card, holdMs) {
   clearTimeout(slot.removal);
   slot.removal = null;
   slot.element.replaceChildren(card);
+  refreshIdle();
   slot.hold = setTimeout(() => {
     card.classList.add('leaving');
     slot.removal = setTimeout(() => {
       if (slot.element.firstChild === card) slot.element.replaceChildren();
+      refreshIdle();
     }, leavingMs);
   }, holdMs);
+}
+
+// While no card shows: the cast the page shows lines of, and what it waits for.
+function refreshIdle() {
+  const idle = document.getElementById('idle');
+  const quiet = !slots.left.element.firstChild && !slots.right.element.firstChild;
+  idle.hidden = !idleShown || !quiet;
+  if (idle.hidden) return;
+  const members = idle.querySelector('.idle-cast');
+  members.replaceChildren();
+  for (const row of cast.values()) {
+    const member = cardFor(row, 'idle-member');
+    member.className = 'idle-member';
+    member.appendChild(faceFor(row));
+    member.appendChild(element('span', 'name', typeof row.name === 'string' ? row.name : ''));
+    members.appendChild(member);
+  }
+  idle.querySelector('.idle-text').textContent = !castLoaded
+    ? 'Waiting for Tallowin to send the cast'
+    : cast.size === 0 ? 'Waiting for agents: none are in this workspace yet'
+      : 'Waiting for someone to speak';
 }
 
 function captionText(line) {
@@ -140,6 +167,8 @@ function loadCast() {
         if (row !== null && typeof row === 'object') next.set(canonicalId(row.agentId), row);
       }
       cast = next;
+      castLoaded = true;
+      refreshIdle();
     })
     .catch(() => {});
 }
@@ -191,7 +220,9 @@ function startLive() {
   };
 }
 
-if (overlayQuery.get('transparent') === '1' || overlayQuery.get('obs') === '1')
-  document.body.classList.add('transparent');
+const overStream = overlayQuery.get('transparent') === '1' || overlayQuery.get('obs') === '1';
+if (overStream) document.body.classList.add('transparent');
+idleShown = !demoMode && !overStream;
+refreshIdle();
 if (demoMode) runDemo();
 else startLive();
