@@ -86,7 +86,8 @@ public:
         return std::nullopt;
     }
 
-    HttpResponse create(const HttpRequest &request, const Caller &, const Workspace &workspace)
+    HttpResponse create(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         const QString &ws = workspace.id;
         const QJsonObject body = request.jsonBody().value_or(QJsonObject());
@@ -103,6 +104,9 @@ public:
         room.summary = body.value(QStringLiteral("summary")).toString();
         room.band = body.value(QStringLiteral("band")).toString();
         room.parentId = parent;
+        // Announced as the event route names a sender: a key's agent, else the person.
+        room.source = caller.keyAgentId.value_or(QStringLiteral("manual"));
+        room.actorId = caller.keyAgentId.value_or(caller.userId);
         return ok(request, board().addWorkPackage(m_state, ws, room), {}, 201);
     }
 
