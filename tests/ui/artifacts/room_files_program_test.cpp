@@ -149,6 +149,9 @@ TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFile
         if (row->isVisible())
             further << row->name();
     EXPECT_EQ(further, QStringList {"checkout-plan.md"});
+    TestSupport::processEventsFor(300ms);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "room-footer-files", window(),
+                                         [](const QWidget *) { return false; });
 
     // Files lists the room's three files under its name, and nothing unfiled: the bug report is
     // no file the team made.
