@@ -11,7 +11,8 @@
 #include <optional>
 
 // Which room a workspace file belongs to, and what counts as something the team produced: the
-// one rule the Files page, a room's footer and the Journal read. Pure values; no input or output.
+// one rule the Files page and the Journal read (a room's footer lists the room's own "produced"
+// links, the same relationships seen from the room). Pure values; no input or output.
 namespace ProducedRule {
 
 // A room as a file names it.
