@@ -141,6 +141,13 @@ SenderAttribution senderName(const CoordinationEvent &event, const SenderDirecto
         }
     } else {
         attribution.role = DiscussionRole::System;
+        // What a person did through the app or the API comes as "manual": that person, not
+        // the server's word.
+        if (manual)
+            return {directory.currentUserId && event.actor_id == directory.currentUserId
+                        ? QStringLiteral("You")
+                        : QStringLiteral("Someone"),
+                    DiscussionRole::System, true};
         candidate = event.source.isEmpty() ? QStringLiteral("System") : event.source;
     }
     attribution.name = humanizedName(candidate.isEmpty() ? event.source : candidate);
@@ -173,8 +180,12 @@ std::optional<QString> messageText(const CoordinationEvent &event)
 
 QString typeLabelText(const QString &type)
 {
+    // The server calls a room a work package; the person never meets that word.
+    static const QRegularExpression workPackage(QStringLiteral("work[_.]+package"),
+                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression separators(QStringLiteral("[_.]+"));
     QString label = type;
+    label.replace(workPackage, QStringLiteral("room"));
     return label.replace(separators, QStringLiteral(" "));
 }
 

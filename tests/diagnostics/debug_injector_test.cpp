@@ -440,6 +440,15 @@ TEST_F(DebugInjectorTest, IntakePublishLandsInTheRoomWithItsStampAndSelectsIt)
     const QJsonObject attachment = payload.value("attachments").toArray().first().toObject();
     EXPECT_EQ(attachment.value("object_id").toString(), outcome.objectId);
     EXPECT_EQ(attachment.value("filename").toString(), "a&b=c.html");
+    // The room made the page: the file is its product, as its board and Files read it.
+    APIWorkPackagesService rooms(*standIn.client, standIn.ws);
+    const APIResult<WorkPackageDetailDTO> detail = runTask(rooms.detail(room)).value();
+    ASSERT_TRUE(detail);
+    QStringList produced;
+    for (const WorkPackageLinkDTO &link : detail->links)
+        if (link.edgeType == "produced")
+            produced << link.target.id;
+    EXPECT_EQ(produced, QStringList {outcome.objectId});
     EXPECT_EQ(nav.selection(), RoomSelection::room(room));
     EXPECT_EQ(broughtToFront, 1);
 

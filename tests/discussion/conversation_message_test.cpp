@@ -129,6 +129,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 event("e", 1, "task.claimed", ""),
                                 {},
                                 {"System", DiscussionRole::System, true},
+                                0},
+                    SenderCase {"WhatYouDid",
+                                event("e", 1, "work_package.created", "manual", "", "u1"),
+                                "u1",
+                                {"You", DiscussionRole::System, true},
+                                0},
+                    SenderCase {"WhatAnotherPersonDid",
+                                event("e", 1, "work_package.created", "Manual", "", "u2"),
+                                "u1",
+                                {"Someone", DiscussionRole::System, true},
+                                0},
+                    SenderCase {"WhatAPersonDidWithoutACurrentUser",
+                                event("e", 1, "task.blocked", "manual"),
+                                std::nullopt,
+                                {"Someone", DiscussionRole::System, true},
                                 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -154,6 +169,9 @@ TEST(HumanizedName, CapitalisesEachWord)
     EXPECT_EQ(humanizedName("System"), "System");
     EXPECT_EQ(typeLabelText("a..b__c"), "a b c");
     EXPECT_EQ(typeLabelText("human.to_agent"), "human to agent");
+    // The server's word for a room is not the person's.
+    EXPECT_EQ(typeLabelText("work_package.created"), "room created");
+    EXPECT_EQ(typeLabelText("Work_Package.code_linked"), "room code linked");
 }
 
 DiscussionMessage build(const TallowinKit::CoordinationEvent &e,

@@ -208,7 +208,8 @@ TEST(FeedFilter, IsActiveOnlyWhenItNarrows)
     EXPECT_EQ(feedSenderOptions(filterEvents(),
                                 agentsByClientID({agent("codex", "Codex", "codex")}),
                                 QString("u1")),
-              QStringList({"Board", "Claude", "Codex", "Coord", "Manual", "You"}));
+              // A decision some other person made is theirs, not the server's "Manual".
+              QStringList({"Board", "Claude", "Codex", "Coord", "Someone", "You"}));
 }
 
 } // namespace

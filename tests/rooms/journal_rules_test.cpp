@@ -230,6 +230,15 @@ TEST(JournalBuilder, TheKindFieldDecidesTheOutputAndOnlyProducedKindsAreDated)
         object("message", "message", daysAgo(1)),
         object("archived", "artifact", daysAgo(1), {{"archived_at", iso(daysAgo(1))}}),
         object("blank", "artifact", daysAgo(1), {{"title", "   "}}),
+        // A room, a bug report and the snapshot it filed are nothing the team produced.
+        object("room", "work_package", daysAgo(1)),
+        object("report", "bug_report", daysAgo(1),
+               {{"content", QJsonObject {{"artifact", QJsonObject {{"object_id", "snapshot"}}}}}}),
+        object("snapshot", "artifact", daysAgo(1),
+               {{"title", "bug-20261228-080000.json"},
+                {"content",
+                 QJsonObject {{"filename", "bug-20261228-080000.json"},
+                              {"mime", "application/json"}}}}),
     };
     const JournalSummary summary = build(JournalWindow::All, objects);
     QStringList ids;
@@ -237,7 +246,7 @@ TEST(JournalBuilder, TheKindFieldDecidesTheOutputAndOnlyProducedKindsAreDated)
         ids << item.id;
     ids.sort();
     EXPECT_EQ(ids, (QStringList {"bug", "decision"}));
-    // The message (as a note) and the blank-titled artifact.
+    // The chart dates the two outputs: not the message, nor the artifact without a title.
     EXPECT_EQ(summary.producedDates.size(), 2);
 }
 
@@ -254,8 +263,10 @@ TEST(JournalBuilder, KeepsTheNewestOutputsUpToTheLimit)
 
 TEST(JournalBuilder, AnAttachingEventPlacesAndCreditsTheOutput)
 {
-    const QList<MemoryObjectDTO> objects {object("x", "artifact", daysAgo(1)),
-                                          object("y", "artifact", daysAgo(1))};
+    // "z" is placed by the room it names itself.
+    const QList<MemoryObjectDTO> objects {
+        object("x", "artifact", daysAgo(1)), object("y", "artifact", daysAgo(1)),
+        object("z", "artifact", daysAgo(1), {{"metadata", QJsonObject {{"room_id", "roomD"}}}})};
     const QList<CoordinationEvent> events {
         event("e1", 1, "agent.message", "Manual",
               R"({"attachments":[{"object_id":"x"}],"mentions":["codex-mcp","all"]})", "roomA"),
@@ -263,11 +274,13 @@ TEST(JournalBuilder, AnAttachingEventPlacesAndCreditsTheOutput)
     };
     const JournalSummary summary = build(JournalWindow::All, objects, {}, events, {}, std::nullopt,
                                          {{"x", "roomB"}, {"y", "roomC"}});
-    ASSERT_EQ(summary.deliverables.size(), 2);
+    ASSERT_EQ(summary.deliverables.size(), 3);
     for (const JournalDeliverable &item : summary.deliverables) {
         if (item.id == "x") {
             EXPECT_EQ(item.roomID, "roomA");
             EXPECT_EQ(item.cast, QStringList {"codex"});
+        } else if (item.id == "z") {
+            EXPECT_EQ(item.roomID, "roomD");
         } else {
             EXPECT_EQ(item.roomID, "roomC");
             EXPECT_TRUE(item.cast.isEmpty());

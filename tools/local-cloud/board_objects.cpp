@@ -84,8 +84,8 @@ QJsonObject BoardObjects::addWorkPackage(CloudState &state, const QString &works
     event.type = QStringLiteral("work_package.created");
     event.payload = QJsonObject {{QStringLiteral("work_package_id"), id}};
     event.subjectObjectId = id;
-    event.source = QStringLiteral("manual");
-    event.actorId = QStringLiteral("manual");
+    event.source = room.source;
+    event.actorId = room.actorId;
     state.area<EventLog>().append(state, workspaceId, std::move(event));
     return package;
 }

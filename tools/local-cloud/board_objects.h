@@ -34,6 +34,10 @@ public:
         QString summary;
         QString band;
         QString parentId; // a child board of that room when given
+        // Who made it, as the event log names them: an agent's id, or "manual" for a person
+        // (the default) with that person's user id as the actor when known.
+        QString source = QStringLiteral("manual");
+        QString actorId = QStringLiteral("manual");
     };
 
     // What a removal took with it, counted as the delete and clear replies report it.

@@ -10,6 +10,8 @@
 #include "task_board.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 
 namespace LocalCloud {
 
@@ -46,6 +48,39 @@ QJsonObject Relationships::add(CloudState &state, const QString &workspaceId,
     return row;
 }
 
+QList<QJsonObject> workspaceRelationships(CloudState &state, const QString &workspaceId)
+{
+    QList<QJsonObject> rows = state.area<Relationships>().list(workspaceId);
+    const auto key = [](const QString &source, const QString &target, const QString &type) {
+        return source + QLatin1Char('\n') + target + QLatin1Char('\n') + type;
+    };
+    QSet<QString> listed;
+    for (const QJsonObject &row : std::as_const(rows))
+        listed.insert(key(row.value(QStringLiteral("source_object_id")).toString(),
+                          row.value(QStringLiteral("target_object_id")).toString(),
+                          row.value(QStringLiteral("type")).toString()));
+    for (const QJsonObject &edge : state.area<BoardObjects>().edges.value(workspaceId)) {
+        const QString source = edge.value(QStringLiteral("source")).toString();
+        const QString target = edge.value(QStringLiteral("target")).toString();
+        const QString type = edge.value(QStringLiteral("type")).toString();
+        if (listed.contains(key(source, target, type)))
+            continue;
+        QJsonObject row {{QStringLiteral("id"), edge.value(QStringLiteral("id"))},
+                         {QStringLiteral("workspace_id"), workspaceId},
+                         {QStringLiteral("source_object_id"), source},
+                         {QStringLiteral("target_object_id"), target},
+                         {QStringLiteral("type"), type},
+                         {QStringLiteral("created_at"), edge.value(QStringLiteral("created_at"))}};
+        if (edge.value(QStringLiteral("metadata")).isObject())
+            row.insert(
+                QStringLiteral("metadata_json"),
+                QString::fromUtf8(QJsonDocument(edge.value(QStringLiteral("metadata")).toObject())
+                                      .toJson(QJsonDocument::Compact)));
+        rows.append(row);
+    }
+    return rows;
+}
+
 namespace {
 
 HttpResponse listRelationships(CloudState &state, const HttpRequest &request, const Caller &,
@@ -54,7 +89,7 @@ HttpResponse listRelationships(CloudState &state, const HttpRequest &request, co
     const bool withTitles
         = request.queryValue(QStringLiteral("include_titles")) == QStringLiteral("1");
     QJsonArray rows;
-    for (QJsonObject row : state.area<Relationships>().list(workspace.id)) {
+    for (QJsonObject row : workspaceRelationships(state, workspace.id)) {
         if (withTitles) {
             for (const auto &[end, key] : {std::pair("source_object_id", "source_title"),
                                            std::pair("target_object_id", "target_title")}) {

@@ -39,4 +39,9 @@ private:
     QHash<QString, QList<QJsonObject>> m_rows;
 };
 
+// Every relationship of a workspace as the server lists it: those made as relationships, then
+// the edges attached to its work packages, which the server keeps as relationships too (an edge
+// that repeats one of the first, same ends and type, is listed once).
+QList<QJsonObject> workspaceRelationships(CloudState &state, const QString &workspaceId);
+
 } // namespace LocalCloud

@@ -4,11 +4,13 @@
 #include "cloud_state.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
+#include "relationships.h"
 #include "replies.h"
 #include "routes.h"
 #include "task_board.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace LocalCloud {
 
@@ -60,6 +62,19 @@ public:
 
     // A linked object as it stands now: cards from the task board, rooms from the board
     // objects, the rest from the memory. The caller sweeps expired leases once per request.
+    // Whether the room already has an edge of this type to the target.
+    bool listed(const QString &ws, const QString &room, const QString &targetId,
+                const QString &type)
+    {
+        for (const QJsonObject &edge : edges(ws)) {
+            if (edge.value("source").toString() == room
+                && edge.value("target").toString() == targetId
+                && edge.value("type").toString() == type)
+                return true;
+        }
+        return false;
+    }
+
     std::optional<QJsonObject> target(const QString &ws, const QString &id)
     {
         if (const QJsonObject *task = m_state.area<TaskBoard>().task(ws, id))
@@ -71,7 +86,8 @@ public:
         return std::nullopt;
     }
 
-    HttpResponse create(const HttpRequest &request, const Caller &, const Workspace &workspace)
+    HttpResponse create(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         const QString &ws = workspace.id;
         const QJsonObject body = request.jsonBody().value_or(QJsonObject());
@@ -88,6 +104,9 @@ public:
         room.summary = body.value(QStringLiteral("summary")).toString();
         room.band = body.value(QStringLiteral("band")).toString();
         room.parentId = parent;
+        // Announced as the event route names a sender: a key's agent, else the person.
+        room.source = caller.keyAgentId.value_or(QStringLiteral("manual"));
+        room.actorId = caller.keyAgentId.value_or(caller.userId);
         return ok(request, board().addWorkPackage(m_state, ws, room), {}, 201);
     }
 
@@ -189,6 +208,30 @@ public:
                               {QStringLiteral("created_at"), edge.value("created_at")}};
             if (edge.value("metadata").isObject())
                 link.insert(QStringLiteral("metadata"), edge.value("metadata"));
+            links.append(link);
+        }
+        // What was related to the room as a relationship (a file it produced) is its link too.
+        for (const QJsonObject &row : m_state.area<Relationships>().list(ws)) {
+            const QString targetId = row.value("target_object_id").toString();
+            const std::optional<QJsonObject> linked = row.value("source_object_id").toString() == id
+                ? target(ws, targetId)
+                : std::nullopt;
+            if (!linked || linked->value(QStringLiteral("type")).toString() == taskType
+                || listed(ws, id, targetId, row.value("type").toString()))
+                continue;
+            const QString type = linked->value(QStringLiteral("type")).toString();
+            QJsonObject link {{QStringLiteral("edge_id"), row.value("id")},
+                              {QStringLiteral("edge_type"), row.value("type")},
+                              {QStringLiteral("target"),
+                               QJsonObject {{QStringLiteral("id"), targetId},
+                                            {QStringLiteral("title"), linked->value("title")},
+                                            {QStringLiteral("kind"), type},
+                                            {QStringLiteral("type"), type}}},
+                              {QStringLiteral("created_at"), row.value("created_at")}};
+            const QJsonDocument metadata
+                = QJsonDocument::fromJson(row.value("metadata_json").toString().toUtf8());
+            if (metadata.isObject())
+                link.insert(QStringLiteral("metadata"), metadata.object());
             links.append(link);
         }
         return {{QStringLiteral("work_package"), room}, {QStringLiteral("links"), links}};

@@ -17,7 +17,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QUrl>
+
+Q_LOGGING_CATEGORY(lcIntake, "com.tallowin.desktop.intake")
 
 namespace {
 
@@ -609,6 +612,14 @@ QCoro::Task<IntakePublishing> WorkspaceDebugInjector::publishIntake(IntakeReques
     if (!artifact)
         co_return IntakeError {QStringLiteral("502 Bad Gateway"),
                                QStringLiteral("Upload failed: ") + errorText(APIError::decoding())};
+
+    // The room made this page: linked as its product, the file is the room's on its footer, in
+    // Files and in the Journal. The page still reaches the room when the link fails.
+    const APIResult<void> linked = co_await m_events.attachToWorkPackage(
+        *workspaceId, *scope.id, artifact->objectId, QStringLiteral("produced"));
+    if (!linked)
+        qCWarning(lcIntake) << "intake file" << artifact->objectId << "not linked to" << *scope.id
+                            << ":" << errorText(linked.error());
 
     QJsonObject payload {
         {QStringLiteral("text"), request.note},

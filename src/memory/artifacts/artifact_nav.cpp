@@ -1,6 +1,7 @@
 #include "artifact_nav.h"
 
 #include "memory/artifacts/object_artifact.h"
+#include "memory/artifacts/produced_rule.h"
 
 #include <QCollator>
 #include <QHash>
@@ -10,8 +11,6 @@
 namespace ArtifactNav {
 
 namespace {
-
-const QString producedType = QStringLiteral("produced");
 
 QString newestStamp(const Group &group)
 {
@@ -32,48 +31,35 @@ QList<Group> buildGroups(const QList<MemoryObjectDTO> &objects,
                          const QList<RelationshipDTO> &relationships,
                          const std::optional<QString> &selectedArtifactID)
 {
-    struct Producer
-    {
-        QString roomID;
-        QString roomName;
-    };
-    QHash<QString, Producer> produced;
-    for (const RelationshipDTO &relationship : relationships) {
-        if (relationship.type != producedType || produced.contains(relationship.targetObjectId))
-            continue;
-        produced.insert(relationship.targetObjectId,
-                        {relationship.sourceObjectId,
-                         relationship.sourceTitle.value_or(relationship.sourceObjectId)});
-    }
+    const QHash<QString, ProducedRule::Room> produced = ProducedRule::producedIndex(relationships);
 
+    std::optional<QString> pinned;
+    if (selectedArtifactID && produced.contains(*selectedArtifactID))
+        pinned = produced.value(*selectedArtifactID).id;
     QStringList roomOrder;
     QHash<QString, Group> rooms;
     QList<File> unfiled;
     for (const MemoryObjectDTO &object : objects) {
         const std::optional<ArtifactRef> ref
             = ObjectArtifact::fromObject(object.id, object.title, object.type, object.content);
-        if (!ref)
+        if (!ref || !ProducedRule::countsAsProduced(object))
             continue;
         File file {*ref, object.createdAt, object.source()};
-        const auto producer = produced.constFind(object.id);
-        if (producer == produced.cend()) {
+        const std::optional<ProducedRule::Room> room
+            = ProducedRule::roomOf(object, produced, relationships);
+        if (!room) {
             unfiled.append(std::move(file));
             continue;
         }
-        if (!rooms.contains(producer->roomID))
-            roomOrder.append(producer->roomID);
-        Group &room = rooms[producer->roomID];
-        room.roomID = producer->roomID;
+        if (object.id == selectedArtifactID)
+            pinned = room->id;
+        if (!rooms.contains(room->id))
+            roomOrder.append(room->id);
+        Group &group = rooms[room->id];
+        group.roomID = room->id;
         // The last file in object order names the room.
-        room.roomName = producer->roomName;
-        room.files.append(std::move(file));
-    }
-
-    std::optional<QString> pinned;
-    if (selectedArtifactID) {
-        const auto producer = produced.constFind(*selectedArtifactID);
-        if (producer != produced.cend())
-            pinned = producer->roomID;
+        group.roomName = room->name;
+        group.files.append(std::move(file));
     }
 
     QList<Group> result;

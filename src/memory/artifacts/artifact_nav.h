@@ -9,9 +9,10 @@
 
 #include <optional>
 
-// The workspace's files grouped by the room that produced them: a file belongs to the room of
-// the first "produced" relationship that targets it; files no room claims form one "Unfiled"
-// group, always last. Pure values and rules; the store that loads them is ArtifactNavStore.
+// The workspace's files grouped by the room that produced them, by ProducedRule: a file belongs
+// to the room of the first "produced" relationship that targets it, else to the room it names
+// itself; files no room claims form one "Unfiled" group, always last; bug reports are left out.
+// Pure values and rules; the store that loads them is ArtifactNavStore.
 namespace ArtifactNav {
 
 struct File

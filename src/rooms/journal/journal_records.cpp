@@ -2,6 +2,7 @@
 
 #include "discussion/discussion_agent.h"
 #include "foundation/agent_id.h"
+#include "memory/artifacts/produced_rule.h"
 
 QString journalWindowRawValue(JournalWindow window)
 {
@@ -42,8 +43,7 @@ std::optional<QDateTime> journalWindowStart(JournalWindow window, const QDateTim
 
 bool isDeliverableKind(MemoryKind kind)
 {
-    return kind == MemoryKind::Artifact || kind == MemoryKind::Plan
-        || kind == MemoryKind::ResearchNote || kind == MemoryKind::Note;
+    return ProducedRule::isProducedKind(kind);
 }
 
 QString JournalQuality::reachedYouText() const

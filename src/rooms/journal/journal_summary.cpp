@@ -2,6 +2,7 @@
 
 #include "foundation/agent_id.h"
 #include "memory/artifacts/object_artifact.h"
+#include "memory/artifacts/produced_rule.h"
 #include "rooms/journal/journal_digest.h"
 
 #include <algorithm>
@@ -39,11 +40,6 @@ bool inWindow(const QString &timestamp, const std::optional<QDateTime> &since)
         return true;
     const std::optional<QDateTime> at = parseTimestamp(timestamp);
     return at && *at >= *since;
-}
-
-bool isArchived(const MemoryObjectDTO &object)
-{
-    return object.archivedAt.has_value();
 }
 
 } // namespace
@@ -120,6 +116,8 @@ std::optional<JournalDeliverable> deliverable(const MemoryObjectDTO &object,
     output.date = *created;
     if (const auto room = roomByObject.constFind(object.id); room != roomByObject.cend())
         output.roomID = *room;
+    else
+        output.roomID = ProducedRule::carriedRoom(object);
     output.cast = castByObject.value(object.id);
     output.excerpt = JournalDigest::excerpt(object.content);
     output.artifact
@@ -222,12 +220,13 @@ JournalSummary JournalSummary::build(JournalWindow window, const QList<MemoryObj
     }
     const QHash<QString, QStringList> castByObject = attachmentCastIndex(events);
 
+    // What counts as produced is the Files page's rule: by type alone (the output's kind may
+    // still come from its kind field), and no bug report.
+    const QSet<QString> snapshots = ProducedRule::bugReportSnapshots(objects);
     JournalSummary summary;
     summary.window = window;
     for (const MemoryObjectDTO &object : objects) {
-        // Candidates by their type alone; the output's kind may still come from its kind field.
-        const std::optional<MemoryKind> byType = memoryKind(std::nullopt, object.type);
-        if (isArchived(object) || !byType || !isDeliverableKind(*byType)
+        if (!ProducedRule::countsAsProduced(object, snapshots)
             || !inWindow(object.createdAt, since))
             continue;
         if (std::optional<JournalDeliverable> output
@@ -247,9 +246,9 @@ JournalSummary JournalSummary::build(JournalWindow window, const QList<MemoryObj
             ++summary.codeLinkedByRoom[*event.subject_object_id];
     }
 
+    // The chart counts what the outputs count, so "+3 produced" never stands beside "Outputs 0".
     for (const MemoryObjectDTO &object : objects) {
-        const MemoryKind kind = memoryKind(object.kind, object.type).value_or(MemoryKind::Note);
-        if (isArchived(object) || !isDeliverableKind(kind))
+        if (!ProducedRule::countsAsProduced(object, snapshots) || object.title.trimmed().isEmpty())
             continue;
         if (const std::optional<QDateTime> at = parseTimestamp(object.createdAt))
             summary.producedDates.append(*at);

@@ -4,14 +4,19 @@
 // where they lead. With TALLOWIN_SCREENSHOT_DIR set, it saves pictures of each face in both
 // colour schemes.
 #include "app/app_context.h"
+#include "board_objects.h"
+#include "diagnostics/bug_reports/bug_report_buffer.h"
+#include "diagnostics/bug_reports/bug_report_publisher.h"
 #include "fault_script.h"
 #include "journal_workspace.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "memory_objects.h"
 #include "rooms/journal/journal_home_view_model.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "screenshots.h"
+#include "stand_in_client.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -21,7 +26,10 @@
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/journal/journal_home_view.h"
 #include "ui/journal/journal_preview_store.h"
+#include "ui/journal/journal_side_column.h"
+#include "ui/journal/journal_stats_row.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/controls.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
@@ -202,6 +210,75 @@ TEST_F(JournalProgram, AnEmptyWorkspaceShowsTheFirstDay)
     ASSERT_TRUE(named(QStringLiteral("journal.dayOne")));
     EXPECT_TRUE(named(QStringLiteral("journal.dayOne"))->isVisible());
     picture("journal-empty");
+}
+
+// On a Tuesday, a week whose only new objects are a room and a bug report the person filed
+// (and what the program writes itself): nothing was produced, and every count says so.
+TEST(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
+{
+    // Tuesday 29 December 2026, mid-morning.
+    const QDateTime tuesday(QDate(2026, 12, 29), QTime(10, 0), Qt::UTC);
+    ASSERT_EQ(tuesday.date().dayOfWeek(), Qt::Tuesday);
+    TestSupport::ManualClock clock {tuesday.addDays(-20)};
+    const auto cloud = LocalCloudServer::start(&clock);
+    ASSERT_TRUE(cloud);
+    const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    LocalCloud::CloudState &state = cloud->state();
+    // Weeks ago, a plan: the Journal has something to show.
+    state.area<LocalCloud::MemoryObjects>().create(state, ws, "implementation_plan",
+                                                   "Plan the pricing page",
+                                                   QJsonObject {{"body", "Three steps."}});
+    // Sunday: a room made, and a bug report filed as the Report a Problem sheet files it.
+    clock.setWallClock(tuesday.addDays(-2));
+    state.area<LocalCloud::BoardObjects>().addWorkPackage(state, ws, "Checkout redesign");
+    {
+        QNetworkAccessManager network;
+        StaticTokenProvider tokens {LocalCloudServer::developmentToken};
+        URLSessionAPIClient api(cloud->baseUrl(), network, tokens, clock);
+        BugReportBuffer buffer(clock);
+        BugReportPublisher publisher;
+        const auto filed = TestSupport::runTask(publisher.file(
+            api, {.workspaceId = ws, .note = "Odd counts", .at = clock.now()}, buffer, {}));
+        ASSERT_TRUE(filed);
+        ASSERT_TRUE(std::holds_alternative<BugReportPublisher::Filed>(*filed));
+    }
+    clock.setWallClock(tuesday);
+
+    TestSupport::ClockPacer pacer {clock};
+    const auto app = TestSupport::startProgram(cloud->baseUrl(), {}, &clock);
+    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+    app->finishSetupEnvironment()->setLookAroundDismissed();
+    DashboardWindow *window = app->dashboardIfOpen();
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<TWDizuriSidebar *>(); }, 60s));
+    window->resize(1280, 860);
+    const auto journal = [&]() -> JournalHomeView * {
+        QWidget *detail = window->currentDetail();
+        auto *destination = detail ? detail->findChild<JournalDestination *>() : nullptr;
+        return destination ? destination->view() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return journal() && journal()->face() == Face::Filled; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return journal()->model().summary().has_value(); }, 30s));
+    // Once more, with what the program wrote itself at start (its Steps lists).
+    TestSupport::processEventsFor(500ms);
+    TestSupport::runTask(journal()->model().load());
+    TestSupport::processEventsFor(200ms);
+
+    // This week.
+    QAbstractButton *week = journal()->windowPicker()->segmentButton(0);
+    ASSERT_TRUE(week);
+    QTest::mouseClick(week, Qt::LeftButton, {}, week->rect().center());
+    ASSERT_EQ(journal()->model().window(), JournalWindow::Week);
+    TestSupport::processEventsFor(200ms);
+
+    const QString quiet
+        = QStringLiteral("Nothing was produced Wed\u2013Mon. Start something and it lands here.");
+    EXPECT_EQ(journal()->sideColumn()->totals().value(0, -1), 0) << "Outputs";
+    EXPECT_EQ(journal()->statsRow()->texts(), QStringList {quiet});
+    EXPECT_EQ(journal()->digestQuietText(), quiet);
+    pacer.stop();
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "journal-quiet-tuesday", window,
+                                         [](const QWidget *) { return false; });
 }
 
 } // namespace journal_program_test

@@ -19,7 +19,7 @@ class ScopeDraftCache : public QObject
     Q_OBJECT
 public:
     static inline const QString lobbyMentionWarning
-        = QStringLiteral("@mentions will reply in General, not a thread");
+        = QStringLiteral("@mentions will reply in the Lobby, not a thread");
 
     ScopeDraftCache(ComposerDraftStore &drafts, ComposerPrefill &prefill,
                     const DiscussionScreenScope &scope);

@@ -1,0 +1,177 @@
+// Which room a file belongs to, as a person meets it in the running program against the
+// stand-in: a finished room whose files came in by each road (a relationship, the room's own
+// link as an agent attaches it, the room's id the file carries) shows them in its footer and
+// under its name on the Files page, and a bug report the person filed is not among what the
+// team made. With TALLOWIN_SCREENSHOT_DIR set, saves the Files page with the room's files.
+#include "app/app_context.h"
+#include "diagnostics/bug_reports/bug_report_buffer.h"
+#include "diagnostics/bug_reports/bug_report_publisher.h"
+#include "memory/artifacts/artifact_nav_store.h"
+#include "rooms/room_services.h"
+#include "ui/artifacts/file_rows.h"
+#include "ui/artifacts/files_destination.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/labels.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/rooms/setup/room_recent_files_footer.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include "artifacts.h"
+#include "board_objects.h"
+#include "manual_clock.h"
+#include "memory_objects.h"
+#include "screenshots.h"
+#include "stand_in_client.h"
+#include "started_program.h"
+#include "task_board.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace room_files_program_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using LocalCloud::BoardObjects;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+class RoomFilesProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&serverClock);
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        LocalCloud::CloudState &state = cloud->state();
+        room = state.area<BoardObjects>()
+                   .addWorkPackage(state, ws, "Checkout redesign")
+                   .value("id")
+                   .toString();
+        // Its one card is done.
+        LocalCloud::TaskBoard &tasks = state.area<LocalCloud::TaskBoard>();
+        const QString card
+            = tasks.create(state, ws, "Draft the page", "", "manual").value("id").toString();
+        state.area<BoardObjects>().attach(state, ws, room, card, "contains");
+        for (const char *verb : {"claim", "start", "complete"})
+            tasks.act(state, ws, card, verb, "codex", {});
+        // A file the room produced as a relationship.
+        LocalCloud::addProducedArtifact(state, ws, room, "checkout-plan.md", "text/markdown",
+                                        "# Plan\n", QStringLiteral("codex"));
+        serverClock.advance(1min);
+        // A page sent into the room: uploaded, then attached as an agent attaches its output.
+        const QString page
+            = LocalCloud::addArtifact(state, ws, "survey.html", "text/html", "<h1>Survey</h1>")
+                  .value("id")
+                  .toString();
+        state.area<BoardObjects>().attach(state, ws, room, page, "produced");
+        serverClock.advance(1min);
+        // A file that names its room itself, as the helper stamps it.
+        const QString carried
+            = LocalCloud::addArtifact(state, ws, "funnel.txt", "text/plain", "Visits: 4812\n")
+                  .value("id")
+                  .toString();
+        QJsonObject *stored = state.area<LocalCloud::MemoryObjects>().find(ws, carried);
+        stored->insert("metadata", QJsonObject {{"room_id", room}});
+        serverClock.advance(1min);
+    }
+
+    void startApp()
+    {
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
+        window()->resize(1440, 900);
+    }
+
+    // A bug report filed as the Report a Problem sheet files it.
+    void fileBugReport()
+    {
+        QNetworkAccessManager network;
+        StaticTokenProvider tokens {LocalCloudServer::developmentToken};
+        URLSessionAPIClient api(cloud->baseUrl(), network, tokens, serverClock);
+        BugReportBuffer buffer(serverClock);
+        BugReportPublisher publisher;
+        const auto filed = TestSupport::runTask(publisher.file(
+            api, {.workspaceId = ws, .note = "The footer is wrong", .at = serverClock.now()},
+            buffer, {}));
+        ASSERT_TRUE(filed);
+        ASSERT_TRUE(std::holds_alternative<BugReportPublisher::Filed>(*filed));
+    }
+
+    DashboardWindow *window() const { return app->dashboardIfOpen(); }
+    FilesDestination *files() const
+    {
+        QWidget *detail = window() ? window()->currentDetail() : nullptr;
+        return detail ? detail->findChild<FilesDestination *>() : nullptr;
+    }
+    RoomRecentFilesFooter *footer() const
+    {
+        for (RoomRecentFilesFooter *f : window()->findChildren<RoomRecentFilesFooter *>())
+            if (f->isVisible())
+                return f;
+        return nullptr;
+    }
+
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    QString room;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFiles)
+{
+    fileBugReport();
+    startApp();
+
+    // The room's footer shows what it produced, not the hint of a room that made nothing.
+    app->router().select(AppDestination::work);
+    RoomsNav &nav = app->context().rooms().nav;
+    ASSERT_TRUE(waitUntil([&] { return !nav.rooms().isEmpty(); }, 30s));
+    nav.setSelection(RoomSelection::room(room));
+    ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
+    EXPECT_FALSE(footer()->showsHint());
+    // Newest first: the page an agent attached, then the room's plan.
+    EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "survey.html");
+    QStringList further;
+    for (const RoomRecentFileRow *row : footer()->rows())
+        if (row->isVisible())
+            further << row->name();
+    EXPECT_EQ(further, QStringList {"checkout-plan.md"});
+    TestSupport::processEventsFor(300ms);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "room-footer-files", window(),
+                                         [](const QWidget *) { return false; });
+
+    // Files lists the room's three files under its name, and nothing unfiled: the bug report is
+    // no file the team made.
+    app->router().select(AppDestination::files);
+    ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); }, 30s));
+    EXPECT_EQ(files()->hero()->eyebrowView()->text(), "3 files, 1 room");
+    QStringList groups;
+    for (const ArtifactNav::Group &group : files()->store().groups())
+        groups << group.roomName;
+    EXPECT_EQ(groups, QStringList {"Checkout redesign"});
+    QStringList rows;
+    for (FileRowButton *row : files()->findChildren<FileRowButton *>("files.row"))
+        rows << row->accessibleName();
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"checkout-plan.md", "funnel.txt", "survey.html"}));
+    TestSupport::processEventsFor(300ms);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "files-page-room-files", window(),
+                                         [](const QWidget *) { return false; });
+}
+
+} // namespace
+
+} // namespace room_files_program_test
