@@ -13,8 +13,12 @@
 #include "teams/steps/workflow_recipe.h"
 #include "teams/team_services.h"
 #include "ui/chrome/dizuri_sidebar.h"
+#include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/decision_question_views.h"
+#include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_row.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/fold_motion.h"
@@ -23,6 +27,11 @@
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/room_board_assign_sheet.h"
+#include "ui/rooms/room_board_card_row.h"
+#include "ui/rooms/room_board_lane.h"
+#include "ui/rooms/room_board_pane.h"
+#include "ui/rooms/room_board_view.h"
 #include "ui/rooms/room_conversation_column.h"
 #include "ui/rooms/room_interior_view.h"
 #include "ui/rooms/room_lobby_card.h"
@@ -36,8 +45,10 @@
 #include "ui/shell/ui_context.h"
 
 #include "board_objects.h"
+#include "event_log.h"
 #include "fake_cli_folder.h"
 #include "motion_checks.h"
+#include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_board.h"
@@ -48,6 +59,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -142,6 +154,40 @@ protected:
             return nullptr;
         EXPECT_TRUE(waitUntil([&] { return view->controller().boardLoaded(); }, 30s));
         return view;
+    }
+    // The room's team picker answered "Not now".
+    void notNow(RoomInteriorView &view)
+    {
+        ASSERT_TRUE(waitUntil([&] { return view.sheet() && view.sheet()->isVisible(); }));
+        for (QPushButton *button : view.sheet()->findChildren<QPushButton *>()) {
+            if (button->text() == "Not now") {
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return !view.sheet(); }));
+    }
+    static RoomBoardView *boardOf(RoomInteriorView &view)
+    {
+        auto *pane = qobject_cast<RoomBoardPane *>(view.boardPane());
+        return pane ? pane->board() : nullptr;
+    }
+    static RoomBoardCardRow *row(RoomBoardView &board, const QString &id)
+    {
+        for (RoomBoardLaneView *lane : board.lanes())
+            for (RoomBoardCardRow *row : lane->rows())
+                if (row->card().taskObjectId == id)
+                    return row;
+        return nullptr;
+    }
+    void onRoster(const QString &agentId, const QString &name, const QString &kind)
+    {
+        state().area<LocalCloud::Roster>().workspaces[ws].agents
+            << QJsonObject {{"id", "agt_" + agentId},
+                            {"agent_id", agentId},
+                            {"display_name", name},
+                            {"kind", kind},
+                            {"created_at", "2026-03-01T12:00:00Z"}};
     }
     TWDialogCard *dialogCard()
     {
@@ -604,6 +650,98 @@ TEST_F(RoomInteriorTest, ABoardWithoutStepCardsPointsNowhere)
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->controller().boardStep());
     EXPECT_EQ(steps.progress(ship).current, 1);
+}
+
+TEST_F(RoomInteriorTest, ACardHandedToAnAgentShowsWhoTookItInDoneAndThePostNamesItOnce)
+{
+    onRoster("coder", "Coder", "codex");
+    const QString site = room("Site");
+    const QString outline = card(site, "Draft the page outline");
+    start();
+    RoomInteriorView *view = openRoom(site);
+    ASSERT_TRUE(view);
+    notNow(*view);
+    RoomBoardView *board = boardOf(*view);
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(waitUntil([&] { return !view->controller().roomCast().isEmpty(); }, 30s));
+
+    // The person sends the card to In Progress from its menu and picks Coder.
+    RoomBoardCardRow *waiting = row(*board, outline);
+    ASSERT_TRUE(waiting);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, waiting->rect().center(),
+                                waiting->mapToGlobal(waiting->rect().center()));
+    QApplication::sendEvent(waiting, &menuEvent);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu != nullptr;
+    }));
+    auto *moveTo = menu->findChild<QMenu *>("board.cardMenu.moveTo");
+    ASSERT_TRUE(moveTo);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == moveTo; }));
+    QTest::keyClick(moveTo, Qt::Key_Return);
+    RoomBoardAssignSheet *sheet = board->assignSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    auto *coder = sheet->findChild<RoomBoardAssigneeTile *>("board.assignee.coder");
+    ASSERT_TRUE(coder);
+    QTest::mouseClick(coder, Qt::LeftButton);
+
+    const auto notice = [&]() -> std::optional<QJsonObject> {
+        for (const QJsonObject &event : state().area<LocalCloud::EventLog>().events(ws)) {
+            if (event.value("type") == "human.message"
+                && event.value("payload").toObject().value("task_id") == outline)
+                return event;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return notice().has_value(); }, 30s));
+    EXPECT_EQ(notice()->value("payload").toObject().value("text").toString(),
+              "@coder you're on “Draft the page outline” (" + outline
+                  + ") — it's assigned to you and started. Pick it up when you can, and say here "
+                    "when it's done.");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return tasks().task(ws, outline)->value("content").toObject().value("status")
+                == "running";
+        },
+        30s));
+
+    // Coder finishes it through the workspace's tools.
+    ASSERT_FALSE(tasks().act(state(), ws, outline, "complete", "coder", {}).refusal);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            RoomBoardCardRow *finished = row(*board, outline);
+            return finished && finished->lane() == "done";
+        },
+        30s));
+    RoomBoardCardRow *finished = row(*board, outline);
+    EXPECT_TRUE(finished->agentName()->isVisible());
+    EXPECT_EQ(finished->agentName()->text(), "Coder");
+    EXPECT_FALSE(finished->statusText()->isVisible())
+        << finished->statusText()->text().toStdString();
+
+    // The room's conversation names the card once, by its title.
+    auto *column = qobject_cast<RoomConversationColumn *>(view->conversationColumn());
+    ASSERT_TRUE(column);
+    const QString noticeId = notice()->value("id").toString();
+    const auto shown = [&]() -> QString {
+        DiscussionView *conversation = column->conversation();
+        DiscussionMessageRow *message
+            = conversation ? conversation->feedPane()->feed()->row(noticeId) : nullptr;
+        auto *body = message ? message->findChild<MessageBodyView *>() : nullptr;
+        return body ? body->toPlainText().remove(QChar(0x200B)) : QString();
+    };
+    // The card's name is fetched once the row shows.
+    EXPECT_TRUE(waitUntil(
+        [&] { return shown().contains("Draft the page outline") && !shown().contains("Untitled"); },
+        15s))
+        << shown().toStdString();
+    EXPECT_EQ(shown().count("Draft the page outline"), 1) << shown().toStdString();
+    EXPECT_FALSE(shown().contains(outline)) << shown().toStdString();
+    board->lanesArea()->ensureWidgetVisible(row(*board, outline));
+    windowPicture("room-board-after-handoff");
 }
 
 } // namespace
