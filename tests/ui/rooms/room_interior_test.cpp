@@ -5,6 +5,7 @@
 // the one sheet at a time, and the board's step handed to the Steps store. With
 // TALLOWIN_SCREENSHOT_DIR set, saves each in both schemes.
 #include "app/app_context.h"
+#include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_watch.h"
@@ -52,6 +53,7 @@
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_board.h"
+#include "wheel_turns.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -60,6 +62,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -742,6 +745,64 @@ TEST_F(RoomInteriorTest, ACardHandedToAnAgentShowsWhoTookItInDoneAndThePostNames
     EXPECT_FALSE(shown().contains(outline)) << shown().toStdString();
     board->lanesArea()->ensureWidgetVisible(row(*board, outline));
     windowPicture("room-board-after-handoff");
+}
+
+TEST_F(RoomInteriorTest,
+       ShiftAndTheWheelOrASidewaysSwipeMoveTheBoardAndTheWheelAloneLeavesItWhereItIs)
+{
+    const QString site = room("Site");
+    QStringList waiting;
+    for (int i = 1; i <= 6; ++i)
+        waiting << card(site, QStringLiteral("Write part %1 of the guide").arg(i));
+    card(site, "Draft the page outline", done());
+    // Past the first-deploy card, which lies over the board while it shows.
+    UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+    stored.setValue(AppPreferences::firstDeployNudgeSeenKey, true);
+    stored.sync();
+    start();
+    RoomInteriorView *view = openRoom(site);
+    ASSERT_TRUE(view);
+    notNow(*view);
+    RoomBoardView *board = boardOf(*view);
+    ASSERT_TRUE(board);
+    QScrollBar *sideways = board->lanesArea()->horizontalScrollBar();
+    struct Turn
+    {
+        const char *name;
+        QPoint angle;
+        QPoint pixel;
+        Qt::KeyboardModifiers modifiers;
+        int moved; // how far the board moves right; 0: it stays
+    };
+    const int notch = QApplication::wheelScrollLines() * sideways->singleStep();
+    const QList<Turn> turns {
+        {"shift and the wheel towards the person", {0, -120}, {}, Qt::ShiftModifier, notch},
+        {"shift and the wheel away", {0, 120}, {}, Qt::ShiftModifier, -notch},
+        {"a sideways wheel", {-120, 0}, {}, {}, notch},
+        {"a touchpad swipe to the left", {-96, 0}, {-40, 0}, {}, 40},
+        {"a touchpad swipe in pixels alone", {}, {-40, 0}, {}, 40},
+        {"a touchpad swipe to the right", {96, 8}, {40, 3}, {}, -40},
+        {"the wheel alone", {0, -120}, {}, {}, 0},
+    };
+    for (const QSize size : {QSize(1280, 800), QSize(1080, 720)}) {
+        window()->resize(size);
+        TestSupport::processEventsFor(100ms);
+        ASSERT_GT(sideways->maximum(), 2 * notch) << "Done lies past the board's right edge";
+        // Over the lane in the middle of the board, level with the first card.
+        QWidget *lanes = board->lanesArea()->viewport();
+        QWidget *first = row(*board, waiting.first());
+        ASSERT_TRUE(first);
+        const QPoint at(lanes->mapTo(window(), lanes->rect().center()).x(),
+                        first->mapTo(window(), first->rect().center()).y());
+        ASSERT_TRUE(board->isAncestorOf(window()->childAt(at)));
+        for (const Turn &turn : turns) {
+            SCOPED_TRACE(turn.name);
+            const int from = sideways->maximum() / 2;
+            sideways->setValue(from);
+            TestSupport::turnWheelAt(window(), at, turn.angle, turn.pixel, turn.modifiers);
+            EXPECT_EQ(sideways->value() - from, turn.moved) << size.width() << "x" << size.height();
+        }
+    }
 }
 
 } // namespace
