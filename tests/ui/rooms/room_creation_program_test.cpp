@@ -26,16 +26,19 @@
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/page/team_header_panel.h"
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -336,6 +339,9 @@ TEST_P(RoomCreationWithoutATeam, TheRoomIsNotAskedForATeamAsItOpens)
     EXPECT_EQ(prompts.shown, 0);
     EXPECT_FALSE(view->sheet());
     EXPECT_FALSE(app->context().teams().recipes.teamByRoom().contains(*room));
+    TestSupport::saveWindowInBothSchemes(
+        app->ui().theme(), QStringLiteral("new-room-opens-without-asking-") + GetParam().name,
+        window(), [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoomCreationWithoutATeam,

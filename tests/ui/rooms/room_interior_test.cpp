@@ -743,6 +743,8 @@ TEST_F(RoomInteriorTest, ACardHandedToAnAgentShowsWhoTookItInDoneAndThePostNames
         << shown().toStdString();
     EXPECT_EQ(shown().count("Draft the page outline"), 1) << shown().toStdString();
     EXPECT_FALSE(shown().contains(outline)) << shown().toStdString();
+    window()->resize(1440, 900);
+    TestSupport::processEventsFor(100ms);
     board->lanesArea()->ensureWidgetVisible(row(*board, outline));
     windowPicture("room-board-after-handoff");
 }
@@ -750,6 +752,7 @@ TEST_F(RoomInteriorTest, ACardHandedToAnAgentShowsWhoTookItInDoneAndThePostNames
 TEST_F(RoomInteriorTest,
        ShiftAndTheWheelOrASidewaysSwipeMoveTheBoardAndTheWheelAloneLeavesItWhereItIs)
 {
+    onRoster("claude", "Claude", "claude");
     const QString site = room("Site");
     QStringList waiting;
     for (int i = 1; i <= 6; ++i)
@@ -803,6 +806,16 @@ TEST_F(RoomInteriorTest,
             EXPECT_EQ(sideways->value() - from, turn.moved) << size.width() << "x" << size.height();
         }
     }
+    // Shift and the wheel from the first lane to Done.
+    window()->resize(1440, 900);
+    TestSupport::processEventsFor(100ms);
+    sideways->setValue(0);
+    QWidget *lanes = board->lanesArea()->viewport();
+    const QPoint at = lanes->mapTo(window(), lanes->rect().center());
+    for (int turn = 0; turn < 40 && sideways->value() < sideways->maximum(); ++turn)
+        TestSupport::turnWheelAt(window(), at, {0, -120}, {}, Qt::ShiftModifier);
+    EXPECT_EQ(sideways->value(), sideways->maximum());
+    windowPicture("room-board-shift-wheel-to-done");
 }
 
 } // namespace
