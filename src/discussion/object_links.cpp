@@ -134,10 +134,23 @@ std::optional<Stripped> strippedEcho(const QString &plain, const QString &title)
         rest.chop(1);
         rest = trimmedTrailingBlanks(rest);
     }
-    if (!rest.toLower().endsWith(title.toLower()))
-        return std::nullopt;
-    rest.chop(title.size());
-    return Stripped {rest, closer};
+    const QString lowered = title.toLower();
+    if (rest.toLower().endsWith(lowered)) {
+        rest.chop(title.size());
+        return Stripped {rest, closer};
+    }
+    // The title in quotes goes with its quotes: ‘on “Outline” (obj_…)’ names it once.
+    static constexpr std::pair<char16_t, char16_t> quotes[] {
+        {u'\u201C', u'\u201D'}, {u'\u2018', u'\u2019'}, {u'"', u'"'}, {u'\'', u'\''}};
+    for (const auto &[open, close] : quotes) {
+        if (!rest.endsWith(QChar(close)))
+            continue;
+        const QString inner = rest.chopped(1);
+        const qsizetype start = inner.size() - title.size() - 1;
+        if (start >= 0 && inner.toLower().endsWith(lowered) && inner[start] == QChar(open))
+            return Stripped {inner.left(start), closer};
+    }
+    return std::nullopt;
 }
 
 } // namespace

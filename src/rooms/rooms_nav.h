@@ -116,6 +116,14 @@ public:
     // The shell's roll-ups, replacing every recorded one.
     void setRollups(QHash<QString, WPTaskRollup> rollups);
 
+    // The rooms whose team the person chose as they made them (a team, none for now, or one to
+    // build), for the run: opening such a room does not ask for its team again.
+    bool teamChosenAtCreation(const QString &roomId) const
+    {
+        return m_teamChosenAtCreation.contains(roomId);
+    }
+    void noteTeamChosenAtCreation(const QString &roomId) { m_teamChosenAtCreation.insert(roomId); }
+
     // Raised after each confirmed clear of a room or board: open conversations reload.
     int feedEpoch() const { return m_feedEpoch; }
     void raiseFeedEpoch();
@@ -151,4 +159,5 @@ private:
     QSet<QString> m_attentionAgentIDs;
     QHash<QString, WPTaskRollup> m_rollups;
     int m_feedEpoch = 0;
+    QSet<QString> m_teamChosenAtCreation;
 };

@@ -81,6 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "Shipped [" + planLabel + "](" + target + ") today"},
         RewriteCase {"EchoWithoutTitle", "Shipped Release notes (" + id + ") today", std::nullopt,
                      "Shipped Release notes (Untitled item) today"},
+        RewriteCase {"EchoInCurlyQuotes",
+                     "you're on \u201CRelease notes\u201D (" + id + ") \u2014 go", plan,
+                     "you're on [" + planLabel + "](" + target + ") \u2014 go"},
+        RewriteCase {"EchoInStraightQuotes", "on \"release notes\" " + id, plan,
+                     "on [" + planLabel + "](" + target + ")"},
+        RewriteCase {"EchoInSingleQuotes", "on \u2018Release notes\u2019 [" + id + "]", plan,
+                     "on [" + planLabel + "](" + target + ")"},
+        RewriteCase {"QuotesThatDoNotPair", "on \u201CRelease notes\" (" + id + ")", plan,
+                     "on \u201CRelease notes\" ([" + planLabel + "](" + target + "))"},
+        RewriteCase {"AnotherTitleInQuotes", "on \u201COld notes\u201D (" + id + ")", plan,
+                     "on \u201COld notes\u201D ([" + planLabel + "](" + target + "))"},
         RewriteCase {"NoIds", "plain text", std::nullopt, "plain text"}),
     [](const auto &info) { return std::string(info.param.name); });
 

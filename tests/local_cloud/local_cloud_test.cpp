@@ -5,6 +5,7 @@
 #include "memory_objects.h"
 #include "replies.h"
 #include "roster.h"
+#include "task_board.h"
 #include "task_runner.h"
 
 #include <QCoreApplication>
@@ -468,6 +469,69 @@ TEST_F(LocalCloudTest, anIngestedCardIsHeldWithItsSenderUntilAClaimReleasesIt)
                   .value("held"),
               false);
 }
+
+struct CardAgentCase
+{
+    const char *name;
+    QStringList verbs;
+    std::optional<QString> agent; // the card's agent in the room's detail
+};
+
+class CardAgentTest
+    : public LocalCloudTest
+    , public testing::WithParamInterface<CardAgentCase>
+{
+};
+
+TEST_P(CardAgentTest, TheRoomsDetailNamesTheAgentOnTheCardAndTheCardIsAnObject)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    LocalCloud::CloudState &state = cloud->state();
+    auto &board = state.area<LocalCloud::BoardObjects>();
+    const QString room = board.addWorkPackage(state, ws, "Site").value("id").toString();
+    const QString card = state.area<LocalCloud::TaskBoard>()
+                             .create(state, ws, "Draft the outline", {}, "manual")
+                             .value("id")
+                             .toString();
+    board.attach(state, ws, room, card, "contains");
+    for (const QString &verb : GetParam().verbs)
+        ASSERT_EQ(call("POST", "/api/workspaces/" + ws + "/tasks/" + card + "/" + verb,
+                       {{"agent_id", "coder"}, {"error", "It broke."}})
+                      .status,
+                  200)
+            << verb.toStdString();
+    const QJsonObject task = data(call("GET", "/api/workspaces/" + ws + "/work-packages/" + room))
+                                 .value("links")
+                                 .toArray()
+                                 .first()
+                                 .toObject()
+                                 .value("target")
+                                 .toObject()
+                                 .value("task")
+                                 .toObject();
+    if (GetParam().agent)
+        EXPECT_EQ(task.value("agent_id"), *GetParam().agent);
+    else
+        EXPECT_FALSE(task.contains("agent_id")) << task.value("agent_id").toString().toStdString();
+
+    // Its naming, as a message that mentions it asks for it.
+    const Reply shown = call("GET", "/api/workspaces/" + ws + "/objects/" + card);
+    ASSERT_EQ(shown.status, 200);
+    EXPECT_EQ(data(shown).value("title"), "Draft the outline");
+    EXPECT_EQ(data(shown).value("type"), "task");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardAgentTest,
+    testing::Values(CardAgentCase {"Waiting", {}, std::nullopt},
+                    CardAgentCase {"Running", {"claim", "start"}, "coder"},
+                    CardAgentCase {"Done", {"claim", "start", "complete"}, "coder"},
+                    CardAgentCase {"Failed", {"claim", "start", "fail"}, "coder"},
+                    CardAgentCase {"Released", {"claim", "start", "release"}, std::nullopt},
+                    CardAgentCase {
+                        "Reopened", {"claim", "start", "complete", "reopen"}, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LocalCloudTest, objectsFilterByAuthorAndEveryTagBeforeTheLimit)
 {

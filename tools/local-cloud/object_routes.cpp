@@ -112,7 +112,7 @@ HttpResponse createObject(CloudState &state, const HttpRequest &request, const C
 }
 
 // One object's detail record: a memory object with its revisions, provenance and verification;
-// a room as it is kept, with no history.
+// a room or a card as it is kept, with no history.
 HttpResponse showObject(CloudState &state, const HttpRequest &request, const Caller &,
                         const Workspace &workspace)
 {
@@ -121,10 +121,12 @@ HttpResponse showObject(CloudState &state, const HttpRequest &request, const Cal
     if (const QJsonObject *object = objects.find(workspace.id, id))
         return ok(request, objects.detail(*object), {{"workspace_id", workspace.id}});
     // Rooms and cards are objects too ("work_package", "task").
-    const QJsonObject *room = state.area<BoardObjects>().object(workspace.id, id);
-    if (!room)
+    const QJsonObject *found = state.area<BoardObjects>().object(workspace.id, id);
+    if (!found)
+        found = state.area<TaskBoard>().task(workspace.id, id);
+    if (!found)
         return notFound(request, QStringLiteral("No such object."));
-    QJsonObject shown = *room;
+    QJsonObject shown = *found;
     shown.insert(QStringLiteral("revisions"), QJsonArray());
     shown.insert(QStringLiteral("provenance"), QJsonObject());
     return ok(request, shown, {{"workspace_id", workspace.id}});

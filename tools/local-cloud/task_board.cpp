@@ -70,6 +70,21 @@ struct Card
         return seconds.isDouble() ? qint64(seconds.toDouble()) : TaskBoard::defaultLeaseSeconds;
     }
     void clearClaim() { metadata.remove(QStringLiteral("claim")); }
+    // A card that ends (done or failed) still names the agent that had it.
+    void settle(const QString &holder)
+    {
+        if (holder.isEmpty())
+            metadata.remove(QStringLiteral("worked_by"));
+        else
+            metadata.insert(QStringLiteral("worked_by"), holder);
+        clearClaim();
+    }
+    // A card back in the queue belongs to nobody.
+    void returnToQueue()
+    {
+        metadata.remove(QStringLiteral("worked_by"));
+        clearClaim();
+    }
     QJsonObject written(CloudState &state)
     {
         task.insert(QStringLiteral("content"), content);
@@ -212,7 +227,10 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
         // The last allowed reclaim fails the card instead of returning it to the queue.
         const bool exhausted = reclaims >= reclaimLimit;
         card.setStatus(exhausted ? QStringLiteral("failed") : QStringLiteral("ready"));
-        card.clearClaim();
+        if (exhausted)
+            card.settle(previousOwner);
+        else
+            card.returnToQueue();
         card.content.insert(QStringLiteral("reclaim_count"), reclaims);
         if (exhausted)
             card.content.insert(
@@ -325,7 +343,7 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
             return {std::nullopt, wrongState(verb, status)};
         card.setStatus(QStringLiteral("ready"));
         card.content.remove(QStringLiteral("blocker_reason"));
-        card.clearClaim();
+        card.returnToQueue();
         eventType = QStringLiteral("task.released");
     } else if (verb == QLatin1String("complete")) {
         if (!held)
@@ -333,7 +351,7 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
         card.setStatus(QStringLiteral("completed"));
         if (body.contains(QLatin1String("result")))
             card.content.insert(QStringLiteral("result"), body.value(QLatin1String("result")));
-        card.clearClaim();
+        card.settle(holder.value_or(agentId));
         eventType = QStringLiteral("task.completed");
     } else if (verb == QLatin1String("fail")) {
         if (!held && status != QLatin1String("blocked"))
@@ -342,7 +360,7 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
         card.setStatus(QStringLiteral("failed"));
         card.content.insert(QStringLiteral("result"),
                             QJsonObject {{QStringLiteral("error"), error}});
-        card.clearClaim();
+        card.settle(holder.value_or(agentId));
         payload.insert(QStringLiteral("error"), error);
         eventType = QStringLiteral("task.failed");
     } else if (verb == QLatin1String("reopen")) {
@@ -350,6 +368,7 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
             return {std::nullopt, wrongState(verb, status)};
         card.setStatus(QStringLiteral("ready"));
         card.content.remove(QStringLiteral("result"));
+        card.returnToQueue();
         eventType = QStringLiteral("task.ready");
     } else {
         return {std::nullopt,

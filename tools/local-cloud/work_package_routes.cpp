@@ -38,7 +38,13 @@ QJsonObject taskState(const QJsonObject &task)
          content.value(QStringLiteral("reclaim_count")).toInteger()},
         {QStringLiteral("updated_at"), task.value(QStringLiteral("updated_at"))},
         {QStringLiteral("held"), content.value(QStringLiteral("ingest_hold")) == QJsonValue(true)}};
-    const QString holder = claimHolderOf(task);
+    // The agent on the card: its holder, else the one that finished or failed it.
+    QString holder = claimHolderOf(task);
+    if (holder.isEmpty())
+        holder = task.value(QStringLiteral("metadata"))
+                     .toObject()
+                     .value(QStringLiteral("worked_by"))
+                     .toString();
     if (!holder.isEmpty())
         state.insert(QStringLiteral("agent_id"), holder);
     for (const char *key :

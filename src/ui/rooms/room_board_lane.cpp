@@ -6,6 +6,7 @@
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/board_motion.h"
+#include "ui/rooms/board_wheel.h"
 #include "ui/rooms/room_board_card_row.h"
 #include "ui/rooms/room_board_services.h"
 #include "ui/rooms/room_rule_refusal_panel.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -426,6 +428,7 @@ QWidget *RoomBoardLaneView::buildList()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     m_listContent = new LaneListContent;
     m_listContent->setAutoFillBackground(false);
     m_list = new LaneListLayout(m_listContent);
@@ -631,6 +634,12 @@ void RoomBoardLaneView::showHeaderMenu(const QPoint &at)
 
 bool RoomBoardLaneView::eventFilter(QObject *watched, QEvent *event)
 {
+    // A sideways turn is the board's: the list lets it pass to the row of lanes.
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel
+        && boardSidewaysTurn(*static_cast<QWheelEvent *>(event), 1)) {
+        event->ignore();
+        return true;
+    }
     if (watched == m_header) {
         if (event->type() == QEvent::HoverEnter)
             m_model.setLaneHeaderHovered(true, m_key);

@@ -9,17 +9,21 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/board_motion.h"
+#include "ui/rooms/board_wheel.h"
 #include "ui/rooms/room_board_assign_sheet.h"
 #include "ui/rooms/room_board_lane.h"
 #include "ui/rooms/room_board_skeleton.h"
 #include "ui/rooms/room_rule_refusal_panel.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -102,6 +106,7 @@ QWidget *RoomBoardView::buildContent()
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     auto *row = new QWidget;
     row->setAutoFillBackground(false);
     m_row = new QHBoxLayout(row);
@@ -271,6 +276,21 @@ void RoomBoardView::hideEvent(QHideEvent *)
     if (m_ticking)
         m_ticking->cancel();
     m_ticking.reset();
+}
+
+bool RoomBoardView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        QScrollBar *row = m_scroll->horizontalScrollBar();
+        const int notch = QApplication::wheelScrollLines() * row->singleStep();
+        if (const std::optional<int> step
+            = boardSidewaysTurn(*static_cast<QWheelEvent *>(event), notch)) {
+            row->setValue(row->value() + *step);
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RoomBoardView::resizeEvent(QResizeEvent *)

@@ -26,7 +26,8 @@ class TWText;
 // no-match texts; the refusal panel at the bottom for 8 s; the sheet asking who takes a card
 // moved into In Progress; and the in-window dialog before a card is deleted. The room sets its
 // inputs and itself as the owner on the model; the board acts only through its owner. Live parts of
-// the cards are redrawn every second while the board is shown.
+// the cards are redrawn every second while the board is shown. Shift with the wheel, a sideways
+// wheel and a touchpad's sideways swipe move the row of lanes wherever the pointer is over it.
 class RoomBoardView final : public QWidget
 {
     Q_OBJECT
@@ -52,6 +53,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Sideways turns over the lanes move the row of lanes (see `boardSidewaysTurn`).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildContent();

@@ -49,7 +49,7 @@ public:
             changeTeam;
         // The team picker's pick: the room's team changes to it.
         std::function<void(RoomInteriorController &room, const QString &teamId)> pickTeam;
-        // The team picker's recruit: the Team destination opens.
+        // The team picker's recruit: the Team destination opens, to deploy a team into the room.
         std::function<void()> recruit;
     };
 

@@ -241,7 +241,9 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
     view.pickTeam = [teamChange](RoomInteriorController &room, const QString &teamId) {
         RoomTeamChange::apply(teamChange, room.roomID(), teamId);
     };
-    view.recruit = [routing] {
+    // The team recruited from the room's ask is deployed into this room.
+    view.recruit = [routing, roomId] {
+        routing->pendingTeamBindRoomID = roomId;
         routing->setSelection(AppDestination::team);
         routing->dropRoomFocusUnlessOnRooms();
     };

@@ -3,6 +3,9 @@
 // recent rooms, a deployed team cast into it and one kickoff question asked through the
 // workspace's delivery; a refused agent create named in the rooms model's error with no question
 // asked, and the next cast creating only that agent; the other team choices and a refused room.
+// Through the real wizard and buttons: a room made without a team is not asked for one as it
+// opens, and a team recruited from a room's own ask is deployed into that room, which then asks
+// no more.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
@@ -11,20 +14,37 @@
 #include "rooms/work_packages_view_model.h"
 #include "teams/team_services.h"
 #include "ui/chrome/team_deployment.h"
+#include "ui/rooms/create_work_package_form.h"
 #include "ui/rooms/models/room_casting_wiring.h"
 #include "ui/rooms/models/room_creation.h"
 #include "ui/rooms/models/room_team_casting.h"
+#include "ui/rooms/room_interior_view.h"
+#include "ui/rooms/setup/new_room_wizard.h"
+#include "ui/rooms/setup/room_setup_rows.h"
+#include "ui/rooms/setup/room_team_picker.h"
 #include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+#include "ui/teams/page/team_detail_view.h"
+#include "ui/teams/page/team_header_panel.h"
 
+#include "board_objects.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +70,22 @@ AgentRecipe persona(const QString &id, const QString &name, std::optional<QStrin
                         .kind = QStringLiteral("claude"),
                         .needs = std::move(needs)};
 }
+
+// Counts the room team pickers that open anywhere in the program.
+class TeamPrompts final : public QObject
+{
+public:
+    TeamPrompts() { qApp->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<RoomTeamPicker *>(watched))
+            ++shown;
+        return false;
+    }
+};
 
 class RoomCreationProgram : public testing::Test
 {
@@ -123,6 +159,68 @@ protected:
     std::optional<QString> create(const WorkPackageDraft &form, const NewRoomTeamChoice &choice)
     {
         return runTask(creation->create(form, choice), 30s).value_or(std::nullopt);
+    }
+
+    DashboardWindow *window() { return app->dashboardIfOpen(); }
+    // "New room" in the sidebar, the room's name and objective typed, "Next", then on the team
+    // step `pick` (a team's row or the build row, by name) clicked unless empty and `press`
+    // ("Create room", "Skip for now") clicked; the created room's id.
+    std::optional<QString> createThroughTheWizard(const QString &name, const QString &pick,
+                                                  const QString &press)
+    {
+        window()->resize(1280, 860);
+        auto *newRoom = window()->findChild<QAbstractButton *>("nav.newRoom");
+        EXPECT_TRUE(newRoom && waitUntil([&] { return newRoom->isVisible(); }, 30s));
+        if (!newRoom)
+            return std::nullopt;
+        QTest::mouseClick(newRoom, Qt::LeftButton);
+        QPointer<NewRoomWizard> wizard;
+        EXPECT_TRUE(waitUntil([&] {
+            wizard = window()->findChild<NewRoomWizard *>();
+            return wizard && wizard->isVisible();
+        }));
+        if (!wizard)
+            return std::nullopt;
+        QTest::keyClicks(
+            qobject_cast<QLineEdit *>(wizard->form()->field(CreateWorkPackageForm::Field::Name)),
+            name);
+        QTest::keyClicks(qobject_cast<QPlainTextEdit *>(
+                             wizard->form()->field(CreateWorkPackageForm::Field::Objective)),
+                         "Ship the launch page");
+        QTest::mouseClick(wizard->form()->primaryButton(), Qt::LeftButton);
+        EXPECT_EQ(wizard->step(), NewRoomWizard::Step::team);
+        if (!pick.isEmpty()) {
+            auto *row = wizard->findChild<QAbstractButton *>(pick);
+            EXPECT_TRUE(row) << pick.toStdString();
+            if (!row)
+                return std::nullopt;
+            QTest::mouseClick(row, Qt::LeftButton);
+        }
+        const int before = int(nav().rooms().size());
+        QTest::mouseClick(press == "Skip for now" ? wizard->skipButton() : wizard->createButton(),
+                          Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !wizard || !wizard->isVisible(); }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return int(nav().rooms().size()) == before + 1; }, 30s));
+        for (const WorkPackageSummaryDTO &room : nav().rooms())
+            if (room.displayTitle() == name)
+                return room.id;
+        return std::nullopt;
+    }
+    // The room's interior shown, its detail loaded, and a while more for what follows it.
+    RoomInteriorView *shownRoom(const QString &id)
+    {
+        RoomInteriorView *view = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                view = nullptr;
+                for (RoomInteriorView *v : window()->findChildren<RoomInteriorView *>())
+                    if (v->isVisible() && v->controller().roomID() == id)
+                        view = v;
+                return view && view->controller().roomDetailLoaded();
+            },
+            30s));
+        TestSupport::processEventsFor(500ms);
+        return view;
     }
 
     TestSupport::FakeCliFolder cli;
@@ -216,6 +314,79 @@ TEST_F(RoomCreationProgram, ABlankObjectiveSendsNothingAndARefusedRoomLeavesTheO
     EXPECT_EQ(closed.count(), 3);
     EXPECT_EQ(nav().selection(), RoomSelection::room(*open));
     EXPECT_TRUE(agentPosts().isEmpty());
+}
+
+// How the person leaves the wizard's team step without a team.
+struct NoTeamCase
+{
+    const char *name;
+    QString press;
+};
+
+class RoomCreationWithoutATeam
+    : public RoomCreationProgram
+    , public testing::WithParamInterface<NoTeamCase>
+{
+};
+
+TEST_P(RoomCreationWithoutATeam, TheRoomIsNotAskedForATeamAsItOpens)
+{
+    TeamPrompts prompts;
+    const std::optional<QString> room = createThroughTheWizard("Docs", {}, GetParam().press);
+    ASSERT_TRUE(room);
+    RoomInteriorView *view = shownRoom(*room);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(prompts.shown, 0);
+    EXPECT_FALSE(view->sheet());
+    EXPECT_FALSE(app->context().teams().recipes.teamByRoom().contains(*room));
+    TestSupport::saveWindowInBothSchemes(
+        app->ui().theme(), QStringLiteral("new-room-opens-without-asking-") + GetParam().name,
+        window(), [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoomCreationWithoutATeam,
+                         testing::Values(NoTeamCase {"SkipForNow", "Skip for now"},
+                                         NoTeamCase {"CreateRoomWithNoTeamPicked", "Create room"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RoomCreationProgram, ATeamRecruitedFromTheRoomsAskIsDeployedIntoThatRoomWithoutAskingAgain)
+{
+    RecipeStore &recipes = app->context().teams().recipes;
+    const std::optional<QString> day = recipes.createTeam("Day", "milo-p", {});
+    ASSERT_TRUE(day);
+    // A room made elsewhere (another computer of the person's): it has no team and asks once.
+    LocalCloud::CloudState &state = cloud->state();
+    const std::optional<QString> room = state.area<LocalCloud::BoardObjects>()
+                                            .addWorkPackage(state, workspace, "Site")
+                                            .value("id")
+                                            .toString();
+    runTask(rooms().load(), 30s);
+    TeamPrompts prompts;
+    app->router().select(AppDestination::work);
+    nav().setSelection(RoomSelection::room(*room));
+    RoomInteriorView *view = shownRoom(*room);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); }));
+    EXPECT_EQ(prompts.shown, 1);
+    auto *recruit = view->sheet()->findChild<QPushButton *>("room.teamRecruit");
+    ASSERT_TRUE(recruit);
+    QTest::mouseClick(recruit, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::team; }));
+
+    // The person opens the team they make and deploys it.
+    app->router().manageTeam(*day);
+    TeamDetailView *page = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            page = window()->findChild<TeamDetailView *>();
+            return page && page->isVisible() && page->panel()->deployButton()->isEnabled();
+        },
+        60s));
+    QTest::mouseClick(page->panel()->deployButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::work; }, 60s));
+    EXPECT_EQ(recipes.teamByRoom().value(*room), *day) << "the team is the room's";
+    ASSERT_TRUE(shownRoom(*room));
+    EXPECT_EQ(prompts.shown, 1) << "the room asks no more";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // the one sheet at a time, and the board's step handed to the Steps store. With
 // TALLOWIN_SCREENSHOT_DIR set, saves each in both schemes.
 #include "app/app_context.h"
+#include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_watch.h"
@@ -13,8 +14,12 @@
 #include "teams/steps/workflow_recipe.h"
 #include "teams/team_services.h"
 #include "ui/chrome/dizuri_sidebar.h"
+#include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/decision_question_views.h"
+#include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_row.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/fold_motion.h"
@@ -23,6 +28,11 @@
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/room_board_assign_sheet.h"
+#include "ui/rooms/room_board_card_row.h"
+#include "ui/rooms/room_board_lane.h"
+#include "ui/rooms/room_board_pane.h"
+#include "ui/rooms/room_board_view.h"
 #include "ui/rooms/room_conversation_column.h"
 #include "ui/rooms/room_interior_view.h"
 #include "ui/rooms/room_lobby_card.h"
@@ -36,11 +46,14 @@
 #include "ui/shell/ui_context.h"
 
 #include "board_objects.h"
+#include "event_log.h"
 #include "fake_cli_folder.h"
 #include "motion_checks.h"
+#include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_board.h"
+#include "wheel_turns.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,6 +61,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -142,6 +157,40 @@ protected:
             return nullptr;
         EXPECT_TRUE(waitUntil([&] { return view->controller().boardLoaded(); }, 30s));
         return view;
+    }
+    // The room's team picker answered "Not now".
+    void notNow(RoomInteriorView &view)
+    {
+        ASSERT_TRUE(waitUntil([&] { return view.sheet() && view.sheet()->isVisible(); }));
+        for (QPushButton *button : view.sheet()->findChildren<QPushButton *>()) {
+            if (button->text() == "Not now") {
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return !view.sheet(); }));
+    }
+    static RoomBoardView *boardOf(RoomInteriorView &view)
+    {
+        auto *pane = qobject_cast<RoomBoardPane *>(view.boardPane());
+        return pane ? pane->board() : nullptr;
+    }
+    static RoomBoardCardRow *row(RoomBoardView &board, const QString &id)
+    {
+        for (RoomBoardLaneView *lane : board.lanes())
+            for (RoomBoardCardRow *row : lane->rows())
+                if (row->card().taskObjectId == id)
+                    return row;
+        return nullptr;
+    }
+    void onRoster(const QString &agentId, const QString &name, const QString &kind)
+    {
+        state().area<LocalCloud::Roster>().workspaces[ws].agents
+            << QJsonObject {{"id", "agt_" + agentId},
+                            {"agent_id", agentId},
+                            {"display_name", name},
+                            {"kind", kind},
+                            {"created_at", "2026-03-01T12:00:00Z"}};
     }
     TWDialogCard *dialogCard()
     {
@@ -604,6 +653,169 @@ TEST_F(RoomInteriorTest, ABoardWithoutStepCardsPointsNowhere)
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->controller().boardStep());
     EXPECT_EQ(steps.progress(ship).current, 1);
+}
+
+TEST_F(RoomInteriorTest, ACardHandedToAnAgentShowsWhoTookItInDoneAndThePostNamesItOnce)
+{
+    onRoster("coder", "Coder", "codex");
+    const QString site = room("Site");
+    const QString outline = card(site, "Draft the page outline");
+    start();
+    RoomInteriorView *view = openRoom(site);
+    ASSERT_TRUE(view);
+    notNow(*view);
+    RoomBoardView *board = boardOf(*view);
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(waitUntil([&] { return !view->controller().roomCast().isEmpty(); }, 30s));
+
+    // The person sends the card to In Progress from its menu and picks Coder.
+    RoomBoardCardRow *waiting = row(*board, outline);
+    ASSERT_TRUE(waiting);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, waiting->rect().center(),
+                                waiting->mapToGlobal(waiting->rect().center()));
+    QApplication::sendEvent(waiting, &menuEvent);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu != nullptr;
+    }));
+    auto *moveTo = menu->findChild<QMenu *>("board.cardMenu.moveTo");
+    ASSERT_TRUE(moveTo);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == moveTo; }));
+    QTest::keyClick(moveTo, Qt::Key_Return);
+    RoomBoardAssignSheet *sheet = board->assignSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    auto *coder = sheet->findChild<RoomBoardAssigneeTile *>("board.assignee.coder");
+    ASSERT_TRUE(coder);
+    QTest::mouseClick(coder, Qt::LeftButton);
+
+    const auto notice = [&]() -> std::optional<QJsonObject> {
+        for (const QJsonObject &event : state().area<LocalCloud::EventLog>().events(ws)) {
+            if (event.value("type") == "human.message"
+                && event.value("payload").toObject().value("task_id") == outline)
+                return event;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return notice().has_value(); }, 30s));
+    EXPECT_EQ(notice()->value("payload").toObject().value("text").toString(),
+              "@coder you're on “Draft the page outline” (" + outline
+                  + ") — it's assigned to you and started. Pick it up when you can, and say here "
+                    "when it's done.");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return tasks().task(ws, outline)->value("content").toObject().value("status")
+                == "running";
+        },
+        30s));
+
+    // Coder finishes it through the workspace's tools.
+    ASSERT_FALSE(tasks().act(state(), ws, outline, "complete", "coder", {}).refusal);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            RoomBoardCardRow *finished = row(*board, outline);
+            return finished && finished->lane() == "done";
+        },
+        30s));
+    RoomBoardCardRow *finished = row(*board, outline);
+    EXPECT_TRUE(finished->agentName()->isVisible());
+    EXPECT_EQ(finished->agentName()->text(), "Coder");
+    EXPECT_FALSE(finished->statusText()->isVisible())
+        << finished->statusText()->text().toStdString();
+
+    // The room's conversation names the card once, by its title.
+    auto *column = qobject_cast<RoomConversationColumn *>(view->conversationColumn());
+    ASSERT_TRUE(column);
+    const QString noticeId = notice()->value("id").toString();
+    const auto shown = [&]() -> QString {
+        DiscussionView *conversation = column->conversation();
+        DiscussionMessageRow *message
+            = conversation ? conversation->feedPane()->feed()->row(noticeId) : nullptr;
+        auto *body = message ? message->findChild<MessageBodyView *>() : nullptr;
+        return body ? body->toPlainText().remove(QChar(0x200B)) : QString();
+    };
+    // The card's name is fetched once the row shows.
+    EXPECT_TRUE(waitUntil(
+        [&] { return shown().contains("Draft the page outline") && !shown().contains("Untitled"); },
+        15s))
+        << shown().toStdString();
+    EXPECT_EQ(shown().count("Draft the page outline"), 1) << shown().toStdString();
+    EXPECT_FALSE(shown().contains(outline)) << shown().toStdString();
+    window()->resize(1440, 900);
+    TestSupport::processEventsFor(100ms);
+    board->lanesArea()->ensureWidgetVisible(row(*board, outline));
+    windowPicture("room-board-after-handoff");
+}
+
+TEST_F(RoomInteriorTest,
+       ShiftAndTheWheelOrASidewaysSwipeMoveTheBoardAndTheWheelAloneLeavesItWhereItIs)
+{
+    onRoster("claude", "Claude", "claude");
+    const QString site = room("Site");
+    QStringList waiting;
+    for (int i = 1; i <= 6; ++i)
+        waiting << card(site, QStringLiteral("Write part %1 of the guide").arg(i));
+    card(site, "Draft the page outline", done());
+    // Past the first-deploy card, which lies over the board while it shows.
+    UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+    stored.setValue(AppPreferences::firstDeployNudgeSeenKey, true);
+    stored.sync();
+    start();
+    RoomInteriorView *view = openRoom(site);
+    ASSERT_TRUE(view);
+    notNow(*view);
+    RoomBoardView *board = boardOf(*view);
+    ASSERT_TRUE(board);
+    QScrollBar *sideways = board->lanesArea()->horizontalScrollBar();
+    struct Turn
+    {
+        const char *name;
+        QPoint angle;
+        QPoint pixel;
+        Qt::KeyboardModifiers modifiers;
+        int moved; // how far the board moves right; 0: it stays
+    };
+    const int notch = QApplication::wheelScrollLines() * sideways->singleStep();
+    const QList<Turn> turns {
+        {"shift and the wheel towards the person", {0, -120}, {}, Qt::ShiftModifier, notch},
+        {"shift and the wheel away", {0, 120}, {}, Qt::ShiftModifier, -notch},
+        {"a sideways wheel", {-120, 0}, {}, {}, notch},
+        {"a touchpad swipe to the left", {-96, 0}, {-40, 0}, {}, 40},
+        {"a touchpad swipe in pixels alone", {}, {-40, 0}, {}, 40},
+        {"a touchpad swipe to the right", {96, 8}, {40, 3}, {}, -40},
+        {"the wheel alone", {0, -120}, {}, {}, 0},
+    };
+    for (const QSize size : {QSize(1280, 800), QSize(1080, 720)}) {
+        window()->resize(size);
+        TestSupport::processEventsFor(100ms);
+        ASSERT_GT(sideways->maximum(), 2 * notch) << "Done lies past the board's right edge";
+        // Over the lane in the middle of the board, level with the first card.
+        QWidget *lanes = board->lanesArea()->viewport();
+        QWidget *first = row(*board, waiting.first());
+        ASSERT_TRUE(first);
+        const QPoint at(lanes->mapTo(window(), lanes->rect().center()).x(),
+                        first->mapTo(window(), first->rect().center()).y());
+        ASSERT_TRUE(board->isAncestorOf(window()->childAt(at)));
+        for (const Turn &turn : turns) {
+            SCOPED_TRACE(turn.name);
+            const int from = sideways->maximum() / 2;
+            sideways->setValue(from);
+            TestSupport::turnWheelAt(window(), at, turn.angle, turn.pixel, turn.modifiers);
+            EXPECT_EQ(sideways->value() - from, turn.moved) << size.width() << "x" << size.height();
+        }
+    }
+    // Shift and the wheel from the first lane to Done.
+    window()->resize(1440, 900);
+    TestSupport::processEventsFor(100ms);
+    sideways->setValue(0);
+    QWidget *lanes = board->lanesArea()->viewport();
+    const QPoint at = lanes->mapTo(window(), lanes->rect().center());
+    for (int turn = 0; turn < 40 && sideways->value() < sideways->maximum(); ++turn)
+        TestSupport::turnWheelAt(window(), at, {0, -120}, {}, Qt::ShiftModifier);
+    EXPECT_EQ(sideways->value(), sideways->maximum());
+    windowPicture("room-board-shift-wheel-to-done");
 }
 
 } // namespace

@@ -50,6 +50,8 @@ QCoro::Task<std::optional<QString>> RoomCreation::create(WorkPackageDraft form,
         co_return std::nullopt;
     }
     const QString roomId = created.value().id;
+    // The wizard asked for the room's team; the room does not ask again as it opens.
+    m_services.nav.noteTeamChosenAtCreation(roomId);
     model->setError(std::nullopt);
     QCoro::Task<> loading = model->load();
     co_await std::move(loading);

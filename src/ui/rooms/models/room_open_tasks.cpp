@@ -69,7 +69,9 @@ QCoro::Task<> RoomOpenTasks::setUp()
     m_room.setSelectedTask(std::nullopt, std::nullopt);
     m_room.setBoardSearch(QString());
     m_room.setBoardSearchExpanded(false);
-    if (!m_room.roomDeployedTeam() && m_room.promptedRoomID() != m_roomID) {
+    // A room whose team was chosen as it was made is not asked for it again.
+    if (!m_room.roomDeployedTeam() && m_room.promptedRoomID() != m_roomID
+        && !m_room.services().nav.teamChosenAtCreation(m_roomID)) {
         m_room.setPromptedRoomID(m_roomID);
         m_room.setShowTeamPrompt(true);
     }
