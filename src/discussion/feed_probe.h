@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/hook.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>

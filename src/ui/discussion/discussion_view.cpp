@@ -14,6 +14,7 @@
 #include "ui/discussion/transcript_skeleton.h"
 #include "ui/discussion/waiting_questions_pill.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
@@ -128,15 +129,23 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     column->setSpacing(0);
     column->addWidget(m_feedArea, 1);
     column->addWidget(hairline);
+    // The scope banner and the composer, which the cards floating over the window keep clear of.
+    auto *composeBlock = new QWidget;
+    composeBlock->setObjectName(QStringLiteral("chat.compose"));
+    KeepClear::mark(composeBlock);
+    auto *composeColumn = new QVBoxLayout(composeBlock);
+    composeColumn->setContentsMargins(0, 0, 0, 0);
+    composeColumn->setSpacing(0);
     // The scope banner, 12 px in at the sides and 8 px below the hairline.
     m_bannerSlot->setContentsMargins(12, 8, 12, 0);
-    column->addLayout(m_bannerSlot);
+    composeColumn->addLayout(m_bannerSlot);
     // The composer keeps 12 px around it.
     auto *composerBox = new QWidget;
     auto *composerMargins = new QVBoxLayout(composerBox);
     composerMargins->setContentsMargins(12, 12, 12, 12);
     composerMargins->addWidget(m_composerWidget);
-    column->addWidget(composerBox);
+    composeColumn->addWidget(composerBox);
+    column->addWidget(composeBlock);
 
     // The pills' shared cadence: an ignored pill wiggles on its ticks.
     m_cadence->setInterval(WaitingQuestionsPill::cadence);

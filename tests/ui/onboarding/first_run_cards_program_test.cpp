@@ -1,8 +1,9 @@
 // The first-run cards in the running program against the stand-in, with the fake CLIs on the
 // login shell's PATH: the first-deploy nudge over the dashboard's bottom-trailing corner for a
-// person without a team, and the first-conversation guide for one whose team is deployed, each
-// answering real clicks. With TALLOWIN_SCREENSHOT_DIR set, saves the window with the nudge and
-// with the guide at each step and with each blocker, in both schemes.
+// person without a team (above the Lobby's "Posting to" bar and composer, never over them), and
+// the first-conversation guide for one whose team is deployed, each answering real clicks. With
+// TALLOWIN_SCREENSHOT_DIR set, saves the window with the nudge and with the guide at each step and
+// with each blocker, in both schemes.
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "discussion/conversation_services.h"
@@ -127,6 +128,44 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetire
     EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstDeployNudgeSeenKey));
     EXPECT_FALSE(cards().isVisible());
     EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
+}
+
+TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
+{
+    start();
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    app->router().select(AppDestination::work);
+    app->context().rooms().nav.setSelection(RoomSelection::lobby());
+    DashboardWindow *window = app->dashboardIfOpen();
+    const auto shownPart = [&](const QString &name) -> QWidget * {
+        for (QWidget *each : window->detailStack()->findChildren<QWidget *>(name)) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return shownPart("composer") && shownPart("scopeLens.banner"); }, 30s));
+    const auto inWindow = [&](const QWidget *widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    for (const QSize size : {DashboardWindow::defaultSize, QSize(1440, 900)}) {
+        window->resize(size);
+        waitUntil([] { return false; }, 400ms);
+        const QRect card = inWindow(cards().nudgeCard());
+        for (const char *name :
+             {"composer", "composer.attach", "composer.send", "scopeLens.banner"}) {
+            QWidget *under = shownPart(name);
+            ASSERT_TRUE(under) << name;
+            EXPECT_FALSE(card.intersects(inWindow(under)))
+                << name << " at " << size.width() << "x" << size.height();
+        }
+        // Still in the detail area's trailing corner, 24 from its edge.
+        const QRect detail = inWindow(window->detailStack());
+        EXPECT_EQ(card.right(), detail.right() - FirstRunCardsOverlay::trailingInset);
+        EXPECT_TRUE(detail.contains(card));
+    }
+    picture("c-first-deploy-nudge-lobby");
 }
 
 TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutToolToSetup)
