@@ -51,8 +51,9 @@ TWEmptyState *screenEmptyState(const QString &symbol, const QString &title, cons
 // this far apart.
 constexpr int overlayInset = 16;
 constexpr int overlaySpacing = 8;
-// Room below the last row for the pulse chip.
-constexpr int pulseClearance = 48;
+// The strip below the rows where the pulse chip stands: the chip 8 px above the feed's
+// bottom, and 8 px between it and the rows.
+constexpr int pulseStrip = 56;
 
 QString staffingPillLabel(int count)
 {
@@ -154,11 +155,11 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     m_cadence->start();
     // The pills stand above the jump button while it shows.
     m_pane->feed()->jumpButton()->installEventFilter(this);
-    // A room's pulse rides 8 px above the feed's bottom; the rows keep clear of it.
+    // A room's pulse rides 8 px above the feed's bottom, in a strip the rows never scroll into.
     if (const std::optional<QString> &pulse = m_controller->inputs().pulseScope;
         pulse && m_controller->services().pulses) {
         m_pulseChip = new RoomPulseChip(*pulse, *m_controller->services().pulses, this);
-        m_pane->feed()->setBottomClearance(pulseClearance);
+        m_pane->feed()->setBottomStrip(pulseStrip);
         connect(m_controller->services().pulses, &RoomPulseRegistry::statesChanged, this,
                 &DiscussionView::placeOverlays);
     }
