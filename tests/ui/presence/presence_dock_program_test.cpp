@@ -243,6 +243,8 @@ TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
         settle();
         clearOf(composer, "composer under the open panel", size);
         clearOf(composer->findChild<QWidget *>("composer.attach"), "attach button", size);
+        if (size != DashboardWindow::defaultSize)
+            picture("c-lobby-dock-expanded");
         dock().model().setExpanded(false);
         ASSERT_TRUE(waitUntil([&] { return shown("dock.pill") != nullptr; }));
 
