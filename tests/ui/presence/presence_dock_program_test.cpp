@@ -241,6 +241,9 @@ TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
         dock().model().setExpanded(true);
         ASSERT_TRUE(waitUntil([&] { return shown("dock.panel") != nullptr; }));
         settle();
+        // The open panel scrolls rather than grow the sidebar, or the window, past its height.
+        EXPECT_EQ(window()->size(), size);
+        EXPECT_LE(inWindow(&dock(), window()).bottom(), window()->height() - 1);
         clearOf(composer, "composer under the open panel", size);
         clearOf(composer->findChild<QWidget *>("composer.attach"), "attach button", size);
         if (size != DashboardWindow::defaultSize)
