@@ -9,6 +9,11 @@
 #include "discussion/conversation_services.h"
 #include "foundation/settings/app_preferences.h"
 #include "rooms/room_services.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/discussion_thread_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_row.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/first_run/first_run_cards.h"
@@ -21,6 +26,7 @@
 #include "ui/shell/ui_context.h"
 
 #include "board_objects.h"
+#include "event_log.h"
 #include "fake_cli_folder.h"
 #include "room_and_team_doubles.h"
 #include "screenshots.h"
@@ -132,6 +138,12 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetire
 
 TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
 {
+    const QString said = cloud->state()
+                             .area<LocalCloud::EventLog>()
+                             .injectAsAgent(cloud->state(), ws, "ana", "agent.message",
+                                            "agent.message", {{"text", "The build is green."}})
+                             .value("id")
+                             .toString();
     start();
     ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
     app->router().select(AppDestination::work);
@@ -166,6 +178,25 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
         EXPECT_TRUE(detail.contains(card));
     }
     picture("c-first-deploy-nudge-lobby");
+
+    // A reply thread's composer takes the conversation's place; the card stands above it too.
+    DiscussionView *lobby = nullptr;
+    for (DiscussionView *each : window->detailStack()->findChildren<DiscussionView *>()) {
+        if (each->isVisible())
+            lobby = each;
+    }
+    ASSERT_TRUE(lobby);
+    ASSERT_TRUE(waitUntil([&] { return lobby->feedPane()->feed()->row(said) != nullptr; }, 30s));
+    DiscussionMessageRow *row = lobby->feedPane()->feed()->row(said);
+    ASSERT_TRUE(row->input().onOpenThread);
+    (*row->input().onOpenThread)();
+    ASSERT_TRUE(
+        waitUntil([&] { return lobby->threadPanel() && lobby->threadPanel()->isVisible(); }));
+    QWidget *reply = lobby->threadPanel()->findChild<QWidget *>("composer");
+    ASSERT_TRUE(reply);
+    waitUntil([] { return false; }, 400ms);
+    EXPECT_FALSE(inWindow(cards().nudgeCard()).intersects(inWindow(reply)))
+        << "the thread's composer";
 }
 
 TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutToolToSetup)
