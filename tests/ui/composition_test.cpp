@@ -2180,13 +2180,13 @@ const std::vector<CompositionSlot> &compositionSlots()
                  DashboardWindow *window = a.dashboardIfOpen();
                  return window && window->titleBar()->findChild<DebugObserverIndicator *>();
              }},
-            // Over the dashboard's bottom-leading corner: who of the selected workspace's team is
+            // At the foot of the dashboard's sidebar: who of the selected workspace's team is
             // present, on the program's roster, attention and network readings.
             {"dashboard.presenceDock", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  DashboardWindow *window = a.dashboardIfOpen();
                  DashboardShell *shell = a.dashboardShell();
-                 return window && shell && window->cornerOverlay() == &shell->presenceDock()
+                 return window && shell && window->sidebarFoot() == &shell->presenceDock()
                      && shell->presenceDock().model().scope().workspaceId
                      == a.context().selectedWorkspaceId();
              }},

@@ -208,11 +208,9 @@ bool DiscussionFeedView::eventFilter(QObject *watched, QEvent *event)
     return QScrollArea::eventFilter(watched, event);
 }
 
-void DiscussionFeedView::setBottomClearance(int pixels)
+void DiscussionFeedView::setBottomStrip(int pixels)
 {
-    QMargins margins = m_content->layout()->contentsMargins();
-    margins.setBottom(pixels);
-    m_content->layout()->setContentsMargins(margins);
+    setViewportMargins(0, 0, 0, pixels);
 }
 
 void DiscussionFeedView::jumpToLatest()

@@ -128,8 +128,9 @@ public:
     void beginScope();
     // The feed has settled since it last opened.
     bool chevronArmed() const;
-    // Extra room below the last row (a chip over the feed's bottom keeps it in view).
-    void setBottomClearance(int pixels);
+    // A strip of `pixels` below the rows that they never scroll into (a room's pulse chip
+    // stands there, over no message).
+    void setBottomStrip(int pixels);
     // A row above the messages (a direct message's header, the older-messages control), kept in
     // the order added.
     void addLeadRow(QWidget *row);

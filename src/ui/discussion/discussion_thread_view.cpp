@@ -18,6 +18,7 @@
 #include "ui/agents/agent_avatar.h"
 #include "ui/agents/thinking_dots.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -171,6 +172,8 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
 
     m_composerWidget = new ComposerWidget(*m_composer, services.composerWidget);
     auto *composerBox = new QWidget;
+    // The cards floating over the window keep clear of it.
+    KeepClear::mark(composerBox);
     auto *composerMargins = new QVBoxLayout(composerBox);
     composerMargins->setContentsMargins(12, 12, 12, 12);
     composerMargins->addWidget(m_composerWidget);

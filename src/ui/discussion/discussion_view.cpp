@@ -14,6 +14,7 @@
 #include "ui/discussion/transcript_skeleton.h"
 #include "ui/discussion/waiting_questions_pill.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
@@ -50,8 +51,9 @@ TWEmptyState *screenEmptyState(const QString &symbol, const QString &title, cons
 // this far apart.
 constexpr int overlayInset = 16;
 constexpr int overlaySpacing = 8;
-// Room below the last row for the pulse chip.
-constexpr int pulseClearance = 48;
+// The strip below the rows where the pulse chip stands: the chip 8 px above the feed's
+// bottom, and 8 px between it and the rows.
+constexpr int pulseStrip = 56;
 
 QString staffingPillLabel(int count)
 {
@@ -128,15 +130,23 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     column->setSpacing(0);
     column->addWidget(m_feedArea, 1);
     column->addWidget(hairline);
+    // The scope banner and the composer, which the cards floating over the window keep clear of.
+    auto *composeBlock = new QWidget;
+    composeBlock->setObjectName(QStringLiteral("chat.compose"));
+    KeepClear::mark(composeBlock);
+    auto *composeColumn = new QVBoxLayout(composeBlock);
+    composeColumn->setContentsMargins(0, 0, 0, 0);
+    composeColumn->setSpacing(0);
     // The scope banner, 12 px in at the sides and 8 px below the hairline.
     m_bannerSlot->setContentsMargins(12, 8, 12, 0);
-    column->addLayout(m_bannerSlot);
+    composeColumn->addLayout(m_bannerSlot);
     // The composer keeps 12 px around it.
     auto *composerBox = new QWidget;
     auto *composerMargins = new QVBoxLayout(composerBox);
     composerMargins->setContentsMargins(12, 12, 12, 12);
     composerMargins->addWidget(m_composerWidget);
-    column->addWidget(composerBox);
+    composeColumn->addWidget(composerBox);
+    column->addWidget(composeBlock);
 
     // The pills' shared cadence: an ignored pill wiggles on its ticks.
     m_cadence->setInterval(WaitingQuestionsPill::cadence);
@@ -145,11 +155,11 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     m_cadence->start();
     // The pills stand above the jump button while it shows.
     m_pane->feed()->jumpButton()->installEventFilter(this);
-    // A room's pulse rides 8 px above the feed's bottom; the rows keep clear of it.
+    // A room's pulse rides 8 px above the feed's bottom, in a strip the rows never scroll into.
     if (const std::optional<QString> &pulse = m_controller->inputs().pulseScope;
         pulse && m_controller->services().pulses) {
         m_pulseChip = new RoomPulseChip(*pulse, *m_controller->services().pulses, this);
-        m_pane->feed()->setBottomClearance(pulseClearance);
+        m_pane->feed()->setBottomStrip(pulseStrip);
         connect(m_controller->services().pulses, &RoomPulseRegistry::statesChanged, this,
                 &DiscussionView::placeOverlays);
     }

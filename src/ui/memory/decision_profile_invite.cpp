@@ -5,6 +5,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "ui/journal/ports/first_run_overlay_state.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/settings/settings_primitives.h"
@@ -19,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 const QString inviteTitle = QStringLiteral("How you like decisions made");
@@ -28,6 +31,8 @@ const QString inviteLine = QStringLiteral(
 
 // Room around the card for its shadow (blur 12, 4 down).
 constexpr int shadowMargin = 16;
+// Between the card and the composer it stands above.
+constexpr int composerGap = 12;
 
 // The close button: the "xmark" symbol at 11 px in the tertiary colour, nothing else.
 class InviteCloseButton final : public QAbstractButton
@@ -154,6 +159,8 @@ DecisionProfileInviteOverlay::DecisionProfileInviteOverlay(Services services, QW
     connect(&m_services.preferences, &AppPreferences::decisionIntakeSeenChanged, this,
             &DecisionProfileInviteOverlay::refresh);
     detailArea->installEventFilter(this);
+    // The composer it keeps clear of comes, goes, grows or moves.
+    detailArea->window()->installEventFilter(this);
     refresh();
 }
 
@@ -191,6 +198,9 @@ bool DecisionProfileInviteOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_detail && (event->type() == QEvent::Resize || event->type() == QEvent::Move)
         && m_showing && !(m_motion && m_motion->state() == QAbstractAnimation::Running))
         place();
+    if (m_detail && watched == m_detail->window() && event->type() == KeepClear::changedEvent()
+        && m_showing && !(m_motion && m_motion->state() == QAbstractAnimation::Running))
+        place();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -198,9 +208,16 @@ QRect DecisionProfileInviteOverlay::restingGeometry() const
 {
     const QSize size = sizeHint();
     const QRect detail = m_detail ? m_detail->geometry() : parentWidget()->rect();
-    return {detail.right() + 1 - (trailingInset - shadowMargin) - size.width(),
-            detail.bottom() + 1 - (bottomInset - shadowMargin) - size.height(), size.width(),
-            size.height()};
+    const int left = detail.right() + 1 - (trailingInset - shadowMargin) - size.width();
+    int bottom = detail.bottom() + 1 - bottomInset;
+    // Above the composer when the screen has one beneath the card's corner.
+    if (m_detail) {
+        const QRect span(left + shadowMargin, detail.top(), size.width() - 2 * shadowMargin,
+                         detail.height());
+        bottom = KeepClear::lowestFreeY(m_detail, parentWidget(), span, bottom, composerGap);
+    }
+    const int top = std::max(detail.top() - shadowMargin, bottom + shadowMargin - size.height());
+    return {left, top, size.width(), size.height()};
 }
 
 void DecisionProfileInviteOverlay::place()

@@ -51,7 +51,8 @@ private:
 };
 
 // Places the card over the detail area's bottom-trailing corner (24 from the trailing edge, 32
-// from the bottom, where the first-run cards sit too) while the rule holds and takes it away
+// from the bottom or 12 above a composer there and its "Posting to" bar, where the first-run
+// cards sit too) while the rule holds and takes it away
 // otherwise; hidden, it takes no room and no click. The primary button asks for the short
 // intake; "Not now" and the close button set the seen flag.
 class DecisionProfileInviteOverlay final : public QWidget

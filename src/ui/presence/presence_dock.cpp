@@ -32,8 +32,6 @@ constexpr int presenceCompactAvatar = 24;
 constexpr int presenceInset = 8;
 constexpr int presenceHeaderHeight = 30;
 constexpr int presencePanelShadowSpace = 8;
-// The open panel's width in the dock (the popover's is its own).
-constexpr int presencePanelWidth = 284;
 
 // A round dot of one colour.
 class PresenceDot final : public QWidget
@@ -116,15 +114,18 @@ public:
     {
         setProperty(WorkingAura::glowHostProperty, true);
     }
+    // Lays out the avatars that are not hidden.
     void place()
     {
-        const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         int x = 0;
-        for (QWidget *child : children) {
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isHidden())
+                continue;
             child->setGeometry(x, 0, m_side, m_side);
             x += m_side - 8;
         }
-        setFixedSize(children.isEmpty() ? 0 : x + 8, m_side);
+        setFixedSize(x == 0 ? 0 : x + 8, m_side);
+        setVisible(x > 0);
     }
 
 protected:
@@ -135,8 +136,10 @@ protected:
         WorkingAura::paintGlows(this, painter);
         painter.setPen(QPen(Tokens::surface.resolve(this), 2));
         painter.setBrush(Qt::NoBrush);
-        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            painter.drawEllipse(QRectF(child->geometry()).adjusted(-1, -1, 1, 1));
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isHidden())
+                painter.drawEllipse(QRectF(child->geometry()).adjusted(-1, -1, 1, 1));
+        }
     }
 
 private:
@@ -225,7 +228,6 @@ PresenceDock::PresenceDock(PresenceDockModel &model, Services services, QWidget 
     stackLayout->addWidget(buildLoadingPill(), 0, Qt::AlignLeft | Qt::AlignBottom);
     stackLayout->addWidget(buildCompactButton(), 0, Qt::AlignLeft | Qt::AlignBottom);
     m_panel = buildPanel(stack);
-    m_panel->setFixedWidth(presencePanelWidth);
     stackLayout->addWidget(m_panel);
     m_layout->addWidget(stack);
     connect(&m_model, &PresenceDockModel::changed, this, &PresenceDock::refresh);
@@ -303,6 +305,9 @@ QWidget *PresenceDock::buildPill()
     row->setContentsMargins(8, 8, 12, 12);
     row->addWidget(new PresenceOverlapRow(presencePillAvatar, m_pill));
     m_summary = new TWText(QString(), presenceFont, Tokens::inkSecondary, m_pill);
+    m_summary->setObjectName(QStringLiteral("dock.summary"));
+    // Cut with an ellipsis only when even the pill without avatars is wider than the dock.
+    m_summary->setElided(true);
     row->addWidget(m_summary);
     m_badge = new PresenceAmberWash(16, false, m_pill);
     m_badge->setObjectName(QStringLiteral("dock.needsYou"));
@@ -448,7 +453,6 @@ QVariantAnimation *PresenceDock::panelMotion()
                                                    : m_panelMotion->endValue().toInt();
                         fade->setOpacity(shownPart(height, full));
                     }
-                    queuePlacement();
                 });
         connect(m_panelMotion, &QVariantAnimation::finished, this, [this] {
             m_panel->setGraphicsEffect(nullptr);
@@ -652,31 +656,52 @@ void PresenceDock::refresh()
             QWidget *stack = m_pill->parentWidget();
             m_panel->setParent(stack);
             static_cast<QVBoxLayout *>(stack->layout())->addWidget(m_panel);
-            m_panel->setFixedWidth(presencePanelWidth);
+            // It spans the dock's width again.
+            m_panel->setMinimumWidth(0);
+            m_panel->setMaximumWidth(QWIDGETSIZE_MAX);
         }
         const bool opening = panelInDock && !m_panel->isVisibleTo(this);
         m_panel->setVisible(panelInDock || m_closing);
         if (panelInDock)
             setPanelHeight(m_model.panelHeight(), opening);
     }
+    fitPill();
     updateGeometry();
-    queuePlacement();
 }
 
-void PresenceDock::queuePlacement()
+void PresenceDock::fitPill()
 {
-    // The host places the dock once the layouts have taken the new sizes in.
-    if (!m_placeQueued) {
-        m_placeQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_placeQueued = false;
-                m_layout->activate();
-                Q_EMIT geometryWanted();
-            },
-            Qt::QueuedConnection);
-    }
+    // The pill keeps its texts whole in the width the dock is given: it shows fewer avatars
+    // (all of them are in the panel) before its summary is cut.
+    auto *row = m_pill->findChild<PresenceOverlapRow *>();
+    if (!row)
+        return;
+    const int room = width() - 2 * presenceInset;
+    const int spacing = m_pill->layout()->spacing();
+    for (QWidget *avatar : std::as_const(m_pillShown))
+        avatar->setVisible(true);
+    row->place();
+    int shown = int(m_pillShown.size());
+    const int withAvatars = m_pill->sizeHint().width();
+    const int avatarsWidth = shown > 0 ? row->width() + spacing : 0;
+    const auto widthWith = [&](int avatars) {
+        if (avatars == 0)
+            return withAvatars - avatarsWidth;
+        return withAvatars - avatarsWidth + presencePillAvatar
+            + (avatars - 1) * (presencePillAvatar - 8) + spacing;
+    };
+    while (shown > 0 && widthWith(shown) > room)
+        --shown;
+    for (qsizetype i = shown; i < m_pillShown.size(); ++i)
+        m_pillShown.at(i)->setVisible(false);
+    row->place();
+}
+
+void PresenceDock::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_pill->isVisibleTo(this))
+        fitPill();
 }
 
 QSize PresenceDock::sizeHint() const

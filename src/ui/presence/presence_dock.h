@@ -39,9 +39,10 @@ private:
     bool m_shadowed;
 };
 
-// The presence dock at the bottom-leading corner of the area its host gives it: the network or
-// connection hint, then the pill (or loading pill, or compact button with its popover) or the
-// open panel with the participants list. Built once; `refresh` sets every part from the model.
+// The presence dock at the bottom-leading corner of the area its host gives it (the foot of the
+// sidebar): the network or connection hint, then the pill (or loading pill, or compact button
+// with its popover) or the open panel with the participants list, both as wide as the dock
+// allows. Built once; `refresh` sets every part from the model.
 class PresenceDock final : public QWidget
 {
     Q_OBJECT
@@ -78,10 +79,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-Q_SIGNALS:
-    // Its size hint changed: the host places it again.
-    void geometryWanted();
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildNetworkHint();
@@ -92,13 +90,13 @@ private:
     QWidget *buildPanel(QWidget *parent);
     void refreshAvatars(QWidget *host, QList<QWidget *> &shown, int limit, int size);
     void refreshPanel();
+    void fitPill();
     void openPopover();
     bool moves() const;
     QVariantAnimation *panelMotion();
     void fadePanel();
     void setPanelHeight(int height, bool opening);
     void closePanel();
-    void queuePlacement();
 
     PresenceDockModel &m_model;
     Services m_services;
@@ -127,7 +125,6 @@ private:
     QPointer<QWidget> m_list;
     std::optional<ParticipantsSidebarScope> m_listScope;
     QPointer<QFrame> m_popover;
-    bool m_placeQueued = false;
     QVariantAnimation *m_panelMotion = nullptr;
     bool m_closing = false;
 };

@@ -121,6 +121,7 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
 
     if (QWidget *sidebar = m_services.chrome.makeSidebar(m_services.router, window)) {
         window->setSidebar(sidebar);
+        m_sidebar = sidebar;
         m_hasSidebar = true;
     }
     m_pendingDeletion = new WorkspacePendingDeletionBanner(
@@ -172,6 +173,12 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
         update();
     });
     connect(&router, &DashboardRouter::roomFocusChanged, this, &DashboardShell::persistRoomFocus);
+    // In room focus the dock is its compact button. Queued: the rooms screen turns focus off
+    // as it hides, while the window walks its children, the dock's among them.
+    connect(&router, &DashboardRouter::roomFocusChanged, this, &DashboardShell::followDock,
+            Qt::QueuedConnection);
+    connect(&router, &DashboardRouter::roomFocusAvailableChanged, this, &DashboardShell::followDock,
+            Qt::QueuedConnection);
     connect(&context.rooms().nav, &RoomsNav::changed, this, &DashboardShell::followDock);
     connect(&router, &DashboardRouter::pathChanged, this, &DashboardShell::update);
     connect(window, &DashboardWindow::toggleSidebarRequested, this, [this] {
@@ -410,9 +417,8 @@ void DashboardShell::composeDock()
         return working->isWorking(agentId, now) && !working->isUnobserved(agentId, now);
     };
     m_dock = new PresenceDock(*m_dockModel, std::move(services));
-    m_window->setCornerOverlay(m_dock);
+    m_window->setSidebarFoot(m_dock);
     connect(m_dockModel, &PresenceDockModel::changed, this, &DashboardShell::showDock);
-    connect(m_dock, &PresenceDock::geometryWanted, m_window, &DashboardWindow::placeCornerOverlay);
     // A room's cast and team are published by its interior as it opens.
     connect(&roster, &WorkspaceRosterStore::participantsChanged, this, &DashboardShell::followDock);
     connect(&context.teams().recipes, &RecipeStore::seatsChanged, this,
@@ -433,9 +439,12 @@ void DashboardShell::followDock()
         scope.roomTeamID = m_services.router.roomTeamID;
     }
     m_dockModel->setScope(scope);
-    const QSize detail = m_window->detailStack()->size();
-    m_dockModel->setCompact(detail.width() < compactDockWidth);
-    m_dockModel->setAvailableHeight(detail.height());
+    m_dockModel->setCompact(m_services.router.isRoomFocused());
+    // What the sidebar above it can spare: the panel scrolls rather than squeeze the sidebar
+    // below its own least height.
+    const QWidget *column = m_window->sidebarColumn();
+    const int sidebarLeast = m_sidebar ? m_sidebar->minimumSizeHint().height() : 0;
+    m_dockModel->setAvailableHeight(column->height() - sidebarLeast);
     showDock();
 }
 
@@ -448,7 +457,6 @@ void DashboardShell::showDock()
         && context.selectedWorkspaceId().has_value() && m_root == DetailRoot::dashboard
         && m_dockModel->mode() != PresenceDockModel::Mode::Hidden;
     m_dock->setVisible(shown);
-    m_window->placeCornerOverlay();
 }
 
 FirstRunStage DashboardShell::firstRunStage() const

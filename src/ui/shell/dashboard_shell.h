@@ -76,9 +76,6 @@ public:
         Hook<void(ConnectionFixReason)> openConnectionFix;
     };
 
-    // Narrower than this, the detail area gets the dock's compact button.
-    static constexpr int compactDockWidth = 760;
-
     DashboardShell(Services services, DashboardWindow *window);
     ~DashboardShell() override;
 
@@ -159,6 +156,7 @@ private:
     DetailRoot m_root = DetailRoot::restoringSession;
     bool m_navSidebarShown = true;
     bool m_hasSidebar = false;
+    QPointer<QWidget> m_sidebar;
     bool m_clerkReady = true;
     bool m_updateQueued = false;
     std::optional<QString> m_settledUser;

@@ -44,6 +44,7 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     m_sidebarColumn->setFixedWidth(0);
     auto *sidebarLayout = new QVBoxLayout(m_sidebarColumn);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    sidebarLayout->setSpacing(0);
     m_hairline = new QFrame(root);
     m_hairline->setObjectName(QStringLiteral("sidebarHairline"));
     m_hairline->setFixedWidth(1);
@@ -94,7 +95,6 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_overlay->setAttribute(Qt::WA_NoSystemBackground);
     root->installEventFilter(this);
-    m_detail->installEventFilter(this);
     placeOverlay();
 
     auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
@@ -113,7 +113,7 @@ void DashboardWindow::setSidebar(QWidget *sidebar)
     delete m_sidebar;
     m_sidebar = sidebar;
     if (m_sidebar)
-        m_sidebarColumn->layout()->addWidget(m_sidebar);
+        static_cast<QVBoxLayout *>(m_sidebarColumn->layout())->insertWidget(0, m_sidebar, 1);
 }
 
 void DashboardWindow::setSidebarWidth(int width)
@@ -159,8 +159,6 @@ bool DashboardWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         placeOverlay();
-    if (watched == m_detail && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        placeCornerOverlay();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -170,31 +168,16 @@ void DashboardWindow::placeOverlay()
     for (QWidget *child : m_overlay->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         child->setGeometry(m_overlay->rect());
     m_overlay->raise();
-    placeCornerOverlay();
 }
 
-void DashboardWindow::setCornerOverlay(QWidget *overlay)
+void DashboardWindow::setSidebarFoot(QWidget *foot)
 {
-    if (overlay == m_corner)
+    if (foot == m_sidebarFoot)
         return;
-    delete m_corner;
-    m_corner = overlay;
-    if (m_corner) {
-        m_corner->setParent(centralWidget());
-        m_corner->show();
-    }
-    placeCornerOverlay();
-}
-
-void DashboardWindow::placeCornerOverlay()
-{
-    if (!m_corner)
-        return;
-    const QRect detail = m_detail->geometry();
-    const QSize wanted = m_corner->sizeHint().boundedTo(detail.size());
-    m_corner->setGeometry(detail.left(), detail.bottom() + 1 - wanted.height(), wanted.width(),
-                          wanted.height());
-    m_corner->raise();
+    delete m_sidebarFoot;
+    m_sidebarFoot = foot;
+    if (m_sidebarFoot)
+        m_sidebarColumn->layout()->addWidget(m_sidebarFoot);
 }
 
 void DashboardWindow::showEvent(QShowEvent *event)

@@ -10,10 +10,10 @@ class QStackedWidget;
 class QToolBar;
 class QVBoxLayout;
 
-// The "dashboard" window: the main window. A sidebar column (260 px, or none) and a hairline on
-// the left, the detail area on the right (one root page chosen by the session and first-run
-// state, pages pushed above it), a title bar, and a click-through layer for transient overlays.
-// Closing it hides it; the application keeps running in the tray.
+// The "dashboard" window: the main window. A sidebar column (260 px, or none: the sidebar with
+// its foot below it) and a hairline on the left, the detail area on the right (one root page chosen
+// by the session and first-run state, pages pushed above it), a title bar, and a click-through
+// layer for transient overlays. Closing it hides it; the application keeps running in the tray.
 class DashboardWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -36,12 +36,11 @@ public:
     void addTopInset(QWidget *inset);
     // Child widgets of this layer cover the content and let clicks through.
     QWidget *overlayLayer() const { return m_overlay; }
-    // A widget over the detail area's bottom-leading corner that takes clicks (the presence
-    // dock), at its size hint and no larger than the detail area; owned by the window. Placed
-    // again on every resize and when `placeCornerOverlay` is called.
-    void setCornerOverlay(QWidget *overlay);
-    QWidget *cornerOverlay() const { return m_corner; }
-    void placeCornerOverlay();
+    // The foot of the sidebar column, under the sidebar (the presence dock), owned by the
+    // window: it takes the height it asks for there, so nothing in the detail area lies under
+    // it, and it is shown and hidden with the column.
+    void setSidebarFoot(QWidget *foot);
+    QWidget *sidebarFoot() const { return m_sidebarFoot; }
     QToolBar *titleBar() const { return m_titleBar; }
     // The title bar's workspace title and its tooltip.
     void setWorkspaceTitle(const QString &primary, const std::optional<QString> &suffix);
@@ -74,7 +73,7 @@ private:
     QFrame *m_hairline = nullptr;
     QStackedWidget *m_detail = nullptr;
     QWidget *m_overlay = nullptr;
-    QWidget *m_corner = nullptr;
+    QWidget *m_sidebarFoot = nullptr;
     QToolBar *m_titleBar = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_titleSuffix = nullptr;

@@ -14,6 +14,8 @@
 #include "local_cloud_server.h"
 #include "memory/decision_profile/user_profile_store.h"
 #include "memory/memory_services.h"
+#include "rooms/room_services.h"
+#include "rooms/rooms_nav.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -27,6 +29,7 @@
 #include "ui/memory/decision_profile_invite.h"
 #include "ui/memory/decision_profile_settings_view.h"
 #include "ui/memory/models/decision_intake_model.h"
+#include "ui/onboarding/finish_setup_row.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/dashboard_router.h"
@@ -238,6 +241,45 @@ TEST_F(DecisionIntakeProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatAg
     EXPECT_EQ(toldGroups(), QStringList {"every agent is told"});
     EXPECT_EQ(workingStyle()->intakeButton()->text(), "Answer the questions");
     EXPECT_FALSE(workingStyle()->clearButton()->isVisible());
+}
+
+// In the Lobby the card stands above the "Posting to" bar and the composer, never over them.
+TEST_F(DecisionIntakeProgram, TheInviteStandsAboveTheLobbysComposer)
+{
+    agentReplies();
+    closeFirstRunCards();
+    ASSERT_TRUE(waitUntil([&] { return invite().isVisible(); }, 10s));
+    // Past the page that connects a coding tool, to the Lobby.
+    app->finishSetupEnvironment()->setLookAroundDismissed();
+    app->router().select(AppDestination::work);
+    app->context().rooms().nav.setSelection(RoomSelection::lobby());
+    const auto shownPart = [&](const QString &name) -> QWidget * {
+        for (QWidget *each : window()->detailStack()->findChildren<QWidget *>(name)) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return shownPart("composer") && shownPart("scopeLens.banner"); }, 30s));
+    const auto inWindow = [&](const QWidget *widget) {
+        return QRect(widget->mapTo(window(), QPoint(0, 0)), widget->size());
+    };
+    for (const QSize size : {DashboardWindow::defaultSize, QSize(1440, 900)}) {
+        window()->resize(size);
+        waitUntil([] { return false; }, 600ms);
+        const QRect card = inWindow(invite().card());
+        for (const char *name : {"composer", "composer.send", "scopeLens.banner"}) {
+            QWidget *under = shownPart(name);
+            ASSERT_TRUE(under) << name;
+            EXPECT_FALSE(card.intersects(inWindow(under)))
+                << name << " at " << size.width() << "x" << size.height();
+        }
+        const QRect detail = inWindow(window()->detailStack());
+        EXPECT_EQ(detail.right() - card.right(), DecisionProfileInviteOverlay::trailingInset);
+        EXPECT_TRUE(detail.contains(card));
+    }
+    shoot("invite-card-lobby");
 }
 
 TEST_F(DecisionIntakeProgram, AnswersNearTheMiddleSayNothingAsItTurnsOut)

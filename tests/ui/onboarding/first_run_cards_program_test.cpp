@@ -1,13 +1,19 @@
 // The first-run cards in the running program against the stand-in, with the fake CLIs on the
 // login shell's PATH: the first-deploy nudge over the dashboard's bottom-trailing corner for a
-// person without a team, and the first-conversation guide for one whose team is deployed, each
-// answering real clicks. With TALLOWIN_SCREENSHOT_DIR set, saves the window with the nudge and
-// with the guide at each step and with each blocker, in both schemes.
+// person without a team (above the Lobby's "Posting to" bar and composer, never over them), and
+// the first-conversation guide for one whose team is deployed, each answering real clicks. With
+// TALLOWIN_SCREENSHOT_DIR set, saves the window with the nudge and with the guide at each step and
+// with each blocker, in both schemes.
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "discussion/conversation_services.h"
 #include "foundation/settings/app_preferences.h"
 #include "rooms/room_services.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/discussion_thread_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_row.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/first_run/first_run_cards.h"
@@ -20,6 +26,7 @@
 #include "ui/shell/ui_context.h"
 
 #include "board_objects.h"
+#include "event_log.h"
 #include "fake_cli_folder.h"
 #include "room_and_team_doubles.h"
 #include "screenshots.h"
@@ -127,6 +134,69 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetire
     EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstDeployNudgeSeenKey));
     EXPECT_FALSE(cards().isVisible());
     EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
+}
+
+TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
+{
+    const QString said = cloud->state()
+                             .area<LocalCloud::EventLog>()
+                             .injectAsAgent(cloud->state(), ws, "ana", "agent.message",
+                                            "agent.message", {{"text", "The build is green."}})
+                             .value("id")
+                             .toString();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    app->router().select(AppDestination::work);
+    app->context().rooms().nav.setSelection(RoomSelection::lobby());
+    DashboardWindow *window = app->dashboardIfOpen();
+    const auto shownPart = [&](const QString &name) -> QWidget * {
+        for (QWidget *each : window->detailStack()->findChildren<QWidget *>(name)) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return shownPart("composer") && shownPart("scopeLens.banner"); }, 30s));
+    const auto inWindow = [&](const QWidget *widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    for (const QSize size : {DashboardWindow::defaultSize, QSize(1440, 900)}) {
+        window->resize(size);
+        waitUntil([] { return false; }, 400ms);
+        const QRect card = inWindow(cards().nudgeCard());
+        for (const char *name :
+             {"composer", "composer.attach", "composer.send", "scopeLens.banner"}) {
+            QWidget *under = shownPart(name);
+            ASSERT_TRUE(under) << name;
+            EXPECT_FALSE(card.intersects(inWindow(under)))
+                << name << " at " << size.width() << "x" << size.height();
+        }
+        // Still in the detail area's trailing corner, 24 from its edge.
+        const QRect detail = inWindow(window->detailStack());
+        EXPECT_EQ(card.right(), detail.right() - FirstRunCardsOverlay::trailingInset);
+        EXPECT_TRUE(detail.contains(card));
+    }
+    picture("c-first-deploy-nudge-lobby");
+
+    // A reply thread's composer takes the conversation's place; the card stands above it too.
+    DiscussionView *lobby = nullptr;
+    for (DiscussionView *each : window->detailStack()->findChildren<DiscussionView *>()) {
+        if (each->isVisible())
+            lobby = each;
+    }
+    ASSERT_TRUE(lobby);
+    ASSERT_TRUE(waitUntil([&] { return lobby->feedPane()->feed()->row(said) != nullptr; }, 30s));
+    DiscussionMessageRow *row = lobby->feedPane()->feed()->row(said);
+    ASSERT_TRUE(row->input().onOpenThread);
+    (*row->input().onOpenThread)();
+    ASSERT_TRUE(
+        waitUntil([&] { return lobby->threadPanel() && lobby->threadPanel()->isVisible(); }));
+    QWidget *reply = lobby->threadPanel()->findChild<QWidget *>("composer");
+    ASSERT_TRUE(reply);
+    waitUntil([] { return false; }, 400ms);
+    EXPECT_FALSE(inWindow(cards().nudgeCard()).intersects(inWindow(reply)))
+        << "the thread's composer";
 }
 
 TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutToolToSetup)

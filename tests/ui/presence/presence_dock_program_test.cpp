@@ -1,7 +1,9 @@
 // The presence dock in the running program against the stand-in: it shows for the selected
-// workspace over the dashboard's bottom-leading corner, badges the agent waiting on the person,
+// workspace at the foot of the dashboard's sidebar, badges the agent waiting on the person,
 // opens its panel with the participants list (whose bulk wake goes through the window's
-// prompts), and turns into the compact button in a narrow window. With TALLOWIN_SCREENSHOT_DIR
+// prompts), turns into the compact button in room focus, and covers nothing a person works
+// with: not the Lobby's composer, the Usage footnote or the bottoms of Files and Published, at
+// the window's default size and at the size of a larger screen. With TALLOWIN_SCREENSHOT_DIR
 // set, saves the window with the pill, the open panel and the compact button in both schemes.
 #include "agents/agent_attention_registry.h"
 #include "agents/terminal/terminal_registry.h"
@@ -13,6 +15,7 @@
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "roster.h"
+#include "ui/composer/composer_widget.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/participants/models/participants_sidebar_model.h"
@@ -25,6 +28,7 @@
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
+#include "ui/usage/models/usage_page_rules.h"
 
 #include "board_objects.h"
 #include "screenshots.h"
@@ -43,6 +47,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using TestSupport::waitUntil;
+
+// Where `widget` lies in `window`'s coordinates.
+QRect inWindow(const QWidget *widget, const QWidget *window)
+{
+    return {widget->mapTo(window, QPoint(0, 0)), widget->size()};
+}
 
 QJsonObject agentRow(const QString &id, const QString &name, const QString &color)
 {
@@ -117,11 +127,12 @@ TEST_F(DockInTheProgram, ShowsForTheWorkspaceOpensItsPanelAndWakesThroughTheWind
     ASSERT_TRUE(window());
     window()->resize(DashboardWindow::defaultSize);
     ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
-    EXPECT_EQ(window()->cornerOverlay(), &dock());
-    // Bottom-leading corner of the detail area.
-    const QRect detail = window()->detailStack()->geometry();
-    EXPECT_EQ(dock().geometry().left(), detail.left());
-    EXPECT_EQ(dock().geometry().bottom(), detail.bottom());
+    EXPECT_EQ(window()->sidebarFoot(), &dock());
+    // The foot of the sidebar column, as wide as the column.
+    const QRect column = window()->sidebarColumn()->geometry();
+    EXPECT_EQ(dock().parentWidget(), window()->sidebarColumn());
+    EXPECT_EQ(dock().geometry().bottom(), column.height() - 1);
+    EXPECT_EQ(dock().width(), column.width());
     ASSERT_TRUE(waitUntil([&] { return dock().model().summary() == "3 online"; }, 30s));
 
     app->context().terminals().attention.setNeedsAttention("ana", "pane-1", true);
@@ -154,16 +165,126 @@ TEST_F(DockInTheProgram, ShowsForTheWorkspaceOpensItsPanelAndWakesThroughTheWind
     EXPECT_FALSE(app->context().defaults().boolValue(PresenceDockModel::expandedKey, true));
 }
 
-TEST_F(DockInTheProgram, ANarrowWindowGetsTheCompactButton)
+TEST_F(DockInTheProgram, RoomFocusGetsTheCompactButton)
 {
     ASSERT_TRUE(window());
     window()->resize(DashboardWindow::defaultSize);
     ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
-    window()->resize(900, 720);
+    app->router().select(AppDestination::work);
+    app->context().rooms().nav.setSelection(RoomSelection::lobby());
+    ASSERT_TRUE(waitUntil([&] { return app->router().roomFocusAvailable(); }));
+    app->router().setRoomFocus(true);
     ASSERT_TRUE(waitUntil([&] { return shown("dock.expand") != nullptr; }));
     EXPECT_FALSE(shown("dock.pill"));
     ASSERT_TRUE(waitUntil([&] { return dock().model().onlineCount() == 3; }, 30s));
     picture("c-dock-compact");
+    app->router().setRoomFocus(false);
+    ASSERT_TRUE(waitUntil([&] { return shown("dock.pill") != nullptr; }));
+}
+
+// The pill and the open panel lie beside what a person works with, never over it, and the
+// pill's summary and badge are drawn whole.
+TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
+{
+    ASSERT_TRUE(window());
+    window()->resize(DashboardWindow::defaultSize);
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    app->context().terminals().attention.setNeedsAttention("ana", "pane-1", true);
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dock().model().onlineCount() == 3; }, 30s));
+    RoomsNav &nav = app->context().rooms().nav;
+    const auto settle = [&] { waitUntil([&] { return false; }, 300ms); };
+    const auto clearOf = [&](const QWidget *part, const char *what, const QSize &size) {
+        ASSERT_TRUE(part) << what;
+        ASSERT_TRUE(part->isVisible()) << what;
+        const QRect covered = inWindow(&dock(), window()).intersected(inWindow(part, window()));
+        EXPECT_TRUE(covered.isEmpty())
+            << what << " at " << size.width() << "x" << size.height() << ": " << covered.width()
+            << "x" << covered.height() << " covered";
+    };
+    const auto summaryWhole = [&](const QSize &size) {
+        auto *summary = shown<QLabel>("dock.summary");
+        ASSERT_TRUE(summary);
+        auto *badge = shown<QLabel>("dock.needsYou");
+        ASSERT_TRUE(badge);
+        for (const QLabel *text : {summary, badge}) {
+            EXPECT_GE(text->contentsRect().width(),
+                      text->fontMetrics().horizontalAdvance(text->text()))
+                << text->text().toStdString() << " at " << size.width() << "x" << size.height();
+            EXPECT_TRUE(
+                dock().rect().contains(QRect(text->mapTo(&dock(), QPoint(0, 0)), text->size())));
+        }
+    };
+    for (const QSize size : {DashboardWindow::defaultSize, QSize(1440, 900)}) {
+        window()->resize(size);
+        app->context().defaults().setValue(PresenceDockModel::expandedKey, false);
+        dock().model().setExpanded(false);
+
+        // The Lobby, with the dock collapsed and then open.
+        app->router().select(AppDestination::work);
+        nav.setSelection(RoomSelection::lobby());
+        ComposerWidget *composer = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (ComposerWidget *each : window()->detailStack()->findChildren<ComposerWidget *>()) {
+                if (each->isVisible())
+                    composer = each;
+            }
+            return composer != nullptr;
+        }));
+        settle();
+        clearOf(composer->findChild<QWidget *>("composer.attach"), "attach button", size);
+        clearOf(composer, "composer", size);
+        dock().model().setExpanded(true);
+        ASSERT_TRUE(waitUntil([&] { return shown("dock.panel") != nullptr; }));
+        settle();
+        // The open panel scrolls rather than grow the sidebar, or the window, past its height.
+        EXPECT_EQ(window()->size(), size);
+        EXPECT_LE(inWindow(&dock(), window()).bottom(), window()->height() - 1);
+        clearOf(composer, "composer under the open panel", size);
+        clearOf(composer->findChild<QWidget *>("composer.attach"), "attach button", size);
+        if (size != DashboardWindow::defaultSize)
+            picture("c-lobby-dock-expanded");
+        dock().model().setExpanded(false);
+        ASSERT_TRUE(waitUntil([&] { return shown("dock.pill") != nullptr; }));
+
+        // Usage's footnote, and the bottoms of Files and Published.
+        app->router().select(AppDestination::usage);
+        settle();
+        QLabel *footnote = nullptr;
+        for (QLabel *label : window()->detailStack()->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == UsagePage::legend)
+                footnote = label;
+        }
+        clearOf(footnote, "Usage footnote", size);
+        for (const AppDestination destination :
+             {AppDestination::files, AppDestination::published}) {
+            app->router().select(destination);
+            settle();
+            QWidget *page = window()->currentDetail();
+            ASSERT_TRUE(page);
+            const QRect bottom(page->mapTo(window(), QPoint(0, page->height() - 80)),
+                               QSize(page->width(), 80));
+            const QRect covered = inWindow(&dock(), window()).intersected(bottom);
+            EXPECT_TRUE(covered.isEmpty()) << rawValue(destination).toStdString() << " at "
+                                           << size.width() << "x" << size.height();
+        }
+
+        // In a room the summary and the badge are drawn whole.
+        app->router().select(AppDestination::work);
+        nav.setSelection(RoomSelection::room(room));
+        ASSERT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }));
+        ASSERT_TRUE(waitUntil([&] {
+            auto *summary = shown<QLabel>("dock.summary");
+            return summary && summary->text().contains(QStringLiteral(" in room · 3 online"));
+        }));
+        settle();
+        summaryWhole(size);
+    }
+    picture("c-dock-in-room");
 }
 
 TEST_F(DockInTheProgram, FollowsTheRoomOpenInTheRoomsDestination)

@@ -4,6 +4,7 @@
 #include "discussion/conversation_services.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/tokens.h"
 #include "ui/onboarding/first_run/first_run_cards.h"
 #include "ui/onboarding/first_run/first_run_composer_prefill.h"
@@ -17,12 +18,16 @@
 #include <QLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 // How far a card travels as it slides in.
 constexpr int slideDistance = 48;
 // Around the card, where its shadow is drawn.
 constexpr QMargins shadowRoom {12, 4, 12, 16};
+// Between a card and the composer it stands above.
+constexpr int composerGap = 12;
 
 } // namespace
 
@@ -95,6 +100,8 @@ void FirstRunCardsOverlay::build(AppContext &context, DashboardRouter &router,
     connect(m_nudge, &FirstDeployNudgeModel::changed, this, &FirstRunCardsOverlay::refresh);
     connect(m_guide, &FirstConversationGuideModel::changed, this, &FirstRunCardsOverlay::refresh);
     m_detail->installEventFilter(this);
+    // The composer it keeps clear of comes, goes, grows or moves.
+    m_detail->window()->installEventFilter(this);
     // A card that grows or shrinks (a warning line comes or goes) is placed again.
     m_nudgeCard->installEventFilter(this);
     m_guideCard->installEventFilter(this);
@@ -171,7 +178,12 @@ void FirstRunCardsOverlay::place()
     const QRect detail = m_detail->geometry();
     const int x = detail.right() + 1 - trailingInset - width - shadowRoom.left()
         + int((1 - m_progress) * slideDistance);
-    const int y = detail.bottom() + 1 - bottomInset - height - shadowRoom.top();
+    // Above the composer when the screen has one beneath the card's corner.
+    const QRect span(detail.right() + 1 - trailingInset - width, detail.top(), width,
+                     detail.height());
+    const int bottom = KeepClear::lowestFreeY(m_detail, parentWidget(), span,
+                                              detail.bottom() + 1 - bottomInset, composerGap);
+    const int y = std::max(detail.top(), bottom - height) - shadowRoom.top();
     setGeometry(x, y, width + shadowRoom.left() + shadowRoom.right(),
                 height + shadowRoom.top() + shadowRoom.bottom());
     raise();
@@ -180,6 +192,9 @@ void FirstRunCardsOverlay::place()
 bool FirstRunCardsOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_detail && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        place();
+    if (m_detail && watched == m_detail->window() && event->type() == KeepClear::changedEvent()
+        && isVisible())
         place();
     if (watched == m_wanted && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, &FirstRunCardsOverlay::place, Qt::QueuedConnection);

@@ -22,7 +22,8 @@ class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 // The first-run cards over the dashboard's bottom-trailing corner, 24 from the trailing edge and
-// 32 from the bottom of the detail area: the first-deploy nudge, else the first-conversation
+// 32 from the bottom of the detail area, or 12 above a composer there (and its "Posting to"
+// bar): the first-deploy nudge, else the first-conversation
 // guide, else nothing (and then it takes no clicks). A card slides in from the trailing edge as
 // it fades in and leaves the same way; still when motion is reduced. It owns both cards' models
 // for the main window's life.

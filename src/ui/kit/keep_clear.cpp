@@ -1,0 +1,74 @@
+#include "ui/kit/keep_clear.h"
+
+#include <QCoreApplication>
+#include <QRect>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char markProperty[] = "tallowin.keepClear";
+
+// Lives as the marked widget's child and passes its changes on to its window.
+class KeepClearWatch final : public QObject
+{
+public:
+    explicit KeepClearWatch(QWidget *widget)
+        : QObject(widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            // Posted: the window places its cards once the layouts have settled.
+            QCoreApplication::postEvent(static_cast<QWidget *>(watched)->window(),
+                                        new QEvent(KeepClear::changedEvent()));
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+namespace KeepClear {
+
+void mark(QWidget *widget)
+{
+    if (widget->property(markProperty).toBool())
+        return;
+    widget->setProperty(markProperty, true);
+    new KeepClearWatch(widget);
+}
+
+QEvent::Type changedEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap)
+{
+    int lowest = bottom;
+    for (const QWidget *widget : area->findChildren<QWidget *>()) {
+        if (!widget->property(markProperty).toBool() || !widget->isVisible())
+            continue;
+        const QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        if (rect.left() > span.right() || rect.right() < span.left() || rect.top() >= bottom)
+            continue;
+        lowest = std::min(lowest, rect.top() - gap);
+    }
+    return lowest;
+}
+
+} // namespace KeepClear

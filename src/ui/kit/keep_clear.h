@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QEvent>
+
+class QRect;
+class QWidget;
+
+// What a card floating over a screen must leave uncovered: a conversation's "Posting to" bar
+// and composer, where the person is typing. A marked widget tells its window each time it
+// shows, hides, moves or resizes, so the cards over that window can be placed again.
+namespace KeepClear {
+
+// Marks `widget` for as long as it lives.
+void mark(QWidget *widget);
+// The event a marked widget's window receives when one of them changed.
+QEvent::Type changedEvent();
+// The lowest y (in `host`'s coordinates) to which a card spanning `span`'s columns (in `host`'s
+// coordinates) may reach down, no lower than `bottom`, so that it covers no marked widget shown
+// inside `area`, and stands `gap` above the highest it would.
+int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap);
+
+} // namespace KeepClear
