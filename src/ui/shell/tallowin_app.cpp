@@ -377,9 +377,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui->settingsPanes().clearCache = [&readCache] { readCache.clear(); };
     // The Working style pane over the program's one decision profile.
     m_ui->settingsPanes().profile = [this](QWidget *parent) -> QWidget * {
-        return new DecisionProfileSettingsView(
-            {m_context->memory().userProfile, m_context->notificationHub(), m_ui->dialogs()},
-            parent);
+        return new DecisionProfileSettingsView({m_context->memory().userProfile,
+                                                m_context->notificationHub(), m_ui->dialogs(),
+                                                m_context->teams().recipes},
+                                               parent);
     };
     // The Account pane over the program's session and client, with the hosted projects' hook.
     m_ui->settingsPanes().account = [this](QWidget *parent) -> QWidget * {
