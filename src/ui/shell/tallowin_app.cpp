@@ -268,6 +268,11 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 });
             QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
                              &SearchView::requestFieldFocus);
+            // A page an agent sent names the agent as its source.
+            const WorkspaceRosterStore *roster = &m_context->realtime().roster();
+            view->sourceName() = [roster](const QString &source) {
+                return SearchResultRows::agentOrSource(source, roster->agents());
+            };
             return SearchScreen {std::move(model), view};
         });
     // The discussion list's conversations share the Lobby window's feed services.

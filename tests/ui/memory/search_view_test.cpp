@@ -3,6 +3,7 @@
 // the result list's keys and the empty and failed states.
 #include "fault_script.h"
 #include "memory/search/search_view_model.h"
+#include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "ui/kit/controls.h"
@@ -89,6 +90,30 @@ TEST_F(SearchScreenTest, TypingWithTheDecisionChipPostsOnceAfterThePauseAndDownR
     EXPECT_EQ(model->activeIndex(), 0);
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_EQ(opened, QStringList({hit}));
+}
+
+// A page an agent sent, stored with the agent's id as its source: its hit names the agent.
+TEST_F(SearchScreenTest, APageAnAgentSentNamesTheAgent)
+{
+    seedObject("artifact", "launch-page.html", QJsonObject {{"filename", "launch-page.html"}},
+               QJsonObject {{"source", "milo"}});
+    seedObject("note", "launch notes");
+    WorkspaceRosterStore roster {clock, clock};
+    roster.setAgents({DiscussionAgent {
+        .id = "agt_milo", .agentId = "milo", .displayName = "Milo Builder", .kind = "claude"}});
+    view->sourceName() = [&roster](const QString &source) {
+        return SearchResultRows::agentOrSource(source, roster.agents());
+    };
+    QTest::keyClicks(field(), "launch");
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Loaded; }));
+    auto *list = view->findChild<QListView *>();
+    ASSERT_NE(list, nullptr);
+    QStringList trailing;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        trailing << list->model()->index(row, 0).data(TWListRowDelegate::TrailingRole).toString();
+    EXPECT_TRUE(trailing.contains("from Milo Builder")) << trailing.join(" | ").toStdString();
+    EXPECT_FALSE(trailing.contains("from milo"));
 }
 
 TEST_F(SearchScreenTest, TheIdleListsRunAQueryAtOnce)

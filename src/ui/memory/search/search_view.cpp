@@ -1,5 +1,6 @@
 #include "search_view.h"
 
+#include "realtime/workspace_roster_store.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
@@ -28,6 +29,11 @@ SearchResultRows::SearchResultRows(const SearchViewModel &model, QObject *parent
     });
 }
 
+QString SearchResultRows::agentOrSource(const QString &source, const QList<DiscussionAgent> &agents)
+{
+    return WorkspaceRosterStore::displayName(source, agents).value_or(source);
+}
+
 int SearchResultRows::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_model.results().size());
@@ -44,10 +50,10 @@ QVariant SearchResultRows::data(const QModelIndex &index, int role) const
     case TWListRowDelegate::SubtitleRole:
         return item.typeLine();
     case TWListRowDelegate::TrailingRole:
-        return QStringLiteral("from ") + item.source;
+        return QStringLiteral("from ") + sourceName(item.source);
     case Qt::AccessibleTextRole:
         return listRowSpokenText(
-            {item.title, item.typeLine(), QStringLiteral("from ") + item.source});
+            {item.title, item.typeLine(), QStringLiteral("from ") + sourceName(item.source)});
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/search/search_view_model.h"
 
 #include <QAbstractListModel>
@@ -7,6 +8,7 @@
 
 #include <functional>
 
+struct DiscussionAgent;
 class FilterChip;
 class QListView;
 class QPushButton;
@@ -18,7 +20,8 @@ class TWErrorState;
 class TWSearchField;
 class TWText;
 
-// The hits as list rows for the kit's row delegate: title, type line, "from <source>".
+// The hits as list rows for the kit's row delegate: title, type line, "from <source>", the
+// source read through `sourceName` (an agent's id as its name; the source itself by default).
 class SearchResultRows final : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,6 +29,10 @@ public:
     explicit SearchResultRows(const SearchViewModel &model, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+
+    Hook<QString(const QString &source)> sourceName {[](const QString &source) { return source; }};
+    // The roster's name for a source that is one of its agents' ids, else the source.
+    static QString agentOrSource(const QString &source, const QList<DiscussionAgent> &agents);
 
 private:
     const SearchViewModel &m_model;
@@ -46,6 +53,8 @@ public:
                std::function<void()> onOpenConsole, QWidget *parent = nullptr);
 
     void requestFieldFocus();
+    // How a hit's source is named ("from Kit" for the agent that sent a page).
+    Hook<QString(const QString &source)> &sourceName() { return m_rows.sourceName; }
 
     // "3 found for "auth"", "1 found".
     static QString countText(int count, const QString &query);
