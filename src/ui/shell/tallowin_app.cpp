@@ -265,7 +265,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     hub->post(
                         ShellNotification::selectDestination,
                         ShellNotification::destinationPayload(rawValue(AppDestination::marrowql)));
-                });
+                },
+                m_context->memory().collections);
             QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
                              &SearchView::requestFieldFocus);
             // A page an agent sent names the agent as its source.
@@ -319,7 +320,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
             DetailCoordinator *coordinator = &destination.coordinator;
             return new ObjectsDestination(
                 m_context->signIn().api, destination.workspaceId, m_context->clock(),
-                m_ui->shimmer(),
+                m_ui->shimmer(), m_context->memory().collections,
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
