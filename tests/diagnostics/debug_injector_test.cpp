@@ -13,6 +13,7 @@
 
 #include "loopback_client.h"
 #include "loopback_mirror_double.h"
+#include "memory_objects.h"
 #include "room_and_team_doubles.h"
 #include "stand_in_client.h"
 
@@ -451,6 +452,14 @@ TEST_F(DebugInjectorTest, IntakePublishLandsInTheRoomWithItsStampAndSelectsIt)
     EXPECT_EQ(produced, QStringList {outcome.objectId});
     EXPECT_EQ(nav.selection(), RoomSelection::room(room));
     EXPECT_EQ(broughtToFront, 1);
+    // The file names its maker as its source, so search and memory say who sent it.
+    const auto sourceOf = [&](const QString &id) {
+        const QJsonObject *stored
+            = standIn.cloud->state().area<LocalCloud::MemoryObjects>().find(standIn.ws, id);
+        return stored ? stored->value("metadata").toObject().value("source").toString()
+                      : QString("(gone)");
+    };
+    EXPECT_EQ(sourceOf(outcome.objectId), "milo");
 
     // An unknown maker is not credited and does not stop the page; an unlisted id still takes it.
     request.roomQuery = QStringLiteral("obj_unlisted");
@@ -461,6 +470,7 @@ TEST_F(DebugInjectorTest, IntakePublishLandsInTheRoomWithItsStampAndSelectsIt)
     EXPECT_FALSE(lastEvent().value("payload").toObject().contains("discussion_name"));
     EXPECT_FALSE(
         lastEvent().value("payload").toObject().value("page_send").toObject().contains("made_by"));
+    EXPECT_EQ(sourceOf(std::get<IntakePublishOutcome>(unlisted).objectId), "");
 }
 
 TEST_F(DebugInjectorTest, IntakePublishRefusesWithoutARoomBeforeUploading)

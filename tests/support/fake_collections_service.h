@@ -43,6 +43,7 @@ public:
     QHash<QString, CollectionDetailDTO> collections;
     QHash<QString, QList<CollectionActivityDTO>> activity;
     QHash<QString, Change> lastChange;
+    QHash<QString, CollectionMemberSource> addedVia; // collection -> where the last add came from
     std::optional<APIError> injectedError;
     bool canWrite = true;
 
@@ -170,6 +171,24 @@ public:
         detail.name = trimmed(name);
         detail.updatedAt = QStringLiteral("2026-06-19T13:00:00Z");
         co_return shown(detail);
+    }
+
+    QCoro::Task<APIResult<void>> addObjects(QString id, QStringList objectIds,
+                                            CollectionMemberSource via) override
+    {
+        if (std::optional<APIError> refused = co_await prelude(true))
+            co_return *refused;
+        if (!membership.contains(id))
+            co_return APIError::notFound(fake);
+        QStringList added;
+        for (const QString &objectId : objectIds) {
+            if (!membership.value(id).contains(objectId) && !added.contains(objectId))
+                added.append(objectId);
+        }
+        membership[id] << added;
+        addedVia.insert(id, via);
+        lastChange.insert(id, Change {QStringLiteral("undo_") + uuidPrefix(6), {}, added});
+        co_return {};
     }
 
     QCoro::Task<APIResult<CollectionRemoveResultDTO>> removeObjects(QString id,

@@ -203,6 +203,43 @@ HttpResponse related(CloudState &state, const HttpRequest &request, const Caller
     return ok(request, rows);
 }
 
+// Adds the named objects of the workspace not yet members, at the end, each with an "added"
+// entry; the way they came ("added_via") is kept as sent.
+HttpResponse addMembers(CloudState &state, const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
+{
+    if (!canWrite(state, caller, workspace))
+        return refusedWrite(request);
+    Collection *collection = collectionOf(state, request, workspace);
+    if (!collection)
+        return noCollection(request);
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || !body->value(QStringLiteral("object_ids")).isArray())
+        return badRequest(request, QStringLiteral("An addition names its object_ids."));
+    const QString via = body->value(QStringLiteral("added_via")).toString(QStringLiteral("api"));
+    MemoryObjects &objects = state.area<MemoryObjects>();
+    qint64 added = 0;
+    for (const QJsonValue &value : body->value(QStringLiteral("object_ids")).toArray()) {
+        const QString id = value.toString();
+        const QJsonObject *object = objects.find(workspace.id, id);
+        if (!object
+            || state.area<Collections>().memberIds(workspace.id, collection->id).contains(id))
+            continue;
+        state.area<Collections>().addMember(state, workspace.id, collection->id, id, via);
+        collection->activity.prepend(
+            QJsonObject {{QStringLiteral("id"),
+                          QStringLiteral("act_") + collection->id + QLatin1Char('_')
+                              + QString::number(collection->activity.size())},
+                         {QStringLiteral("kind"), QStringLiteral("added")},
+                         {QStringLiteral("object_title"), object->value(QStringLiteral("title"))},
+                         {QStringLiteral("at"), state.timestamp()}});
+        ++added;
+    }
+    if (added > 0)
+        collection->updatedAt = state.timestamp();
+    return ok(request, QJsonObject {{QStringLiteral("added"), added}});
+}
+
 // Removes in member order; the removal becomes the collection's latest change even when it
 // removed nothing, but only a removal that removed something hands out its token.
 HttpResponse removeMembers(CloudState &state, const HttpRequest &request, const Caller &caller,
@@ -290,6 +327,7 @@ void registerCollectionRoutes(LocalCloudServer &server)
     addUnderBothRoots(server, "PATCH", root + "/{id}", renameCollection);
     addUnderBothRoots(server, "GET", root + "/{id}/activity", activity);
     addUnderBothRoots(server, "GET", root + "/{id}/objects", members);
+    addUnderBothRoots(server, "POST", root + "/{id}/objects", addMembers);
     addUnderBothRoots(server, "DELETE", root + "/{id}/objects", removeMembers);
     addUnderBothRoots(server, "POST", root + "/{id}/objects/undo", undo);
     addUnderBothRoots(server, "GET", root + "/{id}/related", related);

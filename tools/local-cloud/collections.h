@@ -55,8 +55,7 @@ public:
     // A new collection with its "created" entry.
     Collection &create(CloudState &state, const QString &workspaceId, const QString &name,
                        const std::optional<QString> &description);
-    // The tests' hook: a member added at the end, with how it came; false for an unknown
-    // collection.
+    // A member added at the end, with how it came; false for an unknown collection.
     bool addMember(CloudState &state, const QString &workspaceId, const QString &collectionId,
                    const QString &objectId, const QString &addedVia = QStringLiteral("search"));
     // The collection's member ids in order (empty for an unknown one).

@@ -13,6 +13,7 @@
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/rooms_nav.h"
 #include "rooms/work_packages_service.h"
+#include "tallowin_kit/url_encoding.h"
 #include "teams/recipe_store.h"
 
 #include <QJsonArray>
@@ -248,6 +249,30 @@ QCoro::Task<DebugInjectResult> WorkspaceDebugInjector::inject(DebugInjectRequest
     if (!unresolved.isEmpty())
         result.unresolvedMentions = unresolved;
     co_return result;
+}
+
+QCoro::Task<> WorkspaceDebugInjector::creditMaker(QString workspaceId, QString objectId,
+                                                  QString maker)
+{
+    const QString path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects/")
+        + TallowinKit::pathSegment(objectId);
+    APIRequest read;
+    read.method = HTTPMethod::Get;
+    read.path = path;
+    const APIResult<QByteArray> stored = co_await m_api.send(std::move(read));
+    if (!stored)
+        co_return;
+    QJsonObject metadata = QJsonDocument::fromJson(*stored)
+                               .object()
+                               .value(QStringLiteral("data"))
+                               .toObject()
+                               .value(QStringLiteral("metadata"))
+                               .toObject();
+    metadata.insert(QStringLiteral("source"), maker);
+    QJsonObject body;
+    body.insert(QStringLiteral("metadata"), metadata);
+    APIRequest credit = APIRequest::withJson(HTTPMethod::Patch, path, body);
+    co_await m_api.send(std::move(credit));
 }
 
 QCoro::Task<APIResult<QString>> WorkspaceDebugInjector::postAsHuman(QString workspaceId,
@@ -612,6 +637,9 @@ QCoro::Task<IntakePublishing> WorkspaceDebugInjector::publishIntake(IntakeReques
     if (!artifact)
         co_return IntakeError {QStringLiteral("502 Bad Gateway"),
                                QStringLiteral("Upload failed: ") + errorText(APIError::decoding())};
+
+    if (maker)
+        co_await creditMaker(*workspaceId, artifact->objectId, *maker);
 
     // The room made this page: linked as its product, the file is the room's on its footer, in
     // Files and in the Journal. The page still reaches the room when the link fails.

@@ -109,6 +109,9 @@ private:
                                                           QString workspaceId);
     // The created event's id; posted as the person.
     QCoro::Task<APIResult<QString>> postAsHuman(QString workspaceId, QJsonObject body);
+    // Names the agent that made an uploaded page as the file's source, its other metadata
+    // kept, so search and memory say who sent it; a failure leaves the file uncredited.
+    QCoro::Task<> creditMaker(QString workspaceId, QString objectId, QString maker);
 
     APIClient &m_api;
     SubscriptionServicing &m_events;

@@ -108,6 +108,19 @@ APICollectionsService::renameCollection(QString collectionId, QString name)
     co_return co_await m_client->requestData<CollectionDetailDTO>(request);
 }
 
+QCoro::Task<APIResult<void>> APICollectionsService::addObjects(QString collectionId,
+                                                               QStringList objectIds,
+                                                               CollectionMemberSource addedVia)
+{
+    const APIRequest request
+        = APIRequest::withJson(HTTPMethod::Post, path(collectionId, QStringLiteral("/objects")),
+                               AddObjectsBody {std::move(objectIds), addedVia}.toJson());
+    APIResult<IgnoredDataEnvelope> reply = co_await m_client->request<IgnoredDataEnvelope>(request);
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}
+
 QCoro::Task<APIResult<CollectionRemoveResultDTO>>
 APICollectionsService::removeObjects(QString collectionId, QStringList objectIds)
 {

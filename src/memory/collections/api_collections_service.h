@@ -28,6 +28,8 @@ public:
     createCollection(QString name, std::optional<QString> description) override;
     QCoro::Task<APIResult<CollectionDetailDTO>> renameCollection(QString collectionId,
                                                                  QString name) override;
+    QCoro::Task<APIResult<void>> addObjects(QString collectionId, QStringList objectIds,
+                                            CollectionMemberSource addedVia) override;
     QCoro::Task<APIResult<CollectionRemoveResultDTO>> removeObjects(QString collectionId,
                                                                     QStringList objectIds) override;
     QCoro::Task<APIResult<void>> undoRemoveObjects(QString collectionId,

@@ -178,6 +178,12 @@ QJsonObject RenameCollectionBody::toJson() const
     return {{QStringLiteral("name"), name}};
 }
 
+QJsonObject AddObjectsBody::toJson() const
+{
+    return {{QStringLiteral("object_ids"), QJsonArray::fromStringList(objectIds)},
+            {QStringLiteral("added_via"), rawValue(addedVia)}};
+}
+
 QJsonObject RemoveObjectsBody::toJson() const
 {
     return {{QStringLiteral("object_ids"), QJsonArray::fromStringList(objectIds)}};

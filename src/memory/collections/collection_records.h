@@ -131,6 +131,14 @@ struct RenameCollectionBody
     QJsonObject toJson() const;
 };
 
+// {"object_ids": [...], "added_via": the source's raw value}.
+struct AddObjectsBody
+{
+    QStringList objectIds; // in the order given
+    CollectionMemberSource addedVia = CollectionMemberSource::Unknown;
+    QJsonObject toJson() const;
+};
+
 struct RemoveObjectsBody
 {
     QStringList objectIds; // in the order given

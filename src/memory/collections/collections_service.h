@@ -39,6 +39,11 @@ public:
     virtual QCoro::Task<APIResult<CollectionDetailDTO>> renameCollection(QString collectionId,
                                                                          QString name)
         = 0;
+    // Adds the objects not yet in the collection, at its end, saying where the person added
+    // them from.
+    virtual QCoro::Task<APIResult<void>> addObjects(QString collectionId, QStringList objectIds,
+                                                    CollectionMemberSource addedVia)
+        = 0;
     virtual QCoro::Task<APIResult<CollectionRemoveResultDTO>> removeObjects(QString collectionId,
                                                                             QStringList objectIds)
         = 0;

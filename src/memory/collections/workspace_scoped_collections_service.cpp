@@ -49,6 +49,10 @@ QCoro::Task<APIResult<CollectionDetailDTO>> WorkspaceScopedCollectionsService::r
     QString collectionId,
     QString name) {FORWARD(renameCollection(std::move(collectionId), std::move(name)))}
 
+QCoro::Task<APIResult<void>> WorkspaceScopedCollectionsService::addObjects(
+    QString collectionId, QStringList objectIds, CollectionMemberSource addedVia) {
+    FORWARD(addObjects(std::move(collectionId), std::move(objectIds), addedVia))}
+
 QCoro::Task<APIResult<CollectionRemoveResultDTO>> WorkspaceScopedCollectionsService::removeObjects(
     QString collectionId,
     QStringList objectIds) {FORWARD(removeObjects(std::move(collectionId), std::move(objectIds)))}

@@ -6,6 +6,7 @@
 #include "app/workspace_realtime.h"
 #include "coordination/board/coordination_service.h"
 #include "detail_coordinator.h"
+#include "discussion/conversation_services.h"
 #include "graph_destination.h"
 #include "journal_destination.h"
 #include "memory/graph/graph_model.h"
@@ -102,7 +103,7 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
                     return new ObjectDetailPane(id, workspaceId, *router, *app, *graphRoot,
                                                 app->rooms().nav, *pages, parent);
                 }},
-            parent);
+            MemoryHomeNames {app->conversations().namings, app->realtime().roster()}, parent);
     });
     screens.add(AppDestination::coordination, [](DestinationContext &context, QWidget *parent) {
         DetailCoordinator *coordinator = &context.coordinator;

@@ -5,10 +5,11 @@
 #include <QVBoxLayout>
 
 MemoryHomeDestination::MemoryHomeDestination(APIClient &api, QString workspaceId,
-                                             MemoryHomeActions actions, QWidget *parent)
+                                             MemoryHomeActions actions, MemoryHomeNames names,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_model(new MemoryHomeViewModel(api, std::move(workspaceId), this))
-    , m_view(new MemoryHomeView(*m_model, std::move(actions), this))
+    , m_view(new MemoryHomeView(*m_model, std::move(actions), names, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,7 @@ class MemoryHomeDestination final : public QWidget
     Q_OBJECT
 public:
     MemoryHomeDestination(APIClient &api, QString workspaceId, MemoryHomeActions actions,
-                          QWidget *parent = nullptr);
+                          MemoryHomeNames names, QWidget *parent = nullptr);
     ~MemoryHomeDestination() override;
 
     MemoryHomeViewModel &model() const { return *m_model; }

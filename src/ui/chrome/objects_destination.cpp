@@ -7,10 +7,11 @@
 
 ObjectsDestination::ObjectsDestination(APIClient &api, QString workspaceId,
                                        const TallowinKit::Clock &clock, ShimmerClock &shimmer,
+                                       CollectionsService &collections,
                                        std::function<void(const QString &)> onOpen, QWidget *parent)
     : QWidget(parent)
     , m_model(new ObjectsViewModel(api, std::move(workspaceId), pageSize, clock, this))
-    , m_view(new ObjectsView(*m_model, std::move(onOpen), clock, shimmer, this))
+    , m_view(new ObjectsView(*m_model, std::move(onOpen), clock, shimmer, collections, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

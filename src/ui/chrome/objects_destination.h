@@ -8,6 +8,7 @@
 #include <functional>
 
 class APIClient;
+class CollectionsService;
 class ObjectsView;
 class ObjectsViewModel;
 class ShimmerClock;
@@ -21,7 +22,8 @@ public:
     static constexpr int pageSize = 50;
 
     ObjectsDestination(APIClient &api, QString workspaceId, const TallowinKit::Clock &clock,
-                       ShimmerClock &shimmer, std::function<void(const QString &objectId)> onOpen,
+                       ShimmerClock &shimmer, CollectionsService &collections,
+                       std::function<void(const QString &objectId)> onOpen,
                        QWidget *parent = nullptr);
     ~ObjectsDestination() override;
 

@@ -2,6 +2,7 @@
 
 #include "app/shell_notifications.h"
 #include "memory/decision_profile/user_profile_store.h"
+#include "teams/recipe_store.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
@@ -29,7 +30,7 @@ struct ScopeGroupText
     QString footnote;
 };
 
-ScopeGroupText scopeGroupText(AxisScope scope)
+ScopeGroupText scopeGroupText(AxisScope scope, const QList<AgentRecipe> &seated)
 {
     switch (scope) {
     case AxisScope::Process:
@@ -38,9 +39,7 @@ ScopeGroupText scopeGroupText(AxisScope scope)
         return {QStringLiteral("About reporting back"), everyPersona};
     case AxisScope::Output:
         return {QStringLiteral("About the work"),
-                QStringLiteral("Only agents without a persona get these. A cast agent — Nova "
-                               "generating options, Kit keeping prose short — was chosen for how "
-                               "it works, so its own brief wins here.")};
+                DecisionProfileSettingsView::outputFootnote(seated)};
     }
     return {};
 }
@@ -87,6 +86,29 @@ SettingsGroup *textGroup(const QString &label, const QString &line, QWidget *par
 }
 
 } // namespace
+
+QString DecisionProfileSettingsView::outputFootnote(const QList<AgentRecipe> &seated)
+{
+    // Examples only from the personas this workspace seats, each once; none names no one.
+    QStringList examples;
+    QStringList names;
+    for (const AgentRecipe &persona : seated) {
+        const QString name = persona.name.trimmed();
+        if (name.isEmpty() || persona.persona.trimmed().isEmpty() || names.contains(name))
+            continue;
+        names << name;
+        const QString role = persona.role.trimmed();
+        examples << (role.isEmpty() ? name : name + QStringLiteral(" the ") + role);
+        if (examples.size() == 2)
+            break;
+    }
+    const QString lead = QStringLiteral("Only agents without a persona get these. A cast agent");
+    const QString rest = QStringLiteral("was chosen for how it works, so its own brief wins here.");
+    if (examples.isEmpty())
+        return lead + QLatin1Char(' ') + rest;
+    return lead + QStringLiteral(" — ") + examples.join(QStringLiteral(", "))
+        + QStringLiteral(" — ") + rest;
+}
 
 DecisionProfileSettingsView::DecisionProfileSettingsView(Services services, QWidget *parent)
     : QWidget(parent)
@@ -138,6 +160,9 @@ DecisionProfileSettingsView::DecisionProfileSettingsView(Services services, QWid
     connect(m_clear, &QPushButton::clicked, this, &DecisionProfileSettingsView::requestClear);
     connect(&m_services.store, &UserProfileStore::changed, this,
             &DecisionProfileSettingsView::refresh);
+    // The footnote's examples follow who is cast.
+    connect(&m_services.recipes, &RecipeStore::seatsChanged, this,
+            &DecisionProfileSettingsView::rebuildTold);
     refresh();
 }
 
@@ -175,7 +200,7 @@ void DecisionProfileSettingsView::rebuildTold()
     for (const UserProfileStore::ScopeGroup &entry : groups) {
         const AxisScope scope = entry.scope;
         const QList<ProfileCompiler::Directive> &directives = entry.directives;
-        const ScopeGroupText texts = scopeGroupText(scope);
+        const ScopeGroupText texts = scopeGroupText(scope, m_services.recipes.seatedPersonas());
         auto *group = new SettingsGroup({.label = texts.label, .footnote = texts.footnote}, m_told);
         group->setObjectName(QStringLiteral("profile.group.") + axisScopeName(scope));
         auto *rows = new QWidget(group);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+
+struct AgentRecipe;
 
 class QPushButton;
 class QVBoxLayout;
+class RecipeStore;
 class SettingsPane;
 class ShellNotificationHub;
 class TWDialogCenter;
@@ -24,7 +28,13 @@ public:
         UserProfileStore &store;
         ShellNotificationHub &hub;
         TWDialogCenter &dialogs;
+        // Whose personas the footnote of the work's group may name.
+        const RecipeStore &recipes;
     };
+
+    // The work group's footnote: names up to two personas seated in the workspace that carry
+    // their own brief, or none.
+    static QString outputFootnote(const QList<AgentRecipe> &seated);
 
     explicit DecisionProfileSettingsView(Services services, QWidget *parent = nullptr);
 

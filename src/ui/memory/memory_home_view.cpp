@@ -1,6 +1,8 @@
 #include "memory_home_view.h"
 
+#include "discussion/object_naming_store.h"
 #include "memory/memory_home_view_model.h"
+#include "realtime/workspace_roster_store.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/layouts.h"
 #include "ui/memory/memory_list_delegate.h"
@@ -16,10 +18,11 @@
 #include <QVBoxLayout>
 
 MemoryInspectorView::MemoryInspectorView(MemoryHomeViewModel &model, MemoryHomeActions actions,
-                                         QWidget *parent)
+                                         MemoryHomeNames names, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_actions(std::move(actions))
+    , m_names(names)
     , m_listModel(new MemoryListModel(this))
 {
     setObjectName(QStringLiteral("memory.inspectorView"));
@@ -45,6 +48,11 @@ MemoryInspectorView::MemoryInspectorView(MemoryHomeViewModel &model, MemoryHomeA
     area->addWidget(m_selectPrompt);
     row->addWidget(m_inspectorArea, 1);
     connect(&m_model, &MemoryHomeViewModel::listsChanged, this, &MemoryInspectorView::refreshList);
+    // Names arriving redraw only the rows whose sentence changed.
+    connect(&m_names.objects, &ObjectNamingStore::resolvedChanged, this,
+            &MemoryInspectorView::refreshList);
+    connect(&m_names.roster, &WorkspaceRosterStore::agentsChanged, this,
+            &MemoryInspectorView::refreshList);
     refreshList();
     setSplit(false);
 }
@@ -117,7 +125,21 @@ QWidget *MemoryInspectorView::buildListColumn()
 void MemoryInspectorView::refreshList()
 {
     m_content = MemoryHomeContent::make(m_model.facts(), m_model.objects(), m_filterText, m_filter);
-    m_listModel->setContent(m_content);
+    QStringList rooms;
+    for (const MemoryFactDTO &fact : m_content.facts)
+        rooms << FactReading::roomIds(fact);
+    m_names.objects.prefetch(rooms);
+    FactNames names;
+    const ObjectNamingStore &objects = m_names.objects;
+    const WorkspaceRosterStore &roster = m_names.roster;
+    names.roomName = [&objects](const QString &roomId) -> std::optional<QString> {
+        const std::optional<ObjectNamingStore::Naming> naming = objects.naming(roomId);
+        return naming ? naming->title : std::nullopt;
+    };
+    names.agentName = [&roster](const QString &agentId) {
+        return WorkspaceRosterStore::displayName(agentId, roster.agents());
+    };
+    m_listModel->setContent(m_content, names);
     if (!m_content.isEmpty())
         m_listContent->setCurrentWidget(m_list);
     else if (!m_content.query.isEmpty())
@@ -165,10 +187,11 @@ void MemoryInspectorView::setSplit(bool split)
 }
 
 MemoryHomeView::MemoryHomeView(MemoryHomeViewModel &model, MemoryHomeActions actions,
-                               QWidget *parent)
+                               MemoryHomeNames names, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_actions(std::move(actions))
+    , m_names(names)
 {
     setObjectName(QStringLiteral("destination.memory"));
     setWindowTitle(QStringLiteral("Memory"));
@@ -234,7 +257,7 @@ void MemoryHomeView::refresh()
     case Case::Loaded:
         // Each good load starts the list afresh: no text, the default filter, no selection.
         if (!m_inspectorView) {
-            m_inspectorView = new MemoryInspectorView(m_model, m_actions, m_loaded);
+            m_inspectorView = new MemoryInspectorView(m_model, m_actions, m_names, m_loaded);
             m_loaded->layout()->addWidget(m_inspectorView);
         }
         m_content->setCurrentWidget(m_loaded);

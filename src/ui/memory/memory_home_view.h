@@ -10,6 +10,8 @@
 
 class MemoryHomeViewModel;
 class MemoryListModel;
+class ObjectNamingStore;
+class WorkspaceRosterStore;
 class MemoryTopBar;
 class QListView;
 class QStackedWidget;
@@ -27,6 +29,14 @@ struct MemoryHomeActions
     std::function<QWidget *(const QString &objectId, QWidget *parent)> makeInspector;
 };
 
+// Where the facts' sentences take their names: rooms' titles from the shared object names (asked
+// for as facts name them), agents' names from the workspace roster. The rows follow both.
+struct MemoryHomeNames
+{
+    ObjectNamingStore &objects;
+    const WorkspaceRosterStore &roster;
+};
+
 // The loaded memory home: the 400 px list column (the top bar, a divider, the facts and kind
 // groups through the filter and text, or why nothing shows) with a divider and the inspector
 // beside it when it is at least 900 px wide; alone and full width below that, where a tap opens
@@ -40,7 +50,7 @@ public:
     static constexpr int listWidth = 400;
 
     MemoryInspectorView(MemoryHomeViewModel &model, MemoryHomeActions actions,
-                        QWidget *parent = nullptr);
+                        MemoryHomeNames names, QWidget *parent = nullptr);
 
     bool isSplit() const { return m_split; }
     const std::optional<QString> &selectedId() const { return m_selectedId; }
@@ -70,6 +80,7 @@ private:
 
     MemoryHomeViewModel &m_model;
     MemoryHomeActions m_actions;
+    MemoryHomeNames m_names;
     QString m_filterText;
     MemoryFilter m_filter;
     std::optional<QString> m_selectedId;
@@ -96,7 +107,7 @@ class MemoryHomeView final : public QWidget
 {
     Q_OBJECT
 public:
-    MemoryHomeView(MemoryHomeViewModel &model, MemoryHomeActions actions,
+    MemoryHomeView(MemoryHomeViewModel &model, MemoryHomeActions actions, MemoryHomeNames names,
                    QWidget *parent = nullptr);
 
     MemoryHomeViewModel &model() const { return m_model; }
@@ -113,6 +124,7 @@ private:
 
     MemoryHomeViewModel &m_model;
     MemoryHomeActions m_actions;
+    MemoryHomeNames m_names;
     QStackedWidget *m_content;
     QWidget *m_loading;
     TWErrorState *m_failed;

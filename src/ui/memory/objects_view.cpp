@@ -6,6 +6,7 @@
 #include "ui/kit/layouts.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/status_views.h"
+#include "ui/memory/add_to_collection_menu.h"
 #include "ui/memory/context_panel.h"
 #include "ui/memory/manual_save_form.h"
 #include "ui/memory/memory_status_labels.h"
@@ -16,6 +17,7 @@
 #include <QCoroTask>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -43,11 +45,13 @@ QPushButton *accentTextButton(const QString &text, const TypeToken &type, QWidge
 } // namespace
 
 ObjectsView::ObjectsView(ObjectsViewModel &model, std::function<void(const QString &)> onOpenObject,
-                         const TallowinKit::Clock &clock, ShimmerClock &shimmer, QWidget *parent)
+                         const TallowinKit::Clock &clock, ShimmerClock &shimmer,
+                         CollectionsService &collections, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_onOpenObject(std::move(onOpenObject))
     , m_clock(clock)
+    , m_collections(collections)
     , m_rows(new ObjectRowsModel(model, this))
     , m_serverFilters(model.filters())
 {
@@ -115,6 +119,10 @@ QWidget *ObjectsView::buildHeader()
     row->addWidget(new TWText(QStringLiteral("Objects"), Tokens::typeTitle1, Tokens::ink, header),
                    0, Qt::AlignBottom);
     row->addStretch();
+    m_collectionNote = new TWText({}, Tokens::typeCaption, Tokens::inkSecondary, header);
+    m_collectionNote->setObjectName(QStringLiteral("objects.collectionNote"));
+    m_collectionNote->hide();
+    row->addWidget(m_collectionNote, 0, Qt::AlignBottom);
     m_signal = new TWPrivacySignalView(PrivacySignal::cloudWorkspace(), header);
     m_signal->setObjectName(QStringLiteral("objects.privacySignal"));
     row->addWidget(m_signal, 0, Qt::AlignBottom);
@@ -207,6 +215,8 @@ QWidget *ObjectsView::buildListColumn()
                     m_model.select(objectAt(current));
             });
     connect(m_rows, &QAbstractItemModel::modelReset, this, &ObjectsView::refreshSelection);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &ObjectsView::showRowMenu);
     column->addWidget(m_list, 1);
 
     m_capNote = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, listColumn);
@@ -348,4 +358,29 @@ void ObjectsView::refreshOnline()
     m_saveManually->setEnabled(online);
     m_saveManually->setToolTip(online ? QStringLiteral("Save a memory object by hand")
                                       : m_model.writeDisabledReason());
+}
+
+void ObjectsView::showRowMenu(const QPoint &at)
+{
+    const QModelIndex index = m_list->indexAt(at);
+    if (!index.isValid())
+        return;
+    const QString id = index.data(ObjectRowsModel::IdRole).toString();
+    m_model.select(id);
+    auto *menu = new QMenu(m_list);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("objects.rowMenu"));
+    menu->addAction(QStringLiteral("Open"), this, [this, id] { m_onOpenObject(id); });
+    QPointer<TWText> note = m_collectionNote;
+    menu->addMenu(new AddToCollectionMenu(
+        m_collections, {id}, CollectionMemberSource::Objects, this,
+        [note](const QString &text) {
+            if (!note)
+                return;
+            note->setText(text);
+            note->show();
+        },
+        menu));
+    m_rowMenu = menu;
+    menu->popup(m_list->viewport()->mapToGlobal(at));
 }

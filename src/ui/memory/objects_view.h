@@ -8,12 +8,14 @@
 
 #include <functional>
 
+class CollectionsService;
 class ContextPanel;
 class ManualSaveForm;
 class ObjectRowsModel;
 class ObjectsFilterBar;
 class ObjectsViewModel;
 class QListView;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class ShimmerClock;
@@ -25,9 +27,10 @@ class TWText;
 // The objects browser page: the header ("Objects", the load state's privacy signal, "Save
 // manually"), the filter bar, and the content for the load state — a skeleton, the list of at
 // most 400 rows beside the selected row's context, or the empty, offline, refused or failed
-// message. A click selects a row, a double click opens it. Every showing loads from the first
-// page, and so does a change of what the filters ask the server. Built once; the model's
-// signals only update it.
+// message. A click selects a row, a double click opens it, a right click offers to open it or
+// add it to one of the workspace's collections (the outcome said in the header). Every showing
+// loads from the first page, and so does a change of what the filters ask the server. Built once;
+// the model's signals only update it.
 class ObjectsView final : public QWidget
 {
     Q_OBJECT
@@ -37,7 +40,8 @@ public:
         = QStringLiteral("Connect a source under Settings → Connections, or save one manually.");
 
     ObjectsView(ObjectsViewModel &model, std::function<void(const QString &objectId)> onOpenObject,
-                const TallowinKit::Clock &clock, ShimmerClock &shimmer, QWidget *parent = nullptr);
+                const TallowinKit::Clock &clock, ShimmerClock &shimmer,
+                CollectionsService &collections, QWidget *parent = nullptr);
     ~ObjectsView() override;
 
     ObjectsViewModel &model() const { return m_model; }
@@ -48,6 +52,10 @@ public:
     TWPrivacySignalView *privacySignalView() const { return m_signal; }
     QStackedWidget *content() const { return m_content; }
     TWText *freshnessNote() const { return m_freshness; }
+    // The menu of the row last right-clicked while it is open.
+    QMenu *rowMenu() const { return m_rowMenu; }
+    // "Added to “<name>”." after an add, or why it failed; hidden before.
+    TWText *collectionNote() const { return m_collectionNote; }
     TWText *capNote() const { return m_capNote; }
     QWidget *partialLoadRow() const { return m_partialRow; }
     QPushButton *partialLoadRetry() const { return m_partialRetry; }
@@ -73,10 +81,12 @@ private:
     void refreshPaging();
     void refreshSelection();
     void refreshOnline();
+    void showRowMenu(const QPoint &at);
 
     ObjectsViewModel &m_model;
     std::function<void(const QString &)> m_onOpenObject;
     const TallowinKit::Clock &m_clock;
+    CollectionsService &m_collections;
     ObjectRowsModel *m_rows;
     ObjectFilters m_serverFilters;
     bool m_syncingSelection = false;
@@ -102,4 +112,6 @@ private:
     TWText *m_loadMoreText = nullptr;
     ContextPanel *m_context = nullptr;
     QPointer<ManualSaveForm> m_form;
+    QPointer<QMenu> m_rowMenu;
+    TWText *m_collectionNote = nullptr;
 };

@@ -265,9 +265,15 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     hub->post(
                         ShellNotification::selectDestination,
                         ShellNotification::destinationPayload(rawValue(AppDestination::marrowql)));
-                });
+                },
+                m_context->memory().collections);
             QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
                              &SearchView::requestFieldFocus);
+            // A page an agent sent names the agent as its source.
+            const WorkspaceRosterStore *roster = &m_context->realtime().roster();
+            view->sourceName() = [roster](const QString &source) {
+                return SearchResultRows::agentOrSource(source, roster->agents());
+            };
             return SearchScreen {std::move(model), view};
         });
     // The discussion list's conversations share the Lobby window's feed services.
@@ -314,7 +320,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
             DetailCoordinator *coordinator = &destination.coordinator;
             return new ObjectsDestination(
                 m_context->signIn().api, destination.workspaceId, m_context->clock(),
-                m_ui->shimmer(),
+                m_ui->shimmer(), m_context->memory().collections,
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
@@ -377,9 +383,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui->settingsPanes().clearCache = [&readCache] { readCache.clear(); };
     // The Working style pane over the program's one decision profile.
     m_ui->settingsPanes().profile = [this](QWidget *parent) -> QWidget * {
-        return new DecisionProfileSettingsView(
-            {m_context->memory().userProfile, m_context->notificationHub(), m_ui->dialogs()},
-            parent);
+        return new DecisionProfileSettingsView({m_context->memory().userProfile,
+                                                m_context->notificationHub(), m_ui->dialogs(),
+                                                m_context->teams().recipes},
+                                               parent);
     };
     // The Account pane over the program's session and client, with the hosted projects' hook.
     m_ui->settingsPanes().account = [this](QWidget *parent) -> QWidget * {

@@ -115,6 +115,40 @@ TEST_F(CollectionsServiceTest, TheDeleteCarriesItsBodyAndUndoHoldsForTheLatestCh
     EXPECT_EQ(members->value().items[0].title, "A");
 }
 
+// The POST names the objects and where they were added from; the stand-in keeps each new one once,
+// at the end, with an "added" entry, and leaves out ids it does not hold.
+TEST_F(CollectionsServiceTest, AnAddPostsTheObjectsWithWhereTheyCameFrom)
+{
+    const QString a = seedObject("note", "A");
+    const QString b = seedObject("note", "B");
+    const QString id = collections().create(cloud->state(), ws, "Roadmap", std::nullopt).id;
+    collections().addMember(cloud->state(), ws, id, a, "import");
+    APICollectionsService service(*client, ws);
+
+    ASSERT_TRUE(
+        runTask(service.addObjects(id, {b, a, "obj_gone", b}, CollectionMemberSource::Objects))
+            ->ok());
+    const LocalCloud::HttpRequest &sent = cloud->received().last();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.target,
+              "/workspaces/" + ws.toUtf8() + "/collections/" + id.toUtf8() + "/objects");
+    EXPECT_EQ(
+        QJsonDocument::fromJson(sent.body).object(),
+        (QJsonObject {{"object_ids", QJsonArray {b, a, "obj_gone", b}}, {"added_via", "objects"}}));
+    EXPECT_EQ(collections().memberIds(ws, id), (QStringList {a, b}));
+    const auto members = runTask(service.listObjects(id, std::nullopt));
+    ASSERT_TRUE(members && members->ok());
+    EXPECT_EQ(members->value().items.last().addedVia, CollectionMemberSource::Objects);
+    const auto activity = runTask(service.listActivity(id, std::nullopt));
+    ASSERT_TRUE(activity && activity->ok());
+    EXPECT_EQ(activity->value().items.first().kind, CollectionActivityDTO::Kind::Added);
+    EXPECT_EQ(activity->value().items.first().objectTitle, "B");
+    EXPECT_EQ(runTask(service.addObjects("col_none", {a}, CollectionMemberSource::Search))
+                  ->error()
+                  .kind(),
+              APIError::Kind::NotFound);
+}
+
 TEST_F(CollectionsServiceTest, CreateTrimsRefusesATakenNameAndRecordsItsCreation)
 {
     APICollectionsService service(*client, ws);
@@ -197,6 +231,10 @@ TEST_F(CollectionsServiceTest, TheScopedServiceReadsTheWorkspaceAtEachCallAndSen
         const auto refused = runTask(service.listCollections(std::nullopt, std::nullopt));
         EXPECT_EQ(refused->error(), APIError::unauthorized("no-workspace"));
         EXPECT_EQ(runTask(service.removeObjects("c", {"o"}))->error().requestId(), "no-workspace");
+        EXPECT_EQ(runTask(service.addObjects("c", {"o"}, CollectionMemberSource::Search))
+                      ->error()
+                      .requestId(),
+                  "no-workspace");
     }
     EXPECT_TRUE(cloud->received().isEmpty()) << "nothing sent";
     selected = ws;

@@ -10,6 +10,7 @@
 #include "memory/collections/collection_detail_view_model.h"
 #include "memory/collections/collections_list_view_model.h"
 #include "memory_objects.h"
+#include "menu_clicks.h"
 #include "published_steps.h"
 #include "relationships.h"
 #include "screenshots.h"
@@ -22,9 +23,12 @@
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/labels.h"
 #include "ui/memory/activity_view.h"
 #include "ui/memory/collection_detail_view.h"
 #include "ui/memory/collections_list_view.h"
+#include "ui/memory/objects_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
@@ -265,6 +269,83 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(collections().list(ws).size(), 1);
+}
+
+// The empty collection points to Search and Objects, and both offer it: a row of Objects and a
+// hit of Search, each added by a right click and a click on the collection, are then listed on
+// the collection's page with where they came from.
+TEST_F(CollectionsProgram, AnObjectFromObjectsAndAHitFromSearchAreListedInTheCollection)
+{
+    const QString plan = object("implementation_plan", "Roll out the memory home", "codex");
+    const QString decision
+        = object("architecture_decision", "Store sessions in the keyring", "claude");
+    collection("Launch notes");
+    startApp();
+    openFromList("Launch notes");
+    EXPECT_TRUE(page()->findChild<QWidget *>("collection.members.empty")->isVisible());
+    const QString collectionId = page()->model().collectionId();
+
+    // Objects (Ctrl+3): the plan's row.
+    press(Qt::Key_3);
+    ObjectsView *objects = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            objects = screen<ObjectsView>();
+            return objects && objects->list()->model()->rowCount() == 2;
+        },
+        30s));
+    QListView *rows = objects->list();
+    int planRow = -1;
+    for (int i = 0; i < rows->model()->rowCount(); ++i) {
+        if (rows->model()->index(i, 0).data().toString() == "Roll out the memory home")
+            planRow = i;
+    }
+    ASSERT_GE(planRow, 0);
+    TestSupport::rightClick(rows->viewport(),
+                            rows->visualRect(rows->model()->index(planRow, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return objects->rowMenu() && objects->rowMenu()->isVisible(); }));
+    picture("objects-add-to-collection");
+    ASSERT_TRUE(TestSupport::addToCollectionThroughMenu(objects->rowMenu(), collectionId));
+    ASSERT_TRUE(waitUntil([&] { return objects->collectionNote()->isVisible(); }, 30s));
+    EXPECT_EQ(objects->collectionNote()->text(), "Added to “Launch notes”.");
+
+    // Search (Ctrl+Shift+Space): the decision's hit.
+    QTest::keyClick(window(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    SearchView *search = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (search = screen<SearchView>()) != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return search->field()->field()->hasFocus(); }));
+    QTest::keyClicks(search->field()->field(), "keyring");
+    QTest::keyClick(search->field()->field(), Qt::Key_Return);
+    QListView *hits = search->resultList();
+    ASSERT_TRUE(
+        waitUntil([&] { return hits->isVisible() && hits->model()->rowCount() == 1; }, 30s));
+    TestSupport::rightClick(hits->viewport(),
+                            hits->visualRect(hits->model()->index(0, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return search->hitMenu() && search->hitMenu()->isVisible(); }));
+    ASSERT_TRUE(TestSupport::addToCollectionThroughMenu(search->hitMenu(), collectionId));
+    ASSERT_TRUE(waitUntil([&] { return search->collectionNote()->isVisible(); }, 30s));
+    picture("search-added-to-collection");
+
+    // The collection lists both, in the order they came.
+    openFromList("Launch notes");
+    EXPECT_TRUE(page()->memberList()->isVisible());
+    EXPECT_EQ(memberTitles(),
+              (QStringList {"Roll out the memory home", "Store sessions in the keyring"}));
+    QAbstractItemModel *members = page()->memberList()->model();
+    EXPECT_TRUE(members->index(0, 0)
+                    .data(TWListRowDelegate::SubtitleRole)
+                    .toString()
+                    .startsWith("Added from Objects"))
+        << members->index(0, 0).data(TWListRowDelegate::SubtitleRole).toString().toStdString();
+    EXPECT_TRUE(members->index(1, 0)
+                    .data(TWListRowDelegate::SubtitleRole)
+                    .toString()
+                    .startsWith("Added from Search"));
+    picture("collection-listing-added-objects");
+    QStringList ids;
+    for (const CollectionMemberDTO &member : page()->model().objects().value())
+        ids << member.objectId;
+    EXPECT_EQ(ids, (QStringList {plan, decision}));
 }
 
 TEST_F(CollectionsProgram, TheAnswerForTheLatestSearchDecidesTheListAndAFailureOffersRefresh)

@@ -210,6 +210,12 @@ TEST_F(DecisionIntakeProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatAg
     EXPECT_EQ(toldGroups().mid(0, 2),
               (QStringList {"about working together", "about reporting back"}));
     EXPECT_EQ(workingStyle()->intakeButton()->text(), "Retake the questions");
+    // This workspace seats no persona: the work's footnote names none.
+    if (auto *work = workingStyle()->findChild<SettingsGroup *>("profile.group.output")) {
+        const QString footnote = work->footnoteLabel()->text();
+        EXPECT_EQ(footnote, DecisionProfileSettingsView::outputFootnote({}));
+        EXPECT_FALSE(footnote.contains("Kit") || footnote.contains("Nova"));
+    }
     shoot("pane-directives");
 
     // The per-client state the workspace keeps for this computer now holds the profile.

@@ -5,6 +5,7 @@
 #include "app/shell_notifications.h"
 #include "manual_clock.h"
 #include "memory/decision_profile/user_profile_store.h"
+#include "room_and_team_doubles.h"
 #include "task_runner.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/kit_text.h"
@@ -36,7 +37,7 @@ protected:
     }
     void show()
     {
-        pane = new DecisionProfileSettingsView({store, hub, dialogs}, &window);
+        pane = new DecisionProfileSettingsView({store, hub, dialogs, recipes}, &window);
         pane->setGeometry(window.rect());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -66,6 +67,7 @@ protected:
     ShellNotificationHub hub;
     TWDialogCenter dialogs;
     FakeHelpLinks help;
+    FakeRecipeStore recipes;
     QWidget window;
     TWDialogHost *host = nullptr;
     DecisionProfileSettingsView *pane = nullptr;
@@ -114,6 +116,73 @@ TEST_F(WorkingStylePane, DirectivesGroupByScopeWithTheirSourceAndLean)
     EXPECT_EQ(detail->findChild<TWText *>("profile.directive.source")->text(), "from your slider");
     EXPECT_EQ(detail->findChild<TWText *>("profile.directive.lean"), nullptr);
 }
+
+// The work group's footnote names only personas the workspace seats, and follows the seats.
+TEST_F(WorkingStylePane, WorkFootnoteNamesOnlyTheSeatedPersonas)
+{
+    store.completeIntake({{DecisionAxis::Novelty, 0.9}}, {});
+    show();
+    auto footnote = [this] {
+        auto *group = pane->findChild<SettingsGroup *>("profile.group.output");
+        return group && group->footnoteLabel() ? group->footnoteLabel()->text() : QString();
+    };
+    EXPECT_EQ(footnote(),
+              "Only agents without a persona get these. A cast agent was chosen for "
+              "how it works, so its own brief wins here.");
+    recipes.seated = {AgentRecipe {.id = "reviewer",
+                                   .name = "Verity",
+                                   .role = "Reviewer",
+                                   .persona = "You review adversarially."}};
+    Q_EMIT recipes.seatsChanged();
+    EXPECT_EQ(footnote(),
+              "Only agents without a persona get these. A cast agent — Verity the "
+              "Reviewer — was chosen for how it works, so its own brief wins here.");
+    EXPECT_FALSE(footnote().contains("Kit"));
+    EXPECT_FALSE(footnote().contains("Nova"));
+}
+
+struct FootnoteCase
+{
+    const char *name;
+    QList<AgentRecipe> seated;
+    QString examples; // between the dashes; empty: no dashes at all
+};
+
+class WorkFootnote : public testing::TestWithParam<FootnoteCase>
+{
+};
+
+TEST_P(WorkFootnote, NamesTheSeatedPersonasWithABrief)
+{
+    const QString lead = "Only agents without a persona get these. A cast agent";
+    const QString rest = "was chosen for how it works, so its own brief wins here.";
+    const QString expected = GetParam().examples.isEmpty()
+        ? lead + " " + rest
+        : lead + " — " + GetParam().examples + " — " + rest;
+    EXPECT_EQ(DecisionProfileSettingsView::outputFootnote(GetParam().seated), expected);
+}
+
+const AgentRecipe kit {.id = "coder", .name = "Kit", .role = "Feature Coder", .persona = "Ship."};
+const AgentRecipe sage {
+    .id = "researcher", .name = "Sage", .role = "Researcher", .persona = "Dig."};
+const AgentRecipe milo {.id = "quick", .name = "Milo", .role = "Quick Coder", .persona = "Fast."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Seats, WorkFootnote,
+    testing::Values(
+        FootnoteCase {"NoneSeated", {}, {}},
+        FootnoteCase {"OneSeated", {kit}, "Kit the Feature Coder"},
+        FootnoteCase {"AtMostTwo", {sage, kit, milo}, "Sage the Researcher, Kit the Feature Coder"},
+        FootnoteCase {"SameNameOnce", {kit, kit}, "Kit the Feature Coder"},
+        FootnoteCase {"WithoutABriefLeftOut",
+                      {AgentRecipe {.id = "bare", .name = "Bare", .role = "Helper"}, sage},
+                      "Sage the Researcher"},
+        FootnoteCase {
+            "BlankNameLeftOut", {AgentRecipe {.id = "blank", .name = "  ", .persona = "x"}}, {}},
+        FootnoteCase {"NoRoleNameAlone",
+                      {AgentRecipe {.id = "solo", .name = "Solo", .persona = "x"}},
+                      "Solo"}),
+    [](const testing::TestParamInfo<FootnoteCase> &info) { return info.param.name; });
 
 TEST_F(WorkingStylePane, DetailAloneIsOneReportingBackGroup)
 {

@@ -1,10 +1,15 @@
 // The memory home against the stand-in, as a person's clicks and typing drive it: the page's
 // load states, the split and narrow layouts at 900 px, the kind, trust and operational filters
 // and the text, the selection kept through filters, and the list's rows and spoken labels.
+#include "discussion/object_naming_store.h"
 #include "fault_script.h"
+#include "manual_clock.h"
 #include "memory/memory_home_view_model.h"
 #include "memory_workspace.h"
+#include "realtime/workspace_roster_store.h"
+#include "rooms/supervision/room_coordinator_record.h"
 #include "stand_in_client.h"
+#include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
@@ -48,7 +53,8 @@ protected:
                                [this](const QString &id, QWidget *parent) {
                                    inspected << id;
                                    return new QLabel(id, parent);
-                               }});
+                               }},
+            MemoryHomeNames {namings, roster});
         page->resize(width, 800);
         page->show();
         ASSERT_TRUE(waitUntil(
@@ -90,7 +96,20 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
 
+    // A fact as the program's writers put it: {"value": ...}.
+    void putFact(const QString &key, const QJsonValue &value)
+    {
+        const auto written = runTask(client->send(APIRequest::withJson(
+            HTTPMethod::Put,
+            TallowinKit::workspacePath(ws) + "/facts/" + TallowinKit::pathSegment(key),
+            QJsonObject {{"value", value}})));
+        ASSERT_TRUE(written && *written);
+    }
+
     MemoryHomeViewModel model {*client, ws};
+    TestSupport::ManualClock clock;
+    ObjectNamingStore namings {clock};
+    WorkspaceRosterStore roster {clock, clock};
     std::unique_ptr<MemoryHomeView> page;
     QStringList opened;
     QStringList searched;
@@ -234,6 +253,53 @@ TEST_F(MemoryHomeTest, RowsReadTheirKindTitleSourceAndTrust)
               int(TWStatus::warning));
     EXPECT_FALSE(
         rows.index(rows.rowOf(memory.plan)).data(MemoryListModel::TrustStatusRole).isValid());
+}
+
+// The room coordinator's fact as its registry writes it, a hand-off note and a fact of an unknown
+// shape: sentences naming the room (its title fetched) and the agent (from the roster), and
+// plain words for the rest; no key of the program's own and no JSON on screen.
+TEST_F(MemoryHomeTest, FactsReadAsSentencesWithTheirSubjectsName)
+{
+    const TestSupport::MemoryWorkspace memory
+        = TestSupport::MemoryWorkspace::seed(*cloud, ws, *client);
+    const RoomCoordinatorRecord coordinator {.room = memory.room,
+                                             .coordinator = "claude-kit",
+                                             .setAt = "2026-12-29T10:00:00Z",
+                                             .setBy = "host-1",
+                                             .reason = "user"};
+    putFact(coordinator.factKey(), *coordinator.factValue());
+    putFact("coordinator-handoff:" + memory.room,
+            QJsonObject {{"note", "Waiting on the outline review"}});
+    putFact("release.checklist", QJsonObject {{"owner", "Dana"}, {"signed", false}});
+    roster.setAgents({DiscussionAgent {
+        .id = "agt_kit", .agentId = "claude-kit", .displayName = "Kit", .kind = "claude"}});
+    namings.configure(&*client, ws);
+    show(1000);
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(ObjectNamingStore::flushDelay);
+        return titles().contains("Kit coordinates Ship the beta");
+    })) << titles().join(" | ").toStdString();
+    MemoryListModel &rows = inspector()->listModel();
+    const auto subtitleOf = [&](const QString &title) {
+        return rows.index(titles().indexOf(title)).data(MemoryListModel::SubtitleRole).toString();
+    };
+    EXPECT_EQ(subtitleOf("Kit coordinates Ship the beta"), "Room coordinator");
+    EXPECT_TRUE(titles().contains("Ship the beta’s coordinator left a note"));
+    EXPECT_EQ(subtitleOf("Ship the beta’s coordinator left a note"),
+              "Waiting on the outline review");
+    EXPECT_EQ(subtitleOf("release.checklist"), "owner: Dana; signed: false");
+    for (const MemoryListModel::Item &item : rows.itemList()) {
+        if (item.kind != MemoryListModel::ItemKind::Fact)
+            continue;
+        EXPECT_FALSE(item.title.startsWith("room-coordinator:")) << item.title.toStdString();
+        EXPECT_FALSE(item.subtitle.value_or("").contains('{'))
+            << item.subtitle.value_or("").toStdString();
+    }
+
+    // A new name on the roster redraws the sentence.
+    roster.setAgents({DiscussionAgent {
+        .id = "agt_kit", .agentId = "claude-kit", .displayName = "Kit Carson", .kind = "claude"}});
+    EXPECT_TRUE(titles().contains("Kit Carson coordinates Ship the beta"));
 }
 
 TEST_F(MemoryHomeTest, TheLoadStatesAndRefresh)

@@ -15,8 +15,11 @@
 #include "memory_workspace.h"
 #include "published_steps.h"
 #include "relationships.h"
+#include "rooms/supervision/room_coordinator_record.h"
+#include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
+#include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/dizuri_sidebar.h"
@@ -231,6 +234,57 @@ TEST_F(MemoryProgram, CtrlShiftMOpensMemoryWithFactsAndKindsAndARowShowsBesideTh
     clickRow(memory.plan);
     ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, 30s));
     EXPECT_EQ(pushedPane()->objectId(), memory.plan);
+}
+
+// The facts the program's own writers keep, as the stand-in stores them, read in the running
+// program as sentences naming the room and the agent on the roster; a fact of another shape
+// reads as plain words. No fact key of the program's own and no JSON reach the screen.
+TEST_F(MemoryProgram, FactsReadAsSentencesNamingTheirRoomAndAgent)
+{
+    cloud->state().area<LocalCloud::Roster>().workspaces[ws].agents
+        << QJsonObject {{"id", "agt_kit"},
+                        {"agent_id", "claude-kit"},
+                        {"display_name", "Kit"},
+                        {"kind", "claude"},
+                        {"created_at", "2026-03-01T12:00:00Z"}};
+    APIClient &api = app->context().signIn().api;
+    const auto put = [&](const QString &key, const QJsonValue &value) {
+        const auto written = TestSupport::runTask(api.send(APIRequest::withJson(
+            HTTPMethod::Put,
+            TallowinKit::workspacePath(ws) + "/facts/" + TallowinKit::pathSegment(key),
+            QJsonObject {{"value", value}})));
+        ASSERT_TRUE(written && *written);
+    };
+    const RoomCoordinatorRecord coordinator {.room = memory.room,
+                                             .coordinator = "claude-kit",
+                                             .setAt = "2026-12-29T10:00:00Z",
+                                             .setBy = "host-1",
+                                             .reason = "user"};
+    put(coordinator.factKey(), *coordinator.factValue());
+    put("steps-progress:" + memory.room, "{}");
+    put("coordinator-handoff:" + memory.room,
+        QJsonObject {{"note", "Waiting on the outline review"}});
+    put("release.checklist", QJsonObject {{"owner", "Dana"}, {"signed", false}});
+    pressMemoryShortcut();
+    ASSERT_TRUE(
+        waitUntil([&] { return listTitles().contains("Kit coordinates Ship the beta"); }, 30s))
+        << listTitles().join(" | ").toStdString();
+    const QStringList titles = listTitles();
+    EXPECT_TRUE(titles.contains("Ship the beta follows no Steps list"));
+    EXPECT_TRUE(titles.contains("Ship the beta’s coordinator left a note"));
+    EXPECT_TRUE(titles.contains("release.checklist"));
+    const QAbstractItemModel *rows = inspector()->list()->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QString title = rows->index(row, 0).data().toString();
+        const QString subtitle = rows->index(row, 0).data(MemoryListModel::SubtitleRole).toString();
+        EXPECT_FALSE(title.contains("room-coordinator:") || title.contains("steps-progress:")
+                     || title.contains("coordinator-handoff:"))
+            << title.toStdString();
+        EXPECT_FALSE(subtitle.contains('{')) << subtitle.toStdString();
+        if (title == "release.checklist")
+            EXPECT_EQ(subtitle, "owner: Dana; signed: false");
+    }
+    picture("memory-facts-as-sentences");
 }
 
 TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)

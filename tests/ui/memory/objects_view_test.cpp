@@ -1,8 +1,11 @@
 // The objects browser page over its model against the stand-in, driven by real clicks and keys:
 // selection and context, opening, paging with its partial-load retry, the cap note, the load
 // states, the filter bar and the manual save form.
+#include "collections.h"
 #include "fault_script.h"
+#include "memory/collections/api_collections_service.h"
 #include "memory_objects.h"
+#include "menu_clicks.h"
 #include "relationships.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -64,7 +67,7 @@ protected:
     {
         model = std::make_unique<ObjectsViewModel>(*client, ws, pageSize, clock);
         view = std::make_unique<ObjectsView>(
-            *model, [this](const QString &id) { opened << id; }, clock, shimmer);
+            *model, [this](const QString &id) { opened << id; }, clock, shimmer, collections);
         view->resize(1080, 720);
         view->show();
         EXPECT_TRUE(waitUntil(
@@ -99,6 +102,7 @@ protected:
     }
 
     ShimmerClock shimmer {clock};
+    APICollectionsService collections {*client, ws};
     std::unique_ptr<ObjectsViewModel> model;
     std::unique_ptr<ObjectsView> view;
     QStringList opened;
@@ -142,6 +146,37 @@ TEST_F(ObjectsPage, AClickSelectsAndShowsTheContextAndADoubleClickOpens)
     EXPECT_EQ(context->countLine()->text(), "1 related item") << "Ref 11 has one";
     EXPECT_EQ(context->edgeRows().at(0)->content().subtitle, "← references");
     EXPECT_FALSE(context->shownLine()->isVisible());
+}
+
+// A row's right-click menu adds the object to a collection, which then lists it, added from
+// Objects; the header says so, and an object already in it is not listed twice.
+TEST_F(ObjectsPage, ARowIsAddedToACollectionFromItsMenu)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString plan = seed("Roll out the objects browser", "implementation_plan");
+    seed("Ask design about the context column");
+    const QString collection
+        = state.area<LocalCloud::Collections>().create(state, ws, "Launch notes", std::nullopt).id;
+    show();
+    ASSERT_EQ(view->content()->currentWidget()->objectName(), "objects.loaded");
+    const int row = 1;
+    ASSERT_EQ(view->list()->model()->index(row, 0).data().toString(),
+              "Roll out the objects browser");
+    for (int time = 0; time < 2; ++time) {
+        TestSupport::rightClick(view->list()->viewport(), rowRect(row).center());
+        ASSERT_TRUE(waitUntil([&] { return view->rowMenu() && view->rowMenu()->isVisible(); }));
+        EXPECT_EQ(model->selectedId(), plan) << "the right click selects the row";
+        view->collectionNote()->hide();
+        ASSERT_TRUE(TestSupport::addToCollectionThroughMenu(view->rowMenu(), collection));
+        ASSERT_TRUE(waitUntil([&] { return view->collectionNote()->isVisible(); }));
+        EXPECT_EQ(view->collectionNote()->text(), "Added to “Launch notes”.");
+    }
+    const auto members = runTask(collections.listObjects(collection, std::nullopt));
+    ASSERT_TRUE(members && *members);
+    ASSERT_EQ((*members)->items.size(), 1);
+    EXPECT_EQ((*members)->items.first().objectId, plan);
+    EXPECT_EQ((*members)->items.first().addedVia, CollectionMemberSource::Objects);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(ObjectsPage, PagesComeWithLoadMoreAndAFailedPageOffersItsRetry)

@@ -1,8 +1,12 @@
 // The search screen against the stand-in on the manual clock, by real keys and clicks: typing
 // with a chip posts once after the pause, Down and Return open a hit, the idle lists, the chips,
 // the result list's keys and the empty and failed states.
+#include "collections.h"
 #include "fault_script.h"
+#include "memory/collections/api_collections_service.h"
 #include "memory/search/search_view_model.h"
+#include "menu_clicks.h"
+#include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "ui/kit/controls.h"
@@ -39,7 +43,8 @@ protected:
         model = std::make_unique<SearchViewModel>(*client, clock, clock, 350ms);
         model->setWorkspace(ws);
         view = std::make_unique<SearchView>(
-            *model, [this](const SearchResultItem &item) { opened << item.id; }, [] {});
+            *model, [this](const SearchResultItem &item) { opened << item.id; }, [] {},
+            collections);
         view->resize(900, 700);
         view->show();
         view->activateWindow();
@@ -54,6 +59,7 @@ protected:
         return view->findChild<FilterChip *>("search." + row + "." + identity);
     }
 
+    APICollectionsService collections {*client, ws};
     std::unique_ptr<SearchViewModel> model;
     std::unique_ptr<SearchView> view;
     QStringList opened;
@@ -89,6 +95,58 @@ TEST_F(SearchScreenTest, TypingWithTheDecisionChipPostsOnceAfterThePauseAndDownR
     EXPECT_EQ(model->activeIndex(), 0);
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_EQ(opened, QStringList({hit}));
+}
+
+// A page an agent sent, stored with the agent's id as its source: its hit names the agent.
+TEST_F(SearchScreenTest, APageAnAgentSentNamesTheAgent)
+{
+    seedObject("artifact", "launch-page.html", QJsonObject {{"filename", "launch-page.html"}},
+               QJsonObject {{"source", "milo"}});
+    seedObject("note", "launch notes");
+    WorkspaceRosterStore roster {clock, clock};
+    roster.setAgents({DiscussionAgent {
+        .id = "agt_milo", .agentId = "milo", .displayName = "Milo Builder", .kind = "claude"}});
+    view->sourceName() = [&roster](const QString &source) {
+        return SearchResultRows::agentOrSource(source, roster.agents());
+    };
+    QTest::keyClicks(field(), "launch");
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Loaded; }));
+    auto *list = view->findChild<QListView *>();
+    ASSERT_NE(list, nullptr);
+    QStringList trailing;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        trailing << list->model()->index(row, 0).data(TWListRowDelegate::TrailingRole).toString();
+    EXPECT_TRUE(trailing.contains("from Milo Builder")) << trailing.join(" | ").toStdString();
+    EXPECT_FALSE(trailing.contains("from milo"));
+}
+
+// A hit's right-click menu adds it to a collection: the collection then lists it, added from
+// Search, and the screen says so.
+TEST_F(SearchScreenTest, AHitIsAddedToACollectionFromItsMenu)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString hit = seedObject("architecture_decision", "Auth flow");
+    const QString collection
+        = state.area<LocalCloud::Collections>().create(state, ws, "Launch notes", std::nullopt).id;
+    state.area<LocalCloud::Collections>().create(state, ws, "Other & more", std::nullopt);
+    QTest::keyClicks(field(), "Auth");
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Loaded; }));
+    QListView *list = view->resultList();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    TestSupport::rightClick(list->viewport(), row.center());
+    ASSERT_TRUE(waitUntil([&] { return view->hitMenu() && view->hitMenu()->isVisible(); }));
+    ASSERT_TRUE(TestSupport::addToCollectionThroughMenu(view->hitMenu(), collection));
+    ASSERT_TRUE(waitUntil([&] { return view->collectionNote()->isVisible(); }));
+    EXPECT_EQ(view->collectionNote()->text(), "Added to “Launch notes”.");
+    const auto members = TestSupport::runTask(collections.listObjects(collection, std::nullopt));
+    ASSERT_TRUE(members && *members);
+    ASSERT_EQ((*members)->items.size(), 1);
+    EXPECT_EQ((*members)->items.first().objectId, hit);
+    EXPECT_EQ((*members)->items.first().title, "Auth flow");
+    EXPECT_EQ((*members)->items.first().addedVia, CollectionMemberSource::Search);
+    EXPECT_TRUE(opened.isEmpty()) << "adding does not open the hit";
 }
 
 TEST_F(SearchScreenTest, TheIdleListsRunAQueryAtOnce)

@@ -1,17 +1,33 @@
 // The loopback server's artifact intake in the running program over the stand-in: launching
 // starts it and writes both discovery files where an agent's identity prompt says they are,
-// the transcript's Markdown cache counts into the counters the debug state reads, and quitting
-// removes the address and keeps the token.
+// the transcript's Markdown cache counts into the counters the debug state reads, quitting
+// removes the address and keeps the token, and a page an agent sent is found in Search naming
+// that agent.
 #include "agents/adapters/agent_identity_prompt.h"
 #include "app/app_shell_delegate.h"
+#include "board_objects.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
+#include "realtime/workspace_roster_store.h"
+#include "roster.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/labels.h"
+#include "ui/memory/search/search_view.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
 
+#include "published_steps.h"
+#include "screenshots.h"
 #include "started_program.h"
 
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListView>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +47,21 @@ QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One request over a real socket; the whole reply once the server closes.
+QByteArray exchanged(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    QByteArray received;
+    bool closed = false;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket,
+                     [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [&] { closed = true; });
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] { socket.write(request); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(waitUntil([&] { return closed; }, std::chrono::seconds(30)));
+    return received;
 }
 
 // The intake's ping over a real socket; the whole reply once the server closes.
@@ -103,6 +134,100 @@ TEST(LocalIntakeProgram, LaunchPublishesTheIntakeWhereAgentsLookAndQuitWithdraws
     EXPECT_EQ(intake.serverURL(), std::nullopt);
     EXPECT_FALSE(QFile::exists(intake.urlFilePath()));
     EXPECT_EQ(contentsOf(intake.tokenFilePath()), token) << "pages built earlier keep working";
+}
+
+// A page an agent built, posted to the intake as the agent's identity prompt says, is found in
+// Search naming the agent that sent it.
+TEST(LocalIntakeProgram, APageAnAgentSentIsFoundInSearchFromThatAgent)
+{
+    auto cloud = LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    const QString ws = TestSupport::seedSelectedWorkspace(
+        *cloud,
+        {QJsonObject {{"id", "agt_kit"},
+                      {"agent_id", "claude-kit"},
+                      {"display_name", "Kit"},
+                      {"kind", "claude"},
+                      {"created_at", "2026-03-01T12:00:00Z"}}});
+    // Kit runs on another computer of the workspace: online, so the page can credit it.
+    cloud->state().area<LocalCloud::Roster>().workspaces[ws].hosts.append(
+        {.id = "host-2",
+         .name = "Studio",
+         .platform = "linux",
+         .agentIds = {"claude-kit"},
+         .lastSeen = QDateTime::currentDateTimeUtc()});
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Ship the beta")
+                             .value("id")
+                             .toString();
+    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    auto app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {},
+                                         AppContext::Environment::LoopbackPorts {firstPort + 4, 4});
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; },
+                          std::chrono::seconds(60)));
+    ASSERT_TRUE(TestSupport::takeOutPublishedSteps(app->context(), *cloud, ws));
+    app->finishSetupEnvironment()->setLookAroundDismissed();
+    app->launch();
+    LocalArtifactIntake &intake = app->context().diagnostics().localIntake;
+    ASSERT_TRUE(waitUntil([&] { return intake.serverURL().has_value(); }));
+    const WorkspaceRosterStore &roster = app->context().realtime().roster();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<DiscussionAgent> kit
+                = WorkspaceRosterStore::resolveAgent(QString("claude-kit"), roster.agents());
+            return kit && kit->isOnline();
+        },
+        std::chrono::seconds(30)))
+        << "the roster sees Kit online";
+
+    const quint16 port = quint16(intake.serverURL()->port());
+    const QByteArray body = QJsonDocument(QJsonObject {{"token", intake.token()},
+                                                       {"room", room},
+                                                       {"filename", "survey-results.html"},
+                                                       {"content", "<p>Survey results</p>"},
+                                                       {"agent_id", "claude-kit"},
+                                                       {"page", "Survey"}})
+                                .toJson(QJsonDocument::Compact);
+    const QByteArray received
+        = exchanged(port,
+                    "POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                        + "\r\nContent-Type: application/json\r\nAccept: application/json\r\n"
+                          "Content-Length: "
+                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(received.startsWith("HTTP/1.1 200")) << received.toStdString();
+
+    DashboardWindow *window = app->dashboardIfOpen();
+    ASSERT_TRUE(window);
+    window->resize(1280, 800);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The intake brought the room forward; Search is one Go menu entry away.
+    app->router().select(AppDestination::search);
+    SearchView *search = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            search = window->findChild<SearchView *>();
+            return search && search->isVisible();
+        },
+        std::chrono::seconds(30)));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The field takes the focus once the screen has started its workspace's search.
+    ASSERT_TRUE(waitUntil([&] { return search->field()->field()->hasFocus(); }));
+    QTest::qWait(0); // and one turn of the event loop, in which it binds the workspace
+    QTest::keyClicks(search->field()->field(), "survey");
+    QTest::keyClick(search->field()->field(), Qt::Key_Return);
+    QListView *hits = search->resultList();
+    ASSERT_TRUE(waitUntil([&] { return hits->isVisible() && hits->model()->rowCount() == 1; },
+                          std::chrono::seconds(30)))
+        << search->field()->query().toStdString();
+    const QModelIndex hit = hits->model()->index(0, 0);
+    EXPECT_EQ(hit.data().toString(), "survey-results.html");
+    EXPECT_EQ(hit.data(TWListRowDelegate::TrailingRole).toString(), "from Kit");
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "search-page-from-agent", window,
+                                         [](const QWidget *) { return false; });
 }
 
 } // namespace local_intake_program_test

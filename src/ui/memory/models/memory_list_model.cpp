@@ -3,7 +3,8 @@
 #include "memory/object_detail_records.h"
 #include "ui/memory/memory_status_labels.h"
 
-QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &content)
+QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &content,
+                                                    const FactNames &names)
 {
     QList<Item> items;
     if (content.showsFacts) {
@@ -16,11 +17,10 @@ QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &con
                       std::nullopt,
                       factsHeading});
         for (const MemoryFactDTO &fact : content.facts) {
-            // An empty description still takes the line; the label reads the value.
-            const QString value = fact.valueText();
-            items.append({ItemKind::Fact, fact.objectId, fact.key, fact.description.value_or(value),
-                          MemoryKind::Fact, 0, std::nullopt,
-                          QStringLiteral("Fact ") + fact.key + QStringLiteral(": ") + value});
+            FactReading reading = FactReading::of(fact, names);
+            items.append({ItemKind::Fact, fact.objectId, std::move(reading.title),
+                          std::move(reading.detail), MemoryKind::Fact, 0, std::nullopt,
+                          std::move(reading.spoken)});
         }
     }
     for (const MemoryKindGroup &group : content.groups) {
@@ -57,9 +57,9 @@ QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &con
     return items;
 }
 
-void MemoryListModel::setContent(const MemoryHomeContent &content)
+void MemoryListModel::setContent(const MemoryHomeContent &content, const FactNames &names)
 {
-    QList<Item> next = items(content);
+    QList<Item> next = items(content, names);
     if (next == m_items)
         return;
     beginResetModel();

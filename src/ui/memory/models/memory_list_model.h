@@ -2,6 +2,7 @@
 
 #include "memory/memory_home.h"
 #include "ui/kit/status_views.h"
+#include "ui/memory/models/fact_reading.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -10,8 +11,9 @@
 #include <optional>
 
 // The memory home's list as one flat list of headers and rows, for one delegate to paint: the
-// facts section's label and fact rows, then each kind's header (its badge, label and count) and
-// object rows. A row is selected when its id (a fact's object id) is the selection.
+// facts section's label and fact rows (read as `FactReading` gives them), then each kind's header
+// (its badge, label and count) and object rows. A row is selected when its id (a fact's object id)
+// is the selection.
 class MemoryListModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -23,8 +25,8 @@ public:
     {
         ItemKind kind = ItemKind::Object;
         QString id; // the object a tap selects or opens; empty for headers
-        QString title; // "Facts the AI knows", the kind's label, the key, the display title
-        std::optional<QString> subtitle; // a fact's description or value; "from <source>"
+        QString title; // "Facts the AI knows", the kind's label, the fact's line, the title
+        std::optional<QString> subtitle; // a fact's second line; "from <source>"
         MemoryKind memoryKind = MemoryKind::Note;
         int count = 0; // a group's objects
         std::optional<std::pair<QString, TWStatus>> trust;
@@ -47,12 +49,12 @@ public:
     static inline const QString factsHeading = QStringLiteral("Facts the AI knows");
 
     // The items of a content, in order; the spoken texts as the rows read them.
-    static QList<Item> items(const MemoryHomeContent &content);
+    static QList<Item> items(const MemoryHomeContent &content, const FactNames &names);
 
     using QAbstractListModel::QAbstractListModel;
 
     // Resets only when the items changed.
-    void setContent(const MemoryHomeContent &content);
+    void setContent(const MemoryHomeContent &content, const FactNames &names);
     // Redraws the rows whose selection changed.
     void setSelectedId(const std::optional<QString> &id);
     const QList<Item> &itemList() const { return m_items; }

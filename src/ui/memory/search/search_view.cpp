@@ -1,5 +1,6 @@
 #include "search_view.h"
 
+#include "realtime/workspace_roster_store.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
@@ -7,12 +8,14 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/add_to_collection_menu.h"
 #include "ui/memory/memory_top_bar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -26,6 +29,11 @@ SearchResultRows::SearchResultRows(const SearchViewModel &model, QObject *parent
         beginResetModel();
         endResetModel();
     });
+}
+
+QString SearchResultRows::agentOrSource(const QString &source, const QList<DiscussionAgent> &agents)
+{
+    return WorkspaceRosterStore::displayName(source, agents).value_or(source);
 }
 
 int SearchResultRows::rowCount(const QModelIndex &parent) const
@@ -44,10 +52,10 @@ QVariant SearchResultRows::data(const QModelIndex &index, int role) const
     case TWListRowDelegate::SubtitleRole:
         return item.typeLine();
     case TWListRowDelegate::TrailingRole:
-        return QStringLiteral("from ") + item.source;
+        return QStringLiteral("from ") + sourceName(item.source);
     case Qt::AccessibleTextRole:
         return listRowSpokenText(
-            {item.title, item.typeLine(), QStringLiteral("from ") + item.source});
+            {item.title, item.typeLine(), QStringLiteral("from ") + sourceName(item.source)});
     default:
         return {};
     }
@@ -82,10 +90,12 @@ QPushButton *queryRow(const QString &symbol, const QString &text, QWidget *paren
 } // namespace
 
 SearchView::SearchView(SearchViewModel &model, std::function<void(const SearchResultItem &)> onOpen,
-                       std::function<void()> onOpenConsole, QWidget *parent)
+                       std::function<void()> onOpenConsole, CollectionsService &collections,
+                       QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_onOpen(std::move(onOpen))
+    , m_collections(collections)
     , m_rows(model)
 {
     setObjectName(QStringLiteral("search.view"));
@@ -172,6 +182,10 @@ SearchView::SearchView(SearchViewModel &model, std::function<void(const SearchRe
                              Tokens::inkTertiary, m_loaded);
     resultsHeader->addWidget(m_limitNote);
     resultsHeader->addStretch();
+    m_collectionNote = new TWText({}, Tokens::typeCaption, Tokens::inkSecondary, m_loaded);
+    m_collectionNote->setObjectName(QStringLiteral("search.collectionNote"));
+    m_collectionNote->hide();
+    resultsHeader->addWidget(m_collectionNote);
     m_count = new TWText({}, Tokens::typeCaption, Tokens::inkTertiary, m_loaded);
     m_count->setObjectName(QStringLiteral("search.count"));
     resultsHeader->addWidget(m_count);
@@ -184,6 +198,8 @@ SearchView::SearchView(SearchViewModel &model, std::function<void(const SearchRe
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
     m_results->viewport()->setAutoFillBackground(false);
     m_results->installEventFilter(this);
+    m_results->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_results, &QWidget::customContextMenuRequested, this, &SearchView::showHitMenu);
     connect(m_results, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.row() < m_model.results().size())
             m_onOpen(m_model.results().at(index.row()));
@@ -225,6 +241,30 @@ SearchView::SearchView(SearchViewModel &model, std::function<void(const SearchRe
     renderIdle();
     renderResults();
     renderPhase();
+}
+
+void SearchView::showHitMenu(const QPoint &at)
+{
+    const QModelIndex index = m_results->indexAt(at);
+    if (!index.isValid() || index.row() >= m_model.results().size())
+        return;
+    const SearchResultItem item = m_model.results().at(index.row());
+    auto *menu = new QMenu(m_results);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("search.hitMenu"));
+    menu->addAction(QStringLiteral("Open"), this, [this, item] { m_onOpen(item); });
+    QPointer<TWText> note = m_collectionNote;
+    menu->addMenu(new AddToCollectionMenu(
+        m_collections, {item.id}, CollectionMemberSource::Search, this,
+        [note](const QString &text) {
+            if (!note)
+                return;
+            note->setText(text);
+            note->show();
+        },
+        menu));
+    m_hitMenu = menu;
+    menu->popup(m_results->viewport()->mapToGlobal(at));
 }
 
 QString SearchView::countText(int count, const QString &query)

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/search/search_view_model.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+struct DiscussionAgent;
+class CollectionsService;
 class FilterChip;
+class QMenu;
 class QListView;
 class QPushButton;
 class QScrollArea;
@@ -18,7 +23,8 @@ class TWErrorState;
 class TWSearchField;
 class TWText;
 
-// The hits as list rows for the kit's row delegate: title, type line, "from <source>".
+// The hits as list rows for the kit's row delegate: title, type line, "from <source>", the
+// source read through `sourceName` (an agent's id as its name; the source itself by default).
 class SearchResultRows final : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,6 +32,10 @@ public:
     explicit SearchResultRows(const SearchViewModel &model, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+
+    Hook<QString(const QString &source)> sourceName {[](const QString &source) { return source; }};
+    // The roster's name for a source that is one of its agents' ids, else the source.
+    static QString agentOrSource(const QString &source, const QList<DiscussionAgent> &agents);
 
 private:
     const SearchViewModel &m_model;
@@ -35,7 +45,9 @@ private:
 // selection or searches at once), the Source and Kind chip rows, and below a divider the recent
 // and suggested queries, the loader, the hits, the empty state or the failure. The hits take
 // Up, Down, Return and Escape (back to the field). It keeps no search state: the model holds it.
-// `requestFieldFocus` gives the field the keyboard focus (the host's focus counter). With
+// `requestFieldFocus` gives the field the keyboard focus (the host's focus counter). A hit's
+// menu (right click) opens it or adds it to one of the workspace's collections, the outcome
+// said beside the count. With
 // `onOpenConsole`, the header offers "Open MarrowQL Console" for what plain search cannot ask.
 // Main thread.
 class SearchView final : public QWidget
@@ -43,9 +55,12 @@ class SearchView final : public QWidget
     Q_OBJECT
 public:
     SearchView(SearchViewModel &model, std::function<void(const SearchResultItem &)> onOpen,
-               std::function<void()> onOpenConsole, QWidget *parent = nullptr);
+               std::function<void()> onOpenConsole, CollectionsService &collections,
+               QWidget *parent = nullptr);
 
     void requestFieldFocus();
+    // How a hit's source is named ("from Kit" for the agent that sent a page).
+    Hook<QString(const QString &source)> &sourceName() { return m_rows.sourceName; }
 
     // "3 found for "auth"", "1 found".
     static QString countText(int count, const QString &query);
@@ -57,6 +72,11 @@ public:
     const QList<FilterChip *> &sourceChips() const { return m_sourceChips; }
     const QList<FilterChip *> &kindChips() const { return m_kindChips; }
     QWidget *currentPhaseView() const;
+    QListView *resultList() const { return m_results; }
+    // The menu of the hit last right-clicked while it is open.
+    QMenu *hitMenu() const { return m_hitMenu; }
+    // "Added to “<name>”." after an add, or why it failed; hidden before.
+    TWText *collectionNote() const { return m_collectionNote; }
     QWidget *idleView() const { return m_idle; }
     QListView *resultsView() const { return m_results; }
     TWText *countView() const { return m_count; }
@@ -79,9 +99,11 @@ private:
     void renderResults();
     void openSelected();
     void scrollToSelection();
+    void showHitMenu(const QPoint &at);
 
     SearchViewModel &m_model;
     std::function<void(const SearchResultItem &)> m_onOpen;
+    CollectionsService &m_collections;
     TWSearchField *m_field;
     QPushButton *m_console = nullptr;
     QList<FilterChip *> m_sourceChips;
@@ -93,6 +115,8 @@ private:
     QWidget *m_loading;
     QWidget *m_loaded;
     TWText *m_limitNote;
+    TWText *m_collectionNote = nullptr;
+    QPointer<QMenu> m_hitMenu;
     TWText *m_count;
     QListView *m_results;
     SearchResultRows m_rows;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "foundation/hook.h"
+#include "memory/memory_home.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The names a fact's sentence puts in: a room's title and an agent's display name; none while
+// unknown.
+struct FactNames
+{
+    Hook<std::optional<QString>(const QString &roomId)> roomName;
+    Hook<std::optional<QString>(const QString &agentId)> agentName;
+};
+
+// A workspace fact as a person reads it on the memory home: a sentence naming its subject for
+// the facts the program itself keeps (a room's coordinator, its open asks, its Steps run, the
+// coordinator's hand-off note), and for any other fact its key over its description or its value
+// written out as plain words, never as JSON. Pure.
+struct FactReading
+{
+    QString title; // the row's first line
+    QString detail; // its second line
+    QString spoken;
+
+    bool operator==(const FactReading &) const = default;
+
+    static FactReading of(const MemoryFactDTO &fact, const FactNames &names);
+    // The rooms whose names the reading of the fact puts in.
+    static QStringList roomIds(const MemoryFactDTO &fact);
+    // A JSON value as words: texts as they are, "name: value" pairs joined with "; ", lists
+    // with ", ", nested objects in parentheses, "—" for null. A text holding a JSON object or
+    // list is written out the same way.
+    static QString plainValue(const std::optional<JSONValue> &value);
+};

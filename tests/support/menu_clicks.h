@@ -1,0 +1,46 @@
+#pragma once
+
+#include "task_runner.h"
+#include "ui/memory/add_to_collection_menu.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+namespace TestSupport {
+
+// A right click at `at`: the press and release, and the context-menu request a window system
+// delivers with them.
+inline void rightClick(QWidget *widget, const QPoint &at)
+{
+    QTest::mouseClick(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &request);
+}
+
+// A left click on a shown menu's item, where the person sees it; false when the menu does not
+// show or lacks the item.
+inline bool clickMenuItem(QMenu *menu, QAction *item)
+{
+    if (!menu || !item || !waitUntil([&] { return menu->isVisible(); }))
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    return true;
+}
+
+// In an object's open menu: a click on "Add to Collection", then, once the collections came,
+// on the collection's item. False when any step does not show.
+inline bool addToCollectionThroughMenu(QMenu *objectMenu, const QString &collectionId)
+{
+    if (!objectMenu)
+        return false;
+    auto *submenu = objectMenu->findChild<AddToCollectionMenu *>();
+    if (!submenu || !clickMenuItem(objectMenu, submenu->menuAction()))
+        return false;
+    if (!waitUntil([&] { return submenu->isVisible() && submenu->itemFor(collectionId); }))
+        return false;
+    return clickMenuItem(submenu, submenu->itemFor(collectionId));
+}
+
+} // namespace TestSupport
