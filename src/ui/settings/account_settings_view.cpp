@@ -21,7 +21,7 @@ namespace {
 const QString signOutSymbol = QStringLiteral("rectangle.portrait.and.arrow.right");
 
 // A button whose label is a row of its own widgets, sized by that row.
-class RowButton final : public QPushButton
+class AccountRowButton final : public QPushButton
 {
 public:
     using QPushButton::QPushButton;
@@ -101,7 +101,7 @@ void AccountSettingsView::buildSessionGroup()
         line->addWidget(link, 0, Qt::AlignLeft);
 
     // The label is the button's own row: the spinner while signing out, the symbol, the title.
-    m_signOutButton = new RowButton(row);
+    m_signOutButton = new AccountRowButton(row);
     m_signOutButton->setObjectName(QStringLiteral("settings.signOut"));
     m_signOutButton->setAccessibleName(QStringLiteral("Sign out"));
     auto *label = new QHBoxLayout(m_signOutButton);
