@@ -1,0 +1,124 @@
+// Where things open and how they keep their shape in the running program against the stand-in,
+// on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
+// card through hiding and showing the sidebar.
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal_services.h"
+#include "app/app_context.h"
+#include "local_cloud_server.h"
+#include "roster.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+
+#include "started_program.h"
+
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace window_placement_program_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+QJsonObject agentRow(const QString &id, const QString &name, const QString &color)
+{
+    return {{"id", "agt_" + id}, {"agent_id", id},        {"display_name", name},
+            {"kind", "claude"},  {"avatar_color", color}, {"created_at", "2026-03-01T12:00:00Z"}};
+}
+
+struct WindowSize
+{
+    const char *name;
+    QSize size;
+};
+
+void PrintTo(const WindowSize &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// A person past the welcome who looked around first, with no coding tool on the login shell's
+// PATH and three agents on the workspace's roster, the window at the row's size.
+class WindowShapes : public testing::TestWithParam<WindowSize>
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud,
+                                                {agentRow("ana", "Ana", "#A855F7"),
+                                                 agentRow("bo", "Bo", "#3B82F6"),
+                                                 agentRow("cy", "Cy", "#10B981")});
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(app);
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+        window()->resize(GetParam().size);
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }));
+    }
+
+    void TearDown() override
+    {
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+    }
+
+    DashboardWindow *window() { return app->dashboardIfOpen(); }
+    // Where `widget` lies in the window.
+    QRect inWindow(const QWidget *widget)
+    {
+        return {widget->mapTo(window(), QPoint(0, 0)), widget->size()};
+    }
+
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString ws;
+    std::unique_ptr<TallowinApp> app;
+};
+
+} // namespace
+
+// The sidebar toggle clicked twice: the reminder comes back at the height it had, and the
+// destinations above it where they were.
+TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndShown)
+{
+    auto *card = window()->findChild<FinishSetupRow *>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }, 30s));
+    auto *journal = window()->findChild<QWidget *>(QStringLiteral("nav.dest.journal"));
+    ASSERT_TRUE(journal);
+    TestSupport::processEventsFor(200ms);
+    const QRect cardBefore = inWindow(card);
+    const QRect journalBefore = inWindow(journal);
+    ASSERT_LT(cardBefore.height(), 200) << "a card of a few lines";
+
+    auto *toggle = window()->findChild<QToolButton *>(QStringLiteral("nav.toggle"));
+    ASSERT_TRUE(toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    // The window lays itself out without the sidebar before the person clicks again.
+    TestSupport::processEventsFor(200ms);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    // The person looks at it once the window has laid itself out again.
+    TestSupport::processEventsFor(300ms);
+    EXPECT_EQ(inWindow(card).height(), cardBefore.height());
+    EXPECT_EQ(inWindow(card).top(), cardBefore.top());
+    EXPECT_EQ(inWindow(journal).top(), journalBefore.top()) << "the navigation stays where it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowShapes,
+                         testing::Values(WindowSize {"DefaultSize", DashboardWindow::defaultSize},
+                                         WindowSize {"Large", QSize(1400, 840)}),
+                         [](const testing::TestParamInfo<WindowSize> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace window_placement_program_test
