@@ -1,12 +1,16 @@
 // Where things open and how they keep their shape in the running program against the stand-in,
 // on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
-// card through hiding and showing the sidebar.
+// card through hiding and showing the sidebar, Search's filter chips.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "local_cloud_server.h"
 #include "roster.h"
+#include "ui/kit/app_destination.h"
+#include "ui/kit/controls.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 
@@ -112,6 +116,34 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
     EXPECT_EQ(inWindow(card).height(), cardBefore.height());
     EXPECT_EQ(inWindow(card).top(), cardBefore.top());
     EXPECT_EQ(inWindow(journal).top(), journalBefore.top()) << "the navigation stays where it was";
+}
+
+// Search's Source and Kind rows show every chip whole inside the row, wrapping where the row is
+// narrower than its chips.
+TEST_P(WindowShapes, EverySearchFilterChipShowsWholeInsideItsRow)
+{
+    app->router().select(AppDestination::search);
+    SearchView *search = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SearchView *view : window()->findChildren<SearchView *>())
+            if (view->isVisible())
+                search = view;
+        return search != nullptr;
+    }));
+    TestSupport::processEventsFor(200ms);
+    for (const QList<FilterChip *> *chips : {&search->sourceChips(), &search->kindChips()}) {
+        ASSERT_FALSE(chips->isEmpty());
+        QWidget *row = chips->first()->parentWidget();
+        while (row && !row->accessibleName().endsWith(QStringLiteral(" filter")))
+            row = row->parentWidget();
+        ASSERT_TRUE(row);
+        const QRect rowRect = inWindow(row);
+        for (FilterChip *chip : *chips) {
+            const std::string name = (row->accessibleName() + ": " + chip->text()).toStdString();
+            EXPECT_TRUE(rowRect.contains(inWindow(chip))) << name;
+            EXPECT_EQ(chip->visibleRegion().boundingRect(), chip->rect()) << name << " is cut";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowShapes,
