@@ -1,21 +1,27 @@
 // Where things open and how they keep their shape in the running program against the stand-in,
 // on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
-// card through hiding and showing the sidebar, Search's filter chips.
+// card through hiding and showing the sidebar, Search's filter chips, the windows Agent Tools
+// opens.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
+#include "app/shell_services.h"
 #include "local_cloud_server.h"
 #include "roster.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/controls.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/script_console_window.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 
 #include "started_program.h"
 
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -144,6 +150,51 @@ TEST_P(WindowShapes, EverySearchFilterChipShowsWholeInsideItsRow)
             EXPECT_EQ(chip->visibleRegion().boundingRect(), chip->rect()) << name << " is cut";
         }
     }
+}
+
+// Agent Tools from the File menu, then the terminal its install and sign-in buttons open:
+// each frame lies inside the screen's available area, and the terminal, placed by nobody, is
+// centred there.
+TEST_P(WindowShapes, AgentToolsAndTheInstallersTerminalOpenInsideTheAvailableArea)
+{
+    const QRect available = window()->screen()->availableGeometry();
+    QMenuBar *bar = window()->menuBar();
+    QAction *file = nullptr;
+    for (QAction *top : bar->actions())
+        if (top->text().remove(u'&') == QStringLiteral("File"))
+            file = top;
+    ASSERT_TRUE(file && file->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    ASSERT_TRUE(waitUntil([&] { return file->menu()->isVisible(); }));
+    QAction *tools = nullptr;
+    for (QAction *action : file->menu()->actions())
+        if (action->text() == QStringLiteral("Agent Tools"))
+            tools = action;
+    ASSERT_TRUE(tools);
+    QTest::mouseClick(file->menu(), Qt::LeftButton, {},
+                      file->menu()->actionGeometry(tools).center());
+    QWidget *toolsWindow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        toolsWindow = app->connectToolsIfOpen();
+        return toolsWindow && toolsWindow->isVisible();
+    }));
+    EXPECT_TRUE(available.contains(toolsWindow->frameGeometry()))
+        << "Agent Tools at " << toolsWindow->frameGeometry().y() << ", "
+        << toolsWindow->frameGeometry().height() << " high";
+
+    QFile script(TestSupport::testHome() + QStringLiteral("/install.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("echo installing\n");
+    script.close();
+    auto &console = static_cast<WindowScriptConsole &>(app->context().shell().scriptConsole());
+    ASSERT_TRUE(console.open(script.fileName()));
+    QWidget *terminal = console.lastWindow();
+    ASSERT_TRUE(terminal && terminal->isVisible());
+    const QRect frame = terminal->frameGeometry();
+    EXPECT_TRUE(available.contains(frame));
+    EXPECT_LE((frame.center() - available.center()).manhattanLength(), 2)
+        << "the terminal at " << frame.x() << "," << frame.y();
+    terminal->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowShapes,
