@@ -214,7 +214,10 @@ QSize PopoverScroll::sizeHint() const
     const QWidget *content = widget();
     if (!content)
         return QScrollArea::sizeHint();
-    const QSize wanted = content->sizeHint().expandedTo(content->minimumSizeHint());
+    const QSize wanted = content->sizeHint()
+                             .expandedTo(content->minimumSizeHint())
+                             .expandedTo(content->minimumSize())
+                             .boundedTo(content->maximumSize());
     return m_anchor ? wanted.boundedTo(WindowPlacement::popoverBounds(m_anchor).size()) : wanted;
 }
 

@@ -395,7 +395,7 @@ TEST_F(SidebarView, AnAgentsCardInAWindowShorterThanItScrollsInsideTheWindow)
     ASSERT_TRUE(scroll);
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
               card->height() - scroll->viewport()->height());
-    EXPECT_EQ(card->width(), AgentStatCard::cardWidth);
+    EXPECT_EQ(scroll->viewport()->width(), AgentStatCard::cardWidth) << "the card's whole width";
 }
 
 TEST(WorkingAuraRules, LayersAtRestAndPeakAndTheRingsLowerBound)

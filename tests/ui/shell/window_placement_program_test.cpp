@@ -13,15 +13,23 @@
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
+#include "ui/participants/participant_row.h"
+#include "ui/participants/participants_sidebar.h"
+#include "ui/presence/presence_dock.h"
 #include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 
+#include "screenshots.h"
 #include "started_program.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -88,6 +96,40 @@ protected:
         return {widget->mapTo(window(), QPoint(0, 0)), widget->size()};
     }
 
+    // With TALLOWIN_SCREENSHOT_DIR set, saves the screen as the person sees it in both schemes:
+    // each window shown drawn at its place with a hairline for its frame, popups over them.
+    void screenPicture(const QString &name)
+    {
+        const QString size
+            = QStringLiteral("-%1x%2").arg(window()->width()).arg(window()->height());
+        TestSupport::saveInBothSchemes(app->ui().theme(), name + size, [](ColorScheme scheme) {
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            QPixmap shot(screen.size());
+            shot.fill(QColor(0x5A, 0x62, 0x70));
+            QPainter painter(&shot);
+            QWidgetList tops;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowType() != Qt::ToolTip)
+                    tops.append(top);
+            // The main window under the others, popups over everything.
+            const auto layer = [](const QWidget *top) {
+                return top->windowType() == Qt::Popup            ? 2
+                    : qobject_cast<const DashboardWindow *>(top) ? 0
+                                                                 : 1;
+            };
+            std::stable_sort(tops.begin(), tops.end(), [&](const QWidget *a, const QWidget *b) {
+                return layer(a) < layer(b);
+            });
+            for (QWidget *top : tops) {
+                painter.drawPixmap(top->geometry().topLeft() - screen.topLeft(), top->grab());
+                painter.setPen(Tokens::hairline.resolve(scheme));
+                painter.drawRect(
+                    top->frameGeometry().translated(-screen.topLeft()).adjusted(0, 0, -1, -1));
+            }
+            return shot;
+        });
+    }
+
     std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
     QString ws;
     std::unique_ptr<TallowinApp> app;
@@ -122,6 +164,7 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
     EXPECT_EQ(inWindow(card).height(), cardBefore.height());
     EXPECT_EQ(inWindow(card).top(), cardBefore.top());
     EXPECT_EQ(inWindow(journal).top(), journalBefore.top()) << "the navigation stays where it was";
+    screenPicture(QStringLiteral("sidebar-finish-setup-shown-again"));
 }
 
 // Search's Source and Kind rows show every chip whole inside the row, wrapping where the row is
@@ -150,6 +193,7 @@ TEST_P(WindowShapes, EverySearchFilterChipShowsWholeInsideItsRow)
             EXPECT_EQ(chip->visibleRegion().boundingRect(), chip->rect()) << name << " is cut";
         }
     }
+    screenPicture(QStringLiteral("search-filter-chips"));
 }
 
 // Agent Tools from the File menu, then the terminal its install and sign-in buttons open:
@@ -194,7 +238,33 @@ TEST_P(WindowShapes, AgentToolsAndTheInstallersTerminalOpenInsideTheAvailableAre
     EXPECT_TRUE(available.contains(frame));
     EXPECT_LE((frame.center() - available.center()).manhattanLength(), 2)
         << "the terminal at " << frame.x() << "," << frame.y();
+    screenPicture(QStringLiteral("agent-tools-and-installer-terminal"));
     terminal->close();
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.
+TEST_P(WindowShapes, AgentCardScreenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    PresenceDock &dock = app->dashboardShell()->presenceDock();
+    ASSERT_TRUE(waitUntil([&] { return dock.isVisible(); }, 30s));
+    for (auto *pill : dock.findChildren<QAbstractButton *>(QStringLiteral("dock.pill")))
+        if (pill->isVisible())
+            QTest::mouseClick(pill, Qt::LeftButton);
+    ParticipantsSidebar *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = dock.findChild<ParticipantsSidebar *>();
+        return list && list->findChild<QWidget *>(QStringLiteral("participants.agent.cy"));
+    }));
+    auto *button = list->findChild<QWidget *>(QStringLiteral("participants.agent.cy"))
+                       ->findChild<AvatarCardButton *>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return button->cardPopup() && button->cardPopup()->isVisible(); }));
+    TestSupport::processEventsFor(300ms);
+    screenPicture(QStringLiteral("agent-card-from-the-dock"));
+    button->setShowCard(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowShapes,
