@@ -3,6 +3,7 @@
 #include "ui/kit/layouts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -172,7 +173,8 @@ void WindowPlacement::place(QWidget *window)
     const std::optional<QMargins> known = knownDecoration(window);
     setStage(window, known ? Stage::Done : Stage::AwaitingFrame);
     // Qt has put a dialog over its parent already: that is its place.
-    const bool placed = window->testAttribute(Qt::WA_Moved) || window->parentWidget();
+    const bool placed = window->testAttribute(Qt::WA_Moved)
+        || (qobject_cast<QDialog *>(window) && window->parentWidget());
     const QRect contents = window->geometry();
     const QRect fit = fitted(contents, window->minimumSize(), screen->availableGeometry(), placed,
                              known.value_or(assumedDecoration));

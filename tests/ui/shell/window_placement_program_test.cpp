@@ -79,7 +79,10 @@ protected:
         ASSERT_TRUE(app);
         app->finishSetupEnvironment()->setLookAroundDismissed();
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
-        window()->resize(GetParam().size);
+        // Where a person would have it: inside the screen, in its middle.
+        QRect frame(QPoint(0, 0), GetParam().size);
+        frame.moveCenter(window()->screen()->availableGeometry().center());
+        window()->setGeometry(frame);
         ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }));
     }
 
