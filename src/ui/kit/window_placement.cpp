@@ -166,7 +166,8 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 void WindowPlacement::place(QWidget *window)
 {
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
+    // A maximised or full-screen window is the window manager's to size.
+    if (!screen || window->isMaximized() || window->isFullScreen()) {
         setStage(window, Stage::Done);
         return;
     }
@@ -190,7 +191,9 @@ void WindowPlacement::followFrame(QWidget *window)
         return;
     setStage(window, Stage::Done);
     const QRect available = screen->availableGeometry();
-    if (available.contains(window->frameGeometry()))
+    // Some window managers put a maximised window's borders past the screen's edge.
+    if (available.contains(window->frameGeometry()) || window->isMaximized()
+        || window->isFullScreen())
         return;
     const QRect contents = window->geometry();
     const QRect fit = fitted(contents, window->minimumSize(), available, true, *known);
