@@ -111,16 +111,31 @@ QRect WindowPlacement::fitted(const QRect &frame, const QSize &minimum, const QR
 }
 
 QPoint WindowPlacement::popoverOrigin(const QRect &anchor, const QSize &size, const QRect &bounds,
-                                      int gap)
+                                      int gap, Side side)
 {
-    const int trailing = anchor.right() + 1 + gap;
-    const int leading = anchor.left() - gap - size.width();
-    int x = trailing;
-    if (trailing + size.width() > bounds.right() + 1 && leading >= bounds.left())
-        x = leading;
+    int x = 0;
+    int y = 0;
+    if (side == Side::Trailing) {
+        const int trailing = anchor.right() + 1 + gap;
+        const int leading = anchor.left() - gap - size.width();
+        x = trailing + size.width() > bounds.right() + 1 && leading >= bounds.left() ? leading
+                                                                                     : trailing;
+        y = anchor.top();
+    } else {
+        const int below = anchor.bottom() + 1 + gap;
+        const int above = anchor.top() - gap - size.height();
+        const bool roomBelow = below + size.height() <= bounds.bottom() + 1;
+        const bool roomAbove = above >= bounds.top();
+        if (side == Side::BelowLeading) {
+            x = anchor.left();
+            y = !roomBelow && roomAbove ? above : below;
+        } else {
+            x = anchor.right() + 1 - size.width();
+            y = !roomAbove && roomBelow ? below : above;
+        }
+    }
     x = std::clamp(x, bounds.left(), std::max(bounds.left(), bounds.right() + 1 - size.width()));
-    const int y = std::clamp(anchor.top(), bounds.top(),
-                             std::max(bounds.top(), bounds.bottom() + 1 - size.height()));
+    y = std::clamp(y, bounds.top(), std::max(bounds.top(), bounds.bottom() + 1 - size.height()));
     return {x, y};
 }
 
@@ -134,13 +149,13 @@ QRect WindowPlacement::popoverBounds(const QWidget *widget)
     return screen ? frame.intersected(screen->availableGeometry()) : frame;
 }
 
-void WindowPlacement::placePopover(QWidget *popover, QWidget *anchor, int gap)
+void WindowPlacement::placePopover(QWidget *popover, QWidget *anchor, int gap, Side side)
 {
-    const auto place = [popover, anchor = QPointer<QWidget>(anchor), gap] {
+    const auto place = [popover, anchor = QPointer<QWidget>(anchor), gap, side] {
         if (!anchor)
             return;
         popover->move(popoverOrigin(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()),
-                                    popover->size(), popoverBounds(anchor), gap));
+                                    popover->size(), popoverBounds(anchor), gap, side));
     };
     place();
     popover->installEventFilter(new PopoverFollower(place, popover));

@@ -30,19 +30,29 @@ public:
     static QRect fitted(const QRect &frame, const QSize &minimum, const QRect &available,
                         bool placed, const QMargins &margins);
 
-    // The top-left corner of a popover of `size` opening beside `anchor` (both in screen
-    // coordinates) inside `bounds`: `gap` past the anchor's trailing edge with its top level
-    // with the anchor's, or before its leading edge when only that side has room, then moved up
-    // or in as far as it must. Where `bounds` is smaller than the popover, its top-left corner
-    // stays inside.
+    // Where a popover opens from its anchor, `gap` away from it.
+    enum class Side {
+        // Past the anchor's trailing edge, tops level (an agent's card).
+        Trailing,
+        // Under the anchor, leading edges level (a list a button opens).
+        BelowLeading,
+        // Over the anchor, trailing edges level (a pill's queue above the composer).
+        AboveTrailing,
+    };
+
+    // The top-left corner of a popover of `size` opening on `side` of `anchor` (both in screen
+    // coordinates) inside `bounds`: on the opposite side when only that one has room (before
+    // the leading edge, above, below), then moved up or in as far as it must. Where `bounds` is
+    // smaller than the popover, its top-left corner stays inside.
     static QPoint popoverOrigin(const QRect &anchor, const QSize &size, const QRect &bounds,
-                                int gap);
+                                int gap, Side side = Side::Trailing);
     // Where a popover opened from `widget` may lie: the frame of the window the widget is in
     // (the one under any popup it sits in) within that window's screen's available area.
     static QRect popoverBounds(const QWidget *widget);
-    // Places `popover` beside `anchor` inside the anchor's popover bounds, now and again each
-    // time its size changes while the anchor lives.
-    static void placePopover(QWidget *popover, QWidget *anchor, int gap);
+    // Places `popover` on `side` of `anchor` inside the anchor's popover bounds, now and again
+    // each time its size changes while the anchor lives.
+    static void placePopover(QWidget *popover, QWidget *anchor, int gap,
+                             Side side = Side::Trailing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
