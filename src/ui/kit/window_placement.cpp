@@ -65,6 +65,7 @@ std::optional<QMargins> knownDecoration(const QWidget *window)
 }
 
 // Places its popover again each time the popover is resized (a card that fills in later).
+const QString followerName = QStringLiteral("popoverFollower");
 class PopoverFollower final : public QObject
 {
 public:
@@ -158,7 +159,11 @@ void WindowPlacement::placePopover(QWidget *popover, QWidget *anchor, int gap, S
                                     popover->size(), popoverBounds(anchor), gap, side));
     };
     place();
-    popover->installEventFilter(new PopoverFollower(place, popover));
+    // A popover opened again (one kept hidden between openings) follows its latest opening.
+    delete popover->findChild<QObject *>(followerName, Qt::FindDirectChildrenOnly);
+    auto *follower = new PopoverFollower(place, popover);
+    follower->setObjectName(followerName);
+    popover->installEventFilter(follower);
 }
 
 bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
