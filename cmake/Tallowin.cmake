@@ -20,7 +20,7 @@ endfunction()
 # One test executable per area folder, each test registered with ctest on its own.
 #   tallowin_add_test(NAME api_tests SOURCES a_test.cpp ... LIBS tallowin_api [APP core|gui|widgets])
 # APP picks the application object of the shared main: a QCoreApplication unless the tests need
-# fonts and windows (gui) or widgets. PROCESS_PER_TEST names suites whose tests each need a
+# fonts and windows (gui) or widgets (desktop: widgets on a 1440x900 screen). PROCESS_PER_TEST names suites whose tests each need a
 # process of their own (the web engine takes its appearance once per process), where the
 # program's tests otherwise run one process per suite.
 function(tallowin_add_test)

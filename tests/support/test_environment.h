@@ -18,6 +18,11 @@ void unsetTestEnv(const char *name);
 void beginTestIsolation();
 void endTestIsolation();
 
+// Before the application starts: the offscreen platform gets one screen of 1440x900, a laptop's
+// display, where the main window's default size fits with room around it (the platform's own
+// screen is 800x600). Another platform keeps its screens.
+void useDesktopScreen();
+
 // Folder of the test programs and helper binaries built beside the tests.
 QString testBinaryDir();
 

@@ -17,6 +17,7 @@
 #include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/window_placement.h"
 
 #include "realtime/workspace_roster_store.h"
 
@@ -639,9 +640,8 @@ void DiscussionView::openQuestions()
         decisions->setQuestionsRequested(false);
     });
     m_popover->adjustSize();
-    const QPoint anchor = m_pill->mapToGlobal(QPoint(m_pill->width(), 0));
-    m_popover->move(anchor.x() - m_popover->width(),
-                    anchor.y() - m_popover->height() - overlaySpacing);
+    WindowPlacement::placePopover(m_popover, m_pill, overlaySpacing,
+                                  WindowPlacement::Side::AboveTrailing);
     m_popover->show();
 }
 
@@ -681,8 +681,8 @@ void DiscussionView::showStaffingPopover()
         decisions->setStaffingRequested(false);
     });
     shown->adjustSize();
-    const QPoint anchor = m_staffingPill->mapToGlobal(QPoint(m_staffingPill->width(), 0));
-    shown->move(anchor.x() - shown->width(), anchor.y() - shown->height() - overlaySpacing);
+    WindowPlacement::placePopover(shown, m_staffingPill, overlaySpacing,
+                                  WindowPlacement::Side::AboveTrailing);
     shown->show();
 }
 

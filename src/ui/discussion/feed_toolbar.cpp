@@ -4,6 +4,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/window_placement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,7 +112,7 @@ void DiscussionToolbar::toggleSenderFilters()
     m_popup = popup;
     rebuildPopup();
     popup->adjustSize();
-    popup->move(m_filtersButton->mapToGlobal(QPoint(0, m_filtersButton->height())));
+    WindowPlacement::placePopover(popup, m_filtersButton, 0, WindowPlacement::Side::BelowLeading);
     popup->show();
 }
 

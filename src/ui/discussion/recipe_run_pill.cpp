@@ -2,6 +2,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/window_placement.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
@@ -173,7 +174,7 @@ void RecipeRunPill::togglePhases()
     connect(popover, &QObject::destroyed, this, [this] { refreshName(); });
     m_popover = popover;
     popover->adjustSize();
-    popover->move(m_name->mapToGlobal(QPoint(0, m_name->height() + 6)));
+    WindowPlacement::placePopover(popover, m_name, 6, WindowPlacement::Side::BelowLeading);
     popover->show();
     refreshName();
 }

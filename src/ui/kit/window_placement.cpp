@@ -1,5 +1,9 @@
 #include "window_placement.h"
 
+#include "ui/kit/layouts.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -8,13 +12,60 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
 // What a window manager usually draws around a window before it says: a title bar and borders.
 constexpr QMargins assumedDecoration {1, 30, 1, 1};
 
+// How far a window is through its placement, kept on the window itself.
+enum class Stage { Unplaced, AwaitingFrame, Done };
+constexpr const char *stageProperty = "tallowinPlacementStage";
+
+Stage stageOf(const QWidget *window)
+{
+    return Stage(window->property(stageProperty).toInt());
+}
+
+void setStage(QWidget *window, Stage stage)
+{
+    window->setProperty(stageProperty, int(stage));
+}
+
+// Popups and tooltips open where their opener puts them; a splash or the desktop is no window
+// a person moves.
+bool placedHere(const QWidget *window)
+{
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+    case Qt::SubWindow:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The decoration around the window's contents once the window manager has said it (none for a
+// frameless window); nothing before.
+std::optional<QMargins> knownDecoration(const QWidget *window)
+{
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return QMargins();
+    const QRect frame = window->frameGeometry();
+    const QRect contents = window->geometry();
+    const QMargins margins(contents.left() - frame.left(), contents.top() - frame.top(),
+                           frame.right() - contents.right(), frame.bottom() - contents.bottom());
+    if (margins.isNull())
+        return std::nullopt;
+    return margins;
+}
+
 // Places its popover again each time the popover is resized (a card that fills in later).
+const QString followerName = QStringLiteral("popoverFollower");
 class PopoverFollower final : public QObject
 {
 public:
@@ -37,9 +88,9 @@ private:
 
 } // namespace
 
-void WindowPlacement::keepInsideAvailableArea(QWidget *window)
+WindowPlacement::WindowPlacement(QApplication &app)
 {
-    window->installEventFilter(new WindowPlacement(window));
+    app.installEventFilter(this);
 }
 
 QRect WindowPlacement::fitted(const QRect &frame, const QSize &minimum, const QRect &available,
@@ -61,16 +112,31 @@ QRect WindowPlacement::fitted(const QRect &frame, const QSize &minimum, const QR
 }
 
 QPoint WindowPlacement::popoverOrigin(const QRect &anchor, const QSize &size, const QRect &bounds,
-                                      int gap)
+                                      int gap, Side side)
 {
-    const int trailing = anchor.right() + 1 + gap;
-    const int leading = anchor.left() - gap - size.width();
-    int x = trailing;
-    if (trailing + size.width() > bounds.right() + 1 && leading >= bounds.left())
-        x = leading;
+    int x = 0;
+    int y = 0;
+    if (side == Side::Trailing) {
+        const int trailing = anchor.right() + 1 + gap;
+        const int leading = anchor.left() - gap - size.width();
+        x = trailing + size.width() > bounds.right() + 1 && leading >= bounds.left() ? leading
+                                                                                     : trailing;
+        y = anchor.top();
+    } else {
+        const int below = anchor.bottom() + 1 + gap;
+        const int above = anchor.top() - gap - size.height();
+        const bool roomBelow = below + size.height() <= bounds.bottom() + 1;
+        const bool roomAbove = above >= bounds.top();
+        if (side == Side::BelowLeading) {
+            x = anchor.left();
+            y = !roomBelow && roomAbove ? above : below;
+        } else {
+            x = anchor.right() + 1 - size.width();
+            y = !roomAbove && roomBelow ? below : above;
+        }
+    }
     x = std::clamp(x, bounds.left(), std::max(bounds.left(), bounds.right() + 1 - size.width()));
-    const int y = std::clamp(anchor.top(), bounds.top(),
-                             std::max(bounds.top(), bounds.bottom() + 1 - size.height()));
+    y = std::clamp(y, bounds.top(), std::max(bounds.top(), bounds.bottom() + 1 - size.height()));
     return {x, y};
 }
 
@@ -84,36 +150,111 @@ QRect WindowPlacement::popoverBounds(const QWidget *widget)
     return screen ? frame.intersected(screen->availableGeometry()) : frame;
 }
 
-void WindowPlacement::placePopover(QWidget *popover, QWidget *anchor, int gap)
+void WindowPlacement::placePopover(QWidget *popover, QWidget *anchor, int gap, Side side)
 {
-    const auto place = [popover, anchor = QPointer<QWidget>(anchor), gap] {
+    const auto place = [popover, anchor = QPointer<QWidget>(anchor), gap, side] {
         if (!anchor)
             return;
         popover->move(popoverOrigin(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()),
-                                    popover->size(), popoverBounds(anchor), gap));
+                                    popover->size(), popoverBounds(anchor), gap, side));
     };
     place();
-    popover->installEventFilter(new PopoverFollower(place, popover));
+    // A popover opened again (one kept hidden between openings) follows its latest opening.
+    delete popover->findChild<QObject *>(followerName, Qt::FindDirectChildrenOnly);
+    auto *follower = new PopoverFollower(place, popover);
+    follower->setObjectName(followerName);
+    popover->installEventFilter(follower);
 }
 
 bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Show)
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize)
+        || !watched->isWidgetType())
         return false;
     auto *window = static_cast<QWidget *>(watched);
-    window->removeEventFilter(this);
-    deleteLater();
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen || !window->isWindow())
+    if (!window->isWindow() || !placedHere(window))
         return false;
-    const QRect frame = window->frameGeometry();
-    const QRect contents = window->geometry();
-    const QMargins known(contents.left() - frame.left(), contents.top() - frame.top(),
-                         frame.right() - contents.right(), frame.bottom() - contents.bottom());
-    const QMargins margins = known.isNull() ? assumedDecoration : known;
-    const QRect placed = fitted(contents, window->minimumSize(), screen->availableGeometry(),
-                                window->testAttribute(Qt::WA_Moved), margins);
-    if (placed != contents)
-        window->setGeometry(placed);
+    const Stage stage = stageOf(window);
+    if (type == QEvent::Show && stage == Stage::Unplaced)
+        place(window);
+    else if (type != QEvent::Show && stage == Stage::AwaitingFrame)
+        followFrame(window);
     return false;
+}
+
+void WindowPlacement::place(QWidget *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    // A maximised or full-screen window is the window manager's to size.
+    if (!screen || window->isMaximized() || window->isFullScreen()) {
+        setStage(window, Stage::Done);
+        return;
+    }
+    const std::optional<QMargins> known = knownDecoration(window);
+    setStage(window, known ? Stage::Done : Stage::AwaitingFrame);
+    // Qt has put a dialog over its parent already: that is its place.
+    const bool placed = window->testAttribute(Qt::WA_Moved)
+        || (qobject_cast<QDialog *>(window) && window->parentWidget());
+    const QRect contents = window->geometry();
+    const QRect fit = fitted(contents, window->minimumSize(), screen->availableGeometry(), placed,
+                             known.value_or(assumedDecoration));
+    if (fit != contents)
+        window->setGeometry(fit);
+}
+
+void WindowPlacement::followFrame(QWidget *window)
+{
+    const std::optional<QMargins> known = knownDecoration(window);
+    QScreen *screen = window->screen();
+    if (!known || !screen)
+        return;
+    setStage(window, Stage::Done);
+    const QRect available = screen->availableGeometry();
+    // Some window managers put a maximised window's borders past the screen's edge.
+    if (available.contains(window->frameGeometry()) || window->isMaximized()
+        || window->isFullScreen())
+        return;
+    const QRect contents = window->geometry();
+    const QRect fit = fitted(contents, window->minimumSize(), available, true, *known);
+    if (fit != contents)
+        window->setGeometry(fit);
+}
+
+PopoverScroll::PopoverScroll(QWidget *content, QWidget *anchor, QWidget *parent)
+    : QScrollArea(parent)
+    , m_anchor(anchor)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    applyOverlayScrollers(this);
+    viewport()->setAutoFillBackground(false);
+    setWidget(content);
+    content->installEventFilter(this);
+}
+
+QSize PopoverScroll::sizeHint() const
+{
+    const QWidget *content = widget();
+    if (!content)
+        return QScrollArea::sizeHint();
+    const QSize wanted = content->sizeHint()
+                             .expandedTo(content->minimumSizeHint())
+                             .expandedTo(content->minimumSize())
+                             .boundedTo(content->maximumSize());
+    return m_anchor ? wanted.boundedTo(WindowPlacement::popoverBounds(m_anchor).size()) : wanted;
+}
+
+QSize PopoverScroll::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool PopoverScroll::eventFilter(QObject *watched, QEvent *event)
+{
+    // The content's new size reaches the popover's layout.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }

@@ -2,44 +2,81 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
+#include <QScrollArea>
 #include <QSize>
 
+class QApplication;
 class QWidget;
 
-// Keeps a top-level window inside its screen's available area (the screen less its panels)
-// when it first shows: a window never placed is centred there, one placed (a saved frame, a
-// cascade) keeps its place as far as it fits; either is made smaller where the area is smaller
-// than the window, down to its minimum size. Places popovers inside their window too.
+// The one rule of where windows open: every top-level window of the application (the main
+// windows, the consoles, the installer's terminal, the sheets and dialogs) lies inside its
+// screen's available area (the screen less its panels) when it first shows. A window never
+// placed is centred there; one placed (a saved frame, a cascade, a dialog over its parent) keeps
+// its place as far as it fits; either is made smaller where the area is smaller than the window,
+// down to its minimum size. Until the window manager says how large its decoration is, a title
+// bar and borders are assumed; when it says, a frame that then passes the area's edge is fitted
+// again once. Popovers open beside their anchor inside their window and its screen.
 class WindowPlacement final : public QObject
 {
     Q_OBJECT
 public:
-    // Watches `window` until its first show.
-    static void keepInsideAvailableArea(QWidget *window);
+    // Places every window of `app` from now on, for the life of this object.
+    explicit WindowPlacement(QApplication &app);
 
     // The frame of a window of `frame` (with `margins` of decoration around its contents)
     // inside `available`: `placed` false centres it.
     static QRect fitted(const QRect &frame, const QSize &minimum, const QRect &available,
                         bool placed, const QMargins &margins);
 
-    // The top-left corner of a popover of `size` opening beside `anchor` (both in screen
-    // coordinates) inside `bounds`: `gap` past the anchor's trailing edge with its top level
-    // with the anchor's, or before its leading edge when only that side has room, then moved up
-    // or in as far as it must. Where `bounds` is smaller than the popover, its top-left corner
-    // stays inside.
+    // Where a popover opens from its anchor, `gap` away from it.
+    enum class Side {
+        // Past the anchor's trailing edge, tops level (an agent's card).
+        Trailing,
+        // Under the anchor, leading edges level (a list a button opens).
+        BelowLeading,
+        // Over the anchor, trailing edges level (a pill's queue above the composer).
+        AboveTrailing,
+    };
+
+    // The top-left corner of a popover of `size` opening on `side` of `anchor` (both in screen
+    // coordinates) inside `bounds`: on the opposite side when only that one has room (before
+    // the leading edge, above, below), then moved up or in as far as it must. Where `bounds` is
+    // smaller than the popover, its top-left corner stays inside.
     static QPoint popoverOrigin(const QRect &anchor, const QSize &size, const QRect &bounds,
-                                int gap);
+                                int gap, Side side = Side::Trailing);
     // Where a popover opened from `widget` may lie: the frame of the window the widget is in
     // (the one under any popup it sits in) within that window's screen's available area.
     static QRect popoverBounds(const QWidget *widget);
-    // Places `popover` beside `anchor` inside the anchor's popover bounds, now and again each
-    // time its size changes while the anchor lives.
-    static void placePopover(QWidget *popover, QWidget *anchor, int gap);
+    // Places `popover` on `side` of `anchor` inside the anchor's popover bounds, now and again
+    // each time its size changes while the anchor lives.
+    static void placePopover(QWidget *popover, QWidget *anchor, int gap,
+                             Side side = Side::Trailing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    using QObject::QObject;
+    void place(QWidget *window);
+    void followFrame(QWidget *window);
+};
+
+// A popover's content that scrolls where the popover's bounds are shorter than it: as large as
+// its content, never larger than the bounds of a popover opened from `anchor`, and following the
+// content as it fills in. A popover holding it in a layout of fixed size takes its size.
+class PopoverScroll final : public QScrollArea
+{
+    Q_OBJECT
+public:
+    PopoverScroll(QWidget *content, QWidget *anchor, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_anchor;
 };

@@ -3,10 +3,10 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/layouts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 MemoryTopBar::MemoryTopBar(QWidget *parent)
@@ -89,26 +89,18 @@ QWidget *filterChipRow(const QString &label, const QList<FilterChip *> &chips, Q
     line->setSpacing(8);
     auto *name = new TWText(label, Tokens::typeCaption, Tokens::inkTertiary, row);
     name->setFixedWidth(48);
-    line->addWidget(name);
-    auto *scroll = new QScrollArea(row);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *strip = new QWidget(scroll);
-    strip->setAutoFillBackground(false);
-    auto *chipsLine = new QHBoxLayout(strip);
-    chipsLine->setContentsMargins(0, 0, 0, 0);
-    chipsLine->setSpacing(8);
+    // Level with the chips' first line.
+    if (!chips.isEmpty())
+        name->setMinimumHeight(chips.first()->sizeHint().height());
+    line->addWidget(name, 0, Qt::AlignTop);
+    // A row narrower than its chips wraps them onto more lines: none is ever cut at its edge.
+    auto *strip = new QWidget(row);
+    auto *flow = new FlowLayout(8, 8, strip);
     for (FilterChip *chip : chips) {
         chip->setParent(strip);
-        chipsLine->addWidget(chip);
+        flow->addWidget(chip);
     }
-    chipsLine->addStretch();
-    scroll->setWidget(strip);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(strip->sizeHint().height());
-    line->addWidget(scroll, 1);
+    line->addWidget(strip, 1);
     return row;
 }
 

@@ -9,8 +9,8 @@ class FilterChip;
 class QCheckBox;
 class TWSearchField;
 
-// A filter's row: its title in a 48 px box, then its chips in a row that scrolls sideways; read
-// as "<title> filter". The chips move into the row.
+// A filter's row: its title in a 48 px box, then its chips, wrapping onto more lines where the
+// row is narrower than all of them; read as "<title> filter". The chips move into the row.
 QWidget *filterChipRow(const QString &label, const QList<FilterChip *> &chips, QWidget *parent);
 
 // The memory home's filter controls: "Filter memory" with the "Remembered" scope, the help

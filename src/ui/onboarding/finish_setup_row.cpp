@@ -6,6 +6,7 @@
 #include "ui/kit/tokens.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -222,9 +223,18 @@ bool FinishSetupRow::event(QEvent *event)
 void FinishSetupRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // A wrapping body needs the height its width gives, whatever the host's layout asks.
-    const int needed = m_body->heightForWidth(m_body->width());
-    if (needed > 0 && needed != m_body->minimumHeight())
+    // A wrapping body needs the height its width gives, whatever the host's layout asks. It is
+    // measured from its text alone: the label's own measure counts the minimum set here, so a
+    // height once needed at a narrow width (a column closing to nothing) would never go again.
+    const QRect text = m_body->contentsRect();
+    if (text.width() <= 0)
+        return;
+    const QRect lines = m_body->fontMetrics().boundingRect(
+        QRect(0, 0, text.width(), QWIDGETSIZE_MAX), int(m_body->alignment()) | Qt::TextWordWrap,
+        m_body->text());
+    const QMargins margins = m_body->contentsMargins();
+    const int needed = lines.height() + margins.top() + margins.bottom();
+    if (needed != m_body->minimumHeight())
         m_body->setMinimumHeight(needed);
 }
 

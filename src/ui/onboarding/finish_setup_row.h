@@ -10,6 +10,7 @@
 #include <functional>
 
 class ShellNotificationHub;
+class TWText;
 
 // Whether the finish-setup reminder shows, and how it hides itself. The default never shows, so
 // a screen outside the main window has no reminder.
@@ -80,5 +81,5 @@ private:
     ShellNotificationHub &m_notifications;
     QPointer<FinishSetupRowEnvironment> m_environment;
     QPointer<QWidget> m_watched;
-    QWidget *m_body = nullptr;
+    TWText *m_body = nullptr;
 };

@@ -341,7 +341,9 @@ void AvatarCardButton::setShowCard(bool show)
                                             guard->close();
                                     }};
     m_card = new AgentStatCard(m_agent, actions, m_services.api, m_workspaceId, services, popup);
-    layout->addWidget(m_card);
+    // A window shorter than the card scrolls it; the popup takes the size the card needs.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new PopoverScroll(m_card, this, popup));
     m_popup = popup;
     popup->adjustSize();
     WindowPlacement::placePopover(popup, this, 4);

@@ -63,6 +63,7 @@ void UIContext::setActivate(std::function<void()> activate)
 UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
                      TallowinKit::Sleeper &sleeper)
     : m_sleeper(sleeper)
+    , m_placement(app)
     , m_theme(app)
     , m_cueLedger(defaults)
     , m_shimmer(clock)
@@ -95,6 +96,5 @@ void UIContext::attachWindow(QWidget *window)
               return static_cast<QWidget *>(avatar);
           };
     new TWDialogHost(m_dialogs, window, m_nextWindowId++, *m_help, avatars);
-    WindowPlacement::keepInsideAvailableArea(window);
     new AttentionCueHost(window, m_cueLedger, m_cueState, m_dialogs, m_sleeper);
 }

@@ -18,6 +18,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/window_placement.h"
 #include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_views.h"
@@ -101,12 +102,13 @@ public:
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
-    // Gives a top-level window its own id, its dialog host and its attention-cue host, and keeps
-    // it inside its screen's available area when it first shows.
+    // Gives a top-level window its own id, its dialog host and its attention-cue host. Every
+    // window, attached or not, opens inside its screen's available area (`WindowPlacement`).
     void attachWindow(QWidget *window);
 
 private:
     TallowinKit::Sleeper &m_sleeper;
+    WindowPlacement m_placement;
     const RecipeStore *m_recipes = nullptr;
     Theme m_theme;
     TWDialogCenter m_dialogs;

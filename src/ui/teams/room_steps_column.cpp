@@ -5,6 +5,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/window_placement.h"
 #include "ui/teams/steps_controls.h"
 
 #include <QEvent>
@@ -719,8 +720,8 @@ void RoomStepsColumn::openPopover()
         m_popoverBody->setSteps(m_steps);
         m_popover->resize(railWidth + 8, 420);
     }
-    // Beside the strip, on its trailing side.
-    m_popover->move(m_strip->mapToGlobal(QPoint(m_strip->width() + 4, 0)));
+    // Beside the strip, on its trailing side where there is room.
+    WindowPlacement::placePopover(m_popover, m_strip, 4);
     m_popover->show();
 }
 

@@ -5,6 +5,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/window_placement.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/teams/recipe_editor_sheet.h"
 #include "ui/teams/steps_blank.h"
@@ -194,8 +195,8 @@ void RoomStepsPicker::togglePopover()
         buildPopover();
     refreshRows();
     m_popover->adjustSize();
-    // Below the control, left edges aligned.
-    m_popover->move(mapToGlobal(QPoint(0, height() + 4)));
+    // Below the control, left edges aligned, where there is room.
+    WindowPlacement::placePopover(m_popover, this, 4, WindowPlacement::Side::BelowLeading);
     m_popover->show();
 }
 

@@ -15,11 +15,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -527,6 +529,37 @@ TEST(MessageRowParts, ANameResolvingAndAPresenceChangeKeepTheFocusAndTheSelectio
 
     QTest::keyClick(copy, Qt::Key_Space);
     EXPECT_EQ(QApplication::clipboard()->text(), "words to select");
+}
+
+// The toolbar low in a window at the screen's bottom: the senders list opens over the button
+// instead of running off the window and the screen.
+TEST(DiscussionToolbar, TheSendersListOpensInsideTheWindowAndTheScreen)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->addStretch(1);
+    auto *toolbar = new DiscussionToolbar;
+    column->addWidget(toolbar);
+    QStringList senders;
+    for (int i = 1; i <= 8; ++i)
+        senders << QStringLiteral("Sender %1").arg(i);
+    toolbar->setSenderOptions(senders);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(available.left() + 40, available.bottom() - 420, 560, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(toolbar->filtersButton(), Qt::LeftButton);
+    QFrame *popup = toolbar->sendersPopup();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return popup->isVisible(); }));
+    const QRect inside = window.frameGeometry().intersected(available);
+    EXPECT_TRUE(inside.contains(popup->frameGeometry()))
+        << "the list at " << popup->frameGeometry().y() << ", " << popup->height()
+        << " high, in a window from " << inside.top() << " to " << inside.bottom();
+    const QRect button(toolbar->filtersButton()->mapToGlobal(QPoint(0, 0)),
+                       toolbar->filtersButton()->size());
+    EXPECT_LE(popup->frameGeometry().bottom(), button.top()) << "over the button";
+    popup->close();
 }
 
 TEST(DiscussionToolbar, FiltersByKindAndSendersAndClearKeepsKindAndQuery)

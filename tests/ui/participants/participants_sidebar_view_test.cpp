@@ -361,6 +361,43 @@ TEST_F(SidebarView, AnAgentsCardOpensWholeInsideTheWindow)
     }
 }
 
+// A window shorter than an agent's card: the card opens whole inside it and scrolls there, its
+// full height reached by scrolling.
+TEST_F(SidebarView, AnAgentsCardInAWindowShorterThanItScrollsInsideTheWindow)
+{
+    seedTeam();
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    std::unique_ptr<ParticipantsSidebar> sidebar = makeSidebar();
+    sidebar->setFixedWidth(280);
+    layout->addWidget(sidebar.get());
+    window.setGeometry(40, 60, 720, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect inside = window.frameGeometry().intersected(window.screen()->availableGeometry());
+    ASSERT_TRUE(waitUntil([&] { return find(*sidebar, "participants.agent.ada") != nullptr; }));
+    auto *row = find<ParticipantRow>(*sidebar, QStringLiteral("participants.agent.ada"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(row->cardButton()->showsCard());
+    QWidget *popup = row->cardButton()->cardPopup();
+    ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(100));
+    auto *card = popup->findChild<AgentStatCard *>();
+    ASSERT_TRUE(card);
+    ASSERT_GT(card->height(), inside.height()) << "a card taller than the window";
+    EXPECT_TRUE(inside.contains(popup->frameGeometry()))
+        << "the card at " << popup->frameGeometry().y() << " " << popup->width() << "x"
+        << popup->height() << " in a window " << inside.height() << " high";
+    auto *scroll = popup->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
+              card->height() - scroll->viewport()->height());
+    EXPECT_EQ(scroll->viewport()->width(), AgentStatCard::cardWidth) << "the card's whole width";
+}
+
 TEST(WorkingAuraRules, LayersAtRestAndPeakAndTheRingsLowerBound)
 {
     const WorkingAura::Layer rest = WorkingAura::innerGlow(0);

@@ -19,11 +19,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -319,6 +321,29 @@ TEST_F(Column, NotBegunEveryStepLiesAhead)
     EXPECT_FALSE(find(column, "board.steps.doneFold")->isVisible());
     for (int step = 1; step <= 4; ++step)
         EXPECT_TRUE(spoken(row(step)).endsWith(", not started")) << step;
+}
+
+// The compact strip at the trailing edge of a window at the screen's edge: the full column opens
+// before the strip, inside the window and the screen.
+TEST_F(Column, TheCompactStripAtTheScreensEdgeOpensItsPopoverInside)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(available.right() - 520, available.top() + 40, 500, 500);
+    layout->addStretch(1);
+    RoomBoardSteps compact = given(2, Source::human(), start.addSecs(300));
+    compact.compact = true;
+    show(compact);
+    auto *strip = find<QAbstractButton>(column, "board.steps.strip");
+    QTest::mouseClick(strip, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return column->railExpanded(); }));
+    QFrame *popover = column->popover();
+    const QRect inside = window.frameGeometry().intersected(available);
+    EXPECT_TRUE(inside.contains(popover->frameGeometry()))
+        << "the column at " << popover->frameGeometry().x() << ", " << popover->width()
+        << " wide, in a window from " << inside.left() << " to " << inside.right();
+    EXPECT_LE(popover->frameGeometry().right(), strip->mapToGlobal(QPoint(0, 0)).x())
+        << "before the strip";
+    popover->close();
 }
 
 TEST_F(Column, TheCompactStripOpensTheFullColumnInAPopover)

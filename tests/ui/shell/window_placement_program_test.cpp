@@ -1,0 +1,280 @@
+// Where things open and how they keep their shape in the running program against the stand-in,
+// on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
+// card through hiding and showing the sidebar, Search's filter chips, the windows Agent Tools
+// opens.
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal_services.h"
+#include "app/app_context.h"
+#include "app/shell_services.h"
+#include "local_cloud_server.h"
+#include "roster.h"
+#include "ui/kit/app_destination.h"
+#include "ui/kit/controls.h"
+#include "ui/memory/search/search_view.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/script_console_window.h"
+#include "ui/participants/participant_row.h"
+#include "ui/participants/participants_sidebar.h"
+#include "ui/presence/presence_dock.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_shell.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+
+#include "screenshots.h"
+#include "started_program.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace window_placement_program_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+QJsonObject agentRow(const QString &id, const QString &name, const QString &color)
+{
+    return {{"id", "agt_" + id}, {"agent_id", id},        {"display_name", name},
+            {"kind", "claude"},  {"avatar_color", color}, {"created_at", "2026-03-01T12:00:00Z"}};
+}
+
+struct WindowSize
+{
+    const char *name;
+    QSize size;
+};
+
+void PrintTo(const WindowSize &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// A person past the welcome who looked around first, with no coding tool on the login shell's
+// PATH and three agents on the workspace's roster, the window at the row's size.
+class WindowShapes : public testing::TestWithParam<WindowSize>
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud,
+                                                {agentRow("ana", "Ana", "#A855F7"),
+                                                 agentRow("bo", "Bo", "#3B82F6"),
+                                                 agentRow("cy", "Cy", "#10B981")});
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(app);
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+        // Where a person would have it: inside the screen, in its middle.
+        QRect frame(QPoint(0, 0), GetParam().size);
+        frame.moveCenter(window()->screen()->availableGeometry().center());
+        window()->setGeometry(frame);
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }));
+    }
+
+    void TearDown() override
+    {
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+    }
+
+    DashboardWindow *window() { return app->dashboardIfOpen(); }
+    // Where `widget` lies in the window.
+    QRect inWindow(const QWidget *widget)
+    {
+        return {widget->mapTo(window(), QPoint(0, 0)), widget->size()};
+    }
+
+    // With TALLOWIN_SCREENSHOT_DIR set, saves the screen as the person sees it in both schemes:
+    // each window shown drawn at its place with a hairline for its frame, popups over them.
+    void screenPicture(const QString &name)
+    {
+        const QString size
+            = QStringLiteral("-%1x%2").arg(window()->width()).arg(window()->height());
+        TestSupport::saveInBothSchemes(app->ui().theme(), name + size, [](ColorScheme scheme) {
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            QPixmap shot(screen.size());
+            shot.fill(QColor(0x5A, 0x62, 0x70));
+            QPainter painter(&shot);
+            QWidgetList tops;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowType() != Qt::ToolTip)
+                    tops.append(top);
+            // The main window under the others, popups over everything.
+            const auto layer = [](const QWidget *top) {
+                return top->windowType() == Qt::Popup            ? 2
+                    : qobject_cast<const DashboardWindow *>(top) ? 0
+                                                                 : 1;
+            };
+            std::stable_sort(tops.begin(), tops.end(), [&](const QWidget *a, const QWidget *b) {
+                return layer(a) < layer(b);
+            });
+            for (QWidget *top : tops) {
+                painter.drawPixmap(top->geometry().topLeft() - screen.topLeft(), top->grab());
+                painter.setPen(Tokens::hairline.resolve(scheme));
+                painter.drawRect(
+                    top->frameGeometry().translated(-screen.topLeft()).adjusted(0, 0, -1, -1));
+            }
+            return shot;
+        });
+    }
+
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString ws;
+    std::unique_ptr<TallowinApp> app;
+};
+
+} // namespace
+
+// The sidebar toggle clicked twice: the reminder comes back at the height it had, and the
+// destinations above it where they were.
+TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndShown)
+{
+    auto *card = window()->findChild<FinishSetupRow *>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }, 30s));
+    auto *journal = window()->findChild<QWidget *>(QStringLiteral("nav.dest.journal"));
+    ASSERT_TRUE(journal);
+    TestSupport::processEventsFor(200ms);
+    const QRect cardBefore = inWindow(card);
+    const QRect journalBefore = inWindow(journal);
+    ASSERT_LT(cardBefore.height(), 200) << "a card of a few lines";
+
+    auto *toggle = window()->findChild<QToolButton *>(QStringLiteral("nav.toggle"));
+    ASSERT_TRUE(toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    // The window lays itself out without the sidebar before the person clicks again.
+    TestSupport::processEventsFor(200ms);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    // The person looks at it once the window has laid itself out again.
+    TestSupport::processEventsFor(300ms);
+    EXPECT_EQ(inWindow(card).height(), cardBefore.height());
+    EXPECT_EQ(inWindow(card).top(), cardBefore.top());
+    EXPECT_EQ(inWindow(journal).top(), journalBefore.top()) << "the navigation stays where it was";
+    screenPicture(QStringLiteral("sidebar-finish-setup-shown-again"));
+}
+
+// Search's Source and Kind rows show every chip whole inside the row, wrapping where the row is
+// narrower than its chips.
+TEST_P(WindowShapes, EverySearchFilterChipShowsWholeInsideItsRow)
+{
+    app->router().select(AppDestination::search);
+    SearchView *search = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SearchView *view : window()->findChildren<SearchView *>())
+            if (view->isVisible())
+                search = view;
+        return search != nullptr;
+    }));
+    TestSupport::processEventsFor(200ms);
+    for (const QList<FilterChip *> *chips : {&search->sourceChips(), &search->kindChips()}) {
+        ASSERT_FALSE(chips->isEmpty());
+        QWidget *row = chips->first()->parentWidget();
+        while (row && !row->accessibleName().endsWith(QStringLiteral(" filter")))
+            row = row->parentWidget();
+        ASSERT_TRUE(row);
+        const QRect rowRect = inWindow(row);
+        for (FilterChip *chip : *chips) {
+            const std::string name = (row->accessibleName() + ": " + chip->text()).toStdString();
+            EXPECT_TRUE(rowRect.contains(inWindow(chip))) << name;
+            EXPECT_EQ(chip->visibleRegion().boundingRect(), chip->rect()) << name << " is cut";
+        }
+    }
+    screenPicture(QStringLiteral("search-filter-chips"));
+}
+
+// Agent Tools from the File menu, then the terminal its install and sign-in buttons open:
+// each frame lies inside the screen's available area, and the terminal, placed by nobody, is
+// centred there.
+TEST_P(WindowShapes, AgentToolsAndTheInstallersTerminalOpenInsideTheAvailableArea)
+{
+    const QRect available = window()->screen()->availableGeometry();
+    QMenuBar *bar = window()->menuBar();
+    QAction *file = nullptr;
+    for (QAction *top : bar->actions())
+        if (top->text().remove(u'&') == QStringLiteral("File"))
+            file = top;
+    ASSERT_TRUE(file && file->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    ASSERT_TRUE(waitUntil([&] { return file->menu()->isVisible(); }));
+    QAction *tools = nullptr;
+    for (QAction *action : file->menu()->actions())
+        if (action->text() == QStringLiteral("Agent Tools"))
+            tools = action;
+    ASSERT_TRUE(tools);
+    QTest::mouseClick(file->menu(), Qt::LeftButton, {},
+                      file->menu()->actionGeometry(tools).center());
+    QWidget *toolsWindow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        toolsWindow = app->connectToolsIfOpen();
+        return toolsWindow && toolsWindow->isVisible();
+    }));
+    EXPECT_TRUE(available.contains(toolsWindow->frameGeometry()))
+        << "Agent Tools at " << toolsWindow->frameGeometry().y() << ", "
+        << toolsWindow->frameGeometry().height() << " high";
+
+    QFile script(TestSupport::testHome() + QStringLiteral("/install.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("echo installing\n");
+    script.close();
+    auto &console = static_cast<WindowScriptConsole &>(app->context().shell().scriptConsole());
+    ASSERT_TRUE(console.open(script.fileName()));
+    QWidget *terminal = console.lastWindow();
+    ASSERT_TRUE(terminal && terminal->isVisible());
+    const QRect frame = terminal->frameGeometry();
+    EXPECT_TRUE(available.contains(frame));
+    EXPECT_LE((frame.center() - available.center()).manhattanLength(), 2)
+        << "the terminal at " << frame.x() << "," << frame.y();
+    screenPicture(QStringLiteral("agent-tools-and-installer-terminal"));
+    terminal->close();
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.
+TEST_P(WindowShapes, AgentCardScreenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    PresenceDock &dock = app->dashboardShell()->presenceDock();
+    ASSERT_TRUE(waitUntil([&] { return dock.isVisible(); }, 30s));
+    for (auto *pill : dock.findChildren<QAbstractButton *>(QStringLiteral("dock.pill")))
+        if (pill->isVisible())
+            QTest::mouseClick(pill, Qt::LeftButton);
+    ParticipantsSidebar *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = dock.findChild<ParticipantsSidebar *>();
+        return list && list->findChild<QWidget *>(QStringLiteral("participants.agent.cy"));
+    }));
+    auto *button = list->findChild<QWidget *>(QStringLiteral("participants.agent.cy"))
+                       ->findChild<AvatarCardButton *>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return button->cardPopup() && button->cardPopup()->isVisible(); }));
+    TestSupport::processEventsFor(300ms);
+    screenPicture(QStringLiteral("agent-card-from-the-dock"));
+    button->setShowCard(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowShapes,
+                         testing::Values(WindowSize {"DefaultSize", DashboardWindow::defaultSize},
+                                         WindowSize {"Large", QSize(1400, 840)}),
+                         [](const testing::TestParamInfo<WindowSize> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace window_placement_program_test
