@@ -69,7 +69,10 @@ QList<FakeCliFolder::LogEntry> FakeCliFolder::log(const QString &persona) const
     QFile file(m_root + QLatin1Char('/') + persona + QStringLiteral(".log"));
     if (!file.open(QIODevice::ReadOnly))
         return entries;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    QList<QByteArray> lines = file.readAll().split('\n');
+    // The fake may be writing its newest line as we read: only whole lines count.
+    lines.removeLast();
+    for (const QByteArray &line : lines) {
         const qsizetype first = line.indexOf(' ');
         const qsizetype second = line.indexOf(' ', first + 1);
         if (first < 0 || second < 0)

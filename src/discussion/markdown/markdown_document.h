@@ -73,6 +73,9 @@ struct MarkdownBlock
 
 using MarkdownDocument = QList<MarkdownBlock>;
 
+// A column's alignment as text is laid out: left where the delimiter row names none.
+Qt::Alignment textAlignment(MarkdownBlock::Alignment alignment);
+
 // GitHub-flavoured Markdown (autolink, strikethrough, tagfilter, tasklist, table) into its
 // top-level blocks. Thread-safe.
 MarkdownDocument parseMarkdown(const QString &text);

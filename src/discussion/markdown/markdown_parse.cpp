@@ -371,3 +371,17 @@ int markdownBlockDepth(const MarkdownDocument &document)
     }
     return depth;
 }
+
+Qt::Alignment textAlignment(MarkdownBlock::Alignment alignment)
+{
+    switch (alignment) {
+    case MarkdownBlock::Alignment::Center:
+        return Qt::AlignHCenter;
+    case MarkdownBlock::Alignment::Right:
+        return Qt::AlignRight;
+    case MarkdownBlock::Alignment::Left:
+    case MarkdownBlock::Alignment::None:
+        break;
+    }
+    return Qt::AlignLeft;
+}

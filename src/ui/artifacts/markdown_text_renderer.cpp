@@ -52,20 +52,6 @@ private:
         return component;
     }
 
-    static Qt::Alignment alignmentOf(MarkdownBlock::Alignment alignment)
-    {
-        switch (alignment) {
-        case MarkdownBlock::Alignment::Center:
-            return Qt::AlignHCenter;
-        case MarkdownBlock::Alignment::Right:
-            return Qt::AlignRight;
-        case MarkdownBlock::Alignment::Left:
-        case MarkdownBlock::Alignment::None:
-            break;
-        }
-        return Qt::AlignLeft;
-    }
-
     void block(const MarkdownBlock &block, const Components &outer)
     {
         using Kind = MarkdownBlock::Kind;
@@ -124,7 +110,7 @@ private:
                     cell.row = int(r);
                     cell.column = int(c);
                     if (c < block.alignments.size())
-                        cell.alignment = alignmentOf(block.alignments[c]);
+                        cell.alignment = textAlignment(block.alignments[c]);
                     Run flags;
                     flags.strong = r == 0;
                     inlines(block.rows[r][c], inside(cell, inside(table, outer)), flags);

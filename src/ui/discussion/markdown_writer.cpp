@@ -140,20 +140,6 @@ void recolorFrame(QTextFrame &frame, const MarkdownTheme &theme)
         recolorFrame(*child, theme);
 }
 
-Qt::Alignment alignmentOf(MarkdownBlock::Alignment alignment)
-{
-    switch (alignment) {
-    case MarkdownBlock::Alignment::Center:
-        return Qt::AlignHCenter;
-    case MarkdownBlock::Alignment::Right:
-        return Qt::AlignRight;
-    case MarkdownBlock::Alignment::Left:
-    case MarkdownBlock::Alignment::None:
-        break;
-    }
-    return Qt::AlignLeft;
-}
-
 // Writes blocks at a cursor, starting in the cursor's current (empty) block.
 class Writer
 {
@@ -426,8 +412,9 @@ private:
             for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
                 QTextCursor start = table->cellAt(int(r), int(c)).firstCursorPosition();
                 QTextBlockFormat aligned = start.blockFormat();
-                aligned.setAlignment(c < block.alignments.size() ? alignmentOf(block.alignments[c])
-                                                                 : Qt::AlignLeft);
+                aligned.setAlignment(c < block.alignments.size()
+                                         ? textAlignment(block.alignments[c])
+                                         : Qt::AlignLeft);
                 start.setBlockFormat(aligned);
                 Writer cell(start, m_theme);
                 cell.m_started = true;

@@ -4,16 +4,17 @@
 #include "memory/collections/collections_service.h"
 
 #include <QCoroTask>
+#include <QLabel>
 
 AddToCollectionMenu::AddToCollectionMenu(CollectionsService &service, QStringList objectIds,
                                          CollectionMemberSource addedVia, QWidget *owner,
-                                         Outcome onOutcome, QWidget *parent)
+                                         QLabel *note, QWidget *parent)
     : QMenu(title, parent)
     , m_service(service)
     , m_objectIds(std::move(objectIds))
     , m_addedVia(addedVia)
     , m_owner(owner)
-    , m_onOutcome(std::move(onOutcome))
+    , m_note(note)
 {
     setObjectName(QStringLiteral("collections.addMenu"));
     showNote(QStringLiteral("Loading collections…"));
@@ -64,10 +65,13 @@ void AddToCollectionMenu::add(const CollectionSummaryDTO &collection)
     if (!m_owner)
         return;
     const QString name = collection.name;
-    Outcome onOutcome = m_onOutcome;
     QCoro::connect(m_service.addObjects(collection.id, m_objectIds, m_addedVia), m_owner.data(),
-                   [name, onOutcome](const APIResult<void> &added) {
-                       onOutcome(added ? addedText(name)
-                                       : CollectionsLoadError::fromError(added.error()).title());
+                   [name, note = m_note](const APIResult<void> &added) {
+                       if (!note)
+                           return;
+                       note->setText(added
+                                         ? addedText(name)
+                                         : CollectionsLoadError::fromError(added.error()).title());
+                       note->show();
                    });
 }

@@ -6,25 +6,22 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <functional>
-
 class CollectionsService;
+class QLabel;
 
 // The "Add to Collection" submenu that Search and Objects offer on an object: the workspace's
 // collections, asked for each time the menu is made ("Loading collections…" until they come),
 // one item each; choosing one adds the objects to it, saying where they were added from. The
 // add runs with `owner` as its context (the menu closes first) and its outcome, "Added to
-// “<name>”." or why not, goes to `onOutcome`. Main thread.
+// “<name>”." or why not, shows in the screen's `note`. Main thread.
 class AddToCollectionMenu final : public QMenu
 {
     Q_OBJECT
 public:
-    using Outcome = std::function<void(const QString &text)>;
-
     static inline const QString title = QStringLiteral("Add to Collection");
 
     AddToCollectionMenu(CollectionsService &service, QStringList objectIds,
-                        CollectionMemberSource addedVia, QWidget *owner, Outcome onOutcome,
+                        CollectionMemberSource addedVia, QWidget *owner, QLabel *note,
                         QWidget *parent);
 
     static QString addedText(const QString &collectionName);
@@ -40,5 +37,5 @@ private:
     const QStringList m_objectIds;
     const CollectionMemberSource m_addedVia;
     QPointer<QWidget> m_owner;
-    Outcome m_onOutcome;
+    QPointer<QLabel> m_note;
 };

@@ -371,16 +371,8 @@ void ObjectsView::showRowMenu(const QPoint &at)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("objects.rowMenu"));
     menu->addAction(QStringLiteral("Open"), this, [this, id] { m_onOpenObject(id); });
-    QPointer<TWText> note = m_collectionNote;
-    menu->addMenu(new AddToCollectionMenu(
-        m_collections, {id}, CollectionMemberSource::Objects, this,
-        [note](const QString &text) {
-            if (!note)
-                return;
-            note->setText(text);
-            note->show();
-        },
-        menu));
+    menu->addMenu(new AddToCollectionMenu(m_collections, {id}, CollectionMemberSource::Objects,
+                                          this, m_collectionNote, menu));
     m_rowMenu = menu;
     menu->popup(m_list->viewport()->mapToGlobal(at));
 }

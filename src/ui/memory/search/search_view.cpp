@@ -253,16 +253,8 @@ void SearchView::showHitMenu(const QPoint &at)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("search.hitMenu"));
     menu->addAction(QStringLiteral("Open"), this, [this, item] { m_onOpen(item); });
-    QPointer<TWText> note = m_collectionNote;
-    menu->addMenu(new AddToCollectionMenu(
-        m_collections, {item.id}, CollectionMemberSource::Search, this,
-        [note](const QString &text) {
-            if (!note)
-                return;
-            note->setText(text);
-            note->show();
-        },
-        menu));
+    menu->addMenu(new AddToCollectionMenu(m_collections, {item.id}, CollectionMemberSource::Search,
+                                          this, m_collectionNote, menu));
     m_hitMenu = menu;
     menu->popup(m_results->viewport()->mapToGlobal(at));
 }
