@@ -168,7 +168,7 @@ TEST_P(LinkTitles, KeepTheTitleWrittenAfterTheDestination)
     EXPECT_EQ(link->title, QString::fromUtf8(GetParam().title));
 }
 
-// From the examples of the GitHub-flavoured Markdown spec.
+// Written from the worked examples of GitHub-flavoured Markdown.
 INSTANTIATE_TEST_SUITE_P(
     Examples, LinkTitles,
     testing::Values(
