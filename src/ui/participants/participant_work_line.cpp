@@ -7,6 +7,7 @@
 #include "ui/help/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/window_shape.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ DockWorkDetailCard::DockWorkDetailCard(const Fields &fields, QWidget *parent)
     , m_fields(fields)
 {
     setObjectName(QStringLiteral("participants.workDetail"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShape::roundCorners(this, cornerRadius);
     setFixedWidth(cardWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -93,7 +94,8 @@ void DockWorkDetailCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
     painter.setBrush(Tokens::cardRaised.resolve(this));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius,
+                            cornerRadius);
 }
 
 ParticipantWorkLine::ParticipantWorkLine(DiscussionAgent agent, QString stateWord,

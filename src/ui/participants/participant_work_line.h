@@ -44,6 +44,7 @@ public:
         bool overrun = false;
     };
     static constexpr int cardWidth = 240;
+    static constexpr int cornerRadius = 8;
 
     explicit DockWorkDetailCard(const Fields &fields, QWidget *parent = nullptr);
     const Fields &fields() const { return m_fields; }

@@ -12,6 +12,7 @@
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "ui/participants/participant_row.h"
+#include "ui/participants/participant_work_line.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/participants/working_aura.h"
 #include "ui/shell/coordination_window.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -525,6 +527,37 @@ TEST(ParticipantsInTheProgram, TheLobbyShowsTheParticipantsColumnBesideTheConver
         theme.setSchemeOverride(std::nullopt);
     }
     lobby->close();
+}
+
+// The card beside a work line is a frameless tool-tip window with round corners: without a
+// compositor (offscreen, a bare X server) its corners show what lies behind, not black.
+TEST(WorkDetailCard, ShowsNoBlackCornersWithoutACompositor)
+{
+    QWidget behind;
+    behind.setAutoFillBackground(true);
+    QPalette ground = behind.palette();
+    ground.setColor(QPalette::Window, Qt::white);
+    behind.setPalette(ground);
+    behind.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    DockWorkDetailCard card({QStringLiteral("Coder"), QStringLiteral("Working"), Qt::green,
+                             QStringLiteral("Draft the page outline"), std::nullopt, std::nullopt,
+                             false, false});
+    card.move(behind.geometry().center());
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    TestSupport::processEventsFor(50ms);
+    const QImage shown = card.screen()->grabWindow(card.winId()).toImage();
+    ASSERT_EQ(shown.size(), card.size() * shown.devicePixelRatio());
+    const int right = shown.width() - 1;
+    const int bottom = shown.height() - 1;
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+        const QRgb pixel = shown.pixel(corner);
+        EXPECT_FALSE(qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16)
+            << "black at " << corner.x() << "," << corner.y();
+    }
 }
 
 } // namespace participants_sidebar_view_test
