@@ -313,7 +313,10 @@ TEST_F(CollectionsProgram, AnObjectFromObjectsAndAHitFromSearchAreListedInTheCol
     QTest::keyClick(window(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
     SearchView *search = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (search = screen<SearchView>()) != nullptr; }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return search->field()->field()->hasFocus(); }));
+    // The field takes the focus once the screen has started; a query typed before the screen
+    // binds its workspace would be cleared by that binding.
+    ASSERT_TRUE(waitUntil(
+        [&] { return search->field()->field()->hasFocus() && search->model().workspaceId(); }));
     QTest::keyClicks(search->field()->field(), "keyring");
     QTest::keyClick(search->field()->field(), Qt::Key_Return);
     QListView *hits = search->resultList();

@@ -332,7 +332,10 @@ TEST_F(MemoryProgram, CtrlShiftSpaceOpensSearchAndAHitOpensItsObject)
     QTest::keyClick(window(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); }, 30s));
     SearchView *search = detail()->findChild<SearchView *>();
-    ASSERT_TRUE(waitUntil([&] { return search->field()->field()->hasFocus(); }, 30s));
+    // A query typed before the screen binds its workspace would be cleared by that binding.
+    ASSERT_TRUE(waitUntil(
+        [&] { return search->field()->field()->hasFocus() && search->model().workspaceId(); },
+        30s));
     EXPECT_EQ(search->currentPhaseView(), search->idleView());
     picture("search-idle");
     QTest::keyClicks(search->field()->field(), "keyring");

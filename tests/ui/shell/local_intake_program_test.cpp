@@ -214,9 +214,10 @@ TEST(LocalIntakeProgram, APageAnAgentSentIsFoundInSearchFromThatAgent)
         std::chrono::seconds(30)));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    // The field takes the focus once the screen has started its workspace's search.
-    ASSERT_TRUE(waitUntil([&] { return search->field()->field()->hasFocus(); }));
-    QTest::qWait(0); // and one turn of the event loop, in which it binds the workspace
+    // The field takes the focus once the screen has started; a query typed before the screen
+    // binds its workspace would be cleared by that binding.
+    ASSERT_TRUE(waitUntil(
+        [&] { return search->field()->field()->hasFocus() && search->model().workspaceId(); }));
     QTest::keyClicks(search->field()->field(), "survey");
     QTest::keyClick(search->field()->field(), Qt::Key_Return);
     QListView *hits = search->resultList();

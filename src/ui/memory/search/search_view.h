@@ -73,6 +73,7 @@ public:
     const QList<FilterChip *> &kindChips() const { return m_kindChips; }
     QWidget *currentPhaseView() const;
     QListView *resultList() const { return m_results; }
+    const SearchViewModel &model() const { return m_model; }
     // The menu of the hit last right-clicked while it is open.
     QMenu *hitMenu() const { return m_hitMenu; }
     // "Added to “<name>”." after an add, or why it failed; hidden before.
