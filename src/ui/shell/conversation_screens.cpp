@@ -29,10 +29,14 @@
 #include "discussion/orchestration_service.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/recipe_store.h"
+#include "ui/chrome/detail_coordinator.h"
+#include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/composer/conversation_composer.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+
+#include <QPointer>
 
 DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                        ConversationFeedShared &shared, const QString &workspaceId,
@@ -171,4 +175,20 @@ DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
                                           std::move(hooks), parent);
         }};
     return new DiscussionThreadsView(std::move(services), std::move(controller), parent);
+}
+
+void addConversationScreens(DestinationScreens &screens, AppContext &context, UIContext &ui,
+                            std::function<ConversationFeedShared &()> shared)
+{
+    screens.add(
+        AppDestination::discussion,
+        [&context, &ui, shared](DestinationContext &destination, QWidget *parent) -> QWidget * {
+            QPointer<DetailCoordinator> coordinator = &destination.coordinator;
+            const auto openObject = [coordinator](const QString &objectId) {
+                if (coordinator)
+                    coordinator->openObject(objectId);
+            };
+            return makeDiscussionList(context, ui, shared(), destination.workspaceId, openObject,
+                                      parent);
+        });
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class AppContext;
+class DestinationScreens;
 class DiscussionThreadsView;
 class DiscussionView;
 class QWidget;
@@ -45,3 +46,8 @@ DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
                                           const QString &workspaceId,
                                           std::function<void(const QString &objectId)> openObject,
                                           QWidget *parent = nullptr);
+
+// The discussion destination: the workspace's discussion list above, its conversations over the
+// feed services `shared` gives (the Lobby window's, made on first use).
+void addConversationScreens(DestinationScreens &screens, AppContext &context, UIContext &ui,
+                            std::function<ConversationFeedShared &()> shared);

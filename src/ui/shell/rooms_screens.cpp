@@ -362,3 +362,13 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
         }};
     return new RoomsShellView(std::move(view), std::move(controller), parent);
 }
+
+void addRoomsScreens(DestinationScreens &screens, AppContext &context, UIContext &ui,
+                     std::function<ConversationFeedShared &()> shared)
+{
+    screens.add(
+        AppDestination::work,
+        [&context, &ui, shared](DestinationContext &destination, QWidget *parent) -> QWidget * {
+            return makeRoomsShell(context, ui, shared(), destination, parent);
+        });
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 class AppContext;
+class DestinationScreens;
 class QWidget;
 class UIContext;
 struct ConversationFeedShared;
@@ -13,3 +16,8 @@ struct DestinationContext;
 // empty state.
 QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShared &shared,
                         DestinationContext &destination, QWidget *parent);
+
+// The Rooms destination over the shell above, its lobby over the feed services `shared` gives
+// (the Lobby window's, made on first use).
+void addRoomsScreens(DestinationScreens &screens, AppContext &context, UIContext &ui,
+                     std::function<ConversationFeedShared &()> shared);

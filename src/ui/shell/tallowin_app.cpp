@@ -44,19 +44,21 @@
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
+#include "files_screens.h"
 #include "foundation/app_paths.h"
 #include "foundation/settings/app_preferences.h"
 #include "hosting/hosting_services.h"
+#include "hosting_screens.h"
 #include "installers/installer_services.h"
 #include "installers/sources/sources_service.h"
 #include "lobby_window.h"
-#include "memory/graph/graph_view_model.h"
-#include "memory/search/search_view_model.h"
+#include "memory_screens.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms_screens.h"
+#include "settings_screens.h"
 #include "shell_commands.h"
 #include "shell_setup_wizard.h"
 #include "signed_in_permission_approvals.h"
@@ -68,17 +70,12 @@
 #include "tray_icon.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/agents/embedded_model_cleanup_dialog.h"
-#include "ui/artifacts/artifact_file_screens.h"
-#include "ui/artifacts/files_destination.h"
 #include "ui/auth/tallowin_auth_sheet.h"
-#include "ui/chrome/collections_destination.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
-#include "ui/chrome/graph_destination.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
-#include "ui/chrome/objects_destination.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/diagnostics/debug_observer_indicator.h"
@@ -87,33 +84,20 @@
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/help/help_window.h"
 #include "ui/hosting/hosted_feed_cards.h"
-#include "ui/hosting/hosted_projects_section.h"
-#include "ui/hosting/hosted_publish_file_button.h"
-#include "ui/hosting/hosting_settings_group.h"
-#include "ui/hosting/publish_panel.h"
-#include "ui/hosting/published_destination.h"
+#include "ui/hosting/publish_sheet.h"
 #include "ui/kit/dialog_center.h"
-#include "ui/memory/decision_profile_settings_view.h"
-#include "ui/memory/graph/graph_view.h"
-#include "ui/memory/search/marrowql_console_view.h"
-#include "ui/memory/search/search_view.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/child_board_purge_dialog.h"
-#include "ui/settings/account_settings_view.h"
-#include "ui/settings/reset/archive_settings_view.h"
-#include "ui/settings/reset/reset_settings_view.h"
 #include "ui/settings/settings_panes.h"
-#include "ui/settings/settings_view.h"
-#include "ui/sources/sources_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
-#include "ui/usage/usage_view.h"
-#include "usage/usage_services.h"
+#include "usage_screens.h"
+#include "window_prompts.h"
 #include "workspace_menu.h"
 
 #include <QApplication>
@@ -170,21 +154,6 @@ void markMoment(AppContext &context)
     context.shell().toasts.show(QStringLiteral("Marked. A debugger link will show this moment."));
 }
 
-// The connection as the tray menu and the settings show it.
-ConnectionHealth connectionHealth(AppContext &context)
-{
-    return ConnectionHealth::derive(context.signIn().session.state().kind,
-                                    context.shell().networkHealth.phase(),
-                                    context.shell().recovery.fixReason());
-}
-
-// The Usage page's refresh: a readings poll, then the Claude probe with the current time.
-QCoro::Task<> refreshUsage(UsageServices *usage, const TallowinKit::Clock *clock)
-{
-    co_await usage->store.refreshNow();
-    co_await usage->probe.probe(clock->now(), usage->planLimits);
-}
-
 } // namespace
 
 TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
@@ -201,238 +170,57 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // "Report this as a bug" brings the dashboard to the front before it asks.
     m_ui->setActivate([this] { activate(); });
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
-    // The publish centre shows its "Publish" panel, with the hosting views' sheet, through the
-    // shell. The sheet opens only https links.
-    m_publishSheets
-        = std::make_unique<HostedPublishSheets>(m_context->sleeper(), desktopHostedCardActions());
-    m_context->hosting().center.setPanelMaker(
-        publishPanelMaker(m_context->hosting().center, *m_publishSheets));
+    m_publishSheets = makePublishSheets(*m_context);
+    composeMainWindowDialogs();
+    // Conversations outside the Lobby window share its feed services.
+    const auto lobbyShared
+        = [this]() -> ConversationFeedShared & { return lobbyWindows().shared(); };
+    m_files = makeFileScreens(*m_context, *m_ui, *m_publishSheets, lobbyShared);
+    DestinationScreens screens = makeMemoryScreens(*m_context, *m_ui);
+    addConversationScreens(screens, *m_context, *m_ui, lobbyShared);
+    addRoomsScreens(screens, *m_context, *m_ui, lobbyShared);
+    addTeamScreens(screens, *m_context, *m_ui, [this](const QString &agentId) {
+        return m_agentWindows && m_agentWindows->hasWindow(agentId);
+    });
+    addFileScreens(screens, *m_context, m_files);
+    addUsageScreens(screens, *m_context, *m_ui);
+    addHostingScreens(screens, *m_context, *m_ui);
+    addSettingsScreens(screens, *m_context, *m_ui, settingsHooks());
+    m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens),
+                                                  *m_files.objectPages);
+    composeDelegate();
+    composeTray();
+    composeBootstrap();
+    composeTerminals();
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
+}
+
+void TallowinApp::composeMainWindowDialogs()
+{
     // A room's child boards are deleted only once the person says so in the main window.
     m_context->rooms().purgeConfirmation.install(std::make_unique<ChildBoardPurgeDialog>(
         m_ui->dialogs(), [this]() -> QWidget * { return m_dashboard; }));
     m_modelCleanup = std::make_unique<EmbeddedModelCleanupDialog>(
         m_ui->dialogs(), m_context->agentControl().models,
         [this]() -> QWidget * { return m_dashboard; });
-    // Object pages: the file screens over the roster, the persona store and the diagnostics'
-    // claims, and the object's own conversation over the Lobby window's feed services.
-    m_publishButtons = std::make_unique<HostedPublishFileButtonMaker>(
-        HostedPublishFileServices {m_context->hosting().store,
-                                   m_context->hosting().center,
-                                   m_context->defaults(),
-                                   m_context->sleeper(),
-                                   *m_publishSheets,
-                                   m_ui->dialogs(),
-                                   {}});
-    m_artifactServices.reset(new ArtifactScreenServices {
-        m_context->realtime().roster(), m_context->teams().recipes,
-        m_context->diagnostics().bugReports, m_ui->reportBugMenu(), m_context->clock(),
-        m_context->sleeper(), m_ui->shimmer(), m_ui->mermaid(), m_ui->webSandbox(),
-        *m_publishButtons, m_context->diagnostics().stallContext});
-    m_artifactPages = std::make_unique<ArtifactFileScreens>(*m_artifactServices);
-    m_objectPages.reset(new ObjectPageServices {
-        m_context->conversations().prefill, m_context->conversations().namings, m_ui->dialogs(),
-        *m_artifactPages, m_context->clock(),
-        [this](const QString &workspaceId, const QString &objectId,
-               std::function<void(const QString &)> onOpenObject, QWidget *parent) -> QWidget * {
-            DiscussionScreenInputs inputs;
-            inputs.mode = DiscussionMode::object(objectId);
-            return makeConversationScreen(
-                *m_context, *m_ui, lobbyWindows().shared(), workspaceId, inputs,
-                ConversationScreenHooks {std::move(onOpenObject), {}}, parent);
-        }});
-    // The graph around a centre: its model over the program's client and the graph screen.
-    DestinationScreens screens = DestinationScreens::standard(
-        [this](const QString &workspaceId, const QString &id, const QString &title,
-               const QString &typeSlug, std::function<void(const QString &)> onOpenObject) {
-            const auto known = [](const QString &text) {
-                return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-            };
-            auto model = std::make_unique<GraphViewModel>(m_context->signIn().api, workspaceId, id,
-                                                          known(title), known(typeSlug));
-            QWidget *view = new GraphView(*model, std::move(onOpenObject));
-            return GraphScreen {std::move(model), view};
-        },
-        // Search over the program's client, searching a pause of 350 ms after the last change.
-        [this](std::function<void(const QString &)> onOpenObject, DetailCoordinator &coordinator) {
-            auto model = std::make_unique<SearchViewModel>(m_context->signIn().api,
-                                                           m_context->clock(), m_context->sleeper(),
-                                                           TallowinKit::Milliseconds(350));
-            // The console asks what plain search cannot; it opens as the Go menu opens it.
-            ShellNotificationHub *hub = &m_context->notificationHub();
-            auto *view = new SearchView(
-                *model, [onOpenObject](const SearchResultItem &item) { onOpenObject(item.id); },
-                [hub] {
-                    hub->post(
-                        ShellNotification::selectDestination,
-                        ShellNotification::destinationPayload(rawValue(AppDestination::marrowql)));
-                },
-                m_context->memory().collections);
-            QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
-                             &SearchView::requestFieldFocus);
-            // A page an agent sent names the agent as its source.
-            const WorkspaceRosterStore *roster = &m_context->realtime().roster();
-            view->sourceName() = [roster](const QString &source) {
-                return SearchResultRows::agentOrSource(source, roster->agents());
-            };
-            return SearchScreen {std::move(model), view};
-        });
-    // The discussion list's conversations share the Lobby window's feed services.
-    screens.add(AppDestination::discussion,
-                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    QPointer<DetailCoordinator> coordinator = &destination.coordinator;
-                    const auto openObject = [coordinator](const QString &objectId) {
-                        if (coordinator)
-                            coordinator->openObject(objectId);
-                    };
-                    return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
-                                              destination.workspaceId, openObject, parent);
-                });
-    // Rooms: the shell over the selected workspace's rooms model, its lobby over the Lobby
-    // window's feed services.
-    screens.add(AppDestination::work,
-                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    return makeRoomsShell(*m_context, *m_ui, lobbyWindows().shared(), destination,
-                                          parent);
-                });
-    // The team destination: the managed saved team's page, its deploy and lead requests
-    // answered by the pane's team deployment.
-    screens.add(AppDestination::team,
-                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    return makeTeamDestination(
-                        *m_context, *m_ui, destination,
-                        [this](const QString &agentId) {
-                            return m_agentWindows && m_agentWindows->hasWindow(agentId);
-                        },
-                        parent);
-                });
-    // The MarrowQL console over the program's client, its history in the user defaults; the Go
-    // menu and the Search screen open it.
-    screens.add(AppDestination::marrowql,
-                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    return new MarrowQLDestination(m_context->signIn().api, m_context->defaults(),
-                                                   m_context->clock(), destination.workspaceId,
-                                                   parent);
-                });
-    // The objects browser over the program's client; opening an object is the pane's decision.
-    screens.add(
-        AppDestination::objects,
-        [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-            DetailCoordinator *coordinator = &destination.coordinator;
-            return new ObjectsDestination(
-                m_context->signIn().api, destination.workspaceId, m_context->clock(),
-                m_ui->shimmer(), m_context->memory().collections,
-                [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
-                parent);
-        });
-    // The Files page over the program's client; a row opens its object through the pane.
-    screens.add(AppDestination::files,
-                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    QPointer<DetailCoordinator> coordinator = &destination.coordinator;
-                    return new FilesDestination(
-                        m_context->signIn().api, destination.workspaceId, destination.router,
-                        *m_artifactServices,
-                        [coordinator](const QString &objectId) {
-                            if (coordinator)
-                                coordinator->openObject(objectId);
-                        },
-                        parent);
-                });
-    // Plan usage over the meter's registries, refreshed every 3 s while it is shown.
-    screens.add(AppDestination::usage, [this](DestinationContext &, QWidget *parent) -> QWidget * {
-        UsageServices *usage = &m_context->usage();
-        const TallowinKit::Clock *clock = &m_context->clock();
-        return new UsageView({m_context->realtime().roster(), usage->planLimits, usage->probe,
-                              m_context->teams().recipes, m_ui->dialogs(), m_ui->shimmer(), *clock,
-                              m_context->sleeper(), m_context->notificationHub(),
-                              [usage, clock] { return refreshUsage(usage, clock); }},
-                             parent);
-    });
-    // Collections over the program's one collections service; a choice pushes its page.
-    screens.add(AppDestination::collections,
-                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    return new CollectionsDestination(m_context->memory().collections,
-                                                      destination.router, m_ui->shimmer(), parent);
-                });
-    // The activity feed over the program's client; its rows open through the pane.
-    screens.add(AppDestination::activity,
-                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    return new ActivityDestination(m_context->signIn().api, destination.workspaceId,
-                                                   destination.router, destination.coordinator,
-                                                   m_context->clock(), m_ui->shimmer(), parent);
-                });
-    // What has been published, over the shared hosted-projects store and the program's client.
-    screens.add(AppDestination::published, [this](DestinationContext &, QWidget *parent) {
-        return new PublishedDestination(&m_context->signIn().api, m_context->hosting().store,
-                                        hostedProjectsListServices(), m_ui->helpLinks(), parent);
-    });
-    composeHostingSettings();
-    composeSourcesSettings();
-    composeResetSettings();
-    // The Agents pane of the selected workspace, its team routes through the program's router.
-    m_ui->settingsPanes().agents = [this](const QString &workspaceId, QWidget *parent) {
+}
+
+SettingsScreenHooks TallowinApp::settingsHooks()
+{
+    SettingsScreenHooks hooks;
+    // The Agents pane of the selected workspace, its team routes through the program's router;
+    // its consoles are made after the screens.
+    hooks.agentsPane = [this](const QString &workspaceId, QWidget *parent) {
         return makeAgentsPane(*m_context, *m_ui, router(), agentWindows(), embeddedModelCleanup(),
                               workspaceId, parent);
     };
-    // The Archive of the selected workspace over the program's client.
-    m_ui->settingsPanes().archive = [this](const QString &workspaceId, QWidget *parent) {
-        return new ArchiveSettingsView(m_context->signIn().api, workspaceId, m_context->clock(),
-                                       m_ui->shimmer(), parent);
-    };
-    // The Data pane's clear-cache action empties the read cache and its file.
-    InMemoryCacheStore &readCache = m_context->shell().readCache;
-    m_ui->settingsPanes().clearCache = [&readCache] { readCache.clear(); };
-    // The Working style pane over the program's one decision profile.
-    m_ui->settingsPanes().profile = [this](QWidget *parent) -> QWidget * {
-        return new DecisionProfileSettingsView({m_context->memory().userProfile,
-                                                m_context->notificationHub(), m_ui->dialogs(),
-                                                m_context->teams().recipes},
-                                               parent);
-    };
-    // The Account pane over the program's session and client, with the hosted projects' hook.
-    m_ui->settingsPanes().account = [this](QWidget *parent) -> QWidget * {
-        SettingsPaneHooks *hooks = &m_ui->settingsPanes();
-        return new AccountSettingsView(
-            {m_context->signIn().session, &m_context->signIn().api, m_ui->helpLinks(),
-             m_ui->dialogs(), [hooks](QWidget *slot) { return hooks->hostedProjects(slot); }},
-            parent);
-    };
-    // The settings over the program's preferences, update check and credentials; the panes of
-    // later areas come from the UI context's hooks.
-    screens.add(AppDestination::settings,
-                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    AppContext &context = *m_context;
-                    SettingsPanes::Services services {
-                        context.preferences(),
-                        context.shell().updates,
-                        appVersionString(context.info()),
-                        context.notificationHub(),
-                        context.shell().credentialPresence,
-                        m_ui->helpLinks(),
-                        context.selectedWorkspaceId(),
-                        context.signIn().workspace,
-                        context.settings(),
-                        context.clock(),
-                        [&context] { return connectionHealth(context); },
-                        [&context]() -> std::optional<QDateTime> {
-                            const QDateTime at = context.lastSyncedAt();
-                            return at.isValid() ? std::optional(at) : std::nullopt;
-                        },
-                        context.shell().readCache.filePath().value_or(QString()),
-                        context.realtime().roster(),
-                        context.terminals().registry,
-                        context.agentControl(),
-                        context.diagnostics(),
-                        URLSessionAPIClient::defaultBaseURL(context.info()).host(),
-                        context.teams().steps,
-                        m_ui->dialogs(),
-                        m_ui->recipeEditors()};
-                    return new SettingsView(
-                        context.defaults(), context.preferences(), destination.router,
-                        std::make_unique<SettingsPanes>(std::move(services), m_ui->settingsPanes()),
-                        parent);
-                });
-    m_chrome
-        = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
+    hooks.resetRunner = [this]() -> FactoryResetRunner & { return factoryResetRunner(); };
+    hooks.onFactoryReset = [this] { return onFactoryReset(); };
+    return hooks;
+}
+
+QuitCollaborators TallowinApp::quitCollaborators()
+{
     TerminalRegistry &terminals = m_context->terminals().registry;
     AgentWorkingRegistry &working = m_context->liveState().working;
     TallowinKit::Clock &clock = m_context->clock();
@@ -467,6 +255,15 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
         diagnostics.debugMirror.reset();
         diagnostics.localIntake.stop();
     };
+    return quit;
+}
+
+void TallowinApp::composeDelegate()
+{
+    TerminalRegistry &terminals = m_context->terminals().registry;
+    AgentWorkingRegistry &working = m_context->liveState().working;
+    CrashSentinel &sentinel = m_context->diagnostics().crashSentinel;
+    DiagnosticsServices &diagnostics = m_context->diagnostics();
     DelegateServices services;
     // The intake listens from launch on, mirror or not; its publisher follows at once.
     WorkspaceDebugInjector &injector = m_context->debugInjection().injector;
@@ -534,16 +331,18 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     }
     m_delegate = new AppShellDelegate(
         std::move(services), m_context->shell().hooks, m_context->notificationHub(),
-        m_context->defaults(), m_context->clock(), m_context->sleeper(), std::move(quit), this);
+        m_context->defaults(), m_context->clock(), m_context->sleeper(), quitCollaborators(), this);
     connect(m_delegate, &AppShellDelegate::activateRequested, this, &TallowinApp::activate);
     // Watch for termination signals before this copy becomes reachable.
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::quitRequested, &m_delegate->quitSequence(),
             &QuitSequence::requestUnattendedQuit);
-
     m_scriptConsole = std::make_unique<WindowScriptConsole>();
     m_context->shell().setScriptConsole(m_scriptConsole.get());
+}
 
+void TallowinApp::composeTray()
+{
     m_tray = new TrayIcon(this);
     connect(m_tray, &TrayIcon::openConnectToolsRequested, this, [this] { openConnectTools(); });
     connect(m_tray, &TrayIcon::openDashboardRequested, this, &TallowinApp::openDashboard);
@@ -560,7 +359,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     connect(m_context.get(), &AppContext::badgeTotalChanged, m_tray,
             [this] { m_tray->setAttentionTotal(m_context->badgeTotal()); });
     m_tray->setAttentionTotal(m_context->badgeTotal());
+}
 
+void TallowinApp::composeBootstrap()
+{
     m_bootstrap = new StartupBootstrap(*m_context, this);
     connect(m_bootstrap, &StartupBootstrap::loadStateChanged, this,
             &TallowinApp::showDashboardStatus);
@@ -576,8 +378,6 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // "Finish setup" and the replay: the setup wizard's sheet over the dashboard.
     m_context->notificationHub().observe(ShellNotification::openSetup, this,
                                          [this](const QVariant &) { openSetup(); });
-    composeTerminals();
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
 }
 
 FactoryResetRunner &TallowinApp::factoryResetRunner()
@@ -607,76 +407,6 @@ std::function<QCoro::Task<>(FactoryResetPlan plan)> TallowinApp::onFactoryReset(
 {
     QPointer<FactoryResetRunner> runner = &factoryResetRunner();
     return [runner](FactoryResetPlan plan) { return runOnRunner(runner, plan); };
-}
-
-HostedProjectsListServices TallowinApp::hostedProjectsListServices()
-{
-    UIContext *ui = m_ui.get();
-    return {desktopHostedCardActions(), ui->dialogs(),
-            [ui](QWidget *window) { ui->attachWindow(window); }};
-}
-
-void TallowinApp::composeHostingSettings()
-{
-    AppContext *context = m_context.get();
-    UIContext *ui = m_ui.get();
-    // The General pane's switch and the state of the autostart entry.
-    ui->settingsPanes().hostingGroup = [context, ui](QWidget *parent) -> QWidget * {
-        return new HostingSettingsGroup(
-            context->preferences(), context->hosting().loginItem, ui->helpLinks(),
-            [](const QUrl &folder) { QDesktopServices::openUrl(folder); }, parent);
-    };
-    // The Account pane's hosted projects, over the client only while signed in.
-    ui->settingsPanes().hostedProjects = [this, context, ui](QWidget *parent) -> QWidget * {
-        const bool signedIn = context->signIn().session.state().kind == AuthState::Kind::SignedIn;
-        return new HostedProjectsSection(signedIn ? &context->signIn().api : nullptr,
-                                         context->hosting().store, hostedProjectsListServices(),
-                                         ui->helpLinks(), parent);
-    };
-}
-
-void TallowinApp::composeSourcesSettings()
-{
-    AppContext *context = m_context.get();
-    const bool developmentBuild = context->installers().helperDeployment.locations().isDevBuild();
-    // The Connections pane: the selected workspace's sources list, under the failure of the
-    // bootstrap's provisioning.
-    m_ui->settingsPanes().sourcesView = [context, developmentBuild](QWidget *parent) -> QWidget * {
-        SourcesView::Services services;
-        services.hasCredential
-            = [context](ClientID client) { return context->sources().hasCredential(client); };
-        services.onConnect = [](ClientID) {};
-        services.showInFileManager = [](const QString &path) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        };
-        services.developmentBuild = developmentBuild;
-        services.now = [context] { return context->clock().now(); };
-        SourcesModels &models = context->sourcesModels();
-        auto *view = new SourcesView(models.current(), std::move(services), parent);
-        QObject::connect(&models, &SourcesModels::replaced, view,
-                         [view, &models] { view->setModel(models.current()); });
-        return view;
-    };
-    m_ui->settingsPanes().credentialProvisionError
-        = [context] { return context->credentialProvisionError(); };
-}
-
-void TallowinApp::composeResetSettings()
-{
-    AppContext *context = m_context.get();
-    UIContext *ui = m_ui.get();
-    // The Reset pane over the selected workspace, the shared first-run state, the read cache's
-    // clear action and the main window's factory reset runner.
-    ui->settingsPanes().reset = [this, context, ui](QWidget *parent) -> QWidget * {
-        SettingsPaneHooks *hooks = &ui->settingsPanes();
-        OnboardingReplay onboarding(context->defaults(), context->conversations().firstMessage,
-                                    ui->firstRunOverlays(), context->notificationHub());
-        return new ResetSettingsView(
-            {context->signIn().workspace, context->settings(), &context->signIn().api,
-             context->selectedWorkspaceId(), context->teams().recipes, context->defaults(),
-             onboarding, [hooks] { hooks->clearCache(); }, &factoryResetRunner(), onFactoryReset()},
-            parent);
-    };
 }
 
 void TallowinApp::composeTerminals()

@@ -6,6 +6,7 @@
 #include "coordination_window.h"
 #include "dashboard_window.h"
 #include "diagnostics/help/help_deep_link.h"
+#include "files_screens.h"
 #include "tallowin_kit/clock.h"
 #include "ui/help/ports/help_window_opening.h"
 #include "ui_context.h"
@@ -20,10 +21,7 @@
 #include <optional>
 
 class EmbeddedModelCleanupDialog;
-class ArtifactPages;
-struct ArtifactScreenServices;
 class HostedPublishFileButtons;
-struct HostedProjectsListServices;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 struct ParticipantsSidebarRoutes;
@@ -45,6 +43,7 @@ class DashboardShell;
 class ShellCommands;
 struct ObjectPageServices;
 class SheetSignIn;
+struct SettingsScreenHooks;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class LobbyWindows;
@@ -91,8 +90,8 @@ public:
     void setChrome(std::unique_ptr<DashboardChrome> chrome);
     DashboardChrome &chrome() { return *m_chrome; }
     // What every object pane is built over (a chrome set from outside takes it too).
-    const ObjectPageServices &objectPages() const { return *m_objectPages; }
-    const HostedPublishFileButtons &publishButtons() const { return *m_publishButtons; }
+    const ObjectPageServices &objectPages() const { return *m_files.objectPages; }
+    const HostedPublishFileButtons &publishButtons() const { return *m_files.publishButtons; }
     const PublishSheets &publishSheets() const { return *m_publishSheets; }
 
     // The offer to delete the other downloaded on-device models, in the main window, for the
@@ -168,15 +167,20 @@ private:
     void showDashboardStatus();
     // Follows the sign-in sheet and the coding tools' setup on and off the screen.
     void followSheets(bool signingIn, bool settingUp);
+    // The main window's room purge confirmation and on-device model clean-up.
+    void composeMainWindowDialogs();
+    // What the settings take from this: the Agents pane and the factory reset.
+    SettingsScreenHooks settingsHooks();
+    // What the quit sequence asks and stops.
+    struct QuitCollaborators quitCollaborators();
+    // The delegate's launch steps over the quit sequence, the termination signals and the
+    // script console.
+    void composeDelegate();
+    void composeTray();
+    // The start-up bootstrap, the workspace list, the dashboard's status and its openers.
+    void composeBootstrap();
     void composeTerminals();
     void composeAgentLifecycle();
-    // The hosting settings group and the Account pane's hosted projects.
-    void composeHostingSettings();
-    void composeSourcesSettings();
-    void composeResetSettings();
-    // The hosted-projects list's "Open" (the browser), "Copy link" (the clipboard) and details
-    // sheets.
-    HostedProjectsListServices hostedProjectsListServices();
     void lastWindowClosed();
 
     std::unique_ptr<AppContext> m_context;
@@ -187,12 +191,8 @@ private:
     TrayIcon *m_tray = nullptr;
     TerminationSignals *m_signals = nullptr;
     std::unique_ptr<DashboardRouter> m_router;
-    // The file screens: their collaborators, the publish control (not built yet: nothing), and
-    // the screens themselves.
-    std::unique_ptr<HostedPublishFileButtons> m_publishButtons;
-    std::unique_ptr<ArtifactScreenServices> m_artifactServices;
-    std::unique_ptr<ArtifactPages> m_artifactPages;
-    std::unique_ptr<ObjectPageServices> m_objectPages;
+    // The file screens and what they and the object pages are built over.
+    FileScreens m_files;
     std::unique_ptr<DashboardChrome> m_chrome;
     FactoryResetRunnerBox m_factoryResets;
     QPointer<DashboardWindow> m_dashboard;

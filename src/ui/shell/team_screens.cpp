@@ -117,3 +117,13 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
     };
     return new TeamDestination(std::move(services), parent);
 }
+
+void addTeamScreens(DestinationScreens &screens, AppContext &context, UIContext &ui,
+                    std::function<bool(const QString &agentId)> hasTerminal)
+{
+    screens.add(AppDestination::team,
+                [&context, &ui, hasTerminal](DestinationContext &destination,
+                                             QWidget *parent) -> QWidget * {
+                    return makeTeamDestination(context, ui, destination, hasTerminal, parent);
+                });
+}

@@ -9,6 +9,7 @@
 
 class AppContext;
 class DashboardRouter;
+class DestinationScreens;
 class DetailCoordinator;
 class QWidget;
 class RecipeStore;
@@ -32,3 +33,7 @@ QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &rout
 QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationContext &destination,
                              std::function<bool(const QString &agentId)> hasTerminal,
                              QWidget *parent);
+
+// The team destination above, `hasTerminal` telling whether an agent has a terminal window.
+void addTeamScreens(DestinationScreens &screens, AppContext &context, UIContext &ui,
+                    std::function<bool(const QString &agentId)> hasTerminal);

@@ -3,6 +3,7 @@
 #include "coordination/delivery/dispatch_stall_registry.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/ports/room_watch_context.h"
+#include "rooms/rooms_nav.h"
 #include "rooms/supervision/room_rules_runner.h"
 #include "rooms/supervision/room_rules_store.h"
 #include "rooms/supervision/room_watch.h"
