@@ -23,7 +23,11 @@ using ProvisionError = std::variant<APIError, BrokerError>;
 QString provisionErrorDescription(const ProvisionError &error);
 
 // Obtains workspace API keys for AI tools and agents and keeps them in the keyring through the
-// credential broker, where the helper program finds them. Holds no state of its own.
+// credential broker, where the helper program finds them. Holds no state of its own but the
+// provisions in flight: `provisionIfNeeded` is single-flight per workspace and client, so
+// overlapping callers send one request and share its outcome. A key's check and revocation go
+// out on a request of their own with the key as `x-api-key` to the credential's own `apiUrl`
+// ("https://" added when it has no scheme), and read only the status.
 class SetupTokenClient
 {
 public:

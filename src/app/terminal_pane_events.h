@@ -11,7 +11,9 @@ class AgentWakeRegistry;
 class ShellNotificationHub;
 
 // Where the composition root sends the events of every pane: the shell notifications of a
-// failed launch and of a CLI that ended by itself, the agent attention and wake registries
+// failed launch, of a CLI that ended by itself (the lifecycle posts the feed's note and drops the
+// agent from this host's presence without the relaunch grace) and of a pane that waits for a
+// sign-in (the sign-in offer offers that tool), the agent attention and wake registries
 // (a launched pane wakes its agent until its CLI is ready or ends), the agent's session, and the
 // slots later services fill (the history clean-up, the live-state registries, the work-ended
 // hook).

@@ -17,7 +17,10 @@ class CloudState;
 // The workspace memory: its objects (notes, teams, step sets, artifacts, one per fact) in
 // creation order, with the server's ids and times, and what each one's detail record adds: a
 // revision per write, the provenance history and the tools that contributed (the last two only
-// as the tests seed them). Reach it as state.area<MemoryObjects>().
+// as the tests seed them). The list filters by "type", "author" (the metadata's "source"), a
+// "collection_id"'s members and every "tag" (the metadata's "tags") before its limit; an object
+// deleted by PATCH {"deleted": true} is neither listed nor found. Reach it as
+// state.area<MemoryObjects>().
 class MemoryObjects
 {
 public:

@@ -17,7 +17,10 @@ class TerminalSession;
 // line drawn since, past the time the CLI may still be folding a burst), then presses Return on
 // a ladder of delays until the turn shows it began (the CLI works, or its input line emptied) or
 // the screen asks the human something. An input line that will not clear gets no typing: the
-// dispatch goes back to the head of the queue.
+// dispatch goes back to the head of the queue, and after a few in a row the pane asks the person
+// to empty it. The echo counts from the output or from the screen's input line (a paste marker
+// too), so a CLI that echoes late never gets two copies; the runtime holds the typing while the
+// person types in the pane.
 // Holds no pane: what it reads and reports goes through `Pane`.
 class TerminalTyping
 {
