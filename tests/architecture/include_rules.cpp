@@ -41,12 +41,37 @@ QString areaOf(const QString &relativePath)
     return relativePath.section(QLatin1Char('/'), 0, 0);
 }
 
+const QString uiArea = QStringLiteral("ui");
+
+// The UI folder of a path under src/ui: its second folder; "" for the area's own files.
+QString uiFolderOf(const QString &relativePath)
+{
+    return relativePath.count(QLatin1Char('/')) < 2 ? QString()
+                                                    : relativePath.section(QLatin1Char('/'), 1, 1);
+}
+
+QString uiName(const QString &folder)
+{
+    return folder.isEmpty() ? uiArea : uiArea + QLatin1Char('/') + folder;
+}
+
+// Why a file in UI folder `from` may not include one in `to`; none when it may.
+std::optional<QString> uiRefusal(const QString &from, const QString &to, const IncludeRules &rules)
+{
+    if (from == to || to.isEmpty())
+        return std::nullopt;
+    if (!from.isEmpty() && rules.uiLevel.contains(to)
+        && rules.uiLevel.value(to) < rules.uiLevel.value(from))
+        return std::nullopt;
+    return QStringLiteral("%1 may not include %2").arg(uiName(from), uiName(to));
+}
+
 } // namespace
 
 std::optional<IncludeRules> readIncludeRules(const QString &markdown)
 {
     IncludeRules rules;
-    enum class Table { None, Areas, Published };
+    enum class Table { None, Areas, Published, UILevels };
     Table table = Table::None;
     for (const QString &line : markdown.split(QLatin1Char('\n'))) {
         const QStringList row = cells(line);
@@ -63,8 +88,21 @@ std::optional<IncludeRules> readIncludeRules(const QString &markdown)
             table = Table::Published;
             continue;
         }
+        if (row.first() == QLatin1String("UI level") && row.size() >= 2
+            && row.at(1) == QLatin1String("folders")) {
+            table = Table::UILevels;
+            continue;
+        }
         if (row.first().startsWith(QLatin1String("---")))
             continue;
+        if (table == Table::UILevels && row.size() >= 2) {
+            bool number = false;
+            const int level = row.first().toInt(&number);
+            if (number)
+                for (const QString &folder : names(row.at(1)))
+                    rules.uiLevel.insert(folder, level);
+            continue;
+        }
         if (table == Table::Areas)
             rules.mayInclude.insert(row.first(), names(row.last()));
         else if (table == Table::Published)
@@ -88,11 +126,19 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
     std::sort(files.begin(), files.end());
 
     QList<IncludeViolation> violations;
+    const bool checksUI = !rules.uiLevel.isEmpty();
     for (const QString &file : files) {
         const QString area = areaOf(file);
         if (!rules.mayInclude.contains(area)) {
             violations.append(
                 {file, 0, QString(), QStringLiteral("area %1 is not in the table").arg(area)});
+            continue;
+        }
+        const bool inUI = checksUI && area == uiArea;
+        const QString uiFolder = inUI ? uiFolderOf(file) : QString();
+        if (inUI && !uiFolder.isEmpty() && !rules.uiLevel.contains(uiFolder)) {
+            violations.append({file, 0, QString(),
+                               QStringLiteral("UI folder %1 is not in the table").arg(uiFolder)});
             continue;
         }
         QFile source(root.filePath(file));
@@ -116,6 +162,11 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
             else
                 continue; // generated files (.moc) and headers of other trees
             const QString targetArea = areaOf(target);
+            if (inUI && targetArea == uiArea) {
+                if (const auto refusal = uiRefusal(uiFolder, uiFolderOf(target), rules))
+                    violations.append({file, number, include, *refusal});
+                continue;
+            }
             if (targetArea == area || rules.mayInclude.value(area).contains(targetArea)
                 || rules.publishedTo.value(target).contains(area))
                 continue;

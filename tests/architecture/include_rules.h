@@ -15,6 +15,10 @@ struct IncludeRules
     // Header under src/ -> the areas that may include it besides those above its own: an area's
     // published header, read by an area beside it.
     QHash<QString, QSet<QString>> publishedTo;
+    // Folder under src/ui -> its level in the UI's own table: a UI folder includes its own files
+    // and those of the folders on lower levels, never a folder of its own level or above. Files
+    // directly in src/ui (the area's logging category) sit below every level. Empty: no UI check.
+    QHash<QString, int> uiLevel;
 };
 
 struct IncludeViolation
@@ -25,11 +29,12 @@ struct IncludeViolation
     QString reason;
 };
 
-// Reads the area table of the architecture document ("| area | ... | may include |") and its
-// published headers ("| published header | read also by |"); nullopt without the area table.
+// Reads the area table of the architecture document ("| area | ... | may include |"), its
+// published headers ("| published header | read also by |") and the UI folders' levels
+// ("| UI level | folders | ... |"); nullopt without the area table.
 std::optional<IncludeRules> readIncludeRules(const QString &markdown);
 
 // Every quoted include under srcRoot that the rules do not allow, in file and line order: an
 // area includes its own files, those of the areas below it and the headers published to it,
-// nothing else.
+// nothing else; within src/ui a folder includes only its own files and lower levels' folders.
 QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeRules &rules);

@@ -67,6 +67,18 @@ TEST(IncludeRulesTest, EveryAreaFolderIsInTheTable)
         EXPECT_TRUE(rules->mayInclude.contains(folder)) << folder.toStdString();
 }
 
+TEST(IncludeRulesTest, EveryUIFolderIsInTheTable)
+{
+    const auto rules = documentedRules();
+    ASSERT_TRUE(rules);
+    ASSERT_FALSE(rules->uiLevel.isEmpty()) << "docs/ARCHITECTURE.md lacks the UI folder table";
+    const QStringList folders
+        = QDir(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/src/ui")))
+              .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &folder : folders)
+        EXPECT_TRUE(rules->uiLevel.contains(folder)) << folder.toStdString();
+}
+
 // A small tree: low below high.
 class PlantedIncludeTest : public testing::Test
 {
@@ -149,6 +161,125 @@ TEST_F(PlantedIncludeTest, APublishedHeaderIsReadByItsNamedAreasOnly)
     EXPECT_EQ(violations[0].include, QStringLiteral("side/e.h"));
     EXPECT_EQ(violations[1].file, QStringLiteral("low/g.cpp"));
     EXPECT_EQ(violations[1].reason, QStringLiteral("low may not include side"));
+}
+
+// A small UI: the kit at the bottom, two features side by side on the level above, the shell on
+// top; the area's own logging file directly in src/ui.
+class PlantedUIIncludeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        rules.mayInclude
+            = {{QStringLiteral("low"), {}}, {QStringLiteral("ui"), {QStringLiteral("low")}}};
+        rules.uiLevel = {{QStringLiteral("kit"), 1},
+                         {QStringLiteral("rooms"), 2},
+                         {QStringLiteral("teams"), 2},
+                         {QStringLiteral("shell"), 3}};
+        writeFile(dir.filePath(QStringLiteral("low/a.h")), "#pragma once\n");
+        writeFile(dir.filePath(QStringLiteral("ui/ui_logging.h")), "#pragma once\n");
+        writeFile(dir.filePath(QStringLiteral("ui/kit/controls.h")), "#pragma once\n");
+        writeFile(dir.filePath(QStringLiteral("ui/rooms/board.h")), "#pragma once\n");
+        writeFile(dir.filePath(QStringLiteral("ui/rooms/ports/steps.h")), "#pragma once\n");
+        writeFile(dir.filePath(QStringLiteral("ui/teams/steps_column.h")), "#pragma once\n");
+        writeFile(dir.filePath(QStringLiteral("ui/shell/app.h")), "#pragma once\n");
+    }
+
+    QList<IncludeViolation> violationsOf(const QString &file, const QByteArray &text)
+    {
+        writeFile(dir.filePath(file), text);
+        return includeViolations(dir.path(), rules);
+    }
+
+    QTemporaryDir dir;
+    IncludeRules rules;
+};
+
+struct UIIncludeCase
+{
+    const char *name;
+    const char *file;
+    const char *text;
+    // The one violation expected, "" for none.
+    const char *reason;
+};
+
+void PrintTo(const UIIncludeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UIIncludeCaseTest
+    : public PlantedUIIncludeTest
+    , public testing::WithParamInterface<UIIncludeCase>
+{
+};
+
+TEST_P(UIIncludeCaseTest, FollowsTheLevels)
+{
+    const UIIncludeCase &c = GetParam();
+    const auto violations = violationsOf(QString::fromUtf8(c.file), c.text);
+    if (QByteArray(c.reason).isEmpty()) {
+        EXPECT_TRUE(violations.isEmpty()) << describe(violations);
+        return;
+    }
+    ASSERT_EQ(violations.size(), 1) << describe(violations);
+    EXPECT_EQ(violations[0].file, QString::fromUtf8(c.file));
+    EXPECT_EQ(violations[0].reason, QString::fromUtf8(c.reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UIIncludeCaseTest,
+    testing::Values(
+        UIIncludeCase {"OwnFolderAndLowerLevels", "ui/shell/app.cpp",
+                       "#include \"app.h\"\n#include \"ui/rooms/board.h\"\n"
+                       "#include \"ui/teams/steps_column.h\"\n#include \"ui/kit/controls.h\"\n",
+                       ""},
+        UIIncludeCase {"TheAreasOwnFilesAndLowerAreas", "ui/kit/controls.cpp",
+                       "#include \"ui/ui_logging.h\"\n#include \"low/a.h\"\n", ""},
+        UIIncludeCase {"AHigherFolderImplementingALowerOnesPort", "ui/shell/steps_strips.cpp",
+                       "#include \"ui/rooms/ports/steps.h\"\n", ""},
+        UIIncludeCase {"APortOfAHigherFolder", "ui/kit/steps_button.cpp",
+                       "#include \"ui/rooms/ports/steps.h\"\n", "ui/kit may not include ui/rooms"},
+        UIIncludeCase {"ALowerFolderIncludingAHigherOne", "ui/kit/dialog_host.cpp",
+                       "#include \"ui/rooms/board.h\"\n", "ui/kit may not include ui/rooms"},
+        UIIncludeCase {"AFeatureIncludingTheShell", "ui/rooms/board.cpp",
+                       "#include \"board.h\"\n#include \"ui/shell/app.h\"\n",
+                       "ui/rooms may not include ui/shell"},
+        UIIncludeCase {"AFolderOfTheSameLevel", "ui/rooms/form.cpp",
+                       "#include \"ui/teams/steps_column.h\"\n",
+                       "ui/rooms may not include ui/teams"},
+        UIIncludeCase {"AFolderIncludedByARelativePath", "ui/kit/theme.cpp",
+                       "#include \"../shell/app.h\"\n", "ui/kit may not include ui/shell"},
+        UIIncludeCase {"TheAreasOwnFileIncludingAFolder", "ui/ui_logging.cpp",
+                       "#include \"ui/kit/controls.h\"\n", "ui may not include ui/kit"},
+        UIIncludeCase {"AFolderMissingFromTheTable", "ui/stray/view.h", "#pragma once\n",
+                       "UI folder stray is not in the table"}),
+    [](const testing::TestParamInfo<UIIncludeCase> &info) { return info.param.name; });
+
+TEST_F(PlantedUIIncludeTest, AnUpwardIncludeNamesFileLineAndBothFolders)
+{
+    const auto violations
+        = violationsOf(QStringLiteral("ui/kit/dialog_host.cpp"),
+                       "#include \"controls.h\"\n\n#include \"ui/shell/app.h\"\n");
+    ASSERT_EQ(violations.size(), 1);
+    EXPECT_EQ(describe(violations),
+              "ui/kit/dialog_host.cpp:3: \"ui/shell/app.h\": ui/kit may not include ui/shell\n");
+}
+
+TEST(IncludeRulesTableTest, TheUIFoldersAreReadWithTheirLevels)
+{
+    const auto rules = readIncludeRules(QStringLiteral(
+        "| area | folder | may include |\n|---|---|---|\n| ui | `src/ui` | — |\n\n"
+        "| UI level | folders | what they hold |\n|---|---|---|\n| 1 | `kit` | the kit |\n"
+        "| 2 | `rooms` `teams` | features |\n| 3 | `shell` | windows |\n"));
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rules->uiLevel,
+              (QHash<QString, int> {{QStringLiteral("kit"), 1},
+                                    {QStringLiteral("rooms"), 2},
+                                    {QStringLiteral("teams"), 2},
+                                    {QStringLiteral("shell"), 3}}));
 }
 
 TEST(IncludeRulesTableTest, ThePublishedHeadersAreReadFromTheirTable)

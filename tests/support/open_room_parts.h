@@ -13,8 +13,8 @@
 #include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/steps/workflow_recipe_folder_store.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/rooms/models/room_interior_controller.h"
-#include "ui/shell/dashboard_router.h"
 
 #include "board_objects.h"
 #include "recording_claims.h"

@@ -13,15 +13,15 @@
 #include "screenshots.h"
 #include "started_program.h"
 #include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
-#include "ui/shell/ui_context.h"
 
 #include <QComboBox>
 #include <QLineEdit>

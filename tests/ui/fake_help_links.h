@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 
 #include <QList>
 #include <QPushButton>

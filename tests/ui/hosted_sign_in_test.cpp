@@ -15,6 +15,7 @@
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/auth/tallowin_auth_sheet.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/kit/theme.h"
@@ -24,7 +25,6 @@
 #include "ui/shell/models/workspace_list_model.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
-#include "ui/shell/ui_context.h"
 #include "ui/shell/workspace_menu.h"
 
 #include <QDir>

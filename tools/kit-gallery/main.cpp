@@ -2,6 +2,7 @@
 // the kit and for screenshots (--screenshot DIR writes light and dark PNGs with reduce motion).
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/clock.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/controls.h"
@@ -13,7 +14,6 @@
 #include "ui/kit/skeletons.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"
-#include "ui/shell/ui_context.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -13,6 +13,7 @@
 #include "orchestration_records.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/clock.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/dock_status_line.h"
 #include "ui/discussion/message_body_view.h"
@@ -21,7 +22,6 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
-#include "ui/shell/ui_context.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -5,7 +5,7 @@
 #include "discussion/sender_avatar_style.h"
 #include "foundation/agent_id.h"
 #include "ui/agents/agent_avatar.h"
-#include "ui/diagnostics/defect_fitness_matrix.h"
+#include "ui/agents/defect_fitness_matrix.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"

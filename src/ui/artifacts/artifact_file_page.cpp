@@ -18,8 +18,8 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/kit/tokens.h"
-#include "ui/memory/selectable_text_view.h"
 #include "ui/web/web_sandbox.h"
 
 #include <QClipboard>

@@ -7,17 +7,17 @@
 #include "ui/agents/agent_avatar.h"
 #include "ui/artifacts/artifact_authors.h"
 #include "ui/artifacts/file_rows.h"
-#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/pinned_headers.h"
+#include "ui/kit/report_bug_menu.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tallowin_kit/clock.h"
-#include "ui/artifacts/ports/mermaid_page.h"
 #include "ui/journal/ports/mermaid_rendering.h"
 #include "ui/kit/tokens.h"
+#include "ui/web/mermaid_page.h"
 
 #include <QHash>
 #include <QImage>

@@ -4,10 +4,10 @@
 #include "memory/collections/activity_view_model.h"
 #include "memory/collections/collection_detail_view_model.h"
 #include "memory/collections/collections_list_view_model.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/memory/activity_view.h"
 #include "ui/memory/collection_detail_view.h"
 #include "ui/memory/collections_list_view.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

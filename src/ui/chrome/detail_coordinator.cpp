@@ -4,7 +4,7 @@
 #include "app/shell_notifications.h"
 #include "rooms/rooms_nav.h"
 #include "tallowin_kit/url_encoding.h"
-#include "ui/shell/dashboard_router.h"
+#include "ui/kit/dashboard_router.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,14 +1,14 @@
 #include "dizuri_sidebar.h"
 
 #include "discussion/composer/artifact_milestone.h"
-#include "room_context_menu.h"
 #include "teams/recipe_store.h"
-#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/report_bug_menu.h"
+#include "ui/rooms/room_context_menu.h"
 
 #include <QEnterEvent>
 #include <QGridLayout>

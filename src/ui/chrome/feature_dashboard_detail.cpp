@@ -16,11 +16,11 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/empty_states.h"
-#include "ui/shell/dashboard_router.h"
-#include "ui/shell/ui_context.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -9,7 +9,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/journal/journal_home_view_model.h"
 #include "teams/team_services.h"
-#include "ui/shell/ui_context.h"
+#include "ui/chrome/ui_context.h"
 
 #include <QTimeZone>
 #include <QVBoxLayout>

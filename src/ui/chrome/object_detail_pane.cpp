@@ -8,9 +8,9 @@
 #include "rooms/rooms_nav.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/layouts.h"
 #include "ui/memory/object_detail_view.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
 

@@ -4,7 +4,7 @@
 #include "coordination/ports/room_board_index.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
-#include "ui/shell/dashboard_router.h"
+#include "ui/kit/dashboard_router.h"
 
 namespace SidebarRules {
 

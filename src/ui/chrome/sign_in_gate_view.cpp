@@ -2,8 +2,8 @@
 
 #include "api/session_controller.h"
 #include "ui/auth/tallowin_auth_sheet.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 

@@ -1,7 +1,7 @@
 #include "ui/chrome/team_destination.h"
 
 #include "teams/recipe_store.h"
-#include "ui/shell/dashboard_router.h"
+#include "ui/kit/dashboard_router.h"
 
 #include <QCoroCore>
 #include <QTimer>

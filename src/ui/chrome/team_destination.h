@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/chrome/team_deployment.h"
+#include "ui/teams/team_deployment.h"
 
 #include <QPointer>
 #include <QWidget>

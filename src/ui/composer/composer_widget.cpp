@@ -3,11 +3,11 @@
 #include "agents/terminal/stop_texts.h"
 #include "ui/composer/composer_chips.h"
 #include "ui/composer/composer_text_edit.h"
+#include "ui/composer/ports/recipe_editor_sheet_opening.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
-#include "ui/teams/recipe_editor_sheet_opening.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>

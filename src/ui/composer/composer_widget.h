@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/composer/models/composer_view_model.h"
+#include "ui/composer/ports/recipe_editor_sheet_opening.h"
 #include "ui/kit/tokens.h"
-#include "ui/teams/recipe_editor_sheet_opening.h"
 
 #include <QAbstractButton>
 #include <QFrame>

@@ -3,10 +3,10 @@
 #include "coordination/board/console_labels.h"
 #include "discussion/sender_attribution.h"
 #include "realtime/workspace_roster_store.h"
-#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/report_bug_menu.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "defect_filing_sheets.h"
+#include "ui/rooms/ports/defect_filing_sheets.h"
 
 #include <QDialog>
 

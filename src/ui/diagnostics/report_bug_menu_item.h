@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/hook.h"
-#include "report_bug_menu.h"
+#include "ui/kit/report_bug_menu.h"
 
 class BugReportBuffer;
 class ShellNotificationHub;

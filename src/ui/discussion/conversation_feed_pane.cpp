@@ -15,7 +15,7 @@
 #include "rooms/supervision/room_resume.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

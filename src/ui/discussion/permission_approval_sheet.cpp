@@ -3,9 +3,9 @@
 #include "realtime/workspace_roster_store.h"
 #include "ui/discussion/models/permission_request_models.h"
 #include "ui/discussion/permission_chrome.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 

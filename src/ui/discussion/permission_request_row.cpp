@@ -2,13 +2,13 @@
 
 #include "discussion/feed_labels.h"
 #include "realtime/workspace_roster_store.h"
-#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/permission_chrome.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/report_bug_menu.h"
 #include "ui/kit/status_views.h"
 
 #include <QContextMenuEvent>

@@ -1,13 +1,13 @@
 #include "ui/discussion/permission_request_stack.h"
 
 #include "discussion/feed_labels.h"
-#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/permission_chrome.h"
 #include "ui/discussion/permission_request_row.h"
 #include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/report_bug_menu.h"
 #include "ui/kit/status_views.h"
 
 #include <QContextMenuEvent>

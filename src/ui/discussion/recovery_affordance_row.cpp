@@ -4,8 +4,8 @@
 #include "onboarding/tool_scripts.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/discussion/models/recovery_row_model.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/tokens.h"
 
 #include <QHBoxLayout>

@@ -11,9 +11,9 @@
 #include "ui/agents/agent_avatar.h"
 #include "ui/agents/horizon_track.h"
 #include "ui/agents/thinking_dots.h"
-#include "ui/diagnostics/report_bug_menu.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/report_bug_menu.h"
 #include "ui/kit/tokens.h"
 
 #include <QContextMenuEvent>

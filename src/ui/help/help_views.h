@@ -1,7 +1,7 @@
 #pragma once
 
 #include "diagnostics/help/help_corpus.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 
 #include <QAbstractButton>
 

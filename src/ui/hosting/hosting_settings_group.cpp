@@ -3,7 +3,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "hosting/login_item_service.h"
 #include "models/hosting_texts.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/settings_primitives.h"
 

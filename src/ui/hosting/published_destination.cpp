@@ -3,7 +3,7 @@
 #include "hosted_projects_list.h"
 #include "hosting/hosted_projects_store.h"
 #include "models/hosting_texts.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 

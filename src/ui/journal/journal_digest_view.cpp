@@ -10,7 +10,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
-#include "ui/memory/memory_kind_badge.h"
+#include "ui/kit/memory_kind_badge.h"
 
 #include <QHBoxLayout>
 #include <QLocale>

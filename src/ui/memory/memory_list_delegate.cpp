@@ -1,9 +1,9 @@
 #include "memory_list_delegate.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/memory_kind_badge.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
-#include "ui/memory/memory_kind_badge.h"
 #include "ui/memory/models/memory_list_model.h"
 
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "foundation/settings/app_preferences.h"
 #include "onboarding/setup_wizard_model.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/status_views.h"

@@ -1,8 +1,8 @@
 #include "welcome_view.h"
 
 #include "tallowin_kit/coordination_contract.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"

@@ -4,7 +4,7 @@
 #include "agents/live_state/agent_working_registry.h"
 #include "tallowin_kit/clock.h"
 #include "ui/discussion/dock_status_line.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_shape.h"

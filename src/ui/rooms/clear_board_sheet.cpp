@@ -1,8 +1,8 @@
 #include "clear_board_sheet.h"
 
 #include "rooms/work_packages_view_model.h"
-#include "ui/chrome/room_context_menu.h"
 #include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/room_context_menu.h"
 #include "ui/settings/typed_confirm_sheet.h"
 
 QString clearedBoardID(const RoomInteriorController &room)

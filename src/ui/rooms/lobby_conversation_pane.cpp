@@ -1,9 +1,9 @@
 #include "ui/rooms/lobby_conversation_pane.h"
 
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>

@@ -10,14 +10,14 @@
 #include "rooms/supervision/room_resume.h"
 #include "rooms/work_packages_view_model.h"
 #include "tallowin_kit/clock.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/dashboard_router.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/rooms/models/room_interior_controller.h"
 #include "ui/rooms/ports/room_board_resuming.h"
 #include "ui/rooms/room_board_view.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,9 +2,9 @@
 
 #include "foundation/hook.h"
 #include "rooms/ports/room_board_owner.h"
-#include "ui/rooms/ports/room_steps_strips.h"
 #include "ui/rooms/room_board_services.h"
 #include "ui/rooms/room_board_toolbar.h"
+#include "ui/teams/room_steps_strips.h"
 
 #include <QString>
 #include <QWidget>

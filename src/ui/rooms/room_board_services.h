@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/diagnostics/report_bug_menu.h"
+#include "ui/kit/report_bug_menu.h"
 #include "ui/rooms/ports/card_defect_styles.h"
 #include "ui/rooms/ports/room_lane_rules_controls.h"
-#include "ui/rooms/ports/room_steps_strips.h"
+#include "ui/teams/room_steps_strips.h"
 
 class AgentActivityRegistry;
 class AgentHorizonRegistry;

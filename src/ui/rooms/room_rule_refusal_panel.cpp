@@ -1,6 +1,6 @@
 #include "ui/rooms/room_rule_refusal_panel.h"
 
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 

@@ -2,13 +2,13 @@
 
 #include "diagnostics/help/help_surface.h"
 #include "teams/recipe_store.h"
-#include "ui/chrome/room_context_menu.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/tokens.h"
+#include "ui/rooms/room_context_menu.h"
 #include "ui/rooms/room_grid_layout.h"
 #include "ui/rooms/rooms_grid_skeleton.h"
 

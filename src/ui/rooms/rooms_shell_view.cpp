@@ -1,12 +1,12 @@
 #include "ui/rooms/rooms_shell_view.h"
 
 #include "rooms/work_packages_view_model.h"
-#include "ui/chrome/room_context_menu.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/lobby_conversation_pane.h"
+#include "ui/rooms/room_context_menu.h"
 #include "ui/rooms/room_error_banner.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/typed_confirm_sheet.h"

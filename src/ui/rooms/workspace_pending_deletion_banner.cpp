@@ -3,9 +3,9 @@
 #include "api/workspace_session.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/clock.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 

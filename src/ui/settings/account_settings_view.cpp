@@ -3,9 +3,9 @@
 #include "api/session_controller.h"
 #include "reset/account_deletion_group.h"
 #include "settings_primitives.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 

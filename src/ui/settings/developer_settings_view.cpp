@@ -5,7 +5,7 @@
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "foundation/settings/app_preferences.h"
 #include "settings_primitives.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 
 #include <QClipboard>

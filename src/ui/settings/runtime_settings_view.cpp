@@ -1,7 +1,7 @@
 #include "runtime_settings_view.h"
 
 #include "settings_primitives.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/models/runtime_agents.h"
 

@@ -2,11 +2,11 @@
 
 #include "foundation/settings/app_preferences.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/settings/settings_primitives.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

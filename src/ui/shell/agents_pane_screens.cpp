@@ -9,14 +9,14 @@
 #include "teams/team_services.h"
 #include "ui/agents/agent_editor.h"
 #include "ui/agents/create_local_coordinator_sheet.h"
-#include "ui/agents/models/persona_library_controller.h"
-#include "ui/agents/persona_library_view.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/app_destination.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
-#include "ui/shell/dashboard_router.h"
-#include "ui/shell/ui_context.h"
 #include "ui/teams/community/community_gallery_view.h"
+#include "ui/teams/persona_library/models/persona_library_controller.h"
+#include "ui/teams/persona_library/persona_library_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
 QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &router,

@@ -1,7 +1,7 @@
 #include "connection_fix_dialog.h"
 
-#include "ui/help/help_link.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"

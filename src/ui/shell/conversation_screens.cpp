@@ -9,7 +9,7 @@
 #include "discussion/conversation_services.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
-#include "ui_context.h"
+#include "ui/chrome/ui_context.h"
 
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/terminal/terminal_registry.h"

@@ -2,10 +2,10 @@
 
 #include "app/connection_recovery.h"
 #include "app/status/deep_link_route.h"
-#include "dashboard_router.h"
 #include "dashboard_rules.h"
 #include "foundation/hook.h"
 #include "participants_sidebars.h"
+#include "ui/kit/dashboard_router.h"
 
 #include "tallowin_kit/clock.h"
 

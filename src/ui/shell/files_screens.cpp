@@ -5,7 +5,7 @@
 #include "discussion/conversation_services.h"
 #include "hosting/hosting_services.h"
 #include "teams/team_services.h"
-#include "ui_context.h"
+#include "ui/chrome/ui_context.h"
 
 #include "api/sign_in_services.h"
 #include "app/app_context.h"

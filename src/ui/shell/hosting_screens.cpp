@@ -1,7 +1,7 @@
 #include "hosting_screens.h"
 
 #include "hosting/hosting_services.h"
-#include "ui_context.h"
+#include "ui/chrome/ui_context.h"
 
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"

@@ -7,8 +7,8 @@
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "hosting/hosting_services.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/hosting/hosted_feed_cards.h"
-#include "ui_context.h"
 
 #include "api/session_controller.h"
 #include "api/workspace_session.h"

@@ -1,7 +1,7 @@
 #include "memory_screens.h"
 
 #include "memory/memory_services.h"
-#include "ui_context.h"
+#include "ui/chrome/ui_context.h"
 
 #include "api/sign_in_services.h"
 #include "app/app_context.h"

@@ -12,7 +12,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "teams/team_services.h"
-#include "ui_context.h"
+#include "ui/chrome/ui_context.h"
 #include "usage/usage_services.h"
 
 #include "app/app_context.h"

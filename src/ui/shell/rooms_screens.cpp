@@ -1,11 +1,12 @@
 #include "rooms_screens.h"
 
 #include "conversation_screens.h"
-#include "dashboard_router.h"
-#include "ui_context.h"
+#include "ui/chrome/ui_context.h"
+#include "ui/kit/dashboard_router.h"
 
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/app_use_cases.h"
 #include "app/shell_services.h"
@@ -20,7 +21,6 @@
 #include "teams/team_services.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
-#include "ui/chrome/team_deployment.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/empty_states.h"
@@ -48,6 +48,7 @@
 #include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/typed_confirm_sheet.h"
+#include "ui/teams/team_deployment.h"
 #include "usage/usage_services.h"
 
 #include <QDialog>

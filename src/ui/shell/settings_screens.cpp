@@ -5,7 +5,7 @@
 #include "discussion/conversation_services.h"
 #include "memory/memory_services.h"
 #include "teams/team_services.h"
-#include "ui_context.h"
+#include "ui/chrome/ui_context.h"
 
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"

@@ -2,14 +2,14 @@
 
 #include "agents/terminal/terminal_launch_request.h"
 #include "app/reset/factory_reset_runner.h"
-#include "console_window.h"
 #include "coordination_window.h"
 #include "dashboard_window.h"
 #include "diagnostics/help/help_deep_link.h"
 #include "files_screens.h"
 #include "tallowin_kit/clock.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/help/ports/help_window_opening.h"
-#include "ui_context.h"
+#include "ui/terminal/console_window.h"
 
 #include <QCoroTask>
 #include <QHash>

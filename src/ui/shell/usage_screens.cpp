@@ -1,7 +1,7 @@
 #include "usage_screens.h"
 
 #include "teams/team_services.h"
-#include "ui_context.h"
+#include "ui/chrome/ui_context.h"
 #include "usage/usage_services.h"
 
 #include "app/app_context.h"

@@ -1,8 +1,8 @@
 #include "ui/status/cloudflare_platform_banner.h"
 
 #include "app/status/cloudflare_status_store.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 

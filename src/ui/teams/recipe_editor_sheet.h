@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/teams/recipe_editor_sheet_opening.h"
+#include "ui/composer/ports/recipe_editor_sheet_opening.h"
 
 #include <QDialog>
 #include <QWidget>

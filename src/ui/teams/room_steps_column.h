@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/rooms/ports/room_steps_strips.h"
+#include "ui/teams/room_steps_strips.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 
 #include "tallowin_kit/clock.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_placement.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/teams/recipe_editor_sheet.h"
 #include "ui/teams/steps_blank.h"
 #include "ui/teams/steps_controls.h"

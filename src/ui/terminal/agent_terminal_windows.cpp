@@ -6,7 +6,7 @@
 #include "agents/terminal/terminal_surface_host.h"
 #include "foundation/agent_id.h"
 #include "foundation/user_defaults.h"
-#include "ui/shell/console_window.h"
+#include "ui/terminal/console_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tallowin_kit/clock.h"
-#include "ui/artifacts/ports/mermaid_page.h"
+#include "ui/web/mermaid_page.h"
 
 #include <QObject>
 #include <QPointer>

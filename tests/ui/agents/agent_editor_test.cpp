@@ -20,11 +20,11 @@
 #include "ui/agents/agent_editor.h"
 #include "ui/agents/create_local_coordinator_sheet.h"
 #include "ui/agents/embedded_model_cleanup_dialog.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"
-#include "ui/shell/ui_context.h"
 #include "ui/teams/add_agent/agent_model_fields.h"
 
 #include "agents/adapters/cli_invoke.h"

@@ -17,10 +17,10 @@
 #include "ui/agents/agent_inspector_view.h"
 #include "ui/agents/agent_roster_avatar.h"
 #include "ui/agents/agent_roster_seat_actions.h"
-#include "ui/agents/models/persona_library_inputs.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
+#include "ui/teams/persona_library/models/persona_library_inputs.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
 #include "fake_cli_folder.h"

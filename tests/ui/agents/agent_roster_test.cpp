@@ -3,7 +3,7 @@
 // pane's entries built from plain inputs: names, subtitles, runs-on lines, seats, the provider
 // options, visible rows, status counts and the selection fallback.
 #include "ui/agents/models/agent_roster.h"
-#include "ui/agents/models/persona_library_entries.h"
+#include "ui/teams/persona_library/models/persona_library_entries.h"
 
 #include <gtest/gtest.h>
 

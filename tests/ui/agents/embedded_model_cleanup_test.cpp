@@ -6,7 +6,7 @@
 #include "agents/providers/embedded_model_manager.h"
 #include "app/agent_control_services.h"
 #include "ui/agents/embedded_model_cleanup_dialog.h"
-#include "ui/shell/ui_context.h"
+#include "ui/chrome/ui_context.h"
 
 #include "hub_stand_in.h"
 #include "screenshots.h"

@@ -1,5 +1,5 @@
 // The options menu of each kind of roster entry, the restore help text and a persona's copy.
-#include "ui/agents/models/persona_library_controller.h"
+#include "ui/teams/persona_library/models/persona_library_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -24,18 +24,18 @@
 #include "test_environment.h"
 #include "ui/agents/agent_editor.h"
 #include "ui/agents/agent_inspector_view.h"
-#include "ui/agents/models/persona_library_controller.h"
-#include "ui/agents/persona_library_view.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/settings_view.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 #include "ui/teams/persona_detail_sheet.h"
+#include "ui/teams/persona_library/models/persona_library_controller.h"
+#include "ui/teams/persona_library/persona_library_view.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -16,8 +16,8 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/kit/theme.h"
-#include "ui/memory/selectable_text_view.h"
 
 #include <QApplication>
 #include <QBuffer>

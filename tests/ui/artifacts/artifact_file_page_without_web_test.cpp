@@ -7,8 +7,8 @@
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/kit/theme.h"
-#include "ui/memory/selectable_text_view.h"
 
 #include <QApplication>
 #include <QScrollArea>

@@ -22,15 +22,15 @@
 #include "ui/artifacts/files_destination.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/object_detail_pane.h"
+#include "ui/chrome/ui_context.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/pinned_headers.h"
 #include "ui/memory/object_detail_view.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QApplication>
 #include <QLineEdit>

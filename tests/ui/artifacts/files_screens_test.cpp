@@ -15,11 +15,11 @@
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/files_destination.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/pinned_headers.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QLineEdit>
 #include <QMenu>

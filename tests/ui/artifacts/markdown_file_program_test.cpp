@@ -16,12 +16,12 @@
 #include "ui/artifacts/files_destination.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/object_detail_pane.h"
+#include "ui/chrome/ui_context.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/memory/object_detail_view.h"
-#include "ui/memory/selectable_text_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTest>

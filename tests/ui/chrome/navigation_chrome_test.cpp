@@ -31,17 +31,17 @@
 #include "ui/chrome/graph_root.h"
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/chrome/object_detail_pane.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/kit/attention_cues.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/skeletons.h"
 #include "ui/memory/graph_root_picker.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // room context menu's items.
 #include "app/loading_counts_cache.h"
 #include "foundation/user_defaults.h"
-#include "ui/chrome/room_context_menu.h"
 #include "ui/chrome/room_rows.h"
 #include "ui/chrome/sidebar_model.h"
-#include "ui/diagnostics/report_bug_menu.h"
+#include "ui/kit/report_bug_menu.h"
+#include "ui/rooms/room_context_menu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Deploying a crew as a team and seating a new lead, against fakes of casting and the persona and
 // team store; the team destination's screen choice and composing teams.
 #include "task_runner.h"
-#include "ui/chrome/team_deployment.h"
-#include "ui/shell/dashboard_router.h"
+#include "ui/kit/dashboard_router.h"
+#include "ui/teams/team_deployment.h"
 
 #include <QNetworkAccessManager>
 

@@ -22,6 +22,7 @@
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/memory/activity_view.h"
@@ -30,7 +31,6 @@
 #include "ui/memory/objects_view.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 

@@ -7,7 +7,7 @@
 #include "task_runner.h"
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/models/coordination_view_model.h"
-#include "ui/diagnostics/report_bug_menu.h"
+#include "ui/kit/report_bug_menu.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -12,11 +12,11 @@
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/developer_settings_view.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 

@@ -2,11 +2,11 @@
 // program showing it while real clients watch the debug stream.
 #include "app/app_context.h"
 #include "diagnostics/diagnostics_services.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/diagnostics/debug_observer_indicator.h"
 #include "ui/kit/tokens.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include "screenshots.h"
 #include "started_program.h"

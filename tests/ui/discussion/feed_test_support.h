@@ -12,9 +12,9 @@
 #include "discussion/object_links.h"
 #include "discussion/object_naming_store.h"
 #include "discussion/reply_arc_registry.h"
-#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/discussion/message_row.h"
 #include "ui/discussion/typing_row.h"
+#include "ui/kit/report_bug_menu.h"
 
 #include <QAction>
 #include <QList>

@@ -10,6 +10,7 @@
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include "ui/chrome/ui_context.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/composer/composer_widget.h"
 #include "ui/discussion/conversation_feed_pane.h"
@@ -21,7 +22,6 @@
 #include "ui/kit/tokens.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

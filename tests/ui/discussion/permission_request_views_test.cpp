@@ -5,10 +5,10 @@
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
-#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/discussion/models/permission_request_models.h"
 #include "ui/discussion/permission_request_row.h"
 #include "ui/discussion/permission_request_stack.h"
+#include "ui/kit/report_bug_menu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,6 @@
 #include "foundation/user_defaults.h"
 #include "hosting/hosted_projects_store.h"
 #include "hosting/login_item_service.h"
-#include "ui/help/help_link.h"
 #include "ui/hosting/hosted_projects_list.h"
 #include "ui/hosting/hosted_projects_section.h"
 #include "ui/hosting/hosting_settings_group.h"
@@ -13,6 +12,7 @@
 #include "ui/hosting/published_destination.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/settings_primitives.h"
 

@@ -2,11 +2,11 @@
 // access, fill and form responses, and the sheet against the stand-in with its confirmations
 // shown in its own window.
 #include "hosting/hosted_projects_service.h"
-#include "ui/help/help_link.h"
 #include "ui/hosting/models/hosted_project_presentation.h"
 #include "ui/hosting/project_details_sheet.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"

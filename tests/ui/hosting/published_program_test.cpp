@@ -14,11 +14,11 @@
 #include "ui/hosting/hosted_projects_section.h"
 #include "ui/hosting/hosting_settings_group.h"
 #include "ui/hosting/published_destination.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 

@@ -24,17 +24,17 @@
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/journal_destination.h"
 #include "ui/chrome/object_detail_pane.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/journal/journal_home_view.h"
 #include "ui/journal/journal_preview_store.h"
 #include "ui/journal/journal_side_column.h"
 #include "ui/journal/journal_stats_row.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>

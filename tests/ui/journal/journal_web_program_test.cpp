@@ -14,13 +14,13 @@
 #include "test_environment.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/journal_destination.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/journal/journal_home_view.h"
 #include "ui/journal/journal_preview_store.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 #include "ui/web/web_sandbox.h"
 
 #include <QDir>

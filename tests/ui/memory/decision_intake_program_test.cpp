@@ -21,7 +21,9 @@
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/journal/ports/first_run_overlay_state.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/memory/decision_intake_presenter.h"
@@ -32,11 +34,9 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -10,10 +10,10 @@
 #include "task_runner.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/kit/theme.h"
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/marrowql_results_view.h"
-#include "ui/memory/selectable_text_view.h"
 
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>

@@ -28,7 +28,9 @@
 #include "ui/chrome/graph_root.h"
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
@@ -46,11 +48,9 @@
 #include "ui/memory/search/marrowql_results_view.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -2,7 +2,7 @@
 // "Discuss selection…" offered only for a selection that is not blank, through the real context
 // menu event.
 #include "task_runner.h"
-#include "ui/memory/selectable_text_view.h"
+#include "ui/kit/selectable_text_view.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

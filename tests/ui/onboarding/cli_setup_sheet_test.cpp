@@ -12,7 +12,7 @@
 #include "onboarding/script_console.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "onboarding/tool_scripts.h"
 #include "task_runner.h"
 #include "test_environment.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/onboarding/script_console_window.h"
 
 #include <QApplication>

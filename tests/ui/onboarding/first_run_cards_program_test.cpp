@@ -9,6 +9,7 @@
 #include "discussion/conversation_services.h"
 #include "foundation/settings/app_preferences.h"
 #include "rooms/room_services.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_thread_view.h"
@@ -23,7 +24,6 @@
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include "board_objects.h"
 #include "event_log.h"

@@ -7,12 +7,12 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "rooms/rooms_nav.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/first_run/first_run_composer_prefill.h"
 #include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/onboarding/first_run/models/first_conversation_guide_model.h"
 #include "ui/onboarding/first_run/models/first_deploy_nudge_model.h"
 #include "ui/onboarding/first_run/models/first_run_surroundings.h"
-#include "ui/shell/dashboard_router.h"
 
 #include "manual_clock.h"
 #include "room_and_team_doubles.h"

@@ -24,12 +24,12 @@
 #include "rooms/supervision/room_rules_store.h"
 #include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/rooms/models/room_board_hooks.h"
 #include "ui/rooms/models/room_interior_controller.h"
 #include "ui/rooms/models/room_lane_rule_executor.h"
 #include "ui/rooms/models/room_open_tasks.h"
 #include "ui/rooms/models/room_rules_context.h"
-#include "ui/shell/dashboard_router.h"
 
 #include "board_objects.h"
 #include "recording_claims.h"

@@ -8,8 +8,8 @@
 #include "teams/casting/library_team_casting.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/store/recipe_folder_store.h"
-#include "ui/chrome/team_deployment.h"
-#include "ui/shell/dashboard_router.h"
+#include "ui/kit/dashboard_router.h"
+#include "ui/teams/team_deployment.h"
 
 #include "log_lines.h"
 #include "room_and_team_doubles.h"

@@ -14,11 +14,11 @@
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/reset/archive_settings_view.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/typed_confirm_sheet.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 

@@ -20,6 +20,7 @@
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/reset/reset_settings_view.h"
 #include "ui/settings/reset/rooms_settings_view.h"
@@ -31,7 +32,6 @@
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QDialog>
 #include <QPushButton>

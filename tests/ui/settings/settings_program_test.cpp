@@ -27,6 +27,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/recovery_affordance_row.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
 #include "ui/settings/developer_settings_view.h"
@@ -37,7 +38,6 @@
 #include "ui/settings/workspace_settings_view.h"
 #include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/coordination_window.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 

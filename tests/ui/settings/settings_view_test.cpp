@@ -5,10 +5,10 @@
 #include "foundation/user_defaults.h"
 #include "task_runner.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 
 #include "manual_clock.h"
 #include "task_runner.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 
 #include <QPushButton>

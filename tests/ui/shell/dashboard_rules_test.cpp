@@ -7,7 +7,7 @@
 #include "manual_clock.h"
 #include "teams/recipe_store.h"
 #include "ui/kit/attention_cues.h"
-#include "ui/shell/dashboard_router.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/shell/dashboard_rules.h"
 
 #include <QCoreApplication>

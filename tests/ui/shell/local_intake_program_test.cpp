@@ -11,10 +11,10 @@
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/labels.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 
 #include "published_steps.h"

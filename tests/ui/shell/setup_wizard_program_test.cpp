@@ -19,6 +19,7 @@
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/onboarding/setup_wizard_view.h"
@@ -28,7 +29,6 @@
 #include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/signed_in_permission_approvals.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,10 +16,10 @@
 #include "teams/personas/recipe_json.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/kit_text.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 #include "ui/teams/community/community_gallery_parts.h"
 #include "ui/teams/community/community_gallery_view.h"
 

@@ -11,11 +11,11 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/accessibility_ids.h"
-#include "ui/shell/dashboard_router.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 #include "ui/teams/page/team_detail_view.h"
 
 #include <QAbstractButton>

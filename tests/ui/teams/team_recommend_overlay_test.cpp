@@ -18,10 +18,10 @@
 #include "teams/recommend/team_recommend_service.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/kit_text.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 #include "ui/teams/recommend/team_recommend_overlay.h"
 #include "ui/teams/recommend/team_recommend_program.h"
 

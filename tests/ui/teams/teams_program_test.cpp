@@ -17,6 +17,7 @@
 #include "teams/personas/builtin_personas.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/composer/composer_widget.h"
 #include "ui/discussion/discussion_view.h"
@@ -25,7 +26,6 @@
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 #include "ui/teams/recipe_editor_sheet.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "discussion/conversation_message.h"
 #include "discussion/message_delivery_registry.h"
 #include "tallowin_kit/cancellation.h"
-#include "ui/diagnostics/report_bug_menu.h"
+#include "ui/kit/report_bug_menu.h"
 
 #include <QObject>
 #include <QUrl>

@@ -4,8 +4,8 @@
 #include "graph_why_panel.h"
 #include "memory/graph/graph_view_model.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/memory_kind_badge.h"
 #include "ui/kit/tokens.h"
-#include "ui/memory/memory_kind_badge.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

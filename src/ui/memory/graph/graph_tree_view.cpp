@@ -2,8 +2,8 @@
 
 #include "memory/graph/graph_view_model.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/memory_kind_badge.h"
 #include "ui/kit/tokens.h"
-#include "ui/memory/memory_kind_badge.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

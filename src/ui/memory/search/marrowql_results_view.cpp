@@ -4,10 +4,10 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/disclosure_toggle.h"
-#include "ui/memory/selectable_text_view.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

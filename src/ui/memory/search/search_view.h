@@ -4,6 +4,7 @@
 #include "memory/search/search_view_model.h"
 
 #include <QAbstractListModel>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 

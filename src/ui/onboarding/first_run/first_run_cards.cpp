@@ -1,7 +1,7 @@
 #include "ui/onboarding/first_run/first_run_cards.h"
 
 #include "diagnostics/help/help_surface.h"
-#include "ui/help/help_link.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"

@@ -3,8 +3,8 @@
 #include "rooms/rooms_nav.h"
 #include "rooms/work_packages_view_model.h"
 #include "ui/kit/app_destination.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/rooms/models/room_team_casting.h"
-#include "ui/shell/dashboard_router.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "teams/recipe_store.h"
 #include "teams/steps/step_report_scan.h"
 #include "teams/steps/workflow_recipe.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/rooms/models/room_steps_sync.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QClipboard>
 #include <QDateTime>

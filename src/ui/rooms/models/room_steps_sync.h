@@ -5,7 +5,7 @@
 #include "tallowin_kit/cancellation.h"
 #include "teams/steps/step_report_scan.h"
 #include "ui/rooms/models/room_keyed_task.h"
-#include "ui/rooms/ports/room_steps_strips.h"
+#include "ui/teams/room_steps_strips.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "rooms/room_kickoff.h"
 #include "teams/persona_readiness.h"
 #include "teams/team_casting.h"
-#include "ui/chrome/team_deployment.h"
+#include "ui/teams/team_deployment.h"
 
 #include <QPointer>
 

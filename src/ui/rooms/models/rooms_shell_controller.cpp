@@ -13,8 +13,8 @@
 #include "rooms/room_edit_decisions.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/recipe_store.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/rooms/models/room_team_change.h"
-#include "ui/shell/dashboard_router.h"
 
 #include <QPointer>
 

@@ -2,9 +2,9 @@
 
 #include "api/api_client.h"
 #include "coordination/board/coordination_records.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/settings_primitives.h"
 

@@ -7,8 +7,8 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/memory_kind_badge.h"
 #include "ui/kit/skeletons.h"
-#include "ui/memory/memory_kind_badge.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/typed_confirm_sheet.h"
 

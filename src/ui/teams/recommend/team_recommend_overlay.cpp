@@ -2,8 +2,8 @@
 
 #include "teams/recipe_store.h"
 #include "teams/recommend/team_recommend_service.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/add_agent/agent_identity_fields.h"

@@ -19,6 +19,7 @@
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/onboarding/setup_access_section.h"
 #include "ui/onboarding/setup_wizard_view.h"
 #include "ui/settings/settings_view.h"
@@ -26,7 +27,6 @@
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 #include "ui/sources/source_approval_presenter.h"
 #include "ui/sources/sources_view.h"
 

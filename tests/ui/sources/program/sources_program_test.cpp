@@ -14,11 +14,11 @@
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/shell/ui_context.h"
 #include "ui/sources/sources_view.h"
 
 #include <QDir>

@@ -6,10 +6,10 @@
 #include "foundation/user_defaults.h"
 #include "rooms/rooms_nav.h"
 #include "teams/recipe_store.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/first_run/first_run_composer_prefill.h"
 #include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/onboarding/first_run/models/first_run_surroundings.h"
-#include "ui/shell/dashboard_router.h"
 
 using namespace FirstConversationGuide;
 

@@ -3,9 +3,9 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "teams/recipe_store.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/onboarding/first_run/models/first_run_surroundings.h"
-#include "ui/shell/dashboard_router.h"
 
 FirstDeployNudgeModel::FirstDeployNudgeModel(Services services, QObject *parent)
     : QObject(parent)

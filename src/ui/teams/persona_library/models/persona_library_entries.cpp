@@ -1,4 +1,4 @@
-#include "ui/agents/models/persona_library_entries.h"
+#include "ui/teams/persona_library/models/persona_library_entries.h"
 
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/coordination_contract.h"

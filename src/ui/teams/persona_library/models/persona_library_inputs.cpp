@@ -1,4 +1,4 @@
-#include "ui/agents/models/persona_library_inputs.h"
+#include "ui/teams/persona_library/models/persona_library_inputs.h"
 
 #include "agents/providers/provider_registry.h"
 #include "rooms/rooms_nav.h"

@@ -8,7 +8,7 @@
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/casting/casting_log.h"
 #include "teams/team_services.h"
-#include "ui/shell/dashboard_router.h"
+#include "ui/kit/dashboard_router.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -13,7 +13,7 @@
 #include "teams/recipe_store.h"
 #include "teams/retirement/retirement_planners.h"
 #include "ui/agents/agent_roster_seat_actions.h"
-#include "ui/agents/models/persona_library_inputs.h"
+#include "ui/teams/persona_library/models/persona_library_inputs.h"
 
 #include <QCoroTask>
 

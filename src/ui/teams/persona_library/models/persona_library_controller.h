@@ -4,9 +4,9 @@
 #include "discussion/discussion_agent.h"
 #include "foundation/hook.h"
 #include "ui/agents/models/agent_roster.h"
-#include "ui/agents/models/persona_library_entries.h"
 #include "ui/kit/dialog_spec.h"
 #include "ui/teams/page/team_page_parts.h"
+#include "ui/teams/persona_library/models/persona_library_entries.h"
 
 #include <QObject>
 #include <QPointer>

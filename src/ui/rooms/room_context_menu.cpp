@@ -1,8 +1,8 @@
 #include "room_context_menu.h"
 
-#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/report_bug_menu.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/agents/models/persona_library_entries.h"
+#include "ui/teams/persona_library/models/persona_library_entries.h"
 
 class AgentTerminalWindows;
 class CLICatalogStore;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/agents/models/persona_library_controller.h"
 #include "ui/kit/controls.h"
+#include "ui/teams/persona_library/models/persona_library_controller.h"
 
 #include <QAbstractButton>
 #include <QPointer>
