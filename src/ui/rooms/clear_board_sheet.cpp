@@ -2,30 +2,30 @@
 
 #include "rooms/work_packages_view_model.h"
 #include "ui/chrome/room_context_menu.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/settings/typed_confirm_sheet.h"
 
-QString clearedBoardID(const RoomInteriorController &room)
+QString clearedBoardID(const OpenRoom &room)
 {
     return room.model().selectedBoardID().value_or(room.roomID());
 }
 
-QCoro::Task<> confirmClearBoard(QPointer<RoomInteriorController> room)
+QCoro::Task<> confirmClearBoard(QPointer<OpenRoom> room)
 {
     if (!room)
         co_return;
-    room->setSelectedTask(std::nullopt, std::nullopt);
+    room->selection().select(std::nullopt, std::nullopt);
     QPointer<WorkPackagesViewModel> model = &room->model();
     QCoro::Task<> clearing = model->clear(clearedBoardID(*room), true);
     co_await std::move(clearing);
     if (room)
-        room->setClearingBoard(false);
+        room->sheets().setClearingBoard(false);
 }
 
-TypedConfirmSheet *makeClearBoardSheet(RoomInteriorController &room, QWidget *parent)
+TypedConfirmSheet *makeClearBoardSheet(OpenRoom &room, QWidget *parent)
 {
     TypedConfirmSheet::Options options;
-    options.title = roomClearConfirmTitle(true, room.boardTitle());
+    options.title = roomClearConfirmTitle(true, room.board().title());
     options.tint = Tokens::danger;
     options.message = QStringLiteral(
         "This permanently deletes this board’s conversation and every card on it. The board "
@@ -34,7 +34,7 @@ TypedConfirmSheet *makeClearBoardSheet(RoomInteriorController &room, QWidget *pa
     options.expectedName = QStringLiteral("DELETE");
     options.fieldCaption = QStringLiteral("Type “DELETE” to confirm");
     options.progressLabel = QStringLiteral("Clearing the board…");
-    QPointer<RoomInteriorController> owner = &room;
+    QPointer<OpenRoom> owner = &room;
     options.onConfirm = [owner]() -> QCoro::Task<> {
         QCoro::Task<> confirming = confirmClearBoard(owner);
         co_await std::move(confirming);
@@ -45,13 +45,13 @@ TypedConfirmSheet *makeClearBoardSheet(RoomInteriorController &room, QWidget *pa
     QPointer<TypedConfirmSheet> shown = sheet;
     // The flag is the sheet's state: a dropped flag (the clear ended) closes the sheet, and a
     // closed sheet drops the flag.
-    QObject::connect(&room, &RoomInteriorController::clearingBoardChanged, sheet, [owner, shown] {
-        if (owner && shown && !owner->clearingBoard() && shown->isVisible())
+    QObject::connect(&room.sheets(), &RoomSheetState::clearingBoardChanged, sheet, [owner, shown] {
+        if (owner && shown && !owner->sheets().clearingBoard() && shown->isVisible())
             shown->accept();
     });
     QObject::connect(sheet, &QDialog::finished, &room, [owner] {
         if (owner)
-            owner->setClearingBoard(false);
+            owner->sheets().setClearingBoard(false);
     });
     return sheet;
 }

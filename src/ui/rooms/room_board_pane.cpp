@@ -13,7 +13,7 @@
 #include "ui/help/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/rooms/ports/room_board_resuming.h"
 #include "ui/rooms/room_board_view.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
@@ -43,7 +43,7 @@ protected:
 
 } // namespace
 
-RoomBoardPane::RoomBoardPane(RoomInteriorController &room, Services services, QWidget *parent)
+RoomBoardPane::RoomBoardPane(OpenRoom &room, Services services, QWidget *parent)
     : QWidget(parent)
     , m_room(room)
     , m_s(std::move(services))
@@ -68,13 +68,13 @@ RoomBoardPane::RoomBoardPane(RoomInteriorController &room, Services services, QW
     if (m_footer)
         column->addWidget(m_footer);
 
-    RoomInteriorController *r = &m_room;
-    for (const auto signal :
-         {&RoomInteriorController::derivedChanged, &RoomInteriorController::selectedTaskChanged,
-          &RoomInteriorController::recentCompletionsChanged,
-          &RoomInteriorController::boardSearchChanged})
-        connect(r, signal, this, &RoomBoardPane::refresh);
-    connect(r, &RoomInteriorController::boardScopeIDChanged, this,
+    const RoomPresence *presence = &m_room.presence();
+    connect(presence, &RoomPresence::derivedChanged, this, &RoomBoardPane::refresh);
+    connect(&m_room.selection(), &RoomTaskSelection::changed, this, &RoomBoardPane::refresh);
+    connect(&m_room.completions(), &RoomRecentCompletions::recentChanged, this,
+            &RoomBoardPane::refresh);
+    connect(&m_room.filter(), &RoomBoardFilter::searchChanged, this, &RoomBoardPane::refresh);
+    connect(presence, &RoomPresence::boardScopeIDChanged, this,
             [this] { m_board->model().setRules(m_s.toolbar.rules.binding()); });
     WorkPackagesViewModel *model = &m_room.model();
     connect(model, &WorkPackagesViewModel::detailLoadingChanged, this, &RoomBoardPane::refresh);
@@ -159,13 +159,13 @@ void RoomBoardPane::setBoardWidth(std::optional<int> width)
 void RoomBoardPane::refresh()
 {
     WorkPackagesViewModel &model = m_room.model();
-    const QList<RoomBoardColumn> columns = m_room.boardColumns();
-    const QString scope = m_room.boardScopeID();
+    const QList<RoomBoardColumn> columns = m_room.board().columns();
+    const QString scope = m_room.board().scopeID();
     const bool boardSelected = model.selectedBoardID().has_value();
 
     m_hold->setVisible(!scope.isEmpty() && m_s.holds.held().contains(scope));
 
-    const std::optional<QString> blocked = m_room.boardLoaded()
+    const std::optional<QString> blocked = m_room.board().loaded()
         ? RoomBlockedQueue::summary(RoomBlockedQueue::cards(columns), m_s.board.clock.now())
         : std::nullopt;
     m_blocked->setVisible(blocked.has_value());
@@ -177,34 +177,34 @@ void RoomBoardPane::refresh()
 
     RoomBoardViewModel &board = m_board->model();
     board.setColumns(columns);
-    board.setLoading(boardSelected ? model.boardDetailLoading() && m_room.boardLinks().isEmpty()
-                                   : model.detailLoading() && !m_room.roomDetailLoaded());
+    board.setLoading(boardSelected ? model.boardDetailLoading() && m_room.board().links().isEmpty()
+                                   : model.detailLoading() && !m_room.board().roomDetailLoaded());
     board.setBoardID(boardSelected ? model.selectedBoardID() : model.selectedID());
     board.setRoster(m_room.services().roster.agents());
-    board.setCast(m_room.roomCast());
+    board.setCast(m_room.cast().cast());
     board.setCoordinatorID(firstNonBlank(m_room.services().overrides.coordinator(m_room.roomID()),
                                          m_room.inputs().coordinatorID));
     QSet<QString> completed;
-    for (const RoomTaskCompletion &completion : m_room.recentCompletions())
+    for (const RoomTaskCompletion &completion : m_room.completions().recent())
         completed.insert(completion.id);
     board.setJustCompletedIDs(completed);
-    board.setSelectedTaskID(m_room.selectedTaskID());
-    board.setSearch(m_room.boardSearch());
+    board.setSelectedTaskID(m_room.selection().taskID());
+    board.setSearch(m_room.filter().search());
     board.setReduceMotion(reduceMotion(this));
     refreshSteps();
 
     if (m_footer) {
-        const QList<WorkPackageLinkDTO> links = m_room.allBoardLinks();
+        const QList<WorkPackageLinkDTO> links = m_room.board().allLinks();
         RoomRecentFilesFooterInputs inputs;
-        inputs.files
-            = m_room.roomDetailLoaded() ? roomProducedFiles(links) : QList<RoomBoardFile> {};
+        inputs.files = m_room.board().roomDetailLoaded() ? roomProducedFiles(links)
+                                                         : QList<RoomBoardFile> {};
         inputs.links = links;
         inputs.roomID = m_room.roomID();
         inputs.workspaceID = m_room.inputs().workspaceId;
         inputs.api = m_room.inputs().api;
         inputs.roster = &m_room.services().roster;
-        inputs.promptForOutput = m_room.boardDoneWithoutFiles();
-        QPointer<RoomInteriorController> room = &m_room;
+        inputs.promptForOutput = m_room.board().doneWithoutFiles();
+        QPointer<OpenRoom> room = &m_room;
         inputs.onOpenObject = [room](const QString &id) {
             if (room)
                 room->inputs().onOpenObject(id);
@@ -232,19 +232,19 @@ void RoomBoardPane::refreshSteps()
 
 void RoomBoardPane::resumeBoard()
 {
-    const QString scope = m_room.boardScopeID();
+    const QString scope = m_room.board().scopeID();
     m_s.holds.release(scope);
     m_s.resuming.retryHeldDeliveries();
     const QStringList interrupted = RoomResume::interruptedCardIDs(
-        RoomHotPotato::openCards(m_room.boardColumns()), m_s.resumes.launchedAt());
+        RoomHotPotato::openCards(m_room.board().columns()), m_s.resumes.launchedAt());
     if (interrupted.isEmpty())
         return;
     const std::optional<QString> coordinator = firstNonBlank(
         m_room.services().overrides.coordinator(m_room.roomID()), m_room.inputs().coordinatorID);
     if (!coordinator)
         return;
-    m_s.resuming.askResumeInterrupted(*coordinator, m_room.boardScopeID(), m_room.roomID(),
-                                      m_room.boardTitle());
+    m_s.resuming.askResumeInterrupted(*coordinator, m_room.board().scopeID(), m_room.roomID(),
+                                      m_room.board().title());
 }
 
 void RoomBoardPane::showAllFiles()

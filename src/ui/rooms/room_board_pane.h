@@ -15,7 +15,7 @@ class BoardHoldRegistry;
 class QAbstractButton;
 class RoomBoardResuming;
 class RoomBoardView;
-class RoomInteriorController;
+class OpenRoom;
 class RoomRecentFilesFooters;
 class RoomResumeRegistry;
 class TWText;
@@ -46,7 +46,7 @@ public:
         Hook<std::optional<RoomBoardSteps>(std::optional<int> width)> steps;
     };
 
-    RoomBoardPane(RoomInteriorController &room, Services services, QWidget *parent = nullptr);
+    RoomBoardPane(OpenRoom &room, Services services, QWidget *parent = nullptr);
 
     // The width the room's layout leaves the board beside the conversation; none when the board
     // fills the room alone.
@@ -82,7 +82,7 @@ private:
         bool operator==(const StepsShown &) const = default;
     };
 
-    RoomInteriorController &m_room;
+    OpenRoom &m_room;
     Services m_s;
     std::optional<int> m_width;
     // None before the first strip was handed over.

@@ -6,8 +6,8 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/rooms/models/room_board_rule_status.h"
-#include "ui/rooms/models/room_interior_controller.h"
 #include "ui/rooms/room_lane_rules_popover.h"
 #include "ui/teams/room_steps_picker.h"
 
@@ -120,7 +120,7 @@ void RoomBoardToolbarIcon::paintEvent(QPaintEvent *)
     }
 }
 
-RoomBoardToolbar::RoomBoardToolbar(RoomInteriorController &room, Services services, QWidget *parent)
+RoomBoardToolbar::RoomBoardToolbar(OpenRoom &room, Services services, QWidget *parent)
     : QWidget(parent)
     , m_room(room)
     , m_s(services)
@@ -143,15 +143,15 @@ RoomBoardToolbar::RoomBoardToolbar(RoomInteriorController &room, Services servic
     m_searchToggle->setToolTip(QStringLiteral("Search cards, owners, files"));
     m_searchToggle->setAccessibleName(QStringLiteral("Search cards, owners, files"));
     connect(m_searchToggle, &QAbstractButton::clicked, this, [this] {
-        m_room.setBoardSearchExpanded(true);
-        m_room.setBoardSearchFocused(true);
+        m_room.filter().setExpanded(true);
+        m_room.filter().setFocused(true);
     });
 
     m_rules = new RoomBoardToolbarIcon(QStringLiteral("slider.horizontal.3"), this);
     m_rules->setObjectName(QStringLiteral("board.rules"));
     connect(m_rules, &QAbstractButton::clicked, this, [this] {
-        m_room.setBoardRulesTab(RoomLaneRulesPopover::Tab::Rules);
-        m_room.setBoardRulesOpen(true);
+        m_room.rulesPopover().setTab(RoomLaneRulesPopover::Tab::Rules);
+        m_room.rulesPopover().setOpen(true);
     });
 
     buildOptions();
@@ -164,20 +164,19 @@ RoomBoardToolbar::RoomBoardToolbar(RoomInteriorController &room, Services servic
     m_row->addWidget(m_rules);
     m_row->addWidget(m_options);
 
-    RoomInteriorController *r = &m_room;
-    for (const auto signal : {&RoomInteriorController::boardSearchExpandedChanged,
-                              &RoomInteriorController::boardColumnsChanged,
-                              &RoomInteriorController::boardSearchChanged})
-        connect(r, signal, this, &RoomBoardToolbar::refresh);
+    const RoomPresence *presence = &m_room.presence();
+    const RoomBoardFilter *filter = &m_room.filter();
+    connect(filter, &RoomBoardFilter::expandedChanged, this, &RoomBoardToolbar::refresh);
+    connect(presence, &RoomPresence::boardColumnsChanged, this, &RoomBoardToolbar::refresh);
+    connect(filter, &RoomBoardFilter::searchChanged, this, &RoomBoardToolbar::refresh);
     connect(&m_room.model(), &WorkPackagesViewModel::boardDetailLoadingChanged, this,
             &RoomBoardToolbar::refresh);
-    connect(r, &RoomInteriorController::stepsScopeIDChanged, this, &RoomBoardToolbar::followSteps);
-    connect(r, &RoomInteriorController::boardSearchFocusedChanged, this,
-            &RoomBoardToolbar::followFocus);
-    connect(r, &RoomInteriorController::boardRulesOpenChanged, this,
+    connect(presence, &RoomPresence::stepsScopeIDChanged, this, &RoomBoardToolbar::followSteps);
+    connect(filter, &RoomBoardFilter::focusedChanged, this, &RoomBoardToolbar::followFocus);
+    connect(&m_room.rulesPopover(), &RoomRulesPopoverState::openChanged, this,
             &RoomBoardToolbar::followRulesOpen);
     // The dot reads the rules, the cast and the seats: any store the room reads.
-    connect(r, &RoomInteriorController::derivedChanged, this, &RoomBoardToolbar::refreshRuleStatus);
+    connect(presence, &RoomPresence::derivedChanged, this, &RoomBoardToolbar::refreshRuleStatus);
     connect(&m_s.rulesStore, &RoomRulesStore::rulesChanged, this,
             &RoomBoardToolbar::refreshRuleStatus);
 
@@ -230,7 +229,7 @@ QWidget *RoomBoardToolbar::buildSearchField()
     row->addWidget(close);
     connect(close, &QAbstractButton::clicked, this, &RoomBoardToolbar::closeSearch);
     connect(m_searchEdit, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_room.setBoardSearch(text); });
+            [this](const QString &text) { m_room.filter().setSearch(text); });
     // Escape belongs to the field: it closes the search without reaching a sheet or window.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_searchEdit);
     escape->setContext(Qt::WidgetShortcut);
@@ -249,7 +248,7 @@ void RoomBoardToolbar::buildOptions()
         QIcon(kitIconPixmap(QStringLiteral("trash"), 14, Tokens::danger.resolve(this))),
         QStringLiteral("Clear board"));
     clear->setObjectName(QStringLiteral("board.clearBoard"));
-    connect(clear, &QAction::triggered, this, [this] { m_room.setClearingBoard(true); });
+    connect(clear, &QAction::triggered, this, [this] { m_room.sheets().setClearingBoard(true); });
     connect(m_options, &QAbstractButton::clicked, this, [this] {
         m_optionsMenu->popup(m_options->mapToGlobal(QPoint(0, m_options->height())));
     });
@@ -257,15 +256,15 @@ void RoomBoardToolbar::buildOptions()
 
 void RoomBoardToolbar::refresh()
 {
-    const bool hasCards = !flattenBoardTasks(m_room.boardColumns()).isEmpty();
-    const bool expanded = hasCards && m_room.boardSearchExpanded();
+    const bool hasCards = !flattenBoardTasks(m_room.board().columns()).isEmpty();
+    const bool expanded = hasCards && m_room.filter().expanded();
     m_searchField->setVisible(expanded);
     m_spacer->setVisible(!expanded);
-    m_searchToggle->setVisible(hasCards && !m_room.boardSearchExpanded());
+    m_searchToggle->setVisible(hasCards && !m_room.filter().expanded());
     m_loader->setVisible(m_room.model().boardDetailLoading());
-    if (m_searchEdit->text() != m_room.boardSearch())
-        m_searchEdit->setText(m_room.boardSearch());
-    if (expanded && m_room.boardSearchFocused() && !m_searchEdit->hasFocus())
+    if (m_searchEdit->text() != m_room.filter().search())
+        m_searchEdit->setText(m_room.filter().search());
+    if (expanded && m_room.filter().focused() && !m_searchEdit->hasFocus())
         m_searchEdit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -282,7 +281,7 @@ void RoomBoardToolbar::refreshRuleStatus()
 
 void RoomBoardToolbar::followSteps()
 {
-    const QString scope = m_room.stepsScopeID();
+    const QString scope = m_room.board().stepsScopeID();
     if (m_picker && scope == m_pickerScope)
         return;
     // The picker names one scope for its life; a new scope gets a new picker in its place.
@@ -296,19 +295,19 @@ void RoomBoardToolbar::followSteps()
 
 void RoomBoardToolbar::followFocus()
 {
-    if (m_room.boardSearchFocused()) {
+    if (m_room.filter().focused()) {
         refresh();
         return;
     }
-    if (trimmedSearch(m_room.boardSearch()).isEmpty())
-        m_room.setBoardSearchExpanded(false);
+    if (trimmedSearch(m_room.filter().search()).isEmpty())
+        m_room.filter().setExpanded(false);
     if (m_searchEdit->hasFocus())
         m_searchEdit->clearFocus();
 }
 
 void RoomBoardToolbar::followRulesOpen()
 {
-    if (!m_room.boardRulesOpen()) {
+    if (!m_room.rulesPopover().open()) {
         if (m_popover)
             m_popover->close();
         return;
@@ -317,28 +316,28 @@ void RoomBoardToolbar::followRulesOpen()
         return;
     m_popover = new RoomLaneRulesPopover(RoomBoardRules::Scope::board(), m_s.rulesStore,
                                          m_room.rulesRunner(), m_s.rules.binding(),
-                                         m_room.boardRulesTab(), m_s.help, this);
+                                         m_room.rulesPopover().tab(), m_s.help, this);
     m_popover->setObjectName(QStringLiteral("board.rulesPopover"));
     m_popover->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_popover, &RoomLaneRulesPopover::closed, this,
-            [this] { m_room.setBoardRulesOpen(false); });
+            [this] { m_room.rulesPopover().setOpen(false); });
     m_popover->showBelow(m_rules);
 }
 
 void RoomBoardToolbar::closeSearch()
 {
-    m_room.setBoardSearch(QString());
-    m_room.setBoardSearchExpanded(false);
-    m_room.setBoardSearchFocused(false);
+    m_room.filter().setSearch(QString());
+    m_room.filter().setExpanded(false);
+    m_room.filter().setFocused(false);
 }
 
 bool RoomBoardToolbar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_searchEdit) {
         if (event->type() == QEvent::FocusIn)
-            m_room.setBoardSearchFocused(true);
+            m_room.filter().setFocused(true);
         else if (event->type() == QEvent::FocusOut)
-            m_room.setBoardSearchFocused(false);
+            m_room.filter().setFocused(false);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -15,7 +15,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class RecipeEditorSheetOpening;
-class RoomInteriorController;
+class OpenRoom;
 class RoomLaneRulesPopover;
 class RoomRulesStore;
 class RoomStepsPicker;
@@ -65,7 +65,7 @@ public:
         RoomRulesReach rules;
     };
 
-    RoomBoardToolbar(RoomInteriorController &room, Services services, QWidget *parent = nullptr);
+    RoomBoardToolbar(OpenRoom &room, Services services, QWidget *parent = nullptr);
     ~RoomBoardToolbar() override;
 
     // The room's search text with spaces and tabs taken off both ends.
@@ -98,7 +98,7 @@ private:
     void closeSearch();
     void applyColors();
 
-    RoomInteriorController &m_room;
+    OpenRoom &m_room;
     Services m_s;
     QHBoxLayout *m_row = nullptr;
     RoomStepsPicker *m_picker = nullptr;

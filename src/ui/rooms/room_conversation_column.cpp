@@ -6,7 +6,7 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 
 #include "realtime/ports/room_coordinator_overrides.h"
 #include "rooms/work_packages_view_model.h"
@@ -17,19 +17,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RoomConversationState RoomConversationState::of(const RoomInteriorController &room)
+RoomConversationState RoomConversationState::of(const OpenRoom &room)
 {
     RoomConversationState state;
     state.roomID = room.roomID();
     state.selectedBoardID = room.model().selectedBoardID();
-    if (const std::optional<WorkPackageSummaryDTO> board = room.selectedBoardSummary())
+    if (const std::optional<WorkPackageSummaryDTO> board = room.board().selectedBoardSummary())
         state.selectedBoardTitle = board->displayTitle();
-    state.roomTitle = room.roomTitle();
-    state.selectedTaskID = room.selectedTaskID();
-    state.selectedTaskTitle = room.selectedTaskTitle();
-    state.boardLoaded = room.boardLoaded();
+    state.roomTitle = room.summary().title;
+    state.selectedTaskID = room.selection().taskID();
+    state.selectedTaskTitle = room.selection().taskTitle();
+    state.boardLoaded = room.board().loaded();
     if (state.boardLoaded)
-        state.columns = room.boardColumns();
+        state.columns = room.board().columns();
     state.coordinatorID = firstNonBlank(room.services().overrides.coordinator(room.roomID()),
                                         room.inputs().coordinatorID);
     return state;
@@ -125,8 +125,7 @@ void RoomThreadBanner::applyColors()
             .arg(Tokens::accent.resolve(this).name()));
 }
 
-RoomConversationColumn::RoomConversationColumn(RoomInteriorController &room, Services services,
-                                               QWidget *parent)
+RoomConversationColumn::RoomConversationColumn(OpenRoom &room, Services services, QWidget *parent)
     : QWidget(parent)
     , m_room(room)
     , m_services(std::move(services))
@@ -139,10 +138,10 @@ RoomConversationColumn::RoomConversationColumn(RoomInteriorController &room, Ser
     m_banner->hide();
     column->addWidget(m_banner);
     connect(m_banner, &RoomThreadBanner::backToRoom, this,
-            [this] { m_room.setSelectedTask(std::nullopt, std::nullopt); });
-    connect(&m_room, &RoomInteriorController::selectedTaskChanged, this,
+            [this] { m_room.selection().select(std::nullopt, std::nullopt); });
+    connect(&m_room.selection(), &RoomTaskSelection::changed, this,
             &RoomConversationColumn::refresh);
-    connect(&m_room, &RoomInteriorController::derivedChanged, this,
+    connect(&m_room.presence(), &RoomPresence::derivedChanged, this,
             &RoomConversationColumn::refresh);
     refresh();
 }

@@ -15,7 +15,7 @@
 
 class DiscussionView;
 class QPushButton;
-class RoomInteriorController;
+class OpenRoom;
 class TWText;
 
 // What the open room's conversation is built from: the room, the board shown, the card whose
@@ -34,7 +34,7 @@ struct RoomConversationState
     // The room's override, else the workspace coordinator.
     std::optional<QString> coordinatorID;
 
-    static RoomConversationState of(const RoomInteriorController &room);
+    static RoomConversationState of(const OpenRoom &room);
 };
 
 // The scope the conversation shows: the card's thread, else the child board, else the room.
@@ -96,8 +96,7 @@ public:
                 }};
     };
 
-    RoomConversationColumn(RoomInteriorController &room, Services services,
-                           QWidget *parent = nullptr);
+    RoomConversationColumn(OpenRoom &room, Services services, QWidget *parent = nullptr);
 
     RoomThreadBanner *banner() const { return m_banner; }
     // None until the first build, or when the maker made none.
@@ -108,7 +107,7 @@ public:
     void refresh();
 
 private:
-    RoomInteriorController &m_room;
+    OpenRoom &m_room;
     Services m_services;
     RoomThreadBanner *m_banner;
     QPointer<DiscussionView> m_conversation;

@@ -59,15 +59,14 @@ void markRoomSheet(QDialog *dialog, const QString &id)
 
 } // namespace
 
-RoomInteriorView::RoomInteriorView(Services services,
-                                   std::unique_ptr<RoomInteriorController> controller,
+RoomInteriorView::RoomInteriorView(Services services, std::unique_ptr<OpenRoom> opened,
                                    QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
-    , m_controller(std::move(controller))
+    , m_room(std::move(opened))
 {
     setObjectName(QStringLiteral("room.interior"));
-    setProperty("roomId", m_controller->roomID());
+    setProperty("roomId", m_room->roomID());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -78,7 +77,7 @@ RoomInteriorView::RoomInteriorView(Services services,
     m_panes->setObjectName(QStringLiteral("room.panes"));
     column->addWidget(m_panes, 1);
 
-    RoomInteriorController &room = *m_controller;
+    OpenRoom &room = *m_room;
     m_conversation = m_services.conversation ? m_services.conversation(room, m_panes) : nullptr;
     if (!m_conversation)
         m_conversation = new QWidget(m_panes);
@@ -91,15 +90,14 @@ RoomInteriorView::RoomInteriorView(Services services,
     m_handle = new RoomSplitHandle(m_panes);
     m_handle->setObjectName(QStringLiteral("room.splitHandle"));
     connect(m_handle, &RoomSplitHandle::layoutStateChanged, this,
-            [this](const RoomLayoutState &layout) { m_controller->setLayoutState(layout); });
-    connect(m_handle, &RoomSplitHandle::committed, this, [this] { m_controller->commitLayout(); });
+            [this](const RoomLayoutState &layout) { m_room->layout().setState(layout); });
+    connect(m_handle, &RoomSplitHandle::committed, this, [this] { m_room->layout().commit(); });
 
-    connect(&room, &RoomInteriorController::headerChanged, this, &RoomInteriorView::refreshHeader);
-    connect(&room, &RoomInteriorController::errorChanged, this, &RoomInteriorView::refreshBanner);
-    connect(&room, &RoomInteriorController::layoutStateChanged, this,
-            &RoomInteriorView::refreshLayout);
-    connect(&room, &RoomInteriorController::focusedChanged, this, &RoomInteriorView::layoutPanes);
-    connect(&room, &RoomInteriorController::activeSheetChanged, this,
+    connect(&room.presence(), &RoomPresence::headerChanged, this, &RoomInteriorView::refreshHeader);
+    connect(&room.presence(), &RoomPresence::errorChanged, this, &RoomInteriorView::refreshBanner);
+    connect(&room.layout(), &RoomPaneLayout::changed, this, &RoomInteriorView::refreshLayout);
+    connect(&room.layout(), &RoomPaneLayout::focusedChanged, this, &RoomInteriorView::layoutPanes);
+    connect(&room.sheets(), &RoomSheetState::activeSheetChanged, this,
             &RoomInteriorView::refreshSheet);
     refreshHeader();
     refreshBanner();
@@ -109,7 +107,7 @@ RoomInteriorView::RoomInteriorView(Services services,
 RoomInteriorView::~RoomInteriorView()
 {
     closeSheet();
-    m_controller->disappear();
+    m_room->presence().disappear();
     // The panes and the caption read the controller to the end: they go before it does.
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
@@ -150,8 +148,7 @@ QWidget *RoomInteriorView::buildHeader()
     m_counts->setObjectName(QStringLiteral("room.progressText"));
     m_counts->setTextFormat(Qt::PlainText);
     group->addWidget(m_counts);
-    m_tokens
-        = m_services.tokensCaption ? m_services.tokensCaption(*m_controller, m_progress) : nullptr;
+    m_tokens = m_services.tokensCaption ? m_services.tokensCaption(*m_room, m_progress) : nullptr;
     if (m_tokens)
         group->addWidget(m_tokens);
     m_complete = new TWStatusPill(QStringLiteral("Complete"), TWStatus::success, m_progress);
@@ -164,7 +161,7 @@ QWidget *RoomInteriorView::buildHeader()
     m_toggles = new RoomPaneToggles(header);
     m_toggles->setObjectName(QStringLiteral("room.paneToggles"));
     connect(m_toggles, &RoomPaneToggles::layoutStateChanged, this,
-            [this](const RoomLayoutState &layout) { m_controller->setLayoutState(layout); });
+            [this](const RoomLayoutState &layout) { m_room->layout().setState(layout); });
     status->addWidget(m_toggles);
     stack->addLayout(status);
     return header;
@@ -188,7 +185,8 @@ QPushButton *RoomInteriorView::dismissButton() const
 QWidget *RoomInteriorView::buildBanner()
 {
     m_banner = new RoomErrorBanner(QStringLiteral("room"), this);
-    connect(m_banner, &RoomErrorBanner::dismissed, this, [this] { m_controller->dismissError(); });
+    connect(m_banner, &RoomErrorBanner::dismissed, this,
+            [this] { m_room->header().dismissError(); });
     return m_banner;
 }
 
@@ -196,17 +194,17 @@ QMenu *RoomInteriorView::makeHeaderMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("room.headerMenu"));
-    RoomInteriorController *room = m_controller.get();
-    menu->addAction(QStringLiteral("Copy Room ID"), menu, [room] { room->copyRoomID(); });
-    if (const std::optional<WorkPackageSummaryDTO> summary = room->roomSummary()) {
+    OpenRoom *room = m_room.get();
+    menu->addAction(QStringLiteral("Copy Room ID"), menu, [room] { room->header().copyRoomID(); });
+    if (const std::optional<WorkPackageSummaryDTO> summary = room->summary().summary) {
         menu->addSeparator();
         QAction *archive
             = menu->addAction(QStringLiteral("Archive “%1”").arg(summary->displayTitle()), menu,
-                              [room] { room->requestArchive(); });
+                              [room] { room->header().requestArchive(); });
         archive->setIcon(QIcon(kitIconPixmap(QStringLiteral("archivebox"), 14,
                                              Tokens::ink.resolve(this), devicePixelRatioF())));
         QAction *clear = menu->addAction(QStringLiteral("Clear conversation"), menu,
-                                         [room] { room->requestClearConversation(); });
+                                         [room] { room->header().requestClearConversation(); });
         clear->setIcon(QIcon(kitIconPixmap(QStringLiteral("trash"), 14,
                                            Tokens::danger.resolve(this), devicePixelRatioF())));
         clear->setProperty("destructive", true);
@@ -216,20 +214,20 @@ QMenu *RoomInteriorView::makeHeaderMenu(QWidget *parent)
 
 void RoomInteriorView::refreshHeader()
 {
-    const RoomInteriorController &room = *m_controller;
-    m_hero->titleView()->setText(room.roomTitle());
-    m_hero->ledeView()->setText(room.roomSubtitle());
-    const std::optional<WorkPackageSummaryDTO> summary = room.roomSummary();
-    m_hero->setToolTip(summary ? summary->objective : QString());
+    const OpenRoom &room = *m_room;
+    const RoomSummary summary = room.summary();
+    m_hero->titleView()->setText(summary.title);
+    m_hero->ledeView()->setText(summary.subtitle);
+    m_hero->setToolTip(summary.objective);
 
-    const WPTaskRollup progress = room.boardProgress();
-    const bool complete = room.boardComplete();
+    const WPTaskRollup progress = room.board().progress();
+    const bool complete = room.board().complete();
     m_progress->setVisible(progress.total >= 1);
     if (progress.total >= 1) {
         showProgress(progress);
         m_bar->setTint(complete ? Tokens::success : Tokens::accent);
         m_counts->setColor(complete ? Tokens::success : Tokens::inkTertiary);
-        m_counts->setToolTip(QStringLiteral("Tasks on ") + room.boardTitle());
+        m_counts->setToolTip(QStringLiteral("Tasks on ") + room.board().title());
     }
     m_complete->setVisible(complete);
     m_shownDone = progress.done;
@@ -272,13 +270,13 @@ void RoomInteriorView::showProgress(const WPTaskRollup &progress)
 
 void RoomInteriorView::refreshBanner()
 {
-    const std::optional<QString> &error = m_controller->model().error();
+    const std::optional<QString> &error = m_room->model().error();
     m_banner->setError(error);
 }
 
 void RoomInteriorView::refreshLayout()
 {
-    m_handle->setLayoutState(m_controller->layoutState());
+    m_handle->setLayoutState(m_room->layout().state());
     layoutPanes();
 }
 
@@ -287,7 +285,7 @@ void RoomInteriorView::layoutPanes()
     if (!m_panes || !m_conversation || !m_board || !m_handle)
         return;
     const double width = m_panes->width();
-    const RoomLayoutState &layout = m_controller->layoutState();
+    const RoomLayoutState &layout = m_room->layout().state();
     m_fit = layout.fit(width);
     m_toggles->setFit(m_fit);
     m_toggles->setLayoutState(layout);
@@ -305,7 +303,7 @@ void RoomInteriorView::layoutPanes()
         }
         m_board->hide();
         QRect chat = area;
-        if (m_controller->focused() && chat.width() > focusedChatWidth) {
+        if (m_room->layout().focused() && chat.width() > focusedChatWidth) {
             chat.setWidth(focusedChatWidth);
             chat.moveLeft((area.width() - focusedChatWidth) / 2);
         }
@@ -329,7 +327,7 @@ void RoomInteriorView::layoutPanes()
 void RoomInteriorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_controller->appear();
+    m_room->presence().appear();
     layoutPanes();
 }
 
@@ -343,7 +341,7 @@ void RoomInteriorView::paintEvent(QPaintEvent *)
 // clears every field that opens one.
 void RoomInteriorView::refreshSheet()
 {
-    const std::optional<BoardSheet> sheet = m_controller->activeSheet();
+    const std::optional<BoardSheet> sheet = m_room->sheets().activeSheet();
     const QString id = sheet ? sheet->id() : QString();
     if (id == m_sheetId && (m_sheet || id.isEmpty()))
         return;
@@ -353,7 +351,7 @@ void RoomInteriorView::refreshSheet()
     QDialog *dialog = makeSheet(*sheet);
     if (!dialog) {
         // Nothing to show for it here: the request goes.
-        m_controller->dismissSheet();
+        m_room->sheets().dismissSheet();
         return;
     }
     m_sheetId = id;
@@ -365,7 +363,7 @@ void RoomInteriorView::refreshSheet()
         m_sheet = nullptr;
         m_sheetId.clear();
         dialog->deleteLater();
-        m_controller->dismissSheet();
+        m_room->sheets().dismissSheet();
     });
     dialog->open();
 }
@@ -384,24 +382,24 @@ void RoomInteriorView::closeSheet()
 
 QDialog *RoomInteriorView::makeSheet(const BoardSheet &sheet)
 {
-    RoomInteriorController &room = *m_controller;
+    OpenRoom &room = *m_room;
     QWidget *host = window();
     switch (sheet.kind) {
     case BoardSheet::Kind::fileDefect: {
-        const RoomInteriorController::Inputs &inputs = room.inputs();
-        QPointer<RoomInteriorController> owner = &room;
+        const OpenRoom::Inputs &inputs = room.inputs();
+        QPointer<OpenRoom> owner = &room;
         return m_services.defects.fileDefect({inputs.api, inputs.workspaceId, sheet.card,
                                               [owner](const QString &) {
                                                   if (owner)
-                                                      owner->setFilingDefect(std::nullopt);
+                                                      owner->sheets().setFilingDefect(std::nullopt);
                                               }},
                                              host);
     }
     case BoardSheet::Kind::teamPrompt: {
-        QPointer<RoomInteriorController> owner = &room;
+        QPointer<OpenRoom> owner = &room;
         auto pick = m_services.pickTeam;
         auto recruit = m_services.recruit;
-        return m_services.setup.teamPicker({room.roomID(), room.roomTitle(),
+        return m_services.setup.teamPicker({room.roomID(), room.summary().title,
                                             room.services().recipes, room.services().roster,
                                             [recruit] {
                                                 if (recruit)
@@ -410,7 +408,7 @@ QDialog *RoomInteriorView::makeSheet(const BoardSheet &sheet)
                                             [owner, pick](const QString &teamId) {
                                                 if (!owner)
                                                     return;
-                                                owner->setPendingTeamChange(std::nullopt);
+                                                owner->sheets().setPendingTeamChange(std::nullopt);
                                                 if (pick)
                                                     pick(*owner, teamId);
                                             }},

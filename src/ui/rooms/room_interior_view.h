@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rooms/room_layout_state.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,13 +26,13 @@ class TWText;
 // error banner, and the conversation and the board side by side with the split handle between
 // them, laid out at every resize from the room's layout fitted to its width. The room's one sheet
 // at a time is a window-modal dialog. It is built for one room and gone with it; the decisions
-// are its controller's.
+// are its open room's.
 class RoomInteriorView final : public QWidget
 {
     Q_OBJECT
 public:
-    using PaneFactory = std::function<QWidget *(RoomInteriorController &room, QWidget *parent)>;
-    using SheetFactory = std::function<QDialog *(RoomInteriorController &room, QWidget *window)>;
+    using PaneFactory = std::function<QWidget *(OpenRoom &room, QWidget *parent)>;
+    using SheetFactory = std::function<QDialog *(OpenRoom &room, QWidget *window)>;
 
     struct Services
     {
@@ -44,11 +44,10 @@ public:
         PaneFactory tokensCaption;
         // The clear-board confirmation and the team change card, each in a dialog.
         SheetFactory clearBoard;
-        std::function<QDialog *(RoomInteriorController &room, const TeamChangeRequest &request,
-                                QWidget *window)>
+        std::function<QDialog *(OpenRoom &room, const TeamChangeRequest &request, QWidget *window)>
             changeTeam;
         // The team picker's pick: the room's team changes to it.
-        std::function<void(RoomInteriorController &room, const QString &teamId)> pickTeam;
+        std::function<void(OpenRoom &room, const QString &teamId)> pickTeam;
         // The team picker's recruit: the Team destination opens, to deploy a team into the room.
         std::function<void()> recruit;
     };
@@ -56,11 +55,11 @@ public:
     static constexpr int focusedChatWidth = 760;
     static constexpr int progressBarWidth = 64;
 
-    RoomInteriorView(Services services, std::unique_ptr<RoomInteriorController> controller,
+    RoomInteriorView(Services services, std::unique_ptr<OpenRoom> opened,
                      QWidget *parent = nullptr);
     ~RoomInteriorView() override;
 
-    RoomInteriorController &controller() const { return *m_controller; }
+    OpenRoom &room() const { return *m_room; }
     TWPageHero *hero() const { return m_hero; }
     QWidget *progressGroup() const { return m_progress; }
     TWProgressBar *progressBar() const { return m_bar; }
@@ -100,7 +99,7 @@ private:
     QDialog *makeSheet(const BoardSheet &sheet);
 
     Services m_services;
-    std::unique_ptr<RoomInteriorController> m_controller;
+    std::unique_ptr<OpenRoom> m_room;
     TWPageHero *m_hero = nullptr;
     QWidget *m_progress = nullptr;
     TWProgressBar *m_bar = nullptr;

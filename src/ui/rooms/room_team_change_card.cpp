@@ -2,7 +2,7 @@
 
 #include "rooms/rooms_nav.h"
 #include "ui/kit/kit_text.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -51,18 +51,19 @@ RoomTeamChangeCard::RoomTeamChangeCard(const QString &currentTeamName,
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-RoomTeamChangeCard *makeRoomTeamChangeCard(RoomInteriorController &room,
-                                           RoomTeamChange::Services services, QWidget *parent)
+RoomTeamChangeCard *makeRoomTeamChangeCard(OpenRoom &room, RoomTeamChange::Services services,
+                                           QWidget *parent)
 {
-    const std::optional<TeamChangeRequest> request = room.pendingTeamChange();
+    const std::optional<TeamChangeRequest> request = room.sheets().pendingTeamChange();
     const std::optional<QString> teamID = request ? request->teamID : std::nullopt;
-    auto *card = new RoomTeamChangeCard(room.currentTeamName(), room.teamName(teamID), parent);
-    QPointer<RoomInteriorController> owner = &room;
+    auto *card = new RoomTeamChangeCard(room.cast().currentTeamName(), room.cast().teamName(teamID),
+                                        parent);
+    QPointer<OpenRoom> owner = &room;
     const QString roomID = room.roomID();
     QObject::connect(card, &QDialog::finished, &room,
                      [owner, services = std::move(services), roomID, teamID](int result) {
                          if (owner)
-                             owner->setPendingTeamChange(std::nullopt);
+                             owner->sheets().setPendingTeamChange(std::nullopt);
                          if (result == QDialog::Accepted)
                              RoomTeamChange::apply(services, roomID, teamID);
                      });

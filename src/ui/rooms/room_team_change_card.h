@@ -8,7 +8,7 @@
 #include <optional>
 
 class QPushButton;
-class RoomInteriorController;
+class OpenRoom;
 class TWText;
 
 // The confirmation in front of a change of the room's team: with a new team's name it asks to
@@ -35,5 +35,5 @@ private:
 
 // The card for the room's pending team change, over the room's names: cancelling drops the
 // request; confirming drops it (the card closes at once) and then runs the change.
-RoomTeamChangeCard *makeRoomTeamChangeCard(RoomInteriorController &room,
-                                           RoomTeamChange::Services services, QWidget *parent);
+RoomTeamChangeCard *makeRoomTeamChangeCard(OpenRoom &room, RoomTeamChange::Services services,
+                                           QWidget *parent);

@@ -19,9 +19,9 @@
 #include "rooms/work_packages_view_model.h"
 #include "teams/team_services.h"
 #include "ui/kit/kit_text.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/rooms/models/room_board_rule_status.h"
 #include "ui/rooms/models/room_card_actions.h"
-#include "ui/rooms/models/room_interior_controller.h"
 #include "ui/rooms/ports/room_board_resuming.h"
 #include "ui/rooms/room_board_card_row.h"
 #include "ui/rooms/room_board_lane.h"
@@ -192,9 +192,9 @@ protected:
     {
         delete window;
         actions.reset();
-        if (controller)
-            controller->disappear();
-        controller.reset();
+        if (openRoom)
+            openRoom->presence().disappear();
+        openRoom.reset();
     }
 
     LocalCloud::CloudState &state() { return cloud->state(); }
@@ -243,34 +243,34 @@ protected:
 
     RoomRulesBinding binding()
     {
-        return {controller->boardScopeID(),
+        return {openRoom->board().scopeID(),
                 context().rooms().rules,
-                controller->rulesRunner(),
+                openRoom->rulesRunner(),
                 [this] { return ruleContext(); },
                 {}};
     }
     RoomBoardRules::Context ruleContext()
     {
         RoomBoardRules::Context rules;
-        rules.columns = controller->boardColumns();
-        rules.cast = controller->roomCast();
+        rules.columns = openRoom->board().columns();
+        rules.cast = openRoom->cast().cast();
         rules.coordinatorID = coordinator;
         rules.now = QDateTime::currentDateTimeUtc();
         return rules;
     }
 
-    // The room opened in a window of its own: its controller, card actions and board pane over
+    // The room opened in a window of its own: its parts, card actions and board pane over
     // the program's services, the room's detail loaded.
     void open(const RoomResumeRegistry *resumes = nullptr)
     {
         RoomServices &rooms = context().rooms();
-        RoomInteriorController::Inputs inputs;
+        OpenRoom::Inputs inputs;
         inputs.api = &context().signIn().api;
         inputs.workspaceId = ws;
         inputs.roomID = roomID;
         inputs.coordinatorID = coordinator;
-        controller = std::make_unique<RoomInteriorController>(
-            RoomInteriorController::Services {
+        openRoom = std::make_unique<OpenRoom>(
+            OpenRoom::Services {
                 model(), app->router(), context().teams().recipes, context().realtime().roster(),
                 rooms.coordinatorOverrides, context().coordination().boardHolds,
                 context().teams().steps, rooms.nav, rooms.rules, rooms.watch, context().defaults(),
@@ -288,7 +288,7 @@ protected:
             asks << agent + "|" + question;
             co_return postFailure;
         };
-        actions = std::make_unique<RoomCardActions>(*controller, std::move(cardServices));
+        actions = std::make_unique<RoomCardActions>(*openRoom, std::move(cardServices));
         UIContext &ui = app->ui();
         LiveStateServices &live = context().liveState();
         RoomBoardServices boardServices {context().clock(),
@@ -310,7 +310,7 @@ protected:
         elsewhere = new QLineEdit(window);
         elsewhere->setObjectName(QStringLiteral("elsewhere"));
         column->addWidget(elsewhere);
-        pane = new RoomBoardPane(*controller,
+        pane = new RoomBoardPane(*openRoom,
                                  {boardServices,
                                   {context().teams().steps, app->router(), ui.recipeEditors(),
                                    context().clock(), rooms.rules, ui.helpLinks(), reach},
@@ -322,9 +322,9 @@ protected:
                                   {}},
                                  window);
         column->addWidget(pane, 1);
-        model().setInteriorOwner(controller->interiorToken());
+        model().setInteriorOwner(openRoom->presence().interiorToken());
         runTask(model().select(roomID));
-        controller->appear();
+        openRoom->presence().appear();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
@@ -352,7 +352,7 @@ protected:
     QString roomID;
     std::optional<QString> coordinator = QStringLiteral("ondrel");
     std::unique_ptr<TallowinApp> app;
-    std::unique_ptr<RoomInteriorController> controller;
+    std::unique_ptr<OpenRoom> openRoom;
     std::unique_ptr<RoomCardActions> actions;
     RecordingResuming resuming;
     RecordingFooters footers;
@@ -381,13 +381,13 @@ TEST_F(RoomBoardPaneTest, SearchOpensFocusedEscapeClearsItAndBlankFocusLossColla
     EXPECT_TRUE(shows(toolbar->searchField()));
     EXPECT_FALSE(shows(toolbar->searchToggle()));
     QTest::keyClicks(toolbar->searchEdit(), QStringLiteral("plan"));
-    EXPECT_EQ(controller->boardSearch(), "plan");
+    EXPECT_EQ(openRoom->filter().search(), "plan");
     EXPECT_EQ(pane->board()->model().search(), "plan");
     picture(QStringLiteral("c-search-open"), pane);
 
     QTest::keyClick(toolbar->searchEdit(), Qt::Key_Escape);
-    EXPECT_EQ(controller->boardSearch(), "");
-    EXPECT_FALSE(controller->boardSearchExpanded());
+    EXPECT_EQ(openRoom->filter().search(), "");
+    EXPECT_FALSE(openRoom->filter().expanded());
     EXPECT_FALSE(shows(toolbar->searchField()));
     EXPECT_TRUE(shows(toolbar->searchToggle()));
 
@@ -398,7 +398,7 @@ TEST_F(RoomBoardPaneTest, SearchOpensFocusedEscapeClearsItAndBlankFocusLossColla
     QTest::mouseClick(elsewhere, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return elsewhere->hasFocus(); }));
     EXPECT_FALSE(shows(toolbar->searchField()));
-    EXPECT_EQ(controller->boardSearch(), "  ");
+    EXPECT_EQ(openRoom->filter().search(), "  ");
 
     // With words in it, the field stays open when it loses focus.
     QTest::mouseClick(toolbar->searchToggle(), Qt::LeftButton);
@@ -407,10 +407,10 @@ TEST_F(RoomBoardPaneTest, SearchOpensFocusedEscapeClearsItAndBlankFocusLossColla
     QTest::mouseClick(elsewhere, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return elsewhere->hasFocus(); }));
     EXPECT_TRUE(shows(toolbar->searchField()));
-    EXPECT_EQ(controller->boardSearch(), "  notes");
+    EXPECT_EQ(openRoom->filter().search(), "  notes");
     // The close mark clears and closes it.
     QTest::mouseClick(toolbar->closeSearchButton(), Qt::LeftButton);
-    EXPECT_EQ(controller->boardSearch(), "");
+    EXPECT_EQ(openRoom->filter().search(), "");
     EXPECT_FALSE(shows(toolbar->searchField()));
 }
 
@@ -507,7 +507,7 @@ TEST_F(RoomBoardPaneTest, AHeldChildBoardShowsItsBannerOnlyWhileItIsShown)
     EXPECT_FALSE(shows(pane->holdBanner()));
 
     runTask(model().openBoard(milestone));
-    ASSERT_EQ(controller->boardScopeID(), milestone);
+    ASSERT_EQ(openRoom->board().scopeID(), milestone);
     EXPECT_TRUE(waitUntil([&] { return shows(pane->holdBanner()); }));
     // The lane board follows the child board.
     EXPECT_TRUE(waitUntil([&] { return shows(pane->emptyHint()); }));
@@ -540,12 +540,12 @@ TEST_F(RoomBoardPaneTest, ASecondClickOnTheSelectedCardReturnsToTheRoom)
     open();
     ASSERT_TRUE(waitUntil([&] { return row(plan) != nullptr; }));
     QTest::mouseClick(row(plan), Qt::LeftButton);
-    EXPECT_EQ(controller->selectedTaskID(), plan);
-    EXPECT_EQ(controller->selectedTaskTitle(), "Plan the launch");
+    EXPECT_EQ(openRoom->selection().taskID(), plan);
+    EXPECT_EQ(openRoom->selection().taskTitle(), "Plan the launch");
     ASSERT_TRUE(waitUntil([&] { return row(plan) && row(plan)->isVisible(); }));
     QTest::mouseClick(row(plan), Qt::LeftButton);
-    EXPECT_EQ(controller->selectedTaskID(), std::nullopt);
-    EXPECT_EQ(controller->selectedTaskTitle(), std::nullopt);
+    EXPECT_EQ(openRoom->selection().taskID(), std::nullopt);
+    EXPECT_EQ(openRoom->selection().taskTitle(), std::nullopt);
 }
 
 TEST_F(RoomBoardPaneTest, ClearBoardFromTheOptionsMenuAsksTheRoomToClear)
@@ -561,7 +561,7 @@ TEST_F(RoomBoardPaneTest, ClearBoardFromTheOptionsMenuAsksTheRoomToClear)
     QAction *clear = menu->actions().first();
     EXPECT_EQ(clear->text(), "Clear board");
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(clear).center());
-    EXPECT_TRUE(controller->clearingBoard());
+    EXPECT_TRUE(openRoom->sheets().clearingBoard());
 }
 
 TEST_F(RoomBoardPaneTest, TheRulesButtonOpensTheBoardRulesOnTheirFirstTab)
@@ -578,10 +578,10 @@ TEST_F(RoomBoardPaneTest, TheRulesButtonOpensTheBoardRulesOnTheirFirstTab)
     EXPECT_EQ(toolbar->rulesButton()->dot()->dark, Tokens::warning.dark);
     EXPECT_EQ(toolbar->rulesButton()->toolTip(), waiting);
 
-    controller->setBoardRulesTab(RoomLaneRulesPopover::Tab::Activity);
+    openRoom->rulesPopover().setTab(RoomLaneRulesPopover::Tab::Activity);
     QTest::mouseClick(toolbar->rulesButton(), Qt::LeftButton);
-    EXPECT_TRUE(controller->boardRulesOpen());
-    EXPECT_EQ(controller->boardRulesTab(), RoomLaneRulesPopover::Tab::Rules);
+    EXPECT_TRUE(openRoom->rulesPopover().open());
+    EXPECT_EQ(openRoom->rulesPopover().tab(), RoomLaneRulesPopover::Tab::Rules);
     ASSERT_TRUE(
         waitUntil([&] { return toolbar->rulesPopover() && toolbar->rulesPopover()->isVisible(); }));
     RoomLaneRulesPopover *popover = toolbar->rulesPopover();
@@ -596,7 +596,7 @@ TEST_F(RoomBoardPaneTest, TheRulesButtonOpensTheBoardRulesOnTheirFirstTab)
             return shot;
         });
     popover->close();
-    EXPECT_TRUE(waitUntil([&] { return !controller->boardRulesOpen(); }));
+    EXPECT_TRUE(waitUntil([&] { return !openRoom->rulesPopover().open(); }));
 
     // Taking the broken rule away leaves one that can run: the dot turns to the accent.
     store.remove("done-writer", roomID);
@@ -668,15 +668,15 @@ TEST_F(RoomBoardPaneTest, ADeleteFiresItsRulesOnlyOnceTheServerDeletedTheCard)
     store.append(laneRule("gone", RuleMoment::OnDelete, "ready"), roomID);
     open();
     QStringList posted;
-    controller->rulesRunner().executor().postInChat
+    openRoom->rulesRunner().executor().postInChat
         = [&posted](const QString &text) -> RoomRulesRunner::Executor::Answer {
         posted << text;
         co_return std::nullopt;
     };
     ASSERT_TRUE(waitUntil([&] { return row(plan) && row(notes); }));
-    controller->rulesRunner().observe(controller->boardColumns(), roomID, ruleContext());
+    openRoom->rulesRunner().observe(openRoom->board().columns(), roomID, ruleContext());
     QTest::mouseClick(row(plan), Qt::LeftButton);
-    ASSERT_EQ(controller->selectedTaskID(), plan);
+    ASSERT_EQ(openRoom->selection().taskID(), plan);
 
     // The server refuses: the selection still goes, nothing fires, the banner says why.
     cloud->faults().add(Fault::status(500, "boom", "Could not delete.")
@@ -684,7 +684,7 @@ TEST_F(RoomBoardPaneTest, ADeleteFiresItsRulesOnlyOnceTheServerDeletedTheCard)
     int settled = 0;
     QObject::connect(actions.get(), &RoomCardActions::settled, [&settled] { ++settled; });
     actions->deleteTask(plan, QStringLiteral("Plan the launch"));
-    EXPECT_EQ(controller->selectedTaskID(), std::nullopt);
+    EXPECT_EQ(openRoom->selection().taskID(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return settled == 1; }));
     EXPECT_TRUE(posted.isEmpty());
     EXPECT_TRUE(model().error().has_value());
@@ -731,7 +731,7 @@ TEST_F(RoomBoardPaneTest, AMoveOntoAnAgentTellsItAndAFailedNoticeReachesTheBanne
     actions->addTask(QStringLiteral("Ship it"));
     ASSERT_TRUE(waitUntil([&] { return settled == 4; }));
     EXPECT_TRUE(waitUntil([&] {
-        const QList<RoomBoardTask> cards = flattenBoardTasks(controller->boardColumns());
+        const QList<RoomBoardTask> cards = flattenBoardTasks(openRoom->board().columns());
         return std::any_of(cards.cbegin(), cards.cend(),
                            [](const RoomBoardTask &task) { return task.title == "Ship it"; });
     }));
@@ -745,12 +745,12 @@ TEST_F(RoomBoardPaneTest, AnsweringABlockedCardMovesItAndTellsOnlyItsAgent)
                                 {{"reason", "Which colour?"}});
     start();
     open();
-    ASSERT_TRUE(
-        waitUntil([&] { return RoomBlockedQueue::cards(controller->boardColumns()).size() == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return RoomBlockedQueue::cards(openRoom->board().columns()).size() == 2; }));
     RoomBlockedQueue::BlockedCard fontCard;
     RoomBlockedQueue::BlockedCard colourCard;
     for (const RoomBlockedQueue::BlockedCard &blocked :
-         RoomBlockedQueue::cards(controller->boardColumns()))
+         RoomBlockedQueue::cards(openRoom->board().columns()))
         (blocked.id == font ? fontCard : colourCard) = blocked;
 
     // Let it continue: to In Progress, and its agent is told (blocked cards keep no claimant, so

@@ -25,7 +25,7 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/shell/conversation_screens.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/lobby_window.h"
@@ -186,17 +186,16 @@ protected:
         ASSERT_TRUE(runTask(model->select(roomId)));
         lobby = std::make_unique<LobbyWindows>(context, app->ui(), app->delegate(),
                                                LobbyWindows::Routes {});
-        RoomInteriorController::Inputs inputs;
+        OpenRoom::Inputs inputs;
         inputs.api = &context.signIn().api;
         inputs.workspaceId = ws;
         inputs.roomID = roomId;
-        controller = std::make_unique<RoomInteriorController>(
-            RoomInteriorController::Services {
-                *model, app->router(), context.teams().recipes, context.realtime().roster(),
-                context.rooms().coordinatorOverrides, context.coordination().boardHolds,
-                context.teams().steps, context.rooms().nav, context.rooms().rules,
-                context.rooms().watch, context.defaults(), claims, context.clock(),
-                context.sleeper()},
+        openRoom = std::make_unique<OpenRoom>(
+            OpenRoom::Services {*model, app->router(), context.teams().recipes,
+                                context.realtime().roster(), context.rooms().coordinatorOverrides,
+                                context.coordination().boardHolds, context.teams().steps,
+                                context.rooms().nav, context.rooms().rules, context.rooms().watch,
+                                context.defaults(), claims, context.clock(), context.sleeper()},
             std::move(inputs));
         RoomConversationColumn::Services services;
         AppContext *program = &context;
@@ -221,10 +220,10 @@ protected:
             co_return co_await rooms->moveCard(card.id, "blocked", to, std::nullopt, std::nullopt,
                                                true);
         };
-        column = std::make_unique<RoomConversationColumn>(*controller, std::move(services));
+        column = std::make_unique<RoomConversationColumn>(*openRoom, std::move(services));
         column->resize(720, 560);
         column->show();
-        controller->appear();
+        openRoom->presence().appear();
     }
     bool conversationReady()
     {
@@ -246,7 +245,7 @@ protected:
     WorkPackagesViewModel *model = nullptr;
     TestSupport::RecordingClaims claims;
     std::unique_ptr<LobbyWindows> lobby;
-    std::unique_ptr<RoomInteriorController> controller;
+    std::unique_ptr<OpenRoom> openRoom;
     std::unique_ptr<RoomConversationColumn> column;
     static inline int built = 0;
 };
@@ -262,7 +261,7 @@ TEST_F(RoomConversationTest, ACardsThreadShowsUnderItsBannerAndBackToRoomReturns
     QPointer<DiscussionView> roomConversation = column->conversation();
 
     // Selecting a card shows its thread, in a conversation of its own.
-    controller->setSelectedTask(planCard, QStringLiteral("  Plan the launch  "));
+    openRoom->selection().select(planCard, QStringLiteral("  Plan the launch  "));
     EXPECT_TRUE(column->banner()->isVisible());
     EXPECT_EQ(column->banner()->titleText()->text(), QStringLiteral("  Plan the launch  "));
     EXPECT_EQ(column->banner()->titleText()->textFormat(), Qt::PlainText);
@@ -275,8 +274,8 @@ TEST_F(RoomConversationTest, ACardsThreadShowsUnderItsBannerAndBackToRoomReturns
     EXPECT_EQ(column->conversation()->controller().inputs().taskID, planCard);
 
     QTest::mouseClick(column->banner()->backButton(), Qt::LeftButton);
-    EXPECT_FALSE(controller->selectedTaskID());
-    EXPECT_FALSE(controller->selectedTaskTitle());
+    EXPECT_FALSE(openRoom->selection().taskID());
+    EXPECT_FALSE(openRoom->selection().taskTitle());
     EXPECT_FALSE(column->banner()->isVisible());
     EXPECT_EQ(built, 3);
     EXPECT_EQ(column->conversation()->controller().inputs().mode, DiscussionMode::object(roomId));
@@ -284,7 +283,7 @@ TEST_F(RoomConversationTest, ACardsThreadShowsUnderItsBannerAndBackToRoomReturns
     // With a child board shown, the way back leads to the board's conversation.
     ASSERT_TRUE(runTask(model->openBoard(childId)));
     ASSERT_TRUE(waitUntil([&] { return column->inputs()->boardID == childId; }));
-    controller->setSelectedTask(planCard, QStringLiteral("Plan the launch"));
+    openRoom->selection().select(planCard, QStringLiteral("Plan the launch"));
     EXPECT_EQ(column->inputs()->boardID, childId) << "the card keeps the board it is on";
     QTest::mouseClick(column->banner()->backButton(), Qt::LeftButton);
     EXPECT_EQ(column->inputs()->mode, DiscussionMode::object(childId));
@@ -322,7 +321,7 @@ TEST_F(RoomConversationTest, ThreadBannerScreenshots)
     if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
         GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
     open();
-    controller->setSelectedTask(planCard, QStringLiteral("Plan the launch"));
+    openRoom->selection().select(planCard, QStringLiteral("Plan the launch"));
     ASSERT_TRUE(conversationReady());
     TestSupport::saveInBothSchemes(app->ui().theme(), "d-thread-banner",
                                    [&](ColorScheme) { return column->grab(); });
@@ -351,7 +350,7 @@ TEST_F(RoomConversationTest, StepsStripClearSheetAndTeamCardScreenshots)
     const auto strip = [&](std::optional<int> width, const QSize &size) {
         QWidget frame;
         frame.resize(size);
-        const std::optional<RoomBoardSteps> input = roomStepsStrip(*controller, width);
+        const std::optional<RoomBoardSteps> input = roomStepsStrip(*openRoom, width);
         EXPECT_TRUE(input);
         QWidget *shown = app->ui().stepsColumns().makeColumn(
             *input, [](const QString &) { return std::nullopt; }, &frame);
@@ -369,22 +368,22 @@ TEST_F(RoomConversationTest, StepsStripClearSheetAndTeamCardScreenshots)
         return *strip(std::nullopt, {300, 420});
     });
 
-    controller->setClearingBoard(true);
-    std::unique_ptr<TypedConfirmSheet> sheet(makeClearBoardSheet(*controller, column.get()));
+    openRoom->sheets().setClearingBoard(true);
+    std::unique_ptr<TypedConfirmSheet> sheet(makeClearBoardSheet(*openRoom, column.get()));
     sheet->show();
     QTest::keyClicks(sheet->field(), QStringLiteral("DELETE"));
     TestSupport::saveInBothSchemes(theme, "d-clear-board-sheet",
                                    [&](ColorScheme) { return sheet->grab(); });
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
 
-    controller->setPendingTeamChange(TeamChangeRequest {std::nullopt});
+    openRoom->sheets().setPendingTeamChange(TeamChangeRequest {std::nullopt});
     std::unique_ptr<RoomTeamChangeCard> teamCard(
-        makeRoomTeamChangeCard(*controller, {}, column.get()));
+        makeRoomTeamChangeCard(*openRoom, {}, column.get()));
     teamCard->show();
     TestSupport::saveInBothSchemes(theme, "d-team-change-card",
                                    [&](ColorScheme) { return teamCard->grab(); });
     QTest::keyClick(teamCard.get(), Qt::Key_Escape);
-    EXPECT_FALSE(controller->pendingTeamChange());
+    EXPECT_FALSE(openRoom->sheets().pendingTeamChange());
 }
 
 } // namespace

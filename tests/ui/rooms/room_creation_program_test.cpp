@@ -214,9 +214,9 @@ protected:
             [&] {
                 view = nullptr;
                 for (RoomInteriorView *v : window()->findChildren<RoomInteriorView *>())
-                    if (v->isVisible() && v->controller().roomID() == id)
+                    if (v->isVisible() && v->room().roomID() == id)
                         view = v;
-                return view && view->controller().roomDetailLoaded();
+                return view && view->room().board().roomDetailLoaded();
             },
             30s));
         TestSupport::processEventsFor(500ms);

@@ -57,8 +57,8 @@ protected:
 
 TEST_F(RoomSheetsTest, OnlyDeleteTypedExactlyEnablesClearBoard)
 {
-    RoomInteriorController &room = open(roomId);
-    room.setClearingBoard(true);
+    OpenRoom &room = open(roomId);
+    room.sheets().setClearingBoard(true);
     std::unique_ptr<TypedConfirmSheet> sheet(makeClearBoardSheet(room, &window));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(titleOf(*sheet), QStringLiteral("Clear “Sprint”?"));
@@ -73,25 +73,25 @@ TEST_F(RoomSheetsTest, OnlyDeleteTypedExactlyEnablesClearBoard)
     // Cancelling closes it and drops the room's flag; nothing is sent.
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_FALSE(room.clearingBoard());
+    EXPECT_FALSE(room.sheets().clearingBoard());
     EXPECT_EQ(stand.cloud->countReceived("POST", clearPath(roomId)), 0);
 }
 
 TEST_F(RoomSheetsTest, WithAChildBoardShownItClearsThatBoardAloneAndNamesIt)
 {
-    RoomInteriorController &room = open(roomId);
+    OpenRoom &room = open(roomId);
     ASSERT_TRUE(runTask(model->openBoard(childId)));
-    room.setSelectedTask(childCard, QStringLiteral("Write the notes"));
-    room.setClearingBoard(true);
+    room.selection().select(childCard, QStringLiteral("Write the notes"));
+    room.sheets().setClearingBoard(true);
     std::unique_ptr<TypedConfirmSheet> sheet(makeClearBoardSheet(room, &window));
     EXPECT_EQ(titleOf(*sheet), QStringLiteral("Clear “Milestone”?"));
     sheet->show();
     QTest::keyClicks(sheet->field(), QStringLiteral("DELETE"));
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     // The card focus goes at once, before the server answers.
-    EXPECT_FALSE(room.selectedTaskID());
-    EXPECT_FALSE(room.selectedTaskTitle());
-    ASSERT_TRUE(waitUntil([&] { return !room.clearingBoard(); }, 10s));
+    EXPECT_FALSE(room.selection().taskID());
+    EXPECT_FALSE(room.selection().taskTitle());
+    ASSERT_TRUE(waitUntil([&] { return !room.sheets().clearingBoard(); }, 10s));
 
     EXPECT_EQ(stand.cloud->countReceived("POST", clearPath(childId)), 1);
     EXPECT_EQ(stand.cloud->countReceived("POST", clearPath(roomId)), 0);
@@ -102,7 +102,7 @@ TEST_F(RoomSheetsTest, WithAChildBoardShownItClearsThatBoardAloneAndNamesIt)
     ASSERT_TRUE(waitUntil([&] { return !model->busy(); }, 10s));
     EXPECT_EQ(model->selectedBoardID(), childId);
     int cards = 0;
-    for (const RoomBoardColumn &column : room.boardColumns())
+    for (const RoomBoardColumn &column : room.board().columns())
         cards += column.tasks.size();
     EXPECT_EQ(cards, 0);
     EXPECT_FALSE(model->error());
@@ -112,14 +112,14 @@ TEST_F(RoomSheetsTest, AServerWithoutTheActionLeavesTheBoardClosesTheSheetAndSay
 {
     stand.cloud->faults().add(
         Fault::status(404, "not_found", "Not found.").on("POST", clearPath(roomId)));
-    RoomInteriorController &room = open(roomId);
+    OpenRoom &room = open(roomId);
     EXPECT_EQ(clearedBoardID(room), roomId);
-    room.setClearingBoard(true);
+    room.sheets().setClearingBoard(true);
     std::unique_ptr<TypedConfirmSheet> sheet(makeClearBoardSheet(room, &window));
     sheet->show();
     QTest::keyClicks(sheet->field(), QStringLiteral("DELETE"));
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !room.clearingBoard(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !room.sheets().clearingBoard(); }, 10s));
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(model->error(),
               QString("Couldn't clear this — the live API does not have that action yet."));
@@ -144,8 +144,8 @@ class TeamChangeWordings
 TEST_P(TeamChangeWordings, FollowTheNewTeamsName)
 {
     recipes.deployedInRooms = {DeployedTeam {"crew", "Night crew", "lead", {}, {}, {}}};
-    RoomInteriorController &room = open(roomId);
-    room.setPendingTeamChange(TeamChangeRequest {GetParam().teamID});
+    OpenRoom &room = open(roomId);
+    room.sheets().setPendingTeamChange(TeamChangeRequest {GetParam().teamID});
     std::unique_ptr<RoomTeamChangeCard> card(makeRoomTeamChangeCard(room, {}, &window));
     EXPECT_EQ(card->titleText()->text(), GetParam().title);
     EXPECT_EQ(card->confirmButton()->text(), GetParam().confirm);
@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RoomSheetsTest, ReturnConfirmsTheChangeAndANoCrewCastSetsTheError)
 {
-    RoomInteriorController &room = open(roomId);
-    room.setPendingTeamChange(TeamChangeRequest {QString("ghost")});
+    OpenRoom &room = open(roomId);
+    room.sheets().setPendingTeamChange(TeamChangeRequest {QString("ghost")});
     QList<QPair<QString, QString>> casts;
     RoomTeamChange::Services services;
     services.model = model.get();
@@ -184,7 +184,7 @@ TEST_F(RoomSheetsTest, ReturnConfirmsTheChangeAndANoCrewCastSetsTheError)
     card->cancelButton()->setFocus();
     QTest::keyClick(card.get(), Qt::Key_Return);
     EXPECT_FALSE(card->isVisible());
-    EXPECT_FALSE(room.pendingTeamChange());
+    EXPECT_FALSE(room.sheets().pendingTeamChange());
     ASSERT_TRUE(waitUntil([&] { return model->error().has_value(); }));
     EXPECT_EQ(casts, (QList<QPair<QString, QString>> {{"ghost", roomId}}));
     EXPECT_EQ(clears, 0);
@@ -195,7 +195,7 @@ TEST_F(RoomSheetsTest, ReturnConfirmsTheChangeAndANoCrewCastSetsTheError)
 
 TEST_F(RoomSheetsTest, EscapeCancelsAndConfirmingARemovalClearsTheBindingWithoutACast)
 {
-    RoomInteriorController &room = open(roomId);
+    OpenRoom &room = open(roomId);
     int casts = 0;
     QStringList cleared;
     RoomTeamChange::Services services;
@@ -206,18 +206,18 @@ TEST_F(RoomSheetsTest, EscapeCancelsAndConfirmingARemovalClearsTheBindingWithout
     };
     services.clearTeam = [&cleared](const QString &id) { cleared << id; };
 
-    room.setPendingTeamChange(TeamChangeRequest {QString("crew")});
+    room.sheets().setPendingTeamChange(TeamChangeRequest {QString("crew")});
     std::unique_ptr<RoomTeamChangeCard> cancelled(makeRoomTeamChangeCard(room, services, &window));
     cancelled->show();
     QTest::keyClick(cancelled.get(), Qt::Key_Escape);
     EXPECT_FALSE(cancelled->isVisible());
-    EXPECT_FALSE(room.pendingTeamChange());
+    EXPECT_FALSE(room.sheets().pendingTeamChange());
 
-    room.setPendingTeamChange(TeamChangeRequest {std::nullopt});
+    room.sheets().setPendingTeamChange(TeamChangeRequest {std::nullopt});
     std::unique_ptr<RoomTeamChangeCard> removal(makeRoomTeamChangeCard(room, services, &window));
     removal->show();
     QTest::mouseClick(removal->confirmButton(), Qt::LeftButton);
-    EXPECT_FALSE(room.pendingTeamChange());
+    EXPECT_FALSE(room.sheets().pendingTeamChange());
     EXPECT_EQ(cleared, QStringList {roomId});
     EXPECT_EQ(casts, 0);
     EXPECT_FALSE(model->error());

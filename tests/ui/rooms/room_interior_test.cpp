@@ -2,7 +2,7 @@
 // boards go (and "Cancel" deleting nothing), the header's task progress and "Complete" pill for
 // the board shown, the error banner, the panes split at the fitted width and the board hidden for
 // lack of it, the header menu, the router and the rooms model handed from one room to the next,
-// the one sheet at a time, and the board's step handed to the Steps store. With
+// its first sheet as a window-modal dialog, and the board's step handed to the Steps store. With
 // TALLOWIN_SCREENSHOT_DIR set, saves each in both schemes.
 #include "app/app_context.h"
 #include "foundation/settings/app_preferences.h"
@@ -27,7 +27,7 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/rooms/room_board_assign_sheet.h"
 #include "ui/rooms/room_board_card_row.h"
 #include "ui/rooms/room_board_lane.h"
@@ -151,11 +151,11 @@ protected:
         RoomInteriorView *view = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             view = qobject_cast<RoomInteriorView *>(shell->roomPage());
-            return view && view->isVisible() && view->controller().roomID() == id;
+            return view && view->isVisible() && view->room().roomID() == id;
         }));
         if (!view)
             return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return view->controller().boardLoaded(); }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return view->room().board().loaded(); }, 30s));
         return view;
     }
     // The room's team picker answered "Not now".
@@ -297,13 +297,13 @@ TEST_F(RoomInteriorTest, AClickOnTheSidebarsRoomRowOpensItsInteriorWithItsDetail
     ASSERT_TRUE(waitUntil(
         [&] {
             view = window()->findChild<RoomInteriorView *>();
-            return view && view->isVisible() && view->controller().roomID() == ship;
+            return view && view->isVisible() && view->room().roomID() == ship;
         },
         30s));
     // The room took the rooms model and loaded its detail.
-    ASSERT_TRUE(waitUntil([&] { return view->controller().roomDetailLoaded(); }, 30s));
-    EXPECT_EQ(model().interiorOwner(), view->controller().interiorToken());
-    EXPECT_EQ(view->controller().boardColumns().first().tasks.value(0).title, "Draft the copy");
+    ASSERT_TRUE(waitUntil([&] { return view->room().board().roomDetailLoaded(); }, 30s));
+    EXPECT_EQ(model().interiorOwner(), view->room().presence().interiorToken());
+    EXPECT_EQ(view->room().board().columns().first().tasks.value(0).title, "Draft the copy");
     EXPECT_EQ(app->router().roomID, ship);
 }
 
@@ -428,7 +428,7 @@ TEST_F(RoomInteriorTest, AnEmptyBoardShowsNoProgressAndAChildBoardCountsItsOwnCa
     EXPECT_FALSE(view->progressGroup()->isVisible());
     EXPECT_TRUE(view->paneToggles()->isVisible());
     // A blank subtitle and an empty objective leave one space.
-    EXPECT_EQ(view->controller().roomSubtitle(), " ");
+    EXPECT_EQ(view->room().summary().subtitle, " ");
     EXPECT_EQ(view->hero()->toolTip(), "");
 }
 
@@ -467,7 +467,7 @@ TEST_F(RoomInteriorTest, ThePanesSplitAtTheFittedWidthAndTheBoardHidesForLackOfR
     ASSERT_TRUE(view);
     const int width = view->panes()->width();
     ASSERT_GT(width, 900);
-    const RoomLayoutState::Fit fit = view->controller().layoutState().fit(width);
+    const RoomLayoutState::Fit fit = view->room().layout().state().fit(width);
     ASSERT_TRUE(fit.chatWidth);
     const int chat = int(*fit.chatWidth);
     EXPECT_EQ(view->conversationColumn()->width(), chat);
@@ -534,36 +534,36 @@ TEST_F(RoomInteriorTest, SwitchingRoomsLeavesTheRouterAndTheWatchOnTheNewRoom)
     EXPECT_EQ(router.roomID, second);
     // B took the model, loaded its detail and keeps it fresh; the watch shows B.
     EXPECT_EQ(model().selectedID(), second);
-    EXPECT_EQ(model().interiorOwner(), b->controller().interiorToken());
+    EXPECT_EQ(model().interiorOwner(), b->room().presence().interiorToken());
     EXPECT_EQ(model().detail()->workPackage.id, second);
     EXPECT_TRUE(model().isAutoRefreshing());
     RoomWatch &watch = app->context().rooms().watch;
     ASSERT_TRUE(waitUntil([&] { return watch.openRoomID() == second; }));
 
     // The other order: a room set up before the one it replaces goes.
-    RoomInteriorController::Services services = b->controller().services();
-    RoomInteriorController::Inputs inputs = b->controller().inputs();
+    OpenRoom::Services services = b->room().services();
+    OpenRoom::Inputs inputs = b->room().inputs();
     inputs.roomID = first;
-    auto later = std::make_unique<RoomInteriorController>(services, inputs);
-    later->appear();
+    auto later = std::make_unique<OpenRoom>(services, inputs);
+    later->presence().appear();
     EXPECT_EQ(router.roomID, first);
     // What its set-up does: it claims the model, selects its room and shows it to the watch.
-    model().setInteriorOwner(later->interiorToken());
+    model().setInteriorOwner(later->presence().interiorToken());
     QCoro::Task<> selecting = model().select(first);
     ASSERT_TRUE(waitUntil([&] { return model().detail()->workPackage.id == first; }, 30s));
     watch.setOpenRoomID(first);
-    b->controller().disappear();
+    b->room().presence().disappear();
     EXPECT_EQ(router.roomID, first) << "the old room leaves the new one alone";
     EXPECT_EQ(watch.openRoomID(), first);
     EXPECT_TRUE(model().isAutoRefreshing());
     EXPECT_EQ(model().selectedID(), first);
-    later->disappear();
+    later->presence().disappear();
     EXPECT_FALSE(router.roomID);
     EXPECT_TRUE(router.roomCastAgentIDs.isEmpty());
     EXPECT_FALSE(watch.openRoomID());
 }
 
-TEST_F(RoomInteriorTest, TheRoomShowsOneSheetAtATimeInItsOrder)
+TEST_F(RoomInteriorTest, TheRoomShowsItsFirstSheetAsAWindowModalDialog)
 {
     const QString ship = room("Ship");
     start();
@@ -571,41 +571,18 @@ TEST_F(RoomInteriorTest, TheRoomShowsOneSheetAtATimeInItsOrder)
     recipes.recordDeployment({.teamId = "night", .teamName = "Night"});
     RoomInteriorView *view = openRoom(ship);
     ASSERT_TRUE(view);
-    // The order, read off a controller of the room that shows no sheet.
-    auto controller = std::make_unique<RoomInteriorController>(view->controller().services(),
-                                                               view->controller().inputs());
-    RoomInteriorController &room = *controller;
-    EXPECT_EQ(room.currentTeamName(), "the whole workspace");
-
-    room.setPendingTeamChange(TeamChangeRequest {});
-    EXPECT_EQ(room.activeSheet()->id(), "changeTeam-__unbind");
-    EXPECT_FALSE(room.teamName(std::nullopt));
-    EXPECT_EQ(room.teamName(QStringLiteral("night")), "Night");
-    room.setClearingBoard(true);
-    EXPECT_EQ(room.activeSheet()->id(), "clear");
-    room.setShowTeamPrompt(true);
-    EXPECT_EQ(room.activeSheet()->id(), "team");
-    room.dismissSheet();
-    EXPECT_FALSE(room.activeSheet());
-    EXPECT_FALSE(room.clearingBoard()) << "the clear sheet does not follow";
-    EXPECT_FALSE(room.pendingTeamChange());
-    RoomBoardTask card;
-    card.taskObjectId = QStringLiteral("tsk_1");
-    room.setFilingDefect(card);
-    EXPECT_EQ(room.activeSheet()->id(), "defect-tsk_1");
-
     // The room's own: the team picker as a window-modal dialog; closing it clears every request.
-    RoomInteriorController &shown = view->controller();
-    shown.setClearingBoard(true);
-    shown.setShowTeamPrompt(true);
+    OpenRoom &shown = view->room();
+    shown.sheets().setClearingBoard(true);
+    shown.sheets().setShowTeamPrompt(true);
     ASSERT_TRUE(waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); }));
     EXPECT_EQ(view->sheetId(), "team");
     EXPECT_EQ(view->sheet()->windowModality(), Qt::WindowModal);
     windowPicture("a-room-team-picker");
     QTest::keyClick(view->sheet(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !view->sheet(); }));
-    EXPECT_FALSE(shown.activeSheet());
-    EXPECT_FALSE(shown.clearingBoard());
+    EXPECT_FALSE(shown.sheets().activeSheet());
+    EXPECT_FALSE(shown.sheets().clearingBoard());
 }
 
 TEST_F(RoomInteriorTest, TheBoardsStepCardsMoveTheArmedStepsForward)
@@ -624,15 +601,15 @@ TEST_F(RoomInteriorTest, TheBoardsStepCardsMoveTheArmedStepsForward)
     ASSERT_TRUE(steps.activeRecipe(ship));
     RoomInteriorView *view = openRoom(ship);
     ASSERT_TRUE(view);
-    RoomInteriorController &room = view->controller();
+    OpenRoom &room = view->room();
     // Step 1 done and no card for step 2: the board points at step 2, and the steps follow.
-    EXPECT_EQ(room.boardStep(), 2);
+    EXPECT_EQ(room.steps().boardStep(), 2);
     ASSERT_TRUE(waitUntil([&] { return steps.progress(ship).current == 2; }));
 
     for (const char *title : {"Step 2 · Build", "Step 3 · Check"})
         card(ship, title, done());
     QCoro::Task<> refresh = model().refreshCurrentBoard();
-    ASSERT_TRUE(waitUntil([&] { return room.boardStep() == 4; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return room.steps().boardStep() == 4; }, 30s));
     ASSERT_TRUE(waitUntil([&] { return steps.progress(ship).current == 4; }));
 }
 
@@ -651,7 +628,7 @@ TEST_F(RoomInteriorTest, ABoardWithoutStepCardsPointsNowhere)
     steps.arm(recipe, ship, QDateTime::fromString("2020-01-01T00:00:00Z", Qt::ISODate));
     RoomInteriorView *view = openRoom(ship);
     ASSERT_TRUE(view);
-    EXPECT_FALSE(view->controller().boardStep());
+    EXPECT_FALSE(view->room().steps().boardStep());
     EXPECT_EQ(steps.progress(ship).current, 1);
 }
 
@@ -666,7 +643,7 @@ TEST_F(RoomInteriorTest, ACardHandedToAnAgentShowsWhoTookItInDoneAndThePostNames
     notNow(*view);
     RoomBoardView *board = boardOf(*view);
     ASSERT_TRUE(board);
-    ASSERT_TRUE(waitUntil([&] { return !view->controller().roomCast().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !view->room().cast().cast().isEmpty(); }, 30s));
 
     // The person sends the card to In Progress from its menu and picks Coder.
     RoomBoardCardRow *waiting = row(*board, outline);

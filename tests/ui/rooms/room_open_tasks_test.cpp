@@ -24,8 +24,8 @@
 #include "rooms/supervision/room_rules_store.h"
 #include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/rooms/models/room_board_hooks.h"
-#include "ui/rooms/models/room_interior_controller.h"
 #include "ui/rooms/models/room_lane_rule_executor.h"
 #include "ui/rooms/models/room_open_tasks.h"
 #include "ui/rooms/models/room_rules_context.h"
@@ -154,38 +154,36 @@ protected:
     // The room on screen with its tasks, hooks and executor, as the room's screen composes them.
     void open(const QString &id)
     {
-        controller = std::make_unique<RoomInteriorController>(
-            RoomInteriorController::Services {*model, router, recipes, roster, overrides, holds,
-                                              steps, nav, rules, watch, defaults, claims,
-                                              stand.clock, stand.clock},
-            RoomInteriorController::Inputs {
-                .api = stand.client.get(), .workspaceId = stand.ws, .roomID = id});
-        reader = std::make_unique<RoomRulesContextReader>(*controller, nobody, stand.clock);
+        openRoom = std::make_unique<OpenRoom>(
+            OpenRoom::Services {*model, router, recipes, roster, overrides, holds, steps, nav,
+                                rules, watch, defaults, claims, stand.clock, stand.clock},
+            OpenRoom::Inputs {.api = stand.client.get(), .workspaceId = stand.ws, .roomID = id});
+        reader = std::make_unique<RoomRulesContextReader>(*openRoom, nobody, stand.clock);
         executor = std::make_unique<RoomLaneRuleExecutor>(
-            *controller, RoomLaneRuleExecutor::Services {*reader, [this]() -> HostNotePublisher * {
-                                                             return notes;
-                                                         }});
+            *openRoom, RoomLaneRuleExecutor::Services {*reader, [this]() -> HostNotePublisher * {
+                                                           return notes;
+                                                       }});
         tasks = std::make_unique<RoomOpenTasks>(
-            *controller,
+            *openRoom,
             RoomOpenTasks::Services {watchContext, pulses, stalls, nobody, *reader, *executor});
         hooks = std::make_unique<RoomBoardHooks>(
-            *controller, RoomBoardHooks::Services {*reader, attribution, usage});
-        controller->appear();
+            *openRoom, RoomBoardHooks::Services {*reader, attribution, usage});
+        openRoom->presence().appear();
         tasks->appear();
         hooks->appear();
         // The set-up ends with the model's refresh running.
         ASSERT_TRUE(waitUntil([&] { return model->isAutoRefreshing(); }));
-        ASSERT_TRUE(controller->boardLoaded());
+        ASSERT_TRUE(openRoom->board().loaded());
     }
     void close()
     {
         hooks->disappear();
         tasks->disappear();
-        controller->disappear();
+        openRoom->presence().disappear();
     }
     void TearDown() override
     {
-        if (controller && controller->shown())
+        if (openRoom && openRoom->presence().shown())
             close();
     }
 
@@ -197,7 +195,7 @@ protected:
     }
     QString laneOf(const QString &cardId) const
     {
-        for (const RoomBoardColumn &column : controller->boardColumns()) {
+        for (const RoomBoardColumn &column : openRoom->board().columns()) {
             for (const RoomBoardTask &task : column.tasks) {
                 if (task.taskObjectId == cardId)
                     return column.key;
@@ -250,7 +248,7 @@ protected:
     QString roomID;
     QString todo;
     QString second;
-    std::unique_ptr<RoomInteriorController> controller;
+    std::unique_ptr<OpenRoom> openRoom;
     std::unique_ptr<RoomRulesContextReader> reader;
     std::unique_ptr<RoomLaneRuleExecutor> executor;
     std::unique_ptr<RoomOpenTasks> tasks;
@@ -262,16 +260,16 @@ protected:
 TEST_F(RoomOpenTasksTest, OpeningTheRoomTakesTheModelLoadsItsDetailAndWiresItsRules)
 {
     open(roomID);
-    EXPECT_EQ(model->interiorOwner(), controller->interiorToken());
+    EXPECT_EQ(model->interiorOwner(), openRoom->presence().interiorToken());
     EXPECT_EQ(model->selectedID(), roomID);
     EXPECT_EQ(model->detail()->workPackage.id, roomID);
     EXPECT_TRUE(model->isAutoRefreshing());
     EXPECT_EQ(watch.openRoomID(), roomID);
     // A room without a team asks for one, once.
-    EXPECT_TRUE(controller->showTeamPrompt());
-    EXPECT_EQ(controller->promptedRoomID(), roomID);
-    EXPECT_TRUE(controller->rulesRunner().executor().postInChat.isInstalled());
-    EXPECT_TRUE(controller->rulesRunner().executor().move.isInstalled());
+    EXPECT_TRUE(openRoom->sheets().showTeamPrompt());
+    EXPECT_EQ(openRoom->sheets().promptedRoomID(), roomID);
+    EXPECT_TRUE(openRoom->rulesRunner().executor().postInChat.isInstalled());
+    EXPECT_TRUE(openRoom->rulesRunner().executor().move.isInstalled());
 }
 
 TEST_F(RoomOpenTasksTest, AMoveGivesOneWatchPassThreeSecondsLaterAndASecondMoveRestartsTheWait)
@@ -370,18 +368,18 @@ TEST_F(RoomOpenTasksTest, ACardReachingDoneIsShownForSixSecondsAndADoneBoardAnno
     ASSERT_TRUE(move(second, "ready", "progress"));
     ASSERT_TRUE(move(second, "progress", "done"));
     open(roomID);
-    EXPECT_TRUE(controller->recentCompletions().isEmpty());
+    EXPECT_TRUE(openRoom->completions().recent().isEmpty());
 
     ASSERT_TRUE(move(todo, "ready", "progress"));
-    EXPECT_TRUE(controller->recentCompletions().isEmpty());
+    EXPECT_TRUE(openRoom->completions().recent().isEmpty());
     ASSERT_TRUE(move(todo, "progress", "done"));
-    ASSERT_TRUE(waitUntil([&] { return !controller->recentCompletions().isEmpty(); }));
-    EXPECT_EQ(controller->recentCompletions().first().id, todo);
-    EXPECT_EQ(controller->recentCompletions().first().taskTitle, "Write the notes");
+    ASSERT_TRUE(waitUntil([&] { return !openRoom->completions().recent().isEmpty(); }));
+    EXPECT_EQ(openRoom->completions().recent().first().id, todo);
+    EXPECT_EQ(openRoom->completions().recent().first().taskTitle, "Write the notes");
     stand.clock.advance(5999ms);
-    EXPECT_EQ(controller->recentCompletions().size(), 1);
+    EXPECT_EQ(openRoom->completions().recent().size(), 1);
     stand.clock.advance(1ms);
-    EXPECT_TRUE(controller->recentCompletions().isEmpty());
+    EXPECT_TRUE(openRoom->completions().recent().isEmpty());
 }
 
 TEST_F(RoomOpenTasksTest, AChildBoardEmptiesTheCompletionsAndAnnouncesOnlyItsNewlyDoneCards)
@@ -392,21 +390,21 @@ TEST_F(RoomOpenTasksTest, AChildBoardEmptiesTheCompletionsAndAnnouncesOnlyItsNew
     open(roomID);
     ASSERT_TRUE(move(todo, "ready", "progress"));
     ASSERT_TRUE(move(todo, "progress", "done"));
-    ASSERT_EQ(controller->recentCompletions().size(), 1);
+    ASSERT_EQ(openRoom->completions().recent().size(), 1);
 
     ASSERT_TRUE(runTask(model->openBoard(child)));
-    EXPECT_TRUE(controller->recentCompletions().isEmpty());
-    EXPECT_EQ(controller->boardScopeID(), child);
+    EXPECT_TRUE(openRoom->completions().recent().isEmpty());
+    EXPECT_EQ(openRoom->board().scopeID(), child);
     ASSERT_TRUE(move(first, "ready", "progress"));
     ASSERT_TRUE(move(first, "progress", "done"));
-    ASSERT_TRUE(waitUntil([&] { return !controller->recentCompletions().isEmpty(); }));
-    EXPECT_EQ(controller->recentCompletions().first().id, first);
+    ASSERT_TRUE(waitUntil([&] { return !openRoom->completions().recent().isEmpty(); }));
+    EXPECT_EQ(openRoom->completions().recent().first().id, first);
 
     // Back on the room's own board its done card is known already.
     ASSERT_TRUE(runTask(model->openBoard(std::nullopt)));
-    EXPECT_TRUE(controller->recentCompletions().isEmpty());
+    EXPECT_TRUE(openRoom->completions().recent().isEmpty());
     stand.clock.advance(10s);
-    EXPECT_TRUE(controller->recentCompletions().isEmpty());
+    EXPECT_TRUE(openRoom->completions().recent().isEmpty());
 }
 
 TEST_F(RoomOpenTasksTest, TheExecutorsBodiesCarryTheScopeTheBoardsNameAndOneLine)
@@ -498,7 +496,7 @@ TEST_F(RoomOpenTasksTest, AFailedPostShowsInTheRulesActivityAsCouldNotRunWithThe
                       {.verb = RuleAction::Verb::PostInChat, .text = "Started"}),
                  roomID);
     open(roomID);
-    RoomRulesRunner &runner = controller->rulesRunner();
+    RoomRulesRunner &runner = openRoom->rulesRunner();
     stand.cloud->faults().add(Fault::status(500, "unavailable", "The event log is down")
                                   .on("POST", prefix() + "/events")
                                   .times(3));
@@ -533,7 +531,7 @@ TEST_F(RoomOpenTasksTest, TheExecutorsOwnAnswersForEmptyRulesAFollowUpAndARefuse
     ASSERT_TRUE(added);
     EXPECT_EQ(*added, std::nullopt);
     EXPECT_TRUE(waitUntil([&] {
-        const QList<RoomBoardColumn> columns = controller->boardColumns();
+        const QList<RoomBoardColumn> columns = openRoom->board().columns();
         return std::any_of(columns.cbegin(), columns.cend(), [](const RoomBoardColumn &column) {
             return std::any_of(
                 column.tasks.cbegin(), column.tasks.cend(),
@@ -561,12 +559,12 @@ TEST_F(RoomOpenTasksTest, ADeleteTheServerRefusesFiresNoDeleteRule)
                       {.verb = RuleAction::Verb::PostInChat, .text = "A card went"}),
                  roomID);
     open(roomID);
-    RoomRulesRunner &runner = controller->rulesRunner();
+    RoomRulesRunner &runner = openRoom->rulesRunner();
     const auto deleteCard = [&](const QString &cardId) {
-        runner.deletionRequested(cardId, controller->boardScopeID());
+        runner.deletionRequested(cardId, openRoom->board().scopeID());
         const std::optional<bool> deleted = runTask(model->deleteTask(cardId));
         if (deleted && *deleted)
-            runner.cardDeleted(cardId, controller->boardScopeID(), reader->context());
+            runner.cardDeleted(cardId, openRoom->board().scopeID(), reader->context());
         else
             runner.deletionFailed(cardId);
     };

@@ -109,7 +109,7 @@ protected:
 
 TEST_F(RoomStepsTest, AStripComesOnlyWithAnArmedListAndCountsTheBoardsStepCards)
 {
-    RoomInteriorController &room = open(roomId);
+    OpenRoom &room = open(roomId);
     EXPECT_FALSE(roomStepsStrip(room, 300));
 
     arm(roomId);
@@ -131,10 +131,10 @@ TEST_F(RoomStepsTest, TheStripsActionsActOnTheScopeItWasBuiltFor)
 {
     arm(roomId);
     arm(childId);
-    RoomInteriorController &room = open(roomId);
+    OpenRoom &room = open(roomId);
     const std::optional<RoomBoardSteps> roomStrip = roomStepsStrip(room, 600);
     ASSERT_TRUE(runTask(model->openBoard(childId)));
-    ASSERT_EQ(room.stepsScopeID(), childId);
+    ASSERT_EQ(room.board().stepsScopeID(), childId);
     const std::optional<RoomBoardSteps> childStrip = roomStepsStrip(room, 600);
     ASSERT_TRUE(roomStrip && childStrip);
 
@@ -158,14 +158,14 @@ TEST_F(RoomStepsTest, TheStripsActionsActOnTheScopeItWasBuiltFor)
 
 TEST_F(RoomStepsTest, TheSyncPullsEvery8SecondsAndStartsOverAtOnceForANewScope)
 {
-    RoomInteriorController &room = open(roomId);
+    OpenRoom &room = open(roomId);
     QStringList pulls;
     auto *made = new RoomStepsSync(room, [&pulls](QString scope) -> QCoro::Task<> {
         pulls << scope;
         co_return;
     });
     RoomStepsSync &sync = *made;
-    room.appear();
+    room.presence().appear();
     sync.appear();
     EXPECT_EQ(pulls, QStringList {roomId});
     stand.clock.advance(7999ms);
@@ -215,13 +215,13 @@ TEST_P(BoardSteps, PointAtTheFirstStepStillOpenAndMoveTheRunThere)
     stand.clock.advance(1s);
     if (row.madeBeforeTheRun)
         arm(roomId);
-    RoomInteriorController &room = open(roomId);
-    EXPECT_EQ(room.boardStep(), row.step);
-    room.appear();
+    OpenRoom &room = open(roomId);
+    EXPECT_EQ(room.steps().boardStep(), row.step);
+    room.presence().appear();
     // Only a step moves the run; none leaves it untouched.
     EXPECT_EQ(steps.progress(roomId).current, row.step.value_or(1));
     EXPECT_EQ(steps.progress(roomId).at.has_value(), row.step.value_or(1) > 1);
-    room.disappear();
+    room.presence().disappear();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -163,8 +163,8 @@ protected:
         EXPECT_TRUE(waitUntil(
             [&] {
                 view = window()->findChild<RoomInteriorView *>();
-                return view && view->isVisible() && view->controller().roomID() == roomId()
-                    && view->controller().roomDetailLoaded();
+                return view && view->isVisible() && view->room().roomID() == roomId()
+                    && view->room().board().roomDetailLoaded();
             },
             30s));
         return view;

@@ -7,23 +7,22 @@
 #include "rooms/supervision/room_watch_verdicts.h"
 #include "rooms/work_packages_view_model.h"
 #include "tallowin_kit/clock.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/rooms/models/room_rules_context.h"
 
 #include <QPointer>
 
-RoomBoardHooks::RoomBoardHooks(RoomInteriorController &room, Services services, QObject *parent)
+RoomBoardHooks::RoomBoardHooks(OpenRoom &room, Services services, QObject *parent)
     : QObject(parent)
     , m_room(room)
     , m_services(services)
 {
-    connect(&room, &RoomInteriorController::boardColumnsChanged, this,
-            &RoomBoardHooks::boardChanged);
-    connect(&room, &RoomInteriorController::boardScopeIDChanged, this,
-            &RoomBoardHooks::boardChanged);
-    connect(&room, &RoomInteriorController::boardCompleteChanged, this,
+    const RoomPresence *presence = &room.presence();
+    connect(presence, &RoomPresence::boardColumnsChanged, this, &RoomBoardHooks::boardChanged);
+    connect(presence, &RoomPresence::boardScopeIDChanged, this, &RoomBoardHooks::boardChanged);
+    connect(presence, &RoomPresence::boardCompleteChanged, this,
             &RoomBoardHooks::observeCompletion);
-    connect(&room, &RoomInteriorController::recentCompletionsChanged, this,
+    connect(&room.completions(), &RoomRecentCompletions::recentChanged, this,
             &RoomBoardHooks::expireCompletions);
     WorkPackagesViewModel &model = room.model();
     connect(&model, &WorkPackagesViewModel::selectedBoardIDChanged, this,
@@ -62,17 +61,18 @@ void RoomBoardHooks::boardChanged()
     if (!m_shown)
         return;
     observeBoard();
-    m_services.attribution.update(m_room.boardColumns(), m_services.usage);
+    m_services.attribution.update(m_room.board().columns(), m_services.usage);
     detectCompletions();
 }
 
 void RoomBoardHooks::observeBoard()
 {
-    const QString key = RoomWatchVerdicts::boardKey(m_room.boardScopeID(), m_room.boardColumns());
+    const QString key
+        = RoomWatchVerdicts::boardKey(m_room.board().scopeID(), m_room.board().columns());
     if (key == m_boardKey)
         return;
     m_boardKey = key;
-    m_room.rulesRunner().observe(m_room.boardColumns(), m_room.boardScopeID(),
+    m_room.rulesRunner().observe(m_room.board().columns(), m_room.board().scopeID(),
                                  m_services.rulesContext.context());
 }
 
@@ -80,29 +80,29 @@ void RoomBoardHooks::observeCompletion()
 {
     if (!m_shown)
         return;
-    const bool complete = m_room.boardComplete();
+    const bool complete = m_room.board().complete();
     if (complete == m_complete)
         return;
     m_complete = complete;
-    m_room.rulesRunner().observeCompletion(complete, m_room.boardScopeID(),
+    m_room.rulesRunner().observeCompletion(complete, m_room.board().scopeID(),
                                            m_services.rulesContext.context());
 }
 
 void RoomBoardHooks::detectCompletions()
 {
-    const QList<RoomBoardColumn> columns = m_room.boardColumns();
+    const QList<RoomBoardColumn> columns = m_room.board().columns();
     const QSet<QString> done = doneTaskIDs(columns);
     if (done == m_doneIDs)
         return;
     m_doneIDs = done;
-    const RoomCompletions::Look look
-        = RoomCompletions::look({m_room.completionScopeID(), m_room.seenDoneIDs()},
-                                m_room.boardScopeID(), columns, m_room.services().roster.agents());
-    m_room.setCompletionScopeID(look.tracking.scopeID);
-    m_room.setSeenDoneIDs(look.tracking.seenDoneIDs);
+    const RoomCompletions::Look look = RoomCompletions::look(
+        {m_room.completions().scopeID(), m_room.completions().seenDoneIDs()},
+        m_room.board().scopeID(), columns, m_room.services().roster.agents());
+    m_room.completions().setScopeID(look.tracking.scopeID);
+    m_room.completions().setSeenDoneIDs(look.tracking.seenDoneIDs);
     if (!look.completions.isEmpty())
-        m_room.setRecentCompletions(
-            RoomCompletions::merged(look.completions, m_room.recentCompletions()));
+        m_room.completions().setRecent(
+            RoomCompletions::merged(look.completions, m_room.completions().recent()));
 }
 
 // Another board on screen: what was learned of the previous one's done lane goes, at once.
@@ -112,8 +112,8 @@ void RoomBoardHooks::selectionChanged()
     if (selection == m_selection)
         return;
     m_selection = selection;
-    m_room.setSeenDoneIDs(std::nullopt);
-    m_room.setRecentCompletions({});
+    m_room.completions().setSeenDoneIDs(std::nullopt);
+    m_room.completions().setRecent({});
     // The next look learns the new board even when its done lane reads as the old one did, so
     // its first card to finish is announced.
     m_doneIDs.reset();
@@ -123,7 +123,7 @@ void RoomBoardHooks::expireCompletions()
 {
     if (!m_shown)
         return;
-    const QList<RoomTaskCompletion> &shown = m_room.recentCompletions();
+    const QList<RoomTaskCompletion> &shown = m_room.completions().recent();
     m_expiry.run(shown.isEmpty() ? std::nullopt : std::optional(shown.first().id),
                  [this](TallowinKit::CancellationToken token) { return expiry(token); });
 }
@@ -135,7 +135,7 @@ QCoro::Task<> RoomBoardHooks::expiry(TallowinKit::CancellationToken cancellation
     co_await std::move(showing);
     if (!self || TallowinKit::isCancelled(cancellation))
         co_return;
-    m_room.setRecentCompletions({});
+    m_room.completions().setRecent({});
 }
 
 std::optional<QString> RoomBoardHooks::shownSelection() const

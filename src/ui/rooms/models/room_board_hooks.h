@@ -10,7 +10,7 @@
 #include <optional>
 
 class AgentUsageSnapshots;
-class RoomInteriorController;
+class OpenRoom;
 class RoomRulesContextReader;
 class TaskTokenAttribution;
 
@@ -31,7 +31,7 @@ public:
 
     static constexpr std::chrono::milliseconds completionShown {6000};
 
-    RoomBoardHooks(RoomInteriorController &room, Services services, QObject *parent = nullptr);
+    RoomBoardHooks(OpenRoom &room, Services services, QObject *parent = nullptr);
     ~RoomBoardHooks() override;
 
     void appear();
@@ -47,7 +47,7 @@ private:
     QCoro::Task<> expiry(TallowinKit::CancellationToken cancellation);
     std::optional<QString> shownSelection() const;
 
-    RoomInteriorController &m_room;
+    OpenRoom &m_room;
     Services m_services;
     bool m_shown = false;
     std::optional<QString> m_boardKey;

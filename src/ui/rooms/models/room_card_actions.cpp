@@ -3,7 +3,7 @@
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/supervision/room_rules_runner.h"
 #include "rooms/work_packages_view_model.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 
 #include <QPointer>
 
@@ -15,7 +15,7 @@ const QString cardActionBlockedLane = QStringLiteral("blocked");
 
 } // namespace
 
-RoomCardActions::RoomCardActions(RoomInteriorController &room, Services services, QObject *parent)
+RoomCardActions::RoomCardActions(OpenRoom &room, Services services, QObject *parent)
     : QObject(parent)
     , m_room(room)
     , m_s(std::move(services))
@@ -30,18 +30,18 @@ bool RoomCardActions::offers(Action action) const
 
 void RoomCardActions::selectTask(const QString &id, const QString &title)
 {
-    if (m_room.selectedTaskID() == id)
-        m_room.setSelectedTask(std::nullopt, std::nullopt);
+    if (m_room.selection().taskID() == id)
+        m_room.selection().select(std::nullopt, std::nullopt);
     else
-        m_room.setSelectedTask(id, title);
+        m_room.selection().select(id, title);
 }
 
 void RoomCardActions::deleteTask(const QString &id, const QString &title)
 {
     Q_UNUSED(title)
-    if (m_room.selectedTaskID() == id)
-        m_room.setSelectedTask(std::nullopt, std::nullopt);
-    const QString scope = m_room.boardScopeID();
+    if (m_room.selection().taskID() == id)
+        m_room.selection().select(std::nullopt, std::nullopt);
+    const QString scope = m_room.board().scopeID();
     // The runner keeps the card as it stands now; its rules fire once the server has deleted it.
     m_room.rulesRunner().deletionRequested(id, scope);
     doDelete(id, scope);
@@ -64,7 +64,7 @@ void RoomCardActions::moveTask(const QString &id, const QString &from, const QSt
                                const std::optional<QString> &agentID)
 {
     QString title = id;
-    for (const RoomBoardTask &task : flattenBoardTasks(m_room.boardColumns())) {
+    for (const RoomBoardTask &task : flattenBoardTasks(m_room.board().columns())) {
         if (task.taskObjectId == id) {
             title = task.title;
             break;
@@ -110,7 +110,7 @@ void RoomCardActions::openFile(const QString &fileObjectID)
 
 void RoomCardActions::fileDefect(const RoomBoardTask &card)
 {
-    m_room.setFilingDefect(card);
+    m_room.sheets().setFilingDefect(card);
 }
 
 QCoro::Task<bool> RoomCardActions::answerBlockedCard(RoomBlockedQueue::BlockedCard card,

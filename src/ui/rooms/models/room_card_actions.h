@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class RoomInteriorController;
+class OpenRoom;
 
 // What the open room does to one card, asked by its board (select, delete, move, add, open a
 // file, file a defect) and by its conversation (answer a blocked card). Selecting writes the
@@ -35,7 +35,7 @@ public:
             [](QString, QString) -> Post { co_return std::nullopt; }};
     };
 
-    RoomCardActions(RoomInteriorController &room, Services services, QObject *parent = nullptr);
+    RoomCardActions(OpenRoom &room, Services services, QObject *parent = nullptr);
 
     bool offers(Action action) const override;
     // Selecting the selected card again goes back to the room's conversation.
@@ -64,6 +64,6 @@ private:
     // A post's failure goes to the room's banner.
     void report(const std::optional<QString> &failure);
 
-    RoomInteriorController &m_room;
+    OpenRoom &m_room;
     Services m_s;
 };

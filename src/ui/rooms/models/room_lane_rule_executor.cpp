@@ -9,7 +9,7 @@
 #include "tallowin_kit/url_encoding.h"
 #include "tallowin_kit/wire_records.h"
 #include "teams/recipe_store.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/rooms/models/room_rules_context.h"
 
 #include <QJsonArray>
@@ -21,8 +21,7 @@ const QString topic = QStringLiteral("agent.message");
 
 } // namespace
 
-RoomLaneRuleExecutor::RoomLaneRuleExecutor(RoomInteriorController &room, Services services,
-                                           QObject *parent)
+RoomLaneRuleExecutor::RoomLaneRuleExecutor(OpenRoom &room, Services services, QObject *parent)
     : QObject(parent)
     , m_room(room)
     , m_services(std::move(services))
@@ -57,7 +56,7 @@ RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postInChat(QString text)
     HostNotePublisher *notes = m_services.notes();
     if (!notes)
         co_return deliveryNotRunning;
-    const QString scope = m_room.boardScopeID();
+    const QString scope = m_room.board().scopeID();
     QCoro::Task<std::optional<APIError>> posting = notes->post(
         text, scope.isEmpty() ? std::nullopt : std::optional(scope), chatNotePayload());
     const std::optional<APIError> failure = co_await std::move(posting);
@@ -115,7 +114,7 @@ RoomLaneRuleExecutor::postDispatchNotice(QString agentID, QString cardID, QStrin
 {
     AgentMessage message {.text = dispatchNoticeText(agentID, cardID, cardTitle),
                           .agentID = agentID,
-                          .scope = m_room.boardScopeID(),
+                          .scope = m_room.board().scopeID(),
                           .discussionName = discussionName(),
                           .roomID = {},
                           .taskID = cardID};
@@ -125,7 +124,7 @@ RoomLaneRuleExecutor::postDispatchNotice(QString agentID, QString cardID, QStrin
 
 RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postAgentAsk(QString agentID, QString question)
 {
-    const QString scope = m_room.boardScopeID();
+    const QString scope = m_room.board().scopeID();
     AgentMessage message {.text = askText(agentID, question),
                           .agentID = agentID,
                           .scope = scope,
@@ -158,7 +157,7 @@ RoomRulesBinding RoomLaneRuleExecutor::rulesBinding() const
     for (const AgentRecipe &persona : m_room.services().recipes.allRecipes())
         personas.append({persona.id, persona.name, persona.role});
     const RoomRulesContextReader &reader = m_services.context;
-    return RoomRulesBinding {.scope = m_room.boardScopeID(),
+    return RoomRulesBinding {.scope = m_room.board().scopeID(),
                              .store = m_room.services().rules,
                              .runner = m_room.rulesRunner(),
                              .context = [&reader] { return reader.context(); },
@@ -167,9 +166,9 @@ RoomRulesBinding RoomLaneRuleExecutor::rulesBinding() const
 
 QString RoomLaneRuleExecutor::discussionName() const
 {
-    if (const std::optional<WorkPackageSummaryDTO> board = m_room.selectedBoardSummary())
+    if (const std::optional<WorkPackageSummaryDTO> board = m_room.board().selectedBoardSummary())
         return board->displayTitle();
-    return m_room.roomTitle();
+    return m_room.summary().title;
 }
 
 QString RoomLaneRuleExecutor::dispatchNoticeText(const QString &agentID, const QString &cardID,

@@ -11,7 +11,7 @@
 #include <optional>
 
 class HostNotePublisher;
-class RoomInteriorController;
+class OpenRoom;
 class RoomRulesContextReader;
 class RoomRulesRunner;
 
@@ -40,8 +40,7 @@ public:
     static inline const QString noConnection
         = QStringLiteral("the message was not posted: the room has no connection");
 
-    RoomLaneRuleExecutor(RoomInteriorController &room, Services services,
-                         QObject *parent = nullptr);
+    RoomLaneRuleExecutor(OpenRoom &room, Services services, QObject *parent = nullptr);
 
     // Points the runner's five operations at this room.
     void install(RoomRulesRunner &runner);
@@ -82,6 +81,6 @@ public:
 private:
     Answer postAgentMessage(AgentMessage message);
 
-    RoomInteriorController &m_room;
+    OpenRoom &m_room;
     Services m_services;
 };

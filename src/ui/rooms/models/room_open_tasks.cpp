@@ -3,12 +3,13 @@
 #include "coordination/delivery/dispatch_stall_registry.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/ports/room_watch_context.h"
+#include "rooms/rooms_nav.h"
 #include "rooms/supervision/room_rules_runner.h"
 #include "rooms/supervision/room_rules_store.h"
 #include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
 #include "tallowin_kit/clock.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 #include "ui/rooms/models/room_lane_rule_executor.h"
 #include "ui/rooms/models/room_rules_context.h"
 
@@ -16,13 +17,13 @@
 
 namespace Verdicts = RoomWatchVerdicts;
 
-RoomOpenTasks::RoomOpenTasks(RoomInteriorController &room, Services services, QObject *parent)
+RoomOpenTasks::RoomOpenTasks(OpenRoom &room, Services services, QObject *parent)
     : QObject(parent)
     , m_room(room)
     , m_services(services)
     , m_roomID(room.roomID())
 {
-    connect(&room, &RoomInteriorController::derivedChanged, this, &RoomOpenTasks::rekey);
+    connect(&room.presence(), &RoomPresence::derivedChanged, this, &RoomOpenTasks::rekey);
 }
 
 RoomOpenTasks::~RoomOpenTasks()
@@ -37,7 +38,7 @@ void RoomOpenTasks::appear()
     m_shown = true;
     m_setUp = TallowinKit::Cancellation::create();
     setUp();
-    m_room.services().watch.update(m_roomID, m_room.roomTitle(), m_services.watchContext);
+    m_room.services().watch.update(m_roomID, m_room.summary().title, m_services.watchContext);
     m_pulse.run(m_roomID,
                 [this](TallowinKit::CancellationToken token) { return pulseLoop(token); });
     rekey();
@@ -64,16 +65,16 @@ QCoro::Task<> RoomOpenTasks::setUp()
 {
     const TallowinKit::CancellationToken cancellation = m_setUp;
     WorkPackagesViewModel &model = m_room.model();
-    model.setInteriorOwner(m_room.interiorToken());
+    model.setInteriorOwner(m_room.presence().interiorToken());
     wireRulesRunner();
-    m_room.setSelectedTask(std::nullopt, std::nullopt);
-    m_room.setBoardSearch(QString());
-    m_room.setBoardSearchExpanded(false);
+    m_room.selection().select(std::nullopt, std::nullopt);
+    m_room.filter().setSearch(QString());
+    m_room.filter().setExpanded(false);
     // A room whose team was chosen as it was made is not asked for it again.
-    if (!m_room.roomDeployedTeam() && m_room.promptedRoomID() != m_roomID
+    if (!m_room.cast().deployedTeam() && m_room.sheets().promptedRoomID() != m_roomID
         && !m_room.services().nav.teamChosenAtCreation(m_roomID)) {
-        m_room.setPromptedRoomID(m_roomID);
-        m_room.setShowTeamPrompt(true);
+        m_room.sheets().setPromptedRoomID(m_roomID);
+        m_room.sheets().setShowTeamPrompt(true);
     }
     // Opening the room and leaving any child board run side by side; the second ends at once.
     QCoro::Task<> opening = model.select(m_roomID);
@@ -99,13 +100,13 @@ RoomWatchVerdicts::Outcome RoomOpenTasks::tickWatch()
     RoomWatch::Input input;
     input.roomID = m_roomID;
     input.memoryKey = watchMemoryKey();
-    input.scope = m_room.boardScopeID();
-    const std::optional<WorkPackageSummaryDTO> board = m_room.selectedBoardSummary();
-    input.boardLabel = board ? board->displayTitle() : m_room.roomTitle();
-    input.columns = m_room.boardColumns();
-    input.cast = m_room.roomCast();
+    input.scope = m_room.board().scopeID();
+    const std::optional<WorkPackageSummaryDTO> board = m_room.board().selectedBoardSummary();
+    input.boardLabel = board ? board->displayTitle() : m_room.summary().title;
+    input.columns = m_room.board().columns();
+    input.cast = m_room.cast().cast();
     input.coordinatorID = m_services.rulesContext.coordinatorID();
-    input.boardLoaded = m_room.boardLoaded();
+    input.boardLoaded = m_room.board().loaded();
     input.rosterKnown = !m_room.services().roster.agents().isEmpty();
     const Verdicts::Outcome outcome
         = m_room.services().watch.tick(input, m_services.watchContext.passServices());
@@ -115,7 +116,7 @@ RoomWatchVerdicts::Outcome RoomOpenTasks::tickWatch()
 
 bool RoomOpenTasks::hasTimedLaneRules() const
 {
-    return Verdicts::hasTimedLaneRules(m_room.services().rules.rules(m_room.boardScopeID()));
+    return Verdicts::hasTimedLaneRules(m_room.services().rules.rules(m_room.board().scopeID()));
 }
 
 QString RoomOpenTasks::watchMemoryKey() const
@@ -125,7 +126,7 @@ QString RoomOpenTasks::watchMemoryKey() const
 
 QString RoomOpenTasks::watchCadenceKey() const
 {
-    return Verdicts::watchCadenceKey(watchMemoryKey(), m_room.boardColumns());
+    return Verdicts::watchCadenceKey(watchMemoryKey(), m_room.board().columns());
 }
 
 std::optional<RoomWatchVerdicts::RoomStall> RoomOpenTasks::roomStall() const
@@ -134,7 +135,7 @@ std::optional<RoomWatchVerdicts::RoomStall> RoomOpenTasks::roomStall() const
     const auto found = stalls.constFind(m_roomID);
     if (found == stalls.cend())
         return std::nullopt;
-    const QList<DiscussionAgent> cast = m_room.roomCast();
+    const QList<DiscussionAgent> cast = m_room.cast().cast();
     const QList<DiscussionAgent> roster = m_room.services().roster.agents();
     return Verdicts::RoomStall {.waitingOn = Verdicts::stallNames(found->waitingOn, cast, roster),
                                 .attempts = found->attempts,
@@ -144,20 +145,21 @@ std::optional<RoomWatchVerdicts::RoomStall> RoomOpenTasks::roomStall() const
 
 int RoomOpenTasks::openCardCount() const
 {
-    return Verdicts::openCardCount(m_room.boardColumns());
+    return Verdicts::openCardCount(m_room.board().columns());
 }
 
 bool RoomOpenTasks::verdictIsDue(const QDateTime &now) const
 {
     return Verdicts::verdictIsDue(m_services.pulses.lastActivity(m_roomID), now,
-                                  roomStall().has_value(), m_room.boardLoaded(), openCardCount());
+                                  roomStall().has_value(), m_room.board().loaded(),
+                                  openCardCount());
 }
 
 RoomWatchVerdicts::Verdict
 RoomOpenTasks::watchVerdictText(const RoomWatchVerdicts::Outcome &outcome) const
 {
-    const QList<RoomBoardColumn> columns = m_room.boardColumns();
-    const QStringList working = Verdicts::workingNames(m_room.roomCast(), m_services.working,
+    const QList<RoomBoardColumn> columns = m_room.board().columns();
+    const QStringList working = Verdicts::workingNames(m_room.cast().cast(), m_services.working,
                                                        m_room.services().clock.now());
     return Verdicts::watchVerdictText(outcome.count, outcome.kind,
                                       Verdicts::quietRoom(columns, working));
@@ -178,14 +180,14 @@ void RoomOpenTasks::rekey()
 
 std::optional<QString> RoomOpenTasks::boardTickKey() const
 {
-    if (!m_room.boardLoaded())
+    if (!m_room.board().loaded())
         return std::nullopt;
-    return RoomHotPotato::boardSignature(m_room.boardColumns());
+    return RoomHotPotato::boardSignature(m_room.board().columns());
 }
 
 QString RoomOpenTasks::rulesKey() const
 {
-    return Verdicts::rulesKey(m_room.boardScopeID(), hasTimedLaneRules());
+    return Verdicts::rulesKey(m_room.board().scopeID(), hasTimedLaneRules());
 }
 
 QCoro::Task<> RoomOpenTasks::boardChangeTick(TallowinKit::CancellationToken cancellation)
@@ -200,7 +202,7 @@ QCoro::Task<> RoomOpenTasks::boardChangeTick(TallowinKit::CancellationToken canc
 
 QCoro::Task<> RoomOpenTasks::watchCadence(TallowinKit::CancellationToken cancellation)
 {
-    if (!Verdicts::cadenceRuns(m_room.boardColumns()))
+    if (!Verdicts::cadenceRuns(m_room.board().columns()))
         co_return;
     const QPointer<RoomOpenTasks> self = this;
     TallowinKit::Sleeper &sleeper = m_room.services().sleeper;
@@ -224,7 +226,7 @@ QCoro::Task<> RoomOpenTasks::rulesTick(TallowinKit::CancellationToken cancellati
         co_await std::move(pause);
         if (!self || TallowinKit::isCancelled(cancellation))
             co_return;
-        m_room.rulesRunner().tick(m_room.boardColumns(), m_room.boardScopeID(),
+        m_room.rulesRunner().tick(m_room.board().columns(), m_room.board().scopeID(),
                                   m_services.rulesContext.context());
         Q_EMIT rulesTicked();
     }
@@ -255,8 +257,9 @@ QCoro::Task<> RoomOpenTasks::pulseLoop(TallowinKit::CancellationToken cancellati
         const QDateTime now = clock.now();
         const std::optional<Verdicts::RoomStall> stall = roomStall();
         const int open = openCardCount();
-        const bool active = Verdicts::pulseIsActive(m_services.pulses.lastActivity(m_roomID), now,
-                                                    stall.has_value(), m_room.boardLoaded(), open);
+        const bool active
+            = Verdicts::pulseIsActive(m_services.pulses.lastActivity(m_roomID), now,
+                                      stall.has_value(), m_room.board().loaded(), open);
         if (!active) {
             setPulse(Verdicts::hiddenState());
             co_await pause(pulseInterval);

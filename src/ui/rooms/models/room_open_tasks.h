@@ -13,7 +13,7 @@
 
 class AgentWorkingState;
 class DispatchStallRegistry;
-class RoomInteriorController;
+class OpenRoom;
 class RoomLaneRuleExecutor;
 class RoomPulseRegistry;
 class RoomRulesContextReader;
@@ -47,7 +47,7 @@ public:
     // A watch pass of the pulse loop's own is due this long after its last.
     static constexpr qint64 pulseTickSeconds = 30;
 
-    RoomOpenTasks(RoomInteriorController &room, Services services, QObject *parent = nullptr);
+    RoomOpenTasks(OpenRoom &room, Services services, QObject *parent = nullptr);
     ~RoomOpenTasks() override;
 
     // The room came on screen: every task starts. Gone: every task is cancelled.
@@ -83,7 +83,7 @@ private:
     QCoro::Task<> pulseLoop(TallowinKit::CancellationToken cancellation);
     void setPulse(const RoomPulse::State &state);
 
-    RoomInteriorController &m_room;
+    OpenRoom &m_room;
     Services m_services;
     const QString m_roomID;
     bool m_shown = false;

@@ -6,9 +6,9 @@
 #include "rooms/room_cast.h"
 #include "tallowin_kit/clock.h"
 #include "teams/recipe_store.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 
-RoomRulesContextReader::RoomRulesContextReader(const RoomInteriorController &room,
+RoomRulesContextReader::RoomRulesContextReader(const OpenRoom &room,
                                                const AgentWorkingState &working,
                                                const TallowinKit::Clock &clock)
     : m_room(room)
@@ -26,8 +26,8 @@ RoomBoardRules::Context RoomRulesContextReader::context() const
 {
     RoomBoardRules::Context context;
     context.now = m_clock.now();
-    context.columns = m_room.boardColumns();
-    context.cast = m_room.roomCast();
+    context.columns = m_room.board().columns();
+    context.cast = m_room.cast().cast();
     context.coordinatorID = coordinatorID();
     for (const DiscussionAgent &agent : std::as_const(context.cast)) {
         const QString id = canonicalAgentID(agent.agentId);

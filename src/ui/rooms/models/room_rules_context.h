@@ -3,7 +3,7 @@
 #include "rooms/board/room_board_rules.h"
 
 class AgentWorkingState;
-class RoomInteriorController;
+class OpenRoom;
 namespace TallowinKit {
 class Clock;
 }
@@ -14,7 +14,7 @@ class Clock;
 class RoomRulesContextReader
 {
 public:
-    RoomRulesContextReader(const RoomInteriorController &room, const AgentWorkingState &working,
+    RoomRulesContextReader(const OpenRoom &room, const AgentWorkingState &working,
                            const TallowinKit::Clock &clock);
 
     RoomBoardRules::Context context() const;
@@ -22,7 +22,7 @@ public:
     std::optional<QString> coordinatorID() const;
 
 private:
-    const RoomInteriorController &m_room;
+    const OpenRoom &m_room;
     const AgentWorkingState &m_working;
     const TallowinKit::Clock &m_clock;
 };

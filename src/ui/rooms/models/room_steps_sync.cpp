@@ -3,7 +3,7 @@
 #include "coordination/board/coordination_records.h"
 #include "tallowin_kit/clock.h"
 #include "teams/steps/workflow_recipe.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/open_room.h"
 
 #include <QPointer>
 
@@ -65,21 +65,20 @@ std::optional<RoomBoardSteps> roomStepsStrip(WorkflowRecipeStore &store, const Q
     return steps;
 }
 
-std::optional<RoomBoardSteps> roomStepsStrip(const RoomInteriorController &room,
-                                             std::optional<int> width)
+std::optional<RoomBoardSteps> roomStepsStrip(const OpenRoom &room, std::optional<int> width)
 {
-    const RoomInteriorController::Services &services = room.services();
-    return roomStepsStrip(services.workflowSteps, room.stepsScopeID(), room.boardColumns(), width,
-                          services.clock);
+    const OpenRoom::Services &services = room.services();
+    return roomStepsStrip(services.workflowSteps, room.board().stepsScopeID(),
+                          room.board().columns(), width, services.clock);
 }
 
-RoomStepsSync::RoomStepsSync(RoomInteriorController &room, Pull pull)
+RoomStepsSync::RoomStepsSync(OpenRoom &room, Pull pull)
     : QObject(&room)
     , m_room(room)
     , m_pull(std::move(pull))
 {
-    connect(&m_room, &RoomInteriorController::stepsScopeIDChanged, this, [this] {
-        if (m_room.shown())
+    connect(&m_room.presence(), &RoomPresence::stepsScopeIDChanged, this, [this] {
+        if (m_room.presence().shown())
             appear();
     });
 }
@@ -87,7 +86,7 @@ RoomStepsSync::RoomStepsSync(RoomInteriorController &room, Pull pull)
 void RoomStepsSync::appear()
 {
     QPointer<RoomStepsSync> self(this);
-    m_task.run(m_room.stepsScopeID(), [self](TallowinKit::CancellationToken cancellation) {
+    m_task.run(m_room.board().stepsScopeID(), [self](TallowinKit::CancellationToken cancellation) {
         return self ? self->loop(std::move(cancellation)) : nothing();
     });
 }
@@ -102,7 +101,7 @@ QCoro::Task<> RoomStepsSync::loop(TallowinKit::CancellationToken cancellation)
     QPointer<RoomStepsSync> self(this);
     while (self && !cancellation->isCancelled()) {
         // The scope afresh each pass.
-        QCoro::Task<> pulling = m_pull(m_room.stepsScopeID());
+        QCoro::Task<> pulling = m_pull(m_room.board().stepsScopeID());
         co_await std::move(pulling);
         if (!self || cancellation->isCancelled())
             co_return;

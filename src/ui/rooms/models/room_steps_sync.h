@@ -14,7 +14,7 @@
 
 #include <optional>
 
-class RoomInteriorController;
+class OpenRoom;
 class WorkflowRecipeStore;
 namespace TallowinKit {
 class Clock;
@@ -38,8 +38,7 @@ std::optional<RoomBoardSteps> roomStepsStrip(WorkflowRecipeStore &store, const Q
                                              const TallowinKit::Clock &clock);
 
 // The open room's strip: the shown board's steps scope, its lanes, the room's clock.
-std::optional<RoomBoardSteps> roomStepsStrip(const RoomInteriorController &room,
-                                             std::optional<int> width);
+std::optional<RoomBoardSteps> roomStepsStrip(const OpenRoom &room, std::optional<int> width);
 
 // Keeps the open room's Steps progress in step with the workspace: while the room is shown, one
 // pull of the room's scope as it is then, 8 seconds' sleep on the room's sleeper, and again. A
@@ -55,7 +54,7 @@ public:
     using Pull = Hook<QCoro::Task<>(QString scope)>;
 
     // Owned by the room: it goes with it.
-    RoomStepsSync(RoomInteriorController &room, Pull pull);
+    RoomStepsSync(OpenRoom &room, Pull pull);
 
     // The room came on screen (the loop starts for its scope) or went away (it ends).
     void appear();
@@ -65,7 +64,7 @@ public:
 private:
     QCoro::Task<> loop(TallowinKit::CancellationToken cancellation);
 
-    RoomInteriorController &m_room;
+    OpenRoom &m_room;
     Pull m_pull;
     RoomKeyedTask m_task;
 };
