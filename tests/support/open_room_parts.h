@@ -13,7 +13,7 @@
 #include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/steps/workflow_recipe_folder_store.h"
-#include "ui/rooms/models/open_room.h"
+#include "ui/rooms/interior/models/open_room.h"
 #include "ui/shell/dashboard_router.h"
 
 #include "board_objects.h"

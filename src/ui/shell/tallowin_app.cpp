@@ -102,7 +102,7 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
-#include "ui/rooms/child_board_purge_dialog.h"
+#include "ui/rooms/lobby/child_board_purge_dialog.h"
 #include "ui/settings/account_settings_view.h"
 #include "ui/settings/reset/archive_settings_view.h"
 #include "ui/settings/reset/reset_settings_view.h"

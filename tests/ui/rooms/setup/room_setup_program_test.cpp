@@ -10,7 +10,7 @@
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/rooms/create_work_package_form.h"
+#include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/rooms/setup/room_setup_rows.h"

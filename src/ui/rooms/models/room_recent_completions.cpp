@@ -1,9 +1,0 @@
-#include "ui/rooms/models/room_recent_completions.h"
-
-void RoomRecentCompletions::setRecent(QList<RoomTaskCompletion> completions)
-{
-    if (m_recent == completions)
-        return;
-    m_recent = std::move(completions);
-    Q_EMIT recentChanged();
-}

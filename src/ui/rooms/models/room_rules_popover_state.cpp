@@ -1,9 +1,0 @@
-#include "ui/rooms/models/room_rules_popover_state.h"
-
-void RoomRulesPopoverState::setOpen(bool open)
-{
-    if (m_open == open)
-        return;
-    m_open = open;
-    Q_EMIT openChanged();
-}
