@@ -25,8 +25,10 @@ class TWText;
 // The open room: a header (hero, task progress, pane buttons), a hairline, the rooms model's
 // error banner, and the conversation and the board side by side with the split handle between
 // them, laid out at every resize from the room's layout fitted to its width. The room's one sheet
-// at a time is a window-modal dialog. It is built for one room and gone with it; the decisions
-// are its open room's.
+// at a time is a window-modal dialog: the team picker (`RoomSetupSheets::teamPicker`), the defect
+// filing sheet (`DefectFilingSheets`), or the clear-board and team change sheets its services
+// make. It is built for one room and gone with it; the decisions are its open room's.
+// `makeRoomsShell` composes it with the room's panes and caption.
 class RoomInteriorView final : public QWidget
 {
     Q_OBJECT

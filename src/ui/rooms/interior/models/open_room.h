@@ -40,9 +40,11 @@ class Sleeper;
 } // namespace TallowinKit
 
 // One open room without a window: what the Rooms shell gives it and the objects that each keep
-// one of its concerns, made together for the room and gone with it. The room's timed tasks,
-// hooks, card actions and views take it as their input and reach the concern they need. The
-// objects parented to it go before its own parts do. Main thread.
+// one of its concerns, made together for the room and gone with it. What runs beside the room
+// takes it as its input and reaches the concern it needs: `RoomOpenTasks` (the set-up and the
+// keyed tasks), `RoomBoardHooks`, `RoomLaneRuleExecutor`, `RoomCardActions`, `RoomStepsSync`,
+// and the views `RoomBoardPane` and `RoomConversationColumn`. The objects parented to it go
+// before its own parts do. Main thread.
 class OpenRoom final : public QObject
 {
     Q_OBJECT
