@@ -14,7 +14,7 @@
 #include "rooms/work_packages_view_model.h"
 #include "teams/steps/workflow_recipe_folder_store.h"
 #include "ui/kit/dashboard_router.h"
-#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/interior/models/open_room.h"
 
 #include "board_objects.h"
 #include "recording_claims.h"
@@ -29,7 +29,7 @@
 namespace TestSupport {
 
 // The shared stores an open room reads, the rooms model against the stand-in on the stand-in's
-// manual clock, and the room's controller once `open` made it. Steps lists and lane rules are
+// manual clock, and the open room once `open` made it. Steps lists and lane rules are
 // kept in files of a temporary folder. For a test fixture to inherit.
 struct OpenRoomParts
 {
@@ -74,21 +74,20 @@ struct OpenRoomParts
             .toString();
     }
 
-    // The controller of `roomId`, its rooms list loaded and the room selected and loaded.
-    RoomInteriorController &open(const QString &roomId)
+    // The open room of `roomId`, its rooms list loaded and the room selected and loaded.
+    OpenRoom &open(const QString &roomId)
     {
         EXPECT_TRUE(runTask(model->load()));
         EXPECT_TRUE(runTask(model->select(roomId)));
-        RoomInteriorController::Inputs inputs;
+        OpenRoom::Inputs inputs;
         inputs.api = stand.client.get();
         inputs.workspaceId = stand.ws;
         inputs.roomID = roomId;
-        controller = std::make_unique<RoomInteriorController>(
-            RoomInteriorController::Services {*model, router, recipes, roster, overrides, holds,
-                                              steps, nav, rules, watch, defaults, claims,
-                                              stand.clock, stand.clock},
+        openRoom = std::make_unique<OpenRoom>(
+            OpenRoom::Services {*model, router, recipes, roster, overrides, holds, steps, nav,
+                                rules, watch, defaults, claims, stand.clock, stand.clock},
             std::move(inputs));
-        return *controller;
+        return *openRoom;
     }
 
     StandInClient stand;
@@ -109,7 +108,7 @@ struct OpenRoomParts
     WorkflowRecipeFolderStore steps {folder.filePath("recipes"), stand.clock};
     RoomRulesStore rules {folder.filePath("rules/rules.json"), stand.clock, stand.clock};
     RoomWatch watch;
-    std::unique_ptr<RoomInteriorController> controller;
+    std::unique_ptr<OpenRoom> openRoom;
 };
 
 } // namespace TestSupport

@@ -175,14 +175,14 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/models/presence_dock_model.h"
 #include "ui/presence/presence_dock.h"
-#include "ui/rooms/board_tokens_caption.h"
-#include "ui/rooms/models/room_interior_controller.h"
-#include "ui/rooms/room_board_view.h"
-#include "ui/rooms/room_interior_view.h"
-#include "ui/rooms/rooms_shell_view.h"
+#include "ui/rooms/board/room_board_view.h"
+#include "ui/rooms/interior/board_tokens_caption.h"
+#include "ui/rooms/interior/models/open_room.h"
+#include "ui/rooms/interior/room_interior_view.h"
+#include "ui/rooms/lobby/rooms_shell_view.h"
+#include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
 #include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
-#include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/settings/account_settings_view.h"
 #include "ui/settings/developer_settings_view.h"
 #include "ui/settings/reset/archive_settings_view.h"
@@ -370,7 +370,7 @@ OpenRoomPage openRoomPage(TallowinApp &app)
     auto *room = qobject_cast<RoomInteriorView *>(shell->roomPage());
     if (room)
         TestSupport::waitUntil(
-            [&] { return room->controller().rulesRunner().executor().postInChat.isInstalled(); });
+            [&] { return room->room().rulesRunner().executor().postInChat.isInstalled(); });
     page.room = room;
     return page;
 }
@@ -1314,7 +1314,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  if (!room)
                      return false;
                  AppContext &c = a.context();
-                 const RoomInteriorController::Services &services = room->controller().services();
+                 const OpenRoom::Services &services = room->room().services();
                  return &services.model == c.rooms().workPackages()
                      && &services.router == &a.router() && &services.recipes == &c.teams().recipes
                      && &services.roster == &c.realtime().roster()
@@ -1334,7 +1334,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  if (!room)
                      return false;
                  const RoomRulesRunner::Executor &executor
-                     = room->controller().rulesRunner().executor();
+                     = room->room().rulesRunner().executor();
                  return executor.postInChat.isInstalled() && executor.dispatch.isInstalled()
                      && executor.ask.isInstalled() && executor.createFollowUp.isInstalled()
                      && executor.move.isInstalled();
@@ -2737,8 +2737,8 @@ TEST_F(Composition, ARoomCardsDefectSheetFilesTheDefectIntoTheWorkspace)
     card.title = QStringLiteral("Persist the lane rules");
     card.agentID = QStringLiteral("claude");
     // The room's team prompt, if it asks, goes first.
-    page.room->controller().setShowTeamPrompt(false);
-    page.room->controller().setFilingDefect(card);
+    page.room->room().sheets().setShowTeamPrompt(false);
+    page.room->room().sheets().setFilingDefect(card);
     DefectFilingSheet *sheet = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         for (QWidget *top : QApplication::topLevelWidgets())

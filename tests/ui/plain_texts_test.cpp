@@ -12,7 +12,7 @@
 #include "ui/discussion/reply_arc_caption_view.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
-#include "ui/rooms/agent_avatar_stack.h"
+#include "ui/rooms/lobby/agent_avatar_stack.h"
 #include "ui/shell/dashboard_window.h"
 
 #include <QAbstractItemView>

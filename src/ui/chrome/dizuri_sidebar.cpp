@@ -8,7 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/report_bug_menu.h"
-#include "ui/rooms/room_context_menu.h"
+#include "ui/rooms/lobby/room_context_menu.h"
 
 #include <QEnterEvent>
 #include <QGridLayout>

@@ -57,7 +57,7 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/models/presence_dock_model.h"
 #include "ui/presence/presence_dock.h"
-#include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
 #include "ui/status/cloudflare_platform_banner.h"
 #include "window_prompts.h"
 #include "workspace_bootstrap_view.h"

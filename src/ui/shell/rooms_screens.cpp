@@ -24,27 +24,27 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/empty_states.h"
-#include "ui/rooms/board_tokens_caption.h"
-#include "ui/rooms/clear_board_sheet.h"
-#include "ui/rooms/models/program_board_resuming.h"
-#include "ui/rooms/models/room_board_hooks.h"
-#include "ui/rooms/models/room_card_actions.h"
-#include "ui/rooms/models/room_casting_wiring.h"
-#include "ui/rooms/models/room_creation.h"
-#include "ui/rooms/models/room_interior_controller.h"
-#include "ui/rooms/models/room_lane_rule_executor.h"
-#include "ui/rooms/models/room_open_tasks.h"
-#include "ui/rooms/models/room_rules_context.h"
-#include "ui/rooms/models/room_steps_sync.h"
-#include "ui/rooms/models/room_team_casting.h"
-#include "ui/rooms/models/room_team_change.h"
-#include "ui/rooms/room_board_pane.h"
-#include "ui/rooms/room_board_services.h"
-#include "ui/rooms/room_conversation_column.h"
-#include "ui/rooms/room_interior_view.h"
-#include "ui/rooms/room_lane_rules_menu.h"
-#include "ui/rooms/room_team_change_card.h"
-#include "ui/rooms/rooms_shell_view.h"
+#include "ui/rooms/board/room_board_pane.h"
+#include "ui/rooms/board/room_board_services.h"
+#include "ui/rooms/interior/board_tokens_caption.h"
+#include "ui/rooms/interior/clear_board_sheet.h"
+#include "ui/rooms/interior/models/open_room.h"
+#include "ui/rooms/interior/models/program_board_resuming.h"
+#include "ui/rooms/interior/models/room_board_hooks.h"
+#include "ui/rooms/interior/models/room_card_actions.h"
+#include "ui/rooms/interior/models/room_lane_rule_executor.h"
+#include "ui/rooms/interior/models/room_open_tasks.h"
+#include "ui/rooms/interior/models/room_rules_context.h"
+#include "ui/rooms/interior/models/room_steps_sync.h"
+#include "ui/rooms/interior/models/room_team_change.h"
+#include "ui/rooms/interior/room_conversation_column.h"
+#include "ui/rooms/interior/room_interior_view.h"
+#include "ui/rooms/interior/room_team_change_card.h"
+#include "ui/rooms/lane_rules/room_lane_rules_menu.h"
+#include "ui/rooms/lobby/models/room_casting_wiring.h"
+#include "ui/rooms/lobby/models/room_creation.h"
+#include "ui/rooms/lobby/models/room_team_casting.h"
+#include "ui/rooms/lobby/rooms_shell_view.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/typed_confirm_sheet.h"
@@ -56,14 +56,14 @@
 
 namespace {
 
-// What one open room runs besides its controller: the rule context, the lane-rule executor, the
+// What one open room runs besides its own parts: the rule context, the lane-rule executor, the
 // timed tasks, the board hooks, the card actions, the Steps sync and the lane headers' rule menus,
-// started when the room appears and stopped before it hands anything back. Owned by the room's
-// controller.
+// started when the room appears and stopped before it hands anything back. Owned by the open
+// room.
 class RoomInteriorParts final : public QObject
 {
 public:
-    RoomInteriorParts(AppContext &app, HelpLinks &help, RoomInteriorController &room)
+    RoomInteriorParts(AppContext &app, HelpLinks &help, OpenRoom &room)
         : QObject(&room)
         , rules(room, app.liveState().working, app.clock())
         , executor(room,
@@ -91,12 +91,12 @@ public:
         , resuming(app)
         , laneRules(app.rooms().rules, room.rulesRunner(), help)
     {
-        connect(&room, &RoomInteriorController::appeared, this, [this] {
+        connect(&room.presence(), &RoomPresence::appeared, this, [this] {
             tasks.appear();
             hooks.appear();
             steps->appear();
         });
-        connect(&room, &RoomInteriorController::disappearing, this, [this] {
+        connect(&room.presence(), &RoomPresence::disappearing, this, [this] {
             steps->disappear();
             hooks.disappear();
             tasks.disappear();
@@ -141,7 +141,7 @@ RoomBoardServices roomBoardServices(AppContext &app, UIContext &ui)
     return board;
 }
 
-// The open room of the pane's workspace: its controller over the shared rooms model and the
+// The open room of the pane's workspace: its parts over the shared rooms model and the
 // program's stores, the parts it runs, and its view with the room's panes, caption and sheets.
 QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedShared &shared,
                           DashboardRouter &router, const QString &workspaceId,
@@ -151,7 +151,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
 {
     RoomServices &rooms = context.rooms();
     WorkspaceRosterStore &roster = context.realtime().roster();
-    RoomInteriorController::Services services {
+    OpenRoom::Services services {
         model,
         router,
         context.teams().recipes,
@@ -167,7 +167,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
         context.clock(),
         context.sleeper(),
     };
-    RoomInteriorController::Inputs inputs;
+    OpenRoom::Inputs inputs;
     inputs.api = &context.signIn().api;
     inputs.workspaceId = workspaceId;
     inputs.currentUserId = context.hydratedUserId();
@@ -175,11 +175,11 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
     inputs.coordinatorID = roster.coordinator().agentIdIfAny();
     inputs.focused = router.isRoomFocused();
     inputs.onOpenObject = openObject;
-    auto controller = std::make_unique<RoomInteriorController>(services, std::move(inputs));
-    RoomInteriorController *room = controller.get();
+    auto opened = std::make_unique<OpenRoom>(services, std::move(inputs));
+    OpenRoom *room = opened.get();
     DashboardRouter *routing = &router;
     QObject::connect(routing, &DashboardRouter::roomFocusChanged, room,
-                     [room, routing] { room->setFocused(routing->isRoomFocused()); });
+                     [room, routing] { room->layout().setFocused(routing->isRoomFocused()); });
     auto *parts = new RoomInteriorParts(context, ui.helpLinks(), *room);
 
     AppContext *app = &context;
@@ -187,7 +187,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
     ConversationFeedShared *feed = &shared;
     RoomInteriorView::Services view {ui.roomSetupSheets(), ui.defectFilingSheets()};
     view.conversation = [app, windows, feed, workspaceId, openObject,
-                         parts](RoomInteriorController &room, QWidget *parent) -> QWidget * {
+                         parts](OpenRoom &room, QWidget *parent) -> QWidget * {
         RoomConversationColumn::Services column;
         column.makeConversation = [app, windows, feed, workspaceId,
                                    openObject](const DiscussionScreenInputs &inputs,
@@ -206,7 +206,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
               };
         return new RoomConversationColumn(room, std::move(column), parent);
     };
-    view.board = [app, windows, parts](RoomInteriorController &room, QWidget *parent) -> QWidget * {
+    view.board = [app, windows, parts](OpenRoom &room, QWidget *parent) -> QWidget * {
         RoomBoardToolbar::Services toolbar {
             app->teams().steps, room.services().router, windows->recipeEditors(),
             app->clock(),       app->rooms().rules,     windows->helpLinks(),
@@ -224,22 +224,22 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
         pane.steps = [&room](std::optional<int> width) { return roomStepsStrip(room, width); };
         return new RoomBoardPane(room, std::move(pane), parent);
     };
-    view.tokensCaption = [app](RoomInteriorController &room, QWidget *parent) -> QWidget * {
+    view.tokensCaption = [app](OpenRoom &room, QWidget *parent) -> QWidget * {
         auto *caption
             = new BoardTokensCaption(app->rooms().tokenAttribution, app->usage().registry, parent);
-        const auto follow = [caption, &room] { caption->setTaskIDs(room.boardCardIDs()); };
-        QObject::connect(&room, &RoomInteriorController::boardColumnsChanged, caption, follow);
+        const auto follow = [caption, &room] { caption->setTaskIDs(room.board().cardIDs()); };
+        QObject::connect(&room.presence(), &RoomPresence::boardColumnsChanged, caption, follow);
         follow();
         return caption;
     };
-    view.clearBoard = [](RoomInteriorController &room, QWidget *window) -> QDialog * {
+    view.clearBoard = [](OpenRoom &room, QWidget *window) -> QDialog * {
         return makeClearBoardSheet(room, window);
     };
-    view.changeTeam = [teamChange](RoomInteriorController &room, const TeamChangeRequest &,
-                                   QWidget *window) -> QDialog * {
+    view.changeTeam
+        = [teamChange](OpenRoom &room, const TeamChangeRequest &, QWidget *window) -> QDialog * {
         return makeRoomTeamChangeCard(room, teamChange, window);
     };
-    view.pickTeam = [teamChange](RoomInteriorController &room, const QString &teamId) {
+    view.pickTeam = [teamChange](OpenRoom &room, const QString &teamId) {
         RoomTeamChange::apply(teamChange, room.roomID(), teamId);
     };
     // The team recruited from the room's ask is deployed into this room.
@@ -248,7 +248,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
         routing->setSelection(AppDestination::team);
         routing->dropRoomFocusUnlessOnRooms();
     };
-    return new RoomInteriorView(std::move(view), std::move(controller), parent);
+    return new RoomInteriorView(std::move(view), std::move(opened), parent);
 }
 
 } // namespace

@@ -91,7 +91,7 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
-#include "ui/rooms/child_board_purge_dialog.h"
+#include "ui/rooms/lobby/child_board_purge_dialog.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"

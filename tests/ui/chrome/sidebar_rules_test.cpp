@@ -6,7 +6,7 @@
 #include "ui/chrome/room_rows.h"
 #include "ui/chrome/sidebar_model.h"
 #include "ui/kit/report_bug_menu.h"
-#include "ui/rooms/room_context_menu.h"
+#include "ui/rooms/lobby/room_context_menu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "ui/composer/models/composer_view_model.h"
 #include "ui/memory/decision_intake_view.h"
 #include "ui/memory/objects_view.h"
-#include "ui/rooms/models/rooms_shell_controller.h"
+#include "ui/rooms/lobby/models/rooms_shell_controller.h"
 #include "ui/settings/models/settings_sections.h"
 #include "ui/settings/reset/models/rooms_settings_model.h"
 

@@ -22,10 +22,10 @@
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/rooms/room_interior_view.h"
-#include "ui/rooms/room_lane_rules_popover.h"
-#include "ui/rooms/room_rule_composer.h"
-#include "ui/rooms/rooms_shell_view.h"
+#include "ui/rooms/interior/room_interior_view.h"
+#include "ui/rooms/lane_rules/room_lane_rules_popover.h"
+#include "ui/rooms/lane_rules/room_rule_composer.h"
+#include "ui/rooms/lobby/rooms_shell_view.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_shell.h"
@@ -163,8 +163,8 @@ protected:
         EXPECT_TRUE(waitUntil(
             [&] {
                 view = window()->findChild<RoomInteriorView *>();
-                return view && view->isVisible() && view->controller().roomID() == roomId()
-                    && view->controller().roomDetailLoaded();
+                return view && view->isVisible() && view->room().roomID() == roomId()
+                    && view->room().board().roomDetailLoaded();
             },
             30s));
         return view;

@@ -8,7 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
-#include "ui/rooms/create_work_package_form.h"
+#include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/room_setup_rows.h"
 
 #include <QCloseEvent>

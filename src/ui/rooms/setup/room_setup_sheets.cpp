@@ -4,7 +4,7 @@
 #include "teams/recipe_store.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
-#include "ui/rooms/create_work_package_form.h"
+#include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
 
 #include <QCloseEvent>

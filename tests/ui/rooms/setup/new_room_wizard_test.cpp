@@ -4,7 +4,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "teams/recipe_store.h"
 #include "ui/kit/kit_text.h"
-#include "ui/rooms/create_work_package_form.h"
+#include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/rooms/setup/room_setup_rows.h"
 #include "ui/rooms/setup/room_team_picker.h"

@@ -11,7 +11,7 @@
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
-#include "ui/rooms/create_work_package_form.h"
+#include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/rooms/setup/room_setup_rows.h"

@@ -1,0 +1,57 @@
+#include "ui/rooms/interior/models/room_cast_reading.h"
+
+#include "realtime/ports/room_coordinator_overrides.h"
+#include "realtime/workspace_roster_store.h"
+#include "rooms/room_cast.h"
+#include "teams/recipe_store.h"
+
+RoomCastReading::RoomCastReading(Sources sources, RoomBoardReading board, QString roomID,
+                                 std::optional<QString> coordinatorID)
+    : m_sources(sources)
+    , m_board(std::move(board))
+    , m_roomID(std::move(roomID))
+    , m_coordinatorID(std::move(coordinatorID))
+{ }
+
+std::optional<DeployedTeam> RoomCastReading::deployedTeam() const
+{
+    return m_sources.recipes.deployedTeam(m_roomID);
+}
+
+QList<DiscussionAgent> RoomCastReading::cast() const
+{
+    QStringList ids = m_sources.recipes.orderedActiveAgentIds(m_roomID);
+    ids += m_board.rollup().agentIDs;
+    const std::optional<QString> coordinator
+        = firstNonBlank(m_sources.overrides.coordinator(m_roomID), m_coordinatorID);
+    const QList<DiscussionAgent> members
+        = roomCastMembers(ids, coordinator, m_sources.roster.agents());
+    if (members.isEmpty() && !deployedTeam())
+        return m_sources.roster.participants();
+    return members;
+}
+
+QStringList RoomCastReading::castAgentIDs() const
+{
+    QStringList ids;
+    for (const DiscussionAgent &agent : cast())
+        ids.append(agent.agentId);
+    return ids;
+}
+
+std::optional<QString> RoomCastReading::teamName(const std::optional<QString> &teamID) const
+{
+    if (!teamID)
+        return std::nullopt;
+    for (const DeployedTeam &team : m_sources.recipes.deployedTeams()) {
+        if (team.id == *teamID)
+            return team.name;
+    }
+    return std::nullopt;
+}
+
+QString RoomCastReading::currentTeamName() const
+{
+    const std::optional<DeployedTeam> team = deployedTeam();
+    return team ? team->name : wholeWorkspace;
+}

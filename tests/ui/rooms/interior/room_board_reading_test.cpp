@@ -1,0 +1,86 @@
+// What the open room reads of its board over the stand-in: the room's own board until a child
+// board is selected, then that one (its links, scope, Steps scope, title, counts and card ids),
+// the room's counts with its child boards', and "done without files".
+#include "ui/rooms/interior/models/room_board_reading.h"
+
+#include "open_room_parts.h"
+
+#include <gtest/gtest.h>
+
+namespace room_board_reading_test {
+
+namespace {
+
+using TestSupport::runTask;
+
+class RoomBoardReadingTest
+    : public testing::Test
+    , public TestSupport::OpenRoomParts
+{
+protected:
+    static QStringList done() { return {"claim", "start", "complete"}; }
+};
+
+TEST_F(RoomBoardReadingTest, ReadsNothingBeforeTheRoomsDetailIsLoaded)
+{
+    const QString ship = room("Ship");
+    card(ship, "Plan");
+    const RoomBoardReading board(*model, ship);
+    EXPECT_FALSE(board.roomDetailLoaded());
+    EXPECT_FALSE(board.loaded());
+    EXPECT_TRUE(board.links().isEmpty());
+    EXPECT_TRUE(board.cardIDs().isEmpty());
+    EXPECT_EQ(board.scopeID(), ship);
+    EXPECT_EQ(board.stepsScopeID(), ship);
+    EXPECT_EQ(RoomBoardReading(*model, QString()).stepsScopeID(), "__general__");
+}
+
+TEST_F(RoomBoardReadingTest, ShowsTheRoomsBoardThenTheSelectedChildBoard)
+{
+    const QString ship = room("Ship");
+    const QString milestone = room("Milestone", ship);
+    const QString plan = card(ship, "Plan", done());
+    const QString build = card(ship, "Build");
+    const QString notes = card(milestone, "Write the notes", done());
+    ASSERT_TRUE(runTask(model->load()));
+    ASSERT_TRUE(runTask(model->select(ship)));
+    const RoomBoardReading board(*model, ship);
+    EXPECT_TRUE(board.roomDetailLoaded());
+    EXPECT_TRUE(board.loaded());
+    EXPECT_EQ(board.cardIDs(), (QStringList {plan, build}));
+    EXPECT_EQ(board.progress().done, 1);
+    EXPECT_EQ(board.progress().total, 2);
+    EXPECT_FALSE(board.complete());
+    EXPECT_EQ(board.title(), "Ship");
+    EXPECT_FALSE(board.selectedBoardSummary());
+    EXPECT_EQ(board.childBoardIDs(), QStringList {milestone});
+    // The room's counts take in its child board's.
+    EXPECT_EQ(board.rollup().total, 3);
+    EXPECT_EQ(board.rollup().done, 2);
+
+    ASSERT_TRUE(runTask(model->openBoard(milestone)));
+    EXPECT_TRUE(board.loaded());
+    EXPECT_EQ(board.scopeID(), milestone);
+    EXPECT_EQ(board.stepsScopeID(), milestone);
+    EXPECT_EQ(board.cardIDs(), QStringList {notes});
+    EXPECT_TRUE(board.complete());
+    EXPECT_EQ(board.title(), "Milestone");
+    ASSERT_TRUE(board.selectedBoardSummary());
+    EXPECT_EQ(board.selectedBoardSummary()->id, milestone);
+    EXPECT_FALSE(board.doneWithoutFiles()) << "the room still has a card to do";
+}
+
+TEST_F(RoomBoardReadingTest, ARoomWhoseEveryCardIsDoneWithoutAFileSaysSo)
+{
+    const QString ship = room("Ship");
+    card(ship, "Plan", done());
+    ASSERT_TRUE(runTask(model->load()));
+    const RoomBoardReading board(*model, ship);
+    ASSERT_TRUE(runTask(model->select(ship)));
+    EXPECT_TRUE(board.complete());
+    EXPECT_TRUE(board.doneWithoutFiles());
+}
+
+} // namespace
+
+} // namespace room_board_reading_test
