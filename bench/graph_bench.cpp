@@ -1,9 +1,16 @@
-// The object graph's walk over a workspace's whole relationship list (10,000 and 100,000
-// relationships, the largest budget) and the radial layout of a full graph of 64 nodes.
+// The object graph's walk over a workspace's whole relationship list (10,000 to 800,000
+// relationships, the largest budget) and the radial layout of a full graph of 64 nodes. The walk
+// prints its median time and, from 200,000 on, how much that grew since half as many
+// relationships: a linear walk grows about 2x per doubling.
 #include "memory/graph/graph_context.h"
 #include "memory/graph/graph_layout.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -24,15 +31,38 @@ QList<RelationshipDTO> relationships(int count)
     return out;
 }
 
+// Median walk time by relationship count, for the growth per doubling.
+std::map<int64_t, double> &medianMsByCount()
+{
+    static std::map<int64_t, double> medians;
+    return medians;
+}
+
 void build(benchmark::State &state)
 {
     const QList<RelationshipDTO> input = relationships(int(state.range(0)));
     const QHash<QString, GraphContextBuilder::NodeInfo> info;
-    for (auto _ : state)
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(GraphContextBuilder::build("obj_0", input, info, 3, 64));
+        const std::chrono::duration<double, std::milli> took
+            = std::chrono::steady_clock::now() - start;
+        samples.push_back(took.count());
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (samples.empty())
+        return;
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    const double median = samples[samples.size() / 2];
+    medianMsByCount()[state.range(0)] = median;
+    state.counters["median_ms"] = median;
+    const auto half = medianMsByCount().find(state.range(0) / 2);
+    if (half != medianMsByCount().end() && half->second > 0)
+        state.counters["growth_per_doubling"] = median / half->second;
 }
-BENCHMARK(build)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(build)->Arg(10'000)->Arg(100'000)->Arg(200'000)->Arg(400'000)->Arg(800'000)->Unit(
+    benchmark::kMillisecond);
 
 void layout(benchmark::State &state)
 {

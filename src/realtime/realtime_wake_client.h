@@ -20,11 +20,11 @@ class QWebSocket;
 class TokenProviding;
 
 // Keeps one WebSocket to a workspace's event feed open and calls its wake callback for the
-// frames it receives; a frame says only "pull now". Wakes keep a minimum gap on the injected
-// sleeper: a frame after a quiet gap wakes at once (from the event loop), frames within the gap
-// wake once more when it ends, so a storm of frames never becomes a storm of pulls and the last
-// frame is never lost. Reconnects after 2 s, doubling up to 60 s while connections end without a
-// frame. Main thread.
+// frames it receives; a frame says only "pull now". Wakes keep a short minimum gap on the
+// injected sleeper: a frame after a quiet gap wakes at once (from the event loop), frames within
+// the gap wake once more when it ends, so a storm of frames pulls at most once per gap, the last
+// frame is never lost and a reply inside a storm waits no longer than the gap. Reconnects after
+// 2 s, doubling up to 60 s while connections end without a frame. Main thread.
 class RealtimeWakeClient : public QObject
 {
     Q_OBJECT
@@ -72,7 +72,7 @@ public:
     static std::optional<QUrl> subscribeURL(const QUrl &baseURL, const QString &workspaceId);
 
     static constexpr std::chrono::milliseconds disabledRecheck {5000};
-    static constexpr std::chrono::milliseconds minimumWakeGap {1000};
+    static constexpr std::chrono::milliseconds minimumWakeGap {150};
     static constexpr std::chrono::milliseconds handshakeTimeout {60000};
 
 Q_SIGNALS:

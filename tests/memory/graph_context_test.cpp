@@ -208,6 +208,64 @@ TEST(GraphBuilder, DepthIsTruncatedExactlyWhenTheLastLevelReachesOutside)
     EXPECT_EQ(ids(open).size(), 3);
 }
 
+// Each edge as "id:source>target", with "<" for one met from its target's side.
+QStringList edgesWithSides(const GraphContext &graph)
+{
+    QStringList out;
+    for (const GraphEdge &edge : graph.edges) {
+        out << edge.id + QLatin1Char(':') + edge.sourceId
+                + (edge.direction == Direction::Outgoing ? QLatin1Char('>') : QLatin1Char('<'))
+                + edge.targetId;
+    }
+    return out;
+}
+
+// Cycles, parallel relationships, a repeated id and a loop, over three levels: the whole result,
+// pinned edge by edge.
+TEST(GraphBuilder, ATangledGraphIsWalkedLevelByLevelInInputOrder)
+{
+    const QList<RelationshipDTO> tangled {
+        rel("ra", "r", "a"), rel("ba", "b", "a"), rel("ab", "a", "b"), rel("ab2", "a", "b"),
+        rel("ca", "c", "a"), rel("cr", "c", "r"), rel("ab", "a", "c"), rel("bb", "b", "b"),
+        rel("cd", "c", "d"), rel("dr", "d", "r"), rel("de", "d", "e")};
+    const QStringList twoLevels {"ra:r>a", "cr:c<r", "dr:d<r", "ab:a>b", "ab2:a>b",
+                                 "ba:b<a", "ca:c<a", "cd:c>d", "de:d>e"};
+
+    const GraphContext two = build(tangled, 2);
+    EXPECT_EQ(ids(two), QStringList({"r@0", "a@1", "c@1", "d@1", "b@2", "e@2"}));
+    EXPECT_EQ(edgesWithSides(two), twoLevels);
+    EXPECT_EQ(two.rootDegree, 3);
+    EXPECT_FALSE(two.truncatedByDepth) << "the last level reaches only objects already in";
+    EXPECT_FALSE(two.truncatedByBudget);
+
+    const GraphContext three = build(tangled, 3);
+    EXPECT_EQ(ids(three), ids(two));
+    EXPECT_EQ(edgesWithSides(three), twoLevels + QStringList {"bb:b>b"});
+    EXPECT_FALSE(three.truncatedByDepth);
+}
+
+// Thousands of objects with alike ids, most of them far from the root: only the neighbourhood
+// comes out, and the far side of the last level still counts.
+TEST(GraphBuilder, ALongRingIsWalkedOnlyNearTheRoot)
+{
+    const int count = 5000;
+    QList<RelationshipDTO> ring;
+    for (int i = 0; i < count; ++i) {
+        ring << rel(QStringLiteral("ring_%1").arg(i), QStringLiteral("obj_%1").arg(i),
+                    QStringLiteral("obj_%1").arg((i + 1) % count));
+    }
+    const GraphContext graph = build(ring, 3, 64, {}, "obj_0");
+    EXPECT_EQ(ids(graph),
+              QStringList({"obj_0@0", "obj_1@1", "obj_4999@1", "obj_2@2", "obj_4998@2", "obj_3@3",
+                           "obj_4997@3"}));
+    EXPECT_EQ(edgesWithSides(graph),
+              QStringList({"ring_0:obj_0>obj_1", "ring_4999:obj_4999<obj_0", "ring_1:obj_1>obj_2",
+                           "ring_4998:obj_4998<obj_4999", "ring_2:obj_2>obj_3",
+                           "ring_4997:obj_4997<obj_4998"}));
+    EXPECT_EQ(graph.rootDegree, 2);
+    EXPECT_TRUE(graph.truncatedByDepth);
+}
+
 TEST(GraphLayout, RingsStartStraightUpAndGoClockwise)
 {
     const auto near = [](const QPointF &a, const QPointF &b) {

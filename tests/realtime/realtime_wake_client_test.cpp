@@ -140,6 +140,74 @@ TEST_F(RealtimeWakeClientTest, AStormSpreadOverTimeWakesOncePerGapWithATrailingW
     EXPECT_EQ(wakes, 3);
 }
 
+// Frames at given times on the clock (from the first), and the times at which they pull.
+struct WakeTimeline
+{
+    const char *name;
+    QList<int> framesAtMs;
+    QList<int> wakesAtMs;
+};
+
+void PrintTo(const WakeTimeline &timeline, std::ostream *out)
+{
+    *out << timeline.name;
+}
+
+// Every ten milliseconds for a second.
+QList<int> frameEveryTenMsForASecond()
+{
+    QList<int> frames;
+    for (int at = 0; at < 1000; at += 10)
+        frames << at;
+    return frames;
+}
+
+class WakeTimelineTest
+    : public RealtimeWakeClientTest
+    , public testing::WithParamInterface<WakeTimeline>
+{
+};
+
+// A reply that comes shortly after the post's own wake pulls when the short gap ends, not a
+// second later; a storm still pulls at most once per gap.
+TEST_P(WakeTimelineTest, PullsAtOnceAfterAQuietGapAndOnceMoreWhenABusyGapEnds)
+{
+    QList<int> wakesAt;
+    const TallowinKit::Milliseconds start = clock.monotonicNow();
+    auto client = std::make_unique<RealtimeWakeClient>(
+        cloud->baseUrl(), ws, *tokens, [] { return true; },
+        [&] { wakesAt << int((clock.monotonicNow() - start).count()); }, clock, clock);
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return client->status().connected; }));
+    int frames = 0;
+    for (const int at : GetParam().framesAtMs) {
+        clock.advance(start + TallowinKit::Milliseconds(at) - clock.monotonicNow());
+        appendEvent();
+        ++frames;
+        ASSERT_TRUE(waitUntil([&] { return client->status().framesReceived == frames; }));
+        // A wake due at once runs from the event loop.
+        processEventsFor(1ms);
+    }
+    for (int step = 0; step < 10; ++step) {
+        clock.advance(100ms);
+        processEventsFor(1ms);
+    }
+    EXPECT_EQ(wakesAt, GetParam().wakesAtMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WakeTimelineTest,
+    testing::Values(WakeTimeline {"ALoneFrame", {0}, {0}},
+                    WakeTimeline {"AReplyShortlyAfterThePost", {0, 60}, {0, 150}},
+                    WakeTimeline {"AFrameAfterAQuietSpell", {0, 400}, {0, 400}},
+                    WakeTimeline {"AFrameJustAsTheGapEnds", {0, 150}, {0, 150}},
+                    WakeTimeline {
+                        "FramesInsideOneGapShareOneTrailingPull", {0, 20, 40, 149}, {0, 150}},
+                    WakeTimeline {"AStormOfASecondPullsOncePerGapAndAfterItsLastFrame",
+                                  frameEveryTenMsForASecond(),
+                                  {0, 150, 300, 450, 600, 750, 900, 1050}}),
+    [](const testing::TestParamInfo<WakeTimeline> &info) { return info.param.name; });
+
 TEST_F(RealtimeWakeClientTest, RefusedHandshakeBacksOffTwoFourEight)
 {
     tokens = std::make_unique<StaticTokenProvider>(QStringLiteral("not-a-token"));

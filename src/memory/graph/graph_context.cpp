@@ -2,6 +2,11 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <bitset>
+#include <utility>
+#include <vector>
+
 std::optional<MemoryKind> GraphNode::memoryKind() const
 {
     if (!kind && typeSlug.value_or(QString()).isEmpty())
@@ -22,7 +27,76 @@ namespace GraphContextBuilder {
 
 namespace {
 
-using Index = QHash<QString, QList<const RelationshipDTO *>>;
+// Each relationship's two ends hashed once, so each level's pass over the list compares numbers
+// and reads an id only where its hash matches.
+struct HashedEnds
+{
+    std::vector<size_t> source;
+    std::vector<size_t> target;
+};
+
+HashedEnds hashEnds(const QList<RelationshipDTO> &relationships)
+{
+    const size_t seed = QHashSeed::globalSeed();
+    HashedEnds ends;
+    ends.source.reserve(size_t(relationships.size()));
+    ends.target.reserve(size_t(relationships.size()));
+    for (const RelationshipDTO &relationship : relationships) {
+        ends.source.push_back(qHash(relationship.sourceObjectId, seed));
+        ends.target.push_back(qHash(relationship.targetObjectId, seed));
+    }
+    return ends;
+}
+
+// The relationships at each of a level's objects, in input order: those leaving it and those
+// reaching it.
+struct Incident
+{
+    QList<QList<const RelationshipDTO *>> outgoing;
+    QList<QList<const RelationshipDTO *>> incoming;
+};
+
+// One pass over the whole list per level. The walk reads the neighbourhoods of the few objects
+// its budget holds, so an index of every object's relationships costs more than the walk itself,
+// and more per relationship the longer the list (its table outgrows the caches); a pass reads the
+// list in order and keeps a table of only this level's ids.
+Incident incidentTo(const QList<QString> &ids, const QList<RelationshipDTO> &relationships,
+                    const HashedEnds &ends)
+{
+    const size_t seed = QHashSeed::globalSeed();
+    std::vector<std::pair<size_t, qsizetype>> byHash;
+    byHash.reserve(size_t(ids.size()));
+    // Most ends are no id of the level: one bit per hash class tells so without a search.
+    std::bitset<4096> mayBeOne;
+    for (qsizetype at = 0; at < ids.size(); ++at) {
+        const size_t hash = qHash(ids.at(at), seed);
+        byHash.emplace_back(hash, at);
+        mayBeOne.set(hash % mayBeOne.size());
+    }
+    std::sort(byHash.begin(), byHash.end());
+    Incident incident;
+    incident.outgoing.resize(ids.size());
+    incident.incoming.resize(ids.size());
+    const auto note = [&](size_t hash, const QString &end, const RelationshipDTO *relationship,
+                          QList<QList<const RelationshipDTO *>> &lists) {
+        if (!mayBeOne.test(hash % mayBeOne.size()))
+            return;
+        auto candidate = std::lower_bound(byHash.cbegin(), byHash.cend(),
+                                          std::pair<size_t, qsizetype>(hash, 0));
+        for (; candidate != byHash.cend() && candidate->first == hash; ++candidate) {
+            if (ids.at(candidate->second) == end)
+                lists[candidate->second].append(relationship);
+        }
+    };
+    for (qsizetype at = 0; at < relationships.size(); ++at) {
+        const RelationshipDTO &relationship = relationships.at(at);
+        note(ends.source[size_t(at)], relationship.sourceObjectId, &relationship,
+             incident.outgoing);
+        note(ends.target[size_t(at)], relationship.targetObjectId, &relationship,
+             incident.incoming);
+    }
+    return incident;
+}
 
 GraphNode makeNode(const QString &id, const NodeInfo *info, int depth)
 {
@@ -56,15 +130,16 @@ GraphConfidence classify(const NodeInfo *far)
     return GraphConfidence::Asserted;
 }
 
-bool hasUnexploredNeighbour(const QList<QString> &frontier, const Index &bySource,
-                            const Index &byTarget, const QSet<QString> &visited)
+bool hasUnexploredNeighbour(const Incident &incident, const QSet<QString> &visited)
 {
-    for (const QString &id : frontier) {
-        for (const RelationshipDTO *relationship : bySource.value(id)) {
+    for (const QList<const RelationshipDTO *> &outgoing : incident.outgoing) {
+        for (const RelationshipDTO *relationship : outgoing) {
             if (!visited.contains(relationship->targetObjectId))
                 return true;
         }
-        for (const RelationshipDTO *relationship : byTarget.value(id)) {
+    }
+    for (const QList<const RelationshipDTO *> &incoming : incident.incoming) {
+        for (const RelationshipDTO *relationship : incoming) {
             if (!visited.contains(relationship->sourceObjectId))
                 return true;
         }
@@ -79,12 +154,7 @@ GraphContext build(const QString &rootId, const QList<RelationshipDTO> &relation
 {
     if (rootId.isEmpty())
         return GraphContext::empty();
-    Index bySource;
-    Index byTarget;
-    for (const RelationshipDTO &relationship : relationships) {
-        bySource[relationship.sourceObjectId].append(&relationship);
-        byTarget[relationship.targetObjectId].append(&relationship);
-    }
+    const HashedEnds ends = hashEnds(relationships);
     const auto infoOf = [&info](const QString &id) -> const NodeInfo * {
         const auto found = info.constFind(id);
         return found == info.cend() ? nullptr : &*found;
@@ -92,19 +162,20 @@ GraphContext build(const QString &rootId, const QList<RelationshipDTO> &relation
 
     GraphContext graph;
     graph.rootId = rootId;
-    graph.rootDegree = int(bySource.value(rootId).size() + byTarget.value(rootId).size());
+    QList<QString> frontier {rootId};
+    Incident around = incidentTo(frontier, relationships, ends);
+    graph.rootDegree = int(around.outgoing.first().size() + around.incoming.first().size());
     graph.nodes.append(makeNode(rootId, infoOf(rootId), 0));
     QSet<QString> visited {rootId};
     QSet<QString> seen;
-    QList<QString> frontier {rootId};
     const qsizetype nodeLimit = std::max(maxNodes, 1);
     if (maxDepth < 1) {
-        graph.truncatedByDepth = hasUnexploredNeighbour(frontier, bySource, byTarget, visited);
+        graph.truncatedByDepth = hasUnexploredNeighbour(around, visited);
         return graph;
     }
     for (int level = 1;; ++level) {
         QList<QString> next;
-        for (const QString &id : std::as_const(frontier)) {
+        for (qsizetype at = 0; at < frontier.size(); ++at) {
             const auto walk = [&](const QList<const RelationshipDTO *> &incident,
                                   GraphEdge::Direction direction) {
                 for (const RelationshipDTO *relationship : incident) {
@@ -133,15 +204,16 @@ GraphContext build(const QString &rootId, const QList<RelationshipDTO> &relation
                                                   direction, confidence});
                 }
             };
-            walk(bySource.value(id), GraphEdge::Direction::Outgoing);
-            walk(byTarget.value(id), GraphEdge::Direction::Incoming);
+            walk(around.outgoing.at(at), GraphEdge::Direction::Outgoing);
+            walk(around.incoming.at(at), GraphEdge::Direction::Incoming);
         }
         if (next.isEmpty()) {
             graph.truncatedByDepth = false;
             break;
         }
+        around = incidentTo(next, relationships, ends);
         if (level >= maxDepth) {
-            graph.truncatedByDepth = hasUnexploredNeighbour(next, bySource, byTarget, visited);
+            graph.truncatedByDepth = hasUnexploredNeighbour(around, visited);
             break;
         }
         frontier = std::move(next);

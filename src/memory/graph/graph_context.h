@@ -85,8 +85,10 @@ struct NodeInfo
 };
 
 // The breadth-first walk from `rootId` over `relationships` in their given order (outgoing before
-// incoming for each object), bounded by depth and nodes. Hash sets keyed by id and no sorting:
-// the input order alone decides the order of the result. Pure; never fails.
+// incoming for each object), bounded by depth and nodes. Each level takes one pass over the list
+// (each end's id hashed once for all of them), so the time grows with the list's length times
+// the few levels a budget allows; the input order alone decides the order of the result. Pure;
+// never fails.
 GraphContext build(const QString &rootId, const QList<RelationshipDTO> &relationships,
                    const QHash<QString, NodeInfo> &info, int maxDepth, int maxNodes);
 
