@@ -68,6 +68,31 @@ Need need(const QString &screen)
     return TerminalStallDiagnosis::isTrustLabel(*label) ? Need::FolderTrust : Need::Answer;
 }
 
+bool ScreenMark::changedBeyondStatus(const QStringList &rows,
+                                     const std::function<bool(const QString &)> &isStatusRow)
+{
+    const std::optional<QStringList> seen = std::exchange(m_rows, rows);
+    if (!seen || seen->size() != rows.size())
+        return true;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QString &before = seen->at(r);
+        const QString &after = rows.at(r);
+        if (before != after && !(isStatusRow(before) && isStatusRow(after)))
+            return true;
+    }
+    return false;
+}
+
+bool ScreenReading::detect(const QString &screen,
+                           const std::function<bool(const QString &)> &isStatusRow)
+{
+    if (m_mark.changedBeyondStatus(screen.split(QLatin1Char('\n')), isStatusRow)) {
+        m_asks = TerminalAttention::detect(screen);
+        ++m_runs;
+    }
+    return m_asks;
+}
+
 } // namespace TerminalAttention
 
 TerminalAttentionCenter::TerminalAttentionCenter(std::function<bool()> isAppActive, QObject *parent)
