@@ -1,6 +1,8 @@
 #include "agents/terminal/screen_parsers.h"
 #include "agents/terminal/terminal_attention.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -100,6 +102,41 @@ TEST(ScreenMarkTest, CountsARowCountChangeAndTheFirstLook)
     EXPECT_TRUE(mark.changedBeyondStatus({spinner(QStringLiteral("\u2736"), 5)}, isStatusRow));
     mark.reset();
     EXPECT_TRUE(mark.changedBeyondStatus({spinner(QStringLiteral("\u2736"), 5)}, isStatusRow));
+}
+
+// The three patterns the test's text was once cleaned with, removed one after the other.
+QString plainByPatterns(const QString &text)
+{
+    static const QRegularExpression csi(QStringLiteral("\\x1b\\[[0-9;?]*[ -/]*[@-~]"));
+    static const QRegularExpression osc(QStringLiteral("\\x1b\\][^\\x07]*\\x07"));
+    static const QRegularExpression twoChar(QStringLiteral("\\x1b[@-_]"));
+    QString plain = text;
+    return plain.remove(csi).remove(osc).remove(twoChar).remove(QLatin1Char('\r'));
+}
+
+// Sequences cut, nested, run together or left open read as those patterns read them.
+TEST(AttentionPlainTextTest, ReadsAsTheSequencePatterns)
+{
+    const QStringList pieces {
+        QStringLiteral("\x1b"),   QStringLiteral("["),       QStringLiteral("]"),
+        QStringLiteral("\x07"),   QStringLiteral("0;1"),     QStringLiteral("?25"),
+        QStringLiteral(" "),      QStringLiteral("/"),       QStringLiteral("m"),
+        QStringLiteral("@"),      QStringLiteral("_"),       QStringLiteral("~"),
+        QStringLiteral("\r"),     QStringLiteral("\n"),      QStringLiteral("text"),
+        QStringLiteral("\u276F"), QStringLiteral("\x1b[2K"), QStringLiteral("\x1b]0;t\x07"),
+        QStringLiteral("\x1b\\"), QStringLiteral("\x7f")};
+    quint32 seed = 11;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = static_cast<int>(next(30));
+        for (int i = 0; i < length; ++i)
+            text += pieces.at(static_cast<qsizetype>(next(static_cast<quint32>(pieces.size()))));
+        ASSERT_EQ(TerminalAttention::plainText(text), plainByPatterns(text)) << "round " << round;
+    }
 }
 
 } // namespace

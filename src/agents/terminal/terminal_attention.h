@@ -20,6 +20,9 @@ enum class Need { Answer, SignIn, FolderTrust, InputLine };
 
 // Whether a pane's recent output or screen asks the human something.
 bool detect(const QString &text);
+// The text as that test reads it: without CSI and OSC sequences, without what is left of a cut
+// one (ESC and one character in @.._), and without carriage returns.
+QString plainText(const QString &text);
 // What a screen that asks waits for.
 Need need(const QString &screen);
 
