@@ -104,6 +104,27 @@ TEST(ScreenMarkTest, CountsARowCountChangeAndTheFirstLook)
     EXPECT_TRUE(mark.changedBeyondStatus({spinner(QStringLiteral("\u2736"), 5)}, isStatusRow));
 }
 
+// Each spinner frame asks the status test about the one row it changed, once.
+TEST(ScreenMarkTest, AsksAboutChangedRowsOnly)
+{
+    TerminalAttention::ScreenMark mark;
+    int asked = 0;
+    const auto counted = [&asked](const QString &row) {
+        ++asked;
+        return isStatusRow(row);
+    };
+    const QString prompt = QStringLiteral("\u276F");
+    ASSERT_TRUE(mark.changedBeyondStatus(
+        {QStringLiteral("intro"), spinner(QStringLiteral("\u273B"), 3), prompt}, counted));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(mark.changedBeyondStatus(
+        {QStringLiteral("intro"), spinner(QStringLiteral("\u2736"), 4), prompt}, counted));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(mark.changedBeyondStatus(
+        {QStringLiteral("intro"), spinner(QStringLiteral("\u273D"), 5), prompt}, counted));
+    EXPECT_EQ(asked, 3);
+}
+
 // The three patterns the test's text was once cleaned with, removed one after the other.
 QString plainByPatterns(const QString &text)
 {

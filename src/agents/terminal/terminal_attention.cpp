@@ -148,15 +148,27 @@ bool ScreenMark::changedBeyondStatus(const QStringList &rows,
                                      const std::function<bool(const QString &)> &isStatusRow)
 {
     const std::optional<QStringList> seen = std::exchange(m_rows, rows);
-    if (!seen || seen->size() != rows.size())
+    if (!seen || seen->size() != rows.size()) {
+        m_status = QList<signed char>(rows.size(), -1);
         return true;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QString &before = seen->at(r);
-        const QString &after = rows.at(r);
-        if (before != after && !(isStatusRow(before) && isStatusRow(after)))
-            return true;
     }
-    return false;
+    bool changed = false;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QString &after = rows.at(r);
+        if (seen->at(r) == after)
+            continue;
+        if (changed) {
+            m_status[r] = -1;
+            continue;
+        }
+        if (m_status.at(r) < 0)
+            m_status[r] = isStatusRow(seen->at(r)) ? 1 : 0;
+        const bool wasStatus = m_status.at(r) == 1;
+        const bool isStatus = wasStatus && isStatusRow(after);
+        m_status[r] = wasStatus ? (isStatus ? 1 : 0) : -1;
+        changed = !isStatus;
+    }
+    return changed;
 }
 
 bool ScreenReading::detect(const QString &screen,

@@ -41,6 +41,8 @@ public:
 
 private:
     std::optional<QStringList> m_rows;
+    // Per marked row whether it is a status row: 1 or 0, -1 not asked yet.
+    QList<signed char> m_status;
 };
 
 // A pane's screen-wide attention test, run again only once a row beyond the status line changed.
