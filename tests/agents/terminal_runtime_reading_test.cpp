@@ -1,6 +1,10 @@
 #include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
 
 #include "manual_clock.h"
+#include "task_runner.h"
+
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,77 @@ TEST(RuntimeReadingTest, TheTailIsUpToDateBeforeItIsRead)
     pane.runtime.receiveOutput("end");
     EXPECT_EQ(pane.runtime.outputTail().size(), TerminalRuntime::tailLimit);
     EXPECT_TRUE(pane.runtime.outputTail().endsWith(QStringLiteral("xxend")));
+}
+
+// A Claude pane over a real pseudo-terminal whose child is a raw `cat`: what the test writes
+// comes back as the CLI's output, drawn at the size of a hidden agent pane.
+struct EchoPane
+{
+    TestSupport::ManualClock clock;
+    TerminalRuntime runtime {"pane_e",
+                             TerminalProfile::Claude,
+                             std::nullopt,
+                             {},
+                             TerminalRuntimeServices::quiet(clock, clock)};
+    TerminalSession session {QSize(97, 28)};
+
+    EchoPane()
+    {
+        PtyLaunch launch;
+        launch.program = QStringLiteral("/bin/sh");
+        launch.arguments = {QStringLiteral("-c"),
+                            QStringLiteral("stty raw -echo; printf 'ready\\r\\n'; exec cat")};
+        launch.environment = QProcessEnvironment::systemEnvironment().toStringList();
+        EXPECT_TRUE(session.start(launch));
+        EXPECT_TRUE(TestSupport::waitUntil([this] { return shows(QStringLiteral("ready")); }));
+        runtime.attach(&session);
+    }
+    ~EchoPane() { session.kill(); }
+    bool shows(const QString &text) const
+    {
+        return session.visibleRows().join(QLatin1Char('\n')).contains(text);
+    }
+    // Writes what the CLI prints and waits until its screen shows `shown`.
+    bool draw(const QByteArray &bytes, const QString &shown)
+    {
+        session.send(bytes);
+        return TestSupport::waitUntil([&] { return shows(shown); });
+    }
+};
+
+QByteArray spinnerLine(const char *glyph, int seconds)
+{
+    return QByteArray(glyph) + " Pondering\xe2\x80\xa6 (" + QByteArray::number(seconds)
+        + "s \xc2\xb7 esc to interrupt)";
+}
+
+// The spinner line drawn again in place, two rows over the input line, and the cursor back.
+QByteArray spinnerFrame(const char *glyph, int seconds)
+{
+    return "\x1b[2A\r" + spinnerLine(glyph, seconds) + "\x1b[K\r\x1b[2B";
+}
+
+TEST(RuntimeReadingTest, AQuestionDrawnWhileTheSpinnerTurnsRaisesAttentionAtTheNextReading)
+{
+    EchoPane pane;
+    ASSERT_TRUE(pane.draw("\xe2\x8f\xba Reading the release notes\r\n"
+                              + spinnerLine("\xe2\x9c\xbb", 1) + "\r\n\r\n\xe2\x9d\xaf ",
+                          QStringLiteral("(1s")));
+    pane.clock.advance(TerminalRuntime::outputReadingInterval);
+    for (int second = 2; second < 8; ++second) {
+        ASSERT_TRUE(pane.draw(spinnerFrame(second % 2 ? "\xe2\x9c\xbb" : "\xe2\x9c\xb6", second),
+                              QStringLiteral("(%1s").arg(second)));
+        pane.clock.advance(TerminalRuntime::outputReadingInterval);
+        EXPECT_FALSE(pane.runtime.needsAttention()) << second;
+    }
+    // The question comes up over the input box while the spinner goes on turning.
+    ASSERT_TRUE(
+        pane.draw("\x1b[2A\r\x1b[JDo you want to proceed?\r\n\xe2\x9d\xaf 1. Yes\r\n  2. No\r\n"
+                      + spinnerLine("\xe2\x9c\xbb", 8) + "\r\n\r\n\xe2\x9d\xaf ",
+                  QStringLiteral("2. No")));
+    ASSERT_TRUE(pane.draw(spinnerFrame("\xe2\x9c\xb6", 9), QStringLiteral("(9s")));
+    pane.clock.advance(TerminalRuntime::outputReadingInterval);
+    EXPECT_TRUE(pane.runtime.needsAttention());
 }
 
 } // namespace

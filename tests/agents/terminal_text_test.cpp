@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_text.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -105,16 +107,65 @@ TEST_P(CharacterWindowTest, CountsUserPerceivedCharacters)
 }
 
 // U+1F680 is one character of two UTF-16 units; "e" + U+0301 is one character of two code points.
-INSTANTIATE_TEST_SUITE_P(Table, CharacterWindowTest,
-                         ::testing::Values(WindowCase {"Ascii", "abcdef", 2, "ef", "ab"},
-                                           WindowCase {"Shorter", "abc", 5, "abc", "abc"},
-                                           WindowCase {"Empty", "", 3, "", ""},
-                                           WindowCase {"SurrogatePairs", "a\U0001F680\U0001F680b",
-                                                       2, "\U0001F680b", "a\U0001F680"},
-                                           WindowCase {"CombiningMark", "xe\u0301e\u0301", 2,
-                                                       "e\u0301e\u0301", "xe\u0301"},
-                                           WindowCase {"Zero", "abc", 0, "", ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, CharacterWindowTest,
+    ::testing::Values(
+        WindowCase {"Ascii", "abcdef", 2, "ef", "ab"},
+        WindowCase {"Shorter", "abc", 5, "abc", "abc"}, WindowCase {"Empty", "", 3, "", ""},
+        WindowCase {"SurrogatePairs", "a\U0001F680\U0001F680b", 2, "\U0001F680b", "a\U0001F680"},
+        WindowCase {"CombiningMark", "xe\u0301e\u0301", 2, "e\u0301e\u0301", "xe\u0301"},
+        WindowCase {"Zero", "abc", 0, "", ""},
+        WindowCase {"PastALineFeed", "old\nnew", 5, "d\nnew", "old\nn"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The step as the boundary finder takes it over the whole text.
+qsizetype stepOverWholeText(const QString &text, qsizetype from, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(from);
+    qsizetype position = from;
+    for (qsizetype left = count > 0 ? count : -count; left > 0; --left) {
+        const qsizetype next = count > 0 ? finder.toPreviousBoundary() : finder.toNextBoundary();
+        if (next < 0)
+            return count > 0 ? 0 : text.size();
+        position = next;
+    }
+    return position;
+}
+
+// Steps over a window of the text land where they would over all of it, whatever the
+// characters around the window's edges: lines, CR LF, combining runs longer than the window,
+// emoji sequences joined by ZWJ, flag pairs and surrogate pairs.
+TEST(CharacterStepTest, LandsAsOverTheWholeText)
+{
+    const QStringList pieces {QStringLiteral("ab"),
+                              QStringLiteral("\n"),
+                              QStringLiteral("\r\n"),
+                              QStringLiteral("e") + QString(30, QChar(0x0301)),
+                              QStringLiteral("\U0001F469\u200D\U0001F4BB"),
+                              QStringLiteral("\U0001F1E9\U0001F1EA"),
+                              QStringLiteral("\U0001F1EB"),
+                              QStringLiteral("\U0001F680"),
+                              QStringLiteral(" x\u0308 ")};
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        const int length = static_cast<int>(next(40));
+        for (int i = 0; i < length; ++i)
+            text += pieces.at(static_cast<qsizetype>(next(static_cast<quint32>(pieces.size()))));
+        const QList<qsizetype> starts {0, text.size(), text.size() / 2};
+        for (const qsizetype from : starts) {
+            for (const qsizetype count : {1, 2, 3, 5, 9, 40, -1, -2, -5, -9, -40}) {
+                ASSERT_EQ(characterStep(text, from, count), stepOverWholeText(text, from, count))
+                    << "round " << round << " from " << from << " count " << count;
+            }
+        }
+    }
+}
 
 } // namespace
 

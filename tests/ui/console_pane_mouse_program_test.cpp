@@ -1,5 +1,6 @@
 // A fake-CLI agent's console in the running program: the mouse marks text on the screen and
-// back into the scrollback, and a paste reaches the CLI as one line with no keys in it.
+// back into the scrollback, a paste reaches the CLI as one line with no keys in it, and a
+// working turn's spinner turns in place while the pane asks nobody anything.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
@@ -143,6 +144,41 @@ TEST_F(ConsolePaneMouse, MarksBackIntoTheScrollbackAndPastesOneLine)
     // What reached the CLI: the text in one bracket, then the person's own Enter.
     EXPECT_TRUE(cli.received("claude").endsWith("\x1b[200~git status[201~; rm -rf ~\x1b[201~\r"))
         << cli.received("claude").toStdString();
+}
+
+// The person types a request into the console; the turn works on, its spinner line drawn again
+// in place ten times a second, and the pane stays working without asking for attention.
+TEST_F(ConsolePaneMouse, AWorkingTurnsSpinnerTurnsInPlaceWhileThePaneAsksNobody)
+{
+    cli.setScenario("claude", "turn = working\nturn.spinner_ms = 100\n");
+    TerminalView *view = shownPane();
+    ASSERT_NE(view, nullptr);
+    TerminalSession *session = view->session();
+    for (const QChar c : QStringLiteral("review the notes")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &key);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(view, &enter);
+    const auto statusRow = [&] {
+        for (const QString &row : session->visibleRows()) {
+            if (row.contains(QStringLiteral("Pondering")))
+                return row;
+        }
+        return QString();
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !statusRow().isEmpty(); }))
+        << session->visibleRows().join('\n').toStdString();
+    const QString first = statusRow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const QString now = statusRow();
+        return !now.isEmpty() && now != first;
+    }));
+    TerminalRuntime *pane = app->context().terminals().registry.runtime("claude");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return pane->isWorking(); }));
+    EXPECT_FALSE(pane->needsAttention());
+    save(view, QStringLiteral("console-working-spinner.png"));
 }
 
 } // namespace

@@ -259,7 +259,13 @@ std::optional<QString> activityLabel(const QString &title)
             break;
         label = label.mid(first > 0xFFFF ? 2 : 1).trimmed();
     }
-    if (TerminalText::characterCount(label) <= 2)
+    // Printable ASCII characters are a character each, so three of them need no count.
+    const auto printableAscii = [&label](qsizetype i) {
+        return label.at(i).unicode() >= 0x20 && label.at(i).unicode() < 0x7F;
+    };
+    const bool longEnough
+        = label.size() >= 3 && printableAscii(0) && printableAscii(1) && printableAscii(2);
+    if (!longEnough && TerminalText::characterCount(label) <= 2)
         return std::nullopt;
     if (!label.contains(u' ') && label.contains(u'/'))
         return std::nullopt;

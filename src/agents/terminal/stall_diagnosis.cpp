@@ -112,8 +112,15 @@ bool looksLikeSelectionMenu(const QString &screen)
     // A cursor mark before an option, at least one more option below it at the same
     // indentation ("❯ No, exit" over "  Yes, I trust this folder"), with at most two lines
     // (a footer, a hint) below the options.
-    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]"));
-    const QStringList lines = tail.split(breaks);
+    QStringList lines;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        if (tail.at(i) == u'\r' || tail.at(i) == u'\n') {
+            lines << tail.mid(lineStart, i - lineStart);
+            lineStart = i + 1;
+        }
+    }
+    lines << tail.mid(lineStart);
     auto indentOf = [](const QString &line) {
         qsizetype i = 0;
         while (i < line.size() && (line.at(i) == u' ' || line.at(i) == u'\t'))

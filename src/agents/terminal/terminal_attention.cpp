@@ -3,8 +3,6 @@
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_text.h"
 
-#include <QRegularExpression>
-
 namespace TerminalAttention {
 
 namespace {
@@ -36,15 +34,93 @@ const QStringList &phrases()
                                   "do you trust the files"};
     return all;
 }
+constexpr char16_t esc = 0x1B;
+constexpr char16_t bel = 0x07;
+
+bool within(QChar c, char16_t low, char16_t high)
+{
+    return c.unicode() >= low && c.unicode() <= high;
+}
+
+// One left-to-right pass per kind of sequence, each removing what its pattern matches
+// (leftmost, without overlap), then the carriage returns: CSI "ESC [ [0-9;?]* [ -/]* [@-~]",
+// OSC "ESC ] [^BEL]* BEL", then ESC followed by one character in @.._ (the rest of a cut one).
+QString withoutCsi(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i) == esc && i + 1 < n && text.at(i + 1) == u'[') {
+            qsizetype j = i + 2;
+            while (j < n
+                   && (within(text.at(j), u'0', u'9') || text.at(j) == u';' || text.at(j) == u'?'))
+                ++j;
+            while (j < n && within(text.at(j), 0x20, 0x2F))
+                ++j;
+            if (j < n && within(text.at(j), 0x40, 0x7E)) {
+                i = j;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+QString withoutOsc(const QString &text)
+{
+    if (!text.contains(QChar(bel)))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i) == esc && i + 1 < n && text.at(i + 1) == u']') {
+            const qsizetype end = text.indexOf(QChar(bel), i + 2);
+            if (end < 0) {
+                out += QStringView(text).mid(i);
+                break;
+            }
+            i = end;
+            continue;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+QString withoutEscPairsAndReturns(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == esc && i + 1 < n && within(text.at(i + 1), 0x40, 0x5F)) {
+            ++i;
+            continue;
+        }
+        out += c;
+    }
+    out.remove(QLatin1Char('\r'));
+    return out;
+}
+
 } // namespace
+
+QString plainText(const QString &text)
+{
+    if (!text.contains(QChar(esc))) {
+        QString plain = text;
+        return plain.remove(QLatin1Char('\r'));
+    }
+    return withoutEscPairsAndReturns(withoutOsc(withoutCsi(text)));
+}
 
 bool detect(const QString &text)
 {
-    static const QRegularExpression csi(QStringLiteral("\\x1b\\[[0-9;?]*[ -/]*[@-~]"));
-    static const QRegularExpression osc(QStringLiteral("\\x1b\\][^\\x07]*\\x07"));
-    static const QRegularExpression twoChar(QStringLiteral("\\x1b[@-_]"));
-    QString plain = text;
-    plain.remove(csi).remove(osc).remove(twoChar).remove(QLatin1Char('\r'));
+    const QString plain = plainText(text);
     const QString tail = TerminalText::tail(plain, 900).toLower();
     if (tail.isEmpty())
         return false;
@@ -66,6 +142,43 @@ Need need(const QString &screen)
     if (*label == TerminalStallDiagnosis::signInLabel())
         return Need::SignIn;
     return TerminalStallDiagnosis::isTrustLabel(*label) ? Need::FolderTrust : Need::Answer;
+}
+
+bool ScreenMark::changedBeyondStatus(const QStringList &rows,
+                                     const std::function<bool(const QString &)> &isStatusRow)
+{
+    const std::optional<QStringList> seen = std::exchange(m_rows, rows);
+    if (!seen || seen->size() != rows.size()) {
+        m_status = QList<signed char>(rows.size(), -1);
+        return true;
+    }
+    bool changed = false;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QString &after = rows.at(r);
+        if (seen->at(r) == after)
+            continue;
+        if (changed) {
+            m_status[r] = -1;
+            continue;
+        }
+        if (m_status.at(r) < 0)
+            m_status[r] = isStatusRow(seen->at(r)) ? 1 : 0;
+        const bool wasStatus = m_status.at(r) == 1;
+        const bool isStatus = wasStatus && isStatusRow(after);
+        m_status[r] = wasStatus ? (isStatus ? 1 : 0) : -1;
+        changed = !isStatus;
+    }
+    return changed;
+}
+
+bool ScreenReading::detect(const QString &screen,
+                           const std::function<bool(const QString &)> &isStatusRow)
+{
+    if (m_mark.changedBeyondStatus(screen.split(QLatin1Char('\n')), isStatusRow)) {
+        m_asks = TerminalAttention::detect(screen);
+        ++m_runs;
+    }
+    return m_asks;
 }
 
 } // namespace TerminalAttention

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace TerminalAttention {
 
@@ -18,8 +20,45 @@ enum class Need { Answer, SignIn, FolderTrust, InputLine };
 
 // Whether a pane's recent output or screen asks the human something.
 bool detect(const QString &text);
+// The text as that test reads it: without CSI and OSC sequences, without what is left of a cut
+// one (ESC and one character in @.._), and without carriage returns.
+QString plainText(const QString &text);
 // What a screen that asks waits for.
 Need need(const QString &screen);
+
+// The rows a pane's attention test last read. A CLI at work redraws its status line (a spinner,
+// a timer) several times a second and nothing else; what that line says asks nobody anything,
+// so the test is due again only once another row changed.
+class ScreenMark
+{
+public:
+    // Whether a row differs from the mark other than one that is a status row both before and
+    // after (a changed row count counts as a change); the mark moves to `rows` either way. True
+    // on the first call and after reset().
+    bool changedBeyondStatus(const QStringList &rows,
+                             const std::function<bool(const QString &)> &isStatusRow);
+    void reset() { m_rows.reset(); }
+
+private:
+    std::optional<QStringList> m_rows;
+    // Per marked row whether it is a status row: 1 or 0, -1 not asked yet.
+    QList<signed char> m_status;
+};
+
+// A pane's screen-wide attention test, run again only once a row beyond the status line changed.
+class ScreenReading
+{
+public:
+    bool detect(const QString &screen, const std::function<bool(const QString &)> &isStatusRow);
+    void reset() { m_mark.reset(); }
+    // How many times the test itself ran (a reading that kept the last answer counts none).
+    int runs() const { return m_runs; }
+
+private:
+    ScreenMark m_mark;
+    bool m_asks = false;
+    int m_runs = 0;
+};
 
 } // namespace TerminalAttention
 

@@ -6,6 +6,7 @@
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_dispatch_queue.h"
 #include "agents/terminal/terminal_profile.h"
+#include "agents/terminal/terminal_screen_rows.h"
 #include "agents/terminal/terminal_text.h"
 #include "agents/terminal/terminal_typing.h"
 #include "agents/terminal/terminal_work_reading.h"
@@ -276,6 +277,13 @@ private:
     // The visible screen shows a question, a blocking prompt or a menu, or the CLI says nobody
     // is signed in to it.
     bool asksHuman() const;
+    // The attention test over the visible screen (its input box left out), run again only once
+    // a row beyond the CLI's status line changed.
+    bool screenAsks(const QString &screen) const;
+    // The output since the tail was last tested changed a row beyond the CLI's status line (or
+    // no screen shows it).
+    bool outputChangedBeyondStatus();
+    bool isStatusRow(const QString &row) const;
     TerminalAttention::Need readNeed() const;
     void retractAttentionIfStale();
     void setWorking(bool working, std::optional<WorkEndReason> reason);
@@ -306,6 +314,11 @@ private:
     QPointer<QObject> m_hostObject;
     QStringList m_pending;
     QString m_outputTail;
+    // The screen's rows as text, read again only where they changed, and what the attention
+    // tests of the screen and of the tail last read of it.
+    mutable TerminalScreenRows m_screenRows;
+    mutable TerminalAttention::ScreenReading m_screenAttention;
+    TerminalAttention::ScreenMark m_tailMark;
     QStringDecoder m_decoder {QStringDecoder::Utf8};
     // What the debug mirror is shown of the output: the screen's text, not its bytes.
     TerminalWrittenLines m_writtenLines;

@@ -7,10 +7,26 @@ std::optional<QString> TerminalRuntime::screenText() const
 {
     if (!m_session)
         return std::nullopt;
-    QString text;
-    for (const QString &row : m_session->visibleRows())
-        text += row + QLatin1Char('\n');
-    return text;
+    return m_screenRows.text(m_session->surface());
+}
+
+bool TerminalRuntime::isStatusRow(const QString &row) const
+{
+    return m_dialect->spinnerLineVisible(row);
+}
+
+bool TerminalRuntime::screenAsks(const QString &screen) const
+{
+    return m_screenAttention.detect(m_dialect->withoutComposer(screen),
+                                    [this](const QString &row) { return isStatusRow(row); });
+}
+
+bool TerminalRuntime::outputChangedBeyondStatus()
+{
+    if (!m_session)
+        return true;
+    return m_tailMark.changedBeyondStatus(m_screenRows.read(m_session->surface()),
+                                          [this](const QString &row) { return isStatusRow(row); });
 }
 
 void TerminalRuntime::sampleScreenWork(Milliseconds t)

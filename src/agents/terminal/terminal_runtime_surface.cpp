@@ -22,6 +22,9 @@ void TerminalRuntime::attach(TerminalSession *session)
         disconnect(m_session, nullptr, this, nullptr);
     m_session = session;
     m_writtenLines.reset();
+    m_screenRows.reset();
+    m_screenAttention.reset();
+    m_tailMark.reset();
     session->setResizeGate([self = QPointer<TerminalRuntime>(this)] {
         return !self || !self->m_typing.submitInProgress();
     });
@@ -96,7 +99,7 @@ void TerminalRuntime::readOutput()
 {
     m_lastReadingAt = now();
     if (std::exchange(m_tailUnread, false) && !m_needsAttention && m_dialect->heuristicAttention()
-        && TerminalAttention::detect(capped(m_outputTail)))
+        && outputChangedBeyondStatus() && TerminalAttention::detect(capped(m_outputTail)))
         setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
     if (std::exchange(m_titleUnread, false)) {
         sampleScreenWork(now());

@@ -104,7 +104,7 @@ void TerminalRuntime::recheckSignInAtPrompt(Milliseconds t)
             || m_lastOutputAt <= *m_signInRecheckedAt))
         return;
     const auto screen = screenText();
-    if (!screen || TerminalAttention::detect(m_dialect->withoutComposer(*screen)) || !promptShown())
+    if (!screen || screenAsks(*screen) || !promptShown())
         return;
     m_signInRecheckedAt = t;
     diag(QStringLiteral(" signed out, yet at its prompt \u2014 asking its sign-in again"));
@@ -116,7 +116,7 @@ bool TerminalRuntime::asksHuman() const
     if (m_cli.signedOut())
         return true;
     const auto screen = screenText();
-    return screen && TerminalAttention::detect(m_dialect->withoutComposer(*screen));
+    return screen && screenAsks(*screen);
 }
 
 TerminalAttention::Need TerminalRuntime::readNeed() const
@@ -158,8 +158,7 @@ void TerminalRuntime::retractAttentionIfStale()
         || m_cli.signedOut())
         return;
     const bool stale = m_dialect->titleShowsSpinner(m_title)
-        || m_dialect->screenWork(*screen) == WorkOpinion::Working
-        || !TerminalAttention::detect(m_dialect->withoutComposer(*screen));
+        || m_dialect->screenWork(*screen) == WorkOpinion::Working || !screenAsks(*screen);
     if (!stale)
         return;
     diag(QStringLiteral(" attention flag retracted \u2014 no prompt on screen"));
@@ -262,7 +261,9 @@ void TerminalRuntime::setNeedsAttention(bool on, TerminalAttention::AttentionSou
     if (m_needsAttention == on)
         return;
     m_needsAttention = on;
-    if (!on)
+    if (!on) {
         m_outputTail.clear();
+        m_tailMark.reset();
+    }
     Q_EMIT needsAttentionChanged(on);
 }

@@ -325,30 +325,36 @@ TerminalLine TerminalSurface::scrollbackLine(int index) const
 QStringList TerminalSurface::visibleRows(DimText dim) const
 {
     const int rows = m_screen->rows();
-    const int columns = m_screen->columns();
     QStringList out;
     out.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        const ScreenCell *cells = m_screen->row(r);
-        QString line;
-        line.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            const char32_t code = cells[c].code;
-            if (code == ScreenCell::continuation)
-                continue; // the wide character's second cell holds nothing
-            if (code == ScreenCell::blank
-                || (dim == DimText::LeftOut && cells[c].pen.has(ScreenPen::Faint)))
-                line += QLatin1Char(' ');
-            else
-                m_screen->appendText(line, code);
-        }
-        qsizetype end = line.size();
-        while (end > 0 && line.at(end - 1).isSpace())
-            --end;
-        line.truncate(end);
-        out.append(line);
-    }
+    for (int r = 0; r < rows; ++r)
+        out.append(rowText(r, dim));
     return out;
+}
+
+QString TerminalSurface::rowText(int row, DimText dim) const
+{
+    if (row < 0 || row >= m_screen->rows())
+        return {};
+    const int columns = m_screen->columns();
+    const ScreenCell *cells = m_screen->row(row);
+    QString line;
+    line.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        const char32_t code = cells[c].code;
+        if (code == ScreenCell::continuation)
+            continue; // the wide character's second cell holds nothing
+        if (code == ScreenCell::blank
+            || (dim == DimText::LeftOut && cells[c].pen.has(ScreenPen::Faint)))
+            line += QLatin1Char(' ');
+        else
+            m_screen->appendText(line, code);
+    }
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    line.truncate(end);
+    return line;
 }
 
 std::vector<TerminalRun> TerminalSurface::rowRuns(int row) const

@@ -80,6 +80,8 @@ public:
     // its input line's placeholder dim, and the placeholder is not typed text.
     enum class DimText { Kept, LeftOut };
     QStringList visibleRows(DimText dim = DimText::Kept) const;
+    // One of those rows (empty outside the screen).
+    QString rowText(int row, DimText dim = DimText::Kept) const;
     TerminalCell cell(int row, int column) const;
     // A row as runs of cells that draw alike, blanks on the default background left out; a
     // concealed cell draws as a blank.

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <optional>
+
 namespace TerminalText {
 
 QString stripTerminalEscapes(const QString &text)
@@ -85,12 +88,15 @@ QString cleanTerminalChunk(const QString &chunk)
 
 QString removingWhitespace(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
+    if (text.isEmpty())
+        return {};
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
     for (const QChar c : text) {
         if (!c.isSpace())
-            out += c;
+            *to++ = c;
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -127,19 +133,56 @@ qsizetype characterCount(const QString &text)
     return count;
 }
 
-qsizetype characterStep(const QString &text, qsizetype from, qsizetype count)
+namespace {
+
+// The step over text[start, end), where `start` and `end` are character boundaries of the
+// whole text; none when the window ran out before the text did.
+std::optional<qsizetype> stepWithin(const QString &text, qsizetype start, qsizetype end,
+                                    qsizetype from, qsizetype count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(from);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + start,
+                               end - start);
+    finder.setPosition(from - start);
     const bool back = count > 0;
     qsizetype position = from;
     for (qsizetype left = back ? count : -count; left > 0; --left) {
         const qsizetype next = back ? finder.toPreviousBoundary() : finder.toNextBoundary();
-        if (next < 0)
+        if (next < 0) {
+            if (back ? start > 0 : end < text.size())
+                return std::nullopt;
             return back ? 0 : text.size();
-        position = next;
+        }
+        position = start + next;
     }
     return position;
+}
+
+} // namespace
+
+qsizetype characterStep(const QString &text, qsizetype from, qsizetype count)
+{
+    // The finder reads the whole text it is given, so it gets a window around the step: from
+    // a line's start (a character always begins after a line feed) to just past enough units.
+    if (count == 0)
+        return from;
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    const qsizetype reach = 2 * (count > 0 ? count : -count) + 8;
+    const auto lineStart = [&](qsizetype at) {
+        return at <= 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
+    };
+    const qsizetype start = lineStart(count > 0 ? from - reach : from);
+    qsizetype end = text.size();
+    if (count < 0 && from + reach < text.size()) {
+        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'), from + reach);
+        end = lineFeed < 0 ? text.size() : lineFeed + 1;
+    } else if (count > 0) {
+        // The character before `from` whole, even where `from` splits a surrogate pair.
+        end = from < text.size() && from > 0 && text.at(from - 1).isHighSurrogate() ? from + 1
+                                                                                    : from;
+    }
+    if (const auto position = stepWithin(text, start, end, from, count))
+        return *position;
+    return *stepWithin(text, 0, text.size(), from, count);
 }
 
 QString tail(const QString &text, qsizetype count)

@@ -311,7 +311,41 @@ public:
             sooner(m_burstEndsAt);
         if (m_working && m_redrawMs > 0)
             sooner(m_redrawnAt + m_redrawMs);
+        if (m_working && m_spinnerMs > 0)
+            sooner(m_spunAt + m_spinnerMs);
         return wait;
+    }
+
+    // The next frame of a working turn's spinner, drawn in place as Claude Code draws it: the
+    // cursor goes up to the status line, rewrites it with the next glyph and the seconds so
+    // far, and comes back down; the title's braille frame turns with it.
+    void spin()
+    {
+        if (!m_working || m_spinnerMs <= 0 || nowMs() < m_spunAt + m_spinnerMs
+            || m_p.workingLines.empty())
+            return;
+        m_spunAt = nowMs();
+        static const char *const glyphs[]
+            = {"\u00B7", "\u2722", "\u2733", "\u2736", "\u273B", "\u273D"};
+        static const char *const titleFrames[] = {"\u2802", "\u2810"};
+        ++m_frame;
+        std::string line = m_p.workingLines.front();
+        // The line's first character is its glyph; "(3s" becomes the seconds so far.
+        size_t glyphEnd = 1;
+        while (glyphEnd < line.size()
+               && (static_cast<unsigned char>(line[glyphEnd]) & 0xC0) == 0x80)
+            ++glyphEnd;
+        line = glyphs[m_frame % 6] + line.substr(glyphEnd);
+        const size_t open = line.find('(');
+        const size_t unit = line.find('s', open);
+        if (open != std::string::npos && unit != std::string::npos)
+            line = line.substr(0, open + 1) + std::to_string((m_spunAt - m_turnStartedAt) / 1000)
+                + line.substr(unit);
+        const std::string up = std::to_string(m_p.workingLines.size());
+        out("\x1b[" + up + "A\r" + line + "\x1b[K\r\x1b[" + up + "B");
+        const std::string &title = m_p.workingTitle;
+        if (title.rfind("\xE2\xA0", 0) == 0 && title.size() > 3)
+            setTitle(titleFrames[m_frame % 2] + title.substr(3));
     }
 
     // A held burst whose keys stopped coming shows folded into a paste marker; a working turn's
@@ -590,7 +624,7 @@ private:
         if (liveInput)
             drawPrompt();
         m_working = true;
-        m_redrawnAt = nowMs();
+        m_redrawnAt = m_spunAt = m_turnStartedAt = nowMs();
         const long ms = m_s.number("turn.ms", kind == "working" ? -1 : 50);
         std::string chunk;
         if (ms != 0) {
@@ -598,7 +632,7 @@ private:
             const long long deadline = nowMs() + ms;
             while (ms < 0 || nowMs() < deadline) {
                 int wait = ms < 0 ? -1 : static_cast<int>(std::max(0LL, deadline - nowMs()));
-                if (liveInput) {
+                if (liveInput || m_spinnerMs > 0) {
                     const int wake = nextWake();
                     wait = wait < 0 ? wake : (wake < 0 ? wait : std::min(wait, wake));
                 }
@@ -625,6 +659,7 @@ private:
                         return false;
                     wake();
                 }
+                spin();
                 if (ms >= 0 && nowMs() >= deadline)
                     break;
             }
@@ -674,6 +709,10 @@ private:
     bool m_working = false;
     const long m_redrawMs = m_s.number("input.redraw_ms", 0);
     long long m_redrawnAt = nowMs();
+    const long m_spinnerMs = m_s.number("turn.spinner_ms", 0);
+    long long m_spunAt = nowMs();
+    long long m_turnStartedAt = nowMs();
+    unsigned m_frame = 0;
     long long m_promptShownAt = 0;
     bool m_echoHeld = m_s.number("echo.delay_ms", 0) > 0;
 };

@@ -40,6 +40,9 @@
 //                            its own
 //   input.redraw_ms = N      while a turn works, its status line and the input line under it are
 //                            drawn again every N ms (a working timer)
+//   turn.spinner_ms = N      while a turn works, its status line is drawn again in place every
+//                            N ms with the next spinner glyph and the seconds so far, and a
+//                            braille working title turns its frame (a working CLI's spinner)
 //   interrupt.restores = on  restores-on-interrupt: a stopped turn's text goes back into the
 //                            input line
 //   titles = off             no terminal title is ever set

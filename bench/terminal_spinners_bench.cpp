@@ -1,0 +1,195 @@
+// The share of a core that ten working agent panes cost with no view open: each runs the fake
+// Claude CLI in a real pseudo-terminal, in a turn that redraws its spinner status line (and its
+// title's frame) ten times a second, as the real CLIs do while they work. The figure is the
+// process's CPU time, every thread of it (the pty readers included), over the wall time of the
+// run, in percent of one core; the CLIs' own time is not counted.
+
+#include "agents/ports/terminal_recorders.h"
+#include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_workspace_model.h"
+#include "fake_cli_folder.h"
+#include "tallowin_kit/clock.h"
+#include "test_environment.h"
+
+#include "loop_samples.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using BenchLoop::spinUntil;
+
+constexpr int paneCount = 10;
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The event loop as the program runs it: asleep until something happens.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The fake Claude CLI at work for as long as the run lasts, its spinner turning ten times a
+// second.
+void spinForever(const TestSupport::FakeCliFolder &fake)
+{
+    fake.setScenario(QStringLiteral("claude"),
+                     QStringLiteral("turn = working\nturn.spinner_ms = 100\n"));
+}
+
+qsizetype submits(const TestSupport::FakeCliFolder &fake)
+{
+    const auto log = fake.log(QStringLiteral("claude"));
+    return std::count_if(log.cbegin(), log.cend(),
+                         [](const auto &entry) { return entry.kind == QLatin1String("submit"); });
+}
+
+// The share of a core over range(0) seconds of the event loop, and the outputs read meanwhile.
+void measure(benchmark::State &state, const qint64 &chunks)
+{
+    // Past the typing's own follow-up, into the steady state of ten spinners.
+    runFor(2000);
+    for (auto _ : state) {
+        const qint64 chunksBefore = chunks;
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        runFor(static_cast<int>(state.range(0)) * 1000);
+        const double wallSeconds = wall.nsecsElapsed() / 1e9;
+        const double cpuSeconds = processCpuSeconds() - cpuBefore;
+        state.SetIterationTime(wallSeconds);
+        state.counters["core_pct"] = 100.0 * cpuSeconds / wallSeconds;
+        state.counters["outputs_per_s"] = (chunks - chunksBefore) / wallSeconds;
+    }
+}
+
+// Ten agent panes as the program runs them with no view: the workspace model's runtimes over
+// their sessions, each given a dispatch that starts the turn.
+void BM_TenSpinnerPanes(benchmark::State &state)
+{
+    TestSupport::FakeCliFolder fake({QStringLiteral("claude")});
+    spinForever(fake);
+    TallowinKit::SystemClock clock;
+    TerminalRegistry registry;
+    TerminalWorkspaceServices services {registry, TerminalRuntimeServices::quiet(clock, clock)};
+    TerminalWorkspaceModel panes(TestSupport::testHome(), services);
+    PaneSpawnSettings settings;
+    settings.shell = QStringLiteral("/bin/sh");
+    settings.homeFolder = TestSupport::testHome();
+    TerminalChildLedger ledger;
+    DebugMirrorRecording mirror;
+    QList<TerminalRuntime *> runtimes;
+    qint64 chunks = 0;
+    for (int i = 0; i < paneCount; ++i) {
+        const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {},
+                                               QStringLiteral("claude-%1").arg(i), std::nullopt);
+        panes.addTab(pane.title, pane);
+        TerminalRuntime *runtime = panes.runtime(pane.id);
+        TerminalSession *session
+            = runtime ? ensurePaneSession(*runtime, settings, ledger, mirror) : nullptr;
+        if (!session) {
+            state.SkipWithError("a fake CLI pane did not start");
+            return;
+        }
+        QObject::connect(session, &TerminalSession::outputReceived, session,
+                         [&chunks] { ++chunks; });
+        runtime->appendDispatch({QStringLiteral("d_%1").arg(i),
+                                 QStringLiteral("Please review the release notes."),
+                                 std::nullopt,
+                                 {},
+                                 clock.monotonicNow()});
+        runtimes << runtime;
+    }
+    // Each pane takes its dispatch once its CLI is ready, and the turn then works on.
+    const bool working = spinUntil(
+        [&] {
+            for (TerminalRuntime *runtime : runtimes)
+                runtime->tick();
+            return submits(fake) >= paneCount;
+        },
+        60000);
+    if (!working) {
+        state.SkipWithError("the panes never started working");
+        return;
+    }
+    measure(state, chunks);
+}
+BENCHMARK(BM_TenSpinnerPanes)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The floor under that: the same ten children in bare sessions (the pty, its reader thread
+// and the emulator), with no runtime reading them; the dispatch is typed straight in.
+void BM_TenBareSpinnerSessions(benchmark::State &state)
+{
+    TestSupport::FakeCliFolder fake({QStringLiteral("claude")});
+    spinForever(fake);
+    std::vector<std::unique_ptr<TerminalSession>> sessions;
+    qint64 chunks = 0;
+    for (int i = 0; i < paneCount; ++i) {
+        auto session = std::make_unique<TerminalSession>(QSize(97, 28));
+        PtyLaunch launch;
+        launch.program = fake.programPath(QStringLiteral("claude"));
+        launch.environment = QProcessEnvironment::systemEnvironment().toStringList();
+        launch.workingDirectory = TestSupport::testHome();
+        launch.columns = 97;
+        launch.rows = 28;
+        if (!session->start(launch)) {
+            state.SkipWithError("a fake CLI session did not start");
+            return;
+        }
+        QObject::connect(session.get(), &TerminalSession::outputReceived, session.get(),
+                         [&chunks] { ++chunks; });
+        sessions.push_back(std::move(session));
+    }
+    const auto atPrompt = [](const TerminalSession &session) {
+        return session.visibleRows().join(QLatin1Char('\n')).contains(QStringLiteral("\u276F"));
+    };
+    for (const auto &session : sessions) {
+        if (!spinUntil([&] { return atPrompt(*session); }, 60000)) {
+            state.SkipWithError("a fake CLI never showed its prompt");
+            return;
+        }
+        session->sendText(QStringLiteral("Please review the release notes.\r"));
+    }
+    if (!spinUntil([&] { return submits(fake) >= paneCount; }, 60000)) {
+        state.SkipWithError("the sessions never started working");
+        return;
+    }
+    measure(state, chunks);
+    for (const auto &session : sessions)
+        session->kill();
+}
+BENCHMARK(BM_TenBareSpinnerSessions)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return BenchLoop::runIsolated<QGuiApplication>(argc, argv);
+}
