@@ -106,18 +106,32 @@ TerminalState::~TerminalState()
 
 void TerminalState::write(const char *bytes, size_t length)
 {
+    writeHoldingOpenCommand(bytes, length, 0);
+}
+
+size_t TerminalState::writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit)
+{
     if (length == 0)
-        return;
+        return 0;
     scanOscEnds(bytes, length);
-    vterm_input_write(m_parser.get(), bytes, length);
+    size_t parsed = length;
+    if ((m_oscScan == OscScan::Command || m_oscScan == OscScan::CommandEscape)
+        && m_openCommandStart < length && length - m_openCommandStart < holdLimit) {
+        parsed = m_openCommandStart;
+        // Its bytes are scanned again when they come back.
+        m_oscScan = OscScan::Text;
+    }
+    vterm_input_write(m_parser.get(), bytes, parsed);
     // Every command that ended in these bytes has been handed over by now.
     m_oscEndsWithBell.clear();
+    return parsed;
 }
 
 void TerminalState::scanOscEnds(const char *bytes, size_t length)
 {
     // The parser hands over a command without saying how it ended, and xterm answers a query in
     // the way it was asked: the ends are read here, ahead of the parser, in the same order.
+    m_openCommandStart = length;
     for (size_t i = 0; i < length; ++i) {
         if (m_oscScan == OscScan::Text) {
             // Text is most of what a pane reads: on to the next escape at once.
@@ -134,6 +148,8 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             break;
         case OscScan::Escape:
             m_oscScan = c == ']' ? OscScan::Command : c == '\x1b' ? OscScan::Escape : OscScan::Text;
+            if (m_oscScan == OscScan::Command)
+                m_openCommandStart = i > 0 ? i - 1 : length;
             break;
         case OscScan::Command:
             if (c == '\a') {
@@ -152,6 +168,8 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             } else {
                 // Any other escape cancels the command and starts a sequence of its own.
                 m_oscScan = c == ']' ? OscScan::Command : OscScan::Text;
+                if (m_oscScan == OscScan::Command)
+                    m_openCommandStart = i > 0 ? i - 1 : length;
             }
             break;
         }

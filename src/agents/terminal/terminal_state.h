@@ -42,6 +42,10 @@ public:
 
     // Parses the bytes; an escape sequence or a character cut at the end waits for the rest.
     void write(const char *bytes, size_t length);
+    // As write(), but an operating-system command still open at the end of the bytes and
+    // shorter than `holdLimit` is left out (libvterm drops one cut across two writes). Returns
+    // how many bytes were parsed; the caller hands the rest over again with what follows.
+    size_t writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit);
     void resize(int rows, int columns);
 
     int cursorRow() const override { return m_pos.row; }
@@ -217,4 +221,7 @@ private:
     std::deque<bool> m_oscEndsWithBell;
     enum class OscScan { Text, Escape, Command, CommandEscape };
     OscScan m_oscScan = OscScan::Text;
+    // Where in the bytes scanned last the command still open began (the escape that opens it),
+    // or past their end when it began earlier.
+    size_t m_openCommandStart = 0;
 };
