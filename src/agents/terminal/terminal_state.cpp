@@ -29,6 +29,11 @@ bool isC1(uint32_t code)
     return code >= 0x80 && code <= 0x9F;
 }
 
+bool isPlainAscii(uint32_t code)
+{
+    return code >= 0x20 && code < 0x7F;
+}
+
 } // namespace
 
 struct TerminalStateParser
@@ -186,11 +191,6 @@ int TerminalState::doubleHeightLine(int row) const
     return row >= 0 && row < m_rows ? m_lineInfo[static_cast<size_t>(row)].doubleHeight : 0;
 }
 
-int TerminalState::rowWidth(int row) const
-{
-    return doubleWidthLine(row) ? m_columns / 2 : m_columns;
-}
-
 bool TerminalState::cursorInScrollRegion() const
 {
     return m_pos.row >= m_top && m_pos.row < scrollBottom() && m_pos.col >= scrollLeft()
@@ -252,6 +252,17 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
         return 0;
 
     const Pos old = m_pos;
+    const Pos last = putAsciiRun(bytes, run);
+    m_combineChars.assign({static_cast<uint32_t>(static_cast<unsigned char>(bytes[run - 1])), 0u});
+    m_combineWidth = 1;
+    m_combinePos = last;
+    m_repeatable = true;
+    updateCursor(old, false);
+    return run;
+}
+
+TerminalState::Pos TerminalState::putAsciiRun(const char *bytes, size_t run)
+{
     size_t at = 0;
     Pos last = m_pos;
     while (at < run) {
@@ -289,12 +300,7 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
             last = m_pos;
         }
     }
-    m_combineChars.assign({static_cast<uint32_t>(static_cast<unsigned char>(bytes[run - 1])), 0u});
-    m_combineWidth = 1;
-    m_combinePos = last;
-    m_repeatable = true;
-    updateCursor(old, false);
-    return run;
+    return last;
 }
 
 void TerminalState::decode(Decoder &decoder, const unsigned char *bytes, size_t &pos, size_t length,
@@ -401,6 +407,23 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     }
 
     for (; i < count; ++i) {
+        if (!m_mode.insert && isPlainAscii(codes[i])) {
+            // A run of plain ASCII goes in as one; its last character stays for the glyph path
+            // when it ends the text or a mark follows it.
+            int end = i + 1;
+            while (end < count && end - i < textCallCodes && isPlainAscii(codes[end]))
+                ++end;
+            if (end == count || characterClass(codes[end]).combining)
+                --end;
+            if (end - i >= 2) {
+                char run[textCallCodes];
+                for (int k = i; k < end; ++k)
+                    run[k - i] = static_cast<char>(codes[k]);
+                putAsciiRun(run, static_cast<size_t>(end - i));
+                i = end - 1;
+                continue;
+            }
+        }
         const int start = i;
         int end = i + 1;
         for (; end < count && end < start + VTERM_MAX_CHARS_PER_CELL; ++end) {

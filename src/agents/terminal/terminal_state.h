@@ -112,6 +112,9 @@ private:
     size_t onText(const char *bytes, size_t length);
     size_t onAsciiRun(const char *bytes, size_t length);
     size_t onGeneralText(const char *bytes, size_t length);
+    // Puts printable ASCII at the cursor, wrapping as putting it glyph by glyph would; returns
+    // where the last one went.
+    Pos putAsciiRun(const char *bytes, size_t run);
     void onControl(unsigned char control);
     bool onEscape(const char *bytes, size_t length);
     bool onCsi(const char *leader, const long *args, int argCount, const char *intermediates,
@@ -121,7 +124,12 @@ private:
     bool answerColourQuery(const QByteArray &command, bool endsWithBell);
     void onDcs(const char *command, size_t length);
 
-    int rowWidth(int row) const;
+    int rowWidth(int row) const
+    {
+        return row >= 0 && row < m_rows && m_lineInfo[static_cast<size_t>(row)].doubleWidth
+            ? m_columns / 2
+            : m_columns;
+    }
     int thisRowWidth() const { return rowWidth(m_pos.row); }
     int scrollBottom() const { return m_bottom > -1 ? m_bottom : m_rows; }
     int scrollLeft() const { return m_mode.leftRightMargin ? m_left : 0; }
