@@ -253,7 +253,9 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
 
     const Pos old = m_pos;
     const Pos last = putAsciiRun(bytes, run);
-    m_combineChars.assign({static_cast<uint32_t>(static_cast<unsigned char>(bytes[run - 1])), 0u});
+    m_combineChars.resize(2);
+    m_combineChars[0] = static_cast<unsigned char>(bytes[run - 1]);
+    m_combineChars[1] = 0;
     m_combineWidth = 1;
     m_combinePos = last;
     m_repeatable = true;

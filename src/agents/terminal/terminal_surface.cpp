@@ -45,9 +45,12 @@ bool startsStringPayload(char kind)
 
 bool hasStringPayload(const QByteArray &bytes)
 {
-    for (qsizetype at = bytes.indexOf('\x1b'); at >= 0 && at + 1 < bytes.size();
-         at = bytes.indexOf('\x1b', at + 1)) {
-        if (startsStringPayload(bytes.at(at + 1)))
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    while ((at = static_cast<const char *>(std::memchr(at, '\x1b', size_t(end - at))))) {
+        if (++at == end)
+            return false;
+        if (startsStringPayload(*at))
             return true;
     }
     return false;
