@@ -97,6 +97,7 @@ TerminalState::TerminalState(TerminalScreen &screen, int rows, int columns)
     , m_lineInfo(static_cast<size_t>(m_rows))
     , m_combineChars(1, 0)
     , m_codes(textCallCodes + 2)
+    , m_classes(textCallCodes + 2)
 {
     vterm_set_utf8(m_parser.get(), 1);
     vterm_parser_set_callbacks(m_parser.get(), &parserCallbacks, this);
@@ -396,12 +397,17 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     if (m_single)
         m_single = 0;
 
+    // Each code's class once: the loops below ask for most of them more than once.
+    CharacterClass *classes = m_classes.data();
+    for (int k = 0; k < count; ++k)
+        classes[k] = characterClass(codes[k]);
+
     int i = 0;
-    if (characterClass(codes[0]).combining) {
+    if (classes[0].combining) {
         // A mark that continues the glyph put last, if the cursor has not moved since.
         if (m_pos.row == m_combinePos.row && m_pos.col == m_combinePos.col + m_combineWidth) {
             m_combineChars.pop_back();
-            while (i < count && characterClass(codes[i]).combining)
+            while (i < count && classes[i].combining)
                 m_combineChars.push_back(codes[i++]);
             m_combineChars.push_back(0);
             putGlyph(m_combineChars.data(), m_combineWidth, m_combinePos);
@@ -415,7 +421,7 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
             int end = i + 1;
             while (end < count && end - i < textCallCodes && isPlainAscii(codes[end]))
                 ++end;
-            if (end == count || characterClass(codes[end]).combining)
+            if (end == count || classes[end].combining)
                 --end;
             if (end - i >= 2) {
                 char run[textCallCodes];
@@ -429,18 +435,18 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
         const int start = i;
         int end = i + 1;
         for (; end < count && end < start + VTERM_MAX_CHARS_PER_CELL; ++end) {
-            if (!characterClass(codes[end]).combining)
+            if (!classes[end].combining)
                 break;
         }
         int width = 0;
         uint32_t chars[VTERM_MAX_CHARS_PER_CELL + 1];
         for (; i < end; ++i) {
             chars[i - start] = codes[i];
-            const int w = characterClass(codes[i]).width;
+            const int w = classes[i].width;
             if (i == start || w > 0)
                 width += w;
         }
-        while (i < count && characterClass(codes[i]).combining)
+        while (i < count && classes[i].combining)
             ++i;
         chars[end - start] = 0;
         --i;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/terminal/terminal_character_width.h"
 #include "agents/terminal/terminal_mouse_report.h"
 #include "agents/terminal/terminal_screen.h"
 #include "foundation/hook.h"
@@ -211,6 +212,7 @@ private:
     // Code points one text call may take before the parser calls again (libvterm's buffer).
     int m_textBudget = 0;
     std::vector<uint32_t> m_codes;
+    std::vector<CharacterClass> m_classes;
     struct Saved
     {
         Pos pos;
