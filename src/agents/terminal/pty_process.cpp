@@ -102,8 +102,9 @@ struct CStringList
 
 // Reads a master descriptor on a thread of its own until the terminal ends or it is stopped,
 // and keeps what it read for the owner. The owner is woken for bytes that wait in an inbox it
-// had emptied once they make a batch, or once the terminal has been quiet for the wake gap since
-// the first of them, whichever comes first; and when the terminal ended.
+// had emptied once they make a batch, or once the terminal has nothing more to read and the
+// wake gap has passed since the first of them, whichever comes first; and when the terminal
+// ended.
 class PtyReader
 {
 public:
