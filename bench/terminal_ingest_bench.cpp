@@ -1,8 +1,10 @@
 // How fast a pane takes in output, side by side with tmux and with a raw pseudo-terminal
 // reader, on four outputs this program generates (base64 text, a coloured `ls -lR`, full-screen
 // redraws, a coloured build log), each printed by `cat` into a 200x50 terminal: a bare pane (the
-// session alone) and a live agent pane (the session with its runtime). Every case runs three
-// times; the table printed at the end gives medians in MB/s and the ratio to tmux.
+// session alone) and a live agent pane (the session with its runtime). Every case runs
+// TALLOWIN_BENCH_RUNS times (default 5); the table printed at the end gives, per reader, the
+// median in MB/s, the spread of the runs (slowest to fastest, and that range against the
+// median) and, at the medians, the ratio to tmux and to the raw reader.
 // Then: CPU of 10 idle panes whose runtimes tick, and the memory of a pane whose scrollback is
 // full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100).
 
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +66,12 @@ QTemporaryDir &workDir()
                                  ? QStringLiteral("/dev/shm/tallowin-ingest-XXXXXX")
                                  : QDir::tempPath() + "/tallowin-ingest-XXXXXX");
     return dir;
+}
+
+int runsPerCase()
+{
+    const int runs = qEnvironmentVariableIntValue("TALLOWIN_BENCH_RUNS");
+    return runs > 0 ? runs : 5;
 }
 
 qint64 outputBytes()
@@ -114,6 +123,21 @@ double secondsOf(const QElapsedTimer &timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
+// CPU time of the calling thread: the owning (GUI) thread's share of a run.
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The owning thread's CPU seconds of the last run.
+double &ownerCpu()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
 double runRawPty(const QString &path)
 {
     PtyProcess process;
@@ -124,8 +148,10 @@ double runRawPty(const QString &path)
     QObject::connect(&process, &PtyProcess::finished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = threadCpuSeconds();
     process.start(catLaunch(path));
     loop.exec();
+    ownerCpu() = threadCpuSeconds() - cpuBefore;
     benchmark::DoNotOptimize(received);
     return secondsOf(timer);
 }
@@ -146,8 +172,10 @@ double runPane(const QString &path, bool live)
     QObject::connect(&session, &TerminalSession::processEnded, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = threadCpuSeconds();
     session.start(catLaunch(path));
     loop.exec();
+    ownerCpu() = threadCpuSeconds() - cpuBefore;
     return secondsOf(timer);
 }
 
@@ -183,6 +211,13 @@ std::map<std::pair<Output, Reader>, std::vector<double>> &rates()
     return all;
 }
 
+// The owning thread's CPU seconds per 100 MiB, per run.
+std::map<std::pair<Output, Reader>, std::vector<double>> &ownerShares()
+{
+    static std::map<std::pair<Output, Reader>, std::vector<double>> all;
+    return all;
+}
+
 void BM_Ingest(benchmark::State &state, Output output, Reader reader)
 {
     const QString path = outputFile(output);
@@ -209,6 +244,9 @@ void BM_Ingest(benchmark::State &state, Output output, Reader reader)
         }
         state.SetIterationTime(seconds);
         rates()[{output, reader}].push_back(static_cast<double>(size) / 1e6 / seconds);
+        if (reader != Reader::Tmux)
+            ownerShares()[{output, reader}].push_back(ownerCpu() * 100 * 1024 * 1024
+                                                      / static_cast<double>(size));
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
@@ -218,22 +256,22 @@ void BM_Ingest(benchmark::State &state, Output output, Reader reader)
         ->UseManualTime()                                                                          \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Iterations(1)                                                                            \
-        ->Repetitions(3);                                                                          \
+        ->Repetitions(runsPerCase());                                                              \
     BENCHMARK_CAPTURE(BM_Ingest, name##_raw_pty, output, Reader::RawPty)                           \
         ->UseManualTime()                                                                          \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Iterations(1)                                                                            \
-        ->Repetitions(3);                                                                          \
+        ->Repetitions(runsPerCase());                                                              \
     BENCHMARK_CAPTURE(BM_Ingest, name##_bare_pane, output, Reader::BarePane)                       \
         ->UseManualTime()                                                                          \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Iterations(1)                                                                            \
-        ->Repetitions(3);                                                                          \
+        ->Repetitions(runsPerCase());                                                              \
     BENCHMARK_CAPTURE(BM_Ingest, name##_live_pane, output, Reader::LivePane)                       \
         ->UseManualTime()                                                                          \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Iterations(1)                                                                            \
-        ->Repetitions(3)
+        ->Repetitions(runsPerCase())
 
 TALLOWIN_INGEST(base64, Output::Base64);
 TALLOWIN_INGEST(listing, Output::Listing);
@@ -323,28 +361,73 @@ double median(std::vector<double> values)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// "median MB/s (slowest-fastest, range/median %)".
+std::string rateCell(const std::vector<double> &values)
+{
+    if (values.empty())
+        return "-";
+    const auto [slowest, fastest] = std::minmax_element(values.begin(), values.end());
+    const double middle = median(values);
+    return QStringLiteral("%1 MB/s (%2-%3, %4%)")
+        .arg(middle, 0, 'f', 1)
+        .arg(*slowest, 0, 'f', 1)
+        .arg(*fastest, 0, 'f', 1)
+        .arg(middle > 0 ? 100 * (*fastest - *slowest) / middle : 0, 0, 'f', 0)
+        .toStdString();
+}
+
+std::string ratio(double rate, double against)
+{
+    return against > 0 ? QString::number(rate / against, 'f', 2).toStdString() + "x" : "-";
 }
 
 void printTable()
 {
     if (rates().empty())
         return;
+    std::printf("\nMedians of %d runs; in brackets the slowest and fastest run and their range "
+                "against the median.\n",
+                runsPerCase());
     std::printf("\n| output | tmux | raw pty read | bare pane | live agent pane |\n");
     std::printf("|---|---|---|---|---|\n");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
         const double tmux = median(rates()[{output, Reader::Tmux}]);
+        const double raw = median(rates()[{output, Reader::RawPty}]);
         auto cell = [&](Reader reader) {
-            const double rate = median(rates()[{output, reader}]);
-            return tmux > 0 ? QStringLiteral("%1 MB/s (%2x)")
-                                  .arg(rate, 0, 'f', 1)
-                                  .arg(rate / tmux, 0, 'f', 2)
-                                  .toStdString()
-                            : QString::number(rate, 'f', 1).toStdString();
+            const std::vector<double> &values = rates()[{output, reader}];
+            std::string text = rateCell(values);
+            const double rate = median(values);
+            if (reader != Reader::Tmux)
+                text += " " + ratio(rate, tmux) + " tmux";
+            if (reader == Reader::BarePane || reader == Reader::LivePane)
+                text += ", " + ratio(rate, raw) + " raw";
+            return text;
         };
-        std::printf("| %s | %.1f MB/s | %s | %s | %s |\n", outputName(output), tmux,
+        std::printf("| %s | %s | %s | %s | %s |\n", outputName(output), cell(Reader::Tmux).c_str(),
                     cell(Reader::RawPty).c_str(), cell(Reader::BarePane).c_str(),
                     cell(Reader::LivePane).c_str());
+    }
+    std::printf("\nThe owning (GUI) thread's CPU seconds per 100 MiB, median (slowest-fastest).\n");
+    std::printf("\n| output | raw pty read | bare pane | live agent pane |\n");
+    std::printf("|---|---|---|---|\n");
+    for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
+        auto cell = [&](Reader reader) {
+            const std::vector<double> &values = ownerShares()[{output, reader}];
+            if (values.empty())
+                return std::string("-");
+            const auto [least, most] = std::minmax_element(values.begin(), values.end());
+            return QStringLiteral("%1 s (%2-%3)")
+                .arg(median(values), 0, 'f', 2)
+                .arg(*least, 0, 'f', 2)
+                .arg(*most, 0, 'f', 2)
+                .toStdString();
+        };
+        std::printf("| %s | %s | %s | %s |\n", outputName(output), cell(Reader::RawPty).c_str(),
+                    cell(Reader::BarePane).c_str(), cell(Reader::LivePane).c_str());
     }
 }
 

@@ -101,6 +101,37 @@ TEST(PtyProcessTest, AFloodArrivesWholeAndInOrderWhileThePaneIsBusy)
     EXPECT_FALSE(run.outputAfterEnd);
 }
 
+// A flood wakes the pane per batch, not per read of the terminal: with no time limit on a
+// batch, every delivery but those at the end holds at least a batch. Nothing is lost or
+// reordered.
+TEST(PtyProcessTest, AFloodArrivesInBatches)
+{
+    ChildRun run;
+    run.process.setWakeGap(std::chrono::minutes(10));
+    QList<qsizetype> deliveries;
+    QObject::connect(&run.process, &PtyProcess::dataReceived,
+                     [&](const QByteArray &chunk) { deliveries << chunk.size(); });
+    ASSERT_TRUE(run.start("/usr/bin/seq", {"1", "500000"}));
+    ASSERT_TRUE(run.waitForEnd());
+    QByteArray expected;
+    for (int i = 1; i <= 500000; ++i)
+        expected += QByteArray::number(i) + "\r\n";
+    EXPECT_TRUE(run.output == expected);
+    // A wake hands over what waits in bursts, the last of which may be short.
+    EXPECT_LE(deliveries.size(), 2 * expected.size() / PtyProcess::wakeBytes + 4);
+}
+
+// What the child prints last, alone, reaches the pane without more output after it: a prompt,
+// then the echo of a key typed at it.
+TEST(PtyProcessTest, ALonePromptAndAKeyEchoArriveWithoutMoreOutput)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.shell("printf 'ready> '; exec cat"));
+    ASSERT_TRUE(run.waitForOutput("ready> "));
+    run.process.write("x");
+    EXPECT_TRUE(run.waitForOutput("ready> x"));
+}
+
 // A grandchild that keeps printing far more than the exit bound after the child has gone cannot
 // hold the pane: the end arrives, and what comes after the busy pane sees the exit stays within
 // the bound (before it, the pane takes at most what the reader holds and one turn's share).

@@ -420,6 +420,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {lines(7, "before "), Resize {6, 20}, lines(3, "small "), Resize {12, 40},
                      lines(4, "grown "), "\x1b[?1049h" + lines(3, "alt "), Resize {5, 25},
                      "\x1b[?1049l", Resize {9, 30}}},
+        // A row is read and cleared only as far as it was written: a short line then a longer
+        // one in the same row, lines cut by erases, blanks erased in colour (the scrollback
+        // keeps them) and in the default colour again, cells moved sideways, resizes.
+        StreamCase {"RowsWrittenShortThenLong",
+                    6,
+                    40,
+                    {"short\r\n\x1b[1;1Ha much longer line than the first\r\n"
+                     "\x1b[2;1Hanother long line that gets cut\x1b[2;10H\x1b[K\r\nx\x1b[3;30Hy"
+                     "\x1b[1;1HA\x1b[1;3H\x1b[4X\x1b[4;1H"
+                     + lines(8, "after ")}},
+        StreamCase {
+            "RowsErasedInColour",
+            6,
+            40,
+            {"text\x1b[44m\x1b[K\x1b[0m\r\n\x1b[45m\x1b[2K\x1b[0mover colour\r\n"
+             "\x1b[42m\x1b[5X\x1b[0m\r\ncoloured\x1b[41m\x1b[K\x1b[0m\x1b[K\r\n"
+             "\x1b[43m\x1b[J\x1b[0m\x1b[5;1Hfive\x1b[1;1H\x1b[1J\x1b[4m\x1b[6;3H\x1b[K\x1b[0m"
+                 + lines(8, "after "),
+             "\x1b[44m" + lines(3, "on blue ") + "\x1b[0m\x1b[2J" + lines(8, "plain ")}},
+        StreamCase {"RowsMovedSideways",
+                    6,
+                    40,
+                    {"abcdefghij\r\n\x1b[1;3H\x1b[5P\x1b[2;1H\x1b[44m\x1b[3@\x1b[0mxy\x1b[1;1H"
+                     "\x1b[10@\x1b[3;1H\x1b[44m\x1b[K\x1b[0mab\x1b[3;1H\x1b[2P\r\n"
+                     + lines(8, "after ")}},
+        StreamCase {"RowsAcrossResizes",
+                    8,
+                    40,
+                    {"one that is long enough to be cut by the resize\r\n"
+                     "\x1b[44mcoloured\x1b[K\x1b[0m\r\nshort\r\n\x1b[42m",
+                     Resize {8, 20}, lines(2, "narrow "), Resize {8, 60}, "\x1b[J\x1b[1J\x1b[0m",
+                     Resize {8, 30}, "\x1b[44m\x1b[2J\x1b[0m", Resize {8, 50},
+                     "\x1b[1;1Hwide again" + lines(10, "after ")}},
         StreamCase {"RecordedCodexStart", 40, 120, {recording("codex-0.177.3-idle")}},
         StreamCase {
             "RecordedClaudeFolderTrust", 40, 120, {recording("claude-2.1.351-folder-trust")}},
@@ -526,6 +559,38 @@ TEST(ScreenRunsTest, RowVersionsMoveOnlyForChangedRows)
     surface.feed("\x1b[2;1HTWO");
     EXPECT_EQ(surface.rowVersion(0), first);
     EXPECT_NE(surface.rowVersion(1), second);
+}
+
+// A scroll of the whole screen moves every row's version at once; a scroll inside a region
+// only the region's rows; a later write only its own row.
+TEST(ScreenRunsTest, ScrollsMoveTheVersionsOfTheRowsTheyMove)
+{
+    TerminalSurface surface(5, 20);
+    surface.feed("one\r\ntwo\r\nthree\r\nfour\r\nfive");
+    auto versions = [&] {
+        std::vector<quint64> all;
+        for (int r = 0; r < surface.rows(); ++r)
+            all.push_back(surface.rowVersion(r));
+        return all;
+    };
+    std::vector<quint64> before = versions();
+    surface.feed("\r\nsix");
+    std::vector<quint64> after = versions();
+    for (int r = 0; r < surface.rows(); ++r)
+        EXPECT_NE(after[static_cast<size_t>(r)], before[static_cast<size_t>(r)]) << "row " << r;
+    before = after;
+    surface.feed("\x1b[2;4r\x1b[4;1H\r\nin region\x1b[r");
+    after = versions();
+    EXPECT_EQ(after[0], before[0]);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_NE(after[static_cast<size_t>(r)], before[static_cast<size_t>(r)]) << "row " << r;
+    EXPECT_EQ(after[4], before[4]);
+    before = after;
+    surface.feed("\x1b[5;1HFIVE");
+    after = versions();
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(after[static_cast<size_t>(r)], before[static_cast<size_t>(r)]) << "row " << r;
+    EXPECT_NE(after[4], before[4]);
 }
 
 TEST(ScreenScrollbackTest, KeepsLinesUpToItsLimit)

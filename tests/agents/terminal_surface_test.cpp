@@ -142,6 +142,50 @@ TEST(SurfaceTest, StringPayloadsAreConsumedWhereverAReadCutsThem)
     }
 }
 
+// Titles and the answers to colour queries come out as the whole stream gives them wherever
+// two reads cut it, inside a command too (the title is longer than libvterm keeps of a cut one).
+TEST(SurfaceTest, OperatingSystemCommandsCutByReadsActAsWhole)
+{
+    const QByteArray title = "a title long enough that a command cut in two would lose its end";
+    const QByteArray stream = "a\x1b]0;" + title
+        + "\x07"
+          "b\x1b]8;;https://example.com/x\x1b\\link\x1b]8;;\x1b\\c\x1b]2;"
+          "\xe2\xa0\x8b second\x1b\\d\x1b]11;?\x07"
+          "e\x1b]10;?\x1b\\f";
+    struct Seen
+    {
+        QStringList titles;
+        QByteArray replies;
+        QStringList rows;
+    };
+    auto run = [](const std::vector<QByteArray> &chunks) {
+        Seen seen;
+        TerminalSurface surface(2, 40);
+        surface.setWriteCallback([&](const QByteArray &bytes) { seen.replies += bytes; });
+        QObject::connect(&surface, &TerminalSurface::titleChanged,
+                         [&](const QString &text) { seen.titles << text; });
+        for (const QByteArray &chunk : chunks)
+            surface.feed(chunk);
+        seen.rows = surface.visibleRows();
+        return seen;
+    };
+    const Seen whole = run({stream});
+    ASSERT_EQ(whole.titles,
+              (QStringList {QString::fromUtf8(title), QString::fromUtf8("⠋ second")}));
+    ASSERT_EQ(whole.rows.front(), QStringLiteral("ablinkcdef"));
+    ASSERT_EQ(whole.replies,
+              QByteArray("\x1b]11;rgb:1e1e/1f1f/2222\x07\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\"));
+    for (qsizetype first = 1; first < stream.size(); ++first) {
+        for (qsizetype second = first + 1; second <= stream.size(); second += 2) {
+            const Seen cut
+                = run({stream.left(first), stream.mid(first, second - first), stream.mid(second)});
+            ASSERT_EQ(cut.titles, whole.titles) << first << " " << second;
+            ASSERT_EQ(cut.replies, whole.replies) << first << " " << second;
+            ASSERT_EQ(cut.rows, whole.rows) << first << " " << second;
+        }
+    }
+}
+
 struct DimCase
 {
     const char *name;

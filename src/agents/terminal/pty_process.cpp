@@ -10,12 +10,14 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
@@ -99,8 +101,10 @@ struct CStringList
 } // namespace
 
 // Reads a master descriptor on a thread of its own until the terminal ends or it is stopped,
-// and keeps what it read for the owner, who is woken when bytes wait in an empty inbox and
-// when the terminal ended.
+// and keeps what it read for the owner. The owner is woken for bytes that wait in an inbox it
+// had emptied once they make a batch, or once the terminal has nothing more to read and the
+// wake gap has passed since the first of them, whichever comes first; and when the terminal
+// ended.
 class PtyReader
 {
 public:
@@ -111,9 +115,10 @@ public:
         bool more = false; // bytes still wait after these
     };
 
-    PtyReader(int master, std::function<void()> wake)
+    PtyReader(int master, std::chrono::microseconds wakeGap, std::function<void()> wake)
         : m_master(master)
         , m_stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        , m_wakeGap(wakeGap)
         , m_wake(std::move(wake))
         , m_thread([this] { run(); })
     { }
@@ -159,6 +164,8 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void run()
     {
         QByteArray buffer(readChunk, Qt::Uninitialized);
@@ -171,24 +178,38 @@ private:
                 if (m_stopping)
                     return;
             }
-            // Without its stop descriptor (none was left to make) it looks for the stop now and
-            // then instead.
-            if (poll(fds, 2, m_stop >= 0 ? -1 : 50) < 0) {
+            // The master does not block: while the child writes, reads follow each other with
+            // no poll between them.
+            const ssize_t n = ::read(m_master, buffer.data(), readChunk);
+            if (n > 0) {
+                keep(buffer.constData(), n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                break; // EIO or end of file: every holder of the slave side is gone
+            // Nothing to read now: what waits unannounced is announced when the gap is up.
+            timespec timeout {};
+            const timespec *wait = nullptr;
+            if (const std::optional<Clock::duration> left = wakeLeft()) {
+                const auto micros = std::chrono::ceil<std::chrono::microseconds>(*left).count();
+                timeout.tv_sec = static_cast<time_t>(micros / 1000000);
+                timeout.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
+                wait = &timeout;
+            } else if (m_stop < 0) {
+                // Without its stop descriptor (none was left to make) it looks for the stop now
+                // and then instead.
+                timeout.tv_nsec = 50 * 1000 * 1000;
+                wait = &timeout;
+            }
+            if (ppoll(fds, 2, wait, nullptr) < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
             }
             if (fds[1].revents)
                 return;
-            const ssize_t n = ::read(m_master, buffer.data(), readChunk);
-            if (n > 0) {
-                keep(buffer.constData(), n);
-                continue;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-                continue;
-            // EIO or end of file: every holder of the slave side is gone.
-            break;
         }
         bool wake = false;
         {
@@ -205,15 +226,40 @@ private:
         bool wake = false;
         {
             const std::lock_guard lock(m_mutex);
+            if (!m_woken && m_inbox.isEmpty())
+                m_waitingSince = Clock::now();
             m_inbox.append(bytes, length);
-            wake = !std::exchange(m_woken, true);
+            wake = !m_woken && m_inbox.size() >= PtyProcess::wakeBytes;
+            m_woken = m_woken || wake;
         }
         if (wake)
             m_wake();
     }
 
+    // How long bytes the owner was not woken for may still wait, or nothing when none wait. The
+    // owner is woken here once their time is up.
+    std::optional<Clock::duration> wakeLeft()
+    {
+        bool wake = false;
+        std::optional<Clock::duration> left;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_woken || m_inbox.isEmpty())
+                return std::nullopt;
+            left = m_waitingSince + m_wakeGap - Clock::now();
+            if (*left <= Clock::duration::zero()) {
+                m_woken = wake = true;
+                left.reset();
+            }
+        }
+        if (wake)
+            m_wake();
+        return left;
+    }
+
     const int m_master;
     const int m_stop;
+    const std::chrono::microseconds m_wakeGap;
     std::function<void()> m_wake;
     std::mutex m_mutex;
     std::condition_variable m_space;
@@ -221,6 +267,7 @@ private:
     bool m_ended = false;
     bool m_stopping = false;
     bool m_woken = false; // the owner was woken and has not emptied the inbox since
+    Clock::time_point m_waitingSince; // when the inbox the owner emptied took bytes again
     std::thread m_thread;
 };
 
@@ -282,7 +329,7 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     fcntl(m_master, F_SETFD, fcntl(m_master, F_GETFD) | FD_CLOEXEC);
 
-    m_reader = std::make_unique<PtyReader>(m_master, [this] {
+    m_reader = std::make_unique<PtyReader>(m_master, m_wakeGap, [this] {
         QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
     });
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);

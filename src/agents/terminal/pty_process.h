@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -29,8 +30,10 @@ struct PtyLaunch
 // One child process on a pseudo-terminal. Owns the master descriptor and watches the child
 // through a pidfd, so other children of the application (QProcess) are never reaped here.
 // The master is read on a thread of its own, which hands what it read to the owning thread in
-// bursts (the kernel's terminal reads cost as much as parsing what they return); everything
-// else happens on the owning thread's event loop, and no call blocks.
+// bursts (the kernel's terminal reads cost as much as parsing what they return): it wakes the
+// owner once `wakeBytes` wait, or once the wake gap passed since the first of them with no
+// batch made, so a flood arrives in batches and a lone prompt a moment after it was printed.
+// Everything else happens on the owning thread's event loop, and no call blocks.
 class PtyProcess : public QObject
 {
     Q_OBJECT
@@ -42,6 +45,9 @@ public:
     static constexpr qsizetype maxPendingWriteBytes = 4 * 1024 * 1024;
     // What the reader thread holds before it waits for the owner to take some.
     static constexpr qsizetype readerInboxBytes = 1024 * 1024;
+    // What wakes the owning thread at once, and how long fewer bytes wait for more by default.
+    static constexpr qsizetype wakeBytes = 64 * 1024;
+    static constexpr std::chrono::microseconds defaultWakeGap {300};
     // The most handed over once the child has exited (what the reader held included); what a
     // grandchild prints past it is never read.
     static constexpr qsizetype exitDrainBytes = 4 * 1024 * 1024;
@@ -52,6 +58,8 @@ public:
 
     // Times the terminate grace; without one a timer of the event loop does.
     void setSleeper(TallowinKit::Sleeper *sleeper) { m_sleeper = sleeper; }
+    // How long the reader lets fewer than `wakeBytes` wait for more; taken at start().
+    void setWakeGap(std::chrono::microseconds gap) { m_wakeGap = gap; }
 
     // Forks the child. False (with a reason) when the pseudo-terminal, the fork or the exit
     // watch could not be set up; an exec failure shows up later as exit status 127.
@@ -101,6 +109,7 @@ private:
     bool m_finished = false;
     int m_waitStatus = 0;
     TallowinKit::Sleeper *m_sleeper = nullptr;
+    std::chrono::microseconds m_wakeGap = defaultWakeGap;
     TallowinKit::CancellationToken m_ended = TallowinKit::Cancellation::create();
     bool m_graceRunning = false;
     bool m_writesDropped = false;

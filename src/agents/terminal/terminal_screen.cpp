@@ -39,6 +39,8 @@ void setField(uint32_t &attributes, int shift, int width, int value)
 void TerminalScreen::Grid::reset(int rows, int columns, const ScreenCell &fill)
 {
     cells.assign(static_cast<size_t>(rows) * columns, fill);
+    written.assign(static_cast<size_t>(rows), 0);
+    tail.assign(static_cast<size_t>(rows), fill.pen);
     order.resize(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
         order[static_cast<size_t>(r)] = r;
@@ -86,8 +88,12 @@ QString TerminalScreen::textOf(char32_t code) const
 
 void TerminalScreen::touchRange(int from, int to)
 {
-    for (int r = std::max(0, from); r < std::min(to, m_rows); ++r)
-        touch(r);
+    if (from <= 0 && to >= m_rows) {
+        m_screenVersion = ++m_version;
+    } else {
+        for (int r = std::max(0, from); r < std::min(to, m_rows); ++r)
+            touch(r);
+    }
     m_damaged = true;
 }
 
@@ -158,6 +164,7 @@ int TerminalScreen::putGlyph(const uint32_t *chars, int width, bool protectedCel
     }
     for (int c = 1; c < width && column + c < m_columns; ++c)
         cells[column + c].code = ScreenCell::continuation;
+    wrote(rowIndex, column + std::max(1, width));
     touch(rowIndex);
     m_damaged = true;
     return 1;
@@ -181,6 +188,7 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
         cells[i].code = static_cast<unsigned char>(text[i]);
         cells[i].pen = pen;
     }
+    wrote(rowIndex, column + count);
     touch(rowIndex);
     m_damaged = true;
 }
@@ -220,13 +228,30 @@ void TerminalScreen::eraseCells(int startRow, int endRow, int startColumn, int e
     for (int r = std::max(0, startRow); r < endRow; ++r) {
         const ScreenCell fill = erasedCell(r);
         ScreenCell *cells = rowAt(r);
+        int &written = writtenAt(r);
+        ScreenPen &tail = tailAt(r);
+        // Past the written columns the row holds this fill already when the pens agree.
+        const bool likeTail = fill.pen == tail;
+        const int end = likeTail ? std::min(endColumn, written) : endColumn;
         if (!selective) {
-            std::fill(cells + startColumn, cells + endColumn, fill);
+            if (startColumn < end)
+                std::fill(cells + startColumn, cells + end, fill);
+            if (likeTail) {
+                if (endColumn >= written)
+                    written = std::min(written, startColumn);
+            } else if (endColumn == m_columns) {
+                tail = fill.pen;
+                written = startColumn;
+            } else {
+                written = std::max(written, endColumn);
+            }
         } else {
-            for (int c = startColumn; c < endColumn; ++c) {
+            for (int c = startColumn; c < end; ++c) {
                 if (!cells[c].pen.has(ScreenPen::Protected))
                     cells[c] = fill;
             }
+            if (!likeTail)
+                written = std::max(written, endColumn);
         }
         touch(r);
     }
@@ -241,7 +266,8 @@ void TerminalScreen::erase(int startRow, int endRow, int startColumn, int endCol
 void TerminalScreen::pushToScrollback(int visibleRow)
 {
     const ScreenCell *cells = rowAt(visibleRow);
-    int used = m_columns;
+    // Blanks past the written columns count only when they have a background.
+    int used = defaultBackground(tailAt(visibleRow).background) ? writtenAt(visibleRow) : m_columns;
     while (used > 0 && cells[used - 1].code == ScreenCell::blank
            && defaultBackground(cells[used - 1].pen.background))
         --used;
@@ -252,7 +278,13 @@ void TerminalScreen::pushToScrollback(int visibleRow)
     line.text.resize(used);
     QChar *units = line.text.data();
     int written = 0;
-    for (int c = 0; c < used; ++c) {
+    for (; written < used; ++written) {
+        const char32_t code = cells[written].code;
+        if (code >= 0xD800 && !(code >= 0xE000 && code < 0x10000))
+            break;
+        units[written] = QChar(static_cast<char16_t>(code)); // a blank is U+0000
+    }
+    for (int c = written; c < used; ++c) {
         const char32_t code = cells[c].code;
         if (line.cellEnds.empty()) {
             if (code == ScreenCell::blank) {
@@ -307,8 +339,21 @@ void TerminalScreen::moveRect(int destRow, int destEndRow, int destColumn, int d
         || destColumn + rightward < 0 || destEndColumn + rightward > m_columns)
         return;
     auto copyRow = [&](int r) {
+        // What the copy may bring that differs from the row's own tail: the source's written
+        // cells, or all of them when the two tails differ.
+        const int srcWritten = writtenAt(r + downward);
+        const bool sameTail = tailAt(r + downward) == tailAt(r);
+        const int changedEnd
+            = sameTail ? destColumn + std::clamp(srcWritten - srcColumn, 0, count) : destEndColumn;
+        const int destWritten = writtenAt(r);
+        int written = std::min(destColumn, destWritten);
+        if (changedEnd > destColumn)
+            written = changedEnd;
+        if (destWritten > destEndColumn)
+            written = std::max(written, destWritten);
         std::memmove(static_cast<void *>(rowAt(r) + destColumn), rowAt(r + downward) + srcColumn,
                      static_cast<size_t>(count) * sizeof(ScreenCell));
+        writtenAt(r) = written;
         touch(r);
     };
     if (downward < 0) {
@@ -447,9 +492,15 @@ void TerminalScreen::resize(int rows, int columns, int *rowDelta)
     for (Grid *grid : {&m_primary, &m_alt}) {
         Grid resized;
         resized.reset(rows, columns, fill);
-        for (int r = 0; r < std::min(rows, m_rows); ++r)
+        for (int r = 0; r < std::min(rows, m_rows); ++r) {
             std::copy_n(grid->row(r, m_columns), std::min(columns, m_columns),
                         resized.row(r, columns));
+            // The row's old tail stays where it was unless it is what the new columns hold.
+            const auto stored = static_cast<size_t>(grid->order[static_cast<size_t>(r)]);
+            resized.written[static_cast<size_t>(r)] = grid->tail[stored] == fill.pen
+                ? std::min(grid->written[stored], columns)
+                : std::min(m_columns, columns);
+        }
         *grid = std::move(resized);
     }
     m_rows = rows;
@@ -470,6 +521,9 @@ void TerminalScreen::setLineInfo(int rowIndex, bool doubleWidth, int doubleHeigh
         setBits(cells[c].pen.attributes, ScreenPen::DoubleWidthLine, doubleWidth);
         setField(cells[c].pen.attributes, ScreenPen::doubleHeightShift, 2, doubleHeight);
     }
+    ScreenPen &tail = tailAt(rowIndex);
+    setBits(tail.attributes, ScreenPen::DoubleWidthLine, doubleWidth);
+    setField(tail.attributes, ScreenPen::doubleHeightShift, 2, doubleHeight);
     touch(rowIndex);
     m_damaged = true;
     if (doubleWidth)

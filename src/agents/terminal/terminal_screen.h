@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -39,9 +40,11 @@ struct ScreenCell
 // The grid of one pane: the state (`TerminalState`) puts glyphs, scrolls, erases and sets the
 // pen; this keeps the cells. Rows sit in a ring (a visible row
 // names a stored row), so a full-width scroll turns indices instead of moving cells, and the
-// lines leaving the top go to a compact scrollback. Mirrors libvterm's own screen layer cell
-// for cell, including its quirks (what an erase or a resize fills with, when a line counts as
-// scrolled off).
+// lines leaving the top go to a compact scrollback. Each stored row knows how far it was
+// written: past that mark it holds only blanks in the pen it was last erased with, so a line
+// that scrolls off or is erased costs its length, not the screen's width. Mirrors libvterm's
+// own screen layer cell for cell, including its quirks (what an erase or a resize fills with,
+// when a line counts as scrolled off).
 class TerminalScreen
 {
 public:
@@ -71,8 +74,12 @@ public:
     bool altScreenActive() const { return m_active == &m_alt; }
     bool reverseVideo() const { return m_reverse; }
 
-    // Bumped whenever a visible row changes; a view compares it with what it painted.
-    quint64 rowVersion(int index) const { return m_rowVersions[static_cast<size_t>(index)]; }
+    // Bumped whenever a visible row changes; a view compares it with what it painted. A change
+    // of every row (a scroll of the whole screen) is one bump that all rows read.
+    quint64 rowVersion(int index) const
+    {
+        return std::max(m_rowVersions[static_cast<size_t>(index)], m_screenVersion);
+    }
     const TerminalScrollback &scrollback() const { return m_scrollback; }
     TerminalScrollback &scrollback() { return m_scrollback; }
 
@@ -107,6 +114,9 @@ private:
     {
         std::vector<ScreenCell> cells; // stored rows, one after the other
         std::vector<int> order; // visible row -> stored row
+        // Per stored row: from this column on the row holds blanks in `tail` and nothing else.
+        std::vector<int> written;
+        std::vector<ScreenPen> tail;
         ScreenCell *row(int index, int columns)
         {
             return cells.data() + static_cast<size_t>(order[static_cast<size_t>(index)]) * columns;
@@ -119,6 +129,19 @@ private:
     };
 
     ScreenCell *rowAt(int index) { return m_active->row(index, m_columns); }
+    int &writtenAt(int index)
+    {
+        return m_active->written[static_cast<size_t>(m_active->order[static_cast<size_t>(index)])];
+    }
+    ScreenPen &tailAt(int index)
+    {
+        return m_active->tail[static_cast<size_t>(m_active->order[static_cast<size_t>(index)])];
+    }
+    void wrote(int index, int end)
+    {
+        int &written = writtenAt(index);
+        written = std::max(written, std::min(end, m_columns));
+    }
     void touch(int index) { m_rowVersions[static_cast<size_t>(index)] = ++m_version; }
     void touchRange(int from, int to);
     void touchAll() { touchRange(0, m_rows); }
@@ -141,6 +164,7 @@ private:
     int m_cursorShape = 1;
     bool m_reverse = false;
     std::vector<quint64> m_rowVersions;
+    quint64 m_screenVersion = 0;
     quint64 m_version = 0;
     bool m_damaged = false;
     QStringList m_titles;

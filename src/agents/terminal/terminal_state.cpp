@@ -29,6 +29,11 @@ bool isC1(uint32_t code)
     return code >= 0x80 && code <= 0x9F;
 }
 
+bool isPlainAscii(uint32_t code)
+{
+    return code >= 0x20 && code < 0x7F;
+}
+
 } // namespace
 
 struct TerminalStateParser
@@ -92,6 +97,7 @@ TerminalState::TerminalState(TerminalScreen &screen, int rows, int columns)
     , m_lineInfo(static_cast<size_t>(m_rows))
     , m_combineChars(1, 0)
     , m_codes(textCallCodes + 2)
+    , m_classes(textCallCodes + 2)
 {
     vterm_set_utf8(m_parser.get(), 1);
     vterm_parser_set_callbacks(m_parser.get(), &parserCallbacks, this);
@@ -106,18 +112,32 @@ TerminalState::~TerminalState()
 
 void TerminalState::write(const char *bytes, size_t length)
 {
+    writeHoldingOpenCommand(bytes, length, 0);
+}
+
+size_t TerminalState::writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit)
+{
     if (length == 0)
-        return;
+        return 0;
     scanOscEnds(bytes, length);
-    vterm_input_write(m_parser.get(), bytes, length);
+    size_t parsed = length;
+    if ((m_oscScan == OscScan::Command || m_oscScan == OscScan::CommandEscape)
+        && m_openCommandStart < length && length - m_openCommandStart < holdLimit) {
+        parsed = m_openCommandStart;
+        // Its bytes are scanned again when they come back.
+        m_oscScan = OscScan::Text;
+    }
+    vterm_input_write(m_parser.get(), bytes, parsed);
     // Every command that ended in these bytes has been handed over by now.
     m_oscEndsWithBell.clear();
+    return parsed;
 }
 
 void TerminalState::scanOscEnds(const char *bytes, size_t length)
 {
     // The parser hands over a command without saying how it ended, and xterm answers a query in
     // the way it was asked: the ends are read here, ahead of the parser, in the same order.
+    m_openCommandStart = length;
     for (size_t i = 0; i < length; ++i) {
         if (m_oscScan == OscScan::Text) {
             // Text is most of what a pane reads: on to the next escape at once.
@@ -134,6 +154,8 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             break;
         case OscScan::Escape:
             m_oscScan = c == ']' ? OscScan::Command : c == '\x1b' ? OscScan::Escape : OscScan::Text;
+            if (m_oscScan == OscScan::Command)
+                m_openCommandStart = i > 0 ? i - 1 : length;
             break;
         case OscScan::Command:
             if (c == '\a') {
@@ -152,6 +174,8 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             } else {
                 // Any other escape cancels the command and starts a sequence of its own.
                 m_oscScan = c == ']' ? OscScan::Command : OscScan::Text;
+                if (m_oscScan == OscScan::Command)
+                    m_openCommandStart = i > 0 ? i - 1 : length;
             }
             break;
         }
@@ -166,11 +190,6 @@ bool TerminalState::doubleWidthLine(int row) const
 int TerminalState::doubleHeightLine(int row) const
 {
     return row >= 0 && row < m_rows ? m_lineInfo[static_cast<size_t>(row)].doubleHeight : 0;
-}
-
-int TerminalState::rowWidth(int row) const
-{
-    return doubleWidthLine(row) ? m_columns / 2 : m_columns;
 }
 
 bool TerminalState::cursorInScrollRegion() const
@@ -234,6 +253,19 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
         return 0;
 
     const Pos old = m_pos;
+    const Pos last = putAsciiRun(bytes, run);
+    m_combineChars.resize(2);
+    m_combineChars[0] = static_cast<unsigned char>(bytes[run - 1]);
+    m_combineChars[1] = 0;
+    m_combineWidth = 1;
+    m_combinePos = last;
+    m_repeatable = true;
+    updateCursor(old, false);
+    return run;
+}
+
+TerminalState::Pos TerminalState::putAsciiRun(const char *bytes, size_t run)
+{
     size_t at = 0;
     Pos last = m_pos;
     while (at < run) {
@@ -271,12 +303,7 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
             last = m_pos;
         }
     }
-    m_combineChars.assign({static_cast<uint32_t>(static_cast<unsigned char>(bytes[run - 1])), 0u});
-    m_combineWidth = 1;
-    m_combinePos = last;
-    m_repeatable = true;
-    updateCursor(old, false);
-    return run;
+    return last;
 }
 
 void TerminalState::decode(Decoder &decoder, const unsigned char *bytes, size_t &pos, size_t length,
@@ -370,12 +397,17 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     if (m_single)
         m_single = 0;
 
+    // Each code's class once: the loops below ask for most of them more than once.
+    CharacterClass *classes = m_classes.data();
+    for (int k = 0; k < count; ++k)
+        classes[k] = characterClass(codes[k]);
+
     int i = 0;
-    if (characterClass(codes[0]).combining) {
+    if (classes[0].combining) {
         // A mark that continues the glyph put last, if the cursor has not moved since.
         if (m_pos.row == m_combinePos.row && m_pos.col == m_combinePos.col + m_combineWidth) {
             m_combineChars.pop_back();
-            while (i < count && characterClass(codes[i]).combining)
+            while (i < count && classes[i].combining)
                 m_combineChars.push_back(codes[i++]);
             m_combineChars.push_back(0);
             putGlyph(m_combineChars.data(), m_combineWidth, m_combinePos);
@@ -383,21 +415,38 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     }
 
     for (; i < count; ++i) {
+        if (!m_mode.insert && isPlainAscii(codes[i])) {
+            // A run of plain ASCII goes in as one; its last character stays for the glyph path
+            // when it ends the text or a mark follows it.
+            int end = i + 1;
+            while (end < count && end - i < textCallCodes && isPlainAscii(codes[end]))
+                ++end;
+            if (end == count || classes[end].combining)
+                --end;
+            if (end - i >= 2) {
+                char run[textCallCodes];
+                for (int k = i; k < end; ++k)
+                    run[k - i] = static_cast<char>(codes[k]);
+                putAsciiRun(run, static_cast<size_t>(end - i));
+                i = end - 1;
+                continue;
+            }
+        }
         const int start = i;
         int end = i + 1;
         for (; end < count && end < start + VTERM_MAX_CHARS_PER_CELL; ++end) {
-            if (!characterClass(codes[end]).combining)
+            if (!classes[end].combining)
                 break;
         }
         int width = 0;
         uint32_t chars[VTERM_MAX_CHARS_PER_CELL + 1];
         for (; i < end; ++i) {
             chars[i - start] = codes[i];
-            const int w = characterClass(codes[i]).width;
+            const int w = classes[i].width;
             if (i == start || w > 0)
                 width += w;
         }
-        while (i < count && characterClass(codes[i]).combining)
+        while (i < count && classes[i].combining)
             ++i;
         chars[end - start] = 0;
         --i;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/terminal/terminal_character_width.h"
 #include "agents/terminal/terminal_mouse_report.h"
 #include "agents/terminal/terminal_screen.h"
 #include "foundation/hook.h"
@@ -42,6 +43,10 @@ public:
 
     // Parses the bytes; an escape sequence or a character cut at the end waits for the rest.
     void write(const char *bytes, size_t length);
+    // As write(), but an operating-system command still open at the end of the bytes and
+    // shorter than `holdLimit` is left out (libvterm drops one cut across two writes). Returns
+    // how many bytes were parsed; the caller hands the rest over again with what follows.
+    size_t writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit);
     void resize(int rows, int columns);
 
     int cursorRow() const override { return m_pos.row; }
@@ -108,6 +113,9 @@ private:
     size_t onText(const char *bytes, size_t length);
     size_t onAsciiRun(const char *bytes, size_t length);
     size_t onGeneralText(const char *bytes, size_t length);
+    // Puts printable ASCII at the cursor, wrapping as putting it glyph by glyph would; returns
+    // where the last one went.
+    Pos putAsciiRun(const char *bytes, size_t run);
     void onControl(unsigned char control);
     bool onEscape(const char *bytes, size_t length);
     bool onCsi(const char *leader, const long *args, int argCount, const char *intermediates,
@@ -117,7 +125,12 @@ private:
     bool answerColourQuery(const QByteArray &command, bool endsWithBell);
     void onDcs(const char *command, size_t length);
 
-    int rowWidth(int row) const;
+    int rowWidth(int row) const
+    {
+        return row >= 0 && row < m_rows && m_lineInfo[static_cast<size_t>(row)].doubleWidth
+            ? m_columns / 2
+            : m_columns;
+    }
     int thisRowWidth() const { return rowWidth(m_pos.row); }
     int scrollBottom() const { return m_bottom > -1 ? m_bottom : m_rows; }
     int scrollLeft() const { return m_mode.leftRightMargin ? m_left : 0; }
@@ -199,6 +212,7 @@ private:
     // Code points one text call may take before the parser calls again (libvterm's buffer).
     int m_textBudget = 0;
     std::vector<uint32_t> m_codes;
+    std::vector<CharacterClass> m_classes;
     struct Saved
     {
         Pos pos;
@@ -217,4 +231,7 @@ private:
     std::deque<bool> m_oscEndsWithBell;
     enum class OscScan { Text, Escape, Command, CommandEscape };
     OscScan m_oscScan = OscScan::Text;
+    // Where in the bytes scanned last the command still open began (the escape that opens it),
+    // or past their end when it began earlier.
+    size_t m_openCommandStart = 0;
 };

@@ -45,9 +45,12 @@ bool startsStringPayload(char kind)
 
 bool hasStringPayload(const QByteArray &bytes)
 {
-    for (qsizetype at = bytes.indexOf('\x1b'); at >= 0 && at + 1 < bytes.size();
-         at = bytes.indexOf('\x1b', at + 1)) {
-        if (startsStringPayload(bytes.at(at + 1)))
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    while ((at = static_cast<const char *>(std::memchr(at, '\x1b', size_t(end - at))))) {
+        if (++at == end)
+            return false;
+        if (startsStringPayload(*at))
             return true;
     }
     return false;
@@ -156,24 +159,17 @@ void TerminalSurface::feed(const QByteArray &chunk)
 {
     if (chunk.isEmpty())
         return;
-    // The emulator drops an operating-system command (a title) cut by a read boundary, so an
-    // unterminated one is held back until the rest arrives.
-    QByteArray bytes
+    const QByteArray bytes
         = withoutStringPayloads(m_heldCommand.isEmpty() ? chunk : m_heldCommand + chunk);
-    m_heldCommand.clear();
-    qsizetype osc = bytes.lastIndexOf('\x1b');
-    while (osc >= 0 && (osc + 1 == bytes.size() || bytes.at(osc + 1) != ']'))
-        osc = osc > 0 ? bytes.lastIndexOf('\x1b', osc - 1) : -1;
-    if (osc >= 0 && bytes.size() - osc < maxHeldCommand && bytes.indexOf('\a', osc) < 0
-        && bytes.indexOf("\x1b\\", osc) < 0) {
-        m_heldCommand = bytes.mid(osc);
-        bytes.truncate(osc);
-    } else if (bytes.endsWith('\x1b')) {
-        // What the escape starts is known only with the next byte (a string payload is dropped).
-        m_heldCommand = "\x1b";
-        bytes.chop(1);
-    }
-    write(bytes);
+    // What an escape at the very end starts is known only with the next byte (a string payload
+    // is dropped). The emulator drops an operating-system command (a title) cut by a read
+    // boundary, so the state leaves one still open for the rest to arrive.
+    const qsizetype cut = bytes.endsWith('\x1b') ? 1 : 0;
+    const size_t parsed = m_state->writeHoldingOpenCommand(
+        bytes.constData(), static_cast<size_t>(bytes.size() - cut), maxHeldCommand - cut);
+    m_heldCommand = parsed < static_cast<size_t>(bytes.size())
+        ? bytes.sliced(static_cast<qsizetype>(parsed))
+        : QByteArray();
     announce();
 }
 
