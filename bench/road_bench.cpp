@@ -2,7 +2,9 @@
 // composer until the agent's reply is in the conversation on screen, with the fake CLI
 // answering at once through the helper and the MCP runtime; and the post-to-keystroke hop alone
 // (the wake socket brings the post to delivery, no poll waits), each post finding the CLI at its
-// prompt. p50 and p95 over 100 messages.
+// prompt. p50 and p95 over 100 messages, and of the first and the last ten posts; then the same
+// in a conversation that holds 500 messages already, where a post must cost what it costs at the
+// first message.
 // Needs a Secret Service, as the program keeps the agent's key there: run it inside
 // dbus-run-session after "gnome-keyring-daemon --unlock --components=secrets" (as scripts/test
 // runs the suite).
@@ -29,9 +31,50 @@ namespace {
 using BenchLoop::percentile;
 using BenchLoop::spinUntil;
 
-void BM_MessageRoad(benchmark::State &state)
+// The conversation before the first post: `count` messages, the person's and the agent's
+// answers in turn, none of them asking anything of the agent.
+QList<LocalCloud::EventLog::NewEvent> conversationOf(int count, const QString &agentId)
 {
+    QList<LocalCloud::EventLog::NewEvent> said;
+    for (int i = 1; i <= count; ++i) {
+        LocalCloud::EventLog::NewEvent event;
+        event.topic = QStringLiteral("agent.message");
+        const bool person = i % 2 == 1;
+        event.type = person ? QStringLiteral("human.message") : QStringLiteral("agent.message");
+        event.payload = QJsonObject {
+            {"text",
+             person ? QStringLiteral("Earlier note %1: the importer reads the dates in "
+                                     "UTC now, and the tests pass.")
+                          .arg(i)
+                    : QStringLiteral("Noted (%1). I will keep the **dates** as they are "
+                                     "and look at the `parser` next.")
+                          .arg(i)}};
+        event.source = person ? QStringLiteral("manual") : agentId;
+        event.actorId = person ? LocalCloud::LocalCloudServer::developmentUser.id : agentId;
+        said.append(event);
+    }
+    return said;
+}
+
+// p50 and p95 of the first and the last ten of the samples.
+void countEnds(benchmark::State &state, const char *name, const QList<double> &samples)
+{
+    if (samples.size() < 20)
+        return;
+    const std::string prefix(name);
+    state.counters[prefix + "_first10_p50_ms"] = percentile(samples.first(10), 0.50);
+    state.counters[prefix + "_first10_p95_ms"] = percentile(samples.first(10), 0.95);
+    state.counters[prefix + "_last10_p50_ms"] = percentile(samples.last(10), 0.50);
+    state.counters[prefix + "_last10_p95_ms"] = percentile(samples.last(10), 0.95);
+}
+
+void runRoad(benchmark::State &state, int history)
+{
+    // Each run has a home of its own: the program's copies of the helper and its defaults.
+    TestSupport::endTestIsolation();
+    TestSupport::beginTestIsolation();
     TestSupport::MessageRoadSetup road;
+    road.history = conversationOf(history, road.agentId);
     // The stand-in serves on its own thread: the server's work is not the program's.
     if (!road.start(QStringLiteral(TALLOWIN_HELPER_PROGRAM),
                     QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM),
@@ -52,6 +95,13 @@ void BM_MessageRoad(benchmark::State &state)
     DiscussionView *lobby = road.openLobby();
     DiscussionViewModel &conversation = lobby->feedPane()->model();
     spinUntil([&] { return !conversation.agents().isEmpty(); });
+    // The conversation so far is on screen before the first post.
+    if (history > 0
+        && !spinUntil([&] { return conversation.events().size() >= DiscussionViewModel::pageSize; },
+                      60000)) {
+        state.SkipWithError("the conversation so far never came in");
+        return;
+    }
     const QString log = qEnvironmentVariable("FAKE_CLI_HOME") + QStringLiteral("/claude.log");
 
     QList<double> road_ms;
@@ -138,13 +188,33 @@ void BM_MessageRoad(benchmark::State &state)
     state.counters["keystroke_p95_ms"] = percentile(keystroke_ms, 0.95);
     state.counters["submitted_p50_ms"] = percentile(submitted_ms, 0.50);
     state.counters["published_p50_ms"] = percentile(published_ms, 0.50);
+    countEnds(state, "keystroke", keystroke_ms);
+}
+
+int postsFromEnvironment(const char *name, int fallback)
+{
+    const int set = qEnvironmentVariableIntValue(name);
+    return set > 0 ? set : fallback;
+}
+
+void BM_MessageRoad(benchmark::State &state)
+{
+    runRoad(state, 0);
 }
 // TALLOWIN_ROAD_MESSAGES sets how many (100 by default).
 BENCHMARK(BM_MessageRoad)
     ->UseManualTime()
-    ->Iterations(qEnvironmentVariableIntValue("TALLOWIN_ROAD_MESSAGES") > 0
-                     ? qEnvironmentVariableIntValue("TALLOWIN_ROAD_MESSAGES")
-                     : 100)
+    ->Iterations(postsFromEnvironment("TALLOWIN_ROAD_MESSAGES", 100))
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MessageRoadAfter500(benchmark::State &state)
+{
+    runRoad(state, 500);
+}
+// TALLOWIN_ROAD_LONG_MESSAGES sets how many posts follow the 500 (30 by default).
+BENCHMARK(BM_MessageRoadAfter500)
+    ->UseManualTime()
+    ->Iterations(postsFromEnvironment("TALLOWIN_ROAD_LONG_MESSAGES", 30))
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

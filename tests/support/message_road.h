@@ -62,6 +62,8 @@ public:
     const QString agentId;
     // The keyring schema the program keeps its secrets under (empty: the default one).
     QString keyringSchema;
+    // Events in the workspace's log before the program starts, oldest first.
+    QList<LocalCloud::EventLog::NewEvent> history;
     // The loopback server's ports (none: the program's own range).
     std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts;
 
@@ -244,8 +246,12 @@ private:
                              {"created_at", "2026-03-01T12:00:00Z"}};
             if (!m_agent.model.isEmpty())
                 row.insert("model", m_agent.model);
-            if (cloud)
-                workspace = seedSelectedWorkspace(*cloud, {row});
+            if (!cloud)
+                return;
+            workspace = seedSelectedWorkspace(*cloud, {row});
+            for (const LocalCloud::EventLog::NewEvent &event : std::as_const(history))
+                cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), workspace,
+                                                                   event);
         });
         return cloud != nullptr;
     }

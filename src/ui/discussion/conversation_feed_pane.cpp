@@ -235,20 +235,21 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
     connect(m_model, &DiscussionViewModel::eventsChanged, this, &ConversationFeedPane::refresh);
     connect(m_model, &DiscussionViewModel::agentsChanged, this, &ConversationFeedPane::refresh);
     connect(&services.thinking, &AgentThinkingRegistry::changed, this,
-            &ConversationFeedPane::refresh);
+            &ConversationFeedPane::refreshSoon);
     connect(&services.typing.working, &AgentWorkingRegistry::changed, this,
-            &ConversationFeedPane::refresh);
+            &ConversationFeedPane::refreshSoon);
     if (services.pauses)
         connect(services.pauses, &AgentPauseRegistry::changed, this,
-                &ConversationFeedPane::refresh);
+                &ConversationFeedPane::refreshSoon);
     if (services.wake)
-        connect(services.wake, &AgentWakeRegistry::changed, this, &ConversationFeedPane::refresh);
+        connect(services.wake, &AgentWakeRegistry::changed, this,
+                &ConversationFeedPane::refreshSoon);
     if (services.attention)
         connect(services.attention, &AgentAttentionRegistry::changed, this,
-                &ConversationFeedPane::refresh);
+                &ConversationFeedPane::refreshSoon);
     if (services.replyArcs)
         connect(services.replyArcs, &ReplyArcRegistry::changed, this,
-                &ConversationFeedPane::refresh);
+                &ConversationFeedPane::refreshSoon);
 }
 
 ConversationFeedPane::~ConversationFeedPane() = default;
@@ -268,8 +269,24 @@ const DiscussionTimelineSnapshot &ConversationFeedPane::noTimeline()
     return none;
 }
 
+void ConversationFeedPane::refreshSoon()
+{
+    if (m_refreshDue)
+        return;
+    m_refreshDue = true;
+    QMetaObject::invokeMethod(this, &ConversationFeedPane::refreshIfStillDue, Qt::QueuedConnection);
+}
+
+void ConversationFeedPane::refreshIfStillDue()
+{
+    // A change of the model may have drawn everything since.
+    if (m_refreshDue)
+        refresh();
+}
+
 void ConversationFeedPane::refresh()
 {
+    m_refreshDue = false;
     const QDateTime now = m_services.typing.clock.now();
     const QString workspaceId = m_model->workspaceId();
     // A copy (its lists are shared, not copied): the screen's cache may rebuild meanwhile.

@@ -110,7 +110,10 @@ TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes,
 
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The
-// conversation screen puts its composer and pills around this.
+// conversation screen puts its composer and pills around this. A change of the model draws at
+// once; a change of an agent's live state draws on the next turn of the event loop, once for
+// all that changed meanwhile, so the work that announced it (a pane starting to type a message
+// in) is never held up by the feed.
 class ConversationFeedPane : public QWidget
 {
     Q_OBJECT
@@ -151,6 +154,10 @@ public:
     static const DiscussionTimelineSnapshot &noTimeline();
 
 private:
+    void refreshSoon();
+    void refreshIfStillDue();
+
+    bool m_refreshDue = false;
     ConversationFeedServices m_services;
     DiscussionViewModel *m_model;
     DiscussionFilterState m_filters;

@@ -282,9 +282,9 @@ void DiscussionFeedView::scrollRowToTop(const QString &messageId)
 int DiscussionFeedView::setItems(const QList<FeedItem> &items)
 {
     QHash<QString, Entry> kept;
+    QList<QWidget *> order;
+    order.reserve(items.size());
     int built = 0;
-    while (QLayoutItem *item = m_rows->takeAt(0))
-        delete item; // the holders stay
     for (const FeedItem &item : items) {
         const QString &id = item.id();
         Entry entry = m_entries.take(id);
@@ -308,19 +308,39 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         placeReceipts(entry, item);
         placeArcCaption(entry, item);
         entry.holder->layout()->setContentsMargins(item.isReply ? 16 : 0, 0, 0, 0);
-        m_rows->addWidget(entry.holder);
-        // A new row is shown now rather than by the layout's queued call, so it takes its room
-        // at once.
-        if (entry.holder->isHidden()
-            && !entry.holder->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            entry.holder->show();
+        order.append(entry.holder);
         kept.insert(id, entry);
     }
     for (const Entry &gone : std::as_const(m_entries))
-        delete gone.holder;
+        delete gone.holder; // its place in the column goes with it
     m_entries = kept;
+    placeInColumn(order);
     m_tail->setNewestTarget(feedNewestTarget(items));
     return built;
+}
+
+void DiscussionFeedView::placeInColumn(const QList<QWidget *> &order)
+{
+    // Only places that changed are touched: a row kept where it was keeps its layout item and
+    // the sizes it remembers, so a new message at the end (or one trimmed off the top) does not
+    // make the column ask every row again.
+    for (qsizetype place = 0; place < order.size(); ++place) {
+        QWidget *holder = order.at(place);
+        const QLayoutItem *there = m_rows->itemAt(int(place));
+        if (there && there->widget() == holder)
+            continue;
+        const int at = m_rows->indexOf(holder);
+        if (at >= 0)
+            m_rows->insertItem(int(place), m_rows->takeAt(at));
+        else
+            m_rows->insertWidget(int(place), holder);
+        // A new row is shown now rather than by the layout's queued call, so it takes its room
+        // at once.
+        if (holder->isHidden() && !holder->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            holder->show();
+    }
+    while (QLayoutItem *extra = m_rows->takeAt(int(order.size())))
+        delete extra;
 }
 
 bool DiscussionFeedView::placeContent(Entry &entry, const FeedItem &item)

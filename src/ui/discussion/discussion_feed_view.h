@@ -167,6 +167,8 @@ private:
     };
     // Builds or updates the entry's content; true when it drew anything anew.
     bool placeContent(Entry &entry, const FeedItem &item);
+    // Puts the holders in the column in this order, moving only those out of place.
+    void placeInColumn(const QList<QWidget *> &order);
     bool placePermission(Entry &entry, const FeedItem::PermissionCard &card);
     void placeReceipts(Entry &entry, const FeedItem &item);
     void placeArcCaption(Entry &entry, const FeedItem &item);

@@ -201,10 +201,15 @@ void MessageBodyView::setRendering(MarkdownRendering rendering, MarkdownTheme::K
     write();
 }
 
+void MessageBodyView::forgetMeasures()
+{
+    m_heights.clear();
+    m_natural.reset();
+}
+
 void MessageBodyView::write()
 {
-    m_measured.reset();
-    m_natural.reset();
+    forgetMeasures();
     m_scheme = schemeOf(this);
     const MarkdownTheme theme = MarkdownTheme::of(m_theme, m_scheme);
     if (m_rendering.kind == MarkdownRendering::Kind::Rich)
@@ -226,26 +231,37 @@ void MessageBodyView::recolor()
 
 int MessageBodyView::heightForWidth(int width) const
 {
+    for (qsizetype i = 0; i < m_heights.size(); ++i) {
+        if (m_heights.at(i).first == width) {
+            if (i > 0)
+                m_heights.move(i, 0);
+            return m_heights.first().second;
+        }
+    }
     // Measured on a copy: the view lays its own document out lazily, so its size can still be
     // that of an earlier width.
-    if (!m_measured || m_measured->first != width) {
-        const std::unique_ptr<QTextDocument> copy(document()->clone());
-        copy->setTextWidth(width);
-        m_measured = std::pair {width, int(std::ceil(copy->size().height()))};
-    }
-    return m_measured->second;
+    const std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->setTextWidth(width);
+    ++m_measurements;
+    m_heights.prepend({width, int(std::ceil(copy->size().height()))});
+    if (m_heights.size() > keptHeights)
+        m_heights.removeLast();
+    return m_heights.first().second;
 }
 
 QSize MessageBodyView::sizeHint() const
 {
     // As wide as the text's longest line, so a bubble fits a short message; a layout narrower
-    // than that wraps it.
+    // than that wraps it. Kept apart from the widths a layout tries.
     if (!m_natural) {
         const std::unique_ptr<QTextDocument> copy(document()->clone());
         copy->setTextWidth(-1);
-        m_natural = std::max(1, int(std::ceil(copy->idealWidth())));
+        const int width = std::max(1, int(std::ceil(copy->idealWidth())));
+        copy->setTextWidth(width);
+        m_measurements += 2;
+        m_natural = QSize(width, int(std::ceil(copy->size().height())));
     }
-    return {*m_natural, heightForWidth(*m_natural)};
+    return *m_natural;
 }
 
 QSize MessageBodyView::minimumSizeHint() const
@@ -266,6 +282,11 @@ void MessageBodyView::changeEvent(QEvent *event)
     QTextBrowser::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         recolor();
+    // The text view takes a new font into its document: the text wraps anew.
+    if (event->type() == QEvent::FontChange) {
+        forgetMeasures();
+        updateGeometry();
+    }
 }
 
 void MessageBodyView::resizeEvent(QResizeEvent *event)

@@ -13,7 +13,9 @@
 // its width. Link clicks are reported, never followed. The document is written once per
 // rendering; a new scheme only recolours it, so a selection in it stays. Past `layoutCut`
 // characters a Markdown body shows its beginning and a link that shows the whole of it, so one
-// runaway message never holds the window up.
+// runaway message never holds the window up. Its heights are kept for the last few widths until
+// its text, look or font change: a feed asks every row on each layout pass, at the bubble's
+// natural width and at the width it gets, and each new answer lays the whole text out again.
 class MessageBodyView : public QTextBrowser
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ public:
     // A changed body or look is written again; the same one leaves the document alone.
     void setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme);
     const MarkdownRendering &rendering() const { return m_rendering; }
+    // How many times the text was laid out to measure a height or the natural width.
+    int measurements() const { return m_measurements; }
 
 Q_SIGNALS:
     void linkClicked(const QUrl &url);
@@ -50,6 +54,7 @@ protected:
 private:
     void write();
     void recolor();
+    void forgetMeasures();
 
     void openLink(const QUrl &url);
 
@@ -59,8 +64,10 @@ private:
     bool m_whole = false;
     // The scheme the document's colours are in.
     ColorScheme m_scheme;
-    // The last width measured and the height there.
-    mutable std::optional<std::pair<int, int>> m_measured;
-    // The width of the longest line, unwrapped.
-    mutable std::optional<int> m_natural;
+    // The heights at the widths last asked (width, height), the newest first.
+    static constexpr qsizetype keptHeights = 6;
+    mutable QList<std::pair<int, int>> m_heights;
+    // The width of the longest line, unwrapped, and the height there.
+    mutable std::optional<QSize> m_natural;
+    mutable int m_measurements = 0;
 };

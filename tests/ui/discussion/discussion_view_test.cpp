@@ -771,6 +771,38 @@ TEST_F(ScreenView, TypingRowsFollowEachAgentsOneState)
     page->controller().leave();
 }
 
+// An agent starting to work is announced from inside the work (a pane about to type a message
+// in): the feed draws it once that work is done, once for every change meanwhile.
+TEST_F(ScreenView, LiveStateChangesDrawTheFeedOnceAfterTheWorkThatAnnouncedThem)
+{
+    auto page = screen();
+    page->show();
+    ConversationFeedPane *pane = page->feedPane();
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().model().agents().isEmpty(); }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    int builds = 0;
+    pane->built = [&builds, screens = pane->built](const DiscussionTimelineSnapshot &snapshot,
+                                                   const DiscussionFilterState &filters, int rows) {
+        ++builds;
+        screens(snapshot, filters, rows);
+    };
+    thinking.begin("alpha");
+    pauses.setPaused("alpha", true);
+    pauses.setPaused("alpha", false);
+    EXPECT_EQ(builds, 0);
+    EXPECT_TRUE(pane->feed()->typingRows().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(pane->feed()->typingRows().size(), 1);
+    // A change of the model draws at once, and the one still due is not drawn again.
+    thinking.end("alpha");
+    pane->refresh();
+    EXPECT_TRUE(pane->feed()->typingRows().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, 2);
+    page->controller().leave();
+}
+
 // Whom a reply arc's caption names, and whether that agent is seen taking the message up.
 TEST_F(ScreenView, AReplyArcNamesTheResponderWorkingOnTheMessage)
 {

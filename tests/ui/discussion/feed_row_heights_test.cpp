@@ -1,0 +1,209 @@
+// What a feed asks of its rows on each layout pass: a body's height kept for the widths it was
+// asked at until its text, look or font change, and a change to one row measuring that row
+// alone, in a real scroll area on screen.
+#include "feed_test_support.h"
+
+#include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/message_body_view.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace feed_row_heights_test {
+
+using feed_test_support::FeedWorld;
+using feed_test_support::message;
+
+namespace {
+
+const QString wrappingLine = QStringLiteral(
+    "The importer reads the dates in UTC now, so the nightly run and the report agree on the "
+    "day each order was placed.");
+
+FeedItem agentItem(int n, const QString &text, bool newest)
+{
+    FeedItem item;
+    item.row.message
+        = message(QStringLiteral("m%1").arg(n), n, DiscussionRole::Agent, "Codex", text);
+    item.row.isLatest = newest;
+    return item;
+}
+
+QList<FeedItem> itemsFrom(int first, int last)
+{
+    QList<FeedItem> items;
+    for (int n = first; n <= last; ++n)
+        items.append(agentItem(n, QStringLiteral("%1. ").arg(n) + wrappingLine, n == last));
+    return items;
+}
+
+// A change deep in a row reaches the column one layout request per level.
+void settle()
+{
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+}
+
+MessageBodyView *bodyOf(const DiscussionFeedView &feed, const QString &id)
+{
+    DiscussionMessageRow *row = feed.row(id);
+    return row ? qobject_cast<MessageBodyView *>(row->body()) : nullptr;
+}
+
+// How often each row's body has laid its text out to measure, by message id.
+QHash<QString, int> measurementsOf(const DiscussionFeedView &feed, const QList<FeedItem> &items)
+{
+    QHash<QString, int> counts;
+    for (const FeedItem &item : items) {
+        if (const MessageBodyView *body = bodyOf(feed, item.id()))
+            counts.insert(item.id(), body->measurements());
+    }
+    return counts;
+}
+
+// The rows' tops in the content, in the order of the items.
+QList<int> topsOf(const DiscussionFeedView &feed, const QList<FeedItem> &items)
+{
+    QList<int> tops;
+    for (const FeedItem &item : items)
+        tops.append(feed.row(item.id())->mapTo(feed.widget(), QPoint(0, 0)).y());
+    return tops;
+}
+
+} // namespace
+
+TEST(MessageBodyHeights, AreKeptPerWidthUntilTheTextTheLookOrTheFontChange)
+{
+    MessageBodyView body(MarkdownContentCache::render(wrappingLine), MarkdownTheme::Kind::Standard);
+    const int narrow = body.heightForWidth(160);
+    const QSize natural = body.sizeHint();
+    const int wide = body.heightForWidth(320);
+    const int measured = body.measurements();
+    EXPECT_GT(narrow, wide);
+    // A layout asks at the natural width and at the widths it gives, over and over.
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(body.heightForWidth(160), narrow);
+        EXPECT_EQ(body.sizeHint(), natural);
+        EXPECT_EQ(body.heightForWidth(320), wide);
+    }
+    EXPECT_EQ(body.measurements(), measured);
+
+    struct Change
+    {
+        const char *name;
+        std::function<void()> make;
+        bool grows;
+    };
+    const QList<Change> changes {
+        {"a new width", [&] { body.heightForWidth(120); }, false},
+        {"the text streamed on",
+         [&] {
+             body.setRendering(MarkdownContentCache::render(wrappingLine + u' ' + wrappingLine),
+                               MarkdownTheme::Kind::Standard);
+         },
+         true},
+        {"a new look", [&] { body.setRendering(body.rendering(), MarkdownTheme::Kind::Struck); },
+         false},
+        // (The Markdown sets its own sizes: the text need not grow.)
+        {"a new font",
+         [&] {
+             QFont larger = body.font();
+             larger.setPointSizeF(larger.pointSizeF() * 2);
+             body.setFont(larger);
+         },
+         false},
+    };
+    for (const Change &change : changes) {
+        const int before = body.heightForWidth(320);
+        const int counted = body.measurements();
+        change.make();
+        const int after = body.heightForWidth(320);
+        EXPECT_GT(body.measurements(), counted) << change.name;
+        if (change.grows)
+            EXPECT_GT(after, before) << change.name;
+        // Measured once again, then kept.
+        const int counting = body.measurements();
+        EXPECT_EQ(body.heightForWidth(320), after) << change.name;
+        EXPECT_EQ(body.measurements(), counting) << change.name;
+    }
+}
+
+TEST(FeedRowHeights, ANewMessageOrAnEditMeasuresOnlyItsOwnRow)
+{
+    FeedWorld world;
+    DiscussionFeedView feed(world.rows, world.typing, world.clock);
+    feed.resize(420, 300);
+    feed.show();
+    QList<FeedItem> items = itemsFrom(1, 12);
+    feed.setItems(items);
+    settle();
+    ASSERT_GT(feed.verticalScrollBar()->maximum(), 0);
+    QHash<QString, int> counts = measurementsOf(feed, items);
+    ASSERT_EQ(counts.size(), 12);
+
+    // A new message at the end, the oldest trimmed off the top.
+    items = itemsFrom(2, 13);
+    feed.setItems(items);
+    settle();
+    for (const FeedItem &item : items.first(items.size() - 1))
+        EXPECT_EQ(bodyOf(feed, item.id())->measurements(), counts.value(item.id()))
+            << item.id().toStdString();
+    EXPECT_FALSE(feed.row(QStringLiteral("m1")));
+    QList<int> tops = topsOf(feed, items);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+    EXPECT_EQ(feed.verticalScrollBar()->value(), feed.verticalScrollBar()->maximum());
+
+    // A message edited (or streamed on) is measured again, and only it.
+    counts = measurementsOf(feed, items);
+    const int heightBefore = feed.row(QStringLiteral("m5"))->height();
+    items[3].row.message.body = *items[3].row.message.body + u' ' + wrappingLine;
+    feed.setItems(items);
+    settle();
+    for (const FeedItem &item : std::as_const(items)) {
+        const int now = bodyOf(feed, item.id())->measurements();
+        if (item.id() == QLatin1String("m5"))
+            EXPECT_GT(now, counts.value(item.id()));
+        else
+            EXPECT_EQ(now, counts.value(item.id())) << item.id().toStdString();
+    }
+    EXPECT_GT(feed.row(QStringLiteral("m5"))->height(), heightBefore);
+
+    // A new width measures every row again, and the rows wrap to it.
+    counts = measurementsOf(feed, items);
+    const int tallBefore = feed.widget()->height();
+    feed.resize(300, 300);
+    settle();
+    for (const FeedItem &item : std::as_const(items))
+        EXPECT_GT(bodyOf(feed, item.id())->measurements(), counts.value(item.id()))
+            << item.id().toStdString();
+    EXPECT_GT(feed.widget()->height(), tallBefore);
+}
+
+TEST(FeedRowHeights, RowsTakeTheOrderOfTheItemsWhateverMoved)
+{
+    FeedWorld world;
+    DiscussionFeedView feed(world.rows, world.typing, world.clock);
+    feed.resize(420, 300);
+    feed.show();
+    const QList<FeedItem> items = itemsFrom(1, 6);
+    feed.setItems(items);
+    settle();
+    DiscussionMessageRow *kept = feed.row(QStringLiteral("m3"));
+    // A row moved forward, one gone from the middle, a new one in between.
+    const QList<FeedItem> moved {items.at(4), items.at(0), agentItem(9, wrappingLine, false),
+                                 items.at(2), items.at(5)};
+    feed.setItems(moved);
+    settle();
+    EXPECT_EQ(feed.row(QStringLiteral("m3")), kept) << "kept by its id";
+    EXPECT_FALSE(feed.row(QStringLiteral("m2")));
+    EXPECT_FALSE(feed.row(QStringLiteral("m4")));
+    const QList<int> tops = topsOf(feed, moved);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+    EXPECT_EQ(std::adjacent_find(tops.begin(), tops.end()), tops.end());
+}
+
+} // namespace feed_row_heights_test
