@@ -41,6 +41,17 @@ inline void saveInBothSchemes(Theme &theme, const QString &name,
     theme.setSchemeOverride(std::nullopt);
 }
 
+// With TALLOWIN_SCREENSHOT_DIR set, saves `shot` as "<name>.png" there, in the scheme it shows.
+inline void saveShot(const QPixmap &shot, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const QString file = name + QStringLiteral(".png");
+    EXPECT_TRUE(shot.save(QDir(dir).filePath(file))) << file.toStdString();
+}
+
 // The same for one widget as it draws itself.
 inline void saveWidgetInBothSchemes(Theme &theme, const QString &name, QWidget *widget)
 {
