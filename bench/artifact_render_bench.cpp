@@ -94,10 +94,11 @@ void spinFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-// The file page in a window, in the object page's column; a file opened on it with
-// its text, and the event loop run until the page shows the whole document and a while after,
-// so the layout and the first paints count too. Prints the longest stall and when the document
-// showed, medians of the runs.
+// The file page in the object page's column, in a window wide enough that the column keeps its
+// width when the scroll bar comes; a file opened on it with its text, and the event loop run
+// until the page shows the whole document and a while after, so the layout and the first paints
+// count too. Prints the longest stall and when the whole document showed (ms from the open),
+// medians of the runs, and the longest stall of all runs.
 void markdownFileOnThePage(benchmark::State &state)
 {
     const QString source = markdownOf(state.range(0) * 1024);

@@ -170,8 +170,8 @@ ArtifactFilePage::ArtifactFilePage(ArtifactFileInputs inputs,
     m_content->addWidget(m_truncated);
     column->addWidget(content);
 
-    // Queued: a diagram that fails at once announces it from inside the render that asked for
-    // it, and drawing again there would delete the diagrams that render still reads.
+    // Queued: a diagram that fails at once announces it from inside the draw that asked for it,
+    // which has to finish before the page draws again.
     connect(
         &m_services.mermaid, &MermaidRenderer::changed, this,
         [this] {
