@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 // The page's diagrams: the renderer's picture for the appearance, else queued (the block shows
 // as code until the renderer announces it). Where no web page can be shown the renderer never
@@ -135,12 +136,19 @@ ArtifactFilePage::ArtifactFilePage(ArtifactFileInputs inputs,
     m_text->setObjectName(QStringLiteral("artifactFile.text"));
     m_text->setOnDiscuss(this->inputs().onDiscuss);
     connect(m_text, &SelectableTextView::heightReported, this, [this](qreal height) {
+        // The same text going in again keeps its height meanwhile: the page does not scroll.
+        if (m_holdHeight && m_text->isApplying() && height < m_text->height())
+            return;
         m_text->setFixedHeight(int(std::ceil(std::max(height, SelectableTextView::minimumHeight))));
     });
     // The skeleton below a long document stays until the whole of it is in.
     connect(m_text, &SelectableTextView::applied, this, [this] {
         if (m_skeleton && m_text->isVisibleTo(this))
             m_skeleton->hide();
+        if (!std::exchange(m_holdHeight, false))
+            return;
+        if (const auto height = m_text->measuredHeight(m_text->viewport()->width()))
+            m_text->setFixedHeight(int(std::ceil(*height)));
     });
     m_builder.setMaxThreadCount(1);
     m_content->addWidget(m_text);
@@ -474,6 +482,7 @@ void ArtifactFilePage::drawMarkdown(bool dark)
         = m_builtFrom == m_phase.text && m_text->content() && m_text->content()->isRich();
     showOnly(redraw ? static_cast<QWidget *>(m_text) : m_skeleton);
     m_building = true;
+    m_redraw = redraw;
     m_buildStop = std::stop_source();
     QThread *const main = thread();
     m_builder.start(
@@ -508,10 +517,11 @@ void ArtifactFilePage::showBuilt(quint64 build, std::shared_ptr<const QTextDocum
     // as it grows.
     if (m_text->QWidget::minimumHeight() != m_text->maximumHeight())
         m_text->setFixedHeight(std::max(m_text->height(), int(SelectableTextView::minimumHeight)));
+    m_holdHeight = m_redraw;
     showOnly(m_text);
     m_content->activate();
     m_text->setContent(SelectableTextView::Content::rich(std::move(document)));
-    if (m_text->isApplying() && m_skeleton)
+    if (m_text->isApplying() && m_skeleton && !m_redraw)
         m_skeleton->show();
 }
 

@@ -30,7 +30,8 @@ class TWText;
 // skeleton. A Markdown file longer than `longMarkdown` characters is built into its document on a
 // worker thread of the page's own, one build at a time, a newer one stopping and superseding an
 // older; meanwhile the page shows the skeleton (or, drawing the same text again, the document it
-// shows), and while the document goes in its skeleton stays below it. Open and Save fetch the
+// shows, whose height it keeps while the new one goes in), and while the document goes in its
+// skeleton stays below it. Open and Save fetch the
 // whole file (one at a time) and finish even when the page has gone. A selection it shows can be
 // handed to the object page to discuss. When shown it marks the stall context with its
 // presentation. Main thread; built once per object page.
@@ -132,6 +133,10 @@ private:
     std::stop_source m_buildStop;
     bool m_building = false;
     std::optional<QString> m_builtFrom;
+    // Whether the build draws the shown text again, and whether its document going in keeps the
+    // text's height.
+    bool m_redraw = false;
+    bool m_holdHeight = false;
     std::optional<MemoryObjectDetailDTO> m_object;
     std::optional<ArtifactRef> m_ref;
     Phase m_phase;

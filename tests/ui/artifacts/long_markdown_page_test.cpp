@@ -1,9 +1,9 @@
 // A long Markdown file on the file page: built off the main thread, the page shows its skeleton
 // meanwhile and then the document, which reads exactly as the one drawn at once on the main
 // thread did; a file opened while another still builds wins; drawing the same text again (a
-// diagram came) keeps the document on screen until the new one is in; and a page closed mid-build
-// goes cleanly. With TALLOWIN_SCREENSHOT_DIR set, it saves the page while the document goes in and
-// once in.
+// diagram came) keeps the document on screen, at its height, until the new one is in; and a page
+// closed mid-build goes cleanly. With TALLOWIN_SCREENSHOT_DIR set, it saves the page while the
+// document goes in and once in.
 #include "artifact_screens_parts.h"
 #include "manual_clock.h"
 #include "screenshots.h"
@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -193,6 +194,13 @@ TEST_F(LongMarkdownPage, DrawingTheSameTextAgainKeepsTheDocumentShownUntilTheNew
     open("checkout.md", text);
     ASSERT_TRUE(waitUntil([&] { return whole() && page->textView()->content(); }, 30s));
 
+    TestSupport::processEventsFor(50ms);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    const int height = page->textView()->height();
+
     // A diagram came: the text is drawn again.
     Q_EMIT parts.mermaid.changed();
     QCoreApplication::processEvents();
@@ -200,7 +208,18 @@ TEST_F(LongMarkdownPage, DrawingTheSameTextAgainKeepsTheDocumentShownUntilTheNew
     EXPECT_TRUE(page->textView()->isVisibleTo(page));
     EXPECT_FALSE(page->skeleton()->isVisibleTo(page));
     EXPECT_TRUE(page->textView()->document()->toPlainText().contains("Checkout findings 0"));
-    ASSERT_TRUE(waitUntil([&] { return whole(); }, 30s));
+    int lowest = height;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            lowest = std::min(lowest, page->textView()->height());
+            return whole();
+        },
+        30s));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(lowest, height) << "the text kept its height while it went in again";
+    EXPECT_EQ(page->textView()->height(), height);
+    EXPECT_EQ(bar->value(), scrolled) << "the page stayed where it was scrolled to";
+    EXPECT_FALSE(page->skeleton()->isVisibleTo(page));
     EXPECT_EQ(TestSupport::structureDifference(*page->textView()->document(),
                                                *drawnAtOnce(text)->document()),
               "");
