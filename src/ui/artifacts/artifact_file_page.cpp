@@ -521,8 +521,14 @@ void ArtifactFilePage::showBuilt(quint64 build, std::shared_ptr<const QTextDocum
     showOnly(m_text);
     m_content->activate();
     m_text->setContent(SelectableTextView::Content::rich(std::move(document)));
-    if (m_text->isApplying() && m_skeleton && !m_redraw)
+    if (!m_text->isApplying() || m_redraw)
+        return;
+    // Its first stretch shows whole at once, above the skeleton.
+    if (m_skeleton)
         m_skeleton->show();
+    if (m_text->isVisible())
+        if (const auto height = m_text->measuredHeight(m_text->viewport()->width()))
+            m_text->setFixedHeight(int(std::ceil(*height)));
 }
 
 void ArtifactFilePage::stopBuilding()
