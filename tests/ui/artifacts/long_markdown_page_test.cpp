@@ -151,7 +151,7 @@ TEST_F(LongMarkdownPage, ShowsTheSkeletonThenTheDocumentItWouldHaveDrawnAtOnce)
     ASSERT_TRUE(page->textView()->isApplying());
     EXPECT_TRUE(page->skeleton()->isVisibleTo(page));
     EXPECT_GT(page->skeleton()->y(), page->textView()->y());
-    TestSupport::saveShot(frame.grab(), "file-long-markdown-going-in");
+    TestSupport::saveShot(TestSupport::grabAsPainted(&frame), "file-long-markdown-going-in");
 
     ASSERT_TRUE(waitUntil([&] { return whole(); }, 30s));
     EXPECT_FALSE(page->skeleton()->isVisibleTo(page));

@@ -213,7 +213,8 @@ TEST(MarkdownFileInTheProgram, ALongReportShowsTheSkeletonThenItsWholeDocument)
     ASSERT_TRUE(waitUntil([&] { return view->isApplying() || view->content(); }, 30s));
     if (view->isApplying()) {
         EXPECT_TRUE(page->skeleton()->isVisible());
-        TestSupport::saveShot(program.window->grab(), "markdown-long-file-going-in");
+        TestSupport::saveShot(TestSupport::grabAsPainted(program.window),
+                              "markdown-long-file-going-in");
     }
     ASSERT_TRUE(waitUntil(
         [&] { return !page->isBuilding() && !view->isApplying() && view->content(); }, 30s));
