@@ -1,13 +1,27 @@
-// A 256 KiB Markdown file turned into the file page's styled text, and a Mermaid diagram served
-// warm from the renderer's full cache.
+// A 256 KiB Markdown file turned into the file page's styled text; the longest stall of the GUI
+// thread while a 256 KiB and a 1 MiB Markdown file open on the file page, shown in a window, until
+// the page shows the whole document; and a Mermaid diagram served warm from the renderer's full
+// cache.
+#include "artifact_screens_parts.h"
+#include "manual_clock.h"
+#include "test_environment.h"
+#include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/markdown_text_renderer.h"
 #include "ui/artifacts/mermaid_renderer.h"
+#include "ui/memory/selectable_text_view.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +50,137 @@ void markdownFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * source.size());
 }
 BENCHMARK(markdownFile)->Unit(benchmark::kMillisecond);
+
+// The largest gap between the ticks of a 1 ms timer on the GUI thread: how long the thread
+// stood still at most while it ran.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        m_ticks.setInterval(1);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_ticks.start();
+    }
+    double stop()
+    {
+        m_ticks.stop();
+        return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
+    }
+
+private:
+    QTimer m_ticks;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+void spinFor(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// The file page in the object page's column, in a window wide enough that the column keeps its
+// width when the scroll bar comes; a file opened on it with its text, and the event loop run
+// until the page shows the whole document and a while after, so the layout and the first paints
+// count too. Prints the longest stall and when the whole document showed (ms from the open),
+// medians of the runs, and the longest stall of all runs.
+void markdownFileOnThePage(benchmark::State &state)
+{
+    const QString source = markdownOf(state.range(0) * 1024);
+    TestSupport::ManualClock clock;
+    TestSupport::ArtifactScreensParts parts {clock};
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(scroll);
+    window.resize(1000, 760);
+    window.show();
+    QList<double> stalls;
+    QList<double> shown;
+    int opened = 0;
+    for (auto _ : state) {
+        // The object page's column: at most 760 wide with 24 around, centred in the scroll view.
+        auto *frame = new QWidget;
+        auto *row = new QHBoxLayout(frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *content = new QWidget(frame);
+        content->setMaximumWidth(760);
+        row->addStretch(1);
+        row->addWidget(content, 100);
+        row->addStretch(1);
+        auto *inner = new QVBoxLayout(content);
+        inner->setContentsMargins(24, 24, 24, 24);
+        auto *page = new ArtifactFilePage(
+            ArtifactFileInputs {
+                []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
+                [](const QString &) {}},
+            parts.services, ArtifactFilePage::Files {}, content);
+        inner->addWidget(page);
+        inner->addStretch();
+        scroll->setWidget(frame);
+        const QString name = QStringLiteral("notes-%1.md").arg(++opened);
+        const ArtifactRef ref {QStringLiteral("obj_") + name, name, QStringLiteral("text/markdown"),
+                               source.size(), QStringLiteral("text")};
+        MemoryObjectDetailDTO object;
+        object.id = ref.objectId;
+        object.type = QStringLiteral("artifact");
+        object.title = name;
+        spinFor(50);
+        StallWatch watch;
+        watch.start();
+        spinFor(10);
+        QElapsedTimer sinceOpen;
+        QTimer::singleShot(0, page, [&] {
+            sinceOpen.start();
+            page->setFile(object, ref);
+            page->setPhase(ObjectDetailViewModel::ArtifactPhase::textPreview(source, false));
+        });
+        const auto whole = [&] {
+            SelectableTextView *text = page->textView();
+            return sinceOpen.isValid() && !page->isBuilding() && text->isVisibleTo(page)
+                && text->content() && text->content()->isRich() && !text->isApplying()
+                && !page->skeleton()->isVisibleTo(page) && text->height() > 1000;
+        };
+        QElapsedTimer bound;
+        bound.start();
+        while (!whole() && bound.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!whole()) {
+            state.SkipWithError("the page never showed the document");
+            break;
+        }
+        shown.append(double(sinceOpen.nsecsElapsed()) / 1e6);
+        spinFor(300);
+        stalls.append(watch.stop());
+    }
+    if (stalls.isEmpty())
+        return;
+    std::sort(stalls.begin(), stalls.end());
+    std::sort(shown.begin(), shown.end());
+    state.counters["stall_ms"] = stalls.at(stalls.size() / 2);
+    state.counters["stall_max_ms"] = stalls.last();
+    state.counters["shown_ms"] = shown.at(shown.size() / 2);
+}
+BENCHMARK(markdownFileOnThePage)->Arg(256)->Arg(1024)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A page that answers every call at once with one small picture: the warm path never reaches
 // the page, so what it costs is the key, the lookup and the recency bookkeeping.
@@ -84,9 +229,11 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    TestSupport::beginTestIsolation();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    TestSupport::endTestIsolation();
     return 0;
 }

@@ -41,6 +41,27 @@ inline void saveInBothSchemes(Theme &theme, const QString &name,
     theme.setSchemeOverride(std::nullopt);
 }
 
+// `widget` as its next paint draws it, between two turns of the event loop: the layouts it waits
+// for done first, as a paint (posted at a lower priority) comes after them.
+inline QPixmap grabAsPainted(QWidget *widget)
+{
+    // Each layout done may ask its parent's again.
+    for (int i = 0; i < 16; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return widget->grab();
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves `shot` as "<name>.png" there, in the scheme it shows.
+inline void saveShot(const QPixmap &shot, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const QString file = name + QStringLiteral(".png");
+    EXPECT_TRUE(shot.save(QDir(dir).filePath(file))) << file.toStdString();
+}
+
 // The same for one widget as it draws itself.
 inline void saveWidgetInBothSchemes(Theme &theme, const QString &name, QWidget *widget)
 {

@@ -33,13 +33,17 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 // The page's diagrams: the renderer's picture for the appearance, else queued (the block shows
 // as code until the renderer announces it). Where no web page can be shown the renderer never
-// draws, and the block says why.
+// draws, and the block says why. A document may be built on a worker thread: it reads the
+// pictures as they stood when it began, and once back on the main thread `settle` marks those it
+// asked for as just shown and queues the missing ones.
 class ArtifactFilePage::Diagrams final : public MarkdownDiagrams
 {
 public:
@@ -47,16 +51,18 @@ public:
         : m_renderer(renderer)
         , m_webOff(std::move(webOff))
         , m_dark(dark)
+        , m_pictures(m_webOff ? QHash<QString, MermaidPicture>() : renderer.cachedPictures())
     { }
     std::optional<MermaidPicture> diagram(const QString &language, const QString &source) override
     {
         Q_UNUSED(language)
         if (m_webOff)
             return std::nullopt;
-        if (std::optional<MermaidPicture> picture = m_renderer.attachment(source, m_dark))
-            return picture;
-        m_renderer.enqueue(source, m_dark);
-        return std::nullopt;
+        m_asked.append(source);
+        const auto found = m_pictures.constFind(MermaidRenderer::cacheKey(source, m_dark));
+        if (found == m_pictures.constEnd())
+            return std::nullopt;
+        return *found;
     }
     std::optional<QString> undrawnReason(const QString &language) const override
     {
@@ -65,11 +71,20 @@ public:
             return std::nullopt;
         return QStringLiteral("This diagram is shown as its code. ") + *m_webOff;
     }
+    void settle()
+    {
+        for (const QString &source : std::as_const(m_asked))
+            if (!m_renderer.attachment(source, m_dark))
+                m_renderer.enqueue(source, m_dark);
+        m_asked.clear();
+    }
 
 private:
     MermaidRenderer &m_renderer;
     std::optional<QString> m_webOff;
     bool m_dark;
+    QHash<QString, MermaidPicture> m_pictures;
+    QStringList m_asked;
 };
 
 namespace {
@@ -121,8 +136,21 @@ ArtifactFilePage::ArtifactFilePage(ArtifactFileInputs inputs,
     m_text->setObjectName(QStringLiteral("artifactFile.text"));
     m_text->setOnDiscuss(this->inputs().onDiscuss);
     connect(m_text, &SelectableTextView::heightReported, this, [this](qreal height) {
+        // The same text going in again keeps its height meanwhile: the page does not scroll.
+        if (m_holdHeight && m_text->isApplying() && height < m_text->height())
+            return;
         m_text->setFixedHeight(int(std::ceil(std::max(height, SelectableTextView::minimumHeight))));
     });
+    // The skeleton below a long document stays until the whole of it is in.
+    connect(m_text, &SelectableTextView::applied, this, [this] {
+        if (m_skeleton && m_text->isVisibleTo(this))
+            m_skeleton->hide();
+        if (!std::exchange(m_holdHeight, false))
+            return;
+        if (const auto height = m_text->measuredHeight(m_text->viewport()->width()))
+            m_text->setFixedHeight(int(std::ceil(*height)));
+    });
+    m_builder.setMaxThreadCount(1);
     m_content->addWidget(m_text);
     m_svg
         = new ArtifactSVGView(m_services.mermaid, m_services.sleeper, m_services.shimmer, content);
@@ -150,8 +178,8 @@ ArtifactFilePage::ArtifactFilePage(ArtifactFileInputs inputs,
     m_content->addWidget(m_truncated);
     column->addWidget(content);
 
-    // Queued: a diagram that fails at once announces it from inside the render that asked for
-    // it, and drawing again there would delete the diagrams that render still reads.
+    // Queued: a diagram that fails at once announces it from inside the draw that asked for it,
+    // which has to finish before the page draws again.
     connect(
         &m_services.mermaid, &MermaidRenderer::changed, this,
         [this] {
@@ -165,7 +193,12 @@ ArtifactFilePage::ArtifactFilePage(ArtifactFileInputs inputs,
     refreshContent();
 }
 
-ArtifactFilePage::~ArtifactFilePage() = default;
+ArtifactFilePage::~ArtifactFilePage()
+{
+    // A build under way reads nothing of the page, but posts to it: it ends first.
+    m_buildStop.request_stop();
+    m_builder.waitForDone();
+}
 
 QWidget *ArtifactFilePage::buildHeader()
 {
@@ -370,6 +403,7 @@ void ArtifactFilePage::showNotice(const QString &message)
 
 void ArtifactFilePage::refreshContent()
 {
+    stopBuilding();
     const bool textLike = m_phase.kind == Phase::Case::Text || m_phase.kind == Phase::Case::Html;
     m_copy->setVisible(textLike);
     m_sourceControl->setVisible(
@@ -420,18 +454,90 @@ void ArtifactFilePage::refreshContent()
         if (m_showSource
             || (m_presentation != Presentation::Markdown && m_presentation != Presentation::Html)) {
             m_text->setContent(SelectableTextView::Content::plain(m_phase.text));
+            m_builtFrom.reset();
+            showOnly(m_text);
         } else {
-            // A fresh source of diagrams for the appearance drawn now.
-            m_diagrams = std::make_unique<Diagrams>(m_services.mermaid,
-                                                    m_services.sandbox.unavailableReason(), dark);
-            std::shared_ptr<const QTextDocument> document = MarkdownTextRenderer::render(
-                m_phase.text, MarkdownStyles::filePage(schemeOf(this)), m_diagrams.get());
-            m_text->setContent(SelectableTextView::Content::rich(std::move(document)));
+            drawMarkdown(dark);
         }
-        showOnly(m_text);
         break;
     }
     refreshCopy();
+}
+
+void ArtifactFilePage::drawMarkdown(bool dark)
+{
+    // A fresh source of diagrams for the appearance drawn now.
+    auto diagrams = std::make_shared<Diagrams>(m_services.mermaid,
+                                               m_services.sandbox.unavailableReason(), dark);
+    const MarkdownStyles styles = MarkdownStyles::filePage(schemeOf(this));
+    const quint64 build = ++m_builds;
+    if (m_phase.text.size() <= longMarkdown) {
+        std::shared_ptr<const QTextDocument> document
+            = MarkdownTextRenderer::render(m_phase.text, styles, diagrams.get());
+        showBuilt(build, std::move(document), std::move(diagrams));
+        return;
+    }
+    // Drawing the same text again, the page keeps what it shows until the new one is built.
+    const bool redraw
+        = m_builtFrom == m_phase.text && m_text->content() && m_text->content()->isRich();
+    showOnly(redraw ? static_cast<QWidget *>(m_text) : m_skeleton);
+    m_building = true;
+    m_redraw = redraw;
+    m_buildStop = std::stop_source();
+    QThread *const main = thread();
+    m_builder.start(
+        [this, build, main, text = m_phase.text, styles, diagrams, stop = m_buildStop.get_token()] {
+            std::shared_ptr<QTextDocument> document
+                = MarkdownTextRenderer::render(text, styles, diagrams.get(), stop);
+            if (stop.stop_requested())
+                return;
+            document->moveToThread(main);
+            QMetaObject::invokeMethod(
+                this, [this, build, document, diagrams] { showBuilt(build, document, diagrams); },
+                Qt::QueuedConnection);
+        });
+}
+
+void ArtifactFilePage::showBuilt(quint64 build, std::shared_ptr<const QTextDocument> document,
+                                 std::shared_ptr<Diagrams> diagrams)
+{
+    // A later draw, another file or another phase has taken over.
+    if (build != m_builds)
+        return;
+    m_building = false;
+    diagrams->settle();
+    m_builtFrom = m_phase.text;
+    if (m_phase.text.size() <= longMarkdown) {
+        m_text->setContent(SelectableTextView::Content::rich(std::move(document)));
+        showOnly(m_text);
+        return;
+    }
+    // A long text goes in at the width it is shown at, framed at a fixed height from the start
+    // so that no layout lays it out at every width it asks about; the reported heights frame it
+    // as it grows.
+    if (m_text->QWidget::minimumHeight() != m_text->maximumHeight())
+        m_text->setFixedHeight(std::max(m_text->height(), int(SelectableTextView::minimumHeight)));
+    m_holdHeight = m_redraw;
+    showOnly(m_text);
+    m_content->activate();
+    m_text->setContent(SelectableTextView::Content::rich(std::move(document)));
+    if (!m_text->isApplying() || m_redraw)
+        return;
+    // Its first stretch shows whole at once, above the skeleton.
+    if (m_skeleton)
+        m_skeleton->show();
+    if (m_text->isVisible())
+        if (const auto height = m_text->measuredHeight(m_text->viewport()->width()))
+            m_text->setFixedHeight(int(std::ceil(*height)));
+}
+
+void ArtifactFilePage::stopBuilding()
+{
+    if (!m_building)
+        return;
+    m_building = false;
+    m_buildStop.request_stop();
+    ++m_builds;
 }
 
 void ArtifactFilePage::refreshCopy()

@@ -6,11 +6,16 @@
 #include "ui/composer/artifact_views.h"
 
 #include <QDateTime>
+#include <QThreadPool>
+
+#include <memory>
+#include <stop_token>
 
 class ArtifactHTMLView;
 class ArtifactSVGView;
 class QLabel;
 class QPushButton;
+class QTextDocument;
 class QVBoxLayout;
 class SelectableTextView;
 class TWLoader;
@@ -22,9 +27,14 @@ class TWText;
 // "Save a copy…", "Copy text" and, for an HTML page, the publish control; then the preview the
 // object page loaded, by its phase: the picture, the SVG drawing, Markdown with its diagrams or
 // its source, plain or extracted text, the sandboxed HTML page or its source, a notice, or a
-// skeleton. Open and Save fetch the whole file (one at a time) and finish even when the page has
-// gone. A selection it shows can be handed to the object page to discuss. When shown it marks
-// the stall context with its presentation. Main thread; built once per object page.
+// skeleton. A Markdown file longer than `longMarkdown` characters is built into its document on a
+// worker thread of the page's own, one build at a time, a newer one stopping and superseding an
+// older; meanwhile the page shows the skeleton (or, drawing the same text again, the document it
+// shows, whose height it keeps while the new one goes in), and while the document goes in its
+// skeleton stays below it. Open and Save fetch the
+// whole file (one at a time) and finish even when the page has gone. A selection it shows can be
+// handed to the object page to discuss. When shown it marks the stall context with its
+// presentation. Main thread; built once per object page.
 class ArtifactFilePage final : public ArtifactFileView
 {
     Q_OBJECT
@@ -44,6 +54,7 @@ public:
     static inline const QString undrawableImage
         = QStringLiteral("This image couldn't be displayed.");
     static inline const QString goneAuthorsNote = QStringLiteral("· no longer in this workspace");
+    static constexpr int longMarkdown = 8 * 1024;
 
     ArtifactFilePage(ArtifactFileInputs inputs, const ArtifactScreenServices &services, Files files,
                      QWidget *parent = nullptr);
@@ -63,6 +74,8 @@ public:
     const QList<ArtifactAuthors::Author> &authors() const { return m_authors; }
     bool busy() const { return m_busy; }
     bool showsSource() const { return m_showSource; }
+    // Whether a Markdown document is being built for the page.
+    bool isBuilding() const { return m_building; }
     void openFile();
     void saveCopy();
     void copyText();
@@ -100,6 +113,10 @@ private:
     QWidget *buildActions();
     void rebuildAuthors();
     void refreshContent();
+    void drawMarkdown(bool dark);
+    void showBuilt(quint64 build, std::shared_ptr<const QTextDocument> document,
+                   std::shared_ptr<Diagrams> diagrams);
+    void stopBuilding();
     void refreshCopy();
     void showOnly(QWidget *content);
     void showNotice(const QString &message);
@@ -109,7 +126,17 @@ private:
 
     const ArtifactScreenServices &m_services;
     Files m_files;
-    std::unique_ptr<Diagrams> m_diagrams;
+    // The Markdown builds: the latest one's number and stop, and the text the shown document was
+    // built from.
+    QThreadPool m_builder;
+    quint64 m_builds = 0;
+    std::stop_source m_buildStop;
+    bool m_building = false;
+    std::optional<QString> m_builtFrom;
+    // Whether the build draws the shown text again, and whether its document going in keeps the
+    // text's height.
+    bool m_redraw = false;
+    bool m_holdHeight = false;
     std::optional<MemoryObjectDetailDTO> m_object;
     std::optional<ArtifactRef> m_ref;
     Phase m_phase;

@@ -337,7 +337,7 @@ RunAttributes runAttributes(const Run &run, const MarkdownStyles &styles)
 }
 
 std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyles &styles,
-                                      MarkdownDiagrams *diagrams)
+                                      MarkdownDiagrams *diagrams, std::stop_token stop)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(styles.body);
@@ -382,6 +382,8 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
         afterTable = false;
     };
     for (const Run &run : runs(source)) {
+        if (stop.stop_requested())
+            return document;
         const QList<int> identity = blockIdentity(run);
         const bool sameBlock = previous ? *previous == identity : identity.isEmpty();
         const BlockComponent *inTable = componentOf(run, BlockComponent::Kind::Table);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QTextDocument;
 
@@ -113,8 +114,12 @@ BlockStyle blockStyle(const Run &run);
 std::optional<QString> listPrefix(const Run &run);
 RunAttributes runAttributes(const Run &run, const MarkdownStyles &styles);
 
-// Pictures are added to the document as image resources, shown at their display size.
+// Pictures are added to the document as image resources, shown at their display size. It reads
+// nothing but its arguments, so it may run on a worker thread when `diagrams` may be asked from
+// there; the document then belongs to that thread until moved. Once `stop` is requested it
+// returns what it has built so far.
 std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyles &styles,
-                                      MarkdownDiagrams *diagrams = nullptr);
+                                      MarkdownDiagrams *diagrams = nullptr,
+                                      std::stop_token stop = {});
 
 } // namespace MarkdownTextRenderer

@@ -53,6 +53,8 @@ public:
 
     // The cached picture, marked as most recently shown; none until rendered.
     std::optional<MermaidPicture> attachment(const QString &source, bool isDark);
+    // Every cached picture by its cache key, recency untouched: a copy any thread may read.
+    QHash<QString, MermaidPicture> cachedPictures() const { return m_cache; }
     // Queues the diagram unless cached, failed, queued or blank, and starts the queue.
     void enqueue(const QString &source, bool isDark);
     void drainQueue() override;

@@ -18,6 +18,8 @@ SelectableTextView::SelectableTextView(QWidget *parent)
     : QTextEdit(parent)
 {
     setReadOnly(true);
+    // Read only: nothing to undo, and a long text is not kept a second time in the history.
+    document()->setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                             | Qt::LinksAccessibleByMouse);
     setFrameShape(QFrame::NoFrame);
@@ -35,6 +37,12 @@ SelectableTextView::SelectableTextView(QWidget *parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_nextSlice.setSingleShot(true);
+    m_nextSlice.setInterval(0);
+    connect(&m_nextSlice, &QTimer::timeout, this, [this] {
+        applySlice();
+        reportHeight();
+    });
 }
 
 void SelectableTextView::setContent(const Content &content)
@@ -47,30 +55,67 @@ void SelectableTextView::setContent(const Content &content)
 
 void SelectableTextView::apply(const Content &content)
 {
+    m_rest.reset();
+    m_nextSlice.stop();
+    m_applied = content;
     if (content.isRich()) {
         // Font and colour come from the document.
         clear();
-        // A fragment carries the image names but not the pictures: they are added here.
-        for (QTextBlock block = content.document->begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat format = it.fragment().charFormat();
-                if (!format.isImageFormat())
-                    continue;
-                const QUrl name(format.toImageFormat().name());
-                document()->addResource(
-                    QTextDocument::ImageResource, name,
-                    content.document->resource(QTextDocument::ImageResource, name));
-            }
-        }
-        QTextCursor cursor(document());
-        cursor.insertFragment(QTextDocumentFragment(content.document.get()));
+        m_rest = Rest {content.document, content.document->rootFrame()->begin()};
+        applySlice();
     } else {
         // The primary ink is the palette's text colour, which follows the scheme.
         document()->setDefaultFont(kitFont(Tokens::typeMono));
         setPlainText(content.text);
+        Q_EMIT applied();
     }
-    m_applied = content;
     updateGeometry();
+}
+
+void SelectableTextView::applySlice()
+{
+    if (!m_rest)
+        return;
+    const QTextDocument &source = *m_rest->document;
+    QTextFrame::iterator &next = m_rest->next;
+    // Where a top-level block or table starts; a table at the mark that opens its frame.
+    const auto start = [](const QTextFrame::iterator &item) {
+        if (QTextFrame *frame = item.currentFrame())
+            return frame->firstPosition() - 1;
+        return item.currentBlock().position();
+    };
+    const int end = source.characterCount() - 1;
+    const int from = start(next);
+    int to = from;
+    while (!next.atEnd() && to - from < sliceLength) {
+        ++next;
+        to = next.atEnd() ? end : start(next);
+    }
+    // A fragment carries the image names but not the pictures: they are added here.
+    for (QTextBlock block = source.findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QUrl name(format.toImageFormat().name());
+            document()->addResource(QTextDocument::ImageResource, name,
+                                    source.resource(QTextDocument::ImageResource, name));
+        }
+    }
+    // A cursor only reads the source; it needs the document without const to exist.
+    QTextCursor stretch(const_cast<QTextDocument *>(&source));
+    stretch.setPosition(from);
+    stretch.setPosition(to, QTextCursor::KeepAnchor);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertFragment(QTextDocumentFragment(stretch));
+    if (!next.atEnd()) {
+        m_nextSlice.start();
+        return;
+    }
+    m_rest.reset();
+    Q_EMIT applied();
 }
 
 void SelectableTextView::setOnDiscuss(std::function<void(const QString &)> onDiscuss)
@@ -98,6 +143,10 @@ std::optional<qreal> SelectableTextView::measuredHeight(qreal width) const
 
 int SelectableTextView::heightForWidth(int width) const
 {
+    // Framed at a fixed height, it takes that height at any width: a long text is not laid out
+    // at every width a layout asks about.
+    if (QWidget::minimumHeight() == maximumHeight())
+        return maximumHeight();
     return int(measuredHeight(width).value_or(minimumHeight));
 }
 

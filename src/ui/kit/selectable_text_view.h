@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -11,10 +13,14 @@ class QTextDocument;
 
 // Long text to read, select and copy inside a scrolling page: plain text in the monospaced font
 // at 13 px, or a rich document its caller builds, read-only and without a frame or background.
-// It measures the height the text needs at its width (rounded up, at least 24) and, once on
-// screen, reports each change of more than half a pixel a turn later, so the owner frames it at
-// that height; and with a discuss callback its context menu starts with "Discuss selection…", which
-// hands the selected text, trimmed, to the callback. Main thread.
+// A long rich document goes in a stretch of whole top-level blocks and tables a turn, about
+// `sliceLength` characters each, so laying it out never holds the thread for long; `applied`
+// follows its last stretch (at once for a short one and for plain text). It measures the height
+// the text needs at its width (rounded up, at least 24; a view framed at a fixed height answers
+// that height at every width without laying the text out again) and, once on screen, reports
+// each change of more than half a pixel a turn later, so the owner frames it at that height; and
+// with a discuss callback its context menu starts with "Discuss selection…", which hands the
+// selected text, trimmed, to the callback. Main thread.
 class SelectableTextView final : public QTextEdit
 {
     Q_OBJECT
@@ -37,12 +43,15 @@ public:
 
     static inline const QString discussTitle = QStringLiteral("Discuss selection…");
     static constexpr qreal minimumHeight = 24;
+    static constexpr int sliceLength = 4096;
 
     explicit SelectableTextView(QWidget *parent = nullptr);
 
     // An equal content is not applied again (the selection stays).
     void setContent(const Content &content);
     const std::optional<Content> &content() const { return m_applied; }
+    // Whether stretches of a rich document are still to go in.
+    bool isApplying() const { return m_rest.has_value(); }
     // None: the menu is the standard one.
     void setOnDiscuss(std::function<void(const QString &excerpt)> onDiscuss);
 
@@ -62,6 +71,8 @@ public:
 Q_SIGNALS:
     // A new height, a turn after it was measured.
     void heightReported(qreal height);
+    // The whole of the content is in.
+    void applied();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -69,11 +80,21 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What of a rich document is still to go in: from the top-level block or table `next`.
+    struct Rest
+    {
+        std::shared_ptr<const QTextDocument> document;
+        QTextFrame::iterator next;
+    };
+
     void apply(const Content &content);
+    void applySlice();
     void reportHeight();
     void discussSelection();
 
     std::optional<Content> m_applied;
+    std::optional<Rest> m_rest;
+    QTimer m_nextSlice;
     std::function<void(const QString &)> m_onDiscuss;
     qreal m_reportedHeight = 0;
 };

@@ -1,7 +1,7 @@
 // A Markdown file an agent wrote, opened from the running program's Files page over the stand-in,
 // as a person reads it: its table laid out as a table with its columns' alignment, struck text,
-// task boxes and an autolink. With TALLOWIN_SCREENSHOT_DIR set, it saves the page in both
-// colour schemes.
+// task boxes and an autolink; and a long report, built off the main thread, showing the skeleton
+// and then the whole of it. With TALLOWIN_SCREENSHOT_DIR set, it saves the pages.
 #include "artifacts.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -66,61 +66,83 @@ QTextCharFormat formatOf(QTextDocument &document, const QString &text)
     return inside.charFormat();
 }
 
+// The running program over the stand-in, a room's Markdown file with `bytes` on its Files page
+// opened, its text read.
+struct ProgramWithFile
+{
+    explicit ProgramWithFile(const QString &filename, const QByteArray &bytes)
+    {
+        cloud = LocalCloud::LocalCloudServer::start(&serverClock);
+        if (!cloud)
+            return;
+        const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        if (!TestSupport::preparePastWelcome())
+            return;
+        LocalCloud::CloudState &state = cloud->state();
+        const QString room
+            = state.area<LocalCloud::MemoryObjects>()
+                  .create(state, ws, "work_package", "Checkout redesign", QJsonObject {})
+                  .value("id")
+                  .toString();
+        const QString file = LocalCloud::addProducedArtifact(state, ws, room, filename,
+                                                             "text/markdown", bytes, "manual")
+                                 .value("id")
+                                 .toString();
+        app = TestSupport::startProgram(cloud->baseUrl());
+        if (!waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s))
+            return;
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        if (!waitUntil(
+                [&] {
+                    window = app->dashboardIfOpen();
+                    return window && window->findChild<TWDizuriSidebar *>();
+                },
+                60s))
+            return;
+        window->resize(1440, 900);
+        auto *nav = window->findChild<QAbstractButton *>("nav.dest.files");
+        if (!nav || !waitUntil([&] { return nav->isVisible(); }, 30s))
+            return;
+        QTest::mouseClick(nav, Qt::LeftButton);
+        FileRowButton *row = nullptr;
+        if (!waitUntil(
+                [&] {
+                    QWidget *detail = window->currentDetail();
+                    for (FileRowButton *candidate : detail ? detail->findChildren<FileRowButton *>()
+                                                           : QList<FileRowButton *> {})
+                        if (candidate->accessibleName() == filename)
+                            row = candidate;
+                    return row && row->isVisible();
+                },
+                30s))
+            return;
+        QTest::mouseClick(row, Qt::LeftButton);
+        ObjectDetailPane *pane = nullptr;
+        if (!waitUntil(
+                [&] {
+                    pane = qobject_cast<ObjectDetailPane *>(window->currentDetail());
+                    return pane && pane->objectId() == file
+                        && pane->model().artifactPhase().kind
+                        == ObjectDetailViewModel::ArtifactPhase::Case::Text;
+                },
+                30s))
+            return;
+        page = qobject_cast<ArtifactFilePage *>(pane->detail()->fileView());
+    }
+
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    std::unique_ptr<TallowinApp> app;
+    DashboardWindow *window = nullptr;
+    ArtifactFilePage *page = nullptr;
+};
+
 TEST(MarkdownFileInTheProgram, ATableReadsAsATableBesideTheOtherExtensions)
 {
-    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
-    auto cloud = LocalCloud::LocalCloudServer::start(&serverClock);
-    ASSERT_TRUE(cloud);
-    const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-    ASSERT_TRUE(TestSupport::preparePastWelcome());
-    LocalCloud::CloudState &state = cloud->state();
-    const QString room = state.area<LocalCloud::MemoryObjects>()
-                             .create(state, ws, "work_package", "Checkout redesign", QJsonObject {})
-                             .value("id")
-                             .toString();
-    const QString file = LocalCloud::addProducedArtifact(state, ws, room, "test-run.md",
-                                                         "text/markdown", report, "manual")
-                             .value("id")
-                             .toString();
-
-    auto app = TestSupport::startProgram(cloud->baseUrl());
-    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-    app->finishSetupEnvironment()->setLookAroundDismissed();
-    DashboardWindow *window = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            window = app->dashboardIfOpen();
-            return window && window->findChild<TWDizuriSidebar *>();
-        },
-        60s));
-    window->resize(1440, 900);
-    auto *nav = window->findChild<QAbstractButton *>("nav.dest.files");
-    ASSERT_TRUE(nav);
-    ASSERT_TRUE(waitUntil([&] { return nav->isVisible(); }, 30s));
-    QTest::mouseClick(nav, Qt::LeftButton);
-    FileRowButton *row = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QWidget *detail = window->currentDetail();
-            for (FileRowButton *candidate :
-                 detail ? detail->findChildren<FileRowButton *>() : QList<FileRowButton *> {})
-                if (candidate->accessibleName() == "test-run.md")
-                    row = candidate;
-            return row && row->isVisible();
-        },
-        30s));
-    QTest::mouseClick(row, Qt::LeftButton);
-    ObjectDetailPane *pane = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            pane = qobject_cast<ObjectDetailPane *>(window->currentDetail());
-            return pane && pane->objectId() == file
-                && pane->model().artifactPhase().kind
-                == ObjectDetailViewModel::ArtifactPhase::Case::Text;
-        },
-        30s));
-    auto *page = qobject_cast<ArtifactFilePage *>(pane->detail()->fileView());
+    ProgramWithFile program("test-run.md", report);
+    ArtifactFilePage *page = program.page;
     ASSERT_TRUE(page);
+    DashboardWindow *window = program.window;
     SelectableTextView *view = page->textView();
     ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->content()->isRich(); }, 30s));
     TestSupport::processEventsFor(300ms);
@@ -161,8 +183,55 @@ TEST(MarkdownFileInTheProgram, ATableReadsAsATableBesideTheOtherExtensions)
     EXPECT_TRUE(autolink.fontUnderline());
     EXPECT_EQ(autolink.foreground().color(), Tokens::accent.resolve(schemeOf(view)));
 
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "markdown-file-table", window,
+    TestSupport::saveWindowInBothSchemes(program.app->ui().theme(), "markdown-file-table", window,
                                          [](const QWidget *) { return false; });
+}
+
+// A report of about `bytes`, every kind of block in each of its sections.
+QByteArray longReport(qsizetype bytes)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += QStringLiteral(
+                    "## Run %1\n\nThe **checkout** flow lost *2.4 percent* at the address "
+                    "step; see www.example.com/runs/%1.\n\n")
+                    .arg(i)
+                    .toUtf8()
+            + report;
+    return text;
+}
+
+TEST(MarkdownFileInTheProgram, ALongReportShowsTheSkeletonThenItsWholeDocument)
+{
+    const QByteArray bytes = longReport(200 * 1024);
+    ProgramWithFile program("long-run.md", bytes);
+    ArtifactFilePage *page = program.page;
+    ASSERT_TRUE(page);
+    SelectableTextView *view = page->textView();
+    // Built off the main thread, then put in a stretch at a time below the header, the skeleton
+    // under what is in.
+    ASSERT_TRUE(waitUntil([&] { return view->isApplying() || view->content(); }, 30s));
+    if (view->isApplying()) {
+        EXPECT_TRUE(page->skeleton()->isVisible());
+        TestSupport::saveShot(TestSupport::grabAsPainted(program.window),
+                              "markdown-long-file-going-in");
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return !page->isBuilding() && !view->isApplying() && view->content(); }, 30s));
+    EXPECT_FALSE(page->skeleton()->isVisible());
+    EXPECT_TRUE(view->isVisible());
+    const QString shown = view->document()->toPlainText();
+    EXPECT_TRUE(shown.startsWith("Run 0\n\nThe checkout flow")) << shown.left(80).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Run %1\n\n").arg(bytes.count("## Run") - 1)));
+    int tables = 0;
+    for (QTextFrame *frame : view->document()->rootFrame()->childFrames())
+        tables += qobject_cast<QTextTable *>(frame) != nullptr;
+    EXPECT_EQ(tables, bytes.count("| :--- |"));
+    // Framed at the whole text's height: the page scrolls it, not the text itself.
+    ASSERT_TRUE(
+        waitUntil([&] { return view->height() >= int(view->document()->size().height()); }, 10s));
+    TestSupport::processEventsFor(300ms);
+    TestSupport::saveShot(program.window->grab(), "markdown-long-file");
 }
 
 } // namespace markdown_file_program_test

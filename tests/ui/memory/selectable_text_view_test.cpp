@@ -1,7 +1,10 @@
-// The selectable text: its measured height reported a turn later, its content applied once, and
-// "Discuss selection…" offered only for a selection that is not blank, through the real context
-// menu event.
+// The selectable text: its measured height reported a turn later, its content applied once, a
+// long rich document put in over several turns reading the same as one put in whole, a fixed
+// height answered at every width, and "Discuss selection…" offered only for a selection that is
+// not blank, through the real context menu event.
 #include "task_runner.h"
+#include "text_document_structure.h"
+#include "ui/artifacts/markdown_text_renderer.h"
 #include "ui/kit/selectable_text_view.h"
 
 #include <QApplication>
@@ -108,6 +111,94 @@ TEST_F(SelectableTextTest, TheSameContentIsNotAppliedAgainAndAnotherReplacesIt)
     ASSERT_TRUE(view.content()->isRich());
     EXPECT_TRUE(QTextCursor(view.document()).charFormat().font().bold()
                 || view.document()->toHtml().contains("font-weight"));
+}
+
+// A picture for every diagram.
+struct EveryDiagram final : MarkdownDiagrams
+{
+    std::optional<MermaidPicture> diagram(const QString &, const QString &source) override
+    {
+        QImage image(40 + int(source.size()), 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        return MermaidPicture {image, QSize(20 + int(source.size()) / 2, 10)};
+    }
+};
+
+// A long Markdown file of every kind of block, each kind somewhere at a stretch's edge.
+QString longMarkdown()
+{
+    const QStringList parts {
+        "# Heading %1\n\nA paragraph with **strong**, *emphasis*, `code`, ~~struck~~ and "
+        "[a link](https://example.com \"title\").\n\n",
+        "- one\n- [x] done %1\n  - nested\n\n3. three\n4. four\n\n",
+        "> A quoted remark %1\n> over two lines.\n\n",
+        "| Name | Score %1 |\n| :-- | --: |\n| Ada | 12 |\n| Grace | 7 |\n\n",
+        "```mermaid\ngraph TD; A%1-->B\n```\n\n",
+        "```python\nprint(%1)\nprint('again')\n```\n\n<div>raw html %1</div>\n\n",
+        "| only | table %1 |\n| - | - |\n| a | b |\n\n| right | after %1 |\n| - | - |\n| c | d "
+        "|\n\n",
+        "---\n\nText after a rule %1, a line\\\nbreak.\n\n"};
+    QString text;
+    for (int i = 0; text.size() < 6 * SelectableTextView::sliceLength; ++i)
+        text += parts.at(i % parts.size()).arg(i) + QString(i % 5, QLatin1Char('x')) + "\n\n";
+    return text;
+}
+
+TEST_F(SelectableTextTest, ALongRichDocumentGoesInOverTurnsAndReadsAsOnePutInWhole)
+{
+    const MarkdownStyles styles = MarkdownStyles::filePage(ColorScheme::Light);
+    EveryDiagram diagrams;
+    std::shared_ptr<const QTextDocument> document
+        = MarkdownTextRenderer::render(longMarkdown(), styles, &diagrams);
+    // Put in whole, in one fragment.
+    SelectableTextView whole;
+    TestSupport::insertWhole(*whole.document(), *document);
+
+    view.resize(600, 40);
+    view.show();
+    QSignalSpy applied(&view, &SelectableTextView::applied);
+    view.setContent(SelectableTextView::Content::rich(document));
+    EXPECT_TRUE(view.isApplying());
+    EXPECT_EQ(applied.count(), 0);
+    EXPECT_LT(view.document()->characterCount(), document->characterCount() / 2)
+        << "a first stretch only";
+    ASSERT_TRUE(waitUntil([&] { return applied.count() == 1; }));
+    EXPECT_FALSE(view.isApplying());
+    EXPECT_TRUE(view.toPlainText() == whole.toPlainText());
+    EXPECT_EQ(TestSupport::structureDifference(*view.document(), *whole.document()), "");
+
+    // Another content while one goes in replaces it, and what was left of the first never comes.
+    view.setContent(SelectableTextView::Content::rich(document));
+    view.setContent(SelectableTextView::Content::plain("short"));
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(view.toPlainText(), "short");
+    EXPECT_FALSE(view.isApplying());
+    EXPECT_EQ(applied.count(), 2);
+}
+
+TEST_F(SelectableTextTest, AShortRichDocumentGoesInAtOnce)
+{
+    auto document = std::make_shared<QTextDocument>();
+    document->setHtml("<p><b>one</b></p><p>two</p>");
+    QSignalSpy applied(&view, &SelectableTextView::applied);
+    view.setContent(SelectableTextView::Content::rich(document));
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_FALSE(view.isApplying());
+    EXPECT_EQ(view.toPlainText(), "one\ntwo");
+}
+
+TEST_F(SelectableTextTest, AtAFixedHeightItAnswersThatHeightAtEveryWidth)
+{
+    view.setContent(SelectableTextView::Content::plain(QString(400, QLatin1Char('w'))));
+    view.resize(300, 40);
+    view.show();
+    const int narrow = view.heightForWidth(60);
+    EXPECT_GT(narrow, view.heightForWidth(600));
+    view.setFixedHeight(120);
+    EXPECT_EQ(view.heightForWidth(60), 120);
+    EXPECT_EQ(view.heightForWidth(600), 120);
+    EXPECT_EQ(view.sizeHint().height(), 120);
+    EXPECT_EQ(view.measuredHeight(60), qreal(narrow)) << "measuring still lays the text out";
 }
 
 TEST_F(SelectableTextTest, DiscussSelectionIsOfferedOnlyForASelectionThatIsNotBlank)
