@@ -202,7 +202,8 @@ TEST_F(RoomWatchLoop, AWatchThatGoesEndsItsLoopsSleep)
     const QString first = room("First");
     auto going = std::make_unique<RoomWatch>();
     going->update(first, "First", context);
-    ASSERT_EQ(standIn.clock.pendingSleepers(), 1);
+    // The room's card was added over the same clock, whose request timer ends a turn later.
+    ASSERT_TRUE(waitUntil([&] { return standIn.clock.pendingSleepers() == 1; }));
     going.reset();
     EXPECT_TRUE(waitUntil([&] { return standIn.clock.pendingSleepers() == 0; }));
     standIn.cloud->clearReceived();
