@@ -8,7 +8,7 @@
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/markdown_text_renderer.h"
 #include "ui/artifacts/mermaid_renderer.h"
-#include "ui/memory/selectable_text_view.h"
+#include "ui/kit/selectable_text_view.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -11,8 +11,8 @@
 #include "text_document_structure.h"
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/markdown_text_renderer.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/kit/theme.h"
-#include "ui/memory/selectable_text_view.h"
 
 #include <QApplication>
 #include <QScrollArea>
