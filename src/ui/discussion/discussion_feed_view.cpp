@@ -145,9 +145,13 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
         // While following, the end of the content stays in view as it grows, in the same
         // frame: the follower's requests run a turn later (and, settled, glide for 250 ms), and
-        // without the pin a grown feed shows its old bottom until then.
-        if (m_follow.follow.followTail)
+        // without the pin a grown feed shows its old bottom until then. A glide still running
+        // aims at the end the content had when it began (a row trimmed off the top moves it up)
+        // and would pull the bar back above the end; the pin supersedes it.
+        if (m_follow.follow.followTail) {
+            m_scrolling->stopScrolling();
             bar->setValue(maximum);
+        }
         sample();
     });
 }

@@ -35,12 +35,14 @@
 #include "ui/kit/skeletons.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -535,6 +537,61 @@ TEST_F(ScreenView, EachScopeLoadSettlesTheFeedAgain)
     EXPECT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }))
         << "back at the newest message";
     EXPECT_FALSE(feed->jumpButton()->isVisible());
+    page->controller().leave();
+}
+
+TEST_F(ScreenView, NewMessagesPastTheWindowsTrimKeepTheFeedOnTheNewestUntilThePersonScrollsUp)
+{
+    for (int i = 0; i < 45; ++i)
+        postAsAgent(QStringLiteral("message %1 with enough words to take a line").arg(i));
+    auto page = screen();
+    page->resize(1080, 760);
+    page->show();
+    DiscussionViewModel &model = page->controller().model();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    QScrollBar *bar = feed->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return model.events().size() == 45 && bar->maximum() > 0; }));
+    clock.advance(50ms);
+    clock.advance(300ms);
+    ASSERT_TRUE(waitUntil([&] { return feed->chevronArmed() && bar->value() == bar->maximum(); }));
+
+    // Each new message past 50 trims the oldest row off the top as it arrives at the bottom.
+    const auto inView = [&](const QString &id) {
+        const DiscussionMessageRow *row = feed->row(id);
+        if (!row)
+            return false;
+        const QRect place(row->mapTo(feed->viewport(), QPoint(0, 0)), row->size());
+        return feed->viewport()->rect().contains(place);
+    };
+    for (int i = 0; i < 30; ++i) {
+        // Every few messages one is long enough to wrap over several lines.
+        QString text = QStringLiteral("new message %1").arg(i);
+        if (i % 3 == 0)
+            text += QStringLiteral(", with a longer body that wraps").repeated(8);
+        const QString id = postAsAgent(text);
+        ASSERT_TRUE(waitUntil([&] {
+            wake.wakeAll();
+            return feed->row(id) != nullptr;
+        })) << "message "
+            << i;
+        TestSupport::processEventsFor(20ms);
+        EXPECT_TRUE(feed->follow().follow.followTail) << "no scroll by the person, message " << i;
+        EXPECT_TRUE(model.followingTail()) << "message " << i;
+        EXPECT_LE(model.events().size(), 50) << "message " << i;
+        EXPECT_TRUE(waitUntil([&] { return inView(id); })) << "message " << i;
+        if (testing::Test::HasFailure())
+            break;
+    }
+
+    // The person's own scroll up, by the wheel, does detach.
+    const QPoint at = feed->viewport()->rect().center();
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(at, feed->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(feed->viewport(), &wheel);
+    }
+    EXPECT_TRUE(waitUntil([&] { return !feed->follow().follow.followTail; }));
+    EXPECT_TRUE(waitUntil([&] { return !model.followingTail(); }));
     page->controller().leave();
 }
 
