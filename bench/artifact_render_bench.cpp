@@ -129,11 +129,7 @@ void markdownFileOnThePage(benchmark::State &state)
         row->addStretch(1);
         auto *inner = new QVBoxLayout(content);
         inner->setContentsMargins(24, 24, 24, 24);
-        auto *page = new ArtifactFilePage(
-            ArtifactFileInputs {
-                []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
-                [](const QString &) {}},
-            parts.services, ArtifactFilePage::Files {}, content);
+        auto *page = parts.filePage(content);
         inner->addWidget(page);
         inner->addStretch();
         scroll->setWidget(frame);

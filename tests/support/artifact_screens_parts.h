@@ -5,6 +5,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "recording_claims.h"
 #include "teams/recipe_store.h"
+#include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/artifact_screen_services.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/hosting/hosted_publish_file_buttons.h"
@@ -72,6 +73,16 @@ struct ArtifactScreensParts
     RecordingStallContext stall;
     const ArtifactScreenServices services {roster,  recipes, claims,  reports, clock, clock,
                                            shimmer, mermaid, sandbox, publish, stall};
+
+    // A file page over these parts in `parent`, with no file to open or save.
+    ArtifactFilePage *filePage(QWidget *parent) const
+    {
+        return new ArtifactFilePage(
+            ArtifactFileInputs {
+                []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
+                [](const QString &) {}},
+            services, ArtifactFilePage::Files {}, parent);
+    }
 };
 
 } // namespace TestSupport

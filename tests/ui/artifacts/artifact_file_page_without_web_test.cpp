@@ -67,11 +67,7 @@ protected:
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(24, 24, 24, 24);
-        auto *made = new ArtifactFilePage(
-            ArtifactFileInputs {
-                []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
-                [](const QString &) {}},
-            parts.services, ArtifactFilePage::Files {}, content);
+        auto *made = parts.filePage(content);
         column->addWidget(made);
         column->addStretch();
         scroll->setWidget(content);

@@ -93,11 +93,7 @@ protected:
         auto *content = new QWidget;
         auto *inner = new QVBoxLayout(content);
         inner->setContentsMargins(24, 24, 24, 24);
-        page = new ArtifactFilePage(
-            ArtifactFileInputs {
-                []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
-                [](const QString &) {}},
-            parts.services, ArtifactFilePage::Files {}, content);
+        page = parts.filePage(content);
         inner->addWidget(page);
         inner->addStretch();
         scroll->setWidget(content);
