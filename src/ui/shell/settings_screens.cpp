@@ -34,6 +34,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 
 ConnectionHealth connectionHealth(AppContext &context)
 {
@@ -43,6 +44,13 @@ ConnectionHealth connectionHealth(AppContext &context)
 }
 
 namespace {
+
+// A plan on the runner, while it is there (it outlives the pane that started it).
+QCoro::Task<> runFactoryResetPlan(QPointer<FactoryResetRunner> runner, FactoryResetPlan plan)
+{
+    if (runner)
+        co_await runner->run(plan);
+}
 
 void composeSettingsPanes(AppContext &context, UIContext &ui, SettingsScreenHooks hooks)
 {
@@ -85,15 +93,19 @@ void composeSettingsPanes(AppContext &context, UIContext &ui, SettingsScreenHook
         return view;
     };
     panes.credentialProvisionError = [&context] { return context.credentialProvisionError(); };
-    panes.reset = [&context, &ui, resetRunner = std::move(hooks.resetRunner),
-                   onFactoryReset = std::move(hooks.onFactoryReset)](QWidget *parent) -> QWidget * {
+    panes.reset = [&context, &ui,
+                   resetRunner = std::move(hooks.resetRunner)](QWidget *parent) -> QWidget * {
         SettingsPaneHooks *paneHooks = &ui.settingsPanes();
+        FactoryResetRunner *runner = &resetRunner();
         OnboardingReplay onboarding(context.defaults(), context.conversations().firstMessage,
                                     ui.firstRunOverlays(), context.notificationHub());
         return new ResetSettingsView(
             {context.signIn().workspace, context.settings(), &context.signIn().api,
              context.selectedWorkspaceId(), context.teams().recipes, context.defaults(), onboarding,
-             [paneHooks] { paneHooks->clearCache(); }, &resetRunner(), onFactoryReset()},
+             [paneHooks] { paneHooks->clearCache(); }, runner,
+             [guarded = QPointer<FactoryResetRunner>(runner)](FactoryResetPlan plan) {
+                 return runFactoryResetPlan(guarded, plan);
+             }},
             parent);
     };
 }

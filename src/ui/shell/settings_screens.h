@@ -18,9 +18,8 @@ struct SettingsScreenHooks
 {
     // The Agents pane of a workspace.
     std::function<QWidget *(const QString &workspaceId, QWidget *parent)> agentsPane;
-    // The main window's one factory reset runner, and what runs a plan on it.
+    // The main window's one factory reset runner, which the Reset pane runs its plan on.
     std::function<FactoryResetRunner &()> resetRunner;
-    std::function<std::function<QCoro::Task<>(FactoryResetPlan plan)>()> onFactoryReset;
 };
 
 // The Settings destination over the program's preferences, update check and credentials, and the

@@ -215,7 +215,6 @@ SettingsScreenHooks TallowinApp::settingsHooks()
                               workspaceId, parent);
     };
     hooks.resetRunner = [this]() -> FactoryResetRunner & { return factoryResetRunner(); };
-    hooks.onFactoryReset = [this] { return onFactoryReset(); };
     return hooks;
 }
 
@@ -391,22 +390,6 @@ FactoryResetRunner &TallowinApp::factoryResetRunner()
         return std::make_unique<FactoryResetRunner>(std::move(deps),
                                                     context.coordination().telemetry);
     });
-}
-
-namespace {
-
-QCoro::Task<> runOnRunner(QPointer<FactoryResetRunner> runner, FactoryResetPlan plan)
-{
-    if (runner)
-        co_await runner->run(plan);
-}
-
-} // namespace
-
-std::function<QCoro::Task<>(FactoryResetPlan plan)> TallowinApp::onFactoryReset()
-{
-    QPointer<FactoryResetRunner> runner = &factoryResetRunner();
-    return [runner](FactoryResetPlan plan) { return runOnRunner(runner, plan); };
 }
 
 void TallowinApp::composeTerminals()

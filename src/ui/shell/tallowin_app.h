@@ -139,8 +139,6 @@ public:
     // The main window's factory reset: its one runner, made with the program's live steps on
     // first use and kept for the run, so a reset's progress outlives the settings screens.
     FactoryResetRunner &factoryResetRunner();
-    // What the Reset pane runs a plan with (`onFactoryReset`): the plan on that runner.
-    std::function<QCoro::Task<>(FactoryResetPlan plan)> onFactoryReset();
 
     // Runs the start-up bootstrap (a call while a run is in flight joins it).
     QCoro::Task<> bootstrap();
