@@ -5,6 +5,7 @@
 #include <utility>
 
 template<typename Signature> class Hook;
+template<typename Signature> class Required;
 
 // A collaborator slot that is never empty: it calls its default until the owner of the
 // collaborator installs one, and again once that is taken away (an empty callback installed).
@@ -67,4 +68,30 @@ private:
 
     Callback m_default;
     Callback m_installed;
+};
+
+// A callback its owner must be given when it is made: it has no default constructor, so a
+// `Services` aggregate or constructor call that leaves it out fails to compile, where a `Hook`
+// left out would quietly keep its default. Callers just call it.
+//
+//     struct Services { Required<bool()> isOnline; };
+//     Widget widget {Services {.isOnline = [store] { return store->isOnline(); }}};
+template<typename Result, typename... Args> class Required<Result(Args...)>
+{
+public:
+    using Callback = std::function<Result(Args...)>;
+
+    template<typename Given>
+    requires(
+        std::is_constructible_v<
+            Callback,
+            Given> && !std::is_same_v<std::remove_cvref_t<Given>, Required> && !std::is_null_pointer_v<std::remove_cvref_t<Given>>)
+        Required(Given &&callback)
+        : m_callback(std::forward<Given>(callback))
+    { }
+
+    Result operator()(Args... args) const { return m_callback(std::forward<Args>(args)...); }
+
+private:
+    Callback m_callback;
 };

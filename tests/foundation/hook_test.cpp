@@ -47,4 +47,27 @@ TEST(HookTest, MadeWithAnEmptyCallbackItBehavesAsMadeWithoutOne)
     told();
 }
 
+// What the compiler refuses: a services aggregate made without its required callback, and a
+// required callback made empty or from nothing.
+struct NeedsALookup
+{
+    Required<int(int)> lookup;
+};
+template<typename Services>
+concept MadeWithoutArguments = requires
+{
+    Services {};
+};
+static_assert(!MadeWithoutArguments<NeedsALookup>);
+static_assert(!std::is_default_constructible_v<Required<void()>>);
+static_assert(!std::is_constructible_v<Required<void()>, std::nullptr_t>);
+
+TEST(RequiredTest, CallsTheCallbackItWasMadeWith)
+{
+    NeedsALookup services {.lookup = [](int value) { return value + 1; }};
+    EXPECT_EQ(services.lookup(1), 2);
+    NeedsALookup copy = services;
+    EXPECT_EQ(copy.lookup(2), 3);
+}
+
 } // namespace
