@@ -259,8 +259,8 @@ DecisionsView::DecisionsView(OrchestrationServicing &service, QString workspaceI
                          std::move(onClose), shimmer, parent)
     , m_model(service, std::move(workspaceId), std::move(discussionId))
 {
-    connect(&m_model, &DecisionsSheetModel::changed, this, &DecisionsView::rebuild);
-    rebuild();
+    connect(&m_model, &DecisionsSheetModel::changed, this, &DecisionsView::modelChanged);
+    modelChanged();
 }
 
 void DecisionsView::appeared()
@@ -268,9 +268,18 @@ void DecisionsView::appeared()
     m_model.load();
 }
 
+void DecisionsView::modelChanged()
+{
+    if (!m_built || m_model.phase() != m_shownPhase || m_model.decisions() != m_shownDecisions)
+        rebuild();
+}
+
 void DecisionsView::rebuild()
 {
-    if (showPhase(m_model.phase(), m_model.decisions().isEmpty(),
+    m_built = true;
+    m_shownPhase = m_model.phase();
+    m_shownDecisions = m_model.decisions();
+    if (showPhase(m_shownPhase, m_shownDecisions.isEmpty(),
                   {.cards = 4,
                    .bodyLines = 3,
                    .metaLine = false,
@@ -286,7 +295,7 @@ void DecisionsView::rebuild()
         return;
     QVBoxLayout *column = nullptr;
     QScrollArea *list = cardList(column);
-    for (const DecisionRecord &record : m_model.decisions())
+    for (const DecisionRecord &record : m_shownDecisions)
         column->addWidget(decisionRow(record));
     column->addStretch(1);
     setContent(list);

@@ -69,9 +69,14 @@ protected:
     void appeared() override;
 
 private:
+    void modelChanged();
     void rebuild();
 
     DecisionsSheetModel m_model;
+    // What the content was built for: only a new phase or list rebuilds it.
+    OrchestrationSheetPhase m_shownPhase;
+    QList<DecisionRecord> m_shownDecisions;
+    bool m_built = false;
 };
 
 // The workspace's dispatch templates; "Apply" routes the open discussion by one of them.

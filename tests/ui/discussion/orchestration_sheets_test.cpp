@@ -7,6 +7,8 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/skeletons.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -149,6 +151,62 @@ TEST_F(Sheets, AFailedDecisionsLoadShowsRefreshWhichLoadsAgain)
     ASSERT_TRUE(
         waitUntil([&] { return shows<TWEmptyState>(sheet) && !shows<TWErrorState>(sheet); }));
     EXPECT_TRUE(texts(sheet.content()).contains("No decisions recorded"));
+}
+
+// Loads overlap: a second one starting while the first runs keeps the skeleton as it is; a third
+// answers at once with `first`, then the two held ones answer with `later`. The list is built
+// again only when that shows other decisions.
+TEST_F(Sheets, DecisionsAreBuiltAgainOnlyWhenTheDecisionsShownChange)
+{
+    const QList<DecisionRecord> first {decision("d1", "Use SQLite", "active")};
+    struct Case
+    {
+        const char *name;
+        QList<DecisionRecord> later;
+        bool rebuilt;
+    };
+    const QList<Case> cases {
+        {"SameDecisions", first, false},
+        {"AnotherTitle", {decision("d1", "Use Postgres", "active")}, true},
+        {"AnotherStatus", {decision("d1", "Use SQLite", "superseded")}, true},
+        {"OneMore", {first.at(0), decision("d2", "Ship Friday", "active")}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OrchestrationServiceDouble replies;
+        replies.decisionReplies = {first, c.later, c.later};
+        replies.holding = true;
+        DecisionsView sheet(
+            replies, "w1", std::nullopt, "Lobby", [] {}, shimmer);
+        sheet.show();
+        ASSERT_TRUE(shows<TWCardSkeleton>(sheet));
+        QWidget *skeleton = sheet.content();
+        sheet.model().reload();
+        EXPECT_EQ(sheet.content(), skeleton);
+
+        replies.holding = false;
+        sheet.model().reload();
+        ASSERT_TRUE(shows<QScrollArea>(sheet));
+        ASSERT_EQ(replies.decisionReplies.size(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QPointer<QWidget> list = sheet.content();
+        const QPointer<const TWText> title = label(list, "Use SQLite");
+        ASSERT_TRUE(title);
+
+        replies.release();
+        ASSERT_TRUE(waitUntil([&] { return replies.decisionReplies.isEmpty(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(sheet.content() != list.data(), c.rebuilt);
+        EXPECT_EQ(title.isNull(), c.rebuilt);
+        ASSERT_TRUE(shows<QScrollArea>(sheet));
+        qsizetype badges = 0;
+        for (const QWidget *widget : sheet.content()->findChildren<QWidget *>())
+            badges += widget->accessibleName() == "Superseded"
+                || widget->accessibleName() == "Binding";
+        EXPECT_EQ(badges, c.later.size());
+        for (const DecisionRecord &record : c.later)
+            EXPECT_TRUE(label(sheet.content(), record.title)) << record.title.toStdString();
+    }
 }
 
 TEST(DispatchTemplatesSheetModel, NamesItsChips)
