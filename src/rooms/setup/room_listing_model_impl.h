@@ -2,7 +2,7 @@
 
 // The listing model's template bodies: included only where a listing is instantiated.
 
-#include "rooms/setup/room_listing_model.h"
+#include "rooms/setup/room_credentials_model.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rooms/setup/remote_agent_service.h"
-#include "rooms/setup/room_listing_model.h"
+#include "rooms/setup/remote_agent_roster.h"
+#include "rooms/setup/room_credentials_model.h"
 
 // What a room's remote agents bring to the listing model: their service, records and texts, and
 // the hand-off a creation or rotation makes possible (name, private URL and the guide's address).

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rooms/setup/incoming_webhook_service.h"
-#include "rooms/setup/room_listing_model.h"
+#include "rooms/setup/room_credential_service.h"
+#include "rooms/setup/room_credentials_model.h"
 
 // What a room's incoming webhooks bring to the listing model: their service, records and texts,
 // and the name and URL a creation or rotation reveals.

@@ -17,7 +17,7 @@
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_coordinator_override_registry.h"
-#include "rooms/setup/remote_agent_service.h"
+#include "rooms/setup/remote_agent_roster.h"
 #include "tallowin_kit/clock.h"
 #include "teams/lead_model_caution.h"
 #include "ui/journal/ports/first_run_overlay_state.h"

@@ -9,7 +9,7 @@
 #include "foundation/agent_id.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/setup/remote_agent_service.h"
+#include "rooms/setup/remote_agent_roster.h"
 #include "tallowin_kit/clock.h"
 #include "teams/recipe_store.h"
 

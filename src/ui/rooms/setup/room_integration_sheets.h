@@ -1,8 +1,8 @@
 #pragma once
 
 #include "coordination/board/work_package_summary.h"
-#include "rooms/setup/incoming_webhook_service.h"
-#include "rooms/setup/remote_agent_service.h"
+#include "rooms/setup/remote_agent_roster.h"
+#include "rooms/setup/room_credential_service.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "rooms/setup/remote_agent_service.h"
+#include "rooms/setup/remote_agent_roster.h"
 
 #include "foundation/agent_id.h"
 #include "foundation/json_decoding.h"

@@ -1,4 +1,4 @@
-#include "rooms/setup/incoming_webhook_service.h"
+#include "rooms/setup/room_credential_service.h"
 
 #include "foundation/json_decoding.h"
 #include "rooms/setup/room_listing_requests.h"

@@ -1,4 +1,4 @@
-#include "rooms/setup/room_listing_model.h"
+#include "rooms/setup/room_credentials_model.h"
 
 RoomListingModelBase::RoomListingModelBase(QString workspaceId, QString roomId, QObject *parent)
     : QObject(parent)
