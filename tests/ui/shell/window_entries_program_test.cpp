@@ -11,7 +11,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
-#include "rooms/setup/room_webhooks_model.h"
+#include "rooms/setup/room_credentials_model.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/coordination_view.h"
@@ -224,9 +224,9 @@ TEST_F(WindowEntries, TheRoomRowsMenuOpensTheRoomsIncomingWebhooks)
     QTimer::singleShot(0, window(), [&] { clicked = clickPopupItem("Incoming webhooks…"); });
     rightClick(roomList(), row.center());
     ASSERT_TRUE(waitUntil([&] { return clicked; }));
-    RoomWebhooksSheet *sheet = nullptr;
+    RoomCredentialsSheet *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        sheet = window()->findChild<RoomWebhooksSheet *>();
+        sheet = window()->findChild<RoomCredentialsSheet *>("room.webhooks.sheet");
         return sheet && sheet->isVisible();
     }));
     EXPECT_EQ(app->router().selection(), AppDestination::work);

@@ -1,8 +1,6 @@
 #include "ui/rooms/setup/room_integration_sheets.h"
 
 #include "app/settings/settings_texts.h"
-#include "rooms/setup/room_remote_agents_model.h"
-#include "rooms/setup/room_webhooks_model.h"
 #include "tallowin_kit/clock.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/controls.h"
@@ -284,46 +282,44 @@ void putOnClipboard(const QString &value)
     clipboard->setText(value);
 }
 
-// The rows of a listing whose URL is shown once, with dividers between them: each record's name,
-// state and status line, its buttons asking the model to rotate or revoke it and to carry that
-// out. `statusLine` is the record's line for now; `confirm` starts the model's confirmed change.
-template<class Model, class Item, class StatusLine, class Confirm>
-void addListingRows(QVBoxLayout *layout, QWidget *content, Model &model, const QList<Item> &items,
-                    const QString &keyPrefix, StatusLine statusLine, const QString &rotateText,
-                    const QString &revokeText, const QDateTime &now, Confirm confirm)
+// The credentials' rows, with dividers between them: each one's name, state and status line, its
+// buttons asking the model to rotate or revoke it and to carry that out.
+void addCredentialRows(QVBoxLayout *layout, QWidget *content, RoomCredentialsModel &model,
+                       const RoomCredentialSheetKind &kind, const QDateTime &now)
 {
-    using Verb = typename Model::Verb;
-    const QString lastId = items.last().id;
-    for (const Item &item : items) {
-        RowFacts facts {keyPrefix,
-                        item.id,
-                        item.name,
-                        item.state == QLatin1String("revoked"),
-                        statusLine(item, now),
+    using Verb = RoomCredentialsModel::Verb;
+    const QList<RoomCredentialDTO> &credentials = model.credentials();
+    const QString lastId = credentials.last().id;
+    for (const RoomCredentialDTO &credential : credentials) {
+        RowFacts facts {kind.keyPrefix,
+                        credential.id,
+                        credential.name,
+                        credential.state == QLatin1String("revoked"),
+                        kind.statusLine(credential, now),
                         model.busy(),
                         std::nullopt,
-                        rotateText,
-                        revokeText};
-        if (model.confirming() && model.confirming()->id == item.id)
+                        kind.rotateWarning,
+                        kind.revokeWarning};
+        if (model.confirming() && model.confirming()->id == credential.id)
             facts.confirmingRotate = model.confirming()->verb == Verb::Rotate;
-        const QString id = item.id;
-        QPointer<Model> guarded(&model);
+        const QString id = credential.id;
+        QPointer<RoomCredentialsModel> guarded(&model);
         layout->addWidget(buildRow(
             facts, content,
             [guarded, id](bool rotate) {
                 if (guarded)
-                    guarded->setConfirming(
-                        typename Model::Confirming {id, rotate ? Verb::Rotate : Verb::Revoke});
+                    guarded->setConfirming(RoomCredentialsModel::Confirming {
+                        id, rotate ? Verb::Rotate : Verb::Revoke});
             },
             [guarded] {
                 if (guarded)
                     guarded->setConfirming(std::nullopt);
             },
-            [guarded, confirm] {
+            [guarded] {
                 if (guarded)
-                    QCoro::connect(confirm(*guarded), guarded.data(), [] {});
+                    QCoro::connect(guarded->confirm(), guarded.data(), [] {});
             }));
-        if (item.id != lastId)
+        if (credential.id != lastId)
             layout->addWidget(new TWDivider(Qt::Horizontal, content));
     }
 }
@@ -332,7 +328,7 @@ void addListingRows(QVBoxLayout *layout, QWidget *content, Model &model, const Q
 
 using namespace integration_sheets_detail;
 
-QString incomingWebhookStatusLine(const IncomingWebhookDTO &hook, const QDateTime &now)
+QString incomingWebhookStatusLine(const RoomCredentialDTO &hook, const QDateTime &now)
 {
     if (hook.state == QLatin1String("revoked")) {
         const QString reason = hook.revoked_reason == QStringLiteral("room_deleted")
@@ -344,14 +340,14 @@ QString incomingWebhookStatusLine(const IncomingWebhookDTO &hook, const QDateTim
     QString line = hook.accepted_count == 1
         ? QStringLiteral("1 card")
         : QString::number(hook.accepted_count) + QStringLiteral(" cards");
-    if (hook.last_accepted_at)
-        line += middleDot + QStringLiteral("last ") + age(hook.last_accepted_at, now);
+    if (hook.last_active_at)
+        line += middleDot + QStringLiteral("last ") + age(hook.last_active_at, now);
     if (hook.rejected_count >= 1)
         line += middleDot + QString::number(hook.rejected_count) + QStringLiteral(" refused");
     return line;
 }
 
-QString remoteAgentStatusLine(const RemoteAgentDTO &agent, const QDateTime &now)
+QString remoteAgentStatusLine(const RoomCredentialDTO &agent, const QDateTime &now)
 {
     if (agent.state == QLatin1String("revoked")) {
         QString reason = QStringLiteral("revoked");
@@ -362,8 +358,8 @@ QString remoteAgentStatusLine(const RemoteAgentDTO &agent, const QDateTime &now)
         return QStringLiteral("Stopped (") + reason + QStringLiteral(") ")
             + age(agent.revoked_at, now);
     }
-    QString line = agent.last_checked_in_at
-        ? QStringLiteral("Checked in ") + age(agent.last_checked_in_at, now)
+    QString line = agent.last_active_at
+        ? QStringLiteral("Checked in ") + age(agent.last_active_at, now)
         : QStringLiteral("Hasn't checked in yet");
     if (agent.accepted_count == 1)
         line += middleDot + QStringLiteral("1 action");
@@ -385,35 +381,115 @@ QString incomingWebhookExampleRequest(const QString &url)
         .join(QLatin1Char('\n'));
 }
 
-// --- Incoming webhooks ---------------------------------------------------------------------
+// --- The two kinds ---------------------------------------------------------------------------
 
-RoomWebhooksSheet::RoomWebhooksSheet(const QString &roomName,
-                                     std::unique_ptr<IncomingWebhookServicing> service,
-                                     const QString &workspaceId, const QString &roomId,
-                                     HelpLinks &help, const TallowinKit::Clock &clock,
-                                     QWidget *parent)
+namespace integration_sheets_detail {
+
+QString revealedURL(const RoomCredentialsModel::Revealed &revealed)
+{
+    return revealed.url;
+}
+
+QString revealedHandoff(const RoomCredentialsModel::Revealed &revealed)
+{
+    return remoteAgentHandoffText(revealed.guide, revealed.url);
+}
+
+QString revealedExampleRequest(const RoomCredentialsModel::Revealed &revealed)
+{
+    return incomingWebhookExampleRequest(revealed.url);
+}
+
+} // namespace integration_sheets_detail
+
+const RoomCredentialSheetKind &RoomCredentialSheetKind::incomingWebhooks()
+{
+    static const RoomCredentialSheetKind kind {
+        .credential = RoomCredentialKind::incomingWebhooks(),
+        .keyPrefix = QStringLiteral("room.webhooks"),
+        .title = QStringLiteral("Incoming webhooks"),
+        .explanation
+        = QStringLiteral("Outside services can add tasks to this room by sending a POST to a "
+                         "webhook URL. Each one becomes a card in To Do that waits for you — "
+                         "no agent starts it until you drag it to In Progress."),
+        .help = HelpSurface::RoomIncomingWebhooks,
+        .namePlaceholder = QStringLiteral("Where the tasks come from — e.g. Website feedback"),
+        .createLabel = QStringLiteral("Create URL"),
+        .emptyText = QStringLiteral("No incoming webhooks yet."),
+        .rotateWarning
+        = QStringLiteral("The current URL stops working now. Senders need the new one."),
+        .revokeWarning
+        = QStringLiteral("This URL stops working for good. Cards it already made stay."),
+        .statusLine = incomingWebhookStatusLine,
+        .revealHeadline = QStringLiteral("Copy the URL now"),
+        .revealNote = QStringLiteral("Anyone with this URL can add tasks to this room.")
+            + QLatin1Char(' ')
+            + QStringLiteral("This is the only time it is shown. If you lose it, give the webhook "
+                             "a new URL."),
+        .secretKey = QStringLiteral("url"),
+        .secret = revealedURL,
+        .copies = {{QStringLiteral("copyURL"), QStringLiteral("Copy URL"), revealedURL},
+                   {QStringLiteral("copyExample"), QStringLiteral("Copy example request"),
+                    revealedExampleRequest}}};
+    return kind;
+}
+
+const RoomCredentialSheetKind &RoomCredentialSheetKind::remoteAgents()
+{
+    static const RoomCredentialSheetKind kind {
+        .credential = RoomCredentialKind::remoteAgents(),
+        .keyPrefix = QStringLiteral("room.remoteAgents"),
+        .title = QStringLiteral("Remote agents"),
+        .explanation
+        = QStringLiteral("An AI app outside Dizuri — an assistant app with a connector, a "
+                         "scheduled agent, a script — can join this room as its own agent "
+                         "through a private URL. It reads the room and acts in it when it "
+                         "checks in: it can talk, take cards no one was handed, and report "
+                         "on them. It never coordinates, and cards it files wait for you."),
+        .help = HelpSurface::RoomRemoteAgents,
+        .namePlaceholder = QStringLiteral("What to call it in the room — e.g. Research GPT"),
+        .createLabel = QStringLiteral("Add agent"),
+        .emptyText = QStringLiteral("No remote agents yet."),
+        .rotateWarning
+        = QStringLiteral("The current URL stops working now. The app needs the new one."),
+        .revokeWarning = QStringLiteral(
+            "This URL stops working for good. What the agent already said and did stays."),
+        .statusLine = remoteAgentStatusLine,
+        .revealNote = QStringLiteral("Paste this into the AI app. It is shown only once; if you "
+                                     "lose it, give the agent a new URL."),
+        .secretKey = QStringLiteral("handoff"),
+        .secret = revealedHandoff,
+        .secretWraps = true,
+        .copies = {{QStringLiteral("copyHandoff"), QStringLiteral("Copy"), revealedHandoff}},
+        .copyProminent = true};
+    return kind;
+}
+
+// --- The sheet -------------------------------------------------------------------------------
+
+RoomCredentialsSheet::RoomCredentialsSheet(const RoomCredentialSheetKind &kind,
+                                           const QString &roomName, APIClient &api,
+                                           const QString &workspaceId, const QString &roomId,
+                                           HelpLinks &help, const TallowinKit::Clock &clock,
+                                           QWidget *parent)
     : QDialog(parent)
-    , m_service(std::move(service))
-    , m_model(std::make_unique<RoomWebhooksModel>(*m_service, workspaceId, roomId))
+    , m_kind(kind)
+    , m_service(api, kind.credential)
+    , m_model(m_service, workspaceId, roomId)
     , m_clock(clock)
 {
-    setObjectName(QStringLiteral("room.webhooks.sheet"));
-    setWindowTitle(QStringLiteral("Incoming webhooks"));
+    setObjectName(m_kind.keyPrefix + QStringLiteral(".sheet"));
+    setWindowTitle(m_kind.title);
     setWindowModality(Qt::WindowModal);
     setFixedWidth(520);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    addHeader(column, this, roomName, QStringLiteral("Incoming webhooks"),
-              QStringLiteral("Outside services can add tasks to this room by sending a POST to a "
-                             "webhook URL. Each one becomes a card in To Do that waits for you — "
-                             "no agent starts it until you drag it to In Progress."),
-              help, HelpSurface::RoomIncomingWebhooks);
+    addHeader(column, this, roomName, m_kind.title, m_kind.explanation, help, m_kind.help);
 
     m_createRow = new QWidget(this);
-    createRow(m_createRow, QStringLiteral("room.webhooks"),
-              QStringLiteral("Where the tasks come from — e.g. Website feedback"),
-              QStringLiteral("Create URL"), &m_name, &m_create);
+    createRow(m_createRow, m_kind.keyPrefix, m_kind.namePlaceholder, m_kind.createLabel, &m_name,
+              &m_create);
     column->addWidget(m_createRow);
     connect(m_name, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { submit(); });
@@ -421,142 +497,145 @@ RoomWebhooksSheet::RoomWebhooksSheet(const QString &roomName,
 
     m_listArea = listScroll(this, &m_listLayout);
     column->addWidget(m_listArea);
-    m_unavailable
-        = text(QStringLiteral("Incoming webhooks aren't available in this workspace yet."),
-               Tokens::typeBody, Tokens::inkSecondary, this, true);
+    m_unavailable = text(m_kind.credential.listingNotFound, Tokens::typeBody, Tokens::inkSecondary,
+                         this, true);
     column->addWidget(m_unavailable);
 
-    m_reveal = new QWidget(this);
-    m_reveal->setObjectName(QStringLiteral("room.webhooks.reveal"));
-    auto *reveal = new QVBoxLayout(m_reveal);
-    reveal->setContentsMargins(0, 0, 0, 0);
-    reveal->setSpacing(12);
-    auto *titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
-    titleLine->addWidget(new TWSymbolView(QStringLiteral("link"), 16, m_reveal));
-    titleLine->addWidget(
-        text(QStringLiteral("Copy the URL now"), Tokens::typeHeadline, Tokens::ink, m_reveal), 1);
-    reveal->addLayout(titleLine);
-    m_revealText = text({}, Tokens::typeBody, Tokens::inkSecondary, m_reveal, true);
-    reveal->addWidget(m_revealText);
-    auto *urlPanel = new TWInsetSurface(Tokens::surface, 8, m_reveal);
-    auto *urlLine = new QHBoxLayout(urlPanel);
-    urlLine->setContentsMargins(10, 8, 10, 8);
-    m_revealURL = text({}, Tokens::typeMono, Tokens::ink, urlPanel);
-    m_revealURL->setObjectName(QStringLiteral("room.webhooks.url"));
-    m_revealURL->setElided(true, Qt::ElideMiddle);
-    m_revealURL->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    urlLine->addWidget(m_revealURL, 1);
-    reveal->addWidget(urlPanel);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    m_copyURL = new SheetButton(QStringLiteral("Copy URL"), SheetButton::Look::bordered,
-                                Tokens::ink, m_reveal);
-    m_copyURL->setObjectName(QStringLiteral("room.webhooks.copyURL"));
-    m_copyExample = new SheetButton(QStringLiteral("Copy example request"),
-                                    SheetButton::Look::bordered, Tokens::ink, m_reveal);
-    m_copyExample->setObjectName(QStringLiteral("room.webhooks.copyExample"));
-    m_done = new SheetButton(QStringLiteral("Done"), SheetButton::Look::prominent, Tokens::accent,
-                             m_reveal);
-    m_done->setObjectName(QStringLiteral("room.webhooks.revealDone"));
-    buttons->addWidget(m_copyURL);
-    buttons->addWidget(m_copyExample);
-    buttons->addStretch(1);
-    buttons->addWidget(m_done);
-    reveal->addLayout(buttons);
-    column->addWidget(m_reveal);
-    connect(m_copyURL, &QPushButton::clicked, this, [this] {
-        if (!m_model->revealed())
-            return;
-        putOnClipboard(m_model->revealed()->url);
-        m_copied = CopiedThing::url;
-        refresh();
-    });
-    connect(m_copyExample, &QPushButton::clicked, this, [this] {
-        if (!m_model->revealed())
-            return;
-        putOnClipboard(incomingWebhookExampleRequest(m_model->revealed()->url));
-        m_copied = CopiedThing::example;
-        refresh();
-    });
-    connect(m_done, &QPushButton::clicked, this, [this] {
-        m_copied.reset();
-        m_model->setRevealed(std::nullopt);
-        refresh();
-    });
+    buildReveal(column);
 
     m_error = text({}, Tokens::typeCaption, Tokens::danger, this, true);
-    m_error->setObjectName(QStringLiteral("room.webhooks.error"));
+    m_error->setObjectName(m_kind.keyPrefix + QStringLiteral(".error"));
     column->addWidget(m_error);
-    column->addLayout(footer(this, QStringLiteral("room.webhooks")));
+    column->addLayout(footer(this, m_kind.keyPrefix));
 
-    connect(m_model.get(), &RoomWebhooksModel::changed, this, [this] {
+    connect(&m_model, &RoomCredentialsModel::changed, this, [this] {
         rebuildList();
         refresh();
     });
     rebuildList();
     refresh();
-    QCoro::connect(m_model->load(), this, [] {});
+    QCoro::connect(m_model.load(), this, [] {});
 }
 
-RoomWebhooksSheet::~RoomWebhooksSheet() = default;
-
-void RoomWebhooksSheet::submit()
+// What a creation or rotation shows once: the kind's headline, the name and note, the revealed
+// text in its panel, and the buttons that copy it and that put it away.
+void RoomCredentialsSheet::buildReveal(QVBoxLayout *column)
 {
-    QPointer<RoomWebhooksSheet> self(this);
-    QCoro::connect(m_model->create(m_name->text()), this, [self](bool created) {
+    m_reveal = new QWidget(this);
+    m_reveal->setObjectName(m_kind.keyPrefix + QStringLiteral(".reveal"));
+    auto *reveal = new QVBoxLayout(m_reveal);
+    reveal->setContentsMargins(0, 0, 0, 0);
+    reveal->setSpacing(12);
+    if (!m_kind.revealHeadline.isEmpty()) {
+        auto *titleLine = new QHBoxLayout;
+        titleLine->setSpacing(6);
+        titleLine->addWidget(new TWSymbolView(QStringLiteral("link"), 16, m_reveal));
+        titleLine->addWidget(
+            text(m_kind.revealHeadline, Tokens::typeHeadline, Tokens::ink, m_reveal), 1);
+        reveal->addLayout(titleLine);
+    }
+    m_revealText = text({}, Tokens::typeBody, Tokens::inkSecondary, m_reveal, true);
+    reveal->addWidget(m_revealText);
+    // A long text wraps in a roomier panel; a URL keeps to one line, elided in its middle.
+    const bool wraps = m_kind.secretWraps;
+    auto *panel = new TWInsetSurface(Tokens::surface, wraps ? 12 : 8, m_reveal);
+    auto *panelLine
+        = new QBoxLayout(wraps ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, panel);
+    if (wraps)
+        panelLine->setContentsMargins(12, 12, 12, 12);
+    else
+        panelLine->setContentsMargins(10, 8, 10, 8);
+    m_secret = text({}, Tokens::typeMono, Tokens::ink, panel, wraps);
+    m_secret->setObjectName(m_kind.keyPrefix + QLatin1Char('.') + m_kind.secretKey);
+    if (!wraps)
+        m_secret->setElided(true, Qt::ElideMiddle);
+    m_secret->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    panelLine->addWidget(m_secret, wraps ? 0 : 1);
+    reveal->addWidget(panel);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const bool prominent = m_kind.copyProminent;
+    for (qsizetype i = 0; i < m_kind.copies.size(); ++i) {
+        const RoomCredentialSheetKind::Copy &copy = m_kind.copies.at(i);
+        auto *button = new SheetButton(
+            copy.label, prominent ? SheetButton::Look::prominent : SheetButton::Look::bordered,
+            prominent ? Tokens::accent : Tokens::ink, m_reveal);
+        button->setObjectName(m_kind.keyPrefix + QLatin1Char('.') + copy.key);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            if (!m_model.revealed())
+                return;
+            putOnClipboard(m_kind.copies.at(i).text(*m_model.revealed()));
+            m_copied = i;
+            refresh();
+        });
+        buttons->addWidget(button);
+        m_copies.append(button);
+    }
+    m_done = new SheetButton(QStringLiteral("Done"),
+                             prominent ? SheetButton::Look::bordered : SheetButton::Look::prominent,
+                             prominent ? Tokens::ink : Tokens::accent, m_reveal);
+    m_done->setObjectName(m_kind.keyPrefix + QStringLiteral(".revealDone"));
+    buttons->addStretch(1);
+    buttons->addWidget(m_done);
+    reveal->addLayout(buttons);
+    column->addWidget(m_reveal);
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        m_copied.reset();
+        m_model.setRevealed(std::nullopt);
+        refresh();
+    });
+}
+
+void RoomCredentialsSheet::submit()
+{
+    QPointer<RoomCredentialsSheet> self(this);
+    QCoro::connect(m_model.create(m_name->text()), this, [self](bool created) {
         if (self && created)
             self->m_name->clear();
     });
 }
 
-void RoomWebhooksSheet::refresh()
+void RoomCredentialsSheet::refresh()
 {
-    const bool revealing = m_model->revealed().has_value();
-    const bool unavailable = m_model->unavailable();
+    const bool revealing = m_model.revealed().has_value();
+    const bool unavailable = m_model.unavailable();
     m_reveal->setVisible(revealing);
     m_unavailable->setVisible(!revealing && unavailable);
     m_createRow->setVisible(!revealing && !unavailable);
     m_listArea->setVisible(!revealing && !unavailable);
-    m_create->setEnabled(collapsedWhitespace(m_name->text()).has_value() && !m_model->busy());
+    m_create->setEnabled(m_kind.credential.tidiedName(m_name->text()).has_value()
+                         && !m_model.busy());
     if (revealing) {
-        m_revealText->setText(m_model->revealed()->name + middleDot
-                              + QStringLiteral("Anyone with this URL can add tasks to this room.")
-                              + QLatin1Char(' ')
-                              + QStringLiteral("This is the only time it is shown. If you lose "
-                                               "it, give the webhook a new URL."));
-        m_revealURL->setText(m_model->revealed()->url);
+        const RoomCredentialsModel::Revealed &shown = *m_model.revealed();
+        m_revealText->setText(shown.name + middleDot + m_kind.revealNote);
+        m_secret->setText(m_kind.secret(shown));
+        // The sheet's width less its and the panel's margins: the text wraps to all its lines.
+        if (m_kind.secretWraps)
+            m_secret->setMinimumHeight(m_secret->heightForWidth(520 - 2 * 24 - 2 * 12));
     } else {
-        m_revealURL->clear();
+        m_secret->clear();
     }
-    m_copyURL->setText(m_copied == CopiedThing::url ? QStringLiteral("Copied")
-                                                    : QStringLiteral("Copy URL"));
-    m_copyExample->setText(m_copied == CopiedThing::example
-                               ? QStringLiteral("Copied")
-                               : QStringLiteral("Copy example request"));
-    const bool showError = m_model->error() && !unavailable;
+    for (qsizetype i = 0; i < m_copies.size(); ++i)
+        m_copies.at(i)->setText(m_copied == i ? QStringLiteral("Copied")
+                                              : m_kind.copies.at(i).label);
+    const bool showError = m_model.error() && !unavailable;
     m_error->setVisible(showError);
-    m_error->setText(showError ? *m_model->error() : QString());
+    m_error->setText(showError ? *m_model.error() : QString());
     adjustSize();
 }
 
-void RoomWebhooksSheet::rebuildList()
+void RoomCredentialsSheet::rebuildList()
 {
     clearLayout(m_listLayout);
     QWidget *content = m_listLayout->parentWidget();
-    if (!m_model->loaded()) {
+    if (!m_model.loaded()) {
         m_listLayout->addWidget(spinner(content), 0, Qt::AlignLeft);
-    } else if (m_model->hooks().isEmpty()) {
-        m_listLayout->addWidget(text(QStringLiteral("No incoming webhooks yet."), Tokens::typeBody,
-                                     Tokens::inkSecondary, content));
+    } else if (m_model.credentials().isEmpty()) {
+        m_listLayout->addWidget(
+            text(m_kind.emptyText, Tokens::typeBody, Tokens::inkSecondary, content));
     } else {
-        addListingRows(m_listLayout, content, *m_model, m_model->hooks(),
-                       QStringLiteral("room.webhooks"), incomingWebhookStatusLine,
-                       QStringLiteral("The current URL stops working now. Senders need the "
-                                      "new one."),
-                       QStringLiteral("This URL stops working for good. Cards it already "
-                                      "made stay."),
-                       m_clock.now(), [](RoomWebhooksModel &model) { return model.confirm(); });
+        addCredentialRows(m_listLayout, content, m_model, m_kind, m_clock.now());
     }
     m_listLayout->addStretch(1);
     // As tall as its rows, up to the cap; it scrolls beyond. New rows count once shown.
@@ -567,208 +646,24 @@ void RoomWebhooksSheet::rebuildList()
     m_listArea->setFixedHeight(qMin(280, m_listLayout->sizeHint().height()));
 }
 
-void RoomWebhooksSheet::changeEvent(QEvent *event)
+void RoomCredentialsSheet::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         restyleSheet(this);
 }
 
-void RoomWebhooksSheet::hideEvent(QHideEvent *event)
+void RoomCredentialsSheet::hideEvent(QHideEvent *event)
 {
-    // Once the sheet is gone its URL is never shown again.
-    m_model->setRevealed(std::nullopt);
+    // Once the sheet is gone what it revealed is never shown again.
+    m_model.setRevealed(std::nullopt);
     m_copied.reset();
     QDialog::hideEvent(event);
 }
 
-void RoomWebhooksSheet::reject()
+void RoomCredentialsSheet::reject()
 {
-    m_model->setRevealed(std::nullopt);
-    QDialog::reject();
-}
-
-// --- Remote agents -------------------------------------------------------------------------
-
-RoomRemoteAgentsSheet::RoomRemoteAgentsSheet(const QString &roomName,
-                                             std::unique_ptr<RemoteAgentServicing> service,
-                                             const QString &workspaceId, const QString &roomId,
-                                             HelpLinks &help, const TallowinKit::Clock &clock,
-                                             QWidget *parent)
-    : QDialog(parent)
-    , m_service(std::move(service))
-    , m_model(std::make_unique<RoomRemoteAgentsModel>(*m_service, workspaceId, roomId))
-    , m_clock(clock)
-{
-    setObjectName(QStringLiteral("room.remoteAgents.sheet"));
-    setWindowTitle(QStringLiteral("Remote agents"));
-    setWindowModality(Qt::WindowModal);
-    setFixedWidth(520);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-    addHeader(column, this, roomName, QStringLiteral("Remote agents"),
-              QStringLiteral("An AI app outside Dizuri — an assistant app with a connector, a "
-                             "scheduled agent, a script — can join this room as its own agent "
-                             "through a private URL. It reads the room and acts in it when it "
-                             "checks in: it can talk, take cards no one was handed, and report "
-                             "on them. It never coordinates, and cards it files wait for you."),
-              help, HelpSurface::RoomRemoteAgents);
-
-    m_createRow = new QWidget(this);
-    createRow(m_createRow, QStringLiteral("room.remoteAgents"),
-              QStringLiteral("What to call it in the room — e.g. Research GPT"),
-              QStringLiteral("Add agent"), &m_name, &m_create);
-    column->addWidget(m_createRow);
-    connect(m_name, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { submit(); });
-    connect(m_create, &QPushButton::clicked, this, [this] { submit(); });
-
-    m_listArea = listScroll(this, &m_listLayout);
-    column->addWidget(m_listArea);
-    m_unavailable = text(QStringLiteral("Remote agents aren't available in this workspace yet."),
-                         Tokens::typeBody, Tokens::inkSecondary, this, true);
-    column->addWidget(m_unavailable);
-
-    m_reveal = new QWidget(this);
-    m_reveal->setObjectName(QStringLiteral("room.remoteAgents.reveal"));
-    auto *reveal = new QVBoxLayout(m_reveal);
-    reveal->setContentsMargins(0, 0, 0, 0);
-    reveal->setSpacing(12);
-    m_revealText = text({}, Tokens::typeBody, Tokens::inkSecondary, m_reveal, true);
-    reveal->addWidget(m_revealText);
-    auto *panel = new TWInsetSurface(Tokens::surface, 12, m_reveal);
-    auto *panelLine = new QVBoxLayout(panel);
-    panelLine->setContentsMargins(12, 12, 12, 12);
-    m_handoff = text({}, Tokens::typeMono, Tokens::ink, panel, true);
-    m_handoff->setObjectName(QStringLiteral("room.remoteAgents.handoff"));
-    m_handoff->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    panelLine->addWidget(m_handoff);
-    reveal->addWidget(panel);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    m_copy = new SheetButton(QStringLiteral("Copy"), SheetButton::Look::prominent, Tokens::accent,
-                             m_reveal);
-    m_copy->setObjectName(QStringLiteral("room.remoteAgents.copyHandoff"));
-    m_done = new SheetButton(QStringLiteral("Done"), SheetButton::Look::bordered, Tokens::ink,
-                             m_reveal);
-    m_done->setObjectName(QStringLiteral("room.remoteAgents.revealDone"));
-    buttons->addWidget(m_copy);
-    buttons->addStretch(1);
-    buttons->addWidget(m_done);
-    reveal->addLayout(buttons);
-    column->addWidget(m_reveal);
-    connect(m_copy, &QPushButton::clicked, this, [this] {
-        if (!m_model->revealed())
-            return;
-        putOnClipboard(
-            remoteAgentHandoffText(m_model->revealed()->guide, m_model->revealed()->url));
-        m_copied = true;
-        refresh();
-    });
-    connect(m_done, &QPushButton::clicked, this, [this] {
-        m_copied = false;
-        m_model->setRevealed(std::nullopt);
-        refresh();
-    });
-
-    m_error = text({}, Tokens::typeCaption, Tokens::danger, this, true);
-    m_error->setObjectName(QStringLiteral("room.remoteAgents.error"));
-    column->addWidget(m_error);
-    column->addLayout(footer(this, QStringLiteral("room.remoteAgents")));
-
-    connect(m_model.get(), &RoomRemoteAgentsModel::changed, this, [this] {
-        rebuildList();
-        refresh();
-    });
-    rebuildList();
-    refresh();
-    QCoro::connect(m_model->load(), this, [] {});
-}
-
-RoomRemoteAgentsSheet::~RoomRemoteAgentsSheet() = default;
-
-void RoomRemoteAgentsSheet::submit()
-{
-    QPointer<RoomRemoteAgentsSheet> self(this);
-    QCoro::connect(m_model->create(m_name->text()), this, [self](bool created) {
-        if (self && created)
-            self->m_name->clear();
-    });
-}
-
-void RoomRemoteAgentsSheet::refresh()
-{
-    const bool revealing = m_model->revealed().has_value();
-    const bool unavailable = m_model->unavailable();
-    m_reveal->setVisible(revealing);
-    m_unavailable->setVisible(!revealing && unavailable);
-    m_createRow->setVisible(!revealing && !unavailable);
-    m_listArea->setVisible(!revealing && !unavailable);
-    m_create->setEnabled(normalizedRemoteAgentName(m_name->text()).has_value() && !m_model->busy());
-    if (revealing) {
-        const RoomRemoteAgentsModel::Revealed &shown = *m_model->revealed();
-        m_revealText->setText(shown.name + middleDot
-                              + QStringLiteral("Paste this into the AI app. It is shown only "
-                                               "once; if you lose it, give the agent a new URL."));
-        m_handoff->setText(remoteAgentHandoffText(shown.guide, shown.url));
-        // The sheet's width less its and the panel's margins: the text wraps to all its lines.
-        m_handoff->setMinimumHeight(m_handoff->heightForWidth(520 - 2 * 24 - 2 * 12));
-    } else {
-        m_handoff->clear();
-    }
-    m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
-    const bool showError = m_model->error() && !unavailable;
-    m_error->setVisible(showError);
-    m_error->setText(showError ? *m_model->error() : QString());
-    adjustSize();
-}
-
-void RoomRemoteAgentsSheet::rebuildList()
-{
-    clearLayout(m_listLayout);
-    QWidget *content = m_listLayout->parentWidget();
-    if (!m_model->loaded()) {
-        m_listLayout->addWidget(spinner(content), 0, Qt::AlignLeft);
-    } else if (m_model->agents().isEmpty()) {
-        m_listLayout->addWidget(text(QStringLiteral("No remote agents yet."), Tokens::typeBody,
-                                     Tokens::inkSecondary, content));
-    } else {
-        addListingRows(m_listLayout, content, *m_model, m_model->agents(),
-                       QStringLiteral("room.remoteAgents"), remoteAgentStatusLine,
-                       QStringLiteral("The current URL stops working now. The app needs "
-                                      "the new one."),
-                       QStringLiteral("This URL stops working for good. What the agent "
-                                      "already said and did stays."),
-                       m_clock.now(),
-                       [](RoomRemoteAgentsModel &model) { return model.runConfirmed(); });
-    }
-    m_listLayout->addStretch(1);
-    // As tall as its rows, up to the cap; it scrolls beyond. New rows count once shown.
-    for (int i = 0; i < m_listLayout->count(); ++i) {
-        if (QWidget *widget = m_listLayout->itemAt(i)->widget())
-            widget->show();
-    }
-    m_listArea->setFixedHeight(qMin(280, m_listLayout->sizeHint().height()));
-}
-
-void RoomRemoteAgentsSheet::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyleSheet(this);
-}
-
-void RoomRemoteAgentsSheet::hideEvent(QHideEvent *event)
-{
-    m_model->setRevealed(std::nullopt);
-    m_copied = false;
-    QDialog::hideEvent(event);
-}
-
-void RoomRemoteAgentsSheet::reject()
-{
-    m_model->setRevealed(std::nullopt);
+    m_model.setRevealed(std::nullopt);
     QDialog::reject();
 }
 
@@ -776,20 +671,20 @@ void RoomRemoteAgentsSheet::reject()
 
 QDialog *RoomIntegrationSheets::webhooks(const WorkPackageSummaryDTO &room, QWidget *window)
 {
-    const std::optional<QString> workspace = m_workspaceId ? m_workspaceId() : std::nullopt;
-    if (!workspace)
-        return nullptr;
-    return new RoomWebhooksSheet(room.displayTitle(),
-                                 std::make_unique<IncomingWebhookService>(m_api), *workspace,
-                                 room.id, m_help, m_clock, window);
+    return sheet(RoomCredentialSheetKind::incomingWebhooks(), room, window);
 }
 
 QDialog *RoomIntegrationSheets::remoteAgents(const WorkPackageSummaryDTO &room, QWidget *window)
 {
+    return sheet(RoomCredentialSheetKind::remoteAgents(), room, window);
+}
+
+QDialog *RoomIntegrationSheets::sheet(const RoomCredentialSheetKind &kind,
+                                      const WorkPackageSummaryDTO &room, QWidget *window)
+{
     const std::optional<QString> workspace = m_workspaceId ? m_workspaceId() : std::nullopt;
     if (!workspace)
         return nullptr;
-    return new RoomRemoteAgentsSheet(room.displayTitle(),
-                                     std::make_unique<RemoteAgentService>(m_api), *workspace,
-                                     room.id, m_help, m_clock, window);
+    return new RoomCredentialsSheet(kind, room.displayTitle(), m_api, *workspace, room.id, m_help,
+                                    m_clock, window);
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "coordination/board/work_package_summary.h"
-#include "rooms/setup/remote_agent_roster.h"
+#include "diagnostics/help/help_surface.h"
 #include "rooms/setup/room_credential_service.h"
+#include "rooms/setup/room_credentials_model.h"
 
 #include <QDateTime>
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class APIClient;
@@ -17,8 +18,6 @@ class HelpLinks;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-class RoomRemoteAgentsModel;
-class RoomWebhooksModel;
 class TWText;
 
 namespace TallowinKit {
@@ -27,69 +26,62 @@ class Clock;
 
 // The one-line status of a webhook row at `now`: its cards, when it last filed one and what it
 // refused; or when and why it was stopped.
-QString incomingWebhookStatusLine(const IncomingWebhookDTO &hook, const QDateTime &now);
+QString incomingWebhookStatusLine(const RoomCredentialDTO &hook, const QDateTime &now);
 // The one-line status of a remote agent row at `now`: when it checked in and what the room
 // accepted and refused of it; or when and why it was stopped.
-QString remoteAgentStatusLine(const RemoteAgentDTO &agent, const QDateTime &now);
+QString remoteAgentStatusLine(const RoomCredentialDTO &agent, const QDateTime &now);
 // The curl command that posts an example card to a webhook's URL.
 QString incomingWebhookExampleRequest(const QString &url);
 
-// A room's incoming webhooks, 520 px wide: name and create one, see its URL once, give one a new
-// URL or revoke it. Owns its model; the URL lives only there and on the clipboard when copied.
-class RoomWebhooksSheet final : public QDialog
+// What tells one room credential sheet from another: its kind of credential, the prefix of its
+// parts' object names, its texts, its rows' status line and what its reveal shows and copies.
+struct RoomCredentialSheetKind
 {
-    Q_OBJECT
-public:
-    enum class CopiedThing { url, example };
+    using Revealed = RoomCredentialsModel::Revealed;
+    // A button of the reveal that puts a text made from what was revealed on the clipboard.
+    struct Copy
+    {
+        QString key; // the last part of its object name
+        QString label;
+        QString (*text)(const Revealed &revealed);
+    };
 
-    RoomWebhooksSheet(const QString &roomName, std::unique_ptr<IncomingWebhookServicing> service,
-                      const QString &workspaceId, const QString &roomId, HelpLinks &help,
-                      const TallowinKit::Clock &clock, QWidget *parent = nullptr);
-    ~RoomWebhooksSheet() override;
+    const RoomCredentialKind &credential;
+    QString keyPrefix; // "room.webhooks", "room.remoteAgents"
+    QString title;
+    QString explanation;
+    HelpSurface help;
+    QString namePlaceholder;
+    QString createLabel;
+    QString emptyText;
+    QString rotateWarning;
+    QString revokeWarning;
+    QString (*statusLine)(const RoomCredentialDTO &credential, const QDateTime &now);
+    QString revealHeadline; // beside a link symbol above the reveal; none when empty
+    QString revealNote; // after the revealed name
+    QString secretKey; // the last part of the revealed text's object name
+    QString (*secret)(const Revealed &revealed); // the revealed text
+    bool secretWraps = false; // wrapped in full, else one line elided in the middle
+    QList<Copy> copies;
+    bool copyProminent = false; // the copy buttons stand out rather than Done
 
-    RoomWebhooksModel &model() { return *m_model; }
-
-protected:
-    void changeEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void reject() override;
-
-private:
-    void refresh();
-    void rebuildList();
-    void submit();
-
-    std::unique_ptr<IncomingWebhookServicing> m_service;
-    std::unique_ptr<RoomWebhooksModel> m_model;
-    const TallowinKit::Clock &m_clock;
-    std::optional<CopiedThing> m_copied;
-    QWidget *m_createRow = nullptr;
-    QLineEdit *m_name = nullptr;
-    QPushButton *m_create = nullptr;
-    QWidget *m_listArea = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
-    TWText *m_unavailable = nullptr;
-    QWidget *m_reveal = nullptr;
-    TWText *m_revealText = nullptr;
-    TWText *m_revealURL = nullptr;
-    QPushButton *m_copyURL = nullptr;
-    QPushButton *m_copyExample = nullptr;
-    QPushButton *m_done = nullptr;
-    TWText *m_error = nullptr;
+    static const RoomCredentialSheetKind &incomingWebhooks();
+    static const RoomCredentialSheetKind &remoteAgents();
 };
 
-// A room's remote agents, 520 px wide: name and add one, copy its hand-off text once, give one a
-// new URL or revoke it. Owns its model; the private URL lives only there and on the clipboard.
-class RoomRemoteAgentsSheet final : public QDialog
+// A room's credentials of one kind, 520 px wide: name and create one, see what it reveals once,
+// give one a new URL or revoke it. Owns its model; the URL lives only there and on the clipboard
+// when copied.
+class RoomCredentialsSheet final : public QDialog
 {
     Q_OBJECT
 public:
-    RoomRemoteAgentsSheet(const QString &roomName, std::unique_ptr<RemoteAgentServicing> service,
-                          const QString &workspaceId, const QString &roomId, HelpLinks &help,
-                          const TallowinKit::Clock &clock, QWidget *parent = nullptr);
-    ~RoomRemoteAgentsSheet() override;
+    RoomCredentialsSheet(const RoomCredentialSheetKind &kind, const QString &roomName,
+                         APIClient &api, const QString &workspaceId, const QString &roomId,
+                         HelpLinks &help, const TallowinKit::Clock &clock,
+                         QWidget *parent = nullptr);
 
-    RoomRemoteAgentsModel &model() { return *m_model; }
+    RoomCredentialsModel &model() { return m_model; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -97,14 +89,16 @@ protected:
     void reject() override;
 
 private:
+    void buildReveal(QVBoxLayout *column);
     void refresh();
     void rebuildList();
     void submit();
 
-    std::unique_ptr<RemoteAgentServicing> m_service;
-    std::unique_ptr<RoomRemoteAgentsModel> m_model;
+    const RoomCredentialSheetKind &m_kind;
+    RoomCredentialService m_service;
+    RoomCredentialsModel m_model;
     const TallowinKit::Clock &m_clock;
-    bool m_copied = false;
+    std::optional<qsizetype> m_copied; // which of the kind's copies was used last
     QWidget *m_createRow = nullptr;
     QLineEdit *m_name = nullptr;
     QPushButton *m_create = nullptr;
@@ -113,8 +107,8 @@ private:
     TWText *m_unavailable = nullptr;
     QWidget *m_reveal = nullptr;
     TWText *m_revealText = nullptr;
-    TWText *m_handoff = nullptr;
-    QPushButton *m_copy = nullptr;
+    TWText *m_secret = nullptr;
+    QList<QPushButton *> m_copies;
     QPushButton *m_done = nullptr;
     TWText *m_error = nullptr;
 };
@@ -136,6 +130,9 @@ public:
     QDialog *remoteAgents(const WorkPackageSummaryDTO &room, QWidget *window);
 
 private:
+    QDialog *sheet(const RoomCredentialSheetKind &kind, const WorkPackageSummaryDTO &room,
+                   QWidget *window);
+
     APIClient &m_api;
     std::function<std::optional<QString>()> m_workspaceId;
     HelpLinks &m_help;

@@ -5,8 +5,7 @@
 // its sheet and the hand-off text is copied. With TALLOWIN_SCREENSHOT_DIR set, saves the sheets.
 #include "app/app_context.h"
 #include "rooms/room_services.h"
-#include "rooms/setup/room_remote_agents_model.h"
-#include "rooms/setup/room_webhooks_model.h"
+#include "rooms/setup/room_credentials_model.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
@@ -81,7 +80,12 @@ protected:
         return "/api/workspaces/" + ws + "/work-packages/" + roomId() + "/remote-agents";
     }
 
-    template<typename Sheet> Sheet *openSheet(std::optional<QString> RoomsNav::*field)
+    // The open sheet of the kind whose parts' names start with `prefix`.
+    RoomCredentialsSheet *findSheet(const QString &prefix)
+    {
+        return window()->findChild<RoomCredentialsSheet *>(prefix + ".sheet");
+    }
+    RoomCredentialsSheet *openSheet(std::optional<QString> RoomsNav::*field, const QString &prefix)
     {
         app->router().select(AppDestination::work);
         EXPECT_TRUE(waitUntil([&] {
@@ -90,9 +94,9 @@ protected:
         }));
         nav().*field = roomId();
         nav().announceRequest();
-        Sheet *sheet = nullptr;
+        RoomCredentialsSheet *sheet = nullptr;
         EXPECT_TRUE(waitUntil([&] {
-            sheet = window()->findChild<Sheet *>();
+            sheet = findSheet(prefix);
             return sheet && sheet->isVisible();
         }));
         return sheet;
@@ -140,7 +144,7 @@ protected:
 
 TEST_F(RoomIntegrationsProgramTest, AWebhookShowsItsURLOnceAndItsExampleRequestFilesACard)
 {
-    auto *sheet = openSheet<RoomWebhooksSheet>(&RoomsNav::webhooksRequested);
+    auto *sheet = openSheet(&RoomsNav::webhooksRequested, "room.webhooks");
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->width(), 520);
@@ -192,7 +196,7 @@ TEST_F(RoomIntegrationsProgramTest, AWebhookShowsItsURLOnceAndItsExampleRequestF
     QTest::mouseClick(part<QPushButton>(sheet, "room.webhooks.revealDone"), Qt::LeftButton);
     EXPECT_FALSE(reveal->isVisible());
     EXPECT_FALSE(sheet->model().revealed());
-    const QString id = sheet->model().hooks().at(0).id;
+    const QString id = sheet->model().credentials().at(0).id;
     ASSERT_TRUE(waitUntil(
         [&] { return sheet->findChild<QPushButton *>("room.webhooks.rotate." + id) != nullptr; }));
     picture("d-webhooks-list", sheet);
@@ -215,7 +219,7 @@ TEST_F(RoomIntegrationsProgramTest, AWebhookShowsItsURLOnceAndItsExampleRequestF
     EXPECT_EQ(copyExample->text(), "Copy example request");
 
     // Close drops the URL; it was never written to a file or a log.
-    QPointer<RoomWebhooksSheet> closing = sheet;
+    QPointer<RoomCredentialsSheet> closing = sheet;
     QTest::mouseClick(part<QPushButton>(sheet, "room.webhooks.close"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
     if (closing)
@@ -225,7 +229,7 @@ TEST_F(RoomIntegrationsProgramTest, AWebhookShowsItsURLOnceAndItsExampleRequestF
         EXPECT_FALSE(anyFileHolds(secret.section('/', -1))) << secret.toStdString();
 
     // Opened again it shows the list, never the old URL.
-    auto *again = openSheet<RoomWebhooksSheet>(&RoomsNav::webhooksRequested);
+    auto *again = openSheet(&RoomsNav::webhooksRequested, "room.webhooks");
     ASSERT_TRUE(again);
     ASSERT_TRUE(waitUntil([&] { return again->model().loaded(); }));
     EXPECT_FALSE(part<QWidget>(again, "room.webhooks.reveal")->isVisible());
@@ -237,7 +241,7 @@ TEST_F(RoomIntegrationsProgramTest, BelowAdminTheListIsEmptyUnderTheAdminTextAnd
     for (auto it = state().workspace(ws)->roles.begin(); it != state().workspace(ws)->roles.end();
          ++it)
         it.value() = "member";
-    auto *sheet = openSheet<RoomWebhooksSheet>(&RoomsNav::webhooksRequested);
+    auto *sheet = openSheet(&RoomsNav::webhooksRequested, "room.webhooks");
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil([&] { return sheet->model().loaded(); }));
     auto *error = part<TWText>(sheet, "room.webhooks.error");
@@ -252,10 +256,10 @@ TEST_F(RoomIntegrationsProgramTest, BelowAdminTheListIsEmptyUnderTheAdminTextAnd
     }));
     picture("d-webhooks-admin", sheet);
     QTest::mouseClick(part<QPushButton>(sheet, "room.webhooks.close"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !window()->findChild<RoomWebhooksSheet *>(); }));
+    ASSERT_TRUE(waitUntil([&] { return !findSheet("room.webhooks"); }));
 
     cloud->faults().add(Fault::status(404, "not_found", "No.").on("GET", hooksPath()));
-    auto *unavailable = openSheet<RoomWebhooksSheet>(&RoomsNav::webhooksRequested);
+    auto *unavailable = openSheet(&RoomsNav::webhooksRequested, "room.webhooks");
     ASSERT_TRUE(unavailable);
     ASSERT_TRUE(waitUntil([&] { return unavailable->model().loaded(); }));
     EXPECT_FALSE(part<TWText>(unavailable, "room.webhooks.error")->isVisible());
@@ -278,9 +282,9 @@ TEST_F(RoomIntegrationsProgramTest, TheRoomMenuOpensRemoteAgentsAndTheHandoffIsC
             remote = action;
     ASSERT_TRUE(remote);
     remote->trigger();
-    RoomRemoteAgentsSheet *sheet = nullptr;
+    RoomCredentialsSheet *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        sheet = window()->findChild<RoomRemoteAgentsSheet *>();
+        sheet = findSheet("room.remoteAgents");
         return sheet && sheet->isVisible();
     }));
     EXPECT_EQ(sheet->width(), 520);
@@ -295,7 +299,7 @@ TEST_F(RoomIntegrationsProgramTest, TheRoomMenuOpensRemoteAgentsAndTheHandoffIsC
     auto *reveal = part<QWidget>(sheet, "room.remoteAgents.reveal");
     ASSERT_TRUE(waitUntil([&] { return reveal->isVisible() && !sheet->model().busy(); }));
     EXPECT_EQ(cloud->countReceived("POST", agentsPath()), 1);
-    const RoomRemoteAgentsModel::Revealed shown = *sheet->model().revealed();
+    const RoomCredentialsModel::Revealed shown = *sheet->model().revealed();
     const QString handoff = remoteAgentHandoffText(shown.guide, shown.url);
     EXPECT_EQ(part<TWText>(sheet, "room.remoteAgents.handoff")->text(), handoff);
     EXPECT_EQ(part<TWText>(sheet, "room.remoteAgents.handoff")->textFormat(), Qt::PlainText);
@@ -308,12 +312,12 @@ TEST_F(RoomIntegrationsProgramTest, TheRoomMenuOpensRemoteAgentsAndTheHandoffIsC
     QTest::mouseClick(part<QPushButton>(sheet, "room.remoteAgents.revealDone"), Qt::LeftButton);
     EXPECT_FALSE(reveal->isVisible());
     EXPECT_EQ(copy->text(), "Copy");
-    const QString id = sheet->model().agents().at(0).id;
+    const QString id = sheet->model().credentials().at(0).id;
     ASSERT_TRUE(waitUntil(
         [&] { return sheet->findChild<QWidget *>("room.remoteAgents.row." + id) != nullptr; }));
     picture("d-remote-agents-list", sheet);
 
-    QPointer<RoomRemoteAgentsSheet> closing = sheet;
+    QPointer<RoomCredentialsSheet> closing = sheet;
     QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
     QApplication::clipboard()->clear();
@@ -322,14 +326,14 @@ TEST_F(RoomIntegrationsProgramTest, TheRoomMenuOpensRemoteAgentsAndTheHandoffIsC
 
 TEST_F(RoomIntegrationsProgramTest, OneConfirmationStripMovesBetweenRowsAndARevokedRowHasNoButtons)
 {
-    auto *sheet = openSheet<RoomRemoteAgentsSheet>(&RoomsNav::remoteAgentsRequested);
+    auto *sheet = openSheet(&RoomsNav::remoteAgentsRequested, "room.remoteAgents");
     ASSERT_TRUE(sheet);
     for (const QString &name :
          {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}) {
         ASSERT_EQ(TestSupport::runTask(sheet->model().create(name)), std::optional<bool>(true));
         sheet->model().setRevealed(std::nullopt);
     }
-    const QList<RemoteAgentDTO> agents = sheet->model().agents();
+    const QList<RoomCredentialDTO> agents = sheet->model().credentials();
     ASSERT_EQ(agents.size(), 3);
     const auto button = [&](const QString &kind, const QString &id) {
         QPushButton *found = nullptr;
@@ -365,7 +369,7 @@ TEST_F(RoomIntegrationsProgramTest, OneConfirmationStripMovesBetweenRowsAndARevo
     EXPECT_EQ(confirm->text(), "Revoke");
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
-        return !sheet->model().busy() && sheet->model().agents().at(2).state == "revoked";
+        return !sheet->model().busy() && sheet->model().credentials().at(2).state == "revoked";
     }));
     ASSERT_TRUE(waitUntil([&] {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -378,13 +382,13 @@ TEST_F(RoomIntegrationsProgramTest, OneConfirmationStripMovesBetweenRowsAndARevo
 TEST(IntegrationStatusLines, WebhookAndRemoteAgentRows)
 {
     const QDateTime now = QDateTime::fromString("2026-03-10T12:00:00Z", Qt::ISODate);
-    IncomingWebhookDTO hook;
+    RoomCredentialDTO hook;
     hook.state = "active";
     EXPECT_EQ(incomingWebhookStatusLine(hook, now), "0 cards");
     hook.accepted_count = 1;
     EXPECT_EQ(incomingWebhookStatusLine(hook, now), "1 card");
     hook.accepted_count = 3;
-    hook.last_accepted_at = "2026-03-10T11:55:00Z";
+    hook.last_active_at = "2026-03-10T11:55:00Z";
     hook.rejected_count = 2;
     EXPECT_EQ(incomingWebhookStatusLine(hook, now),
               QString::fromUtf8("3 cards \xC2\xB7 last 5m ago \xC2\xB7 2 refused"));
@@ -395,7 +399,7 @@ TEST(IntegrationStatusLines, WebhookAndRemoteAgentRows)
     hook.revoked_reason.reset();
     EXPECT_EQ(incomingWebhookStatusLine(hook, now), "Stopped (revoked) 2d ago");
 
-    RemoteAgentDTO agent;
+    RoomCredentialDTO agent;
     agent.state = "active";
     EXPECT_EQ(remoteAgentStatusLine(agent, now), "Hasn't checked in yet");
     agent.accepted_count = 2;
@@ -403,10 +407,10 @@ TEST(IntegrationStatusLines, WebhookAndRemoteAgentRows)
               QString::fromUtf8("Hasn't checked in yet \xC2\xB7 2 actions"));
     agent.accepted_count = 1;
     agent.rejected_count = 1;
-    agent.last_checked_in_at = "2026-03-10T11:59:30Z";
+    agent.last_active_at = "2026-03-10T11:59:30Z";
     EXPECT_EQ(remoteAgentStatusLine(agent, now),
               QString::fromUtf8("Checked in just now \xC2\xB7 1 action \xC2\xB7 1 refused"));
-    agent.last_checked_in_at = "yesterday";
+    agent.last_active_at = "yesterday";
     agent.accepted_count = 0;
     agent.rejected_count = 0;
     EXPECT_EQ(remoteAgentStatusLine(agent, now), QString::fromUtf8("Checked in \xE2\x80\x94"));
