@@ -503,7 +503,7 @@ void CLISetupSheet::refreshRecast(const QList<AgentRecipe> &affected)
         for (const QString &option : options) {
             auto *use = new QPushButton(QStringLiteral("Use ") + clientDisplayName(option), row);
             use->setObjectName(QStringLiteral("recast.") + persona.id + QLatin1Char('.') + option);
-            connect(use, &QPushButton::clicked, this, [this, persona, option] {
+            connect(use, &QPushButton::clicked, this, [this, persona = persona, option] {
                 AgentRecipe copy = persona;
                 copy.kind = option;
                 m_services.recipes.saveCustom(copy);
