@@ -34,7 +34,7 @@ const QString &buildFolder()
     return path;
 }
 
-void InspectBuild(benchmark::State &state)
+void BM_InspectBuild(benchmark::State &state)
 {
     const QString &root = buildFolder();
     if (root.isEmpty()) {
@@ -59,5 +59,5 @@ void InspectBuild(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(InspectBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InspectBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

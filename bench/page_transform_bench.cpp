@@ -57,16 +57,16 @@ const LargePage &largePage()
     return page;
 }
 
-void ScanLargePage(benchmark::State &state)
+void BM_ScanLargePage(benchmark::State &state)
 {
     const LargePage &page = largePage();
     for (auto _ : state)
         benchmark::DoNotOptimize(HostedPageScanner::scan(page.html));
     state.SetBytesProcessed(state.iterations() * page.html.size());
 }
-BENCHMARK(ScanLargePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanLargePage)->Unit(benchmark::kMillisecond);
 
-void TransformLargePage(benchmark::State &state)
+void BM_TransformLargePage(benchmark::State &state)
 {
     const LargePage &page = largePage();
     const HostedPageMemorySource source(page.files);
@@ -77,7 +77,7 @@ void TransformLargePage(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * page.html.size());
 }
-BENCHMARK(TransformLargePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformLargePage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();

@@ -70,8 +70,9 @@ QList<Item> items(const QList<PermissionRequest> &requests, const QList<Coordina
         for (const auto &[agent, text] : notePrompt(note)) {
             if (!AgentRouting::namesAnAgent(agent) || answerableAgents.contains(agent))
                 continue;
-            auto existing = std::find_if(entries.begin(), entries.end(),
-                                         [&](const Entry &e) { return e.agentID == agent; });
+            auto existing
+                = std::find_if(entries.begin(), entries.end(),
+                               [&name = agent](const Entry &e) { return e.agentID == name; });
             if (existing == entries.end())
                 entries.append({agent, text, note.at});
             else if (existing->at < note.at)

@@ -63,8 +63,8 @@ QStringList screenLaunchFlags(const QStringList &flags)
         }
         // A short flag takes its value attached too ("-anever").
         const auto attached = std::find_if(
-            approvalNames.cbegin(), approvalNames.cend(), [&name](const QString &short_) {
-                return short_.size() == 2 && name.size() > 2 && name.startsWith(short_);
+            approvalNames.cbegin(), approvalNames.cend(), [&name](const QString &shortName) {
+                return shortName.size() == 2 && name.size() > 2 && name.startsWith(shortName);
             });
         if (attached != approvalNames.cend()) {
             if (neverValues.contains(lower.mid(2)))

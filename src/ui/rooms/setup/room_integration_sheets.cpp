@@ -37,7 +37,7 @@ QString age(const std::optional<QString> &timestamp, const QDateTime &now)
 class SheetButton final : public QPushButton
 {
 public:
-    enum class Look { prominent, bordered, borderless };
+    enum class Look { Prominent, Bordered, Borderless };
 
     SheetButton(const QString &text, Look look, const DynamicColor &tint, QWidget *parent)
         : QPushButton(text, parent)
@@ -52,14 +52,14 @@ public:
     {
         const QColor tint = m_tint.resolve(window());
         switch (m_look) {
-        case Look::prominent:
+        case Look::Prominent:
             apply(kitButtonStyle(tint, Qt::white, tint));
             break;
-        case Look::bordered:
+        case Look::Bordered:
             apply(kitButtonStyle(Tokens::cardRaised.resolve(window()), tint,
                                  Tokens::hairline.resolve(window())));
             break;
-        case Look::borderless:
+        case Look::Borderless:
             apply(QStringLiteral("QPushButton { background: transparent; border: none;"
                                  " color: %1; padding: 2px 4px; }"
                                  "QPushButton:disabled { color: %2; }")
@@ -174,19 +174,19 @@ QWidget *buildRow(const RowFacts &facts, QWidget *parent, std::function<void(boo
     name->setElided(true);
     nameLine->addWidget(name, 1);
     if (facts.revoked)
-        nameLine->addWidget(new TWStatusPill(QStringLiteral("Stopped"), TWStatus::neutral, row));
+        nameLine->addWidget(new TWStatusPill(QStringLiteral("Stopped"), TWStatus::Neutral, row));
     names->addLayout(nameLine);
     names->addWidget(text(facts.status, Tokens::typeCaption, Tokens::inkTertiary, row));
     line->addLayout(names, 1);
     line->addSpacing(8);
     if (!facts.revoked) {
         const QString slug = accessibilitySlug(facts.id);
-        auto *rotate = new SheetButton(QStringLiteral("New URL…"), SheetButton::Look::borderless,
+        auto *rotate = new SheetButton(QStringLiteral("New URL…"), SheetButton::Look::Borderless,
                                        Tokens::accent, row);
         rotate->setObjectName(facts.keyPrefix + QStringLiteral(".rotate.") + slug);
         rotate->setEnabled(!facts.busy);
         QObject::connect(rotate, &QPushButton::clicked, row, [ask] { ask(true); });
-        auto *revoke = new SheetButton(QStringLiteral("Revoke…"), SheetButton::Look::borderless,
+        auto *revoke = new SheetButton(QStringLiteral("Revoke…"), SheetButton::Look::Borderless,
                                        Tokens::danger, row);
         revoke->setObjectName(facts.keyPrefix + QStringLiteral(".revoke.") + slug);
         revoke->setEnabled(!facts.busy);
@@ -206,13 +206,13 @@ QWidget *buildRow(const RowFacts &facts, QWidget *parent, std::function<void(boo
                                   Tokens::typeCaption, Tokens::inkSecondary, strip, true),
                              1);
         stripLine->addSpacing(8);
-        auto *no = new SheetButton(QStringLiteral("Cancel"), SheetButton::Look::borderless,
+        auto *no = new SheetButton(QStringLiteral("Cancel"), SheetButton::Look::Borderless,
                                    Tokens::accent, strip);
         no->setObjectName(facts.keyPrefix + QStringLiteral(".confirmCancel"));
         QObject::connect(no, &QPushButton::clicked, row, [cancel] { cancel(); });
         auto *yes = new SheetButton(
             rotating ? QStringLiteral("Give it a new URL") : QStringLiteral("Revoke"),
-            SheetButton::Look::bordered, rotating ? Tokens::accent : Tokens::danger, strip);
+            SheetButton::Look::Bordered, rotating ? Tokens::accent : Tokens::danger, strip);
         yes->setObjectName(facts.keyPrefix + QStringLiteral(".confirmRun"));
         QObject::connect(yes, &QPushButton::clicked, row, [confirm] { confirm(); });
         stripLine->addWidget(no);
@@ -246,7 +246,7 @@ QHBoxLayout *createRow(QWidget *holder, const QString &keyPrefix, const QString 
     *field = new QLineEdit(holder);
     (*field)->setObjectName(keyPrefix + QStringLiteral(".nameField"));
     (*field)->setPlaceholderText(placeholder);
-    *button = new SheetButton(label, SheetButton::Look::prominent, Tokens::accent, holder);
+    *button = new SheetButton(label, SheetButton::Look::Prominent, Tokens::accent, holder);
     (*button)->setObjectName(keyPrefix + QStringLiteral(".create"));
     row->addWidget(*field, 1);
     row->addWidget(*button);
@@ -258,7 +258,7 @@ QHBoxLayout *footer(QWidget *sheet, const QString &keyPrefix)
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     auto *close
-        = new SheetButton(QStringLiteral("Close"), SheetButton::Look::bordered, Tokens::ink, sheet);
+        = new SheetButton(QStringLiteral("Close"), SheetButton::Look::Bordered, Tokens::ink, sheet);
     close->setObjectName(keyPrefix + QStringLiteral(".close"));
     QObject::connect(close, &QPushButton::clicked, sheet,
                      [sheet] { QMetaObject::invokeMethod(sheet, "reject"); });
@@ -559,7 +559,7 @@ void RoomCredentialsSheet::buildReveal(QVBoxLayout *column)
     for (qsizetype i = 0; i < m_kind.copies.size(); ++i) {
         const RoomCredentialSheetKind::Copy &copy = m_kind.copies.at(i);
         auto *button = new SheetButton(
-            copy.label, prominent ? SheetButton::Look::prominent : SheetButton::Look::bordered,
+            copy.label, prominent ? SheetButton::Look::Prominent : SheetButton::Look::Bordered,
             prominent ? Tokens::accent : Tokens::ink, m_reveal);
         button->setObjectName(m_kind.keyPrefix + QLatin1Char('.') + copy.key);
         connect(button, &QPushButton::clicked, this, [this, i] {
@@ -573,7 +573,7 @@ void RoomCredentialsSheet::buildReveal(QVBoxLayout *column)
         m_copies.append(button);
     }
     m_done = new SheetButton(QStringLiteral("Done"),
-                             prominent ? SheetButton::Look::bordered : SheetButton::Look::prominent,
+                             prominent ? SheetButton::Look::Bordered : SheetButton::Look::Prominent,
                              prominent ? Tokens::ink : Tokens::accent, m_reveal);
     m_done->setObjectName(m_kind.keyPrefix + QStringLiteral(".revealDone"));
     buttons->addStretch(1);

@@ -87,7 +87,7 @@ protected:
     }
     RoomCredentialsSheet *openSheet(std::optional<QString> RoomsNav::*field, const QString &prefix)
     {
-        app->router().select(AppDestination::work);
+        app->router().select(AppDestination::Work);
         EXPECT_TRUE(waitUntil([&] {
             auto *shell = window()->findChild<RoomsShellView *>();
             return shell && shell->isVisible();
