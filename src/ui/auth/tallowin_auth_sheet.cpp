@@ -184,9 +184,8 @@ QWidget *TallowinAuthSheet::buildLoading()
     auto *stack = new QVBoxLayout(m_loading);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    stack->addWidget(
-        new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, m_loading), 0,
-        Qt::AlignHCenter);
+    stack->addWidget(new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, m_loading),
+                     0, Qt::AlignHCenter);
     auto *text = new TWText(QStringLiteral("Preparing secure sign in…"), Tokens::typeBody,
                             Tokens::inkSecondary, m_loading);
     stack->addWidget(text, 0, Qt::AlignHCenter);
@@ -248,7 +247,8 @@ QWidget *TallowinAuthSheet::buildForm()
           std::pair {m_code, Field::Code}}) {
         edit->installEventFilter(this);
         form->addWidget(edit);
-        connect(edit, &QLineEdit::returnPressed, this, [this, value] { fieldReturned(value); });
+        connect(edit, &QLineEdit::returnPressed, this,
+                [this, value = value] { fieldReturned(value); });
     }
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_controller->setIdentifier(text);
