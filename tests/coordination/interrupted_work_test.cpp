@@ -29,7 +29,7 @@ using TestSupport::ManualClock;
 
 HeldCard card(QString id, QString owner, std::optional<QString> room = std::nullopt)
 {
-    return {std::move(id), std::move(owner), "Title " + id, std::move(room)};
+    return {id, std::move(owner), "Title " + id, std::move(room)};
 }
 
 TEST(InterruptedWorkPolicyTest, TheTextsSayWhatWasHeldAndWhy)

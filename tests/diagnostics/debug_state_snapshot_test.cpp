@@ -430,7 +430,9 @@ TEST_F(StateSnapshot, WorkspaceCoordinatorCasesAreResolvedOnceKnown)
 {
     for (const auto &[which, resolved] : {std::pair {Inputs::CoordinatorCase::Unknown, false},
                                           std::pair {Inputs::CoordinatorCase::None, true}}) {
-        inputs.workspaceCoordinator = [which] { return Inputs::WorkspaceCoordinator {which, {}}; };
+        inputs.workspaceCoordinator = [which = which] {
+            return Inputs::WorkspaceCoordinator {which, {}};
+        };
         const QJsonObject c = document().value("coordination").toObject();
         EXPECT_FALSE(c.contains("workspaceDefault"));
         EXPECT_EQ(c.value("workspaceDefaultResolved").toBool(!resolved), resolved);

@@ -247,7 +247,8 @@ QWidget *TallowinAuthSheet::buildForm()
           std::pair {m_code, Field::Code}}) {
         edit->installEventFilter(this);
         form->addWidget(edit);
-        connect(edit, &QLineEdit::returnPressed, this, [this, value] { fieldReturned(value); });
+        connect(edit, &QLineEdit::returnPressed, this,
+                [this, value = value] { fieldReturned(value); });
     }
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_controller->setIdentifier(text);
