@@ -311,7 +311,8 @@ int main(int argc, char **argv)
             QCoreApplication::exit(failures == 0 ? 0 : 1);
             return;
         }
-        const auto &[scheme, name] = schemes.at(index);
+        const auto &[scheme, schemeName] = schemes.at(index);
+        const QString name = schemeName;
         theme.setSchemeOverride(scheme);
         QWidget *window = buildGallery(kit);
         window->resize(1120, 1700);

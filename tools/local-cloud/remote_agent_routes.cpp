@@ -97,8 +97,8 @@ public:
             return *refusal;
         const QString room = request.param(QStringLiteral("room"));
         QJsonArray agents;
-        for (const QString &id : std::as_const(agents_().order)) {
-            const RemoteAgent &agent = agents_().byId[id];
+        for (const QString &id : std::as_const(remoteAgents().order)) {
+            const RemoteAgent &agent = remoteAgents().byId[id];
             if (agent.record.value(QLatin1String("room_id")).toString() == room)
                 agents.append(agent.record);
         }
@@ -115,7 +115,7 @@ public:
         if (!name)
             return badRequest(request, QStringLiteral("A name of 1 to 60 characters is needed."));
         int live = 0;
-        for (const RemoteAgent &agent : std::as_const(agents_().byId))
+        for (const RemoteAgent &agent : std::as_const(remoteAgents().byId))
             live += agent.record.value(QLatin1String("room_id")).toString() == room
                 && !agent.tokenDigest.isEmpty();
         if (live >= remoteAgentLimit)
@@ -137,9 +137,9 @@ public:
                         {QStringLiteral("rejected_count"), 0}};
         const QString token = newAgentToken();
         agent.tokenDigest = secretDigest(token);
-        agents_().agentOfToken.insert(agent.tokenDigest, id);
-        agents_().byId.insert(id, agent);
-        agents_().order.append(id);
+        remoteAgents().agentOfToken.insert(agent.tokenDigest, id);
+        remoteAgents().byId.insert(id, agent);
+        remoteAgents().order.append(id);
         m_state.area<Roster>().workspaces[workspace.id].agents.append(
             {{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
              {QStringLiteral("agent_id"), agentId},
@@ -155,11 +155,11 @@ public:
         RemoteAgent *agent = nullptr;
         if (auto refusal = reachAgent(request, caller, workspace, &agent))
             return *refusal;
-        agents_().retiredTokens.insert(agent->tokenDigest);
+        remoteAgents().retiredTokens.insert(agent->tokenDigest);
         const QString token = newAgentToken();
         agent->tokenDigest = secretDigest(token);
-        agents_().agentOfToken.insert(agent->tokenDigest,
-                                      agent->record.value(QLatin1String("id")).toString());
+        remoteAgents().agentOfToken.insert(agent->tokenDigest,
+                                           agent->record.value(QLatin1String("id")).toString());
         agent->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
         return ok(request, created(*agent, token));
     }
@@ -169,7 +169,7 @@ public:
         RemoteAgent *agent = nullptr;
         if (auto refusal = reachAgent(request, caller, workspace, &agent))
             return *refusal;
-        agents_().retiredTokens.insert(agent->tokenDigest);
+        remoteAgents().retiredTokens.insert(agent->tokenDigest);
         agent->tokenDigest.clear();
         agent->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
         agent->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
@@ -183,11 +183,11 @@ public:
     HttpResponse checkIn(const HttpRequest &request)
     {
         const QString token = secretDigest(request.param(QStringLiteral("token")));
-        auto found = agents_().byId.find(agents_().agentOfToken.value(token));
-        if (found == agents_().byId.end())
+        auto found = remoteAgents().byId.find(remoteAgents().agentOfToken.value(token));
+        if (found == remoteAgents().byId.end())
             return notFound(request, QStringLiteral("No such remote agent."));
         RemoteAgent &agent = found.value();
-        if (agents_().retiredTokens.contains(token) || agent.tokenDigest != token)
+        if (remoteAgents().retiredTokens.contains(token) || agent.tokenDigest != token)
             return failure(request, 410, QStringLiteral("remote_agent_revoked"),
                            QStringLiteral("This remote agent URL no longer works."));
         agent.record.insert(QStringLiteral("last_checked_in_at"), m_state.timestamp());
@@ -198,7 +198,7 @@ public:
     }
 
 private:
-    RoomRemoteAgents &agents_() { return m_state.area<RoomRemoteAgents>(); }
+    RoomRemoteAgents &remoteAgents() { return m_state.area<RoomRemoteAgents>(); }
 
     QJsonObject rosterRemote(const RemoteAgent &agent) const
     {
@@ -226,12 +226,12 @@ private:
         url.setPath(QStringLiteral("/api/inbox/") + token);
         QJsonObject reply {{QStringLiteral("remote_agent"), agent.record},
                            {QStringLiteral("url"), url.toString()}};
-        if (!agents_().omitGuide) {
+        if (!remoteAgents().omitGuide) {
             QUrl guide = m_state.baseUrl;
             guide.setPath(QStringLiteral("/api/inbox/guide"));
             reply.insert(QStringLiteral("guide_url"), guide.toString());
         }
-        agents_().omitGuide = !agents_().omitGuide;
+        remoteAgents().omitGuide = !remoteAgents().omitGuide;
         return reply;
     }
 
@@ -265,8 +265,8 @@ private:
     {
         if (auto refusal = refuse(request, caller, workspace, true))
             return refusal;
-        auto found = agents_().byId.find(request.param(QStringLiteral("id")));
-        if (found == agents_().byId.end()
+        auto found = remoteAgents().byId.find(request.param(QStringLiteral("id")));
+        if (found == remoteAgents().byId.end()
             || found->record.value(QLatin1String("room_id")).toString()
                 != request.param(QStringLiteral("room")))
             return notFound(request, QStringLiteral("No such remote agent."));

@@ -99,8 +99,8 @@ public:
             return *refusal;
         const QString room = request.param(QStringLiteral("room"));
         QJsonArray hooks;
-        for (const QString &id : std::as_const(hooks_().order)) {
-            const Webhook &hook = hooks_().byId[id];
+        for (const QString &id : std::as_const(webhooks().order)) {
+            const Webhook &hook = webhooks().byId[id];
             if (hook.record.value(QLatin1String("room_id")).toString() == room)
                 hooks.append(hook.record);
         }
@@ -117,7 +117,7 @@ public:
         if (!name)
             return badRequest(request, QStringLiteral("A name of 1 to 80 characters is needed."));
         int live = 0;
-        for (const Webhook &hook : std::as_const(hooks_().byId))
+        for (const Webhook &hook : std::as_const(webhooks().byId))
             live += hook.record.value(QLatin1String("room_id")).toString() == room
                 && !hook.tokenDigest.isEmpty();
         if (live >= webhookLimit)
@@ -136,9 +136,9 @@ public:
                        {QStringLiteral("rejected_count"), 0}};
         const QString token = newWebhookToken();
         hook.tokenDigest = secretDigest(token);
-        hooks_().webhookOfToken.insert(hook.tokenDigest, id);
-        hooks_().byId.insert(id, hook);
-        hooks_().order.append(id);
+        webhooks().webhookOfToken.insert(hook.tokenDigest, id);
+        webhooks().byId.insert(id, hook);
+        webhooks().order.append(id);
         return ok(request, created(hook, token), {}, 201);
     }
 
@@ -147,11 +147,11 @@ public:
         Webhook *hook = nullptr;
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
-        hooks_().retiredTokens.insert(hook->tokenDigest);
+        webhooks().retiredTokens.insert(hook->tokenDigest);
         const QString token = newWebhookToken();
         hook->tokenDigest = secretDigest(token);
-        hooks_().webhookOfToken.insert(hook->tokenDigest,
-                                       hook->record.value(QLatin1String("id")).toString());
+        webhooks().webhookOfToken.insert(hook->tokenDigest,
+                                         hook->record.value(QLatin1String("id")).toString());
         hook->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
         return ok(request, created(*hook, token));
     }
@@ -161,7 +161,7 @@ public:
         Webhook *hook = nullptr;
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
-        hooks_().retiredTokens.insert(hook->tokenDigest);
+        webhooks().retiredTokens.insert(hook->tokenDigest);
         hook->tokenDigest.clear();
         hook->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
         hook->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
@@ -173,12 +173,12 @@ public:
     HttpResponse ingest(const HttpRequest &request)
     {
         const QString token = secretDigest(request.param(QStringLiteral("token")));
-        const QString id = hooks_().webhookOfToken.value(token);
-        auto found = hooks_().byId.find(id);
-        if (found == hooks_().byId.end())
+        const QString id = webhooks().webhookOfToken.value(token);
+        auto found = webhooks().byId.find(id);
+        if (found == webhooks().byId.end())
             return notFound(request, QStringLiteral("No such webhook."));
         Webhook &hook = found.value();
-        if (hooks_().retiredTokens.contains(token) || hook.tokenDigest != token) {
+        if (webhooks().retiredTokens.contains(token) || hook.tokenDigest != token) {
             count(hook, "rejected_count");
             return failure(request, 410, QStringLiteral("webhook_revoked"),
                            QStringLiteral("This webhook URL no longer accepts cards."));
@@ -208,7 +208,7 @@ public:
     }
 
 private:
-    RoomWebhooks &hooks_() { return m_state.area<RoomWebhooks>(); }
+    RoomWebhooks &webhooks() { return m_state.area<RoomWebhooks>(); }
 
     // The reply that carries the URL, the only one that ever does.
     QJsonObject created(const Webhook &hook, const QString &token) const
@@ -265,8 +265,8 @@ private:
     {
         if (auto refusal = refuse(request, caller, workspace, true))
             return refusal;
-        auto found = hooks_().byId.find(request.param(QStringLiteral("id")));
-        if (found == hooks_().byId.end()
+        auto found = webhooks().byId.find(request.param(QStringLiteral("id")));
+        if (found == webhooks().byId.end()
             || found->record.value(QLatin1String("room_id")).toString()
                 != request.param(QStringLiteral("room")))
             return notFound(request, QStringLiteral("No such webhook."));

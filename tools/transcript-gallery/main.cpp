@@ -355,7 +355,8 @@ int main(int argc, char **argv)
             QCoreApplication::exit(failures == 0 ? 0 : 1);
             return;
         }
-        const auto &[scheme, name] = schemes.at(index);
+        const auto &[scheme, schemeName] = schemes.at(index);
+        const QString name = schemeName;
         theme.setSchemeOverride(scheme);
         QList<QWidget *> scenes = buildScenes(kit, roster, markdown, standIn, held, feed);
         for (QWidget *scene : scenes) {

@@ -736,7 +736,9 @@ TEST_F(ScreenView, PermissionRequestsDrawAsTheirCardsAndAreDecidedThere)
                                     .toString();
         return std::pair {request, log().events(ws).last().value("id").toString()};
     };
-    const auto [single, singleEvent] = ask("Bash: make");
+    const auto asked = ask("Bash: make");
+    const auto &single = asked.first;
+    const auto &singleEvent = asked.second;
     const QString between = postAsAgent("Building now.");
     const QString firstOfRun = ask("Read: a.txt").second;
     const QString secondOfRun = ask("Read: b.txt").second;

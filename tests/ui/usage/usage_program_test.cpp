@@ -260,7 +260,9 @@ TEST_F(UsageProgram, TheCardsFillFromTheAgentsLogsAndTheUsageQuery)
     const std::pair<int, const DynamicColor *> shares[] {
         {55, &Tokens::warning}, {69, &Tokens::warning}, {70, &Tokens::danger}};
     int later = 0;
-    for (const auto &[percent, colour] : shares) {
+    for (const auto &share : shares) {
+        const int percent = share.first;
+        const DynamicColor *colour = share.second;
         writeRollout(percent, ++later);
         ASSERT_TRUE(waitUntil([&] { return codexShows(percent); }, 30s)) << percent;
         EXPECT_EQ(card("OpenAI Codex")->percentView()->palette().color(QPalette::WindowText),
