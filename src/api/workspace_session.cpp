@@ -143,78 +143,70 @@ void WorkspaceSession::clear()
     m_defaults.remove(selectedWorkspaceIdKey);
 }
 
-QCoro::Task<APIResult<void>> WorkspaceSession::create(QString name, std::optional<QString> slug)
+template<typename Record, typename Apply>
+QCoro::Task<APIResult<void>> WorkspaceSession::sendChange(APIRequest request, Apply apply)
 {
     QPointer<WorkspaceSession> self = this;
     const quint64 generation = m_generation;
-    QJsonObject body {{QStringLiteral("name"), name}};
-    if (slug)
-        body.insert(QStringLiteral("slug"), *slug);
-    const APIRequest request
-        = APIRequest::withJson(HTTPMethod::Post, QStringLiteral("/api/workspaces"), body);
-    const APIResult<APIEnvelope<WorkspaceDTO>> reply
-        = co_await m_api.request<APIEnvelope<WorkspaceDTO>>(request);
+    const APIResult<APIEnvelope<Record>> reply
+        = co_await m_api.request<APIEnvelope<Record>>(request);
     if (!reply)
         co_return reply.error();
     if (!self)
         co_return APIResult<void>();
     if (self->m_generation != generation)
         co_return APIError::cancelled();
-    m_workspaces.append(reply->data);
-    Q_EMIT workspacesChanged();
-    select(reply->data);
+    apply(reply->data);
     co_return APIResult<void>();
+}
+
+QCoro::Task<APIResult<void>> WorkspaceSession::create(QString name, std::optional<QString> slug)
+{
+    QJsonObject body {{QStringLiteral("name"), name}};
+    if (slug)
+        body.insert(QStringLiteral("slug"), *slug);
+    return sendChange<WorkspaceDTO>(
+        APIRequest::withJson(HTTPMethod::Post, QStringLiteral("/api/workspaces"), body),
+        [this](const WorkspaceDTO &created) {
+            m_workspaces.append(created);
+            Q_EMIT workspacesChanged();
+            select(created);
+        });
 }
 
 QCoro::Task<APIResult<void>> WorkspaceSession::rename(WorkspaceDTO workspace, QString name)
 {
-    QPointer<WorkspaceSession> self = this;
-    const quint64 generation = m_generation;
-    const APIRequest request = APIRequest::withJson(HTTPMethod::Patch, workspacePath(workspace),
-                                                    {{QStringLiteral("name"), name}});
-    const APIResult<APIEnvelope<WorkspaceDTO>> reply
-        = co_await m_api.request<APIEnvelope<WorkspaceDTO>>(request);
-    if (!reply)
-        co_return reply.error();
-    if (!self)
-        co_return APIResult<void>();
-    if (self->m_generation != generation)
-        co_return APIError::cancelled();
-    const WorkspaceDTO &renamed = reply->data;
-    const auto entry = std::find_if(m_workspaces.begin(), m_workspaces.end(),
-                                    [&](const WorkspaceDTO &w) { return w.id == renamed.id; });
-    if (entry != m_workspaces.end()) {
-        *entry = renamed;
-        Q_EMIT workspacesChanged();
-    }
-    if (m_selected && m_selected->id == renamed.id)
-        setSelected(renamed);
-    co_return APIResult<void>();
+    return sendChange<WorkspaceDTO>(
+        APIRequest::withJson(HTTPMethod::Patch, workspacePath(workspace),
+                             {{QStringLiteral("name"), name}}),
+        [this](const WorkspaceDTO &renamed) {
+            const auto entry
+                = std::find_if(m_workspaces.begin(), m_workspaces.end(),
+                               [&](const WorkspaceDTO &w) { return w.id == renamed.id; });
+            if (entry != m_workspaces.end()) {
+                *entry = renamed;
+                Q_EMIT workspacesChanged();
+            }
+            if (m_selected && m_selected->id == renamed.id)
+                setSelected(renamed);
+        });
 }
 
 QCoro::Task<APIResult<void>> WorkspaceSession::remove(WorkspaceDTO workspace)
 {
-    QPointer<WorkspaceSession> self = this;
-    const quint64 generation = m_generation;
-    const APIRequest request
-        = APIRequest::withJson(HTTPMethod::Delete, workspacePath(workspace),
-                               {{QStringLiteral("confirm_name"), workspace.name}});
-    const APIResult<APIEnvelope<Deleted>> reply
-        = co_await m_api.request<APIEnvelope<Deleted>>(request);
-    if (!reply)
-        co_return reply.error();
-    if (!self)
-        co_return APIResult<void>();
-    if (self->m_generation != generation)
-        co_return APIError::cancelled();
-    m_workspaces.removeIf([&](const WorkspaceDTO &w) { return w.id == workspace.id; });
-    Q_EMIT workspacesChanged();
-    if (m_selected && m_selected->id == workspace.id) {
-        setSelected(m_workspaces.isEmpty() ? std::nullopt
-                                           : std::optional<WorkspaceDTO>(m_workspaces.first()));
-        persistSelection();
-    }
-    co_return APIResult<void>();
+    return sendChange<Deleted>(
+        APIRequest::withJson(HTTPMethod::Delete, workspacePath(workspace),
+                             {{QStringLiteral("confirm_name"), workspace.name}}),
+        [this, id = workspace.id](const Deleted &) {
+            m_workspaces.removeIf([&](const WorkspaceDTO &w) { return w.id == id; });
+            Q_EMIT workspacesChanged();
+            if (m_selected && m_selected->id == id) {
+                setSelected(m_workspaces.isEmpty()
+                                ? std::nullopt
+                                : std::optional<WorkspaceDTO>(m_workspaces.first()));
+                persistSelection();
+            }
+        });
 }
 
 QCoro::Task<APIResult<qint64>> WorkspaceSession::resetDiscussions(WorkspaceDTO workspace)
@@ -230,31 +222,22 @@ QCoro::Task<APIResult<qint64>> WorkspaceSession::resetDiscussions(WorkspaceDTO w
 
 QCoro::Task<APIResult<void>> WorkspaceSession::restore(WorkspaceDTO workspace)
 {
-    QPointer<WorkspaceSession> self = this;
-    const quint64 generation = m_generation;
     APIRequest request;
     request.method = HTTPMethod::Post;
     request.path = workspacePath(workspace) + QStringLiteral("/restore");
-    const APIResult<APIEnvelope<Restored>> reply
-        = co_await m_api.request<APIEnvelope<Restored>>(request);
-    if (!reply)
-        co_return reply.error();
-    if (!self)
-        co_return APIResult<void>();
-    if (self->m_generation != generation)
-        co_return APIError::cancelled();
-    const auto entry = std::find_if(m_workspaces.begin(), m_workspaces.end(),
-                                    [&](const WorkspaceDTO &w) { return w.id == workspace.id; });
-    if (entry != m_workspaces.end()) {
-        entry->pendingDeleteAt.reset();
-        Q_EMIT workspacesChanged();
-    }
-    if (m_selected && m_selected->id == workspace.id) {
-        WorkspaceDTO restored = *m_selected;
-        restored.pendingDeleteAt.reset();
-        setSelected(restored);
-    }
-    co_return APIResult<void>();
+    return sendChange<Restored>(std::move(request), [this, id = workspace.id](const Restored &) {
+        const auto entry = std::find_if(m_workspaces.begin(), m_workspaces.end(),
+                                        [&](const WorkspaceDTO &w) { return w.id == id; });
+        if (entry != m_workspaces.end()) {
+            entry->pendingDeleteAt.reset();
+            Q_EMIT workspacesChanged();
+        }
+        if (m_selected && m_selected->id == id) {
+            WorkspaceDTO restored = *m_selected;
+            restored.pendingDeleteAt.reset();
+            setSelected(restored);
+        }
+    });
 }
 
 #include "workspace_session.moc"

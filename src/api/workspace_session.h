@@ -72,6 +72,10 @@ Q_SIGNALS:
 private:
     class LoadRun;
     QCoro::Task<> runLoad(std::shared_ptr<LoadRun> run);
+    // Sends one change and applies its `Record` through `apply`, unless it failed (its error),
+    // the session is gone (success, nothing applied) or clear() came first (`cancelled`).
+    template<typename Record, typename Apply>
+    QCoro::Task<APIResult<void>> sendChange(APIRequest request, Apply apply);
     static QString workspacePath(const WorkspaceDTO &workspace);
     void setSelected(std::optional<WorkspaceDTO> workspace);
 

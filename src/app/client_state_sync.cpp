@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/shell_notifications.h"
+#include "foundation/seconds_since_2001.h"
 #include "foundation/snapshot_file.h"
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/json_reading.h"
@@ -24,9 +25,6 @@ namespace {
 
 const QStringList excludedDefaultKeys {QStringLiteral("tallowin.deviceUserID"),
                                        QStringLiteral("tallowin.lastSignedInUserId")};
-
-// Dates travel as seconds since 2001-01-01 00:00:00 UTC.
-const QDateTime referenceDate = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
 // A FIFO, a device or an oversized file in the library reads as none, never blocking or
 // filling memory.
@@ -99,11 +97,10 @@ QByteArray ClientStateSync::Envelope::toJson() const
     QJsonObject defaultObject;
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
         defaultObject.insert(it.key(), it.value().toJson());
-    const QJsonObject root {
-        {QStringLiteral("envelopeVersion"), envelopeVersion},
-        {QStringLiteral("capturedAt"), double(referenceDate.msecsTo(capturedAt)) / 1000.0},
-        {QStringLiteral("files"), fileObject},
-        {QStringLiteral("defaults"), defaultObject}};
+    const QJsonObject root {{QStringLiteral("envelopeVersion"), envelopeVersion},
+                            {QStringLiteral("capturedAt"), secondsSince2001(capturedAt)},
+                            {QStringLiteral("files"), fileObject},
+                            {QStringLiteral("defaults"), defaultObject}};
     // QJsonObject keeps its keys sorted, at every level.
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
@@ -126,7 +123,7 @@ std::optional<ClientStateSync::Envelope> ClientStateSync::Envelope::fromJson(con
         return std::nullopt;
     Envelope envelope;
     envelope.envelopeVersion = version.toInt();
-    envelope.capturedAt = referenceDate.addMSecs(qint64(*capturedSeconds * 1000.0));
+    envelope.capturedAt = dateFromSecondsSince2001(*capturedSeconds);
     const QJsonObject fileObject = files.toObject();
     for (auto it = fileObject.begin(); it != fileObject.end(); ++it) {
         if (!it.value().isString())

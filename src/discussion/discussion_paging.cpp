@@ -31,51 +31,27 @@ void DiscussionViewModel::startPolling(qint64 generation)
 {
     if (m_pollTask)
         m_pollTask->cancel();
-    registerWake();
+    m_pollWakes.subscribe();
     m_pollTask = TallowinKit::Cancellation::create();
     pollLoop(generation, m_pollTask);
-}
-
-void DiscussionViewModel::registerWake()
-{
-    if (m_wakeToken)
-        return;
-    QPointer<DiscussionViewModel> self(this);
-    m_wakeToken = m_context.wake.subscribe([self] {
-        // A wake only cuts the current wait short; a request in flight runs on.
-        if (self && self->m_wakeSleeper)
-            self->m_wakeSleeper->cancel();
-    });
 }
 
 void DiscussionViewModel::stopPolling()
 {
     if (m_pollTask)
         m_pollTask->cancel();
-    if (m_wakeSleeper)
-        m_wakeSleeper->cancel();
-    if (m_wakeToken)
-        m_context.wake.unsubscribe(*m_wakeToken);
-    m_wakeToken.reset();
+    m_pollWakes.stop();
 }
 
 QCoro::Task<> DiscussionViewModel::pollLoop(qint64 generation,
                                             TallowinKit::CancellationToken cancellation)
 {
     QPointer<DiscussionViewModel> self(this);
-    TallowinKit::Sleeper &sleeper = m_context.sleeper;
     co_await pollNewer(generation);
     while (self && !cancellation->isCancelled()) {
-        // The wait is a token of its own, so a wake can end it without ending the loop.
-        const TallowinKit::CancellationToken wait = TallowinKit::Cancellation::create();
-        self->m_wakeSleeper = wait;
-        const int stop = cancellation->onCancel([wait] { wait->cancel(); });
-        co_await sleeper.sleep(pollInterval, wait);
-        cancellation->removeCallback(stop);
-        if (!self || cancellation->isCancelled())
+        QCoro::Task<bool> waiting = self->m_pollWakes.wait(pollInterval, cancellation);
+        if (!co_await std::move(waiting) || !self)
             co_return;
-        if (self->m_wakeSleeper == wait)
-            self->m_wakeSleeper.reset();
         co_await self->pollNewer(generation);
     }
 }

@@ -38,8 +38,7 @@ DiscussionViewModel::~DiscussionViewModel()
 {
     if (m_pollTask)
         m_pollTask->cancel();
-    if (m_wakeSleeper)
-        m_wakeSleeper->cancel();
+    m_pollWakes.cancelWait();
 }
 
 void DiscussionViewModel::setScope(SendScope scope)

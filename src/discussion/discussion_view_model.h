@@ -4,6 +4,7 @@
 #include "conversation_send.h"
 #include "discussion_service.h"
 #include "event_pages.h"
+#include "poll_wakes.h"
 #include "sender_attribution.h"
 
 #include "tallowin_kit/cancellation.h"
@@ -81,7 +82,7 @@ public:
     qint64 generation() const { return m_generation; }
     bool hasSeen(const QString &eventId) const { return m_seen.contains(eventId); }
     bool isPolling() const { return m_pollTask && !m_pollTask->isCancelled(); }
-    const std::optional<QUuid> &wakeToken() const { return m_wakeToken; }
+    const std::optional<QUuid> &wakeToken() const { return m_pollWakes.token(); }
 
     // Re-targets the model (then call load()); the shown coordinator follows the new scope.
     void setScope(SendScope scope);
@@ -142,7 +143,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> pollLoop(qint64 generation, TallowinKit::CancellationToken cancellation);
-    void registerWake();
     void beginReplyArcs(const QList<TallowinKit::CoordinationEvent> &merged);
     void noteAgentReplies(const QList<TallowinKit::CoordinationEvent> &merged);
     void observeMilestones(const QList<TallowinKit::CoordinationEvent> &events);
@@ -187,7 +187,6 @@ private:
     QSet<QString> m_seen;
     qint64 m_generation = 0;
     TallowinKit::CancellationToken m_pollTask;
-    TallowinKit::CancellationToken m_wakeSleeper;
-    std::optional<QUuid> m_wakeToken;
+    PollWakes m_pollWakes {m_context.wake, m_context.sleeper};
     std::optional<std::pair<std::pair<qint64, qint64>, QList<DiscussionAgent>>> m_mentionableCache;
 };

@@ -4,6 +4,7 @@
 #include "config_json.h"
 #include "foundation/app_paths.h"
 #include "foundation/application_info.h"
+#include "foundation/seconds_since_2001.h"
 #include "foundation/user_defaults.h"
 #include "helper_probes.h"
 
@@ -20,9 +21,6 @@ namespace {
 
 const QString helperFileName = QStringLiteral("tallowin-mcp-helper");
 const QString runtimeProgramName = QStringLiteral("tallowin-mcp");
-
-// The reference date of the markers' time stamps.
-const QDateTime markerEpoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
 QString inFolder(const QString &folder, const QString &relative)
 {
@@ -178,7 +176,7 @@ std::optional<QString> HelperLocations::installedAppHelperPath() const
 
 QByteArray DeployMarker::encoded() const
 {
-    const double seconds = double(markerEpoch.msecsTo(deployedAt)) / 1000.0;
+    const double seconds = secondsSince2001(deployedAt);
     const ConfigJSON::Object object {
         {QStringLiteral("appBuild"), ConfigJSON::Value(appBuild)},
         {QStringLiteral("runtimeSha"), ConfigJSON::Value(runtimeSha)},
@@ -204,8 +202,7 @@ std::optional<DeployMarker> DeployMarker::decoded(const QByteArray &json)
     const double seconds = at->numberText().toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return DeployMarker {build->text(), sha->text(),
-                         markerEpoch.addMSecs(qint64(seconds * 1000.0))};
+    return DeployMarker {build->text(), sha->text(), dateFromSecondsSince2001(seconds)};
 }
 
 QString HelperDeployError::description() const

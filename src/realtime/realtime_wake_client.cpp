@@ -8,7 +8,6 @@
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -24,16 +23,6 @@ struct WakeAttempt
     bool wasUp = false;
     QString errorText;
 };
-
-// A handshake still hanging after `wait` on the injected sleeper ends like a refused one.
-QCoro::Task<> endHangingHandshake(TallowinKit::Sleeper &sleeper, TallowinKit::Milliseconds wait,
-                                  TallowinKit::CancellationToken connectionOver,
-                                  QPointer<ConnectionEnd> end, std::shared_ptr<WakeAttempt> attempt)
-{
-    co_await sleeper.sleep(wait, connectionOver);
-    if (end && !connectionOver->isCancelled() && !attempt->wasUp)
-        end->fire();
-}
 
 // QWebSocket words a refused handshake as "... status code: 401 ..."; that is the only place
 // the handshake's HTTP status shows.
@@ -243,21 +232,10 @@ QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken c
             });
     connect(raw, &QWebSocket::disconnected, end.get(), &ConnectionEnd::fire);
     // A handshake that hangs ends like any other failed one.
-    const TallowinKit::CancellationToken connectionOver = TallowinKit::Cancellation::create();
-    endHangingHandshake(m_sleeper, handshakeTimeout, connectionOver,
-                        QPointer<ConnectionEnd>(end.get()), attempt);
-    // Resumed from the event loop, not from inside cancel(): the resumed task edits the
-    // callback list cancel() is walking.
-    const int cancelHook = cancellation->onCancel([end = QPointer<ConnectionEnd>(end.get())] {
-        if (end)
-            QMetaObject::invokeMethod(end, &ConnectionEnd::fire, Qt::QueuedConnection);
-    });
-
-    raw->open(*request);
-    if (!end->hasEnded())
-        co_await qCoro(end.get(), &ConnectionEnd::ended);
-    cancellation->removeCallback(cancelHook);
-    connectionOver->cancel();
+    QCoro::Task<> connection
+        = TallowinKit::openUntilEnded(raw, *request, end.get(), m_sleeper, handshakeTimeout,
+                                      cancellation, TallowinKit::Cancellation::create());
+    co_await std::move(connection);
 
     if (self) {
         std::optional<int> handshakeStatus;

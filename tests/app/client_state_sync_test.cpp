@@ -337,6 +337,19 @@ TEST_F(ClientStateSyncTest, OneDeviceReportPerRunListingTheToolsTheFirstProbeFou
     EXPECT_EQ(reports.size(), 1);
 }
 
+TEST(ClientStateEnvelope, TheCaptureTimeReadsBackToTheMillisecond)
+{
+    for (const QDateTime &at : {QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 1), Qt::UTC),
+                                QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58, 999), Qt::UTC),
+                                QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC)}) {
+        ClientStateSync::Envelope envelope;
+        envelope.capturedAt = at;
+        const auto read = ClientStateSync::Envelope::fromJson(envelope.toJson());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->capturedAt, at) << qPrintable(at.toString(Qt::ISODateWithMs));
+    }
+}
+
 class CaptureTimes : public testing::TestWithParam<TestSupport::HostileNumber>
 {
 };

@@ -400,4 +400,14 @@ TEST(DeployMarkerTest, NeedsAllThreeMembers)
     EXPECT_FALSE(DeployMarker::decoded(R"({"appBuild":3,"runtimeSha":"abc","deployedAt":1})"));
 }
 
+TEST(DeployMarkerTest, TheDeployTimeReadsBackToTheMillisecond)
+{
+    for (const QDateTime &at : {QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 1), Qt::UTC),
+                                QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58, 999), Qt::UTC),
+                                QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC)}) {
+        const DeployMarker marker {QStringLiteral("3"), QStringLiteral("abc"), at};
+        EXPECT_EQ(DeployMarker::decoded(marker.encoded()), marker) << qPrintable(at.toString());
+    }
+}
+
 } // namespace helper_deployment_test

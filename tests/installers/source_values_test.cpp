@@ -1,3 +1,4 @@
+#include "foundation/seconds_since_2001.h"
 #include "installers/client_installer.h"
 #include "installers/sources/source_values.h"
 #include "memory/workspace_source_activity.h"
@@ -228,8 +229,8 @@ TEST(SourceVerificationTest, CodesEachCaseUnderItsOneKey)
         EXPECT_EQ(QJsonDocument(c.value.toJson()).toJson(QJsonDocument::Compact), c.json);
         EXPECT_EQ(SourceVerification::fromJson(QJsonDocument::fromJson(c.json).object()), c.value);
     }
-    EXPECT_EQ(referenceDateSeconds(at), seconds);
-    EXPECT_EQ(dateFromReferenceSeconds(0), utc("2001-01-01T00:00:00Z"));
+    EXPECT_EQ(secondsSince2001(at), seconds);
+    EXPECT_EQ(dateFromSecondsSince2001(0), utc("2001-01-01T00:00:00Z"));
 }
 
 TEST(SourceVerificationTest, DecodingFailsWithTheCodersErrors)

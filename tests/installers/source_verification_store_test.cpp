@@ -1,3 +1,4 @@
+#include "foundation/seconds_since_2001.h"
 #include "foundation/user_defaults.h"
 #include "installers/sources/source_verification_store.h"
 
@@ -23,9 +24,9 @@ struct VerificationStoreTest : testing::Test
     }
 };
 
-QDateTime at(qint64 secondsSince2001)
+QDateTime at(qint64 seconds)
 {
-    return dateFromReferenceSeconds(double(secondsSince2001));
+    return dateFromSecondsSince2001(double(seconds));
 }
 
 } // namespace

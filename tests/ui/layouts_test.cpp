@@ -1,6 +1,9 @@
 #include "ui/kit/layouts.h"
 
+#include <QBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QWidget>
@@ -187,6 +190,50 @@ TEST(OverlayScrollers, scrollAreaAsksForTransientScrollBars)
     area.setStyle(fusion.get()); // a style change is undone
     EXPECT_EQ(area.style()->styleHint(QStyle::SH_ScrollBar_Transient), 1);
 }
+
+// What is left of a cleared layout's widgets at once and after the event loop has run.
+struct ClearCase
+{
+    const char *name;
+    ClearedWidgets how;
+    bool childrenRightAfter; // the old widgets still children of the parent
+    bool visibleRightAfter; // a still-shown one still shown
+};
+
+class ClearLayout : public testing::TestWithParam<ClearCase>
+{
+};
+
+TEST_P(ClearLayout, EmptiesTheLayoutAndItsNestedOnesAndDeletesTheWidgetsAsAsked)
+{
+    QWidget parent;
+    auto *column = new QVBoxLayout(&parent);
+    QPointer<QLabel> top = new QLabel(QStringLiteral("top"));
+    column->addWidget(top);
+    column->addStretch(1);
+    auto *nested = new QHBoxLayout;
+    QPointer<QLabel> inner = new QLabel(QStringLiteral("inner"));
+    nested->addWidget(inner);
+    column->addLayout(nested);
+    parent.show();
+
+    clearLayout(*column, GetParam().how);
+    EXPECT_EQ(column->count(), 0);
+    EXPECT_EQ(!top.isNull() && top->parent() == &parent, GetParam().childrenRightAfter);
+    EXPECT_EQ(!inner.isNull() && inner->parent() == &parent, GetParam().childrenRightAfter);
+    EXPECT_EQ(!inner.isNull() && inner->isVisible(), GetParam().visibleRightAfter);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(top.isNull());
+    EXPECT_TRUE(inner.isNull()) << "a nested layout's widget goes too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClearLayout,
+    testing::Values(ClearCase {"DeleteNow", ClearedWidgets::DeleteNow, false, false},
+                    ClearCase {"DeleteLater", ClearedWidgets::DeleteLater, true, true},
+                    ClearCase {"DetachAndDeleteLater", ClearedWidgets::DetachAndDeleteLater, false,
+                               false}),
+    [](const testing::TestParamInfo<ClearCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 

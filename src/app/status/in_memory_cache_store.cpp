@@ -1,5 +1,6 @@
 #include "in_memory_cache_store.h"
 
+#include "foundation/seconds_since_2001.h"
 #include "foundation/snapshot_file.h"
 
 #include <QJsonArray>
@@ -10,9 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// "refreshedAt" counts seconds from 1 January 2001 00:00:00 UTC.
-constexpr qint64 referenceEpochSecs = 978307200;
 
 QString lengthPrefixed(const QString &part)
 {
@@ -51,20 +49,18 @@ std::optional<StoredEnvelope> decodeEnvelope(const QJsonValue &value)
     const double seconds = refreshed.toDouble();
     if (!std::isfinite(seconds))
         return std::nullopt;
-    const auto msecs = qint64(std::llround((seconds + double(referenceEpochSecs)) * 1000.0));
     return StoredEnvelope {int(versionNumber),
                            *userId,
                            *workspaceId,
                            *namespaceName,
                            *key,
                            *bytes,
-                           QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)};
+                           dateFromSecondsSince2001(seconds)};
 }
 
 QJsonObject encodeEnvelope(const StoredEnvelope &envelope)
 {
-    const double seconds
-        = double(envelope.refreshedAt.toMSecsSinceEpoch()) / 1000.0 - double(referenceEpochSecs);
+    const double seconds = secondsSince2001(envelope.refreshedAt);
     return {{QStringLiteral("schemaVersion"), envelope.schemaVersion},
             {QStringLiteral("userId"), envelope.userId},
             {QStringLiteral("workspaceId"), envelope.workspaceId},

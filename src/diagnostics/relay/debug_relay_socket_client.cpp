@@ -43,16 +43,6 @@ private:
     std::optional<bool> m_resolved;
 };
 
-// A handshake still hanging after `wait` ends like a refused one.
-QCoro::Task<> endHangingHandshake(TallowinKit::Sleeper &sleeper, TallowinKit::Milliseconds wait,
-                                  TallowinKit::CancellationToken connectionOver,
-                                  QPointer<ConnectionEnd> end, std::shared_ptr<bool> opened)
-{
-    co_await sleeper.sleep(wait, connectionOver);
-    if (end && !connectionOver->isCancelled() && !*opened)
-        end->fire();
-}
-
 QCoro::Task<> timeOutPing(TallowinKit::Sleeper &sleeper, TallowinKit::Milliseconds wait,
                           TallowinKit::CancellationToken over, QPointer<PingOutcome> outcome)
 {
@@ -277,7 +267,6 @@ QCoro::Task<> DebugRelaySocketClient::runConnection(TallowinKit::CancellationTok
     if (!self || !request || cancellation->isCancelled())
         co_return;
 
-    const auto isOpen = std::make_shared<bool>(false);
     // The end belongs to this connection: a client released mid-connection still resumes this
     // task through the cancellation.
     const auto end = std::make_unique<ConnectionEnd>();
@@ -291,8 +280,7 @@ QCoro::Task<> DebugRelaySocketClient::runConnection(TallowinKit::CancellationTok
 
     QWebSocket *raw = socket.data();
     connect(raw, &QWebSocket::connected, this,
-            [this, raw, isOpen, end = QPointer<ConnectionEnd>(end.get()), connectionOver] {
-                *isOpen = true;
+            [this, raw, end = QPointer<ConnectionEnd>(end.get()), connectionOver] {
                 opened(raw);
                 keepAlive(QPointer<QWebSocket>(raw), QPointer<QObject>(end.data()), connectionOver);
             });
@@ -311,19 +299,9 @@ QCoro::Task<> DebugRelaySocketClient::runConnection(TallowinKit::CancellationTok
     connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), end.get(),
             &ConnectionEnd::fire);
     connect(raw, &QWebSocket::disconnected, end.get(), &ConnectionEnd::fire);
-    endHangingHandshake(m_sleeper, handshakeTimeout, connectionOver,
-                        QPointer<ConnectionEnd>(end.get()), isOpen);
-    // Resumed from the event loop, not from inside cancel().
-    const int cancelHook = cancellation->onCancel([end = QPointer<ConnectionEnd>(end.get())] {
-        if (end)
-            QMetaObject::invokeMethod(end, &ConnectionEnd::fire, Qt::QueuedConnection);
-    });
-
-    raw->open(*request);
-    if (!end->hasEnded())
-        co_await qCoro(end.get(), &ConnectionEnd::ended);
-    cancellation->removeCallback(cancelHook);
-    connectionOver->cancel();
+    QCoro::Task<> connection = TallowinKit::openUntilEnded(
+        raw, *request, end.get(), m_sleeper, handshakeTimeout, cancellation, connectionOver);
+    co_await std::move(connection);
 
     if (self && m_socket == socket)
         m_socket.clear();

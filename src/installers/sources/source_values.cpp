@@ -1,15 +1,11 @@
 #include "source_values.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "foundation/seconds_since_2001.h"
 #include "installers/client_installer.h"
 #include "memory/workspace_source_activity.h"
 
-#include <cmath>
-
 namespace {
-
-// 2001-01-01T00:00:00Z in seconds since 1970.
-constexpr qint64 referenceEpochSeconds = 978307200;
 
 const QString invalidKeysError = QStringLiteral("Invalid number of keys found, expected one.");
 
@@ -31,7 +27,7 @@ std::variant<QDateTime, QString> readVerificationDate(const QJsonObject &object,
     const QJsonValue value = object.value(key);
     if (!value.isDouble())
         return verificationTypeMismatch(key, QStringLiteral("Double"));
-    return dateFromReferenceSeconds(value.toDouble());
+    return dateFromSecondsSince2001(value.toDouble());
 }
 
 } // namespace
@@ -140,18 +136,6 @@ SourcePrimaryAction SourceConnectionState::primaryAction() const
     return SourcePrimaryAction::None;
 }
 
-double referenceDateSeconds(const QDateTime &date)
-{
-    return static_cast<double>(date.toMSecsSinceEpoch() - referenceEpochSeconds * 1000) / 1000.0;
-}
-
-QDateTime dateFromReferenceSeconds(double seconds)
-{
-    const double msecs
-        = std::round((seconds + static_cast<double>(referenceEpochSeconds)) * 1000.0);
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs), Qt::UTC);
-}
-
 std::optional<QDateTime> SourceVerification::lastVerified() const
 {
     if (kind == Kind::Never)
@@ -164,10 +148,10 @@ QJsonObject SourceVerification::toJson() const
     switch (kind) {
     case Kind::Verified:
         return {{QStringLiteral("verified"),
-                 QJsonObject {{QStringLiteral("at"), referenceDateSeconds(at)}}}};
+                 QJsonObject {{QStringLiteral("at"), secondsSince2001(at)}}}};
     case Kind::Failed:
         return {{QStringLiteral("failed"),
-                 QJsonObject {{QStringLiteral("at"), referenceDateSeconds(at)},
+                 QJsonObject {{QStringLiteral("at"), secondsSince2001(at)},
                               {QStringLiteral("reason"), reason}}}};
     case Kind::Never:
         break;

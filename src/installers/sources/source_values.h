@@ -156,10 +156,6 @@ struct SourceVerification
     bool operator==(const SourceVerification &) const = default;
 };
 
-// Dates as the stored form writes them: seconds since 2001-01-01T00:00:00Z.
-double referenceDateSeconds(const QDateTime &date);
-QDateTime dateFromReferenceSeconds(double seconds);
-
 // One row of the sources view, identified by its tool.
 struct SourceRow
 {

@@ -1,23 +1,16 @@
 #include "profile_file.h"
 
 #include "foundation/json_decoding.h"
+#include "foundation/seconds_since_2001.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 
-#include <cmath>
-
 namespace DecisionProfileFile {
 
 namespace {
-
-const QDateTime &referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    return date;
-}
 
 QJsonObject encodeReading(const AxisReading &reading)
 {
@@ -53,16 +46,6 @@ std::optional<AxisReading> decodeReading(const QJsonValue &value)
 
 } // namespace
 
-double secondsSinceReferenceDate(const QDateTime &time)
-{
-    return double(referenceDate().msecsTo(time)) / 1000.0;
-}
-
-QDateTime fromSecondsSinceReferenceDate(double seconds)
-{
-    return referenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
-}
-
 QByteArray encode(const UserDecisionProfile &profile)
 {
     QJsonArray readings;
@@ -74,9 +57,9 @@ QByteArray encode(const UserDecisionProfile &profile)
                         {QLatin1String("readings"), readings}};
     if (profile.intakeCompletedAt)
         object.insert(QLatin1String("intakeCompletedAt"),
-                      secondsSinceReferenceDate(*profile.intakeCompletedAt));
+                      secondsSince2001(*profile.intakeCompletedAt));
     if (profile.updatedAt)
-        object.insert(QLatin1String("updatedAt"), secondsSinceReferenceDate(*profile.updatedAt));
+        object.insert(QLatin1String("updatedAt"), secondsSince2001(*profile.updatedAt));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -106,9 +89,10 @@ std::optional<UserDecisionProfile> decode(const QByteArray &bytes)
     }
     bool ok = true;
     if (const auto completed = strictNumber(reader, QLatin1String("intakeCompletedAt"), ok))
-        profile.intakeCompletedAt = fromSecondsSinceReferenceDate(*completed);
+        profile.intakeCompletedAt
+            = dateFromSecondsSince2001(*completed).toTimeZone(QTimeZone::utc());
     if (const auto updated = strictNumber(reader, QLatin1String("updatedAt"), ok))
-        profile.updatedAt = fromSecondsSinceReferenceDate(*updated);
+        profile.updatedAt = dateFromSecondsSince2001(*updated).toTimeZone(QTimeZone::utc());
     if (!ok)
         return std::nullopt;
     return reader.finish(std::move(profile));

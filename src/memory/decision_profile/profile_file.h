@@ -15,7 +15,4 @@ QByteArray encode(const UserDecisionProfile &profile);
 // wrong type make the whole file unreadable. A later pair of the same axis wins.
 std::optional<UserDecisionProfile> decode(const QByteArray &bytes);
 
-double secondsSinceReferenceDate(const QDateTime &time);
-QDateTime fromSecondsSinceReferenceDate(double seconds);
-
 } // namespace DecisionProfileFile

@@ -1,6 +1,7 @@
 #include "marrowql_console.h"
 
 #include "api/api_client.h"
+#include "foundation/seconds_since_2001.h"
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/url_encoding.h"
@@ -11,8 +12,6 @@
 #include <QPointer>
 
 namespace {
-
-const QDateTime referenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
 QString requestOf(const APIError &error)
 {
@@ -151,10 +150,10 @@ QByteArray MarrowQLHistoryStore::encode(const QList<MarrowQLHistoryEntry> &entri
 {
     QJsonArray array;
     for (const MarrowQLHistoryEntry &entry : entries) {
-        array.append(QJsonObject {
-            {QStringLiteral("id"), entry.id.toString(QUuid::WithoutBraces).toUpper()},
-            {QStringLiteral("query"), entry.query},
-            {QStringLiteral("ranAt"), double(referenceDate.msecsTo(entry.ranAt)) / 1000.0}});
+        array.append(
+            QJsonObject {{QStringLiteral("id"), entry.id.toString(QUuid::WithoutBraces).toUpper()},
+                         {QStringLiteral("query"), entry.query},
+                         {QStringLiteral("ranAt"), secondsSince2001(entry.ranAt)}});
     }
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
@@ -173,8 +172,7 @@ std::optional<QList<MarrowQLHistoryEntry>> MarrowQLHistoryStore::decode(const QB
         const QJsonValue ranAt = object.value(QStringLiteral("ranAt"));
         if (!value.isObject() || id.isNull() || !query.isString() || !ranAt.isDouble())
             return std::nullopt;
-        entries.append({id, query.toString(),
-                        referenceDate.addMSecs(qint64(std::llround(ranAt.toDouble() * 1000)))});
+        entries.append({id, query.toString(), dateFromSecondsSince2001(ranAt.toDouble())});
     }
     return entries;
 }

@@ -1,6 +1,7 @@
 #include "teams/steps/workflow_json.h"
 
 #include "foundation/json_decoding.h"
+#include "foundation/seconds_since_2001.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -11,12 +12,6 @@
 namespace WorkflowJson {
 
 namespace {
-
-const QDateTime &reference()
-{
-    static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    return epoch;
-}
 
 std::optional<QUuid> uuidOf(const QJsonValue &value)
 {
@@ -35,7 +30,7 @@ bool readTime(const QJsonObject &object, const QString &key, std::optional<QDate
         return true;
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
         return false;
-    out = fromReferenceSeconds(value.toDouble());
+    out = dateFromSecondsSince2001(value.toDouble()).toTimeZone(QTimeZone::utc());
     return true;
 }
 
@@ -45,17 +40,6 @@ ProgressDecoding failed(const QString &why)
 }
 
 } // namespace
-
-double referenceSeconds(const QDateTime &time)
-{
-    return double(time.toMSecsSinceEpoch() - reference().toMSecsSinceEpoch()) / 1000.0;
-}
-
-QDateTime fromReferenceSeconds(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(
-        reference().toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
-}
 
 QJsonObject encodeRecipe(const WorkflowRecipe &recipe)
 {
@@ -118,9 +102,9 @@ QJsonObject encodeProgress(const WorkflowStepProgress &progress)
         {QStringLiteral("source"), source},
     };
     if (progress.at)
-        object.insert(QStringLiteral("at"), referenceSeconds(*progress.at));
+        object.insert(QStringLiteral("at"), secondsSince2001(*progress.at));
     if (progress.runStartedAt)
-        object.insert(QStringLiteral("runStartedAt"), referenceSeconds(*progress.runStartedAt));
+        object.insert(QStringLiteral("runStartedAt"), secondsSince2001(*progress.runStartedAt));
     return object;
 }
 

@@ -15,9 +15,6 @@
 // already written). Pure.
 namespace WorkflowJson {
 
-double referenceSeconds(const QDateTime &time);
-QDateTime fromReferenceSeconds(double seconds);
-
 // {"detail","id","name","phases","summary"}, step ids upper-case.
 QJsonObject encodeRecipe(const WorkflowRecipe &recipe);
 // None when "id", "name", "summary" or "phases" is missing or of another type, or a step is not

@@ -8,6 +8,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -44,15 +45,6 @@ QScrollArea *sidewaysScroll(QWidget *parent, QHBoxLayout *&row)
     scroll->setWidget(content);
     scroll->hide();
     return scroll;
-}
-
-void clearRow(QLayout *row)
-{
-    while (QLayoutItem *item = row->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
 }
 
 // The row is as tall as its tallest chip.
@@ -297,7 +289,7 @@ void ComposerWidget::rebuildCard()
     if (key == m_cardKey)
         return;
     m_cardKey = key;
-    clearRow(m_cardRows);
+    clearLayout(*m_cardRows, ClearedWidgets::DeleteLater);
     m_card->setVisible(card != ComposerViewModel::Card::None);
     if (card == ComposerViewModel::Card::None)
         return;
@@ -351,7 +343,7 @@ void ComposerWidget::rebuildChips()
     if (key == m_chipsKey)
         return;
     m_chipsKey = key;
-    clearRow(m_chips);
+    clearLayout(*m_chips, ClearedWidgets::DeleteLater);
     for (const DiscussionAgent &agent : mentioned)
         m_chips->addWidget(mentionChip(agent, now, m_services.recipes,
                                        [this, agent] { m_model.removeMention(agent); }));
@@ -365,7 +357,7 @@ void ComposerWidget::rebuildStrip()
     if (items == m_stripItems)
         return;
     m_stripItems = items;
-    clearRow(m_strip);
+    clearLayout(*m_strip, ClearedWidgets::DeleteLater);
     for (const PendingAttachment &item : items) {
         const QUuid id = item.id;
         m_strip->addWidget(attachmentChip(item, [this, id] { m_model.attachments().remove(id); }));

@@ -13,6 +13,7 @@
 #include "ui/agents/thinking_dots.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/report_bug_menu.h"
 #include "ui/kit/tokens.h"
 
@@ -46,16 +47,6 @@ protected:
         p.fillPath(path.united(corner).simplified(), Tokens::surface.resolve(this));
     }
 };
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (item->layout())
-            clearLayout(item->layout());
-        delete item->widget();
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -195,7 +186,7 @@ void DiscussionTypingRow::redraw()
     else if (!m_working)
         m_tick->stop();
 
-    clearLayout(m_text->layout());
+    clearLayout(*m_text->layout(), ClearedWidgets::DeleteNow);
     m_headline = nullptr;
     m_bar = nullptr;
     m_text->setVisible(m_working);

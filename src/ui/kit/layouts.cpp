@@ -297,6 +297,30 @@ void applyOverlayScrollers(QAbstractScrollArea *area)
     new OverlayScrollersKeeper(area);
 }
 
+void clearLayout(QLayout &layout, ClearedWidgets how)
+{
+    while (QLayoutItem *item = layout.takeAt(0)) {
+        if (QLayout *nested = item->layout())
+            clearLayout(*nested, how);
+        if (QWidget *widget = item->widget()) {
+            switch (how) {
+            case ClearedWidgets::DeleteNow:
+                delete widget;
+                break;
+            case ClearedWidgets::DetachAndDeleteLater:
+                widget->hide();
+                widget->setParent(nullptr);
+                widget->deleteLater();
+                break;
+            case ClearedWidgets::DeleteLater:
+                widget->deleteLater();
+                break;
+            }
+        }
+        delete item;
+    }
+}
+
 std::optional<QString> listCapNote(int hidden, const QString &noun)
 {
     if (hidden < 1)

@@ -146,5 +146,20 @@ private:
     qreal m_radius;
 };
 
+// How the widgets of a cleared layout go.
+enum class ClearedWidgets {
+    // Deleted at once.
+    DeleteNow,
+    // Deleted from the event loop; they stay their parent's children until then.
+    DeleteLater,
+    // Hidden and out of the widget tree at once, deleted from the event loop: for a layout
+    // cleared from inside one of its own widgets' signals.
+    DetachAndDeleteLater,
+};
+
+// Takes every item out of `layout`, the items of the layouts nested in it too, and deletes the
+// items and their widgets as `how` says.
+void clearLayout(QLayout &layout, ClearedWidgets how);
+
 // The note under a list cut to its first 400 rows; nothing when nothing was left out.
 std::optional<QString> listCapNote(int hidden, const QString &noun);

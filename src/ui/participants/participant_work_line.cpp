@@ -6,6 +6,7 @@
 #include "ui/discussion/dock_status_line.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_shape.h"
 
@@ -17,15 +18,6 @@
 namespace {
 
 const QString workDot = QStringLiteral(" \u00B7 ");
-
-// Removes every item of the layout and deletes its widgets.
-void emptyLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
 
 QWidget *labelledRow(const QString &label, const QString &value, const DynamicColor &color,
                      QWidget *parent)
@@ -143,7 +135,7 @@ void ParticipantWorkLine::refresh()
 {
     const QDateTime now = m_services.clock.now();
     const QString id = m_agent.agentId;
-    emptyLayout(m_layout);
+    clearLayout(*m_layout, ClearedWidgets::DeleteNow);
     const std::optional<QDateTime> start = m_services.working.entry(id, now);
     if (!start) {
         // No turn: the state word alone, no card.

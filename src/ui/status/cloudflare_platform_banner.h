@@ -1,14 +1,12 @@
 #pragma once
 
 #include "app/status/cloudflare_platform_status.h"
+#include "ui/kit/banner.h"
 #include "ui/kit/tokens.h"
-
-#include <QWidget>
 
 class CloudflareStatusStore;
 class HelpLinks;
 class QPushButton;
-class QVariantAnimation;
 class TWSymbolView;
 class TWText;
 
@@ -28,7 +26,7 @@ struct BannerStyle
 // on reports trouble, so failing agents are not blamed on the person's own setup. It draws what
 // the status store says and takes no room while the store says it is not visible; its only
 // change to the store is the dismissal. The Status link opens the status page in the browser.
-class CloudflarePlatformBanner : public QWidget
+class CloudflarePlatformBanner : public TWBanner
 {
     Q_OBJECT
 public:
@@ -36,37 +34,24 @@ public:
                              QWidget *parent = nullptr);
 
     CloudflareStatusStore &store() const { return m_store; }
-    TWText *titleText() const { return m_title; }
-    TWText *subtitleText() const { return m_subtitle; }
+    TWText *subtitleText() const { return messageText(); }
     QPushButton *statusLink() const { return m_statusLink; }
-    QPushButton *dismissButton() const { return m_dismiss; }
+    QPushButton *dismissButton() const { return closeButton(); }
     QWidget *helpGlyph() const { return m_help; }
-    // Whether the store says the strip shows (the strip may still be sliding out).
-    bool isShown() const { return m_shown; }
     // Draws what the store says now.
     void refresh();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void applyColors() override;
 
 private:
     void buildRow();
-    void setVisibleAnimated(bool visible);
-    void applyColors();
 
     CloudflareStatusStore &m_store;
     HelpLinks &m_helpLinks;
-    bool m_shown = false;
     BannerStyle m_style;
-    QWidget *m_iconTile = nullptr;
-    TWSymbolView *m_icon = nullptr;
-    TWText *m_title = nullptr;
-    TWText *m_subtitle = nullptr;
     QPushButton *m_statusLink = nullptr;
     TWText *m_statusLabel = nullptr;
     TWSymbolView *m_statusArrow = nullptr;
     QWidget *m_help = nullptr;
-    QPushButton *m_dismiss = nullptr;
-    QVariantAnimation *m_entrance = nullptr;
 };

@@ -1,5 +1,6 @@
 // The profile store against real files in the test's own data folder: the file's shape and
 // strict reading, its owner-only mode, the change notices, clearing and failed writes.
+#include "foundation/seconds_since_2001.h"
 #include "log_lines.h"
 #include "manual_clock.h"
 #include "memory/decision_profile/intake_deck.h"
@@ -267,10 +268,9 @@ TEST_F(ProfileStore, ItsInstructionsFollowTheCurrentProfile)
 
 TEST(DecisionProfileFile, TimestampsAreSecondsSinceTheStartOf2001)
 {
-    EXPECT_DOUBLE_EQ(DecisionProfileFile::secondsSinceReferenceDate(
-                         QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC)),
+    EXPECT_DOUBLE_EQ(secondsSince2001(QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC)),
                      86400.5);
-    EXPECT_EQ(DecisionProfileFile::fromSecondsSinceReferenceDate(-1.0),
+    EXPECT_EQ(dateFromSecondsSince2001(-1.0),
               QDateTime(QDate(2000, 12, 31), QTime(23, 59, 59), Qt::UTC));
 }
 

@@ -106,21 +106,9 @@ QCoro::Task<> DiscussionThreadViewModel::load()
         co_return;
     if (m_pollTask)
         m_pollTask->cancel();
-    registerForWakes();
+    m_pollWakes.subscribe();
     m_pollTask = TallowinKit::Cancellation::create();
     pollLoop(m_pollTask);
-}
-
-void DiscussionThreadViewModel::registerForWakes()
-{
-    if (m_wakeToken)
-        return;
-    QPointer<DiscussionThreadViewModel> self(this);
-    m_wakeToken = m_services.wake.subscribe([self] {
-        // Cuts the current wait short; a wake during a request is not remembered.
-        if (self && self->m_wakeSleeper)
-            self->m_wakeSleeper->cancel();
-    });
 }
 
 void DiscussionThreadViewModel::stop()
@@ -129,28 +117,16 @@ void DiscussionThreadViewModel::stop()
     if (m_pollTask)
         m_pollTask->cancel();
     m_pollTask.reset();
-    if (m_wakeSleeper)
-        m_wakeSleeper->cancel();
-    m_wakeSleeper.reset();
-    if (m_wakeToken)
-        m_services.wake.unsubscribe(*m_wakeToken);
-    m_wakeToken.reset();
+    m_pollWakes.stop();
 }
 
 QCoro::Task<> DiscussionThreadViewModel::pollLoop(TallowinKit::CancellationToken cancellation)
 {
     QPointer<DiscussionThreadViewModel> self(this);
-    TallowinKit::Sleeper &sleeper = m_services.sleeper;
     while (self && !cancellation->isCancelled()) {
-        const TallowinKit::CancellationToken wait = TallowinKit::Cancellation::create();
-        self->m_wakeSleeper = wait;
-        const int stopWaiting = cancellation->onCancel([wait] { wait->cancel(); });
-        co_await sleeper.sleep(pollInterval, wait);
-        cancellation->removeCallback(stopWaiting);
-        if (!self || cancellation->isCancelled())
+        QCoro::Task<bool> waiting = self->m_pollWakes.wait(pollInterval, cancellation);
+        if (!co_await std::move(waiting) || !self)
             co_return;
-        if (self->m_wakeSleeper == wait)
-            self->m_wakeSleeper.reset();
         co_await self->pollOnce();
     }
 }

@@ -4,6 +4,7 @@
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_message.h"
 #include "discussion/discussion_agent.h"
+#include "discussion/poll_wakes.h"
 #include "foundation/hook.h"
 
 #include "api/api_client.h"
@@ -73,7 +74,7 @@ public:
     const std::optional<QString> &currentUserId() const { return m_currentUserId; }
     qint64 cursor() const { return m_cursor; }
     bool isPolling() const { return m_pollTask && !m_pollTask->isCancelled(); }
-    const std::optional<QUuid> &wakeToken() const { return m_wakeToken; }
+    const std::optional<QUuid> &wakeToken() const { return m_pollWakes.token(); }
 
     // The agent the thread is with: the root's agent, else its first mention other than "all".
     std::optional<QString> threadAgentID() const;
@@ -97,7 +98,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> pollLoop(TallowinKit::CancellationToken cancellation);
     QCoro::Task<> pollOnce();
-    void registerForWakes();
     void endThinking(const QList<TallowinKit::CoordinationEvent> &events);
     QStringList addressees(const QString &trimmedText) const;
     void setSending(bool sending);
@@ -114,8 +114,7 @@ private:
     qint64 m_cursor = 0;
     QSet<QString> m_seen;
     TallowinKit::CancellationToken m_pollTask;
-    TallowinKit::CancellationToken m_wakeSleeper;
-    std::optional<QUuid> m_wakeToken;
+    PollWakes m_pollWakes {m_services.wake, m_services.sleeper};
     // Bumped by `stop`: a load that outlives it starts nothing.
     int m_runs = 0;
 };

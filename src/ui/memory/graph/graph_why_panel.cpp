@@ -5,6 +5,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/disclosure_toggle.h"
@@ -15,15 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
 
 TWText *wrapped(const QString &text, const TypeToken &type, const DynamicColor &color,
                 QWidget *parent)
@@ -111,8 +103,8 @@ void GraphWhyPanel::setNode(const GraphNode &node, const GraphContext &graph)
     m_placeholderNote->setVisible(node.isPlaceholder);
     setAccessibleName(GraphTexts::detailsLabel(node));
 
-    clear(m_whyLayout);
-    clear(m_technicalLayout);
+    clearLayout(*m_whyLayout, ClearedWidgets::DeleteLater);
+    clearLayout(*m_technicalLayout, ClearedWidgets::DeleteLater);
     const QList<GraphEdge> touching = GraphTexts::touchingEdges(graph, node.id);
     if (node.isRoot) {
         m_whyLayout->addWidget(wrapped(QStringLiteral("This is the object the graph is centered "

@@ -62,7 +62,7 @@ QCoro::Task<QList<RelationshipDTO>> ObjectsViewModel::fetchRelationships(APIClie
 QCoro::Task<> ObjectsViewModel::load()
 {
     QPointer<ObjectsViewModel> self(this);
-    const int generation = ++m_loadGeneration;
+    const CursorPaging::Request request = m_paging.beginLoad();
     setState(FeatureLoadState::initialLoading());
     setSaveError(std::nullopt);
     // The relationships come alongside the first page.
@@ -70,10 +70,10 @@ QCoro::Task<> ObjectsViewModel::load()
     QCoro::Task<APIResult<Page>> firstPage
         = fetchPage(&m_api, m_workspaceId, m_pageSize, std::nullopt, m_filters);
     APIResult<Page> page = co_await std::move(firstPage);
-    if (!self || generation != m_loadGeneration)
+    if (!self || !m_paging.isCurrent(request))
         co_return;
     QList<RelationshipDTO> related = co_await std::move(relationships);
-    if (!self || generation != m_loadGeneration)
+    if (!self || !m_paging.isCurrent(request))
         co_return;
     m_relationships = std::move(related);
     if (!page) {
@@ -82,8 +82,8 @@ QCoro::Task<> ObjectsViewModel::load()
         co_return;
     }
     m_objects = std::move(page.value().objects);
-    m_nextCursor = page.value().nextCursor;
-    setHasMore(m_nextCursor.has_value());
+    m_paging.setNextCursor(page.value().nextCursor);
+    setHasMore(m_paging.hasMore());
     setIsOnline(true);
     rebuildRows();
     // Counted before the filters: objects they all hide are still loaded.
@@ -93,26 +93,26 @@ QCoro::Task<> ObjectsViewModel::load()
 
 QCoro::Task<> ObjectsViewModel::loadMore()
 {
-    if (!m_hasMore || m_isLoadingMore || !m_nextCursor)
+    const std::optional<CursorPaging::Request> request = m_paging.nextPage();
+    if (!request || m_isLoadingMore)
         co_return;
     QPointer<ObjectsViewModel> self(this);
-    const int generation = m_loadGeneration;
     setIsLoadingMore(true);
     QCoro::Task<APIResult<Page>> next
-        = fetchPage(&m_api, m_workspaceId, m_pageSize, m_nextCursor, m_filters);
+        = fetchPage(&m_api, m_workspaceId, m_pageSize, request->cursor, m_filters);
     APIResult<Page> page = co_await std::move(next);
     if (!self)
         co_return;
     // A load begun meanwhile owns the list now: this page belongs to the old one.
-    if (generation != m_loadGeneration) {
+    if (!m_paging.isCurrent(*request)) {
         setIsLoadingMore(false);
         co_return;
     }
     if (page) {
         // Duplicates are kept as the server sent them.
         m_objects.append(page.value().objects);
-        m_nextCursor = page.value().nextCursor;
-        setHasMore(m_nextCursor.has_value());
+        m_paging.setNextCursor(page.value().nextCursor);
+        setHasMore(m_paging.hasMore());
         rebuildRows();
     } else {
         if (page.error().kind() == APIError::Kind::Offline)

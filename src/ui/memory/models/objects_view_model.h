@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_result.h"
+#include "foundation/cursor_paging.h"
 #include "memory/feature_load_state.h"
 #include "memory/memory_records.h"
 #include "memory/related_edge.h"
@@ -121,8 +122,7 @@ private:
     bool m_isOnline = true;
     QList<MemoryObjectDTO> m_objects;
     QList<RelationshipDTO> m_relationships;
-    std::optional<QString> m_nextCursor;
     std::optional<QString> m_explicitSelection;
     std::optional<QString> m_incrementalError;
-    int m_loadGeneration = 0;
+    CursorPaging m_paging;
 };

@@ -6,6 +6,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/selectable_text_view.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
@@ -45,15 +46,6 @@ QPushButton *commandButton(const QString &title, const QString &symbol, QWidget 
     button->setIcon(
         QIcon(kitIconPixmap(symbol, 14, Tokens::ink.resolve(parent), parent->devicePixelRatioF())));
     return button;
-}
-
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
 }
 
 } // namespace
@@ -331,7 +323,7 @@ void MarrowQLConsoleView::renderState()
 void MarrowQLConsoleView::renderHistory()
 {
     m_historyRows.clear();
-    clearLayout(m_historyLayout);
+    clearLayout(*m_historyLayout, ClearedWidgets::DeleteLater);
     for (const MarrowQLHistoryEntry &entry : m_model.history().entries()) {
         QString shown = entry.query;
         const QStringList lines = shown.split(QLatin1Char('\n'));

@@ -6,6 +6,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/window_shape.h"
 #include "ui/rooms/lane_rules/room_rule_composer.h"
 
@@ -43,19 +44,6 @@ void fitScroll(QScrollArea *scroll, QWidget *list)
 {
     list->setFixedWidth(popoverWidth - 32 - 12);
     scroll->setMinimumHeight(std::min(list->sizeHint().height(), 340));
-}
-
-void clearLayout(QLayout *layout)
-{
-    // Rows may be clearing from inside their own signal (a switch turned): they go later.
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 struct OutcomeLook
@@ -316,7 +304,8 @@ void RoomLaneRulesPopover::refreshRules()
     const QList<RoomRule> rules = scopedRules();
     m_rulesScroll->setVisible(!rules.isEmpty());
     m_empty->setVisible(rules.isEmpty());
-    clearLayout(m_rulesList->layout());
+    // Rows may be clearing from inside their own signal (a switch turned): they go later.
+    clearLayout(*m_rulesList->layout(), ClearedWidgets::DetachAndDeleteLater);
     const Context now = context();
     for (qsizetype i = 0; i < rules.size(); ++i) {
         const RoomRule rule = rules[i];
@@ -390,7 +379,7 @@ void RoomLaneRulesPopover::refreshActivity()
         if (rule.runCount == 0)
             neverRun.append(rule);
     }
-    clearLayout(m_neverRunList->layout());
+    clearLayout(*m_neverRunList->layout(), ClearedWidgets::DetachAndDeleteLater);
     m_neverRunList->setVisible(m_neverRunOnly && !neverRun.isEmpty());
     m_everyRuleRan->setVisible(m_neverRunOnly && neverRun.isEmpty());
     if (m_neverRunOnly) {
@@ -404,7 +393,7 @@ void RoomLaneRulesPopover::refreshActivity()
     const QList<Activity> entries = scopedActivity();
     m_activityScroll->setVisible(!m_neverRunOnly && !entries.isEmpty());
     m_activityEmpty->setVisible(!m_neverRunOnly && entries.isEmpty());
-    clearLayout(m_activityList->layout());
+    clearLayout(*m_activityList->layout(), ClearedWidgets::DetachAndDeleteLater);
     if (m_neverRunOnly)
         return;
     for (const Activity &entry : entries) {

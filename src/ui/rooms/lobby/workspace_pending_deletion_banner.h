@@ -1,15 +1,14 @@
 #pragma once
 
 #include "rooms/workspace_pending_deletion.h"
+#include "ui/kit/banner.h"
 
 #include <QCoroTask>
-#include <QWidget>
 
 #include <optional>
 
 class HelpLinks;
 class QPushButton;
-class QVariantAnimation;
 class TWLoader;
 class TWText;
 class WorkspaceRosterStore;
@@ -23,7 +22,7 @@ class Clock;
 // restores it from here; anyone hides it for that workspace until the next launch. It takes no
 // room at all while it has nothing to show, and follows both the session's record and the
 // roster's own row of the workspace.
-class WorkspacePendingDeletionBanner : public QWidget
+class WorkspacePendingDeletionBanner : public TWBanner
 {
     Q_OBJECT
 public:
@@ -41,35 +40,25 @@ public:
     const std::optional<WorkspacePendingDeletion> &shown() const { return m_shown; }
     bool restoring() const { return m_restoring; }
     const std::optional<QString> &failure() const { return m_failure; }
-    TWText *titleText() const { return m_title; }
-    TWText *messageText() const { return m_message; }
     QPushButton *restoreButton() const { return m_restore; }
-    QPushButton *hideButton() const { return m_hide; }
+    QPushButton *hideButton() const { return closeButton(); }
     // Draws what the stores say now (they change it; a window redraw does too).
     void refresh();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void applyColors() override;
 
 private:
     void buildRow();
     void restore();
     QCoro::Task<> doRestore(WorkspaceDTO workspace);
-    void setVisibleAnimated(bool visible);
-    void applyColors();
 
     Services m_services;
     bool m_restoring = false;
     std::optional<QString> m_failure;
     std::optional<QString> m_hiddenFor;
     std::optional<WorkspacePendingDeletion> m_shown;
-    QWidget *m_iconTile = nullptr;
-    TWText *m_title = nullptr;
-    TWText *m_message = nullptr;
     QPushButton *m_restore = nullptr;
     TWLoader *m_restoreSpinner = nullptr;
     TWText *m_restoreLabel = nullptr;
-    QPushButton *m_hide = nullptr;
-    QVariantAnimation *m_entrance = nullptr;
 };

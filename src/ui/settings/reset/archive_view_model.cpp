@@ -104,13 +104,13 @@ ArchiveViewModel::fetchPage(std::optional<QString> cursor)
 QCoro::Task<> ArchiveViewModel::load()
 {
     QPointer<ArchiveViewModel> self(this);
-    const int generation = ++m_loadGeneration;
+    const CursorPaging::Request request = m_paging.beginLoad();
     setState(FeatureLoadState::initialLoading());
     setError(std::nullopt);
     QCoro::Task<APIResult<Page>> fetching = fetchPage(std::nullopt);
     APIResult<Page> page = co_await std::move(fetching);
     // A later load owns the list now.
-    if (!self || generation != m_loadGeneration)
+    if (!self || !m_paging.isCurrent(request))
         co_return;
     if (!page) {
         // What was loaded, the cursor, the filter and the selection stay.
@@ -118,8 +118,8 @@ QCoro::Task<> ArchiveViewModel::load()
         co_return;
     }
     m_allRows = std::move(page.value().rows);
-    m_nextCursor = page.value().nextCursor;
-    setHasMore(m_nextCursor.has_value());
+    m_paging.setNextCursor(page.value().nextCursor);
+    setHasMore(m_paging.hasMore());
     applyFilter();
     setState(m_allRows.isEmpty() ? FeatureLoadState::empty()
                                  : FeatureLoadState::loaded(FeatureLoadState::DataSource::live()));
@@ -127,25 +127,25 @@ QCoro::Task<> ArchiveViewModel::load()
 
 QCoro::Task<> ArchiveViewModel::loadMore()
 {
-    if (!m_hasMore || m_isLoadingMore || !m_nextCursor)
+    const std::optional<CursorPaging::Request> request = m_paging.nextPage();
+    if (!request || m_isLoadingMore)
         co_return;
     QPointer<ArchiveViewModel> self(this);
-    const int generation = m_loadGeneration;
     setIsLoadingMore(true);
     setError(std::nullopt);
-    QCoro::Task<APIResult<Page>> fetching = fetchPage(m_nextCursor);
+    QCoro::Task<APIResult<Page>> fetching = fetchPage(request->cursor);
     APIResult<Page> page = co_await std::move(fetching);
     if (!self)
         co_return;
     // A page of the list an earlier load built is dropped, so no row shows twice.
-    if (generation != m_loadGeneration) {
+    if (!m_paging.isCurrent(*request)) {
         setIsLoadingMore(false);
         co_return;
     }
     if (page) {
         m_allRows.append(page.value().rows);
-        m_nextCursor = page.value().nextCursor;
-        setHasMore(m_nextCursor.has_value());
+        m_paging.setNextCursor(page.value().nextCursor);
+        setHasMore(m_paging.hasMore());
         applyFilter();
     } else {
         // The cursor and hasMore stay, so the same page is offered again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_result.h"
+#include "foundation/cursor_paging.h"
 #include "foundation/memory_kind.h"
 #include "memory/feature_load_state.h"
 
@@ -109,7 +110,6 @@ private:
     std::optional<QString> m_lastResult;
     QSet<QString> m_selected;
     std::optional<QString> m_typeFilter;
-    std::optional<QString> m_nextCursor;
     QList<ArchiveRow> m_allRows;
-    int m_loadGeneration = 0;
+    CursorPaging m_paging;
 };
