@@ -10,6 +10,7 @@
 #include "memory/artifacts/artifact_nav_store.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_objects.h"
+#include "program_test.h"
 #include "relationships.h"
 #include "screenshots.h"
 #include "started_program.h"
@@ -48,15 +49,12 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class FilesProgram : public testing::Test
+class FilesProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock}));
         LocalCloud::CloudState &state = cloud->state();
         const auto room = [&](const QString &title) {
             return state.area<LocalCloud::MemoryObjects>()
@@ -92,14 +90,12 @@ protected:
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1280, 860);
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1280, 860)});
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
     FilesDestination *files() const
     {
         QWidget *detail = window() ? window()->currentDetail() : nullptr;
@@ -118,11 +114,8 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QString plan;
     QString funnel;
-    std::unique_ptr<TallowinApp> app;
 };
 
 // Scrolled with the wheel, the Files page keeps the room whose files pass the top named there.

@@ -7,6 +7,7 @@
 #include "diagnostics/bug_reports/bug_report_buffer.h"
 #include "diagnostics/bug_reports/bug_report_publisher.h"
 #include "memory/artifacts/artifact_nav_store.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/files_destination.h"
@@ -43,15 +44,12 @@ using LocalCloud::BoardObjects;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class RoomFilesProgram : public testing::Test
+class RoomFilesProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock}));
         LocalCloud::CloudState &state = cloud->state();
         room = state.area<BoardObjects>()
                    .addWorkPackage(state, ws, "Checkout redesign")
@@ -87,11 +85,10 @@ protected:
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1440, 900);
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1440, 900)});
     }
 
     // A bug report filed as the Report a Problem sheet files it.
@@ -109,7 +106,6 @@ protected:
         ASSERT_TRUE(std::holds_alternative<BugReportPublisher::Filed>(*filed));
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
     FilesDestination *files() const
     {
         QWidget *detail = window() ? window()->currentDetail() : nullptr;
@@ -124,10 +120,7 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QString room;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFiles)

@@ -12,6 +12,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
+#include "program_test.h"
 #include "rooms/journal/journal_home_view_model.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
@@ -51,28 +52,19 @@ using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 using Face = JournalHomeView::Face;
 
-class JournalProgram : public testing::Test
+class JournalProgram : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-    }
+    void SetUp() override { startCloud({.clock = &serverClock}); }
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1280, 860);
+        ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
+                                              .lookAroundDismissed = true,
+                                              .awaitSidebar = true,
+                                              .size = QSize(1280, 860)}));
         ASSERT_TRUE(waitUntil([&] { return journal() != nullptr; }, 60s));
     }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
 
     JournalHomeView *journal() const
     {
@@ -100,9 +92,6 @@ protected:
     QString prefix() const { return "/api/workspaces/" + ws; }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc()};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
