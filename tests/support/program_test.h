@@ -82,7 +82,8 @@ public:
 
 protected:
     // The program first, then the stand-in, before the test's own members go (its clocks, its
-    // fake tools, a store the program was handed). A test's own TearDown ends with this one.
+    // fake tools, a store the program was handed). A test's own TearDown lets go of what it made
+    // over the program, then ends with this one.
     void TearDown() override
     {
         app.reset();
