@@ -447,11 +447,9 @@ TEST_F(TeamPageProgram, SavingAPersonaWithTwoOnlineSeatsAsksToRestartThemAndConf
     recipes().setSeat("ada", "room-1", "agt-a");
     recipes().setSeat("ada", teamId, "agt-b");
     const auto online = [](const QString &id) {
-        DiscussionAgent agent;
-        agent.agentId = id;
-        agent.displayName = id == "agt-a" ? "Ada" : "  ";
-        agent.effectiveStatus = QStringLiteral("online");
-        return agent;
+        return DiscussionAgent {.agentId = id,
+                                .displayName = id == "agt-a" ? "Ada" : "  ",
+                                .effectiveStatus = QStringLiteral("online")};
     };
     app->context().realtime().roster().setAgents({online("agt-a"), online("agt-b")});
     QSignalSpy posted(&app->context().notificationHub(), &ShellNotificationHub::posted);

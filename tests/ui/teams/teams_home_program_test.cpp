@@ -311,13 +311,11 @@ protected:
 
     static DiscussionAgent agent(const QString &id, const QString &status)
     {
-        DiscussionAgent row;
-        row.id = "row-" + id;
-        row.agentId = id;
-        row.displayName = id == "lead-agent" ? "Ada Lead" : "Mo Member";
-        row.kind = QStringLiteral("claude");
-        row.effectiveStatus = status;
-        return row;
+        return DiscussionAgent {.id = "row-" + id,
+                                .agentId = id,
+                                .displayName = id == "lead-agent" ? "Ada Lead" : "Mo Member",
+                                .effectiveStatus = status,
+                                .kind = QStringLiteral("claude")};
     }
 
     QList<TeamsHomeController::Presence> presences() const
