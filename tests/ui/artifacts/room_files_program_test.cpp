@@ -11,7 +11,6 @@
 #include "rooms/room_services.h"
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/files_destination.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
@@ -27,7 +26,6 @@
 #include "memory_objects.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
-#include "started_program.h"
 #include "task_board.h"
 
 #include <QAbstractButton>

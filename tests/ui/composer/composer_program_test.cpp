@@ -10,7 +10,6 @@
 #include "ui/shell/coordination_window.h"
 
 #include "event_log.h"
-#include "started_program.h"
 
 #include <QJsonArray>
 #include <QTest>

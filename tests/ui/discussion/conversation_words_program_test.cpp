@@ -5,7 +5,6 @@
 #include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/composer/composer_widget.h"
@@ -21,7 +20,6 @@
 #include "manual_clock.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
-#include "started_program.h"
 
 #include <QAbstractButton>
 #include <QJsonObject>

@@ -18,11 +18,9 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/coordination_window.h"
-#include "ui/shell/first_run_gate.h"
 
 #include "permission_requests.h"
 #include "screenshots.h"
-#include "started_program.h"
 
 #include <QApplication>
 #include <QLabel>

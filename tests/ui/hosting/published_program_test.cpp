@@ -8,7 +8,6 @@
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/hosting/hosted_projects_list.h"

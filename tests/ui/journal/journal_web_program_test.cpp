@@ -10,7 +10,6 @@
 #include "manual_clock.h"
 #include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/dizuri_sidebar.h"

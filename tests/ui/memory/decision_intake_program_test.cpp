@@ -18,7 +18,6 @@
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"

@@ -27,7 +27,6 @@
 #include "ui/presence/presence_dock.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/usage/models/usage_page_rules.h"
 

@@ -18,7 +18,6 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_window.h"
 
-#include "published_steps.h"
 #include "screenshots.h"
 #include "started_program.h"
 

@@ -9,7 +9,6 @@
 
 #include "../../diagnostics/loopback_client.h"
 #include "roster.h"
-#include "started_program.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -40,7 +40,6 @@
 #include "memory_objects.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_board.h"
 
 #include <QAbstractButton>

@@ -9,7 +9,6 @@
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/recipe_store.h"

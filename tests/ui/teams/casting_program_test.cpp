@@ -21,7 +21,6 @@
 #include "local_cloud_server.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 

@@ -18,7 +18,6 @@
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/recipe_store.h"

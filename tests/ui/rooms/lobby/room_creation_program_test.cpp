@@ -35,7 +35,6 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 

@@ -17,13 +17,11 @@
 #include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_window.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 
 #include "board_objects.h"
 #include "event_log.h"
 #include "screenshots.h"
-#include "started_program.h"
 
 #include <QScrollBar>
 #include <QStackedWidget>

@@ -16,12 +16,10 @@
 #include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/shell/dashboard_shell.h"
-#include "ui/shell/first_run_gate.h"
 
 #include "board_objects.h"
 #include "replies.h"
 #include "screenshots.h"
-#include "started_program.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -17,7 +17,6 @@
 #include "ui/rooms/lobby/rooms_shell_view.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
 #include "ui/shell/dashboard_shell.h"
-#include "ui/shell/first_run_gate.h"
 
 #include "board_objects.h"
 #include "fault_script.h"

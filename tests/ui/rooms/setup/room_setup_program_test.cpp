@@ -8,7 +8,6 @@
 #include "rooms/work_packages_view_model.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -22,7 +21,6 @@
 #include "board_objects.h"
 #include "manual_clock.h"
 #include "screenshots.h"
-#include "started_program.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
