@@ -190,7 +190,7 @@ TEST_F(AgentStops, AShutdownFromTheParticipantMenuIsTheApplicationsOwnStop)
                             .displayName = QStringLiteral("Claude"),
                             .kind = QStringLiteral("claude")};
 
-    context().agentControl().lifecycle.restartOrShutdown(claude, ParticipantMenuAction::shutdown);
+    context().agentControl().lifecycle.restartOrShutdown(claude, ParticipantMenuAction::Shutdown);
 
     EXPECT_EQ(pane->terminationCause(), AgentLifecycleController::deliberateStop);
     EXPECT_EQ(scope.workspace("claude"), std::nullopt)

@@ -87,7 +87,7 @@ TEST_F(RoomPulseInTheProgram, TheChipLiesOverNoMessagesLinks)
                                           .size = DashboardWindow::defaultSize}));
     AppContext &context = app->context();
     DashboardWindow *window = app->dashboardIfOpen();
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     context.rooms().nav.setSelection(RoomSelection::room(room));
     DiscussionView *chat = nullptr;
     ASSERT_TRUE(waitUntil(
@@ -103,7 +103,7 @@ TEST_F(RoomPulseInTheProgram, TheChipLiesOverNoMessagesLinks)
     DiscussionFeedView *feed = chat->feedPane()->feed();
     const auto pickup = [&] {
         context.rooms().pulses.setState(
-            {RoomPulse::Phase::verdict, "Waiting on pickup", "2 cards still waiting"}, room);
+            {RoomPulse::Phase::Verdict, "Waiting on pickup", "2 cards still waiting"}, room);
     };
     for (const QSize size : {DashboardWindow::defaultSize, QSize(1440, 900)}) {
         window->resize(size);
