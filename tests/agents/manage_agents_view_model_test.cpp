@@ -34,13 +34,11 @@ QJsonObject row(const QString &agentId, const QString &name, const QString &kind
 DiscussionAgent agent(const QString &agentId, std::optional<QString> kind,
                       std::optional<QString> status = std::nullopt, QString name = {})
 {
-    DiscussionAgent a;
-    a.id = "agt_" + agentId;
-    a.agentId = agentId;
-    a.displayName = name.isEmpty() ? agentId : name;
-    a.kind = std::move(kind);
-    a.effectiveStatus = std::move(status);
-    return a;
+    return DiscussionAgent {.id = "agt_" + agentId,
+                            .agentId = agentId,
+                            .displayName = name.isEmpty() ? agentId : name,
+                            .effectiveStatus = std::move(status),
+                            .kind = std::move(kind)};
 }
 
 QStringList namesOf(const QList<DiscussionAgent> &agents)

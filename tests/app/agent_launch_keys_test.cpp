@@ -41,12 +41,10 @@ public:
 
 DiscussionAgent rosterRow(const QString &id, const QString &kind)
 {
-    DiscussionAgent agent;
-    agent.id = "agt_" + id;
-    agent.agentId = id;
-    agent.displayName = id.at(0).toUpper() + id.mid(1);
-    agent.kind = kind;
-    return agent;
+    return DiscussionAgent {.id = "agt_" + id,
+                            .agentId = id,
+                            .displayName = id.at(0).toUpper() + id.mid(1),
+                            .kind = kind};
 }
 
 } // namespace

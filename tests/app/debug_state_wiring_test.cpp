@@ -38,13 +38,11 @@ AppContext::Environment offline()
 
 DiscussionAgent agent(const QString &id, const QString &kind, const QString &status)
 {
-    DiscussionAgent a;
-    a.id = id;
-    a.agentId = id;
-    a.displayName = id.toUpper();
-    a.kind = kind;
-    a.effectiveStatus = status;
-    return a;
+    return DiscussionAgent {.id = id,
+                            .agentId = id,
+                            .displayName = id.toUpper(),
+                            .effectiveStatus = status,
+                            .kind = kind};
 }
 
 } // namespace

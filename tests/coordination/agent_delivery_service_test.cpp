@@ -51,13 +51,11 @@ const QString subscriber = QStringLiteral("console-native:test-device");
 
 DiscussionAgent rosterAgent(const QString &id)
 {
-    DiscussionAgent agent;
-    agent.id = QStringLiteral("row-") + id;
-    agent.agentId = id;
-    agent.displayName = id.at(0).toUpper() + id.mid(1);
-    agent.kind = id;
-    agent.effectiveStatus = QStringLiteral("online");
-    return agent;
+    return DiscussionAgent {.id = QStringLiteral("row-") + id,
+                            .agentId = id,
+                            .displayName = id.at(0).toUpper() + id.mid(1),
+                            .effectiveStatus = QStringLiteral("online"),
+                            .kind = id};
 }
 
 // In-app API agents this host answers: those listed, each answer asked recorded.

@@ -263,13 +263,12 @@ protected:
 
     static DiscussionAgent agent(const QString &id, const QString &kind, bool online = false)
     {
-        DiscussionAgent row;
-        row.id = "agt_" + id;
-        row.agentId = id;
-        row.displayName = id.at(0).toUpper() + id.mid(1);
-        row.kind = kind;
-        row.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
-        return row;
+        return DiscussionAgent {.id = "agt_" + id,
+                                .agentId = id,
+                                .displayName = id.at(0).toUpper() + id.mid(1),
+                                .effectiveStatus
+                                = online ? QStringLiteral("online") : QStringLiteral("offline"),
+                                .kind = kind};
     }
 
     QStringList noteTexts() const
@@ -691,11 +690,8 @@ TEST(CurrentTeamRoster, TheCurrentOrFirstDeployedTeamsAgentsThatAreNotOnline)
     };
     const auto row = [](const QString &id, std::optional<QString> status,
                         std::optional<QString> seen = std::nullopt) {
-        DiscussionAgent agent;
-        agent.agentId = id;
-        agent.effectiveStatus = std::move(status);
-        agent.lastSeenAt = std::move(seen);
-        return agent;
+        return DiscussionAgent {
+            .agentId = id, .lastSeenAt = std::move(seen), .effectiveStatus = std::move(status)};
     };
     const QList<DiscussionAgent> roster {row("rex", "offline", "2026-03-01T10:00:00Z"),
                                          row("max", "online"),

@@ -53,11 +53,7 @@ JSONValue::Object payload(std::initializer_list<std::pair<const char *, JSONValu
 
 DiscussionAgent agent(const QString &id, const QString &name)
 {
-    DiscussionAgent a;
-    a.id = id;
-    a.agentId = id;
-    a.displayName = name;
-    return a;
+    return DiscussionAgent {.id = id, .agentId = id, .displayName = name};
 }
 
 struct ReclaimCase

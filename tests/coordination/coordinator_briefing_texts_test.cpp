@@ -20,13 +20,11 @@ DiscussionAgent agent(const QString &id, const QString &name, std::optional<QStr
                       std::optional<QStringList> roles = std::nullopt,
                       std::optional<QString> kind = std::nullopt)
 {
-    DiscussionAgent a;
-    a.agentId = id;
-    a.displayName = name;
-    a.effectiveStatus = std::move(status);
-    a.roles = std::move(roles);
-    a.kind = std::move(kind);
-    return a;
+    return DiscussionAgent {.agentId = id,
+                            .displayName = name,
+                            .effectiveStatus = std::move(status),
+                            .kind = std::move(kind),
+                            .roles = std::move(roles)};
 }
 
 AgentRecipe persona(const QString &role, const QString &strength = {}, const QString &tagline = {})

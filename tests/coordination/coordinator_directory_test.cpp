@@ -18,13 +18,12 @@ namespace {
 DiscussionAgent agent(const QString &id, std::optional<QString> kind = QStringLiteral("claude"),
                       const QString &name = {}, bool online = true)
 {
-    DiscussionAgent a;
-    a.id = QStringLiteral("row-") + id;
-    a.agentId = id;
-    a.displayName = name.isEmpty() ? id : name;
-    a.kind = std::move(kind);
-    a.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
-    return a;
+    return DiscussionAgent {.id = QStringLiteral("row-") + id,
+                            .agentId = id,
+                            .displayName = name.isEmpty() ? id : name,
+                            .effectiveStatus
+                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
+                            .kind = std::move(kind)};
 }
 
 Discussion discussion(const QString &id, std::optional<QString> coordinator,

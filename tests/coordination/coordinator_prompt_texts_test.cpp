@@ -36,11 +36,8 @@ const QString rosterAdvice = QStringLiteral(
 
 DiscussionAgent agent(const QString &id, const QString &name, std::optional<QString> status)
 {
-    DiscussionAgent a;
-    a.agentId = id;
-    a.displayName = name;
-    a.effectiveStatus = std::move(status);
-    return a;
+    return DiscussionAgent {
+        .agentId = id, .displayName = name, .effectiveStatus = std::move(status)};
 }
 
 } // namespace

@@ -87,13 +87,11 @@ struct Observation : CoordinatorObservation
 
 DiscussionAgent rosterAgent(const QString &id, const QString &kind)
 {
-    DiscussionAgent agent;
-    agent.id = QStringLiteral("row-") + id;
-    agent.agentId = id;
-    agent.displayName = id.at(0).toUpper() + id.mid(1);
-    agent.kind = kind;
-    agent.effectiveStatus = QStringLiteral("online");
-    return agent;
+    return DiscussionAgent {.id = QStringLiteral("row-") + id,
+                            .agentId = id,
+                            .displayName = id.at(0).toUpper() + id.mid(1),
+                            .effectiveStatus = QStringLiteral("online"),
+                            .kind = kind};
 }
 
 CoordinationEvent event(const QString &id, const QString &type, const QString &source,

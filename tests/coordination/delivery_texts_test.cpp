@@ -112,10 +112,8 @@ TEST_P(RuntimeLabelTest, Names)
                       {"openai", "OpenAI", ProviderKind::Cloud},
                       {"lmstudio", "LM Studio", ProviderKind::Local}};
     providers.models = {{"org/gemma-4-e4b", "Gemma 4"}};
-    DiscussionAgent agent;
-    agent.agentId = QStringLiteral("a1");
-    agent.kind = GetParam().kind;
-    agent.model = GetParam().model;
+    DiscussionAgent agent {
+        .agentId = QStringLiteral("a1"), .kind = GetParam().kind, .model = GetParam().model};
     EXPECT_EQ(agentRuntimeLabel(agent, providers), GetParam().expected);
 }
 
@@ -139,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DefaultProviderRegistryTest, KnowsOnlyCliKinds)
 {
     const ProviderRegistry none;
-    DiscussionAgent agent;
-    agent.kind = QStringLiteral("mlx");
+    DiscussionAgent agent {.kind = QStringLiteral("mlx")};
     EXPECT_EQ(agentRuntimeLabel(agent, none), std::nullopt);
     agent.kind = QStringLiteral("cursor");
     EXPECT_EQ(agentRuntimeLabel(agent, none), "cursor CLI");

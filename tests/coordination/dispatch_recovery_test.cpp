@@ -69,13 +69,11 @@ public:
 
 DiscussionAgent rosterAgent(const QString &id, const QString &name, const QString &kind)
 {
-    DiscussionAgent a;
-    a.id = "row-" + id;
-    a.agentId = id;
-    a.displayName = name;
-    a.kind = kind;
-    a.effectiveStatus = "online";
-    return a;
+    return DiscussionAgent {.id = "row-" + id,
+                            .agentId = id,
+                            .displayName = name,
+                            .effectiveStatus = "online",
+                            .kind = kind};
 }
 
 class DispatchRecoveryTest : public testing::Test

@@ -12,13 +12,11 @@ namespace dispatch_resolution_test {
 DiscussionAgent rosterAgent(const QString &id, std::optional<QString> kind,
                             std::optional<QString> status = QStringLiteral("online"))
 {
-    DiscussionAgent a;
-    a.id = "row-" + id + kind.value_or("");
-    a.agentId = id;
-    a.displayName = id;
-    a.kind = std::move(kind);
-    a.effectiveStatus = std::move(status);
-    return a;
+    return DiscussionAgent {.id = "row-" + id + kind.value_or(""),
+                            .agentId = id,
+                            .displayName = id,
+                            .effectiveStatus = std::move(status),
+                            .kind = std::move(kind)};
 }
 
 class DispatchResolutionTest : public testing::Test

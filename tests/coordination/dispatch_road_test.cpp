@@ -61,12 +61,11 @@ protected:
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
         CoordinatorDirectory::Callbacks callbacks;
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
-            DiscussionAgent claude;
-            claude.id = "row-claude";
-            claude.agentId = "claude";
-            claude.displayName = "Claude";
-            claude.kind = "claude";
-            claude.effectiveStatus = "online";
+            DiscussionAgent claude {.id = "row-claude",
+                                    .agentId = "claude",
+                                    .displayName = "Claude",
+                                    .effectiveStatus = "online",
+                                    .kind = "claude"};
             co_return QList<DiscussionAgent> {claude};
         };
         directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);

@@ -19,13 +19,11 @@ using TestSupport::waitUntil;
 
 DiscussionAgent agent(const QString &id, const QString &name, const QString &kind)
 {
-    DiscussionAgent row;
-    row.id = id;
-    row.agentId = id;
-    row.displayName = name;
-    row.kind = kind;
-    row.effectiveStatus = QStringLiteral("online");
-    return row;
+    return DiscussionAgent {.id = id,
+                            .agentId = id,
+                            .displayName = name,
+                            .effectiveStatus = QStringLiteral("online"),
+                            .kind = kind};
 }
 
 class DispatchStateWriterTest : public testing::Test

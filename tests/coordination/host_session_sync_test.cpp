@@ -41,14 +41,12 @@ public:
 
 DiscussionAgent rosterAgent(const QString &id, const QString &kind)
 {
-    DiscussionAgent a;
-    a.id = "row-" + id;
-    a.agentId = id;
-    a.displayName = id.toUpper();
-    a.kind = kind;
-    a.model = "m-" + id;
-    a.effectiveStatus = "online";
-    return a;
+    return DiscussionAgent {.id = "row-" + id,
+                            .agentId = id,
+                            .displayName = id.toUpper(),
+                            .effectiveStatus = "online",
+                            .kind = kind,
+                            .model = "m-" + id};
 }
 
 TEST(HostPresenceStateTest, AVanishedAgentStaysSeventyFiveSecondsAStoppedOneGoesAtOnce)

@@ -41,11 +41,8 @@ protected:
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
         CoordinatorDirectory::Callbacks callbacks;
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
-            DiscussionAgent cora;
-            cora.id = "row-cora";
-            cora.agentId = "cora";
-            cora.displayName = "Cora";
-            cora.kind = "anthropic";
+            DiscussionAgent cora {
+                .id = "row-cora", .agentId = "cora", .displayName = "Cora", .kind = "anthropic"};
             DiscussionAgent ana = cora;
             ana.id = "row-ana";
             ana.agentId = "ana";

@@ -38,13 +38,11 @@ namespace observation_fixture {
 inline DiscussionAgent rosterRow(const QString &id, const QString &name, const QString &kind,
                                  const QString &status)
 {
-    DiscussionAgent row;
-    row.id = QStringLiteral("row-") + id;
-    row.agentId = id;
-    row.displayName = name;
-    row.kind = kind;
-    row.effectiveStatus = status;
-    return row;
+    return DiscussionAgent {.id = QStringLiteral("row-") + id,
+                            .agentId = id,
+                            .displayName = name,
+                            .effectiveStatus = status,
+                            .kind = kind};
 }
 
 // Claude, then Codex with the given status.

@@ -39,10 +39,7 @@ QStringList titles(const QList<ParticipantMenuItem> &items)
 
 DiscussionAgent agentOfKind(std::optional<QString> kind)
 {
-    DiscussionAgent agent;
-    agent.agentId = "a";
-    agent.kind = std::move(kind);
-    return agent;
+    return DiscussionAgent {.agentId = "a", .kind = std::move(kind)};
 }
 
 } // namespace
@@ -130,8 +127,7 @@ TEST(ParticipantRowText, ContextFiguresFromTheUsageReading)
 TEST(ParticipantRowText, PresenceAndCheckInOfRemoteAndLocalAgents)
 {
     const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
-    DiscussionAgent local;
-    local.effectiveStatus = "offline";
+    DiscussionAgent local {.effectiveStatus = "offline"};
     EXPECT_EQ(ParticipantRowText::presenceLabel(local, now), "Offline");
     local.lastSeenAt = "2026-03-01T11:55:00.000Z";
     EXPECT_EQ(ParticipantRowText::presenceLabel(local, now), "Active 5m ago");
@@ -139,8 +135,7 @@ TEST(ParticipantRowText, PresenceAndCheckInOfRemoteAndLocalAgents)
     EXPECT_EQ(ParticipantRowText::presenceLabel(local, now), "Offline");
     EXPECT_EQ(ParticipantRowText::remoteCheckInText(local, now), std::nullopt);
 
-    DiscussionAgent remote;
-    remote.remote = DiscussionAgent::Remote {"room", std::nullopt, "active"};
+    DiscussionAgent remote {.remote = DiscussionAgent::Remote {"room", std::nullopt, "active"}};
     EXPECT_EQ(ParticipantRowText::presenceLabel(remote, now), "Checks in on its own");
     EXPECT_EQ(ParticipantRowText::remoteCheckInText(remote, now), "Hasn't checked in yet");
     remote.remote->lastCheckedInAt = "2026-03-01T10:00:00.000Z";

@@ -15,12 +15,10 @@ using ParticipantBulkAction::Candidate;
 DiscussionAgent agent(const QString &id, const QString &status = "offline",
                       std::optional<QString> lastSeen = std::nullopt)
 {
-    DiscussionAgent result;
-    result.agentId = id;
-    result.displayName = id;
-    result.effectiveStatus = status;
-    result.lastSeenAt = std::move(lastSeen);
-    return result;
+    return DiscussionAgent {.agentId = id,
+                            .displayName = id,
+                            .lastSeenAt = std::move(lastSeen),
+                            .effectiveStatus = status};
 }
 
 QStringList ids(const QList<DiscussionAgent> &agents)

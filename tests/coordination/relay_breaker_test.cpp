@@ -55,13 +55,11 @@ struct Telemetry : RecordingTelemetry
 
 DiscussionAgent rosterAgent(const QString &id)
 {
-    DiscussionAgent a;
-    a.id = QStringLiteral("row-") + id;
-    a.agentId = id;
-    a.displayName = id;
-    a.kind = QStringLiteral("claude");
-    a.effectiveStatus = QStringLiteral("online");
-    return a;
+    return DiscussionAgent {.id = QStringLiteral("row-") + id,
+                            .agentId = id,
+                            .displayName = id,
+                            .effectiveStatus = QStringLiteral("online"),
+                            .kind = QStringLiteral("claude")};
 }
 
 WPTaskRollup rollup(qint64 total, qint64 done, qint64 active, qint64 blocked,

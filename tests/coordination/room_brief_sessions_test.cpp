@@ -32,11 +32,8 @@ const QString room = QStringLiteral("obj_12345678-1234-1234-1234-123456789abc");
 DiscussionAgent rosterAgent(const QString &id, const QString &name, const QString &status,
                             std::optional<QString> kind, QStringList roles = {})
 {
-    DiscussionAgent agent;
-    agent.agentId = id;
-    agent.displayName = name;
-    agent.effectiveStatus = status;
-    agent.kind = std::move(kind);
+    DiscussionAgent agent {
+        .agentId = id, .displayName = name, .effectiveStatus = status, .kind = std::move(kind)};
     if (!roles.isEmpty())
         agent.roles = roles;
     return agent;

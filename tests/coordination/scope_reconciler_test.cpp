@@ -53,9 +53,7 @@ protected:
     {
         CoordinatorDirectory::Callbacks callbacks;
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
-            DiscussionAgent ada;
-            ada.agentId = "claude";
-            ada.displayName = "Ada";
+            DiscussionAgent ada {.agentId = "claude", .displayName = "Ada"};
             co_return QList<DiscussionAgent> {ada};
         };
         directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock);

@@ -38,13 +38,11 @@ inline DiscussionAgent rosterAgent(const QString &id, const QString &name,
                                    std::optional<QString> kind = QStringLiteral("claude"),
                                    std::optional<QString> status = QStringLiteral("online"))
 {
-    DiscussionAgent agent;
-    agent.id = id;
-    agent.agentId = id;
-    agent.displayName = name;
-    agent.kind = std::move(kind);
-    agent.effectiveStatus = std::move(status);
-    return agent;
+    return DiscussionAgent {.id = id,
+                            .agentId = id,
+                            .displayName = name,
+                            .effectiveStatus = std::move(status),
+                            .kind = std::move(kind)};
 }
 
 inline AgentRecipe castPersona(const QString &id, const QString &role, const QString &prefers,

@@ -48,13 +48,12 @@ struct TeamStore : FakeRecipeStore
 
 DiscussionAgent agent(const QString &id, const QString &name, bool online = true)
 {
-    DiscussionAgent row;
-    row.id = id;
-    row.agentId = id;
-    row.displayName = name;
-    row.kind = QStringLiteral("claude");
-    row.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
-    return row;
+    return DiscussionAgent {.id = id,
+                            .agentId = id,
+                            .displayName = name,
+                            .effectiveStatus
+                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
+                            .kind = QStringLiteral("claude")};
 }
 
 class DebugInjectorTest : public testing::Test

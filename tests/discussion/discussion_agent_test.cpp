@@ -14,14 +14,12 @@ DiscussionAgent agent(const QString &id, std::optional<QString> kind,
                       std::optional<QString> status = std::nullopt,
                       std::optional<QString> lastSeen = std::nullopt)
 {
-    DiscussionAgent a;
-    a.id = QStringLiteral("row-") + id;
-    a.agentId = id;
-    a.displayName = id;
-    a.kind = std::move(kind);
-    a.effectiveStatus = std::move(status);
-    a.lastSeenAt = std::move(lastSeen);
-    return a;
+    return DiscussionAgent {.id = QStringLiteral("row-") + id,
+                            .agentId = id,
+                            .displayName = id,
+                            .lastSeenAt = std::move(lastSeen),
+                            .effectiveStatus = std::move(status),
+                            .kind = std::move(kind)};
 }
 
 QStringList rowIds(const QList<DiscussionAgent> &agents)

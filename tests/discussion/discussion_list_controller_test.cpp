@@ -24,12 +24,10 @@ namespace {
 
 DiscussionAgent coordinator(const QString &id, const QString &status = "offline")
 {
-    DiscussionAgent agent;
-    agent.agentId = id;
-    agent.displayName = id;
-    agent.kind = QStringLiteral("claude");
-    agent.effectiveStatus = status;
-    return agent;
+    return DiscussionAgent {.agentId = id,
+                            .displayName = id,
+                            .effectiveStatus = status,
+                            .kind = QStringLiteral("claude")};
 }
 
 class DiscussionList

@@ -260,12 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
 DiscussionAgent agent(const QString &id, const QString &name, std::optional<QString> kind,
                       const QString &status = "offline")
 {
-    DiscussionAgent result;
-    result.agentId = id;
-    result.displayName = name;
-    result.kind = std::move(kind);
-    result.effectiveStatus = status;
-    return result;
+    return DiscussionAgent {
+        .agentId = id, .displayName = name, .effectiveStatus = status, .kind = std::move(kind)};
 }
 
 QStringList ids(const QList<DiscussionAgent> &agents)

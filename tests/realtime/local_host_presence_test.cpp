@@ -24,10 +24,8 @@ class ReconcileTest : public testing::TestWithParam<ReconcileCase>
 TEST_P(ReconcileTest, TurnsStaleLocalAgentsOffline)
 {
     const ReconcileCase &c = GetParam();
-    DiscussionAgent agent;
-    agent.agentId = QStringLiteral("claude-mcp");
-    agent.kind = c.kind;
-    agent.effectiveStatus = c.status;
+    DiscussionAgent agent {
+        .agentId = QStringLiteral("claude-mcp"), .effectiveStatus = c.status, .kind = c.kind};
     if (c.hostId)
         agent.hostedBy = DiscussionAgent::HostedBy {*c.hostId, QStringLiteral("Desk"), {}};
     const auto result = c.presence.reconcile({agent});

@@ -19,13 +19,12 @@ namespace {
 
 DiscussionAgent agent(const QString &id, const QString &kind, bool online, const QString &name = {})
 {
-    DiscussionAgent a;
-    a.id = "row-" + id;
-    a.agentId = id;
-    a.displayName = name.isEmpty() ? id : name;
-    a.kind = kind;
-    a.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
-    return a;
+    return DiscussionAgent {.id = "row-" + id,
+                            .agentId = id,
+                            .displayName = name.isEmpty() ? id : name,
+                            .effectiveStatus
+                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
+                            .kind = kind};
 }
 
 WorkspaceDTO row(const QString &id, std::optional<QString> coordinator)

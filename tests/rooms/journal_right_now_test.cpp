@@ -22,10 +22,7 @@ protected:
 
     void online(const QString &id, const QString &name, const QString &status = "online")
     {
-        DiscussionAgent agent;
-        agent.agentId = id;
-        agent.displayName = name;
-        agent.effectiveStatus = status;
+        DiscussionAgent agent {.agentId = id, .displayName = name, .effectiveStatus = status};
         roster.append(agent);
     }
 

@@ -183,12 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JournalRecords, OnlineIdsCompareCanonicallyAndNeedTheEffectiveStatus)
 {
-    DiscussionAgent claude;
-    claude.agentId = QStringLiteral("claude");
-    claude.effectiveStatus = QStringLiteral("online");
-    DiscussionAgent codex;
-    codex.agentId = QStringLiteral("codex");
-    codex.status = QStringLiteral("online");
+    DiscussionAgent claude {.agentId = QStringLiteral("claude"),
+                            .effectiveStatus = QStringLiteral("online")};
+    DiscussionAgent codex {.agentId = QStringLiteral("codex"), .status = QStringLiteral("online")};
     EXPECT_EQ(onlineAgentIDs({"claude-mcp", "codex"}, {claude, codex}),
               QSet<QString> {"claude-mcp"});
 }

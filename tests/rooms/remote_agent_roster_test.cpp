@@ -11,13 +11,8 @@ namespace {
 DiscussionAgent agent(const QString &id, const QString &kind,
                       std::optional<DiscussionAgent::Remote> remote = std::nullopt)
 {
-    DiscussionAgent a;
-    a.id = id;
-    a.agentId = id;
-    a.displayName = id;
-    a.kind = kind;
-    a.remote = std::move(remote);
-    return a;
+    return DiscussionAgent {
+        .id = id, .agentId = id, .displayName = id, .kind = kind, .remote = std::move(remote)};
 }
 
 QStringList ids(const QList<DiscussionAgent> &agents)

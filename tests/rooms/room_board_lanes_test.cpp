@@ -171,9 +171,7 @@ TEST(RoomBoardDoneCards, AFirstLookAnnouncesNothing)
 
 TEST(RoomBoardCompletions, NewestFirstWithTheRostersNames)
 {
-    DiscussionAgent claude;
-    claude.agentId = "claude";
-    claude.displayName = "  Claude ";
+    DiscussionAgent claude {.agentId = "claude", .displayName = "  Claude "};
     const QList<RoomBoardTask> done {
         {.taskObjectId = "b", .title = "B", .agentID = "claude-code", .createdAt = "2"},
         {.taskObjectId = "a", .title = "A", .agentID = "ghost", .createdAt = "2"},

@@ -41,13 +41,12 @@ inline TallowinKit::CoordinationEvent message(const QString &id, qint64 seq, con
 inline DiscussionAgent agent(const QString &agentId, const QString &name,
                              std::optional<QString> kind = std::nullopt, bool online = false)
 {
-    DiscussionAgent a;
-    a.id = QStringLiteral("row-") + agentId;
-    a.agentId = agentId;
-    a.displayName = name;
-    a.kind = std::move(kind);
-    a.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
-    return a;
+    return DiscussionAgent {.id = QStringLiteral("row-") + agentId,
+                            .agentId = agentId,
+                            .displayName = name,
+                            .effectiveStatus
+                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
+                            .kind = std::move(kind)};
 }
 
 } // namespace ConversationEvents

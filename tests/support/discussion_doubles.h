@@ -94,9 +94,7 @@ struct WakeDouble final : WakeSubscribing
 inline DiscussionAgent rosterAgent(const QString &id, const QString &name,
                                    const QString &status = {})
 {
-    DiscussionAgent agent;
-    agent.agentId = id;
-    agent.displayName = name;
+    DiscussionAgent agent {.agentId = id, .displayName = name};
     if (!status.isEmpty())
         agent.effectiveStatus = status;
     return agent;

@@ -9,8 +9,8 @@
 #include "discussion/discussion_agent.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "roster.h"
-#include "started_program.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <gtest/gtest.h>
@@ -19,40 +19,38 @@
 
 namespace TestSupport {
 
-class ProgramWithClaude : public testing::Test
+class ProgramWithClaude : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = seedSelectedWorkspace(*cloud,
-                                          {{{"id", "agt_claude"},
-                                            {"agent_id", "claude"},
-                                            {"display_name", "Claude"},
-                                            {"kind", "claude"},
-                                            {"model", "claude-haiku-4-5-20251001"},
-                                            {"avatar_color", "#A855F7"},
-                                            {"created_at", "2026-03-01T12:00:00Z"}}});
-        app = startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.agents = {{{"id", "agt_claude"},
+                                                        {"agent_id", "claude"},
+                                                        {"display_name", "Claude"},
+                                                        {"kind", "claude"},
+                                                        {"model", "claude-haiku-4-5-20251001"},
+                                                        {"avatar_color", "#A855F7"},
+                                                        {"created_at", "2026-03-01T12:00:00Z"}}},
+                                            .welcome = Welcome::Ahead}));
+        startProgram();
     }
 
     void TearDown() override
     {
-        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
-        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        if (app) {
+            app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+            waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        }
+        ProgramTest::TearDown();
     }
 
     DiscussionAgent claude() const
     {
         return *DiscussionAgent::fromJson(
-            cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents.first());
+            cloud->state().area<LocalCloud::Roster>().workspaces.value(ws).agents.first());
     }
 
     FakeCliFolder cli;
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString workspace;
-    std::unique_ptr<TallowinApp> app;
 };
 
 } // namespace TestSupport

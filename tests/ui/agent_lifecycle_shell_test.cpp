@@ -109,7 +109,7 @@ TEST_F(LifecycleInTheProgram, TheServersStartAndStopCommandsRunHere)
 {
     const auto launchableHere = [&] {
         for (const LocalCloud::Roster::Host &host :
-             cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).hosts) {
+             cloud->state().area<LocalCloud::Roster>().workspaces.value(ws).hosts) {
             for (const QJsonValue &agent : host.launchable) {
                 if (agent.toObject().value(QStringLiteral("agent_id")).toString() == "claude")
                     return true;
@@ -121,8 +121,8 @@ TEST_F(LifecycleInTheProgram, TheServersStartAndStopCommandsRunHere)
 
     QNetworkAccessManager network;
     const auto command = [&](const char *action) {
-        QNetworkRequest request(cloud->baseUrl().resolved(QUrl(
-            QStringLiteral("/api/workspaces/%1/agents/claude/presence-command").arg(workspace))));
+        QNetworkRequest request(cloud->baseUrl().resolved(
+            QUrl(QStringLiteral("/api/workspaces/%1/agents/claude/presence-command").arg(ws))));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader("Authorization",
                              "Bearer " + LocalCloud::LocalCloudServer::developmentToken.toUtf8());

@@ -25,13 +25,11 @@ namespace {
 DiscussionAgent agent(std::optional<QString> status, std::optional<QString> kind,
                       std::optional<QString> model = std::nullopt)
 {
-    DiscussionAgent row;
-    row.agentId = "codex-mcp";
-    row.displayName = "Codex";
-    row.effectiveStatus = std::move(status);
-    row.kind = std::move(kind);
-    row.model = std::move(model);
-    return row;
+    return DiscussionAgent {.agentId = "codex-mcp",
+                            .displayName = "Codex",
+                            .effectiveStatus = std::move(status),
+                            .kind = std::move(kind),
+                            .model = std::move(model)};
 }
 
 AgentUsageReading reading(std::optional<ContextFill> fill, TokenUsage lifetime = {},

@@ -119,7 +119,7 @@ protected:
         const std::optional<TeamMintResult> minted
             = TestSupport::runTask(app->context().teams().casting.mint(
                 {persona}, QStringLiteral("room-1"), persona.id,
-                AgentAdminService(app->context().signIn().api, workspace), {"claude"}));
+                AgentAdminService(app->context().signIn().api, ws), {"claude"}));
         EXPECT_TRUE(minted && minted->createdRows.size() == 1);
         return minted && !minted->createdRows.isEmpty() ? minted->createdRows.first()
                                                         : DiscussionAgent {};
@@ -292,8 +292,7 @@ TEST_F(DecisionProfileInTheProgram, TheBootstrapAndEachChangePublishToTheSelecte
         writes += request.method != "GET";
     EXPECT_EQ(writes, 1);
     QList<QJsonObject> published;
-    for (const QJsonObject &object :
-         cloud->state().area<LocalCloud::MemoryObjects>().objects(workspace))
+    for (const QJsonObject &object : cloud->state().area<LocalCloud::MemoryObjects>().objects(ws))
         if (object.value("type") == QStringLiteral("user_decision_profile"))
             published.append(object);
     ASSERT_EQ(published.size(), 1);

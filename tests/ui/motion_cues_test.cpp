@@ -49,14 +49,12 @@ public:
 DiscussionAgent row(const QString &id, std::optional<QString> model = {},
                     std::optional<QStringList> roles = {})
 {
-    DiscussionAgent agent;
-    agent.id = "agt_" + id;
-    agent.agentId = id;
-    agent.displayName = id.at(0).toUpper() + id.mid(1);
-    agent.model = std::move(model);
-    agent.roles = std::move(roles);
-    agent.avatarColor = QStringLiteral("#22C55E");
-    return agent;
+    return DiscussionAgent {.id = "agt_" + id,
+                            .agentId = id,
+                            .displayName = id.at(0).toUpper() + id.mid(1),
+                            .model = std::move(model),
+                            .avatarColor = QStringLiteral("#22C55E"),
+                            .roles = std::move(roles)};
 }
 
 TWMotionCue clipOnly(const QString &source)

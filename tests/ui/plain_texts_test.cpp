@@ -214,9 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase {"AgentNameInAnAvatarStack",
                    [](World &) {
                        auto stack = std::make_unique<AgentAvatarStack>(3, 24);
-                       DiscussionAgent agent;
-                       agent.agentId = QStringLiteral("agent-1");
-                       agent.displayName = marked;
+                       DiscussionAgent agent {.agentId = QStringLiteral("agent-1"),
+                                              .displayName = marked};
                        stack->setAgents({QStringLiteral("agent-1")}, {agent});
                        return stack;
                    }},

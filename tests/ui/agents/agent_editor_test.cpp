@@ -81,12 +81,8 @@ QJsonObject row(const QString &agentId, const QString &name, const QString &kind
 
 DiscussionAgent agentOf(const QString &agentId, const QString &kind)
 {
-    DiscussionAgent a;
-    a.id = "agt_" + agentId;
-    a.agentId = agentId;
-    a.displayName = agentId;
-    a.kind = kind;
-    return a;
+    return DiscussionAgent {
+        .id = "agt_" + agentId, .agentId = agentId, .displayName = agentId, .kind = kind};
 }
 
 TEST(AgentEditorRules, BackendsAreTheCLIKindsThenTheCloudProviders)

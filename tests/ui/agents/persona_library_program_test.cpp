@@ -16,6 +16,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
@@ -80,22 +81,17 @@ AgentRecipe persona(const QString &id, const QString &name, const QString &role)
 
 } // namespace
 
-class PersonaLibraryProgram : public testing::Test
+class PersonaLibraryProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(
-            *cloud,
-            {agentRow("zed", "Zed", "claude"), agentRow("amy", "Amy", "codex"),
-             agentRow("cursor", "Cursor", "cursor"), agentRow("ana ü", "Ana", "claude")});
+        ASSERT_NO_FATAL_FAILURE(startCloud(
+            {.agents = {agentRow("zed", "Zed", "claude"), agentRow("amy", "Amy", "codex"),
+                        agentRow("cursor", "Cursor", "cursor"), agentRow("ana ü", "Ana", "claude")},
+             .welcome = Welcome::PastWithTools}));
         goOnline({"zed"});
-        TestSupport::passWelcome();
     }
-
-    void TearDown() override { app.reset(); }
 
     void goOnline(const QStringList &agentIds)
     {
@@ -113,10 +109,7 @@ protected:
     // Starts the program and opens Settings → Agents with a click on its row.
     void openPane()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        window()->resize(1180, 800);
+        ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true, .size = QSize(1180, 800)}));
         app->router().select(AppDestination::Settings);
         ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }, 30s));
         QTest::mouseClick(settings()->row(SettingsSection::Agents), Qt::LeftButton);
@@ -124,12 +117,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return loaded(); }, 30s));
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
-    SettingsView *settings() const
-    {
-        auto *detail = qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
-        return detail ? detail->findChild<SettingsView *>() : nullptr;
-    }
     PersonaLibraryView *view() const
     {
         return window() ? window()->findChild<PersonaLibraryView *>() : nullptr;
@@ -203,10 +190,6 @@ protected:
         TestSupport::saveWindowInBothSchemes(app->ui().theme(), "88/c-" + name, window(),
                                              [](const QWidget *) { return false; });
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(PersonaLibraryProgram, ListsTheAgentsOnlineFirstThenThePersonasOnceEachWithCounts)

@@ -73,11 +73,7 @@ protected:
     }
     static DiscussionAgent agent(const QString &id, const QString &name)
     {
-        DiscussionAgent agent;
-        agent.id = id;
-        agent.agentId = id;
-        agent.displayName = name;
-        return agent;
+        return DiscussionAgent {.id = id, .agentId = id, .displayName = name};
     }
 
     QList<DiscussionAgent> roster;

@@ -10,9 +10,9 @@
 #include "memory/artifacts/artifact_nav_store.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_objects.h"
+#include "program_test.h"
 #include "relationships.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/artifacts/artifact_file_page.h"
@@ -20,7 +20,6 @@
 #include "ui/artifacts/edit_object_sheet.h"
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/files_destination.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/dashboard_router.h"
@@ -48,15 +47,12 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class FilesProgram : public testing::Test
+class FilesProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock}));
         LocalCloud::CloudState &state = cloud->state();
         const auto room = [&](const QString &title) {
             return state.area<LocalCloud::MemoryObjects>()
@@ -92,14 +88,12 @@ protected:
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1280, 860);
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1280, 860)});
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
     FilesDestination *files() const
     {
         QWidget *detail = window() ? window()->currentDetail() : nullptr;
@@ -118,11 +112,8 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QString plan;
     QString funnel;
-    std::unique_ptr<TallowinApp> app;
 };
 
 // Scrolled with the wheel, the Files page keeps the room whose files pass the top named there.

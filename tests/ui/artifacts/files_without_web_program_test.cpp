@@ -8,15 +8,14 @@
 #include "local_cloud_server.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_objects.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/artifact_nav_rail.h"
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/files_destination.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/dashboard_router.h"
@@ -40,15 +39,12 @@ using LocalCloud::LocalCloudServer;
 using Case = ObjectDetailViewModel::ArtifactPhase::Case;
 using TestSupport::waitUntil;
 
-class FilesWithoutWebProgram : public testing::Test
+class FilesWithoutWebProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        ASSERT_NO_FATAL_FAILURE(startCloud());
         LocalCloud::CloudState &state = cloud->state();
         const QString room = state.area<LocalCloud::MemoryObjects>()
                                  .create(state, ws, "work_package", "Checkout redesign", {})
@@ -66,14 +62,12 @@ protected:
                    QStringLiteral("manual"))
                    .value("id")
                    .toString();
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1280, 860);
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1280, 860)});
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
     FilesDestination *files() const
     {
         QWidget *detail = window() ? window()->currentDetail() : nullptr;
@@ -95,11 +89,8 @@ protected:
                                              [](const QWidget *) { return false; });
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QString funnel;
     QString plan;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(FilesWithoutWebProgram, AnHTMLFileAndADiagramSayWhyTheyAreNotDrawn)

@@ -7,14 +7,13 @@
 #include "manual_clock.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_objects.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/files_destination.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/selectable_text_view.h"
@@ -66,18 +65,16 @@ QTextCharFormat formatOf(QTextDocument &document, const QString &text)
     return inside.charFormat();
 }
 
-// The running program over the stand-in, a room's Markdown file with `bytes` on its Files page
-// opened, its text read.
-struct ProgramWithFile
+class MarkdownFileInTheProgram : public TestSupport::ProgramTest
 {
-    explicit ProgramWithFile(const QString &filename, const QByteArray &bytes)
+protected:
+    // The running program over the stand-in, a room's Markdown file with `bytes` on its Files
+    // page opened, its text read: that page, or null.
+    ArtifactFilePage *openFile(const QString &filename, const QByteArray &bytes)
     {
-        cloud = LocalCloud::LocalCloudServer::start(&serverClock);
-        if (!cloud)
-            return;
-        const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        if (!TestSupport::preparePastWelcome())
-            return;
+        startCloud({.clock = &serverClock});
+        if (HasFatalFailure())
+            return nullptr;
         LocalCloud::CloudState &state = cloud->state();
         const QString room
             = state.area<LocalCloud::MemoryObjects>()
@@ -88,21 +85,16 @@ struct ProgramWithFile
                                                              "text/markdown", bytes, "manual")
                                  .value("id")
                                  .toString();
-        app = TestSupport::startProgram(cloud->baseUrl());
-        if (!waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s))
-            return;
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        if (!waitUntil(
-                [&] {
-                    window = app->dashboardIfOpen();
-                    return window && window->findChild<TWDizuriSidebar *>();
-                },
-                60s))
-            return;
-        window->resize(1440, 900);
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1440, 900)});
+        if (HasFatalFailure())
+            return nullptr;
+        DashboardWindow *window = this->window();
         auto *nav = window->findChild<QAbstractButton *>("nav.dest.files");
         if (!nav || !waitUntil([&] { return nav->isVisible(); }, 30s))
-            return;
+            return nullptr;
         QTest::mouseClick(nav, Qt::LeftButton);
         FileRowButton *row = nullptr;
         if (!waitUntil(
@@ -115,7 +107,7 @@ struct ProgramWithFile
                     return row && row->isVisible();
                 },
                 30s))
-            return;
+            return nullptr;
         QTest::mouseClick(row, Qt::LeftButton);
         ObjectDetailPane *pane = nullptr;
         if (!waitUntil(
@@ -126,23 +118,18 @@ struct ProgramWithFile
                         == ObjectDetailViewModel::ArtifactPhase::Case::Text;
                 },
                 30s))
-            return;
-        page = qobject_cast<ArtifactFilePage *>(pane->detail()->fileView());
+            return nullptr;
+        return qobject_cast<ArtifactFilePage *>(pane->detail()->fileView());
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
-    DashboardWindow *window = nullptr;
-    ArtifactFilePage *page = nullptr;
 };
 
-TEST(MarkdownFileInTheProgram, ATableReadsAsATableBesideTheOtherExtensions)
+TEST_F(MarkdownFileInTheProgram, ATableReadsAsATableBesideTheOtherExtensions)
 {
-    ProgramWithFile program("test-run.md", report);
-    ArtifactFilePage *page = program.page;
+    ArtifactFilePage *page = openFile("test-run.md", report);
     ASSERT_TRUE(page);
-    DashboardWindow *window = program.window;
+    DashboardWindow *window = this->window();
     SelectableTextView *view = page->textView();
     ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->content()->isRich(); }, 30s));
     TestSupport::processEventsFor(300ms);
@@ -183,7 +170,7 @@ TEST(MarkdownFileInTheProgram, ATableReadsAsATableBesideTheOtherExtensions)
     EXPECT_TRUE(autolink.fontUnderline());
     EXPECT_EQ(autolink.foreground().color(), Tokens::accent.resolve(schemeOf(view)));
 
-    TestSupport::saveWindowInBothSchemes(program.app->ui().theme(), "markdown-file-table", window,
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "markdown-file-table", window,
                                          [](const QWidget *) { return false; });
 }
 
@@ -201,11 +188,10 @@ QByteArray longReport(qsizetype bytes)
     return text;
 }
 
-TEST(MarkdownFileInTheProgram, ALongReportShowsTheSkeletonThenItsWholeDocument)
+TEST_F(MarkdownFileInTheProgram, ALongReportShowsTheSkeletonThenItsWholeDocument)
 {
     const QByteArray bytes = longReport(200 * 1024);
-    ProgramWithFile program("long-run.md", bytes);
-    ArtifactFilePage *page = program.page;
+    ArtifactFilePage *page = openFile("long-run.md", bytes);
     ASSERT_TRUE(page);
     SelectableTextView *view = page->textView();
     // Built off the main thread, then put in a stretch at a time below the header, the skeleton
@@ -213,8 +199,7 @@ TEST(MarkdownFileInTheProgram, ALongReportShowsTheSkeletonThenItsWholeDocument)
     ASSERT_TRUE(waitUntil([&] { return view->isApplying() || view->content(); }, 30s));
     if (view->isApplying()) {
         EXPECT_TRUE(page->skeleton()->isVisible());
-        TestSupport::saveShot(TestSupport::grabAsPainted(program.window),
-                              "markdown-long-file-going-in");
+        TestSupport::saveShot(TestSupport::grabAsPainted(window()), "markdown-long-file-going-in");
     }
     ASSERT_TRUE(waitUntil(
         [&] { return !page->isBuilding() && !view->isApplying() && view->content(); }, 30s));
@@ -231,7 +216,7 @@ TEST(MarkdownFileInTheProgram, ALongReportShowsTheSkeletonThenItsWholeDocument)
     ASSERT_TRUE(
         waitUntil([&] { return view->height() >= int(view->document()->size().height()); }, 10s));
     TestSupport::processEventsFor(300ms);
-    TestSupport::saveShot(program.window->grab(), "markdown-long-file");
+    TestSupport::saveShot(window()->grab(), "markdown-long-file");
 }
 
 } // namespace markdown_file_program_test

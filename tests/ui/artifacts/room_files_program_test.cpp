@@ -7,10 +7,10 @@
 #include "diagnostics/bug_reports/bug_report_buffer.h"
 #include "diagnostics/bug_reports/bug_report_publisher.h"
 #include "memory/artifacts/artifact_nav_store.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/files_destination.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
@@ -26,7 +26,6 @@
 #include "memory_objects.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
-#include "started_program.h"
 #include "task_board.h"
 
 #include <QAbstractButton>
@@ -43,15 +42,12 @@ using LocalCloud::BoardObjects;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class RoomFilesProgram : public testing::Test
+class RoomFilesProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock}));
         LocalCloud::CloudState &state = cloud->state();
         room = state.area<BoardObjects>()
                    .addWorkPackage(state, ws, "Checkout redesign")
@@ -87,11 +83,10 @@ protected:
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1440, 900);
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1440, 900)});
     }
 
     // A bug report filed as the Report a Problem sheet files it.
@@ -109,7 +104,6 @@ protected:
         ASSERT_TRUE(std::holds_alternative<BugReportPublisher::Filed>(*filed));
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
     FilesDestination *files() const
     {
         QWidget *detail = window() ? window()->currentDetail() : nullptr;
@@ -124,10 +118,7 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QString room;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFiles)

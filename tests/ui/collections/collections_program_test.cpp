@@ -11,14 +11,12 @@
 #include "memory/collections/collections_list_view_model.h"
 #include "memory_objects.h"
 #include "menu_clicks.h"
-#include "published_steps.h"
+#include "program_test.h"
 #include "relationships.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/collections_destination.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/kit/controls.h"
@@ -54,30 +52,20 @@ using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class CollectionsProgram : public testing::Test
+class CollectionsProgram : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock})); }
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        ASSERT_TRUE(TestSupport::takeOutPublishedSteps(app->context(), *cloud, ws));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1280, 800);
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        startProgram({.awaitWorkspace = true,
+                      .stepsTakenOut = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1280, 800),
+                      .active = true});
     }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
 
     template<typename Screen> Screen *screen() const
     {
@@ -207,9 +195,6 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-1)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)

@@ -1,6 +1,7 @@
 // The composer of the running program's Lobby over the stand-in, typed into with real keys:
 // what a completed mention sends and to whom.
 #include "discussion/discussion_view_model.h"
+#include "program_test.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/composer/composer_widget.h"
 #include "ui/composer/models/composer_view_model.h"
@@ -9,7 +10,6 @@
 #include "ui/shell/coordination_window.h"
 
 #include "event_log.h"
-#include "started_program.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -33,16 +33,17 @@ QJsonObject rosterRow(const QString &agentId, const QString &name, const QString
             {"created_at", "2026-03-01T12:00:00Z"}};
 }
 
+using ComposerInTheProgram = TestSupport::ProgramTest;
+
 } // namespace
 
 // "@Cod" and Tab name Coder, and the post goes to Coder alone, not to everyone in the Lobby.
-TEST(ComposerInTheProgram, TabCompletesAMentionAndThePostGoesToThatAgentOnly)
+TEST_F(ComposerInTheProgram, TabCompletesAMentionAndThePostGoesToThatAgentOnly)
 {
-    auto cloud = LocalCloud::LocalCloudServer::start();
-    ASSERT_TRUE(cloud);
-    const QString workspace = TestSupport::seedSelectedWorkspace(
-        *cloud, {rosterRow("coder", "Coder", "codex"), rosterRow("critic", "Critic", "claude")});
-    auto app = TestSupport::startProgram(cloud->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(startCloud(
+        {.agents = {rosterRow("coder", "Coder", "codex"), rosterRow("critic", "Critic", "claude")},
+         .welcome = Welcome::Ahead}));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     CoordinationWindow *window = app->openLobby();
     ASSERT_TRUE(window);
     auto *lobby = qobject_cast<DiscussionView *>(window->destination());
@@ -62,8 +63,7 @@ TEST(ComposerInTheProgram, TabCompletesAMentionAndThePostGoesToThatAgentOnly)
     QTest::keyClick(input, Qt::Key_Return);
 
     const auto posted = [&]() -> std::optional<QJsonObject> {
-        for (const QJsonObject &event :
-             cloud->state().area<LocalCloud::EventLog>().events(workspace)) {
+        for (const QJsonObject &event : cloud->state().area<LocalCloud::EventLog>().events(ws)) {
             if (event.value("type").toString() == "human.message")
                 return event;
         }

@@ -39,15 +39,14 @@ using Status = PendingAttachment::Status;
 DiscussionAgent agent(const QString &id, const QString &name, bool online,
                       std::optional<QString> lastSeen = std::nullopt)
 {
-    DiscussionAgent made;
-    made.id = id;
-    made.agentId = id;
-    made.displayName = name;
-    made.kind = QStringLiteral("claude");
-    made.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
-    made.lastSeenAt = std::move(lastSeen);
-    made.avatarColor = QStringLiteral("#8B5CF6");
-    return made;
+    return DiscussionAgent {.id = id,
+                            .agentId = id,
+                            .displayName = name,
+                            .lastSeenAt = std::move(lastSeen),
+                            .effectiveStatus
+                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
+                            .kind = QStringLiteral("claude"),
+                            .avatarColor = QStringLiteral("#8B5CF6")};
 }
 
 WorkflowRecipe recipe(const QString &id, const QString &name, int phases)

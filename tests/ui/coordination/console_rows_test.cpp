@@ -175,9 +175,9 @@ TEST(TaskRow, ShowsReclaimsHighPriorityBlockerAndUnknownHolder)
 
 TEST(EventRow, ShowsSequenceLabelReclaimDetailAndSender)
 {
-    DiscussionAgent codex;
-    codex.id = codex.agentId = QStringLiteral("codex");
-    codex.displayName = QStringLiteral("Codex");
+    const DiscussionAgent codex {.id = QStringLiteral("codex"),
+                                 .agentId = QStringLiteral("codex"),
+                                 .displayName = QStringLiteral("Codex")};
     const CoordinationEvent reclaim = boardEvent(
         "e", 42, "task.reclaimed",
         {{"task_id", JSONValue::string("t1")}, {"prev_owner", JSONValue::string("codex")}},

@@ -7,6 +7,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -43,16 +44,10 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class DebugMirrorProgram : public testing::Test
+class DebugMirrorProgram : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud()); }
 
     // The program with the developer tools shown, and the mirror's switch stored as given.
     void start(bool mirrorStored)
@@ -62,9 +57,9 @@ protected:
         if (mirrorStored)
             stored.setValue(AppPreferences::debugMirrorEnabledKey, true);
         stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {},
-                                        AppContext::Environment::LoopbackPorts {23740, 6});
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.loopbackPorts = AppContext::Environment::LoopbackPorts {23740, 6},
+                          .awaitWorkspace = true}));
         // What main() does next: the launch's services, the mirror's among them.
         app->launch();
         window()->resize(1180, 800);
@@ -72,7 +67,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
     DebugMirror &mirror() const { return app->context().diagnostics().debugMirror; }
     static QString file(const QString &name)
     {
@@ -127,10 +121,6 @@ protected:
         watchdog.start(20s);
         return app->exec();
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(DebugMirrorProgram, TheDeveloperSwitchStartsTheMirrorAndAMarkedMomentReachesItsStream)

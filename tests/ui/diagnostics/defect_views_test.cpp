@@ -294,11 +294,10 @@ protected:
     std::unique_ptr<AgentStatCard> card(QString agentId)
     {
         AgentStatCard::Services services {{}, &pauses, nullptr, {}, &store, dialogs};
-        DiscussionAgent agent;
-        agent.agentId = agentId;
-        agent.displayName = agentId;
-        agent.kind = QString("claude");
-        agent.effectiveStatus = QString("online");
+        DiscussionAgent agent {.agentId = agentId,
+                               .displayName = agentId,
+                               .effectiveStatus = QString("online"),
+                               .kind = QString("claude")};
         return std::make_unique<AgentStatCard>(agent, AgentStatCard::Actions {}, stand.client.get(),
                                                stand.ws, services);
     }

@@ -86,10 +86,7 @@ struct NoStore final : RecipeStore
 DiscussionAgent rosterAgent(const QString &id, const QString &name, const QString &kind,
                             bool online)
 {
-    DiscussionAgent row;
-    row.agentId = id;
-    row.displayName = name;
-    row.kind = kind;
+    DiscussionAgent row {.agentId = id, .displayName = name, .kind = kind};
     if (online)
         row.effectiveStatus = QStringLiteral("online");
     return row;

@@ -2,9 +2,9 @@
 // stand-in: the Lobby's caution under a draft that mentions an agent names the Lobby, and a
 // room's timeline tells who made the room in the person's words, not the server's.
 #include "app/app_context.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/composer/composer_widget.h"
@@ -20,7 +20,6 @@
 #include "manual_clock.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
-#include "started_program.h"
 
 #include <QAbstractButton>
 #include <QJsonObject>
@@ -36,33 +35,27 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class ConversationWords : public testing::Test
+class ConversationWords : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(
-            *cloud,
-            {QJsonObject {{"id", "agt_coder"},
-                          {"agent_id", "coder"},
-                          {"display_name", "Coder"},
-                          {"kind", "claude"},
-                          {"created_at", "2026-12-01T09:00:00.000Z"}}});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        ASSERT_NO_FATAL_FAILURE(
+            startCloud({.agents = {QJsonObject {{"id", "agt_coder"},
+                                                {"agent_id", "coder"},
+                                                {"display_name", "Coder"},
+                                                {"kind", "claude"},
+                                                {"created_at", "2026-12-01T09:00:00.000Z"}}},
+                        .clock = &serverClock}));
     }
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1440, 900);
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1440, 900)});
     }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
 
     // The texts on show in the window.
     QStringList shownTexts() const
@@ -82,9 +75,6 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-600)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(ConversationWords, TheLobbysCautionNamesTheLobby)

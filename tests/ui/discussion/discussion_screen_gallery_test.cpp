@@ -53,10 +53,7 @@ struct StalledService final : DiscussionServiceDouble
 
 DiscussionAgent galleryAgent(const QString &id, const QString &name, bool online)
 {
-    DiscussionAgent agent;
-    agent.agentId = id;
-    agent.displayName = name;
-    agent.kind = id;
+    DiscussionAgent agent {.agentId = id, .displayName = name, .kind = id};
     if (online)
         agent.effectiveStatus = QStringLiteral("online");
     return agent;

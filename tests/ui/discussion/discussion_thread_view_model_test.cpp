@@ -56,10 +56,8 @@ protected:
         root.id = rootId;
         root.role = DiscussionRole::Agent;
         root.agentID = "alpha";
-        DiscussionAgent alpha;
-        alpha.agentId = "alpha";
-        alpha.displayName = "Alpha";
-        alpha.effectiveStatus = "online";
+        DiscussionAgent alpha {
+            .agentId = "alpha", .displayName = "Alpha", .effectiveStatus = "online"};
         DiscussionThreadViewModel::Services services {*service, wake, clock, clock};
         services.thinking = &thinking;
         return std::make_unique<DiscussionThreadViewModel>(

@@ -64,10 +64,7 @@ struct TeamStore final : RecipeStore
 
 DiscussionAgent agent(const QString &id, const QString &name, bool online)
 {
-    DiscussionAgent a;
-    a.agentId = id;
-    a.displayName = name;
-    a.kind = id;
+    DiscussionAgent a {.agentId = id, .displayName = name, .kind = id};
     if (online)
         a.effectiveStatus = QStringLiteral("online");
     return a;

@@ -204,11 +204,8 @@ TEST(TypingRowText, HeadlinesByPlaceAndStatus)
 TEST(TypingRow, DotsUntilTheTurnIsCurrentThenALiveStatusThatTicks)
 {
     FeedWorld world;
-    DiscussionAgent agent;
-    agent.id = "row-codex";
-    agent.agentId = "codex";
-    agent.displayName = "Codex";
-    agent.effectiveStatus = "online";
+    DiscussionAgent agent {
+        .id = "row-codex", .agentId = "codex", .displayName = "Codex", .effectiveStatus = "online"};
     DiscussionTypingRow row(world.typing, agent, {"disc_1"});
     EXPECT_FALSE(row.isWorkingNow());
     EXPECT_FALSE(row.ticking());
@@ -237,9 +234,7 @@ TEST(TypingRow, WorkElsewhereAsksForTheRoomsNameAndOffersHelp)
     help.pages = {HelpSurface::ChatWorkingElsewhere};
     TypingRowServices typing = world.typing;
     typing.help = &help;
-    DiscussionAgent agent;
-    agent.agentId = "codex";
-    agent.displayName = "Codex";
+    DiscussionAgent agent {.agentId = "codex", .displayName = "Codex"};
     world.working.stop("codex", "pane-1", true, world.clock.now(), WorkEndReason::ObservedIdle,
                        QString("room_far"));
     DiscussionTypingRow row(typing, agent, {"disc_1"});

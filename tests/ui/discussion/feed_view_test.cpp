@@ -255,12 +255,8 @@ TEST(DiscussionFeed, KeepsTheTypingRowsOfAgentsStillBusy)
 {
     FeedWorld world;
     DiscussionFeedView feed(world.rows, world.typing, world.clock);
-    DiscussionAgent ada;
-    ada.agentId = "ada";
-    ada.displayName = "Ada";
-    DiscussionAgent ivy;
-    ivy.agentId = "ivy";
-    ivy.displayName = "Ivy";
+    DiscussionAgent ada {.agentId = "ada", .displayName = "Ada"};
+    DiscussionAgent ivy {.agentId = "ivy", .displayName = "Ivy"};
     feed.setTypingAgents({ada, ivy}, {"disc_1"});
     const QList<DiscussionTypingRow *> first = feed.typingRows();
     ASSERT_EQ(first.size(), 2);

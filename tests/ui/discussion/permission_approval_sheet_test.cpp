@@ -58,10 +58,7 @@ protected:
 
     static DiscussionAgent agent(const QString &id, const QString &name)
     {
-        DiscussionAgent row;
-        row.agentId = id;
-        row.displayName = name;
-        return row;
+        return DiscussionAgent {.agentId = id, .displayName = name};
     }
 
     // An agent files a request at the stand-in, one second after the previous one.

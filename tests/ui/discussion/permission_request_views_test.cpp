@@ -247,12 +247,8 @@ TEST_F(RowView, ABlankDetailHasNoToggleAndAServerDecisionArrivesLater)
     EXPECT_EQ(blank.detailsToggle(), nullptr);
     EXPECT_EQ(blank.detailText(), nullptr);
 
-    roster.setAgents({[] {
-        DiscussionAgent agent;
-        agent.agentId = "codex";
-        agent.displayName = "Codex";
-        return agent;
-    }()});
+    roster.setAgents(
+        {[] { return DiscussionAgent {.agentId = "codex", .displayName = "Codex"}; }()});
     PermissionRequestRow row(request(), std::nullopt, now, recorder.handler(), &roster, clock);
     EXPECT_EQ(row.agentChipText(), QString("Codex"));
     row.show();

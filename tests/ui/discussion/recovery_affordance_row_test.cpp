@@ -27,11 +27,7 @@ namespace {
 
 DiscussionAgent agent(const QString &id, std::optional<QString> kind)
 {
-    DiscussionAgent row;
-    row.agentId = id;
-    row.displayName = id;
-    row.kind = std::move(kind);
-    return row;
+    return DiscussionAgent {.agentId = id, .displayName = id, .kind = std::move(kind)};
 }
 
 struct KindCase

@@ -110,9 +110,7 @@ TEST(ScopeLensBanner, TheLabelAndOnlyTheActionsGiven)
 {
     EXPECT_EQ(scopeLensAccessibleLabel("Lobby", std::nullopt, std::nullopt),
               QString("Posting to Lobby"));
-    DiscussionAgent coordinator;
-    coordinator.agentId = "ondrel";
-    coordinator.displayName = "Ondrel";
+    DiscussionAgent coordinator {.agentId = "ondrel", .displayName = "Ondrel"};
     EXPECT_EQ(scopeLensAccessibleLabel("Lobby", coordinator, QString("agents reply in general")),
               QString("Posting to Lobby, coordinator Ondrel. Caution: agents reply in general"));
     int applied = 0;

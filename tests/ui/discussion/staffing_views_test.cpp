@@ -48,10 +48,7 @@ struct Boards final : RoomBoardIndex
 
 DiscussionAgent agent(const QString &id, const QString &name)
 {
-    DiscussionAgent row;
-    row.agentId = id;
-    row.displayName = name;
-    return row;
+    return DiscussionAgent {.agentId = id, .displayName = name};
 }
 
 const QList<DiscussionAgent> roster {agent("claude", "Claude"), agent("codex", "codex"),

@@ -8,6 +8,8 @@
 #include "app/connection_recovery.h"
 #include "app/shell_services.h"
 #include "discussion/conversation_services.h"
+#include "program_test.h"
+#include "roster.h"
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/help/help_views.h"
@@ -16,11 +18,9 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/coordination_window.h"
-#include "ui/shell/first_run_gate.h"
 
 #include "permission_requests.h"
 #include "screenshots.h"
-#include "started_program.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,30 +39,22 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class HelpProgramTest : public testing::Test
+class HelpProgramTest : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen}));
         LocalCloud::CloudState &state = cloud->state();
-        QList<QJsonObject> agents;
         for (const auto &[id, name, kind] :
              {std::tuple {"ondrel", "Ondrel", "tallowin"}, std::tuple {"codex", "Codex", "codex"}})
-            agents.append({{"id", state.newId("agt_")},
-                           {"agent_id", id},
-                           {"display_name", name},
-                           {"kind", kind},
-                           {"created_at", state.timestamp()}});
-        ws = TestSupport::seedSelectedWorkspace(*cloud, agents);
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+            state.area<LocalCloud::Roster>().workspaces[ws].agents.append(
+                {{"id", state.newId("agt_")},
+                 {"agent_id", id},
+                 {"display_name", name},
+                 {"kind", kind},
+                 {"created_at", state.timestamp()}});
+        startProgram({.awaitWorkspace = true, .lookAroundDismissed = true});
     }
     void TearDown() override
     {
@@ -110,10 +102,6 @@ protected:
         TestSupport::saveInBothSchemes(app->ui().theme(), name,
                                        [&](ColorScheme) { return shot(); });
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(HelpProgramTest, TheHelpMenusTallowinHelpOpensTheWindowOnItsFirstPage)

@@ -6,8 +6,8 @@
 #include "app/app_context.h"
 #include "hosting/hosting_services.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/hosting/hosted_projects_list.h"
@@ -42,29 +42,20 @@ using TestSupport::waitUntil;
 
 namespace {
 
-class PublishedProgram : public testing::Test
+class PublishedProgram : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud()); }
 
     void start()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
         // Past the coding tools' setup, to the destinations.
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        window()->resize(1180, 800);
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .size = QSize(1180, 800),
+                      .active = true});
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
     HostedProjectsStore &store() const { return app->context().hosting().store; }
     LocalCloud::HostedProjects &hosted()
     {
@@ -102,10 +93,6 @@ protected:
             app->ui().theme(), name, window(),
             [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; });
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(PublishedProgram, ThePublishedRowFollowsWhetherHostingIsOffered)

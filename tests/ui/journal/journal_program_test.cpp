@@ -12,15 +12,14 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
+#include "program_test.h"
 #include "rooms/journal/journal_home_view_model.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/journal_destination.h"
 #include "ui/chrome/object_detail_pane.h"
@@ -51,28 +50,19 @@ using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 using Face = JournalHomeView::Face;
 
-class JournalProgram : public testing::Test
+class JournalProgram : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-    }
+    void SetUp() override { startCloud({.clock = &serverClock}); }
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1280, 860);
+        ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
+                                              .lookAroundDismissed = true,
+                                              .awaitSidebar = true,
+                                              .size = QSize(1280, 860)}));
         ASSERT_TRUE(waitUntil([&] { return journal() != nullptr; }, 60s));
     }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
 
     JournalHomeView *journal() const
     {
@@ -100,9 +90,6 @@ protected:
     QString prefix() const { return "/api/workspaces/" + ws; }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc()};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
@@ -214,16 +201,19 @@ TEST_F(JournalProgram, AnEmptyWorkspaceShowsTheFirstDay)
 
 // On a Tuesday, a week whose only new objects are a room and a bug report the person filed
 // (and what the program writes itself): nothing was produced, and every count says so.
-TEST(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
+class JournalOnATuesday : public TestSupport::ProgramTest
 {
+protected:
     // Tuesday 29 December 2026, mid-morning.
-    const QDateTime tuesday(QDate(2026, 12, 29), QTime(10, 0), Qt::UTC);
-    ASSERT_EQ(tuesday.date().dayOfWeek(), Qt::Tuesday);
+    const QDateTime tuesday {QDate(2026, 12, 29), QTime(10, 0), Qt::UTC};
     TestSupport::ManualClock clock {tuesday.addDays(-20)};
-    const auto cloud = LocalCloudServer::start(&clock);
-    ASSERT_TRUE(cloud);
-    const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    std::optional<TestSupport::ClockPacer> pacer;
+};
+
+TEST_F(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
+{
+    ASSERT_EQ(tuesday.date().dayOfWeek(), Qt::Tuesday);
+    ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &clock}));
     LocalCloud::CloudState &state = cloud->state();
     // Weeks ago, a plan: the Journal has something to show.
     state.area<LocalCloud::MemoryObjects>().create(state, ws, "implementation_plan",
@@ -245,13 +235,13 @@ TEST(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
     }
     clock.setWallClock(tuesday);
 
-    TestSupport::ClockPacer pacer {clock};
-    const auto app = TestSupport::startProgram(cloud->baseUrl(), {}, &clock);
-    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-    app->finishSetupEnvironment()->setLookAroundDismissed();
-    DashboardWindow *window = app->dashboardIfOpen();
-    ASSERT_TRUE(waitUntil([&] { return window->findChild<TWDizuriSidebar *>(); }, 60s));
-    window->resize(1280, 860);
+    pacer.emplace(clock);
+    ASSERT_NO_FATAL_FAILURE(startProgram({.clock = &clock,
+                                          .awaitWorkspace = true,
+                                          .lookAroundDismissed = true,
+                                          .awaitSidebar = true,
+                                          .size = QSize(1280, 860)}));
+    DashboardWindow *window = this->window();
     const auto journal = [&]() -> JournalHomeView * {
         QWidget *detail = window->currentDetail();
         auto *destination = detail ? detail->findChild<JournalDestination *>() : nullptr;
@@ -276,7 +266,7 @@ TEST(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
     EXPECT_EQ(journal()->sideColumn()->totals().value(0, -1), 0) << "Outputs";
     EXPECT_EQ(journal()->statsRow()->texts(), QStringList {quiet});
     EXPECT_EQ(journal()->digestQuietText(), quiet);
-    pacer.stop();
+    pacer->stop();
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "journal-quiet-tuesday", window,
                                          [](const QWidget *) { return false; });
 }

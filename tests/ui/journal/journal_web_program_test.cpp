@@ -8,8 +8,8 @@
 #include "journal_workspace.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/dizuri_sidebar.h"
@@ -96,8 +96,12 @@ const JournalWebCase svgDrawings {
 
 // Each a process of its own (as ctest runs them): the engine starts in the appearance of the
 // moment, dark or light, once per process.
-class JournalWebProgram : public testing::TestWithParam<std::tuple<JournalWebCase, ColorScheme>>
+class JournalWebProgram
+    : public TestSupport::ProgramTest
+    , public testing::WithParamInterface<std::tuple<JournalWebCase, ColorScheme>>
 {
+protected:
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc()};
 };
 
 TEST_P(JournalWebProgram, OutputsGetThumbnailsOfWhatTheyShow)
@@ -105,11 +109,7 @@ TEST_P(JournalWebProgram, OutputsGetThumbnailsOfWhatTheyShow)
     const JournalWebCase &kind = std::get<0>(GetParam());
     const ColorScheme scheme = std::get<1>(GetParam());
     const bool dark = scheme == ColorScheme::Dark;
-    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc()};
-    const std::unique_ptr<LocalCloudServer> cloud = LocalCloudServer::start(&serverClock);
-    ASSERT_TRUE(cloud);
-    const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock}));
     const auto seeded = TestSupport::JournalWorkspace::seed(cloud->state(), serverClock, ws);
     // Each output the newest of its room, so the room leads with it.
     QStringList pages;
@@ -132,7 +132,7 @@ TEST_P(JournalWebProgram, OutputsGetThumbnailsOfWhatTheyShow)
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     cloud->faults().add(
         LocalCloud::Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/events").times(5));
-    const std::unique_ptr<TallowinApp> app = TestSupport::startProgram(cloud->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     Theme &theme = app->ui().theme();
     theme.setSchemeOverride(scheme);
     gate->open();

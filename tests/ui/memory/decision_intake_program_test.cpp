@@ -14,10 +14,10 @@
 #include "local_cloud_server.h"
 #include "memory/decision_profile/user_profile_store.h"
 #include "memory/memory_services.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
@@ -53,23 +53,15 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class DecisionIntakeProgram : public testing::Test
+class DecisionIntakeProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        window()->resize(1280, 820);
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        ASSERT_NO_FATAL_FAILURE(startCloud());
+        startProgram({.awaitWorkspace = true, .size = QSize(1280, 820), .active = true});
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
     DashboardShell &shell() const { return *app->dashboardShell(); }
     DecisionProfileInviteOverlay &invite() const { return shell().decisionInvite(); }
     DecisionIntakeView *sheet() const { return shell().decisionIntake().sheet(); }
@@ -136,10 +128,6 @@ protected:
         TestSupport::saveWindowInBothSchemes(app->ui().theme(), "b-" + name, window(),
                                              [this](const QWidget *top) { return top == sheet(); });
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(DecisionIntakeProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatAgentsAreTold)

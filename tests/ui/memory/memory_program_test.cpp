@@ -13,16 +13,14 @@
 #include "memory/memory_home_view_model.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_workspace.h"
-#include "published_steps.h"
+#include "program_test.h"
 #include "relationships.h"
 #include "rooms/supervision/room_coordinator_record.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
 #include "test_environment.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
 #include "ui/chrome/graph_root.h"
@@ -74,26 +72,20 @@ using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class MemoryProgram : public testing::Test
+class MemoryProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        ASSERT_TRUE(TestSupport::takeOutPublishedSteps(app->context(), *cloud, ws));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1400, 860);
+        ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock}));
+        ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
+                                              .stepsTakenOut = true,
+                                              .lookAroundDismissed = true,
+                                              .awaitSidebar = true,
+                                              .size = QSize(1400, 860)}));
         memory = TestSupport::MemoryWorkspace::seed(*cloud, ws, app->context().signIn().api);
         ASSERT_FALSE(memory.file.isEmpty());
     }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
 
     FeatureDashboardDetail *detail() const
     {
@@ -179,9 +171,6 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-2)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
     TestSupport::MemoryWorkspace memory;
 };
 

@@ -8,13 +8,11 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
-#include "published_steps.h"
+#include "program_test.h"
 #include "relationships.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/kit/dashboard_router.h"
@@ -47,16 +45,10 @@ using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class ObjectsProgram : public testing::Test
+class ObjectsProgram : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock})); }
 
     // A workspace as agents leave it: decisions, plans, research and notes from several tools,
     // written over the last days, some of them linked.
@@ -107,15 +99,12 @@ protected:
 
     void startApp()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        ASSERT_TRUE(TestSupport::takeOutPublishedSteps(app->context(), *cloud, ws));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1280, 800);
+        startProgram({.awaitWorkspace = true,
+                      .stepsTakenOut = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1280, 800)});
     }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
 
     ObjectsView *objects() const
     {
@@ -152,10 +141,7 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-4)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QString newest;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(ObjectsProgram, CtrlThreeOpensObjectsWithTheSeededRowsAndADoubleClickOpensOne)

@@ -8,6 +8,7 @@
 #include "app/app_context.h"
 #include "discussion/conversation_services.h"
 #include "foundation/settings/app_preferences.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/discussion/conversation_feed_pane.h"
@@ -58,16 +59,14 @@ QJsonObject agentRow(const QString &id, const QString &name, const QString &kind
             {"created_at", "2026-03-01T12:00:00Z"}};
 }
 
-class FirstRunCardsInTheProgram : public testing::Test
+class FirstRunCardsInTheProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(
-            *cloud, {agentRow("ana", "Ana", "claude"), agentRow("cy", "Cy", "codex")});
-        TestSupport::passWelcome();
+        ASSERT_NO_FATAL_FAILURE(
+            startCloud({.agents = {agentRow("ana", "Ana", "claude"), agentRow("cy", "Cy", "codex")},
+                        .welcome = Welcome::PastWithTools}));
         UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
         for (const QString &key :
              {AppPreferences::firstDeployNudgeSeenKey,
@@ -80,17 +79,15 @@ protected:
     {
         if (app)
             app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
-        app.reset();
+        ProgramTest::TearDown();
     }
 
     void start(std::function<std::unique_ptr<RecipeStore>()> recipes = {})
     {
-        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, std::move(recipes));
-        ASSERT_TRUE(app);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(app->dashboardIfOpen());
-        app->dashboardIfOpen()->resize(1180, 800);
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+        startProgram({.recipes = std::move(recipes),
+                      .awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .size = QSize(1180, 800)});
     }
     FirstRunCardsOverlay &cards() { return app->dashboardShell()->firstRunCards(); }
     template<typename T = QAbstractButton> T *part(QWidget *card, const QString &name)
@@ -104,9 +101,6 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 } // namespace

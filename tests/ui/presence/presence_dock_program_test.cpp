@@ -12,6 +12,7 @@
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "roster.h"
@@ -26,7 +27,6 @@
 #include "ui/presence/presence_dock.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/usage/models/usage_page_rules.h"
 
@@ -60,18 +60,16 @@ QJsonObject agentRow(const QString &id, const QString &name, const QString &colo
             {"kind", "claude"},  {"avatar_color", color}, {"created_at", "2026-03-01T12:00:00Z"}};
 }
 
-class DockInTheProgram : public testing::Test
+class DockInTheProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(
-            *cloud,
-            {agentRow("ana", "Ana", "#A855F7"), agentRow("bo", "Bo", "#3B82F6"),
-             agentRow("cy", "Cy", "#10B981"), agentRow("dee", "Dee", "#F59E0B"),
-             agentRow("eli", "Eli", "#EF4444")});
+        ASSERT_NO_FATAL_FAILURE(startCloud(
+            {.agents = {agentRow("ana", "Ana", "#A855F7"), agentRow("bo", "Bo", "#3B82F6"),
+                        agentRow("cy", "Cy", "#10B981"), agentRow("dee", "Dee", "#F59E0B"),
+                        agentRow("eli", "Eli", "#EF4444")},
+             .welcome = Welcome::Seen}));
         // Another computer runs three of them.
         auto &roster = cloud->state().area<LocalCloud::Roster>().workspaces[ws];
         roster.hosts.append({"host-1",
@@ -83,22 +81,18 @@ protected:
                              {"ana", "bo", "cy"},
                              QDateTime::currentDateTimeUtc()});
         UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
         stored.remove(PresenceDockModel::expandedKey);
         stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+        startProgram({.awaitWorkspace = true, .lookAroundDismissed = true});
     }
 
     void TearDown() override
     {
         app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
         waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        ProgramTest::TearDown();
     }
 
-    DashboardWindow *window() { return app->dashboardIfOpen(); }
     PresenceDock &dock() { return app->dashboardShell()->presenceDock(); }
     template<typename T = QWidget> T *shown(const QString &name)
     {
@@ -114,10 +108,6 @@ protected:
         TestSupport::saveWindowInBothSchemes(app->ui().theme(), name, shot,
                                              [](const QWidget *) { return false; });
     }
-
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 } // namespace

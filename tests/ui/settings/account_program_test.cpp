@@ -10,8 +10,8 @@
 #include "foundation/app_paths.h"
 #include "foundation/settings/app_preferences.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "settings_program_fixture.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -42,13 +42,16 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class AccountProgram : public TestSupport::SettingsProgramFixture
+class AccountProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        startCloud();
-        startProgram();
+        ASSERT_NO_FATAL_FAILURE(startCloud());
+        ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true,
+                                              .awaitWorkspace = true,
+                                              .size = QSize(1180, 800),
+                                              .active = true}));
     }
 
     QPushButton *dialogButton(const QString &name) const

@@ -6,9 +6,9 @@
 #include "cloud_state.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
+#include "program_test.h"
 #include "replies.h"
 #include "screenshots.h"
-#include "settings_program_fixture.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -37,12 +37,12 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class ArchiveProgram : public TestSupport::SettingsProgramFixture
+class ArchiveProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        startCloud();
+        ASSERT_NO_FATAL_FAILURE(startCloud());
         // What a workspace puts away over a few weeks: decisions, plans, a bug, notes, a fact
         // and a room.
         const struct
@@ -74,7 +74,11 @@ protected:
             "archived_at", LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(-2)));
         objects << room;
 
-        startProgram(QStringLiteral("owner"));
+        ASSERT_NO_FATAL_FAILURE(startProgram({.role = QStringLiteral("owner"),
+                                              .ownKeyring = true,
+                                              .awaitWorkspace = true,
+                                              .size = QSize(1180, 800),
+                                              .active = true}));
     }
 
     // Settings → Archive, its first page on screen.

@@ -13,8 +13,8 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "settings_program_fixture.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "teams/team_services.h"
@@ -51,7 +51,7 @@ using TestSupport::waitUntil;
 const QString onboardingArmed
     = "Running. The checklist opens at step one; the guides are armed again.";
 
-class ResetProgram : public TestSupport::SettingsProgramFixture
+class ResetProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override { start(QStringLiteral("owner")); }
@@ -59,8 +59,12 @@ protected:
     void start(const QString &role)
     {
         app.reset();
-        startCloud();
-        startProgram(role, QSize(1180, 900));
+        ASSERT_NO_FATAL_FAILURE(startCloud());
+        startProgram({.role = role,
+                      .ownKeyring = true,
+                      .awaitWorkspace = true,
+                      .size = QSize(1180, 900),
+                      .active = true});
     }
 
     ResetSettingsView *openResetSection()

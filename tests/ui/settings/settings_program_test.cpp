@@ -15,8 +15,8 @@
 #include "diagnostics/diagnostics_services.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "settings_program_fixture.h"
 #include "started_program.h"
 #include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
@@ -59,12 +59,19 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class SettingsProgram : public TestSupport::SettingsProgramFixture
+class SettingsProgram : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override { startCloud(); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud()); }
 
-    void start(const QString &role = QStringLiteral("owner")) { startProgram(role); }
+    void start(const QString &role = QStringLiteral("owner"))
+    {
+        startProgram({.role = role,
+                      .ownKeyring = true,
+                      .awaitWorkspace = true,
+                      .size = QSize(1180, 800),
+                      .active = true});
+    }
 
     void pressCtrlComma() { QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier); }
 

@@ -185,11 +185,10 @@ TEST_F(AgentStops, AShutdownFromTheParticipantMenuIsTheApplicationsOwnStop)
     context().liveState().working.stop("claude", pane->id(), true, now, WorkEndReason::ObservedIdle,
                                        std::nullopt);
     ASSERT_TRUE(context().liveState().working.isWorking("claude", now));
-    DiscussionAgent claude;
-    claude.id = QStringLiteral("row-claude");
-    claude.agentId = QStringLiteral("claude");
-    claude.displayName = QStringLiteral("Claude");
-    claude.kind = QStringLiteral("claude");
+    DiscussionAgent claude {.id = QStringLiteral("row-claude"),
+                            .agentId = QStringLiteral("claude"),
+                            .displayName = QStringLiteral("Claude"),
+                            .kind = QStringLiteral("claude")};
 
     context().agentControl().lifecycle.restartOrShutdown(claude, ParticipantMenuAction::Shutdown);
 

@@ -19,6 +19,7 @@
 #include "coordination/coordination_services.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
+#include "program_test.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
@@ -54,15 +55,13 @@ void writeFile(const QString &path, const QByteArray &bytes = "x")
 
 } // namespace
 
-class FactoryResetProgram : public testing::Test
+class FactoryResetProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&clock);
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
-        app = TestSupport::startProgram(cloud->baseUrl(), keyringSchema, &clock);
+        ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &clock, .welcome = Welcome::Ahead}));
+        ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true, .clock = &clock}));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return context().deliveryService(); }, 30s));
         ASSERT_TRUE(launch("claude") && launch("codex"));
         // What this computer holds of the application, and what it holds of others.
@@ -100,6 +99,7 @@ protected:
               KeychainTokenStore::developmentServiceId, KeychainTokenStore::productionServiceId,
               foreignService, ApplicationInfo::forRunningProgram().bundleIdentifier()})
             Keyring(keyringSchema).removeAll(service);
+        ProgramTest::TearDown();
     }
 
     AppContext &context() { return app->context(); }
@@ -149,19 +149,14 @@ protected:
         return puts;
     }
 
-    const QString keyringSchema
-        = "com.tallowin.Test.reset." + QUuid::createUuid().toString(QUuid::Id128);
     const QString foreignService = QStringLiteral("org.example.other-app");
     TestSupport::FakeCliFolder cli;
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
     TestSupport::ClockPacer pacer {clock};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString workspace;
     QString data;
     QString claudeSkill;
     QString ownSkill;
     int waiters = 0;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
@@ -183,8 +178,8 @@ TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
 
     EXPECT_TRUE(runner->warnings().isEmpty()) << runner->warnings().join('\n').toStdString();
     EXPECT_EQ(lines.lines().last(), QStringLiteral("[reset] COMPLETE clean \u2014 relaunching"));
-    ASSERT_TRUE(cloud->state().workspace(workspace));
-    EXPECT_TRUE(cloud->state().workspace(workspace)->pendingDeleteAt);
+    ASSERT_TRUE(cloud->state().workspace(ws));
+    EXPECT_TRUE(cloud->state().workspace(ws)->pendingDeleteAt);
     EXPECT_FALSE(QFileInfo::exists(claudeSkill)) << "the AI tools were disconnected";
     EXPECT_TRUE(QFileInfo::exists(ownSkill));
     EXPECT_TRUE(context().terminals().registry.liveAgentIDs().isEmpty()) << "the panes ended";
@@ -217,7 +212,7 @@ TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
 // bootstrap, so nothing sets up the AI tools again or writes the settings.
 TEST_F(FactoryResetProgram, AWorkspaceSelectedAgainDuringTheResetStartsNoBootstrap)
 {
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !context().isRefreshing(workspace); }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !context().isRefreshing(ws); }, 30s));
     QStringList steps;
     context().setBootstrapObserver([&](const QString &step) { steps << step; });
     ASSERT_TRUE(TestSupport::runTask(context().holdWorkspaceWork(), 30s));
@@ -230,11 +225,11 @@ TEST_F(FactoryResetProgram, AWorkspaceSelectedAgainDuringTheResetStartsNoBootstr
 
     const std::optional<APIResult<void>> reloaded = TestSupport::runTask(workspaces.reload(), 30s);
     ASSERT_TRUE(reloaded && *reloaded);
-    ASSERT_EQ(context().selectedWorkspaceId(), workspace) << "the list selected it again";
+    ASSERT_EQ(context().selectedWorkspaceId(), ws) << "the list selected it again";
     TestSupport::runTask(context().refresh(), 30s);
 
     EXPECT_TRUE(steps.isEmpty()) << steps.join(", ").toStdString();
-    EXPECT_FALSE(context().isRefreshing(workspace));
+    EXPECT_FALSE(context().isRefreshing(ws));
     QFile skill(claudeSkill);
     ASSERT_TRUE(skill.open(QIODevice::ReadOnly));
     EXPECT_EQ(skill.readAll().toStdString(), "<!-- tallowin-mode -->\nRecall first.\n")
@@ -244,7 +239,7 @@ TEST_F(FactoryResetProgram, AWorkspaceSelectedAgainDuringTheResetStartsNoBootstr
 TEST_F(FactoryResetProgram, ARefusedDeletionChangesNothingHere)
 {
     cloud->faults().add(Fault::status(403, "forbidden", "Only the owner can delete this workspace.")
-                            .on("DELETE", "/api/workspaces/" + workspace));
+                            .on("DELETE", "/api/workspaces/" + ws));
     std::unique_ptr<FactoryResetRunner> runner = liveRunner();
 
     ASSERT_TRUE(TestSupport::runTask(runner->run({true, true}), 60s));
@@ -254,7 +249,7 @@ TEST_F(FactoryResetProgram, ARefusedDeletionChangesNothingHere)
     EXPECT_TRUE(
         runner->warnings().first().startsWith("The workspace couldn't be deleted on the server, so "
                                               "nothing on this computer was changed."));
-    EXPECT_FALSE(cloud->state().workspace(workspace)->pendingDeleteAt);
+    EXPECT_FALSE(cloud->state().workspace(ws)->pendingDeleteAt);
     EXPECT_TRUE(QFileInfo::exists(claudeSkill));
     EXPECT_EQ(context().terminals().registry.liveAgentIDs().size(), 2);
     EXPECT_TRUE(context().signIn().session.isSignedIn());

@@ -3,6 +3,7 @@
 // its main thread never stops for long while it lays them out, and each row shows its text.
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -52,21 +53,16 @@ private:
     qint64 m_longest = 0;
 };
 
-class HostileMessages : public testing::Test
+class HostileMessages : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        workspace = TestSupport::seedSelectedWorkspace(
-            *cloud,
-            {QJsonObject {{"id", "agt_claude"},
-                          {"agent_id", "claude"},
-                          {"display_name", "Ana"},
-                          {"kind", "claude"},
-                          {"created_at", "2026-03-01T12:00:00Z"}}});
+        startCloud({.agents = {QJsonObject {{"id", "agt_claude"},
+                                            {"agent_id", "claude"},
+                                            {"display_name", "Ana"},
+                                            {"kind", "claude"},
+                                            {"created_at", "2026-03-01T12:00:00Z"}}}});
     }
 
     std::unique_ptr<TallowinApp> start()
@@ -80,7 +76,7 @@ protected:
     {
         return cloud->state()
             .area<LocalCloud::EventLog>()
-            .injectAsAgent(cloud->state(), workspace, "claude", "agent.message", "agent.message",
+            .injectAsAgent(cloud->state(), ws, "claude", "agent.message", "agent.message",
                            QJsonObject {{"text", text}})
             .value("id")
             .toString();
@@ -98,9 +94,6 @@ protected:
         auto *body = row ? row->findChild<MessageBodyView *>() : nullptr;
         return body ? body->toPlainText().remove(QChar(0x200B)) : QString();
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString workspace;
 };
 
 TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)

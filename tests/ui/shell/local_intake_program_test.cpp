@@ -8,6 +8,7 @@
 #include "board_objects.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "ui/kit/controls.h"
@@ -17,7 +18,6 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_window.h"
 
-#include "published_steps.h"
 #include "screenshots.h"
 #include "started_program.h"
 
@@ -81,15 +81,17 @@ QByteArray pinged(quint16 port)
     return received;
 }
 
+using LocalIntakeProgram = TestSupport::ProgramTest;
+
 } // namespace
 
-TEST(LocalIntakeProgram, LaunchPublishesTheIntakeWhereAgentsLookAndQuitWithdrawsItsAddress)
+TEST_F(LocalIntakeProgram, LaunchPublishesTheIntakeWhereAgentsLookAndQuitWithdrawsItsAddress)
 {
-    auto cloud = LocalCloudServer::start();
+    // A first start: no workspace yet, the welcome ahead.
+    cloud = LocalCloudServer::start();
     ASSERT_TRUE(cloud);
-    auto app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {},
-                                         AppContext::Environment::LoopbackPorts {firstPort, 4});
-    ASSERT_TRUE(app);
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram({.loopbackPorts = AppContext::Environment::LoopbackPorts {firstPort, 4}}));
     LocalArtifactIntake &intake = app->context().diagnostics().localIntake;
     EXPECT_EQ(intake.serverURL(), std::nullopt) << "nothing listens before the launch";
     app->launch();
@@ -138,17 +140,14 @@ TEST(LocalIntakeProgram, LaunchPublishesTheIntakeWhereAgentsLookAndQuitWithdraws
 
 // A page an agent built, posted to the intake as the agent's identity prompt says, is found in
 // Search naming the agent that sent it.
-TEST(LocalIntakeProgram, APageAnAgentSentIsFoundInSearchFromThatAgent)
+TEST_F(LocalIntakeProgram, APageAnAgentSentIsFoundInSearchFromThatAgent)
 {
-    auto cloud = LocalCloudServer::start();
-    ASSERT_TRUE(cloud);
-    const QString ws = TestSupport::seedSelectedWorkspace(
-        *cloud,
-        {QJsonObject {{"id", "agt_kit"},
-                      {"agent_id", "claude-kit"},
-                      {"display_name", "Kit"},
-                      {"kind", "claude"},
-                      {"created_at", "2026-03-01T12:00:00Z"}}});
+    ASSERT_NO_FATAL_FAILURE(
+        startCloud({.agents = {QJsonObject {{"id", "agt_kit"},
+                                            {"agent_id", "claude-kit"},
+                                            {"display_name", "Kit"},
+                                            {"kind", "claude"},
+                                            {"created_at", "2026-03-01T12:00:00Z"}}}}));
     // Kit runs on another computer of the workspace: online, so the page can credit it.
     cloud->state().area<LocalCloud::Roster>().workspaces[ws].hosts.append(
         {.id = "host-2",
@@ -161,14 +160,11 @@ TEST(LocalIntakeProgram, APageAnAgentSentIsFoundInSearchFromThatAgent)
                              .addWorkPackage(cloud->state(), ws, "Ship the beta")
                              .value("id")
                              .toString();
-    ASSERT_TRUE(TestSupport::preparePastWelcome());
-    auto app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {},
-                                         AppContext::Environment::LoopbackPorts {firstPort + 4, 4});
-    ASSERT_TRUE(app);
-    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; },
-                          std::chrono::seconds(60)));
-    ASSERT_TRUE(TestSupport::takeOutPublishedSteps(app->context(), *cloud, ws));
-    app->finishSetupEnvironment()->setLookAroundDismissed();
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram({.loopbackPorts = AppContext::Environment::LoopbackPorts {firstPort + 4, 4},
+                      .awaitWorkspace = true,
+                      .stepsTakenOut = true,
+                      .lookAroundDismissed = true}));
     app->launch();
     LocalArtifactIntake &intake = app->context().diagnostics().localIntake;
     ASSERT_TRUE(waitUntil([&] { return intake.serverURL().has_value(); }));

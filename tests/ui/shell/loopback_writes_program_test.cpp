@@ -4,11 +4,11 @@
 #include "app/app_shell_delegate.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/diagnostics_services.h"
+#include "program_test.h"
 #include "teams/team_services.h"
 
 #include "../../diagnostics/loopback_client.h"
 #include "roster.h"
-#include "started_program.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,17 +52,15 @@ AgentRecipe persona(const QString &id, const QString &name)
                         .kind = QStringLiteral("claude")};
 }
 
+using LoopbackWritesProgram = TestSupport::ProgramTest;
+
 } // namespace
 
-TEST(LoopbackWritesProgram, TheProgramsServerListsTheWorkspacesRoomsAndDeploysASavedTeam)
+TEST_F(LoopbackWritesProgram, TheProgramsServerListsTheWorkspacesRoomsAndDeploysASavedTeam)
 {
-    auto cloud = LocalCloud::LocalCloudServer::start();
-    ASSERT_TRUE(cloud);
-    const QString workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
-    ASSERT_TRUE(TestSupport::preparePastWelcome());
-    auto app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {},
-                                         AppContext::Environment::LoopbackPorts {firstPort, 4});
-    ASSERT_TRUE(app);
+    ASSERT_NO_FATAL_FAILURE(startCloud());
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram({.loopbackPorts = AppContext::Environment::LoopbackPorts {firstPort, 4}}));
     RecipeStore &recipes = app->context().teams().recipes;
     recipes.saveCustom(persona("ada-p", "Ada"));
     recipes.saveCustom(persona("milo-p", "Milo"));
@@ -91,8 +89,7 @@ TEST(LoopbackWritesProgram, TheProgramsServerListsTheWorkspacesRoomsAndDeploysAS
         = answered(port, "POST", "/teams/night/deploy", R"({"roomId":")" + roomId.toUtf8() + "\"}");
     EXPECT_EQ(deployed.value("leadAgentId").toString(), "ada");
     QStringList minted;
-    for (const QJsonObject &row :
-         cloud->state().area<LocalCloud::Roster>().workspaces[workspace].agents)
+    for (const QJsonObject &row : cloud->state().area<LocalCloud::Roster>().workspaces[ws].agents)
         minted << row.value("agent_id").toString();
     EXPECT_EQ(minted, (QStringList {"ada", "milo"}));
     EXPECT_EQ(recipes.teamByRoom().value(roomId), "night");

@@ -14,6 +14,7 @@
 #include "local_cloud_server.h"
 #include "onboarding/helper_setup_access.h"
 #include "onboarding/setup_wizard_model.h"
+#include "program_test.h"
 #include "screenshots.h"
 #include "setup_doubles.h"
 #include "started_program.h"
@@ -44,15 +45,12 @@ using LocalCloud::LocalCloudServer;
 using TestSupport::testHome;
 using TestSupport::waitUntil;
 
-class SetupWizardProgram : public testing::Test
+class SetupWizardProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         cli.setScenario("claude", "auth = signed-out");
         ASSERT_TRUE(notifications.isRegistered());
     }
@@ -62,7 +60,7 @@ protected:
             app->context().shell().setSetupHelper(nullptr);
             app->context().shell().setSetupSources(nullptr);
         }
-        app.reset();
+        ProgramTest::TearDown();
     }
 
     // The program's helper and runtime as an installed tree would hold them, with the helper
@@ -95,10 +93,8 @@ protected:
 
     void start(const QString &notificationService)
     {
-        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {}, std::nullopt,
-                                        notificationService);
-        ASSERT_TRUE(app && app->dashboardIfOpen());
-        app->dashboardIfOpen()->resize(1180, 800);
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.notificationService = notificationService, .size = QSize(1180, 800)}));
         helper = std::make_unique<HelperSetupAccess>(*deployment, app->context().defaults());
         app->context().shell().setSetupHelper(helper.get());
         sources.rowList = {{ClientID::Claude, false, true}, {ClientID::Codex, false, true}};
@@ -148,11 +144,9 @@ protected:
 
     TestSupport::FakeCliFolder cli;
     FakeNotificationService notifications {0};
-    std::unique_ptr<LocalCloudServer> cloud;
     std::unique_ptr<HelperDeployment> deployment;
     std::unique_ptr<HelperSetupAccess> helper;
     TestSupport::FakeSourcesViewing sources;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(SetupWizardProgram, ANewUserSignsInAllowsEverythingAndIsDone)

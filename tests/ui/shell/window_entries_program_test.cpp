@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
 #include "diagnostics/diagnostics_services.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/setup/room_credentials_model.h"
@@ -39,7 +40,6 @@
 #include "memory_objects.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_board.h"
 
 #include <QAbstractButton>
@@ -90,14 +90,12 @@ void rightClick(QWidget *widget, QPoint at)
     QApplication::sendEvent(widget, &click);
 }
 
-class WindowEntries : public testing::Test
+class WindowEntries : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         room = state().area<BoardObjects>().addWorkPackage(state(), ws, "Launch the beta");
         // An online agent and a card it holds on the coordination board.
         auto &roster = state().area<LocalCloud::Roster>().workspaces[ws];
@@ -114,20 +112,15 @@ protected:
                    .value("id")
                    .toString();
         board.act(state(), ws, task, "claim", "claude", {});
-        TestSupport::passWelcome();
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
         ASSERT_TRUE(waitUntil([&] { return nav().rooms().size() == 1; }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, 30s));
         window()->resize(1280, 820);
         window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
     }
     LocalCloud::CloudState &state() { return cloud->state(); }
     RoomsNav &nav() { return app->context().rooms().nav; }
-    DashboardWindow *window() { return app->dashboardIfOpen(); }
     QString roomId() const { return room.value("id").toString(); }
 
     // The room's row in the sidebar's list, scrolled into view.
@@ -194,11 +187,8 @@ protected:
         TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QJsonObject room;
     QString task;
-    std::unique_ptr<TallowinApp> app;
 };
 
 // A claim the program noticed, `minutesAgo` before now.

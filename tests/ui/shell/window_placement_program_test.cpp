@@ -7,6 +7,7 @@
 #include "app/app_context.h"
 #include "app/shell_services.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "roster.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/controls.h"
@@ -63,22 +64,18 @@ void PrintTo(const WindowSize &row, std::ostream *out)
 
 // A person past the welcome who looked around first, with no coding tool on the login shell's
 // PATH and three agents on the workspace's roster, the window at the row's size.
-class WindowShapes : public testing::TestWithParam<WindowSize>
+class WindowShapes
+    : public TestSupport::ProgramTest
+    , public testing::WithParamInterface<WindowSize>
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud,
-                                                {agentRow("ana", "Ana", "#A855F7"),
-                                                 agentRow("bo", "Bo", "#3B82F6"),
-                                                 agentRow("cy", "Cy", "#10B981")});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+        ASSERT_NO_FATAL_FAILURE(startCloud(
+            {.agents = {agentRow("ana", "Ana", "#A855F7"), agentRow("bo", "Bo", "#3B82F6"),
+                        agentRow("cy", "Cy", "#10B981")}}));
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
         // Where a person would have it: inside the screen, in its middle.
         QRect frame(QPoint(0, 0), GetParam().size);
         frame.moveCenter(window()->screen()->availableGeometry().center());
@@ -90,9 +87,9 @@ protected:
     {
         app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
         waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        ProgramTest::TearDown();
     }
 
-    DashboardWindow *window() { return app->dashboardIfOpen(); }
     // Where `widget` lies in the window.
     QRect inWindow(const QWidget *widget)
     {
@@ -132,10 +129,6 @@ protected:
             return shot;
         });
     }
-
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 } // namespace

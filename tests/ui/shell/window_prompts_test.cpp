@@ -51,10 +51,7 @@ using TestSupport::waitUntil;
 
 DiscussionAgent agent(const QString &name)
 {
-    DiscussionAgent row;
-    row.agentId = name.toLower();
-    row.displayName = name;
-    return row;
+    return DiscussionAgent {.agentId = name.toLower(), .displayName = name};
 }
 
 QList<DiscussionAgent> agents(const QStringList &names)

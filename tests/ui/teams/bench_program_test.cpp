@@ -7,8 +7,8 @@
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/recipe_store.h"
@@ -31,36 +31,29 @@ namespace bench_program_test {
 using namespace std::chrono_literals;
 using TestSupport::waitUntil;
 
-class BenchInProgram : public testing::Test
+class BenchInProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud,
-                                           {{{"id", "agt_tallowin"},
-                                             {"agent_id", "tallowin"},
-                                             {"display_name", "Tallowin"},
-                                             {"kind", "tallowin"},
-                                             {"avatar_color", "#3B82F6"},
-                                             {"created_at", "2026-03-01T12:00:00Z"}}});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startCloud({.agents = {{{"id", "agt_tallowin"},
+                                                        {"agent_id", "tallowin"},
+                                                        {"display_name", "Tallowin"},
+                                                        {"kind", "tallowin"},
+                                                        {"avatar_color", "#3B82F6"},
+                                                        {"created_at", "2026-03-01T12:00:00Z"}}}}));
+        startProgram();
     }
 
     void TearDown() override
     {
         strip.reset();
-        app.reset();
+        ProgramTest::TearDown();
     }
 
     RecipeStore &recipes() { return app->context().teams().recipes; }
     WorkspaceRosterStore &roster() { return app->context().realtime().roster(); }
 
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     std::unique_ptr<TeamBenchStrip> strip;
 };
 

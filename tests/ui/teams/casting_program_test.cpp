@@ -6,6 +6,7 @@
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "program_test.h"
 #include "teams/team_services.h"
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/agents/motion_cues.h"
@@ -20,7 +21,6 @@
 #include "local_cloud_server.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -51,17 +51,14 @@ AgentRecipe persona(const QString &id, const QString &name, int avatar)
 
 } // namespace
 
-class CastingProgram : public testing::Test
+class CastingProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
         // Past the welcome pages, with the fake CLIs on the login shell's PATH.
-        TestSupport::passWelcome();
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         RecipeStore &recipes = app->context().teams().recipes;
         recipes.saveCustom(persona("ada-p", "Ada", 3));
         recipes.saveCustom(persona("milo-p", "Milo", 5));
@@ -78,13 +75,14 @@ protected:
             return;
         app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
         waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        ProgramTest::TearDown();
     }
 
     QStringList rosterIds() const
     {
         QStringList ids;
         for (const QJsonObject &row :
-             cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents)
+             cloud->state().area<LocalCloud::Roster>().workspaces.value(ws).agents)
             ids << row.value("agent_id").toString();
         return ids;
     }
@@ -96,13 +94,10 @@ protected:
             makeProgramTeamDeployment(context, app->router()));
         std::unique_ptr<RoomTeamCasting> casting(
             makeRoomTeamCasting(context, *deployment, nullptr));
-        return TestSupport::runTask(casting->castTeam("night", "room-1", workspace));
+        return TestSupport::runTask(casting->castTeam("night", "room-1", ws));
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString workspace;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(CastingProgram, ACastAgentsStartRaisesItsStartingCueWithItsPersonasAvatar)
@@ -164,7 +159,7 @@ TEST_F(CastingProgram, ARedeploymentWithoutAnAgentDeletesItInTheWorkspace)
     EXPECT_EQ(recipes.personaByRetiredAgent().value("verity"), "verity-p");
     EXPECT_EQ(recipes.seat("verity-p", "room-1"), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return rosterIds() == QStringList {"ada", "milo"}; }, 30s));
-    EXPECT_EQ(cloud->countReceived("DELETE", "/api/workspaces/" + workspace + "/agents/verity"), 1);
+    EXPECT_EQ(cloud->countReceived("DELETE", "/api/workspaces/" + ws + "/agents/verity"), 1);
 }
 
 } // namespace casting_program_test

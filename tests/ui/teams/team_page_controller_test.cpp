@@ -86,11 +86,7 @@ public:
 
 DiscussionAgent agent(const QString &id, const std::optional<QString> &status)
 {
-    DiscussionAgent entry;
-    entry.agentId = id;
-    entry.displayName = id;
-    entry.effectiveStatus = status;
-    return entry;
+    return DiscussionAgent {.agentId = id, .displayName = id, .effectiveStatus = status};
 }
 
 class TeamPageControllerTest : public testing::Test

@@ -14,10 +14,10 @@
 #include "app/workspace_realtime.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/recipe_store.h"
@@ -55,20 +55,15 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class TeamPageProgram : public testing::Test
+class TeamPageProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         cli.setScenario("cursor-agent", "auth = signed-out");
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startProgram({.size = QSize(1280, 860)}));
         window = app->dashboardIfOpen();
-        ASSERT_TRUE(window);
-        window->resize(1280, 860);
         // Ada (Claude Code) leads Cy (Cursor).
         AgentRecipe ada = *findRecipe("reviewer", bundledPersonas());
         ada.id = "ada";
@@ -87,8 +82,6 @@ protected:
         ASSERT_TRUE(made);
         teamId = *made;
     }
-
-    void TearDown() override { app.reset(); }
 
     RecipeStore &recipes() { return app->context().teams().recipes; }
     DashboardRouter &router() { return app->router(); }
@@ -156,10 +149,7 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     DashboardWindow *window = nullptr;
-    QString workspace;
     QString teamId;
 };
 
@@ -261,7 +251,7 @@ TEST_F(TeamPageProgram, ASignedOutCursorBlocksDeployUntilSignedInThenDeployEndsO
     ASSERT_TRUE(deployed);
     EXPECT_EQ(deployed->leadRecipeId, "ada");
     EXPECT_EQ(deployed->agentIds.size(), 2);
-    EXPECT_GE(cloud->countReceived("POST", "/api/workspaces/" + workspace + "/agents"), 2);
+    EXPECT_GE(cloud->countReceived("POST", "/api/workspaces/" + ws + "/agents"), 2);
 
     // Back on the page: deployed, "Deploy again", the working-team button.
     router().manageTeam(teamId);
@@ -306,7 +296,7 @@ TEST_F(TeamPageProgram, ARenamedTeamDeploysAsItselfAndTakesNoOtherTeamsPlaceOnIt
     const auto rosterIds = [&] {
         QStringList ids;
         for (const QJsonObject &row :
-             cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents)
+             cloud->state().area<LocalCloud::Roster>().workspaces.value(ws).agents)
             ids << row.value("agent_id").toString();
         ids.sort();
         return ids;
@@ -360,8 +350,7 @@ TEST_F(TeamPageProgram, ARenamedTeamDeploysAsItselfAndTakesNoOtherTeamsPlaceOnIt
     EXPECT_EQ(deployedAs(teamId)->agentIds.size(), 2);
     EXPECT_EQ(rosterIds(), once);
     for (const QString &agent : day.agentIds)
-        EXPECT_EQ(
-            cloud->countReceived("DELETE", "/api/workspaces/" + workspace + "/agents/" + agent), 0)
+        EXPECT_EQ(cloud->countReceived("DELETE", "/api/workspaces/" + ws + "/agents/" + agent), 0)
             << agent.toStdString();
 }
 
@@ -443,8 +432,7 @@ TEST_F(TeamPageProgram, DeletingADeployedTeamRetiresItsAgentsAndLeavesThePageCan
     for (const QString &agent : deployed->agentIds)
         EXPECT_TRUE(waitUntil(
             [&] {
-                return cloud->countReceived("DELETE",
-                                            "/api/workspaces/" + workspace + "/agents/" + agent)
+                return cloud->countReceived("DELETE", "/api/workspaces/" + ws + "/agents/" + agent)
                     == 1;
             },
             30s))
@@ -458,11 +446,9 @@ TEST_F(TeamPageProgram, SavingAPersonaWithTwoOnlineSeatsAsksToRestartThemAndConf
     recipes().setSeat("ada", "room-1", "agt-a");
     recipes().setSeat("ada", teamId, "agt-b");
     const auto online = [](const QString &id) {
-        DiscussionAgent agent;
-        agent.agentId = id;
-        agent.displayName = id == "agt-a" ? "Ada" : "  ";
-        agent.effectiveStatus = QStringLiteral("online");
-        return agent;
+        return DiscussionAgent {.agentId = id,
+                                .displayName = id == "agt-a" ? "Ada" : "  ",
+                                .effectiveStatus = QStringLiteral("online")};
     };
     app->context().realtime().roster().setAgents({online("agt-a"), online("agt-b")});
     QSignalSpy posted(&app->context().notificationHub(), &ShellNotificationHub::posted);

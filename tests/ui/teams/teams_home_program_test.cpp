@@ -15,6 +15,7 @@
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
@@ -55,26 +56,19 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class TeamsHomeProgram : public testing::Test
+class TeamsHomeProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         // Past the first-deploy nudge too: while it shows, the home leaves "New team" uncued.
         UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
         stored.setValue(AppPreferences::firstDeployNudgeSeenKey, true);
         stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startProgram({.size = QSize(1280, 900)}));
         window = app->dashboardIfOpen();
-        ASSERT_TRUE(window);
-        window->resize(1280, 900);
     }
-
-    void TearDown() override { app.reset(); }
 
     RecipeStore &recipes() { return app->context().teams().recipes; }
     DashboardRouter &router() { return app->router(); }
@@ -118,10 +112,7 @@ protected:
 
     // A signed-in coding tool on the login shell's PATH: no connect page covers the window.
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     DashboardWindow *window = nullptr;
-    QString workspace;
 };
 
 TEST_F(TeamsHomeProgram, TeamsShowsTheHomeAndACrewTileOpensItsNewTeam)
@@ -191,7 +182,7 @@ TEST_F(TeamsHomeProgram, ThePanesAnswersCreateManageAndOpen)
 {
     RoomsNav &nav = app->context().rooms().nav;
     DetailCoordinator coordinator(router(), nav, app->context().signIn().api,
-                                  app->context().notificationHub(), workspace);
+                                  app->context().notificationHub(), ws);
     const TeamsHomeController::Handlers handlers
         = teamsHomeHandlers(recipes(), router(), &coordinator);
 
@@ -320,13 +311,11 @@ protected:
 
     static DiscussionAgent agent(const QString &id, const QString &status)
     {
-        DiscussionAgent row;
-        row.id = "row-" + id;
-        row.agentId = id;
-        row.displayName = id == "lead-agent" ? "Ada Lead" : "Mo Member";
-        row.kind = QStringLiteral("claude");
-        row.effectiveStatus = status;
-        return row;
+        return DiscussionAgent {.id = "row-" + id,
+                                .agentId = id,
+                                .displayName = id == "lead-agent" ? "Ada Lead" : "Mo Member",
+                                .effectiveStatus = status,
+                                .kind = QStringLiteral("claude")};
     }
 
     QList<TeamsHomeController::Presence> presences() const

@@ -28,13 +28,11 @@ namespace {
 DiscussionAgent rosterAgent(const QString &id, const std::optional<QString> &status,
                             const QString &name = {})
 {
-    DiscussionAgent agent;
-    agent.id = "row-" + id;
-    agent.agentId = id;
-    agent.displayName = name.isEmpty() ? id : name;
-    agent.kind = QStringLiteral("claude");
-    agent.effectiveStatus = status;
-    return agent;
+    return DiscussionAgent {.id = "row-" + id,
+                            .agentId = id,
+                            .displayName = name.isEmpty() ? id : name,
+                            .effectiveStatus = status,
+                            .kind = QStringLiteral("claude")};
 }
 
 AgentRecipe persona(const QString &id, const QString &name, const QString &role = "Writer",

@@ -11,6 +11,7 @@
 #include "client_state_copies.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -45,16 +46,13 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class TeamsProgram : public testing::Test
+class TeamsProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
         // Past the welcome pages, with the fake CLIs on the login shell's PATH.
-        TestSupport::passWelcome();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         cli.setScenario("claude", "auth = signed-out");
         // The reviewer (a Claude persona) holds a seat in a room.
         const QString folder = TestSupport::testHome() + "/.local/share/Tallowin/recipes";
@@ -69,16 +67,12 @@ protected:
                 .toJson());
     }
 
-    void TearDown() override { app.reset(); }
-
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(TeamsProgram, ASeatedPersonaOnASignedOutToolRaisesTheSignInOffer)
 {
-    app = TestSupport::startProgram(cloud->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     DashboardWindow *window = app->dashboardIfOpen();
     ASSERT_TRUE(window);
     window->resize(1180, 800);
@@ -98,7 +92,7 @@ TEST_F(TeamsProgram, ASeatedPersonaOnASignedOutToolRaisesTheSignInOffer)
 
 TEST_F(TeamsProgram, ASavedPersonaReachesTheClientState)
 {
-    app = TestSupport::startProgram(cloud->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     ClientStateSync &state = app->context().shell().clientState;
     ASSERT_TRUE(waitUntil([&] { return state.mayPush(); }, 30s));
 
@@ -122,7 +116,7 @@ TEST_F(TeamsProgram, ASavedPersonaReachesTheClientState)
 
 TEST_F(TeamsProgram, TheLobbyComposerOffersTheBuiltInStepsAndOpensTheEditor)
 {
-    app = TestSupport::startProgram(cloud->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     CoordinationWindow *window = app->openLobby();
     ASSERT_TRUE(window);
     window->resize(760, 720);

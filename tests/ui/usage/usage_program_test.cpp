@@ -15,8 +15,8 @@
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "fake_cli_folder.h"
-#include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "room_and_team_doubles.h"
 #include "roster.h"
@@ -24,12 +24,10 @@
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/kit/kit_text.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_window.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/usage/provider_card.h"
 #include "ui/usage/usage_view.h"
@@ -69,40 +67,37 @@ const QString usageText = "Current session: 54% used \\u00b7 resets 3pm\\n"
 
 } // namespace
 
-class UsageProgram : public testing::Test
+class UsageProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(
-            *cloud,
-            {row("ada", "Ada", "claude", "claude-haiku-4-5"),
-             row("abe", "Abe", "claude", "claude-sonnet-4-5"),
-             row("cody", "Cody", "codex", "gpt-5-codex"), row("cy", "Cy", "cursor", "auto"),
-             row("dee", "Dee", "claude", "claude-sonnet-4-5"),
-             row("eli", "Eli", "codex", "gpt-5-codex"), row("fay", "Fay", "cursor", "auto")});
+        ASSERT_NO_FATAL_FAILURE(startCloud(
+            {.agents
+             = {row("ada", "Ada", "claude", "claude-haiku-4-5"),
+                row("abe", "Abe", "claude", "claude-sonnet-4-5"),
+                row("cody", "Cody", "codex", "gpt-5-codex"), row("cy", "Cy", "cursor", "auto"),
+                row("dee", "Dee", "claude", "claude-sonnet-4-5"),
+                row("eli", "Eli", "codex", "gpt-5-codex"), row("fay", "Fay", "cursor", "auto")},
+             .welcome = Welcome::Seen}));
         // The login shell that runs the usage query and the panes finds the fake CLI; Claude's
         // logs live where CLAUDE_CONFIG_DIR says, Codex's in the home folder.
         TestSupport::setTestEnv("SHELL", "/bin/sh");
         TestSupport::setTestEnv("CLAUDE_CONFIG_DIR", home + "/.config/claude");
         TestSupport::unsetTestEnv("CODEX_HOME");
         cli.setScenario("claude", "oneshot.reply = " + usageText);
-        UserDefaults stored(home + "/defaults.conf");
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, [this] {
-            auto store = std::make_unique<FakeRecipeStore>();
-            recipes = store.get();
-            return store;
-        });
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1180, 800);
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        ASSERT_NO_FATAL_FAILURE(startProgram({.recipes =
+                                                  [this] {
+                                                      auto store
+                                                          = std::make_unique<FakeRecipeStore>();
+                                                      recipes = store.get();
+                                                      return store;
+                                                  },
+                                              .awaitWorkspace = true,
+                                              .lookAroundDismissed = true,
+                                              .awaitSidebar = true,
+                                              .size = QSize(1180, 800),
+                                              .active = true}));
         app->context().notificationHub().observe(ShellNotification::startActiveTeam, window(),
                                                  [this](const QVariant &) { ++startTeamPosts; });
     }
@@ -112,9 +107,8 @@ protected:
         TerminalRegistry &terminals = app->context().terminals().registry;
         terminals.terminateAll(QStringLiteral("test over"));
         waitUntil([&] { return terminals.liveAgentIDs().isEmpty(); }, 20s);
+        ProgramTest::TearDown();
     }
-
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
 
     UsageView *usage() const
     {
@@ -209,9 +203,6 @@ protected:
 
     QString home = TestSupport::testHome();
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
     FakeRecipeStore *recipes = nullptr;
     int startTeamPosts = 0;
 };

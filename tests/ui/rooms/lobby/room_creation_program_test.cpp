@@ -10,6 +10,7 @@
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/team_services.h"
@@ -34,7 +35,6 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -87,21 +87,17 @@ protected:
     }
 };
 
-class RoomCreationProgram : public testing::Test
+class RoomCreationProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         AppContext &context = app->context();
         ASSERT_TRUE(waitUntil(
             [&] {
-                return context.selectedWorkspaceId() == workspace && context.deliveryService()
+                return context.selectedWorkspaceId() == ws && context.deliveryService()
                     && context.rooms().workPackages();
             },
             30s));
@@ -114,17 +110,21 @@ protected:
                                   .recipeIds = {"ada-p", "milo-p"}});
         deployment.reset(makeProgramTeamDeployment(context, app->router()));
         casting.reset(makeRoomTeamCasting(context, *deployment, nullptr));
-        creation = std::make_unique<RoomCreation>(
-            RoomCreation::Services {*context.rooms().workPackages(), context.rooms().nav, *casting,
-                                    app->router(), workspace});
+        creation = std::make_unique<RoomCreation>(RoomCreation::Services {
+            *context.rooms().workPackages(), context.rooms().nav, *casting, app->router(), ws});
     }
 
     void TearDown() override
     {
-        if (!app)
-            return;
-        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
-        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        if (app) {
+            app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+            waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        }
+        // What was made over the program goes before it.
+        creation.reset();
+        casting.reset();
+        deployment.reset();
+        ProgramTest::TearDown();
     }
 
     QList<QJsonObject> posted(const QString &ending) const
@@ -161,7 +161,6 @@ protected:
         return runTask(creation->create(form, choice), 30s).value_or(std::nullopt);
     }
 
-    DashboardWindow *window() { return app->dashboardIfOpen(); }
     // "New room" in the sidebar, the room's name and objective typed, "Next", then on the team
     // step `pick` (a team's row or the build row, by name) clicked unless empty and `press`
     // ("Create room", "Skip for now") clicked; the created room's id.
@@ -224,9 +223,6 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString workspace;
-    std::unique_ptr<TallowinApp> app;
     std::unique_ptr<TeamDeployment> deployment;
     std::unique_ptr<RoomTeamCasting> casting;
     std::unique_ptr<RoomCreation> creation;
@@ -258,7 +254,7 @@ TEST_F(RoomCreationProgram, ARoomWithATeamIsSentOnceSelectedCastAndAskedItsKicko
 TEST_F(RoomCreationProgram, ARefusedAgentIsNamedNoKickoffGoesOutAndCastingAgainCreatesOnlyIt)
 {
     cloud->faults().add(Fault::status(422, "invalid", "Refused.")
-                            .on("POST", "/api/workspaces/" + workspace + "/agents")
+                            .on("POST", "/api/workspaces/" + ws + "/agents")
                             .nth(2)
                             .times(1));
     const std::optional<QString> room
@@ -270,8 +266,7 @@ TEST_F(RoomCreationProgram, ARefusedAgentIsNamedNoKickoffGoesOutAndCastingAgainC
     TestSupport::processEventsFor(200ms);
     EXPECT_TRUE(kickoffIds().isEmpty());
 
-    const std::optional<CastOutcome> again
-        = runTask(casting->castTeam("night", *room, workspace), 30s);
+    const std::optional<CastOutcome> again = runTask(casting->castTeam("night", *room, ws), 30s);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, CastOutcome::cast(1));
     EXPECT_EQ(agentPosts(), (QStringList {"ada", "milo", "milo"}));
@@ -306,8 +301,8 @@ TEST_F(RoomCreationProgram, ABlankObjectiveSendsNothingAndARefusedRoomLeavesTheO
     const std::optional<QString> open
         = create({.objective = "Ship the site"}, NewRoomTeamChoice::skip());
     ASSERT_TRUE(open);
-    cloud->faults().add(Fault::status(500, "boom", "Down.")
-                            .on("POST", "/api/workspaces/" + workspace + "/work-packages"));
+    cloud->faults().add(
+        Fault::status(500, "boom", "Down.").on("POST", "/api/workspaces/" + ws + "/work-packages"));
     EXPECT_EQ(create({.objective = "Another"}, NewRoomTeamChoice::existing("night")), std::nullopt);
     EXPECT_TRUE(rooms().error().has_value());
     EXPECT_FALSE(rooms().creating());
@@ -357,7 +352,7 @@ TEST_F(RoomCreationProgram, ATeamRecruitedFromTheRoomsAskIsDeployedIntoThatRoomW
     // A room made elsewhere (another computer of the person's): it has no team and asks once.
     LocalCloud::CloudState &state = cloud->state();
     const std::optional<QString> room = state.area<LocalCloud::BoardObjects>()
-                                            .addWorkPackage(state, workspace, "Site")
+                                            .addWorkPackage(state, ws, "Site")
                                             .value("id")
                                             .toString();
     runTask(rooms().load(), 30s);

@@ -4,6 +4,7 @@
 // size of a larger screen. With TALLOWIN_SCREENSHOT_DIR set, saves the window scrolled back
 // with the chip, in both schemes.
 #include "app/app_context.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "rooms/supervision/room_pulse.h"
@@ -16,13 +17,11 @@
 #include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_window.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 
 #include "board_objects.h"
 #include "event_log.h"
 #include "screenshots.h"
-#include "started_program.h"
 
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -59,16 +58,13 @@ QList<QRect> linkRects(const MessageBodyView *body, const QWidget *window)
     return rects;
 }
 
+using RoomPulseInTheProgram = TestSupport::ProgramTest;
+
 } // namespace
 
-TEST(RoomPulseInTheProgram, TheChipLiesOverNoMessagesLinks)
+TEST_F(RoomPulseInTheProgram, TheChipLiesOverNoMessagesLinks)
 {
-    auto cloud = LocalCloud::LocalCloudServer::start();
-    ASSERT_TRUE(cloud);
-    const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-    UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-    stored.setValue(FirstRunGate::welcomeSeenKey, true);
-    stored.sync();
+    ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen}));
     const QString room = cloud->state()
                              .area<LocalCloud::BoardObjects>()
                              .addWorkPackage(cloud->state(), ws, "Launch the beta")
@@ -86,14 +82,11 @@ TEST(RoomPulseInTheProgram, TheChipLiesOverNoMessagesLinks)
                  .arg(i)}};
         cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), ws, said);
     }
-    auto app = TestSupport::startProgram(cloud->baseUrl());
-    ASSERT_TRUE(app);
-    app->finishSetupEnvironment()->setLookAroundDismissed();
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
+                                          .lookAroundDismissed = true,
+                                          .size = DashboardWindow::defaultSize}));
     AppContext &context = app->context();
-    ASSERT_TRUE(waitUntil([&] { return context.selectedWorkspaceId() == ws; }, 30s));
     DashboardWindow *window = app->dashboardIfOpen();
-    ASSERT_TRUE(window);
-    window->resize(DashboardWindow::defaultSize);
     app->router().select(AppDestination::Work);
     context.rooms().nav.setSelection(RoomSelection::room(room));
     DiscussionView *chat = nullptr;

@@ -4,6 +4,7 @@
 // TALLOWIN_SCREENSHOT_DIR set, saves the sheet and the banners in both schemes.
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
@@ -15,12 +16,10 @@
 #include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/shell/dashboard_shell.h"
-#include "ui/shell/first_run_gate.h"
 
 #include "board_objects.h"
 #include "replies.h"
 #include "screenshots.h"
-#include "started_program.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -43,29 +42,14 @@ using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class RoomsProgramTest : public testing::Test
+class RoomsProgramTest : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen})); }
 
-    void start()
-    {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
-    }
+    void start() { startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}); }
     LocalCloud::CloudState &state() { return cloud->state(); }
     RoomsNav &nav() { return app->context().rooms().nav; }
-    DashboardWindow *window() { return app->dashboardIfOpen(); }
     QStringList navRoomIds()
     {
         QStringList ids;
@@ -89,10 +73,6 @@ protected:
     {
         TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(RoomsProgramTest, TheSidebarListsTheLiveRoomsAndNewRoomCreatesOneThroughTheForm)

@@ -23,14 +23,12 @@ namespace {
 DiscussionAgent agent(const QString &id, const QString &name,
                       std::optional<QString> status = std::nullopt)
 {
-    DiscussionAgent row;
-    row.id = "row_" + id;
-    row.agentId = id;
-    row.displayName = name;
-    row.kind = "claude";
-    row.effectiveStatus = std::move(status);
-    row.avatarColor = "#52C878";
-    return row;
+    return DiscussionAgent {.id = "row_" + id,
+                            .agentId = id,
+                            .displayName = name,
+                            .effectiveStatus = std::move(status),
+                            .kind = "claude",
+                            .avatarColor = "#52C878"};
 }
 
 const QList<DiscussionAgent> roster {agent("claude", "Claude", "online"),

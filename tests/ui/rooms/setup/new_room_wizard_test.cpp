@@ -35,11 +35,7 @@ public:
 
 DiscussionAgent agent(const QString &id, const QString &name)
 {
-    DiscussionAgent a;
-    a.id = id;
-    a.agentId = id;
-    a.displayName = name;
-    return a;
+    return DiscussionAgent {.id = id, .agentId = id, .displayName = name};
 }
 
 DeployedTeam team(const QString &id, const QString &name, const QString &lead,

@@ -4,6 +4,7 @@
 // Close and in no file; the admin and unavailable texts; the room menu's "Remote agents…" opens
 // its sheet and the hand-off text is copied. With TALLOWIN_SCREENSHOT_DIR set, saves the sheets.
 #include "app/app_context.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/setup/room_credentials_model.h"
 #include "ui/chrome/dizuri_sidebar.h"
@@ -15,7 +16,6 @@
 #include "ui/rooms/lobby/rooms_shell_view.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
 #include "ui/shell/dashboard_shell.h"
-#include "ui/shell/first_run_gate.h"
 
 #include "board_objects.h"
 #include "fault_script.h"
@@ -47,29 +47,20 @@ using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class RoomIntegrationsProgramTest : public testing::Test
+class RoomIntegrationsProgramTest : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen}));
         room = state().area<BoardObjects>().addWorkPackage(state(), ws, "Launch the beta");
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
         ASSERT_TRUE(waitUntil([&] { return nav().rooms().size() == 1; }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, 30s));
         window()->resize(1180, 780);
     }
     LocalCloud::CloudState &state() { return cloud->state(); }
     RoomsNav &nav() { return app->context().rooms().nav; }
-    DashboardWindow *window() { return app->dashboardIfOpen(); }
     QString roomId() const { return room.value("id").toString(); }
     QString hooksPath() const
     {
@@ -135,10 +126,7 @@ protected:
         TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QJsonObject room;
-    std::unique_ptr<TallowinApp> app;
     QNetworkAccessManager network;
 };
 

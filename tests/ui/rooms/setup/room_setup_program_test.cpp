@@ -3,11 +3,11 @@
 // with the files it produced, a newer file marked until it is opened. With
 // TALLOWIN_SCREENSHOT_DIR set, saves the team step and the footer in both schemes.
 #include "app/app_context.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
-#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -21,7 +21,6 @@
 #include "board_objects.h"
 #include "manual_clock.h"
 #include "screenshots.h"
-#include "started_program.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -45,28 +44,19 @@ using LocalCloud::BoardObjects;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class RoomSetupProgramTest : public testing::Test
+class RoomSetupProgramTest : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start(&serverClock);
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &serverClock})); }
     void start()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
-        window()->resize(1280, 860);
+        startProgram({.awaitWorkspace = true,
+                      .lookAroundDismissed = true,
+                      .awaitSidebar = true,
+                      .size = QSize(1280, 860)});
     }
     LocalCloud::CloudState &state() { return cloud->state(); }
     RoomsNav &nav() { return app->context().rooms().nav; }
-    DashboardWindow *window() { return app->dashboardIfOpen(); }
     QString produce(const QString &room, const QString &name, const QByteArray &bytes,
                     const QString &mime = "text/markdown")
     {
@@ -92,9 +82,6 @@ protected:
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(RoomSetupProgramTest, NewRoomWalksBothStepsAndCreatesTheRoomWithTheChosenTeam)

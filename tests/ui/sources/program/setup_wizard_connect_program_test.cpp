@@ -14,6 +14,7 @@
 #include "installers/sources/sources_view_model.h"
 #include "local_cloud_server.h"
 #include "onboarding/setup_wizard_model.h"
+#include "program_test.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -45,22 +46,17 @@ using TestSupport::testHome;
 using TestSupport::waitUntil;
 using Kind = SourceConnectionState::Kind;
 
-class WizardConnectProgram : public testing::Test
+class WizardConnectProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         // The project root is the home folder, as for a person who set none.
         TestSupport::unsetTestEnv("TALLOWIN_PROJECT_ROOT");
         ASSERT_TRUE(notifications.isRegistered());
-        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {}, std::nullopt,
-                                        notifications.service());
-        ASSERT_TRUE(app && app->dashboardIfOpen());
-        app->dashboardIfOpen()->resize(1180, 800);
+        ASSERT_NO_FATAL_FAILURE(startProgram(
+            {.notificationService = notifications.service(), .size = QSize(1180, 800)}));
         // The window scans its settled workspace quietly once. At its first start the program
         // also writes its skills, commands and trust entries into every tool's folder: the
         // wizard scans again once they are there, as it does at the next start.
@@ -138,9 +134,6 @@ protected:
 
     TestSupport::FakeCliFolder cli {{QStringLiteral("codex")}};
     FakeNotificationService notifications {0};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(WizardConnectProgram, TheSetupPageAndConnectionsAgreeOnTheOneToolInstalled)

@@ -9,6 +9,7 @@
 #include "installers/sources/sources_service.h"
 #include "installers/sources/sources_view_model.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -36,15 +37,12 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class SourcesProgram : public testing::Test
+class SourcesProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        ASSERT_NO_FATAL_FAILURE(startCloud());
         home = QDir(TestSupport::testHome());
         // The project root is the home folder, as for a person who set none.
         TestSupport::unsetTestEnv("TALLOWIN_PROJECT_ROOT");
@@ -58,9 +56,7 @@ protected:
 
     void start()
     {
-        cloud->state().workspace(ws)->roles.insert(LocalCloudServer::developmentUser.id, "owner");
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        ASSERT_NO_FATAL_FAILURE(startProgram({.role = "owner", .awaitWorkspace = true}));
         ASSERT_TRUE(waitUntil(
             [&] { return app->context().sourcesModels().current().workspaceId() == ws; }, 30s));
         window()->resize(1180, 800);
@@ -68,12 +64,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }
 
-    DashboardWindow *window() const { return app->dashboardIfOpen(); }
-    SettingsView *settings() const
-    {
-        auto *detail = qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
-        return detail ? detail->findChild<SettingsView *>() : nullptr;
-    }
     SourcesView *sources() const
     {
         SettingsView *view = settings();
@@ -96,9 +86,6 @@ protected:
             [](const QWidget *top) { return qobject_cast<const SourceApprovalSheet *>(top); });
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
-    QString ws;
     QDir home;
 };
 

@@ -1,0 +1,84 @@
+#include "program_test.h"
+
+#include "cloud_state.h"
+#include "foundation/user_defaults.h"
+#include "published_steps.h"
+#include "started_program.h"
+#include "test_environment.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/first_run_gate.h"
+
+#include <QUuid>
+
+#include <chrono>
+
+namespace TestSupport {
+
+using namespace std::chrono_literals;
+
+void ProgramTest::startCloud(const Cloud &options)
+{
+    cloud = LocalCloud::LocalCloudServer::start(options.clock);
+    ASSERT_TRUE(cloud);
+    ws = seedSelectedWorkspace(*cloud, options.agents);
+    switch (options.welcome) {
+    case Welcome::Ahead:
+        break;
+    case Welcome::Seen: {
+        UserDefaults stored(testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(FirstRunGate::welcomeSeenKey, true);
+        stored.sync();
+        break;
+    }
+    case Welcome::PastWithTools:
+        passWelcome();
+        break;
+    case Welcome::PastWithoutTools:
+        ASSERT_TRUE(preparePastWelcome());
+        break;
+    }
+}
+
+void ProgramTest::startProgram(const Start &options)
+{
+    ASSERT_TRUE(cloud);
+    if (!options.role.isEmpty())
+        cloud->state().workspace(ws)->roles.insert(LocalCloud::LocalCloudServer::developmentUser.id,
+                                                   options.role);
+    app = TestSupport::startProgram(
+        cloud->baseUrl(), options.ownKeyring ? keyringSchema : QString(), options.clock,
+        options.recipes, options.loopbackPorts, options.notificationService);
+    ASSERT_TRUE(app);
+    if (options.awaitWorkspace)
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+    if (options.stepsTakenOut)
+        ASSERT_TRUE(takeOutPublishedSteps(app->context(), *cloud, ws));
+    if (options.lookAroundDismissed)
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+    ASSERT_TRUE(window());
+    if (options.awaitSidebar)
+        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
+    if (options.size)
+        window()->resize(*options.size);
+    if (options.active) {
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+}
+
+SettingsView *ProgramTest::settings() const
+{
+    auto *detail
+        = window() ? qobject_cast<FeatureDashboardDetail *>(window()->currentDetail()) : nullptr;
+    return detail ? detail->findChild<SettingsView *>() : nullptr;
+}
+
+QString ProgramTest::ownKeyringSchema()
+{
+    return QStringLiteral("com.tallowin.Test.program.")
+        + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+} // namespace TestSupport
