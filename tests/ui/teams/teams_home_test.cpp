@@ -49,7 +49,7 @@ AgentRecipe persona(const QString &id, const QString &name, const QString &role 
     return recipe;
 }
 
-class FakeStore final : public RecipeStore
+class FakeStore final : public PersonaReading
 {
 public:
     QList<SavedTeam> savedTeams() const override { return saved; }

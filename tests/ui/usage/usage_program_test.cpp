@@ -18,11 +18,11 @@
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
-#include "room_and_team_doubles.h"
 #include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
+#include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
@@ -92,11 +92,7 @@ protected:
         UserDefaults stored(home + "/defaults.conf");
         stored.setValue(FirstRunGate::welcomeSeenKey, true);
         stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, [this] {
-            auto store = std::make_unique<FakeRecipeStore>();
-            recipes = store.get();
-            return store;
-        });
+        app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
         app->finishSetupEnvironment()->setLookAroundDismissed();
         ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
@@ -212,7 +208,6 @@ protected:
     std::unique_ptr<LocalCloudServer> cloud;
     QString ws;
     std::unique_ptr<TallowinApp> app;
-    FakeRecipeStore *recipes = nullptr;
     int startTeamPosts = 0;
 };
 
@@ -310,9 +305,11 @@ TEST_F(UsageProgram, TheCardsFillFromTheAgentsLogsAndTheUsageQuery)
 
 TEST_F(UsageProgram, TheOfferToTurnOnTheTeamShowsOncePerVisit)
 {
-    recipes->deployedInRooms = {{.id = "t1",
-                                 .name = "Harbour crew",
-                                 .agentIds = {"ada", "abe", "cody", "cy", "dee", "eli", "fay"}}};
+    TestSupport::RecipeRecords records;
+    records.deployed = {{.id = "t1",
+                         .name = "Harbour crew",
+                         .agentIds = {"ada", "abe", "cody", "cy", "dee", "eli", "fay"}}};
+    records.keep(app->context().teams().recipes);
     for (const char *id : {"ada", "abe", "cody", "cy"})
         turnOn(id);
     ASSERT_TRUE(waitUntil([&] { return online({"ada", "abe", "cody", "cy"}); }, 60s));

@@ -16,7 +16,7 @@ class AgentWorkingRegistry;
 class CLIReadinessStore;
 class FirstRunOverlayState;
 class ManagedCoordinatorName;
-class RecipeStore;
+class PersonaReading;
 class RoomsNav;
 class WorkspaceRosterStore;
 struct DiscussionAgent;
@@ -48,7 +48,7 @@ public:
 
     struct Services
     {
-        RecipeStore &store;
+        const PersonaReading &store;
         WorkspaceRosterStore &roster;
         AgentWorkingRegistry &working;
         RoomsNav &roomsNav;

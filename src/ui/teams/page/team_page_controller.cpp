@@ -26,10 +26,10 @@ TeamPageController::TeamPageController(QString teamId, Services services, Callba
     , m_callbacks(std::move(callbacks))
 {
     RecipeStore *store = &m_services.store;
-    for (auto signal : {&RecipeStore::bundledChanged, &RecipeStore::customChanged,
-                        &RecipeStore::savedTeamsChanged, &RecipeStore::deployedTeamsChanged,
-                        &RecipeStore::currentTeamIdChanged, &RecipeStore::seatsChanged,
-                        &RecipeStore::retiredAgentsChanged})
+    for (auto signal : {&PersonaReading::bundledChanged, &PersonaReading::customChanged,
+                        &PersonaReading::savedTeamsChanged, &PersonaReading::deployedTeamsChanged,
+                        &PersonaReading::currentTeamIdChanged, &PersonaReading::seatsChanged,
+                        &PersonaReading::retiredAgentsChanged})
         connect(store, signal, this, &TeamPageController::changed);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &TeamPageController::changed);

@@ -6,7 +6,7 @@ class AgentTerminalWindows;
 class CLICatalogStore;
 class PersonaLibraryStore;
 class ProviderRegistry;
-class RecipeStore;
+class PersonaReading;
 class RoomsNav;
 
 namespace PersonaLibraryEntries {
@@ -14,7 +14,7 @@ namespace PersonaLibraryEntries {
 // The shared stores the pane's lines are read from.
 struct Stores
 {
-    const RecipeStore &recipes;
+    const PersonaReading &recipes;
     const PersonaLibraryStore &library;
     const CLICatalogStore &catalog;
     const RoomsNav &rooms;
