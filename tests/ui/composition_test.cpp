@@ -687,8 +687,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                  const bool filled = page && page->teamId() == *team
                      && page->services().hasTerminal.isInstalled()
                      && page->services().refreshPersonaLibrary.isInstalled()
-                     && page->callbacks().onDeploy && page->callbacks().onDeleted
-                     && page->callbacks().onRebind && page->callbacks().onLeadChanged
+                     && page->callbacks().onDeploy.isInstalled()
+                     && page->callbacks().onDeleted.isInstalled()
+                     && page->callbacks().onRebind.isInstalled()
+                     && page->callbacks().onLeadChanged.isInstalled()
                      && page->callbacks().seatNewLead;
                  a.router().manageTeamId.reset();
                  recipes.deleteTeam(*team);

@@ -69,7 +69,8 @@ protected:
             "night",
             TeamPageController::Services {
                 recipes.store, roster(), readiness(), app->context().teams().catalog,
-                app->context().rooms().nav, app->context().notificationHub()},
+                app->context().rooms().nav, app->context().notificationHub(),
+                app->context().teams().managedCoordinatorName},
             TeamPageController::Callbacks {
                 [this](const QList<AgentRecipe> &crew, const QString &id, const QString &name) {
                     QStringList ids;

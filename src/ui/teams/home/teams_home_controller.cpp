@@ -157,7 +157,8 @@ QList<AgentRecipe> TeamsHomeController::teamPersonas(const SavedTeam &team) cons
         // The team's own copy wins over the library's persona of the same id.
         if (team.personaSnapshots && team.personaSnapshots->contains(id))
             personas.append(team.personaSnapshots->value(id));
-        else if (std::optional<AgentRecipe> found = findRecipe(id, library, m_services.managedName))
+        else if (std::optional<AgentRecipe> found
+                 = findRecipe(id, library, &m_services.managedName))
             personas.append(*found);
     }
     return personas;

@@ -57,8 +57,8 @@ public:
         const TallowinKit::Clock &clock;
         // The crews offered, in their order.
         QList<CrewPreset> crews;
-        // The live name of the managed coordinator; none: its built-in name.
-        const ManagedCoordinatorName *managedName = nullptr;
+        // The live name of the managed coordinator.
+        const ManagedCoordinatorName &managedName;
         // Asks the persona library for a refresh when it is stale.
         Hook<void()> refreshPersonaLibrary;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/teams/persona_library/models/persona_library_entries.h"
 
 class AgentTerminalWindows;
@@ -30,7 +31,7 @@ struct AgentSide
     bool ready = false;
     QSet<QString> defaultAgentIds;
     QStringList cloudProviderIds;
-    std::function<QString(const QString &kind)> kindLabel;
+    Hook<QString(const QString &kind)> kindLabel {[](const QString &kind) { return kind; }};
 };
 
 // The stores as they stand now, read into plain inputs.
