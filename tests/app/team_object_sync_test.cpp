@@ -247,7 +247,7 @@ TEST_F(TeamObjectSync, AFailedHydrationKeepsOrphansButStillPublishes)
                             .on("GET", "/api/client-state/", Fault::PathMatch::Prefix));
     ASSERT_TRUE(runTask(context->shell().clientState.hydrate()));
     ASSERT_EQ(context->shell().clientState.hydrationOutcome(),
-              ClientStateSync::HydrationOutcome::failed);
+              ClientStateSync::HydrationOutcome::Failed);
     // The library's files written after the hydration, which restores only into an empty one.
     threeTeams();
 

@@ -145,7 +145,7 @@ protected:
                 [this](const QString &text) { notices << text; }};
     }
 
-    DashboardRouter router {AppDestination::team};
+    DashboardRouter router {AppDestination::Team};
     TestSupport::RecipeFolder library;
     RecipeStore &store = library.store;
     QList<QList<DeployedTeam>> recorded;
@@ -194,7 +194,7 @@ TEST_F(TeamDeploymentTest, FromTheLibraryItSeatsTheTeamThenFillsItsBoundRooms)
     EXPECT_EQ(objectSyncs, 2);
     EXPECT_EQ(recruitLines, QStringList {"Deployed \"Night Shift\" · 2/2 agents"});
     EXPECT_EQ(castingLines, QStringList {"Re-seated \"Night Shift\" in a bound room · minted 1"});
-    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Work);
     EXPECT_FALSE(router.pendingWorkPackageID.has_value());
 }
 
@@ -210,7 +210,7 @@ TEST_F(TeamDeploymentTest, FromARoomItSeatsTheTeamThereBindsItAndOpensTheRoom)
     EXPECT_EQ(store.teamByRoom().value("room-x"), "night-shift");
     EXPECT_FALSE(router.pendingTeamBindRoomID.has_value());
     EXPECT_EQ(router.pendingWorkPackageID, "room-x");
-    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Work);
 }
 
 TEST_F(TeamDeploymentTest, APersonaWithoutAnAgentIsNamedOnScreenWithTheReason)
@@ -260,7 +260,7 @@ TEST_F(TeamDeploymentTest, AnEmptyCrewRecordsNothingAndStillGoesToRooms)
     EXPECT_FALSE(router.pendingWorkPackageID.has_value());
     EXPECT_EQ(recruitLines, QStringList {"Deployed \"\" · 0/0 agents"});
     EXPECT_EQ(objectSyncs, 1);
-    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Work);
 }
 
 TEST_F(TeamDeploymentTest, ANewLeadWithATeamSeatMintsNothingAndMovesTheOverrides)
@@ -300,16 +300,16 @@ TEST_F(TeamDeploymentTest, ALeadMintWithoutALeadReturnsNothingAndRecordsNothing)
 TEST(TeamScreen, DetailOnlyForASavedTeam)
 {
     const QList<SavedTeam> saved {{"t1", "One", {}, {}}, {"t2", "Two", {}, {}}};
-    EXPECT_EQ(chooseTeamScreen(std::nullopt, saved).kind, TeamScreenChoice::Kind::home);
+    EXPECT_EQ(chooseTeamScreen(std::nullopt, saved).kind, TeamScreenChoice::Kind::Home);
     EXPECT_EQ(chooseTeamScreen(QString("t2"), saved),
-              (TeamScreenChoice {TeamScreenChoice::Kind::detail, "t2"}));
-    EXPECT_EQ(chooseTeamScreen(QString("deployed-only"), saved).kind, TeamScreenChoice::Kind::home);
+              (TeamScreenChoice {TeamScreenChoice::Kind::Detail, "t2"}));
+    EXPECT_EQ(chooseTeamScreen(QString("deployed-only"), saved).kind, TeamScreenChoice::Kind::Home);
 }
 
 TEST(TeamScreen, ComposingFromAnUnknownCrewMakesAnUnnamedTeamLedByTheManagedCoordinator)
 {
     TestSupport::RecipeFolder library;
-    DashboardRouter router(AppDestination::journal);
+    DashboardRouter router(AppDestination::Journal);
     const QList<CrewPreset> crews {{"crew-a", "Builders", "build", "", {"r1", "r2"}}};
     composeTeamFromCrew(library.store, router, crews, "crew-z");
     ASSERT_EQ(library.store.savedTeams().size(), 1);
@@ -317,7 +317,7 @@ TEST(TeamScreen, ComposingFromAnUnknownCrewMakesAnUnnamedTeamLedByTheManagedCoor
     EXPECT_EQ(unnamed.leadRecipeId, "ondrel-managed");
     EXPECT_TRUE(unnamed.memberRecipeIds.isEmpty());
     EXPECT_EQ(router.manageTeamId, unnamed.id);
-    EXPECT_EQ(router.selection(), AppDestination::team);
+    EXPECT_EQ(router.selection(), AppDestination::Team);
     composeTeamFromCrew(library.store, router, crews, "crew-a");
     ASSERT_EQ(library.store.savedTeams().size(), 2);
     const SavedTeam builders = library.store.savedTeams().last();
