@@ -4,7 +4,7 @@
 #include "teams/catalog/cli_catalog.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/personas/recipe_json.h"
-#include "teams/store/recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,7 @@ struct Library
     QString folder = dir.path() + QStringLiteral("/recipes");
     TallowinKit::SystemClock clock;
     BuiltInCatalog catalog;
-    std::unique_ptr<RecipeFolderStore> store;
+    std::unique_ptr<RecipeStore> store;
 
     Library()
     {
@@ -75,8 +75,7 @@ struct Library
         writeRecord(folder, QStringLiteral("deployments.json"), QStringLiteral("teams"), deployed);
         writeRecord(folder, QStringLiteral("room-teams.json"), QStringLiteral("rooms"), rooms);
         writeRecord(folder, QStringLiteral("seats.json"), QStringLiteral("bindings"), seats);
-        store = std::make_unique<RecipeFolderStore>(
-            RecipeFolderStore::Around {folder, clock, catalog, {}});
+        store = std::make_unique<RecipeStore>(RecipeStore::Around {folder, clock, catalog, {}});
     }
 };
 
@@ -88,7 +87,7 @@ Library &library()
 
 void BM_RoomIdForAgent(benchmark::State &state)
 {
-    RecipeFolderStore &store = *library().store;
+    RecipeStore &store = *library().store;
     for (auto _ : state)
         benchmark::DoNotOptimize(store.roomId(QStringLiteral("persona-7-agent")));
 }
@@ -96,7 +95,7 @@ BENCHMARK(BM_RoomIdForAgent);
 
 void BM_ActiveTeamAgentIds(benchmark::State &state)
 {
-    RecipeFolderStore &store = *library().store;
+    RecipeStore &store = *library().store;
     const std::optional<QString> room = QStringLiteral("room-12");
     for (auto _ : state)
         benchmark::DoNotOptimize(store.activeTeamAgentIds(room));
@@ -105,7 +104,7 @@ BENCHMARK(BM_ActiveTeamAgentIds);
 
 void BM_RecipeForAgent(benchmark::State &state)
 {
-    RecipeFolderStore &store = *library().store;
+    RecipeStore &store = *library().store;
     for (auto _ : state)
         benchmark::DoNotOptimize(store.recipe(QStringLiteral("seat-agent-499")));
 }
@@ -113,7 +112,7 @@ BENCHMARK(BM_RecipeForAgent);
 
 void BM_AllRecipes(benchmark::State &state)
 {
-    RecipeFolderStore &store = *library().store;
+    RecipeStore &store = *library().store;
     for (auto _ : state)
         benchmark::DoNotOptimize(store.allRecipes());
 }

@@ -155,7 +155,7 @@ AppContext::AppContext(Environment environment)
           [this]() -> RoomCoordinatorOverrideRegistry * {
               return m_rooms ? &m_rooms->coordinatorOverrides : nullptr;
           },
-          environment.recipes(), *m_defaults}))
+          *m_defaults}))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
     , m_rooms(std::make_unique<RoomServices>(m_clock, m_sleeper, *m_systemModel,
                                              RoomRulesStore::defaultPath(), *m_defaults))
@@ -228,12 +228,6 @@ AppContext::~AppContext()
     // Requests still waiting end now, while every service that asked is alive to take the
     // answer; once the members go, a resumed caller would run on a half-destroyed context.
     TallowinKit::endWaitingReplies(m_signIn->network);
-}
-
-Hook<std::unique_ptr<RecipeStore>()> AppContext::defaultRecipes()
-{
-    // None: the library's own store in the recipes folder.
-    return Hook<std::unique_ptr<RecipeStore>()>([] { return std::unique_ptr<RecipeStore>(); });
 }
 
 std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)

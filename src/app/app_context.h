@@ -26,7 +26,6 @@ class RoomWatchContext;
 class AgentDeliveryService;
 class CloudflareStatusStore;
 class CollectionsService;
-class RecipeStore;
 class SystemModelOneShot;
 class TerminalConsoleVisibility;
 class WorkspaceGraph;
@@ -68,9 +67,6 @@ class AppContext final : public QObject
     Q_OBJECT
     Q_PROPERTY(QDateTime lastSyncedAt READ lastSyncedAt NOTIFY lastSyncedAtChanged)
 public:
-    // Makes no persona and team store: the library then keeps its own in the recipes folder.
-    static Hook<std::unique_ptr<RecipeStore>()> defaultRecipes();
-
     // What the composition root is given from outside: the application's configuration and
     // where its user defaults live (empty: the user's settings file).
     struct Environment
@@ -79,8 +75,6 @@ public:
         QString userDefaultsPath;
         // The keyring schema of the session and credential items (empty: the application's).
         QString keyringSchema;
-        // Makes the persona and team store (by default none: the library's own).
-        Hook<std::unique_ptr<RecipeStore>()> recipes = defaultRecipes();
         // The time every service reads and every loop waits on (none: the system's).
         TallowinKit::Clock *clock = nullptr;
         TallowinKit::Sleeper *sleeper = nullptr;

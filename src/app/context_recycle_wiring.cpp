@@ -12,7 +12,7 @@
 #include "realtime/ports/room_coordinator_overrides.h"
 #include "rooms/work_package_content.h"
 #include "rooms/work_packages_service.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ QCoro::Task<std::optional<QString>> readHandoffFact(APIClient *api, QString work
 ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers)
 {
     ContextHandoffSources sources;
-    const RecipeStore *recipes = &readers.recipes;
+    const PersonaReading *recipes = &readers.recipes;
     sources.seats = [recipes] { return recipes->seatByPersonaRoom(); };
     const auto overrides = readers.roomOverrides;
     sources.roomCoordinator = [overrides](const QString &roomId) -> std::optional<QString> {

@@ -12,7 +12,7 @@ class BoardHoldRegistry;
 class DefectCorpus;
 class DispatchStateReading;
 class InterruptedWorkReading;
-class RecipeStore;
+class PersonaReading;
 class RoomCoordinatorOverrides;
 struct DiscussionAgent;
 
@@ -20,7 +20,7 @@ struct DiscussionAgent;
 struct ContextHandoffReaders
 {
     APIClient &api;
-    const RecipeStore &recipes;
+    const PersonaReading &recipes;
     // The selected workspace's room coordinator overrides, when there are any (required).
     std::function<const RoomCoordinatorOverrides *()> roomOverrides;
     std::function<std::optional<QString>()> workspaceCoordinator;

@@ -24,7 +24,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "shell_services.h"
-#include "teams/store/recipe_folder_store.h"
+#include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "usage/usage_services.h"
 #include "workspace_realtime.h"
@@ -353,14 +353,8 @@ void wireDebugStateInputs(AppContext &context)
             return teamRow(*team);
         return std::nullopt;
     };
-    // The store in the recipes folder knows who sits in the lead persona's seat.
-    in.leadOfRoom = [recipes](const QString &room) -> std::optional<QString> {
-        if (const auto *folder = dynamic_cast<const RecipeFolderStore *>(recipes))
-            return folder->leadAgentId(room);
-        if (const auto team = recipes->deployedTeam(room))
-            return team->leadAgentId;
-        return std::nullopt;
-    };
+    // The store knows who sits in the lead persona's seat.
+    in.leadOfRoom = [recipes](const QString &room) { return recipes->leadAgentId(room); };
     in.workspaceCoordinator = [roster] {
         const WorkspaceCoordinator &c = roster->coordinator();
         const auto which = c.kind == WorkspaceCoordinator::Kind::Agent

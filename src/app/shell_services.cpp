@@ -110,11 +110,12 @@ ShellServices::ShellServices(Around around)
     // Every change of a kept field of the persona and team store is pushed with the client state.
     RecipeStore *recipes = &around.teams.recipes;
     ClientStateSync *state = &clientState;
-    for (const auto signal : {&RecipeStore::customChanged, &RecipeStore::personaTextsChanged,
-                              &RecipeStore::avatarBindingsChanged, &RecipeStore::savedTeamsChanged,
-                              &RecipeStore::deployedTeamsChanged, &RecipeStore::teamByRoomChanged,
-                              &RecipeStore::currentTeamIdChanged, &RecipeStore::seatsChanged,
-                              &RecipeStore::retiredAgentsChanged})
+    for (const auto signal :
+         {&PersonaReading::customChanged, &PersonaReading::personaTextsChanged,
+          &PersonaReading::avatarBindingsChanged, &PersonaReading::savedTeamsChanged,
+          &PersonaReading::deployedTeamsChanged, &PersonaReading::teamByRoomChanged,
+          &PersonaReading::currentTeamIdChanged, &PersonaReading::seatsChanged,
+          &PersonaReading::retiredAgentsChanged})
         QObject::connect(recipes, signal, state, &ClientStateSync::schedulePush);
     // Every pane's events: its session, the live-state registries, the history clean-up after
     // its end (the folder, the kind and whether another agent pane still runs there), the turn

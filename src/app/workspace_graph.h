@@ -31,7 +31,7 @@ class DispatchScopeIndex;
 class DispatchTelemetrySink;
 class AgentUsageSnapshots;
 class MessageDeliveryRegistry;
-class RecipeStore;
+class PersonaReading;
 class WorkflowSteps;
 class RoomOpenQuestions;
 class RoomResumeRegistry;
@@ -67,7 +67,7 @@ struct WorkspaceDeliveryShared
     TallowinKit::Sleeper *sleeper = nullptr;
     std::function<bool()> deliveryEnabled; // "tallowin.prefs.appManagedDelivery", read each time
     AgentPauseRegistry *pauses = nullptr;
-    const RecipeStore *recipes = nullptr;
+    const PersonaReading *recipes = nullptr;
     WorkflowSteps *steps = nullptr; // the lists briefs and stamping texts follow
     MessageDeliveryRegistry *receipts = nullptr;
     ReplyArcRegistry *replyArcs = nullptr;

@@ -22,15 +22,15 @@
 #include "foundation/agent_id.h"
 #include "memory/decision_profile/user_profile_store.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "teams/steps/workflow_recipe.h"
 
 WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponderShared shared)
     : m_noProviders(std::make_unique<ProviderRegistry>())
 {
     const ProviderRegistry &providers = shared.providers ? *shared.providers : *m_noProviders;
-    static const RecipeStore noRecipes;
-    const RecipeStore &recipes = shared.recipes ? *shared.recipes : noRecipes;
+    static const PersonaReading noRecipes;
+    const PersonaReading &recipes = shared.recipes ? *shared.recipes : noRecipes;
     std::function<AgentDeliveryService *()> delivery = workspace.delivery;
 
     // Wake and restart start agents through the lifecycle's launch; stop shuts them down there.

@@ -26,7 +26,7 @@ class ExpertConsultService;
 class InAppCoordinatorDecision;
 class LocalAgentSupport;
 class ProviderRegistry;
-class RecipeStore;
+class PersonaReading;
 class SubscriptionServicing;
 class TerminalRegistry;
 class UserProfileStore;
@@ -45,7 +45,7 @@ struct WorkspaceResponderShared
     AgentLifecycleController *lifecycle = nullptr;
     CLIInvoke *invoke = nullptr;
     const ProviderRegistry *providers = nullptr;
-    const RecipeStore *recipes = nullptr;
+    const PersonaReading *recipes = nullptr;
     const CLICatalogSource *catalog = nullptr;
     ApiAgentSupport *apiModels = nullptr;
     LocalAgentSupport *localModel = nullptr;

@@ -1,244 +1,121 @@
 #pragma once
 
-#include "coordination/ports/seat_reading.h"
-#include "discussion/discussion_agent.h"
-#include "foundation/agent_id.h"
 #include "foundation/hook.h"
-#include "teams/personas/team_records.h"
-#include "teams/team_retirement.h"
+#include "teams/persona_reading.h"
+#include "teams/store/recipe_files.h"
+#include "teams/store/recipe_lookups.h"
 
-#include <QObject>
-
-#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QPair>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
-// The persona and team store's own API, over the seats and personas coordination reads. The
-// library's store in the recipes folder implements it; this default seats nobody, knows no
-// persona and keeps nothing. Main thread; each signal tells of a change of one kept field.
-class RecipeStore
-    : public QObject
-    , public SeatReading
+class CLICatalogSource;
+class ManagedCoordinatorName;
+class RoomBoardIndex;
+class RoomCoordinatorOverrideRegistry;
+
+// The persona and team library: the user's personas, team designs, deployed teams and every
+// binding between personas, agents and rooms, kept in the eight files of the recipes folder.
+// Loaded whole when made; every change of a kept field writes that field's file before the call
+// returns (no debounce). Operations report no errors: a refusal is an unchanged value or an
+// absent answer. Main thread.
+class RecipeStore final : public PersonaReading
 {
     Q_OBJECT
 
 public:
-    // The avatar bound to the agent: its persona's picture; none without a persona.
-    virtual std::optional<int> avatarIndex(const QString &agentId) const
+    using SeatMap = RecipeLookups::SeatMap;
+    using RoomTeams = RecipeLookups::RoomTeams;
+
+    struct Around
     {
-        const std::optional<AgentRecipe> persona = recipe(agentId);
-        return persona ? std::optional(persona->avatar) : std::nullopt;
-    }
-    // Agent id (as stored, letter case kept) -> the picture index its persona is drawn with.
-    virtual QHash<QString, int> avatarByAgent() const { return {}; }
-    // The seat map in its own order: key (recipe id, U+001F, room id) -> the seated agent's id.
-    virtual QList<QPair<QString, QString>> seatByPersonaRoom() const { return {}; }
-    // The personas holding a seat now.
-    virtual QList<AgentRecipe> seatedPersonas() const { return {}; }
-    // Canonical agent key -> the display name kept for a retired agent.
-    virtual QHash<QString, QString> retiredNamesByAgentKey() const { return {}; }
-    // Keeps a user-made persona, replacing the one with its id; later reads return the copy.
-    virtual void saveCustom(const AgentRecipe &recipe) { Q_UNUSED(recipe) }
-    // The person's own personas, in their order (retired ones included).
-    virtual QList<AgentRecipe> customPersonas() const { return {}; }
-    // Marks the persona retired and hands the agents running as it to `retireAgentsHook`; the
-    // plan applied.
-    virtual TeamRetirement::Plan retirePersona(const QString &id)
-    {
-        Q_UNUSED(id)
-        return {};
-    }
-    // Chooses the current team (none: all agents); the store saves its deployments on a change.
-    virtual void setCurrentTeamId(const std::optional<QString> &teamId) { Q_UNUSED(teamId) }
-    // Canonical agent id -> the id of the persona bound to it.
-    virtual QHash<QString, QString> personaIdByAgent() const
-    {
-        QHash<QString, QString> byCanonical;
-        const QHash<QString, QString> byAgent = personaByAgent();
-        for (auto it = byAgent.cbegin(); it != byAgent.cend(); ++it)
-            byCanonical.insert(canonicalAgentID(it.key()), it.value());
-        return byCanonical;
-    }
-    // The agents a roster scoped to a team shows (canonical ids): the current team's seated in
-    // the room; without a current team, when `teamId` names a deployed team, `fallback` unless
-    // empty, else that team's agents; otherwise none (no team filter).
-    std::optional<QSet<QString>> teamAgentIds(const std::optional<QString> &roomId,
-                                              const std::optional<QString> &teamId,
-                                              const QSet<QString> &fallback) const
-    {
-        if (std::optional<QSet<QString>> current = currentTeamAgentIds(roomId))
-            return current;
-        if (!teamId)
-            return std::nullopt;
-        for (const DeployedTeam &team : deployedTeams()) {
-            if (team.id != *teamId)
-                continue;
-            if (!fallback.isEmpty())
-                return fallback;
-            QSet<QString> ids;
-            for (const QString &agent : team.agentIds)
-                ids.insert(canonicalAgentID(agent));
-            return ids;
-        }
-        return std::nullopt;
-    }
-    // The teams the person saved, in their order.
-    virtual QList<SavedTeam> savedTeams() const { return {}; }
-    // Saves a new team (no name: the store's default) and gives its id; none when not kept.
-    virtual std::optional<QString> createTeam(const std::optional<QString> &name,
-                                              const QString &leadRecipeId,
-                                              const QStringList &memberRecipeIds)
-    {
-        Q_UNUSED(name)
-        Q_UNUSED(leadRecipeId)
-        Q_UNUSED(memberRecipeIds)
-        return std::nullopt;
-    }
-    // A new persona owned by the team and added to its members, under a fresh id made from its
-    // name; none, and nothing saved, when no saved team has the id.
-    virtual std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId)
-    {
-        Q_UNUSED(recipe)
-        Q_UNUSED(teamId)
-        return std::nullopt;
-    }
-    // Saved-team edits: the team kept (replacing one of its id) with fresh persona snapshots, a
-    // member added or removed (never the lead), renamed (trimmed; a blank name changes nothing)
-    // or removed. An unknown team id changes nothing.
-    virtual void saveTeam(const SavedTeam &team) { Q_UNUSED(team) }
-    virtual std::optional<QString> addTeamMember(const QString &id, const QString &recipeId)
-    {
-        Q_UNUSED(id)
-        Q_UNUSED(recipeId)
-        return std::nullopt;
-    }
-    virtual void removeTeamMember(const QString &id, const QString &recipeId)
-    {
-        Q_UNUSED(id)
-        Q_UNUSED(recipeId)
-    }
-    virtual std::optional<QString> renameTeam(const QString &id, const QString &name)
-    {
-        Q_UNUSED(id)
-        Q_UNUSED(name)
-        return std::nullopt;
-    }
-    virtual void deleteTeam(const QString &id) { Q_UNUSED(id) }
-    // A copy of the team (its name and " Copy") with its own copies of the personas; none for
-    // an unknown id.
-    virtual std::optional<QString> duplicateTeam(const QString &id)
-    {
-        Q_UNUSED(id)
-        return std::nullopt;
-    }
-    // Who removing the team would retire; nothing changes.
-    virtual TeamRetirement::Plan retirementPlan(const QString &teamId) const
-    {
-        Q_UNUSED(teamId)
-        return {};
-    }
-    // Removes the saved and the deployed team, applies the plan and hands it to
-    // `retireAgentsHook`; the plan applied.
-    virtual TeamRetirement::Plan retireTeam(const QString &id)
-    {
-        deleteTeam(id);
-        return {};
-    }
-    // A saved team's new lead (the former one becomes the last member); the lead's agent in
-    // the deployed team, none when it has none yet.
-    virtual std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId)
-    {
-        Q_UNUSED(id)
-        Q_UNUSED(leadRecipeId)
-        return std::nullopt;
-    }
-    // Moves a member persona, and the team's copy of it, to another agent CLI.
-    virtual void setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind)
-    {
-        Q_UNUSED(teamId)
-        Q_UNUSED(recipeId)
-        Q_UNUSED(kind)
-    }
-    // The other team gets its own copy of the persona as a member; its id there.
-    virtual std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
-                                               const QString &toTeamId)
-    {
-        Q_UNUSED(recipeId)
-        Q_UNUSED(fromTeamId)
-        Q_UNUSED(toTeamId)
-        return std::nullopt;
-    }
-    // A bench's personas: the built-in ones (not retired, not the managed seat), and the
-    // person's own that no team owns or lists.
-    virtual QList<AgentRecipe> benchBuiltInPersonas() const { return {}; }
-    virtual QList<AgentRecipe> unusedPersonas() const { return {}; }
+        QString folder; // the recipes folder
+        const TallowinKit::Clock &clock;
+        // Fills in model families for `allRecipes`.
+        const CLICatalogSource &catalog;
+        // The board index resolving a sub-board to its room; none until the rooms are built.
+        Hook<const RoomBoardIndex *()> boardIndex;
+        // The live name of the workspace's managed coordinator; none: its built-in name.
+        const ManagedCoordinatorName *managedName = nullptr;
+        // The rooms' coordinator overrides the store keeps in step; none until the rooms are
+        // built.
+        Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
+    };
+
+    explicit RecipeStore(Around around);
+    ~RecipeStore() override;
+
+    // The kept fields.
+    const QList<AgentRecipe> &bundled() const { return m_bundled; }
+    const QList<AgentRecipe> &custom() const { return m_custom; }
+    // Agent id -> the trimmed persona text it was given.
+    const QMap<QString, QString> &personaTextByAgent() const override { return m_personaText; }
+    const QMap<QString, int> &avatarBindings() const { return m_avatars; }
+    const QList<SavedTeam> &savedTeamList() const { return m_savedTeams; }
+    const QList<DeployedTeam> &deployedTeamList() const { return m_deployedTeams; }
+    const RoomTeams &roomTeams() const { return m_teamByRoom; }
+    const SeatMap &seats() const { return m_seats; }
+    const QMap<QString, QString> &personaByRetiredAgent() const override { return m_retiredAgents; }
+    qint64 retiredNamesVersion() const { return m_retiredNamesVersion; }
+
     // Reads every file of the library again (after they were replaced on disk).
-    virtual void reload() { }
+    void reload();
     // The server's persona library as the built-in personas; an equal or empty list changes
     // nothing.
-    virtual void replaceBundled(const QList<AgentRecipe> &personas) { Q_UNUSED(personas) }
+    void replaceBundled(const QList<AgentRecipe> &personas);
     // Told after a persona was saved (the workspace's display names follow).
     Hook<void(const AgentRecipe &)> onPersonaSaved;
-    // Once after the persona migration: the roster's agents no deployed team uses, bound as
-    // retired to their persona, their seats dropped and coordinators reseeded; the plan applied.
-    virtual TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster)
-    {
-        Q_UNUSED(roster)
-        return {};
-    }
     // Where the library hands an applied plan to retire its agents in the workspace.
     TeamRetirement::RetireAgentsHook retireAgentsHook;
-    // The names the roster should show, as (canonical agent id, display name), in order.
-    virtual QList<QPair<QString, QString>>
-    displayNameUpdates(const QList<DiscussionAgent> &roster) const
-    {
-        Q_UNUSED(roster)
-        return {};
-    }
 
-    // Deployment: the agent seated for a persona in a scope (a room or the team's own id).
-    virtual std::optional<QString> seat(const QString &recipeId, const QString &scope) const
-    {
-        for (const auto &[key, agent] : seatByPersonaRoom()) {
-            if (key == recipeId + QChar(0x1F) + scope)
-                return agent;
-        }
-        return std::nullopt;
-    }
-    // Agent id -> the trimmed persona text it was given; agent id -> the persona a retired agent
-    // was cast from.
-    virtual const QMap<QString, QString> &personaTextByAgent() const { return noBindings(); }
-    virtual const QMap<QString, QString> &personaByRetiredAgent() const { return noBindings(); }
-    // Keeps the persona of an agent that left, so its past messages stay attributed.
-    virtual void bindRetiredAgent(const QString &agentId, const QString &recipeId)
-    {
-        Q_UNUSED(agentId)
-        Q_UNUSED(recipeId)
-    }
-    // Casting's records: the agent seated for a persona in a scope, the persona text it was given
-    // (trimmed; a blank text binds nothing) and the picture it is drawn with.
-    virtual void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId)
-    {
-        Q_UNUSED(recipeId)
-        Q_UNUSED(scopeId)
-        Q_UNUSED(agentId)
-    }
-    virtual void setPersonaText(const QString &text, const QString &agentId)
-    {
-        Q_UNUSED(text)
-        Q_UNUSED(agentId)
-    }
-    virtual void setAvatar(int avatar, const QString &agentId)
-    {
-        Q_UNUSED(avatar)
-        Q_UNUSED(agentId)
-    }
+    // What the screens and coordination read.
+    std::optional<AgentRecipe> recipe(const QString &agentId) const override;
+    std::optional<QString> roomId(const QString &agentId) const override;
+    QSet<QString> castAgentIds(const QString &roomId) const override;
+    QSet<QString> roomTeamAgentIds(const std::optional<QString> &roomOrAlias) const override;
+    std::optional<QSet<QString>>
+    currentTeamAgentIds(const std::optional<QString> &roomId) const override;
+    std::optional<DeployedTeam> deployedTeam(const QString &roomId) const override;
+    QHash<QString, QString> teamByRoom() const override;
+    QHash<QString, QString> personaByAgent() const override;
+    QHash<QString, QString> personaIdByAgent() const override;
+    QSet<QString> personaIds(const QString &roomId) const override;
+    QList<AgentRecipe> allRecipes() const override;
+    std::optional<QString> currentTeamId() const override { return m_currentTeamId; }
+    QList<DeployedTeam> deployedTeams() const override { return m_deployedTeams; }
+    std::optional<int> avatarIndex(const QString &agentId) const override;
+    QHash<QString, int> avatarByAgent() const override;
+    QList<QPair<QString, QString>> seatByPersonaRoom() const override;
+    QList<AgentRecipe> seatedPersonas() const override;
+    // Keeps a user-made persona, replacing the one with its id; later reads return the copy.
+    void saveCustom(const AgentRecipe &recipe);
+    // Chooses the current team (none: all agents); the store saves its deployments on a change.
+    void setCurrentTeamId(const std::optional<QString> &teamId);
+    QList<SavedTeam> savedTeams() const override { return m_savedTeams; }
+    QList<QPair<QString, QString>>
+    displayNameUpdates(const QList<DiscussionAgent> &roster) const override;
+    std::optional<QString> seat(const QString &recipeId, const QString &scope) const override;
+    void assignTeam(const QString &teamId, const QString &roomId);
+    QStringList orderedActiveAgentIds(const std::optional<QString> &roomId) const override;
+    QHash<QString, QString> retiredNamesByAgentKey() const override { return m_retiredNames; }
+    // The room coordinator follow-up: each writes the registry with its own reason word.
+    void repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &teamId,
+                                          const std::optional<QString> &leadRecipeId);
+    void syncLeadCoordinator(const QString &roomId, const QString &teamId);
+    void moveLeadCoordinators(const QStringList &roomIds, const QString &teamId,
+                              const QString &leadRecipeId,
+                              const QHash<QString, std::optional<QString>> &previousLeads);
+    // Seeds the bound rooms once the overrides are first known, then follows their leads' seats.
+    void reconcileRoomTeams();
+    // Overrides naming an agent the roster no longer has move to their room's lead.
+    void repairStaleCoordinators(const QList<DiscussionAgent> &roster);
+    // Once after the persona migration: the roster's agents no deployed team uses, bound as
+    // retired to their persona, their seats dropped and coordinators reseeded; the plan applied.
+    TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster);
+
     // Records a team cast into the workspace: the deployed team replaced or added, the current
     // team chosen (a new team, `makeCurrent`, or none current), stale room bindings dropped, and
     // agents a re-deployment dropped retired. `recipeIds` are the member personas (none: empty).
@@ -254,72 +131,126 @@ public:
         bool makeCurrent = false;
         bool operator==(const Deployment &) const = default;
     };
-    virtual void recordDeployment(const Deployment &deployment) { Q_UNUSED(deployment) }
-    // The room's team binding goes; the room reopens to the whole workspace.
-    virtual void clearTeam(const QString &roomId) { Q_UNUSED(roomId) }
-    // Every room's team binding goes at once, with no room notices; nothing when none is bound.
-    virtual void clearAllRoomTeams() { }
-    virtual void assignTeam(const QString &teamId, const QString &roomId)
-    {
-        Q_UNUSED(teamId)
-        Q_UNUSED(roomId)
-    }
-    // The room's coordinator override moves from the lead's team seat to its seat in the room.
-    virtual void repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &teamId,
-                                                  const std::optional<QString> &leadRecipeId)
-    {
-        Q_UNUSED(roomId)
-        Q_UNUSED(teamId)
-        Q_UNUSED(leadRecipeId)
-    }
-    // Once the rooms' coordinator overrides are first known for the workspace: each bound room
-    // without an override (and not cleared) gets its team's lead, then follows the lead's seat.
-    virtual void reconcileRoomTeams() { }
-    virtual void syncLeadCoordinator(const QString &roomId, const QString &teamId)
-    {
-        Q_UNUSED(roomId)
-        Q_UNUSED(teamId)
-    }
-    // Per room: an override still naming the room's previous lead moves to the new lead's seat.
-    virtual void moveLeadCoordinators(const QStringList &roomIds, const QString &teamId,
-                                      const QString &leadRecipeId,
-                                      const QHash<QString, std::optional<QString>> &previousLeads)
-    {
-        Q_UNUSED(roomIds)
-        Q_UNUSED(teamId)
-        Q_UNUSED(leadRecipeId)
-        Q_UNUSED(previousLeads)
-    }
-    bool hasAnyTeam() const { return !savedTeams().isEmpty() || !deployedTeams().isEmpty(); }
+    void recordDeployment(const Deployment &deployment);
 
-    // Overrides naming an agent the roster no longer has move to their room's lead.
-    virtual void repairStaleCoordinators(const QList<DiscussionAgent> &roster) { Q_UNUSED(roster) }
-    // The live agent ids of the room's team, ordered (the current team's first).
-    virtual QStringList orderedActiveAgentIds(const std::optional<QString> &roomId) const
-    {
-        Q_UNUSED(roomId)
-        return {};
-    }
+    // Retirement: each retiree bound as retired to its persona, the plan's seats removed and
+    // coordinators naming a retiree reseeded. Handing the plan to `retireAgentsHook` is the
+    // caller's.
+    void applyRetirement(const TeamRetirement::Plan &plan);
+
+    // Persona questions.
+    std::optional<QString> personaText(const QString &agentId) const override;
+    // Room questions.
+    std::optional<DeployedTeam> currentDeployedTeam() const;
+    std::optional<QString> leadAgentId(const QString &roomId) const;
+    QSet<QString> activeTeamAgentIds(const std::optional<QString> &roomId) const;
+    std::optional<QString> teamName(const std::optional<QString> &roomId) const;
+    QStringList seatedAgentIds(const QString &roomId) const;
+    // The room seats of a room: persona id -> agent id.
+    QMap<QString, QString> seats(const QString &roomId) const;
+    std::optional<QString> leadRecipeId(const QString &deployedTeamId) const;
+
+    // Rooms and seats. The room's team binding goes (the room reopens to the whole workspace);
+    // every room's at once, with no room notices.
+    void clearTeam(const QString &roomId);
+    void clearAllRoomTeams();
+    void pruneRoomBindings();
+    void removeSeats(const QStringList &keys);
+    void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId);
+    void bindRetiredAgent(const QString &agentId, const QString &recipeId);
+    void setPersonaText(const QString &text, const QString &agentId);
+    void setAvatar(int avatar, const QString &agentId);
+    void propagatePersonaText(const QString &recipeId, const QString &text);
+    QList<SeatNameFollow::Rename> pendingSeatRenames(const QList<DiscussionAgent> &roster) const;
+
+    // Room coordinators: a room without an override (or, forced, an explicitly cleared one)
+    // gets its team's lead; rooms whose override names a retired agent get their lead again.
+    void seedRoomCoordinator(const QString &roomId, bool force);
+    void reseedCoordinators(const QStringList &agentIds);
+
+    // Saved-team edits; each writes "teams.json", and the deployments when a deployed copy
+    // changed. A blank name, an unknown team or the lead as a member is refused unchanged.
+    void saveTeam(const SavedTeam &team);
+    std::optional<QString> addTeamMember(const QString &id, const QString &recipeId);
+    void deleteTeam(const QString &id);
+    std::optional<QString> renameTeam(const QString &id, const QString &name);
+    void removeTeamMember(const QString &id, const QString &recipeId);
+
+    // Team-owned personas: a team's own persona, the one it claims or a copy made for it; the
+    // managed coordinator seat is never claimed or copied.
+    QString teamPersonaId(const QString &recipeId, const QString &teamId);
+    QString forkPersona(const AgentRecipe &base, const QString &recipeId, const QString &teamId);
+    std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
+                                       const QString &toTeamId);
+    // None, and nothing saved, when no saved team has the id.
+    std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId);
+    QList<AgentRecipe> benchBuiltInPersonas() const override;
+    QList<AgentRecipe> unusedPersonas() const override;
+
+    // Teams made, copied and removed.
+    std::optional<QString> createTeam(const std::optional<QString> &name,
+                                      const QString &leadRecipeId,
+                                      const QStringList &memberRecipeIds);
+    std::optional<QString> duplicateTeam(const QString &id);
+    QString teamCopy(const QString &recipeId, const SavedTeam &from, const QString &toTeamId);
+    // Who removing the team would retire; nothing changes.
+    TeamRetirement::Plan retirementPlan(const QString &teamId) const override;
+    // Removes the saved and the deployed team, applies the plan and hands it to
+    // `retireAgentsHook` ("team deleted").
+    TeamRetirement::Plan retireTeam(const QString &id);
+    void removeDeployedTeam(const QString &id);
+    // Marks the persona retired, applies its plan, takes it out of the teams' members (a lead
+    // stays) and hands the plan to `retireAgentsHook` ("persona removed").
+    TeamRetirement::Plan removePersona(const QString &id);
+    TeamRetirement::Plan retirePersona(const QString &id) { return removePersona(id); }
+    QList<AgentRecipe> customPersonas() const override { return m_custom; }
+
+    // A saved team's new lead, followed by its deployed copy and its rooms' coordinators; the
+    // lead's agent in the deployed team, none when it has none yet.
+    std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId);
+    // Moves a member persona, and the team's copy of it, to another agent CLI.
+    void setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind);
 
 private:
-    static const QMap<QString, QString> &noBindings()
-    {
-        static const QMap<QString, QString> none;
-        return none;
-    }
+    void load();
+    void readFiles(bool atStartUp);
+    void reconcileTeams();
+    void backfillAvatarBindings();
+    void refreshRetiredNames();
 
-Q_SIGNALS:
-    void bundledChanged();
-    void customChanged();
-    void personaTextsChanged();
-    void avatarBindingsChanged();
-    void savedTeamsChanged();
-    void deployedTeamsChanged();
-    void teamByRoomChanged();
-    void currentTeamIdChanged();
-    void seatsChanged();
-    void retiredAgentsChanged();
-    void retiredNamesChanged();
+    void assignBundled(QList<AgentRecipe> personas);
+    void assignCustom(QList<AgentRecipe> personas);
+    void assignRetiredAgents(QMap<QString, QString> bindings);
+    void assignCurrentTeamId(std::optional<QString> teamId);
+    void writeDeployments();
+    void assignSavedTeams(QList<SavedTeam> teams);
+    void assignDeployedTeams(QList<DeployedTeam> teams);
+    std::optional<AgentRecipe> snapshotOrLibrary(const QString &recipeId,
+                                                 const SavedTeam *team) const;
+
+    std::optional<QString> parentRoom(const QString &id) const;
+    RoomCoordinatorOverrideRegistry &overrides() const;
+    void reseedRoom(const QString &roomId, const std::optional<QString> &lead);
+
+    RecipeFiles m_files;
+    const CLICatalogSource &m_catalog;
+    const Hook<const RoomBoardIndex *()> m_boardIndex;
+    const ManagedCoordinatorName *const m_managedName;
+    const Hook<RoomCoordinatorOverrideRegistry *()> m_overrides;
+    const std::unique_ptr<RoomCoordinatorOverrideRegistry> m_noOverrides;
+
+    QList<AgentRecipe> m_bundled;
+    QList<AgentRecipe> m_custom;
+    QMap<QString, QString> m_personaText;
+    QMap<QString, int> m_avatars;
+    QList<SavedTeam> m_savedTeams;
+    QList<DeployedTeam> m_deployedTeams;
+    RoomTeams m_teamByRoom;
+    std::optional<QString> m_currentTeamId;
+    SeatMap m_seats;
+    QMap<QString, QString> m_retiredAgents;
+    QHash<QString, QString> m_retiredNames;
+    qint64 m_retiredNamesVersion = 0;
 };
 
 // A team's id from its name: lower case, every run of characters other than letters and numbers

@@ -3,7 +3,7 @@
 #include "agents/admin/agent_admin_service.h"
 #include "coordination/ports/agent_recipe.h"
 #include "discussion/discussion_agent.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -88,7 +88,8 @@ public:
     virtual QList<CrewPreset> builtInCrews() const { return {}; }
     // The crew's personas to mint for the room.
     virtual SeatsNeeded recipesNeedingSeats(const TeamCrew &crew, const QString &teamId,
-                                            const QString &roomId, const RecipeStore &store) const
+                                            const QString &roomId,
+                                            const PersonaReading &store) const
     {
         Q_UNUSED(crew)
         Q_UNUSED(teamId)

@@ -22,8 +22,8 @@ class RoomCoordinatorOverrideRegistry;
 class UserDefaults;
 
 // The persona and team library's side of the program, one of each for the run: the CLI catalog,
-// the persona and team store in the recipes folder (unless the program is given another), the
-// Steps sync gate, casting and the server's persona library. Main thread.
+// the persona and team store in the recipes folder, the Steps sync gate, casting and the
+// server's persona library. Main thread.
 struct TeamServices
 {
     struct Around
@@ -36,8 +36,6 @@ struct TeamServices
         // The rooms' board index and coordinator overrides, built after the library.
         Hook<const RoomBoardIndex *()> boardIndex;
         Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
-        // None: the store in the recipes folder.
-        std::unique_ptr<RecipeStore> recipes;
         // Where the persona library keeps the revisions the person has seen.
         UserDefaults &defaults;
     };
@@ -52,12 +50,11 @@ struct TeamServices
     CLICatalogStore catalog;
 
 private:
-    const std::unique_ptr<RecipeStore> m_recipes;
     const std::unique_ptr<WorkflowRecipeStore> m_steps;
 
 public:
     // The personas, teams, seats and bindings.
-    RecipeStore &recipes;
+    RecipeStore recipes;
     // The Steps lists, each scope's armed list and its run, in the recipes folder.
     WorkflowRecipeStore &steps;
     // Each room's run shared with the workspace's other computers.

@@ -20,6 +20,7 @@
 #include "application_info_keys.h"
 #include "local_cloud_server.h"
 #include "log_lines.h"
+#include "recipe_records.h"
 #include "roster.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -36,25 +37,6 @@ using LocalCloud::LocalCloudServer;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The persona library's answers, as the test sets them.
-class Library final : public RecipeStore
-{
-public:
-    TeamRetirement::Plan superseded;
-    QList<QPair<QString, QString>> renames;
-    int supersededAsks = 0;
-
-    TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &) override
-    {
-        ++supersededAsks;
-        return superseded;
-    }
-    QList<QPair<QString, QString>> displayNameUpdates(const QList<DiscussionAgent> &) const override
-    {
-        return renames;
-    }
-};
 
 QJsonObject agentRow(const QString &agentId)
 {
@@ -87,11 +69,6 @@ protected:
             TestSupport::applicationInfoWith(
                 {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
             defaults, keyringSchema};
-        environment.recipes = [this] {
-            auto made = std::make_unique<Library>();
-            library = made.get();
-            return made;
-        };
         context = AppContext::makeDefault(std::move(environment));
         context->setHelperDeploy([]() -> QCoro::Task<HelperDeployResult> { co_return {}; });
         context->setBootstrapObserver([this](const QString &step) { steps << step; });
@@ -118,6 +95,18 @@ protected:
             seen = cloud->received().size();
             TestSupport::processEventsFor(300ms);
         }
+    }
+
+    void keep(const TestSupport::RecipeRecords &records) { records.keep(context->teams().recipes); }
+    // "seat-old" was cast as the critic, whom no deployed team seats any more.
+    void supersededSeat()
+    {
+        TestSupport::RecipeRecords records;
+        records.custom
+            = {AgentRecipe {.id = "critic", .name = "Critic", .persona = "You critique."}};
+        records.personaTexts = {{"seat-old", "You critique."}};
+        records.deployed = {DeployedTeam {.id = "t1", .name = "Night", .agentIds = {"claude"}}};
+        keep(records);
     }
 
     bool bootstrapped(const QString &workspace)
@@ -157,7 +146,6 @@ protected:
     std::unique_ptr<LocalCloudServer> cloud;
     QString harbour;
     QString quay;
-    Library *library = nullptr;
     std::unique_ptr<AppContext> context;
     QStringList steps;
     TestSupport::LogLines retired {"[identity] retired"};
@@ -213,10 +201,10 @@ TEST_F(AgentIdentities, RetiringWithoutRetireesOrWithoutASelectedWorkspaceSendsN
 TEST_F(AgentIdentities, SupersededSeatsWaitForALoadedRosterThenRunOnceEvenWhenDeletionsFail)
 {
     const QString marker = "tw.personaMigration.v4.staleSeats";
-    library->superseded.retirees = {{"seat-old", "critic"}};
+    supersededSeat();
     signIn();
-    // The bootstrap found no agents: nothing asked, the marker unset.
-    EXPECT_EQ(library->supersededAsks, 0);
+    // The bootstrap found no agents: nothing retired, the marker unset.
+    EXPECT_TRUE(retired.lines().isEmpty());
     EXPECT_FALSE(context->defaults().contains(marker));
 
     // At the next bootstrap the roster has loaded; the deletion fails, the marker is set.
@@ -225,22 +213,20 @@ TEST_F(AgentIdentities, SupersededSeatsWaitForALoadedRosterThenRunOnceEvenWhenDe
                             .on("DELETE", "/api/workspaces/" + harbour + "/agents/seat-old"));
     TestSupport::runTask(context->realtime().roster().refresh(true));
     TestSupport::runTask(context->useCases().identities.cleanUpSupersededSeats());
-    EXPECT_EQ(library->supersededAsks, 1);
     EXPECT_EQ(retired.lines(),
               QStringList {"[identity] retired 0/1 agents — superseded seat (one-shot cleanup)"});
     EXPECT_TRUE(context->defaults().boolValue(marker));
     TestSupport::runTask(context->useCases().identities.cleanUpSupersededSeats());
-    EXPECT_EQ(library->supersededAsks, 1) << "one shot";
+    EXPECT_EQ(retired.lines().size(), 1) << "one shot";
 }
 
 TEST_F(AgentIdentities, TheBootstrapsReconciliationCleansUpSupersededSeatsOnceTheRosterHasAgents)
 {
     rows(harbour) << agentRow("seat-old") << agentRow("claude");
-    library->superseded.retirees = {{"seat-old", "critic"}};
+    supersededSeat();
     signIn();
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return context->defaults().boolValue("tw.personaMigration.v4.staleSeats"); }, 30s));
-    EXPECT_EQ(library->supersededAsks, 1);
     EXPECT_EQ(rows(harbour).size(), 1);
 }
 
@@ -265,12 +251,19 @@ TEST_F(AgentIdentities, TheBootstrapsReconciliationMigratesPersonasOnceTheRoster
 
 TEST_F(AgentIdentities, RenamesAreSentOneAfterAnotherThenTheRosterIsReadOnce)
 {
-    for (int i = 0; i < 10; ++i)
-        rows(harbour) << agentRow(QStringLiteral("agent-%1").arg(i));
+    // Each agent still carries the name it was minted with; its persona has a new one.
+    TestSupport::RecipeRecords seated;
+    for (int i = 0; i < 10; ++i) {
+        const QString id = QStringLiteral("agent-%1").arg(i);
+        QJsonObject row = agentRow(id);
+        row.insert("display_name", "Agent");
+        rows(harbour) << row;
+        const QString persona = QStringLiteral("p-%1").arg(i);
+        seated.custom << AgentRecipe {.id = persona, .name = QStringLiteral("Agent %1").arg(i)};
+        seated.seats.insert(TestSupport::RecipeRecords::seatKey(persona, "t1"), id);
+    }
     signIn();
-    for (int i = 0; i < 10; ++i)
-        library->renames << qMakePair(QStringLiteral("agent-%1").arg(i),
-                                      QStringLiteral("Agent %1").arg(i));
+    keep(seated);
     cloud->faults().add(Fault::status(500, "boom", "No.")
                             .on("PATCH", "/api/workspaces/" + harbour + "/agents/agent-2"));
     const int reads = rowReads(harbour);
@@ -289,7 +282,7 @@ TEST_F(AgentIdentities, RenamesAreSentOneAfterAnotherThenTheRosterIsReadOnce)
     EXPECT_EQ(rowReads(harbour), reads + 1);
 
     // Nothing to rename: no request at all.
-    library->renames.clear();
+    keep({});
     const qsizetype quiet = cloud->received().size();
     TestSupport::runTask(context->useCases().identities.syncDisplayNames(harbour));
     EXPECT_TRUE(targets("PATCH", quiet).isEmpty());

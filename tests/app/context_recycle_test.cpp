@@ -33,7 +33,7 @@ namespace context_recycle_test {
 using LocalCloud::LocalCloudServer;
 using TestSupport::ManualClock;
 
-class SeatedRecipes final : public RecipeStore
+class SeatedRecipes final : public PersonaReading
 {
 public:
     QList<QPair<QString, QString>> seats;

@@ -11,9 +11,11 @@
 #include "local_cloud_server.h"
 #include "log_lines.h"
 #include "memory_objects.h"
+#include "recipe_records.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/store/recipe_lookups.h"
+#include "teams/team_services.h"
 #include "test_environment.h"
 
 #include <QJsonArray>
@@ -33,24 +35,6 @@ using TestSupport::LogLines;
 using TestSupport::runTask;
 
 const QString me = LocalCloudServer::developmentUser.id;
-
-// The deployed teams, seats, avatars and personas a sync reads.
-struct TeamsOnly : RecipeStore
-{
-    QList<DeployedTeam> teams;
-    QHash<QString, QString> rooms; // room -> team
-    QList<QPair<QString, QString>> seats;
-    QHash<QString, int> avatars;
-    QHash<QString, QString> personaIds; // canonical agent -> persona
-    QList<AgentRecipe> personas;
-
-    QList<DeployedTeam> deployedTeams() const override { return teams; }
-    QHash<QString, QString> teamByRoom() const override { return rooms; }
-    QList<QPair<QString, QString>> seatByPersonaRoom() const override { return seats; }
-    QHash<QString, int> avatarByAgent() const override { return avatars; }
-    QHash<QString, QString> personaIdByAgent() const override { return personaIds; }
-    QList<AgentRecipe> allRecipes() const override { return personas; }
-};
 
 DeployedTeam team(const QString &id, const QString &name, const QString &lead,
                   const QStringList &agents, const QStringList &members = {})
@@ -89,11 +73,6 @@ protected:
             TestSupport::testHome() + QStringLiteral("/defaults.conf"),
             QStringLiteral("com.tallowin.Test.teams.")
                 + QUuid::createUuid().toString(QUuid::Id128)};
-        environment.recipes = [this] {
-            auto owned = std::make_unique<TeamsOnly>();
-            store = owned.get();
-            return std::unique_ptr<RecipeStore>(std::move(owned));
-        };
         context = AppContext::makeDefault(std::move(environment));
         ASSERT_TRUE(runTask(context->signIn().session.start()));
         ASSERT_TRUE(context->signIn().session.isSignedIn());
@@ -132,23 +111,25 @@ protected:
         return count;
     }
     void sync() { ASSERT_TRUE(runTask(context->syncWorkspaceObjects(ws), 30s)); }
+    void keep(const TestSupport::RecipeRecords &records) { records.keep(context->teams().recipes); }
     void threeTeams()
     {
-        store->teams = {team("t1", "Night", "ada", {"ada", "milo"}, {"p-ada", "p-milo"}),
-                        team("t2", "Day", "verity", {"verity"}), team("t3", "", "zed", {})};
-        store->rooms = {{"room-1", "t1"}};
-        store->seats = {{seatKey("p-milo", "room-1"), "milo"}};
-        store->avatars = {{"ada", 4}};
+        TestSupport::RecipeRecords records;
+        records.deployed = {team("t1", "Night", "ada", {"ada", "milo"}, {"p-ada", "p-milo"}),
+                            team("t2", "Day", "verity", {"verity"}), team("t3", "", "zed", {})};
+        records.roomTeams = {{"room-1", "t1"}};
+        // Ada holds the lead's seat in the team itself, Milo a seat in the room.
+        records.seats = {{seatKey("p-milo", "room-1"), "milo"}, {seatKey("p-ada", "t1"), "ada"}};
+        records.avatars = {{"ada", 4}};
         AgentRecipe lead;
         lead.id = "p-ada";
         lead.role = "Lead";
-        store->personas = {lead};
-        store->personaIds = {{"ada", "p-ada"}};
+        records.custom = {lead};
+        keep(records);
     }
 
     std::unique_ptr<LocalCloudServer> cloud = LocalCloudServer::start();
     QString ws;
-    TeamsOnly *store = nullptr;
     std::unique_ptr<AppContext> context;
     LogLines logs {QString()};
 };
@@ -171,7 +152,8 @@ TEST_F(TeamObjectSync, ABusyWorkspaceGainsExactlyOneCopyPerTeamAndKeepsTheRest)
                   {"name", "Night"},
                   {"agent_ids", QJsonArray {"ada", "milo"}},
                   {"room_ids", QJsonArray {"room-1"}},
-                  {"agent_ids_by_room", QJsonObject {{"room-1", QJsonArray {"milo"}}}},
+                  // Milo's seat in the room, and Ada's in the team, which the room falls back to.
+                  {"agent_ids_by_room", QJsonObject {{"room-1", QJsonArray {"ada", "milo"}}}},
                   {"avatars", QJsonObject {{"ada", 4}}},
                   {"personas",
                    QJsonObject {{"ada", QJsonObject {{"recipe_id", "p-ada"}, {"role", "Lead"}}}}},
@@ -202,7 +184,9 @@ TEST_F(TeamObjectSync, TheLaterCopyOfATeamStaysAndARemovedTeamsCopyIsRetired)
     objects().find(ws, tieFirst)->insert("updated_at", "2026-06-01T00:00:00.000Z");
     objects().find(ws, tieSecond)->insert("updated_at", "2026-06-01T00:00:00.000Z");
     const QString removed = seed("team", teamCopy("gone"));
-    store->teams = {team("t1", "Night", "ada", {"ada"}), team("t2", "Day", "bo", {"bo"})};
+    TestSupport::RecipeRecords records;
+    records.deployed = {team("t1", "Night", "ada", {"ada"}), team("t2", "Day", "bo", {"bo"})};
+    keep(records);
 
     sync();
     EXPECT_TRUE(objects().find(ws, later));
@@ -259,12 +243,13 @@ TEST_F(TeamObjectSync, ASecondCallDuringARunDoesNothing)
 TEST_F(TeamObjectSync, AFailedHydrationKeepsOrphansButStillPublishes)
 {
     const QString orphan = seed("team", teamCopy("gone"));
-    threeTeams();
     cloud->faults().add(Fault::status(500, "boom", "Down.")
                             .on("GET", "/api/client-state/", Fault::PathMatch::Prefix));
     ASSERT_TRUE(runTask(context->shell().clientState.hydrate()));
     ASSERT_EQ(context->shell().clientState.hydrationOutcome(),
               ClientStateSync::HydrationOutcome::Failed);
+    // The library's files written after the hydration, which restores only into an empty one.
+    threeTeams();
 
     sync();
     EXPECT_TRUE(objects().find(ws, orphan));

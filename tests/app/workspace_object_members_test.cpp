@@ -46,7 +46,7 @@ public:
     virtual void holdLocally(const QStringList &keys) = 0;
 };
 
-struct TeamsOnly : RecipeStore
+struct TeamsOnly : PersonaReading
 {
     QList<DeployedTeam> teams;
     QList<DeployedTeam> deployedTeams() const override { return teams; }

@@ -191,7 +191,7 @@ protected:
 
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
     QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
-    FakeRecipeStore recipes;
+    FakePersonaReading recipes;
     ReplyArcRegistry arcs {clock};
     AgentPauseRegistry pauses;
     QNetworkAccessManager network;

@@ -40,7 +40,7 @@ AgentRecipe persona(const QString &role, const QString &strength = {}, const QSt
 class BriefingTest : public testing::Test
 {
 protected:
-    FakeRecipeStore recipes;
+    FakePersonaReading recipes;
     FakeProviderRegistry providers;
 };
 

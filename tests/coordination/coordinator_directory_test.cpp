@@ -131,7 +131,7 @@ protected:
     TestSupport::ManualClock clock;
     std::shared_ptr<Server> server = std::make_shared<Server>();
     FakeRoomBoardIndex index;
-    FakeRecipeStore recipes;
+    FakePersonaReading recipes;
     FakeRoomOverrides overrides;
     std::unique_ptr<CoordinatorDirectory> built;
 };
@@ -140,7 +140,7 @@ protected:
 struct LookupCase
 {
     const char *name;
-    std::function<void(Server &, FakeRoomBoardIndex &, FakeRecipeStore &, FakeRoomOverrides &)>
+    std::function<void(Server &, FakeRoomBoardIndex &, FakePersonaReading &, FakeRoomOverrides &)>
         setUp;
     std::optional<QString> scope;
     std::optional<CoordinatorInfo> expected;
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "room-1", CoordinatorInfo {"claude", std::nullopt, "Harbour works"}},
         LookupCase {"RoomOverrideNamedByItsDeployedTeam",
-                    [](Server &s, auto &, FakeRecipeStore &r, FakeRoomOverrides &o) {
+                    [](Server &s, auto &, FakePersonaReading &r, FakeRoomOverrides &o) {
                         withDefault(s);
                         o.byRoom = {{"room-1", "claude"}};
                         r.deployed = {{"room-1", DeployedTeam {"team-1", "Night shift"}}};
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "d9", std::nullopt},
         LookupCase {"MemoisedDiscussionIsLookedUpUnderItsRoom",
-                    [](Server &s, auto &, FakeRecipeStore &r, FakeRoomOverrides &o) {
+                    [](Server &s, auto &, FakePersonaReading &r, FakeRoomOverrides &o) {
                         withDefault(s);
                         s.discussions = {discussion("d1", "claude")};
                         r.cast = {{"room-1", {"codex"}}};
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CoordinatorInfo {"codex", std::nullopt, "this room"},
                     {event("d1", "room-1")}},
         LookupCase {"MemoisedDiscussionWithoutOverrideGetsTheDefault",
-                    [](Server &s, auto &, FakeRecipeStore &r, auto &) {
+                    [](Server &s, auto &, FakePersonaReading &r, auto &) {
                         withDefault(s);
                         s.discussions = {discussion("d1", "claude")};
                         r.cast = {{"room-1", {"codex"}}};

@@ -236,7 +236,7 @@ protected:
         observation().observe(event(id, type, source, room, id.mid(1).toLongLong(), message(text)));
     }
 
-    struct Recipes final : FakeRecipeStore
+    struct Recipes final : FakePersonaReading
     {
         std::optional<QString> roomId(const QString &agentId) const override
         {

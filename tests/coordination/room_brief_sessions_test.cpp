@@ -137,7 +137,7 @@ protected:
     TestSupport::ManualClock clock {QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC)};
     QList<DiscussionAgent> roster;
     FakeRoomBoardIndex index;
-    FakeRecipeStore recipes;
+    FakePersonaReading recipes;
     FakeRoomOverrides overrides;
     FakeProviderRegistry providers;
     RoomOpenQuestions questions;

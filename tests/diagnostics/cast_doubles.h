@@ -18,7 +18,7 @@ struct RosterDouble : RosterReading
 };
 
 // A persona store with fixed personas, bindings, pictures and seats.
-struct PersonaStoreDouble : RecipeStore
+struct PersonaStoreDouble : PersonaReading
 {
     QList<AgentRecipe> personas;
     QHash<QString, QString> bindings; // agent id as stored -> persona id

@@ -14,7 +14,7 @@
 #include "loopback_client.h"
 #include "loopback_mirror_double.h"
 #include "memory_objects.h"
-#include "room_and_team_doubles.h"
+#include "recipe_folder.h"
 #include "stand_in_client.h"
 
 #include <QJsonArray>
@@ -32,19 +32,6 @@ using TestSupport::runTask;
 using TestSupport::waitUntil;
 
 constexpr quint16 rangeBase = 24370;
-
-// The store's current team is written through as the real store does.
-struct TeamStore : FakeRecipeStore
-{
-    QList<AgentRecipe> everyone;
-    QHash<QString, QSet<QString>> seatedByRoom;
-    void setCurrentTeamId(const std::optional<QString> &teamId) override { chosenTeamId = teamId; }
-    QList<AgentRecipe> allRecipes() const override { return everyone; }
-    QSet<QString> personaIds(const QString &roomId) const override
-    {
-        return seatedByRoom.value(roomId);
-    }
-};
 
 DiscussionAgent agent(const QString &id, const QString &name, bool online = true)
 {
@@ -108,7 +95,8 @@ protected:
     QTemporaryDir dir;
     UserDefaults defaults {dir.filePath("defaults.conf")};
     RoomsNav nav {defaults};
-    TeamStore recipes;
+    TestSupport::RecipeFolder folder;
+    RecipeStore &recipes = folder.store;
     SubscriptionClient events {*standIn.client};
     WorkspaceDebugInjector injector {*standIn.client, events, nav, recipes};
     std::optional<QString> workspace = standIn.ws;
@@ -203,8 +191,9 @@ TEST_F(DebugInjectorTest, CoordinatorIsTheDiscussionsThenTheTeamLeadThenTheWorks
     const QString withLead = createDiscussion("Ops", QStringLiteral("ada"));
     const QString without = createDiscussion("Quiet");
     const QString room = createRoom("Dock");
-    recipes.deployed.insert(room,
-                            DeployedTeam {.id = "t1", .name = "Night", .leadAgentId = "lead-9"});
+    folder.deployed = {DeployedTeam {.id = "t1", .name = "Night", .leadAgentId = "lead-9"}};
+    folder.roomTeams = {{room, "t1"}};
+    folder.write();
 
     EXPECT_EQ(inject({.asMode = "Coordinator", .discussion = withLead, .text = "a"}).agentId,
               "ada");
@@ -338,8 +327,10 @@ TEST_F(DebugInjectorTest, TaskCountsKeepOnlyTheFourBoardColumns)
 TEST_F(DebugInjectorTest, RoomAndTeamSelection)
 {
     const QString room = createRoom("Harbour");
-    recipes.deployedInRooms = {DeployedTeam {.id = "t1", .name = "Night", .agentIds = {"ada"}}};
-    recipes.teams.insert(room, "t-gone");
+    folder.deployed = {DeployedTeam {.id = "t1", .name = "Night", .agentIds = {"ada"}},
+                       DeployedTeam {.id = "t2", .name = "Day", .agentIds = {"bo"}}};
+    folder.roomTeams = {{room, "t2"}};
+    folder.write();
     const auto select = [this](std::optional<QString> r, std::optional<QString> t) {
         return runTask(injector.selectRoom(std::move(r), std::move(t))).value();
     };
@@ -358,14 +349,15 @@ TEST_F(DebugInjectorTest, RoomAndTeamSelection)
                             {"room_id", room},
                             {"name", "Harbour"},
                             {"default_scope", room},
-                            {"bound_team_id", "t-gone"},
+                            {"bound_team_id", "t2"},
+                            {"bound_team_members", QJsonArray {"bo"}},
                             {"selected_team_id", "t1"},
                             {"selected_team", QJsonArray {"ada"}}}));
     EXPECT_EQ(nav.selection(), RoomSelection::room(room));
 
     chosen = select(std::nullopt, "");
     ASSERT_TRUE(chosen.room);
-    EXPECT_FALSE(recipes.chosenTeamId);
+    EXPECT_FALSE(recipes.currentTeamId());
     EXPECT_FALSE(chosen.room->contains("selected_team_id"));
 
     chosen = select("General", std::nullopt);
@@ -382,7 +374,7 @@ TEST_F(DebugInjectorTest, RoomAndTeamSelection)
     EXPECT_EQ(chosen.error,
               "Unknown room \"Obj_nowhere\". Call GET /rooms for names/ids, or use "
               "\"lobby\"/\"all\".");
-    EXPECT_EQ(recipes.chosenTeamId, "t1");
+    EXPECT_EQ(recipes.currentTeamId(), "t1");
     EXPECT_EQ(nav.selection(), RoomSelection::room("obj_nowhere"));
 }
 
@@ -401,7 +393,8 @@ TEST_F(DebugInjectorTest, ConsultChecksRunInOrderAndExpertsNeedDelivery)
                             {"error",
                              "app-managed delivery is off — enable it in Settings → Runtime, or "
                              "the host has no delivery service"}}));
-    recipes.everyone = {AgentRecipe {.id = "ada-p", .name = "Ada", .role = "Lead"}};
+    folder.custom = {AgentRecipe {.id = "ada-p", .name = "Ada", .role = "Lead"}};
+    folder.write();
     EXPECT_TRUE(runTask(injector.experts(std::nullopt)).value().isEmpty());
 }
 

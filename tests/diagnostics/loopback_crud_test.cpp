@@ -9,7 +9,7 @@
 #include "rooms/room_layout_state.h"
 #include "teams/casting/library_team_casting.h"
 #include "teams/catalog/cli_catalog_store.h"
-#include "teams/store/recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include "loopback_client.h"
 #include "loopback_mirror_double.h"
@@ -60,7 +60,7 @@ protected:
     {
         ASSERT_TRUE(standIn.cloud);
         ASSERT_TRUE(dir.isValid());
-        store = std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
+        store = std::make_unique<RecipeStore>(RecipeStore::Around {
             dir.path() + "/recipes", standIn.clock, catalog,
             [this]() -> const RoomBoardIndex * { return &boards; }, nullptr,
             [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
@@ -157,7 +157,7 @@ protected:
     ManagedCoordinatorName managedName;
     FakeRoomBoardIndex boards;
     FakeRoomOverrides overrides;
-    std::unique_ptr<RecipeFolderStore> store;
+    std::unique_ptr<RecipeStore> store;
     std::unique_ptr<LibraryTeamCasting> casting;
     std::unique_ptr<DebugCrud> crud;
     std::optional<QString> workspace = standIn.ws;

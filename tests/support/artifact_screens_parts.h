@@ -4,7 +4,7 @@
 #include "manual_clock.h"
 #include "realtime/workspace_roster_store.h"
 #include "recording_claims.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/artifact_screen_services.h"
 #include "ui/artifacts/mermaid_renderer.h"
@@ -63,7 +63,7 @@ struct ArtifactScreensParts
 
     ManualClock &clock;
     WorkspaceRosterStore roster {clock, clock};
-    RecipeStore recipes;
+    PersonaReading recipes;
     RecordingClaims claims;
     RecordingReportMenu reports;
     ShimmerClock shimmer {clock};

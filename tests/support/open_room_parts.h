@@ -101,7 +101,7 @@ struct OpenRoomParts
     ChildBoardPurgeConfirmation confirmation;
     std::unique_ptr<WorkPackagesViewModel> model;
     DashboardRouter router;
-    FakeRecipeStore recipes;
+    FakePersonaReading recipes;
     WorkspaceRosterStore roster {stand.clock, stand.clock};
     RoomCoordinatorOverrideRegistry overrides;
     BoardHoldRegistry holds;

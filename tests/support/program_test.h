@@ -4,7 +4,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "task_runner.h"
-#include "teams/recipe_store.h"
+#include "recipe_records.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
@@ -64,7 +64,7 @@ public:
         // The program's time (none: the wall clock); keep it moving while the program starts.
         ManualClock *clock = nullptr;
         // Makes the persona and team store (empty: the program's own).
-        std::function<std::unique_ptr<RecipeStore>()> recipes;
+        std::optional<RecipeRecords> recipes;
         std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts;
         // The desktop notification service's name on the test bus (empty: the standard one).
         QString notificationService;

@@ -4,14 +4,14 @@
 #include "coordination/ports/room_board_index.h"
 #include "foundation/agent_id.h"
 #include "rooms/room_coordinator_override_registry.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 
-// Test doubles of the room index, the persona and team store, the room overrides and the
-// provider registry, filled by the test.
+// Test doubles of the room index, what screens read of the persona and team library, the room
+// overrides and the provider registry, filled by the test.
 
 struct FakeRoomBoardIndex : RoomBoardIndex
 {
@@ -45,7 +45,7 @@ struct FakeRoomBoardIndex : RoomBoardIndex
     }
 };
 
-struct FakeRecipeStore : RecipeStore
+struct FakePersonaReading : PersonaReading
 {
     QHash<QString, AgentRecipe> personas; // seated agent id (any case) -> persona
     QHash<QString, QSet<QString>> cast; // room -> canonical ids seated there
@@ -98,15 +98,7 @@ struct FakeRecipeStore : RecipeStore
     std::optional<QString> currentTeamId() const override { return chosenTeamId; }
 
     QList<AgentRecipe> seated; // the personas holding a seat
-    QList<AgentRecipe> saved; // every persona saved, in order
     QList<AgentRecipe> seatedPersonas() const override { return seated; }
-    void saveCustom(const AgentRecipe &recipe) override
-    {
-        saved.append(recipe);
-        for (AgentRecipe &persona : seated)
-            if (persona.id == recipe.id)
-                persona = recipe;
-    }
 };
 
 // Keeps overrides by room as the registry does (canonical ids; an unchanged coordinator or an

@@ -6,9 +6,9 @@
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "recipe_records.h"
 #include "roster.h"
 #include "task_runner.h"
-#include "teams/recipe_store.h"
 #include "test_environment.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
@@ -24,13 +24,14 @@ namespace TestSupport {
 // The program over the stand-in at `baseUrl` with the test home's stored defaults, its
 // dashboard open and its first start-up run finished (a test failure when it does not finish).
 // On `clock`, when given, the program's time is the test's: keep it moving (`ClockPacer`)
-// while the program starts. `recipes` makes the persona and team store (none: the program's own).
+// while the program starts. `recipes`, when given, are written to the program's recipes folder
+// before it starts (none: the folder as it is).
 // `loopbackPorts` gives the loopback server a range of the test's own (none: the program's).
 // `notificationService` names the desktop notification service on the test bus (empty: the
 // standard name).
 inline std::unique_ptr<TallowinApp>
 startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr,
-             std::function<std::unique_ptr<RecipeStore>()> recipes = {},
+             const std::optional<RecipeRecords> &recipes = std::nullopt,
              std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts = std::nullopt,
              const QString &notificationService = {})
 {
@@ -40,8 +41,8 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
                              {ApplicationInfo::platformStatusURLKey,
                               qEnvironmentVariable("TallowinPlatformStatusURL")}}),
         testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
-    // An empty maker leaves the program's own store.
-    environment.recipes = std::move(recipes);
+    if (recipes)
+        recipes->writeTo(RecipeRecords::programFolder());
     environment.clock = clock;
     environment.sleeper = clock;
     environment.loopbackPorts = loopbackPorts;

@@ -13,7 +13,7 @@
 #include "teams/catalog/cli_catalog.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/personas/recipe_json.h"
-#include "teams/store/recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -72,7 +72,7 @@ protected:
     {
         ASSERT_TRUE(cloud);
         ASSERT_TRUE(dir.isValid());
-        recipes = std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
+        recipes = std::make_unique<RecipeStore>(RecipeStore::Around {
             dir.filePath("recipes"), clock, catalog, [] { return nullptr; }, nullptr,
             [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
         defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.conf"));
@@ -116,7 +116,7 @@ protected:
     FixedCLICatalog catalog {CLICatalog::builtIn().kinds};
     FakeRoomOverrides overrides;
     QNetworkAccessManager network;
-    std::unique_ptr<RecipeFolderStore> recipes;
+    std::unique_ptr<RecipeStore> recipes;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<PersonaLibraryStore> store;
 };
@@ -134,7 +134,7 @@ TEST_F(PersonaLibraryStoreTest, TheFirstServedLibraryReplacesTheBuiltInsAndIsSee
 {
     const QList<AgentRecipe> served {servedPersona("b", "Bo"), servedPersona("a", "Ada")};
     serve(served, Revisions {{"a", 1}, {"b", 2}});
-    QSignalSpy replaced(recipes.get(), &RecipeStore::bundledChanged);
+    QSignalSpy replaced(recipes.get(), &PersonaReading::bundledChanged);
 
     refreshAndWait();
     EXPECT_EQ(store->personas(), served);

@@ -2,8 +2,8 @@
 // orphans deleted, rows without a kind removed except "all" and "human", the flag and its line.
 #include "foundation/user_defaults.h"
 #include "teams/catalog/cli_catalog.h"
+#include "teams/recipe_store.h"
 #include "teams/retirement/persona_migration.h"
-#include "teams/store/recipe_folder_store.h"
 
 #include "fixed_cli_catalog.h"
 #include "room_and_team_doubles.h"
@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standIn.cloud);
-        store = std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
+        store = std::make_unique<RecipeStore>(RecipeStore::Around {
             dir.path() + "/recipes", standIn.clock, catalog,
             [this]() -> const RoomBoardIndex * { return &boards; }, nullptr,
             [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
@@ -86,7 +86,7 @@ protected:
     FixedCLICatalog catalog {CLICatalog::builtIn().kinds};
     FakeRoomBoardIndex boards;
     FakeRoomOverrides overrides;
-    std::unique_ptr<RecipeFolderStore> store;
+    std::unique_ptr<RecipeStore> store;
     UserDefaults defaults {dir.path() + "/defaults.conf"};
     QStringList lines;
 };

@@ -5,6 +5,7 @@
 #include "teams/personas/model_resolution.h"
 #include "teams/personas/recipe_json.h"
 #include "teams/personas/team_records.h"
+#include "teams/recipe_store.h"
 #include "teams/room_team_adoption.h"
 #include "teams/team_casting.h"
 

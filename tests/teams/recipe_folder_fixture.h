@@ -3,7 +3,7 @@
 // A recipe store over real files in a temporary folder, with the files written before it loads.
 #include "teams/personas/builtin_personas.h"
 #include "teams/personas/recipe_json.h"
-#include "teams/store/recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include "fixed_cli_catalog.h"
 #include "manual_clock.h"
@@ -72,9 +72,9 @@ protected:
             files.insert(name, bytes(name));
         return files;
     }
-    RecipeFolderStore &load()
+    RecipeStore &load()
     {
-        store = std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
+        store = std::make_unique<RecipeStore>(RecipeStore::Around {
             folder(), clock, catalog, [this]() -> const RoomBoardIndex * { return &boards; },
             nullptr, [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
         return *store;
@@ -85,7 +85,7 @@ protected:
     FixedCLICatalog catalog {CLICatalog::builtIn().kinds};
     FakeRoomBoardIndex boards;
     FakeRoomOverrides overrides;
-    std::unique_ptr<RecipeFolderStore> store;
+    std::unique_ptr<RecipeStore> store;
 };
 
 } // namespace recipe_folder_fixture

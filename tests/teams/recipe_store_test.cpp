@@ -17,7 +17,7 @@ using namespace recipe_folder_fixture;
 
 TEST_F(RecipeStoreTest, WithoutAFolderItStartsFromTheBuiltInsAndMakesTheFolderOnItsFirstWrite)
 {
-    RecipeFolderStore &s = load();
+    RecipeStore &s = load();
     EXPECT_FALSE(QFileInfo::exists(folder())) << "reading creates nothing";
     EXPECT_EQ(s.bundled(), bundledPersonas());
     EXPECT_TRUE(s.custom().isEmpty());
@@ -30,7 +30,7 @@ TEST_F(RecipeStoreTest, WithoutAFolderItStartsFromTheBuiltInsAndMakesTheFolderOn
 
 TEST_F(RecipeStoreTest, EveryFileIsCompactSortedOwnerOnlyAndGoesWhenItsPayloadEmpties)
 {
-    RecipeFolderStore &s = load();
+    RecipeStore &s = load();
     s.saveCustom(userPersona("mine", "Mine", " Do the thing.\n"));
     s.setSeat("mine", "room-1", "mine-agent");
     s.setPersonaText("  Do the thing.\n", "mine-agent");
@@ -55,8 +55,8 @@ TEST_F(RecipeStoreTest, EveryFileIsCompactSortedOwnerOnlyAndGoesWhenItsPayloadEm
     // What the store wrote loads back as it was and a load writes nothing.
     const QHash<QString, QByteArray> written = allBytes();
     const QList<AgentRecipe> custom = s.custom();
-    const RecipeFolderStore::SeatMap seats = s.seats();
-    RecipeFolderStore &again = load();
+    const RecipeStore::SeatMap seats = s.seats();
+    RecipeStore &again = load();
     EXPECT_EQ(again.custom(), custom);
     EXPECT_EQ(again.seats(), seats);
     EXPECT_EQ(allBytes(), written);
@@ -77,7 +77,7 @@ TEST_F(RecipeStoreTest, RefusedFilesReadAsEmptyAndAreSetAsideBeforeTheirNameIsWr
     const QByteArray customBefore = bytes("custom.json");
     const QByteArray seatsBefore = bytes("seats.json");
 
-    RecipeFolderStore &s = load();
+    RecipeStore &s = load();
     EXPECT_TRUE(s.custom().isEmpty());
     EXPECT_TRUE(s.savedTeams().isEmpty());
     EXPECT_TRUE(s.seats().isEmpty());
@@ -115,13 +115,12 @@ TEST_F(RecipeStoreTest, TheLoadRepairsItsFilesOnceAndASecondLoadChangesNoByte)
     writeRecord("persona-bindings.json", "bindings",
                 QJsonObject {{"verity", findRecipe("reviewer", bundledPersonas())->persona}});
 
-    RecipeFolderStore &s = load();
+    RecipeStore &s = load();
     EXPECT_EQ(s.custom().first().name, "Ondrel Falcon");
     EXPECT_FALSE(s.currentTeamId());
-    EXPECT_EQ(s.roomTeams(), (RecipeFolderStore::RoomTeams {{"room-b", "b"}}));
+    EXPECT_EQ(s.roomTeams(), (RecipeStore::RoomTeams {{"room-b", "b"}}));
     EXPECT_EQ(s.savedTeams().at(1).memberRecipeIds, QStringList({"reviewer-b"}));
-    EXPECT_EQ(s.seats(),
-              (RecipeFolderStore::SeatMap {{seatKey("reviewer-b", "room-b"), "verity"}}));
+    EXPECT_EQ(s.seats(), (RecipeStore::SeatMap {{seatKey("reviewer-b", "room-b"), "verity"}}));
     EXPECT_EQ(s.deployedTeams().first().memberRecipeIds, QStringList({"reviewer-b"}));
     EXPECT_EQ(s.avatarBindings().value("verity"), 6);
     EXPECT_EQ(s.recipe("Verity")->id, "reviewer-b");
@@ -144,7 +143,7 @@ TEST_F(RecipeStoreTest, SavingAPersonaRecordsItAndFollowsItsSeatsAndSnapshots)
                      QMap<QString, AgentRecipe> {{"mine", userPersona("mine", "Old")}}})}));
     writeRecord("seats.json", "bindings",
                 QJsonObject {{QString("mine\x1froom"), "ag"}, {QString("mine2\x1froom"), "other"}});
-    RecipeFolderStore &s = load();
+    RecipeStore &s = load();
     QList<AgentRecipe> saved;
     s.onPersonaSaved = [&](const AgentRecipe &p) { saved.append(p); };
 
@@ -163,7 +162,7 @@ TEST_F(RecipeStoreTest, SavingAPersonaRecordsItAndFollowsItsSeatsAndSnapshots)
 
 TEST_F(RecipeStoreTest, RetiredNamesFollowThePersonaAndCountTheirChanges)
 {
-    RecipeFolderStore &s = load();
+    RecipeStore &s = load();
     s.saveCustom(userPersona("p", "Pat"));
     s.bindRetiredAgent("Claude-MCP", "p");
     EXPECT_EQ(s.retiredNamesByAgentKey(), (QHash<QString, QString> {{"claude", "Pat"}}));
@@ -179,7 +178,7 @@ TEST_F(RecipeStoreTest, CurrentTeamChangesRewriteTheDeployments)
 {
     writeRecord("deployments.json", "teams",
                 array({encodeDeployedTeam({"t", "T", "a", {"a"}, std::nullopt, std::nullopt})}));
-    RecipeFolderStore &s = load();
+    RecipeStore &s = load();
     const QByteArray before = bytes("deployments.json");
     s.setCurrentTeamId(std::nullopt);
     EXPECT_EQ(bytes("deployments.json"), before);
@@ -308,7 +307,7 @@ TEST_F(LookupsTest, ModelFamiliesAreFilledFromTheCatalog)
 
 TEST_F(LookupsTest, RoomBindingsAndSeatRenames)
 {
-    QSignalSpy rooms(store.get(), &RecipeStore::teamByRoomChanged);
+    QSignalSpy rooms(store.get(), &PersonaReading::teamByRoomChanged);
     store->assignTeam("saved-only", "room-c");
     store->assignTeam("alpha", "");
     EXPECT_EQ(rooms.count(), 0);

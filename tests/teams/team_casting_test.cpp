@@ -6,7 +6,7 @@
 #include "teams/casting/library_team_casting.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/personas/builtin_personas.h"
-#include "teams/store/recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include "room_and_team_doubles.h"
 #include "roster.h"
@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standIn.cloud);
-        store = std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
+        store = std::make_unique<RecipeStore>(RecipeStore::Around {
             dir.path() + "/recipes", standIn.clock, catalog,
             [this]() -> const RoomBoardIndex * { return &boards; }, nullptr,
             [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
@@ -100,7 +100,7 @@ protected:
     ManagedCoordinatorName managedName;
     FakeRoomBoardIndex boards;
     FakeRoomOverrides overrides;
-    std::unique_ptr<RecipeFolderStore> store;
+    std::unique_ptr<RecipeStore> store;
     std::unique_ptr<LibraryTeamCasting> casting;
     QStringList started;
 };

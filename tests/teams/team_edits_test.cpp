@@ -2,8 +2,8 @@
 // each edit writes, which team becomes current, and who a re-deployment retires.
 #include "teams/catalog/cli_catalog.h"
 #include "teams/personas/builtin_personas.h"
+#include "teams/recipe_store.h"
 #include "teams/retirement/retirement_planners.h"
-#include "teams/store/recipe_folder_store.h"
 #include "teams/store/team_edits.h"
 #include "teams/team_casting.h"
 
@@ -48,7 +48,7 @@ class TeamEdits : public testing::Test
 protected:
     void SetUp() override
     {
-        store = std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
+        store = std::make_unique<RecipeStore>(RecipeStore::Around {
             folder(), clock, catalog, [this]() -> const RoomBoardIndex * { return &boards; },
             nullptr, [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
         store->retireAgentsHook = [this](const TeamRetirement::Plan &plan, const QString &reason) {
@@ -80,9 +80,9 @@ protected:
             {.id = "night", .name = "Night", .leadRecipeId = "lead-p", .memberRecipeIds = members});
     }
 
-    RecipeFolderStore::Deployment deployment(const QString &teamId, QStringList agents,
-                                             QStringList recipeIds = {},
-                                             std::optional<QString> roomId = std::nullopt) const
+    RecipeStore::Deployment deployment(const QString &teamId, QStringList agents,
+                                       QStringList recipeIds = {},
+                                       std::optional<QString> roomId = std::nullopt) const
     {
         return {.teamId = teamId,
                 .teamName = teamId,
@@ -98,7 +98,7 @@ protected:
     FixedCLICatalog catalog {CLICatalog::builtIn().kinds};
     FakeRoomBoardIndex boards;
     FakeRoomOverrides overrides;
-    std::unique_ptr<RecipeFolderStore> store;
+    std::unique_ptr<RecipeStore> store;
     QList<Handed> handed;
 };
 
@@ -206,7 +206,7 @@ TEST_F(TeamEdits, ANewTeamBecomesCurrentAndAKnownOneOnlyWhenAskedOrNoneIs)
     store->recordDeployment(deployment("blue", {"ada", "bea"}));
     EXPECT_EQ(store->currentTeamId(), "green");
     EXPECT_EQ(store->deployedTeamList().first().agentIds, (QStringList {"ada", "bea"}));
-    RecipeFolderStore::Deployment asked = deployment("blue", {"ada"});
+    RecipeStore::Deployment asked = deployment("blue", {"ada"});
     asked.makeCurrent = true;
     store->recordDeployment(asked);
     EXPECT_EQ(store->currentTeamId(), "blue");

@@ -28,9 +28,9 @@ class TeamOperationsTest : public RecipeStoreTest
 {
 protected:
     // Loads the store with these saved and deployed teams, room bindings and seats on disk.
-    RecipeFolderStore &loadWith(const QList<SavedTeam> &saved, const QList<DeployedTeam> &deployed,
-                                const QJsonObject &rooms = {}, const QJsonObject &seats = {},
-                                const std::optional<QString> &current = std::nullopt)
+    RecipeStore &loadWith(const QList<SavedTeam> &saved, const QList<DeployedTeam> &deployed,
+                          const QJsonObject &rooms = {}, const QJsonObject &seats = {},
+                          const std::optional<QString> &current = std::nullopt)
     {
         QList<QJsonObject> savedJson;
         for (const SavedTeam &team : saved)
@@ -47,7 +47,7 @@ protected:
             writeRecord("room-teams.json", "rooms", rooms);
         if (!seats.isEmpty())
             writeRecord("seats.json", "bindings", seats);
-        RecipeFolderStore &s = load();
+        RecipeStore &s = load();
         s.retireAgentsHook = [this](const Plan &plan, const QString &reason) {
             handed.append({plan, reason});
         };
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(TeamOperationsTest, ATeamKeepsItsOwnPersonaClaimsAFreeOneAndCopiesAUsedOne)
 {
-    RecipeFolderStore &s = loadWith({design("alpha", "lead", {}), design("beta", "lead", {})}, {});
+    RecipeStore &s = loadWith({design("alpha", "lead", {}), design("beta", "lead", {})}, {});
     EXPECT_EQ(s.teamPersonaId("ondrel-managed", "alpha"), "ondrel-managed");
     EXPECT_EQ(s.teamPersonaId("nobody", "alpha"), "nobody");
     EXPECT_TRUE(s.custom().isEmpty()) << "neither saves a persona";
@@ -111,7 +111,7 @@ TEST_F(TeamOperationsTest, ATeamKeepsItsOwnPersonaClaimsAFreeOneAndCopiesAUsedOn
 
 TEST_F(TeamOperationsTest, ABuiltInIsCopiedForEachTeamAndARetiredOneIsNeverClaimed)
 {
-    RecipeFolderStore &s = loadWith({design("alpha", "lead", {})}, {});
+    RecipeStore &s = loadWith({design("alpha", "lead", {})}, {});
     const AgentRecipe builtIn = *findRecipe("reviewer", s.bundled());
     EXPECT_EQ(s.teamPersonaId("reviewer", "alpha"), "reviewer-alpha");
     const AgentRecipe copy = *find("reviewer-alpha");
@@ -139,7 +139,7 @@ TEST_F(TeamOperationsTest, APersonaOwnedByAnotherTeamIsCopiedFromThatTeamsSnapsh
     AgentRecipe current = asDesigned;
     current.name = "Edited since";
     writeRecord("custom.json", "recipes", array({encodeAgentRecipe(current)}));
-    RecipeFolderStore &s = loadWith({design("alpha", "lead", {}), beta}, {});
+    RecipeStore &s = loadWith({design("alpha", "lead", {}), beta}, {});
     ASSERT_EQ(find("p")->name, "Edited since");
 
     EXPECT_EQ(s.teamPersonaId("p", "alpha"), "p-alpha");
@@ -155,7 +155,7 @@ TEST_F(TeamOperationsTest, CopyingIntoAnotherTeamAlwaysMakesANewCopyFromTheSourc
     current.name = "Edited since";
     current.ownerTeamId = "alpha";
     writeRecord("custom.json", "recipes", array({encodeAgentRecipe(current)}));
-    RecipeFolderStore &s = loadWith({alpha, design("beta", "lead", {})}, {});
+    RecipeStore &s = loadWith({alpha, design("beta", "lead", {})}, {});
 
     EXPECT_EQ(s.copyPersona("p", "alpha", "beta"), "p-beta");
     EXPECT_EQ(find("p-beta")->name, "As designed");
@@ -168,7 +168,7 @@ TEST_F(TeamOperationsTest, CopyingIntoAnotherTeamAlwaysMakesANewCopyFromTheSourc
 
 TEST_F(TeamOperationsTest, APersonaCreatedInATeamTakesAFreeSlugAndJoinsIt)
 {
-    RecipeFolderStore &s = loadWith({design("alpha", "lead", {})}, {});
+    RecipeStore &s = loadWith({design("alpha", "lead", {})}, {});
     s.saveCustom(userPersona("code-reviewer", "Code Reviewer"));
     AgentRecipe fresh = userPersona("ignored", "Code Reviewer");
     fresh.origin = AgentRecipe::Origin::Bundled;
@@ -182,7 +182,7 @@ TEST_F(TeamOperationsTest, APersonaCreatedInATeamTakesAFreeSlugAndJoinsIt)
 
 TEST_F(TeamOperationsTest, APersonaCreatedForATeamThatIsGoneIsNotSaved)
 {
-    RecipeFolderStore &s = loadWith({design("alpha", "lead", {})}, {});
+    RecipeStore &s = loadWith({design("alpha", "lead", {})}, {});
     const QHash<QString, QByteArray> before = allBytes();
     EXPECT_FALSE(s.createPersona(userPersona("x", "Stray"), "gone"));
     EXPECT_TRUE(s.custom().isEmpty());
@@ -191,7 +191,7 @@ TEST_F(TeamOperationsTest, APersonaCreatedForATeamThatIsGoneIsNotSaved)
 
 TEST_F(TeamOperationsTest, TheBenchOffersLiveBuiltInsAndFreeUserPersonas)
 {
-    RecipeFolderStore &s = loadWith({design("alpha", "lead", {"used"})}, {});
+    RecipeStore &s = loadWith({design("alpha", "lead", {"used"})}, {});
     const QList<AgentRecipe> bench = s.benchBuiltInPersonas();
     EXPECT_EQ(bench.size(), 7) << "coder and skeptic are retired";
     for (const AgentRecipe &persona : bench) {
@@ -214,7 +214,7 @@ TEST_F(TeamOperationsTest, TheBenchOffersLiveBuiltInsAndFreeUserPersonas)
 
 TEST_F(TeamOperationsTest, ATeamWithoutANameGetsARandomOne)
 {
-    RecipeFolderStore &s = loadWith({}, {});
+    RecipeStore &s = loadWith({}, {});
     const QString words = QStringLiteral(
         "^The (Night|Late|Crimson|Neon|Iron|Quiet|Golden|Midnight|Paper|Signal|Ghost|Velvet|Amber|"
         "Cobalt|Wired|Feral) (Desk|Shift|Room|Crew|Bureau|Foundry|Syndicate|Press|Circuit|Draft|"
@@ -236,7 +236,7 @@ TEST_F(TeamOperationsTest, ATeamWithoutANameGetsARandomOne)
 
 TEST_F(TeamOperationsTest, ANameTakenBySavedOrDeployedTeamsIsNumbered)
 {
-    RecipeFolderStore &s
+    RecipeStore &s
         = loadWith({design("night-desk", "lead", {})},
                    {{"late-shift", "Late Shift", "a", {"a"}, std::nullopt, std::nullopt}});
     EXPECT_EQ(s.createTeam(QString("  Night Desk "), "ondrel-managed", {}), "night-desk-2");
@@ -248,7 +248,7 @@ TEST_F(TeamOperationsTest, ANameTakenBySavedOrDeployedTeamsIsNumbered)
 
 TEST_F(TeamOperationsTest, ANewTeamListsEachResolvedPersonaOnceAndNeverTheLead)
 {
-    RecipeFolderStore &s = loadWith({}, {});
+    RecipeStore &s = loadWith({}, {});
     s.saveCustom(userPersona("mine", "Mine"));
     const std::optional<QString> id = s.createTeam(
         QString("Alpha"), "reviewer",
@@ -270,7 +270,7 @@ TEST_F(TeamOperationsTest, DuplicatingGivesACopyWithItsOwnPersonasUnderACopyName
     templated.ownerTeamId = "alpha";
     writeRecord("custom.json", "recipes", array({encodeAgentRecipe(templated)}));
     SavedTeam alpha {"alpha", "Alpha", "ondrel-managed", {"p", "reviewer", "nobody"}, std::nullopt};
-    RecipeFolderStore &s = loadWith({alpha}, {});
+    RecipeStore &s = loadWith({alpha}, {});
 
     EXPECT_EQ(s.duplicateTeam("alpha"), "alpha-copy");
     const SavedTeam copy = *saved("alpha-copy");
@@ -334,7 +334,7 @@ protected:
 
 TEST_F(TeamRemovalTest, RemovingATeamRetiresOnlyItsOwnAgentsAndHandsOverThePlan)
 {
-    RecipeFolderStore &s = *store;
+    RecipeStore &s = *store;
     const Plan preview = s.retirementPlan("blue");
     EXPECT_EQ(preview.retirees, QList<Retiree>({{"ada", "lead"}}));
     EXPECT_EQ(s.savedTeamList().size(), 1) << "the preview changes nothing";
@@ -389,7 +389,7 @@ TEST_F(TeamRemovalTest, RemovingAnOnlySavedTeamDeletesTheDesignAndRetiresNobody)
 
 TEST_F(TeamRemovalTest, RemovingAPersonaRetiresItsAgentsButNeverClaude)
 {
-    RecipeFolderStore &s = *store;
+    RecipeStore &s = *store;
     s.setSeat("tester", "room-9", "kit-7");
     s.saveTeam(design("other", "tester", {"lead"}));
     s.saveTeam(design("third", "lead", {"tester", "x", "tester"}));
@@ -416,7 +416,7 @@ TEST_F(TeamRemovalTest, RemovingAPersonaRetiresItsAgentsButNeverClaude)
 
 TEST_F(TeamOperationsTest, RemovingABuiltInRetiresItInItsPlace)
 {
-    RecipeFolderStore &s = loadWith({}, {});
+    RecipeStore &s = loadWith({}, {});
     const qsizetype at = s.allRecipes().indexOf(*find("reviewer"));
     s.saveCustom(userPersona("mine", "Mine"));
 
@@ -560,7 +560,7 @@ TEST_F(TeamOperationsTest, AMemberMovedToCodexKeepsAnEffortCodexAccepts)
     snapshot.name = "P as designed";
     t.personaSnapshots = QMap<QString, AgentRecipe> {{"p", snapshot}};
     writeRecord("custom.json", "recipes", array({encodeAgentRecipe(strong)}));
-    RecipeFolderStore &s = loadWith({t}, {});
+    RecipeStore &s = loadWith({t}, {});
 
     s.setMemberKind("t", "p", "codex");
     const AgentRecipe library = *find("p");

@@ -35,7 +35,7 @@ using TestSupport::ManualClock;
 using TestSupport::runTask;
 using TestSupport::waitUntil;
 
-class ListedRecipes final : public RecipeStore
+class ListedRecipes final : public PersonaReading
 {
 public:
     QList<AgentRecipe> allRecipes() const override { return all; }

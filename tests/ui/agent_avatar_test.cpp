@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase {"Unbound", QString("codex"), std::nullopt, {}, std::nullopt}),
     [](const testing::TestParamInfo<IndexCase> &info) { return info.param.name; });
 
-struct BindingStore final : RecipeStore
+struct BindingStore final : PersonaReading
 {
     QHash<QString, int> avatarByAgent() const override { return {{"codex", 3}}; }
 };

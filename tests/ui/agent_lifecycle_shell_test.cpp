@@ -39,7 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The persona the screenshot's card shows.
-class Critic final : public RecipeStore
+class Critic final : public PersonaReading
 {
 public:
     std::optional<AgentRecipe> recipe(const QString &) const override

@@ -120,7 +120,6 @@
 #include "teams/recipe_store.h"
 #include "teams/recommend/team_recommend_service.h"
 #include "teams/steps/workflow_recipe_folder_store.h"
-#include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/agents/agent_avatar.h"
@@ -623,11 +622,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                  const auto parser = a.context().terminals().adapters.makeOllamaEgressParser();
                  return parser && isOwnImplementation<OllamaEgressParsing>(*parser);
              }},
-            // The persona and team library's two stores.
-            {"teams.recipes", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return dynamic_cast<RecipeFolderStore *>(&a.context().teams().recipes) != nullptr;
-             }},
             // The Steps store in the recipes folder, its progress sync and the Steps objects' gate.
             {"teams.steps", Scope::Application, Filled {},
              [](TallowinApp &a) {
@@ -693,8 +687,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                  const bool filled = page && page->teamId() == *team
                      && page->services().hasTerminal.isInstalled()
                      && page->services().refreshPersonaLibrary.isInstalled()
-                     && page->callbacks().onDeploy && page->callbacks().onDeleted
-                     && page->callbacks().onRebind && page->callbacks().onLeadChanged
+                     && page->callbacks().onDeploy.isInstalled()
+                     && page->callbacks().onDeleted.isInstalled()
+                     && page->callbacks().onRebind.isInstalled()
+                     && page->callbacks().onLeadChanged.isInstalled()
                      && page->callbacks().seatNewLead;
                  a.router().manageTeamId.reset();
                  recipes.deleteTeam(*team);
@@ -2385,9 +2381,7 @@ TEST_F(Composition, TheStartUpTakesTheServedPersonaLibraryAsTheLibrarysBuiltIns)
     auto app = startApp();
     PersonaLibraryStore &library = app->context().teams().personaLibrary;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return library.version() == "9"; }));
-    const auto *recipes = dynamic_cast<RecipeFolderStore *>(&app->context().teams().recipes);
-    ASSERT_NE(recipes, nullptr);
-    EXPECT_EQ(recipes->bundled(), QList<AgentRecipe>({served}));
+    EXPECT_EQ(app->context().teams().recipes.bundled(), QList<AgentRecipe>({served}));
     EXPECT_EQ(library.seenRevisions(), (PersonaLibraryStore::Revisions {{"served-one", 2}}));
 }
 

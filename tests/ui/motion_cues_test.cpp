@@ -23,7 +23,7 @@ namespace {
 using TestSupport::waitUntil;
 
 // Seats agents with personas by id.
-class Personas final : public RecipeStore
+class Personas final : public PersonaReading
 {
 public:
     QHash<QString, AgentRecipe> byAgent;
@@ -35,7 +35,7 @@ public:
 };
 
 // Binds an avatar to agents without giving them a persona.
-class Avatars final : public RecipeStore
+class Avatars final : public PersonaReading
 {
 public:
     QHash<QString, int> byAgent;

@@ -1,8 +1,8 @@
 #include "team_objects_member.h"
 
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 
-TeamObjectsMember::TeamObjectsMember(const RecipeStore &store)
+TeamObjectsMember::TeamObjectsMember(const PersonaReading &store)
     : m_store(store)
 { }
 

@@ -7,14 +7,14 @@
 #include <QHash>
 #include <QList>
 
-class RecipeStore;
+class PersonaReading;
 
 // The deployed teams as "team" objects keyed by "team_id": the teams and their rooms are read
 // when the run starts, seats, avatars and personas at each team's turn.
 class TeamObjectsMember final : public WorkspaceObjectMember
 {
 public:
-    explicit TeamObjectsMember(const RecipeStore &store);
+    explicit TeamObjectsMember(const PersonaReading &store);
 
     QString objectType() const override { return TeamPublisher::objectType; }
     QString oneWord() const override { return QStringLiteral("team"); }
@@ -26,7 +26,7 @@ public:
     bool unchanged(const PublishedObject &keeper, const Written &built) const override;
 
 private:
-    const RecipeStore &m_store;
+    const PersonaReading &m_store;
     QList<DeployedTeam> m_teams;
     QHash<QString, QStringList> m_roomsByTeam;
 };

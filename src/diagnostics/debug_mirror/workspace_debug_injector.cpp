@@ -91,7 +91,7 @@ QCoro::Task<QList<WorkPackageSummaryDTO>> listedRooms(APIClient &api, QString wo
     co_return listed ? liveRooms(*listed) : QList<WorkPackageSummaryDTO> {};
 }
 
-std::optional<QStringList> teamMembers(const RecipeStore &recipes,
+std::optional<QStringList> teamMembers(const PersonaReading &recipes,
                                        const std::optional<QString> &teamId)
 {
     if (!teamId)

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class RecipeStore;
+class PersonaReading;
 class RosterReading;
 
 // One agent of the cast as the local pages show it: the roster's live facts joined with the
@@ -56,7 +56,7 @@ struct DebugCastMember
 struct DebugCastSources
 {
     const RosterReading &roster;
-    const RecipeStore &personas;
+    const PersonaReading &personas;
     std::function<QString(const ModelSpec &wish, const QString &kind)> resolveModel;
 };
 

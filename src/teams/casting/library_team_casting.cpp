@@ -92,7 +92,7 @@ QCoro::Task<TeamMintResult> LibraryTeamCasting::mint(QList<AgentRecipe> crew, QS
 
 std::optional<TeamCrew> LibraryTeamCasting::crew(const QString &deployedTeamId) const
 {
-    const RecipeStore &recipes = m_a.recipes;
+    const PersonaReading &recipes = m_a.recipes;
     const QList<DeployedTeam> deployed = recipes.deployedTeams();
     const auto team = std::find_if(deployed.cbegin(), deployed.cend(),
                                    [&](const DeployedTeam &t) { return t.id == deployedTeamId; });
@@ -152,7 +152,7 @@ std::optional<TeamCrew> LibraryTeamCasting::crew(const QString &deployedTeamId) 
 
 SeatsNeeded LibraryTeamCasting::recipesNeedingSeats(const TeamCrew &crew, const QString &teamId,
                                                     const QString &roomId,
-                                                    const RecipeStore &store) const
+                                                    const PersonaReading &store) const
 {
     const QHash<QString, QString> teamByRoom = store.teamByRoom();
     bool exclusive = true;

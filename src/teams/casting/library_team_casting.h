@@ -5,6 +5,7 @@
 
 class CLICatalogStore;
 class ManagedCoordinatorName;
+class RecipeStore;
 
 // Casting from the persona and team library: a deployed team's crew read back from the store,
 // the personas a room still needs, one workspace agent created per persona (strictly one after
@@ -36,7 +37,8 @@ public:
     std::optional<TeamCrew> crew(const QString &deployedTeamId) const override;
     QList<CrewPreset> builtInCrews() const override { return CrewPreset::all(); }
     SeatsNeeded recipesNeedingSeats(const TeamCrew &crew, const QString &teamId,
-                                    const QString &roomId, const RecipeStore &store) const override;
+                                    const QString &roomId,
+                                    const PersonaReading &store) const override;
     void wakeRoomTeam(const QString &roomId, const QList<DiscussionAgent> &rows) override;
 
     // The body a persona's agent is created with, under `agentId`.

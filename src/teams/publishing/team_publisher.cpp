@@ -1,7 +1,7 @@
 #include "team_publisher.h"
 
 #include "foundation/agent_id.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "teams/store/recipe_lookups.h"
 #include "teams/strict_json.h"
 #include "teams/teams_logging.h"
@@ -268,7 +268,8 @@ QMap<QString, QMap<QString, QString>> teamContent(const QStringList &agentIds,
     return entries;
 }
 
-TeamContent contentOf(const DeployedTeam &team, const QStringList &rooms, const RecipeStore &store)
+TeamContent contentOf(const DeployedTeam &team, const QStringList &rooms,
+                      const PersonaReading &store)
 {
     QMap<QString, QString> seats;
     for (const auto &[key, agent] : store.seatByPersonaRoom())

@@ -13,7 +13,7 @@
 #include <optional>
 #include <variant>
 
-class RecipeStore;
+class PersonaReading;
 
 // The workspace object that mirrors a deployed team (type "team"): its content format, the
 // readers of a published copy's content, and the builders of its entries. No state.
@@ -99,6 +99,7 @@ QMap<QString, QMap<QString, QString>> teamContent(const QStringList &agentIds,
                                                   const QHash<QString, QString> &personaByAgent,
                                                   const QList<AgentRecipe> &personas);
 // The content of a deployed team from the store's seats, avatars and personas now.
-TeamContent contentOf(const DeployedTeam &team, const QStringList &rooms, const RecipeStore &store);
+TeamContent contentOf(const DeployedTeam &team, const QStringList &rooms,
+                      const PersonaReading &store);
 
 } // namespace TeamPublisher

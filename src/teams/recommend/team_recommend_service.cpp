@@ -7,9 +7,9 @@
 #include "coordination/responders/in_app_model_support.h"
 #include "realtime/managed_coordinator_name.h"
 #include "teams/catalog/cli_catalog_store.h"
+#include "teams/persona_reading.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/personas/model_resolution.h"
-#include "teams/recipe_store.h"
 
 struct TeamRecommendService::Turn
 {
@@ -33,8 +33,8 @@ TeamRecommendService::TeamRecommendService(Around around, QObject *parent)
             &TeamRecommendService::changed);
     connect(&m_s.readiness, &CLIReadinessStore::modelsChanged, this,
             &TeamRecommendService::changed);
-    connect(&m_s.recipes, &RecipeStore::bundledChanged, this, &TeamRecommendService::changed);
-    connect(&m_s.recipes, &RecipeStore::customChanged, this, &TeamRecommendService::changed);
+    connect(&m_s.recipes, &PersonaReading::bundledChanged, this, &TeamRecommendService::changed);
+    connect(&m_s.recipes, &PersonaReading::customChanged, this, &TeamRecommendService::changed);
 }
 
 TeamRecommendService::~TeamRecommendService()

@@ -17,7 +17,7 @@ class CLIReadinessStore;
 class DispatchTelemetrySink;
 class LocalAgentSupport;
 class ManagedCoordinatorName;
-class RecipeStore;
+class PersonaReading;
 
 // The state and the two model turns of "Recommend a team": the lead's question, then three
 // teams cast from the bench. A turn runs the lead's coding tool once in print mode (180 s),
@@ -34,7 +34,7 @@ public:
     {
         CLIReadinessStore &readiness;
         CLICatalogStore &catalog;
-        RecipeStore &recipes;
+        const PersonaReading &recipes;
         CLIInvoke &invoke;
         DispatchTelemetrySink &telemetry;
         // The on-device model the turns fall back to, and the model it is asked with.

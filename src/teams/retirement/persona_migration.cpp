@@ -13,7 +13,7 @@ namespace {
 
 const QSet<QString> reservedRosterIds {QStringLiteral("all"), QStringLiteral("human")};
 
-QMap<QString, QString> roomBindings(const RecipeStore &store)
+QMap<QString, QString> roomBindings(const PersonaReading &store)
 {
     QMap<QString, QString> bindings;
     const QHash<QString, QString> byRoom = store.teamByRoom();

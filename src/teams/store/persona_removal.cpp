@@ -1,11 +1,11 @@
 // A persona removed from the library: marked retired, never deleted, so teams naming it keep
 // resolving it and retired agents keep their attribution.
-#include "recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include "foundation/agent_id.h"
 #include "teams/retirement/retirement_planners.h"
 
-TeamRetirement::Plan RecipeFolderStore::removePersona(const QString &id)
+TeamRetirement::Plan RecipeStore::removePersona(const QString &id)
 {
     const TeamRetirement::Plan plan
         = TeamRetirement::planForPersonaRemoval(id, m_seats, TeamRetirement::protectedAgentIds());

@@ -1,8 +1,8 @@
-#include "recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include "teams/retirement/retirement_planners.h"
 
-void RecipeFolderStore::applyRetirement(const TeamRetirement::Plan &plan)
+void RecipeStore::applyRetirement(const TeamRetirement::Plan &plan)
 {
     for (const TeamRetirement::Retiree &retiree : plan.retirees)
         bindRetiredAgent(retiree.agentId, retiree.recipeId);
@@ -10,7 +10,7 @@ void RecipeFolderStore::applyRetirement(const TeamRetirement::Plan &plan)
     reseedCoordinators(plan.retireeAgentIds());
 }
 
-TeamRetirement::Plan RecipeFolderStore::retireSupersededSeats(const QList<DiscussionAgent> &roster)
+TeamRetirement::Plan RecipeStore::retireSupersededSeats(const QList<DiscussionAgent> &roster)
 {
     TeamRetirement::Plan plan
         = TeamRetirement::planForOrphans(roster, m_deployedTeams, m_seats, m_personaText,

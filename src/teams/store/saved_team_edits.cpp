@@ -1,8 +1,8 @@
-#include "recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include <algorithm>
 
-void RecipeFolderStore::saveTeam(const SavedTeam &team)
+void RecipeStore::saveTeam(const SavedTeam &team)
 {
     QList<SavedTeam> teams = m_savedTeams;
     const SavedTeam refreshed = team.refreshingSnapshots(allRecipes());
@@ -15,7 +15,7 @@ void RecipeFolderStore::saveTeam(const SavedTeam &team)
     assignSavedTeams(std::move(teams));
 }
 
-std::optional<QString> RecipeFolderStore::addTeamMember(const QString &id, const QString &recipeId)
+std::optional<QString> RecipeStore::addTeamMember(const QString &id, const QString &recipeId)
 {
     const auto holds = [&](const QString &persona) {
         const auto team = std::find_if(m_savedTeams.cbegin(), m_savedTeams.cend(),
@@ -40,7 +40,7 @@ std::optional<QString> RecipeFolderStore::addTeamMember(const QString &id, const
     return resolved;
 }
 
-void RecipeFolderStore::deleteTeam(const QString &id)
+void RecipeStore::deleteTeam(const QString &id)
 {
     QList<SavedTeam> teams = m_savedTeams;
     teams.removeIf([&](const SavedTeam &team) { return team.id == id; });

@@ -2,8 +2,8 @@
 
 #include "foundation/agent_id.h"
 #include "teams/personas/builtin_personas.h"
+#include "teams/recipe_store.h"
 #include "teams/retirement/retirement_planners.h"
-#include "teams/store/recipe_folder_store.h"
 #include "teams/team_casting.h"
 
 #include <QSet>
@@ -52,7 +52,7 @@ template<typename Team> qsizetype teamIndex(const QList<Team> &teams, const QStr
 
 } // namespace
 
-std::optional<QString> RecipeFolderStore::renameTeam(const QString &id, const QString &name)
+std::optional<QString> RecipeStore::renameTeam(const QString &id, const QString &name)
 {
     const QString newName = name.trimmed();
     const qsizetype at = teamIndex(m_savedTeams, id);
@@ -70,7 +70,7 @@ std::optional<QString> RecipeFolderStore::renameTeam(const QString &id, const QS
     return id;
 }
 
-void RecipeFolderStore::removeTeamMember(const QString &id, const QString &recipeId)
+void RecipeStore::removeTeamMember(const QString &id, const QString &recipeId)
 {
     const qsizetype at = teamIndex(m_savedTeams, id);
     if (at < 0 || m_savedTeams[at].leadRecipeId == recipeId)
@@ -98,7 +98,7 @@ void RecipeFolderStore::removeTeamMember(const QString &id, const QString &recip
     assignDeployedTeams(std::move(deployedTeams));
 }
 
-void RecipeFolderStore::recordDeployment(const Deployment &deployment)
+void RecipeStore::recordDeployment(const Deployment &deployment)
 {
     const QString &teamId = deployment.teamId;
     const qsizetype at = teamIndex(m_deployedTeams, teamId);

@@ -3,7 +3,7 @@
 #include "team_lead.h"
 
 #include "teams/personas/model_ladder.h"
-#include "teams/store/recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include <algorithm>
 
@@ -51,8 +51,7 @@ rewrittenForKind(const std::optional<AgentRecipe> &library,
     return {moved(library), moved(snapshot)};
 }
 
-std::optional<QString> RecipeFolderStore::changeTeamLead(const QString &id,
-                                                         const QString &leadRecipeId)
+std::optional<QString> RecipeStore::changeTeamLead(const QString &id, const QString &leadRecipeId)
 {
     const auto saved = std::find_if(m_savedTeams.cbegin(), m_savedTeams.cend(),
                                     [&](const SavedTeam &team) { return team.id == id; });
@@ -98,8 +97,7 @@ std::optional<QString> RecipeFolderStore::changeTeamLead(const QString &id,
     return leadAgent;
 }
 
-void RecipeFolderStore::setMemberKind(const QString &teamId, const QString &recipeId,
-                                      const QString &kind)
+void RecipeStore::setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind)
 {
     const QList<AgentRecipe> personas = allRecipes();
     const auto inLibrary = std::find_if(personas.cbegin(), personas.cend(),

@@ -1,6 +1,6 @@
 // Saved teams made under a unique name, duplicated with their own persona copies, and removed
 // with the agents only they used.
-#include "recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include "teams/retirement/retirement_planners.h"
 #include "teams/store/team_names.h"
@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-std::optional<QString> RecipeFolderStore::createTeam(const std::optional<QString> &name,
-                                                     const QString &leadRecipeId,
-                                                     const QStringList &memberRecipeIds)
+std::optional<QString> RecipeStore::createTeam(const std::optional<QString> &name,
+                                               const QString &leadRecipeId,
+                                               const QStringList &memberRecipeIds)
 {
     QString wanted = name.value_or(QString()).trimmed();
     if (wanted.isEmpty())
@@ -41,7 +41,7 @@ std::optional<QString> RecipeFolderStore::createTeam(const std::optional<QString
     return id;
 }
 
-std::optional<QString> RecipeFolderStore::duplicateTeam(const QString &id)
+std::optional<QString> RecipeStore::duplicateTeam(const QString &id)
 {
     const auto found = std::find_if(m_savedTeams.cbegin(), m_savedTeams.cend(),
                                     [&](const SavedTeam &team) { return team.id == id; });
@@ -68,8 +68,8 @@ std::optional<QString> RecipeFolderStore::duplicateTeam(const QString &id)
     return copyId;
 }
 
-QString RecipeFolderStore::teamCopy(const QString &recipeId, const SavedTeam &from,
-                                    const QString &toTeamId)
+QString RecipeStore::teamCopy(const QString &recipeId, const SavedTeam &from,
+                              const QString &toTeamId)
 {
     if (recipeId == managedCoordinatorPersonaId)
         return recipeId;
@@ -84,13 +84,13 @@ QString RecipeFolderStore::teamCopy(const QString &recipeId, const SavedTeam &fr
     return id;
 }
 
-TeamRetirement::Plan RecipeFolderStore::retirementPlan(const QString &teamId) const
+TeamRetirement::Plan RecipeStore::retirementPlan(const QString &teamId) const
 {
     return TeamRetirement::planForTeamRemoval(teamId, m_deployedTeams, m_seats, m_personaText,
                                               allRecipes(), TeamRetirement::protectedAgentIds());
 }
 
-TeamRetirement::Plan RecipeFolderStore::retireTeam(const QString &id)
+TeamRetirement::Plan RecipeStore::retireTeam(const QString &id)
 {
     const TeamRetirement::Plan plan = retirementPlan(id);
     deleteTeam(id);
@@ -104,7 +104,7 @@ TeamRetirement::Plan RecipeFolderStore::retireTeam(const QString &id)
     return plan;
 }
 
-void RecipeFolderStore::removeDeployedTeam(const QString &id)
+void RecipeStore::removeDeployedTeam(const QString &id)
 {
     if (std::none_of(m_deployedTeams.cbegin(), m_deployedTeams.cend(),
                      [&](const DeployedTeam &team) { return team.id == id; }))

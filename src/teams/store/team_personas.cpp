@@ -1,5 +1,5 @@
 // The personas a saved team holds: its own, one it claims, or a copy made for it.
-#include "recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include "teams/personas/builtin_personas.h"
 #include "teams/store/team_reconcile.h"
@@ -35,15 +35,15 @@ QSet<QString> personaIdSet(const QList<AgentRecipe> &personas)
 } // namespace
 
 // The team's copy of the persona, else the library's record of it.
-std::optional<AgentRecipe> RecipeFolderStore::snapshotOrLibrary(const QString &recipeId,
-                                                                const SavedTeam *team) const
+std::optional<AgentRecipe> RecipeStore::snapshotOrLibrary(const QString &recipeId,
+                                                          const SavedTeam *team) const
 {
     if (std::optional<AgentRecipe> snapshot = teamSnapshotOf(recipeId, team))
         return snapshot;
     return findRecipe(recipeId, allRecipes());
 }
 
-QString RecipeFolderStore::teamPersonaId(const QString &recipeId, const QString &teamId)
+QString RecipeStore::teamPersonaId(const QString &recipeId, const QString &teamId)
 {
     if (recipeId == managedCoordinatorPersonaId)
         return recipeId;
@@ -77,8 +77,8 @@ QString RecipeFolderStore::teamPersonaId(const QString &recipeId, const QString 
     return forkPersona(persona, recipeId, teamId);
 }
 
-QString RecipeFolderStore::forkPersona(const AgentRecipe &base, const QString &recipeId,
-                                       const QString &teamId)
+QString RecipeStore::forkPersona(const AgentRecipe &base, const QString &recipeId,
+                                 const QString &teamId)
 {
     const QSet<QString> taken = personaIdSet(allRecipes());
     const QString stem = recipeId + QLatin1Char('-') + teamId;
@@ -89,9 +89,8 @@ QString RecipeFolderStore::forkPersona(const AgentRecipe &base, const QString &r
     return id;
 }
 
-std::optional<QString> RecipeFolderStore::copyPersona(const QString &recipeId,
-                                                      const QString &fromTeamId,
-                                                      const QString &toTeamId)
+std::optional<QString> RecipeStore::copyPersona(const QString &recipeId, const QString &fromTeamId,
+                                                const QString &toTeamId)
 {
     if (recipeId == managedCoordinatorPersonaId)
         return std::nullopt;
@@ -104,8 +103,7 @@ std::optional<QString> RecipeFolderStore::copyPersona(const QString &recipeId,
     return id;
 }
 
-std::optional<QString> RecipeFolderStore::createPersona(const AgentRecipe &recipe,
-                                                        const QString &teamId)
+std::optional<QString> RecipeStore::createPersona(const AgentRecipe &recipe, const QString &teamId)
 {
     // A persona owned by a team that is gone would show in no list.
     if (!savedTeamWithId(teamId, m_savedTeams))
@@ -118,7 +116,7 @@ std::optional<QString> RecipeFolderStore::createPersona(const AgentRecipe &recip
     return made.id;
 }
 
-QList<AgentRecipe> RecipeFolderStore::benchBuiltInPersonas() const
+QList<AgentRecipe> RecipeStore::benchBuiltInPersonas() const
 {
     QList<AgentRecipe> bench;
     for (const AgentRecipe &persona : m_bundled) {
@@ -128,7 +126,7 @@ QList<AgentRecipe> RecipeFolderStore::benchBuiltInPersonas() const
     return bench;
 }
 
-QList<AgentRecipe> RecipeFolderStore::unusedPersonas() const
+QList<AgentRecipe> RecipeStore::unusedPersonas() const
 {
     return ::unusedPersonas(m_custom, m_savedTeams, m_deployedTeams);
 }

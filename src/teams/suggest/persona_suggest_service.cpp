@@ -5,9 +5,9 @@
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "teams/catalog/cli_catalog_store.h"
+#include "teams/persona_reading.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/personas/model_resolution.h"
-#include "teams/recipe_store.h"
 #include "teams/recommend/team_recommend.h"
 #include "teams/team_casting.h"
 

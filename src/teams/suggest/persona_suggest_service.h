@@ -17,7 +17,7 @@ class CLICatalogStore;
 class CLIInvoke;
 class CLIReadinessStore;
 class DispatchTelemetrySink;
-class RecipeStore;
+class PersonaReading;
 
 // Asks a model for a new persona's setup: the team lead's coding tool in print mode (180 s),
 // else the on-device model, and publishes a checked suggestion or one failure text. A
@@ -35,7 +35,7 @@ public:
     {
         CLIReadinessStore &readiness;
         CLICatalogStore &catalog;
-        RecipeStore &recipes;
+        const PersonaReading &recipes;
         CLIInvoke &invoke;
         DispatchTelemetrySink &telemetry;
         LocalReply localReply; // none: the on-device model answers nothing

@@ -4,7 +4,7 @@
 #include "foundation/agent_id.h"
 #include "tallowin_kit/avatar_library.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/tokens.h"
 
 #include <QFile>
@@ -95,7 +95,7 @@ AgentAvatar::AgentAvatar(std::optional<QString> agentId, QString displayName,
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void AgentAvatar::setRecipes(const RecipeStore *recipes)
+void AgentAvatar::setRecipes(const PersonaReading *recipes)
 {
     if (m_recipes == recipes)
         return;

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class RecipeStore;
+class PersonaReading;
 
 // The picture index of an agent: a valid override (1 to 8), 0 for the managed coordinator's
 // seat, else the persona store's binding for the id exactly as given, else none.
@@ -28,7 +28,7 @@ public:
                 std::optional<int> avatarIndexOverride = std::nullopt, QWidget *parent = nullptr);
 
     // The persona store whose pictures bind to agents; none binds nothing.
-    void setRecipes(const RecipeStore *recipes);
+    void setRecipes(const PersonaReading *recipes);
     // Who it shows, for an avatar that follows its agent.
     void setAgent(std::optional<QString> agentId, QString displayName,
                   std::optional<QString> colorHex,
@@ -48,5 +48,5 @@ private:
     int m_size;
     bool m_online;
     std::optional<int> m_override;
-    const RecipeStore *m_recipes = nullptr;
+    const PersonaReading *m_recipes = nullptr;
 };

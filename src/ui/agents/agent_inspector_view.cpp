@@ -220,7 +220,7 @@ void AgentInspectorView::setActions(AgentRosterActions actions)
     m_actions = std::move(actions);
 }
 
-void AgentInspectorView::setRecipes(const RecipeStore *recipes)
+void AgentInspectorView::setRecipes(const PersonaReading *recipes)
 {
     m_avatar->setRecipes(recipes);
 }

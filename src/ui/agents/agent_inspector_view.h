@@ -10,7 +10,7 @@ class QLabel;
 class QPaintEvent;
 class QPushButton;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class TWText;
 
 // The detail card of the selected roster entry: who it is, where it works, what it runs on and
@@ -25,7 +25,7 @@ public:
 
     void setEntry(const AgentRosterEntry &entry);
     void setActions(AgentRosterActions actions);
-    void setRecipes(const RecipeStore *recipes);
+    void setRecipes(const PersonaReading *recipes);
     const AgentRosterEntry &entry() const { return m_entry; }
 
     // The slots the card shows for an entry.

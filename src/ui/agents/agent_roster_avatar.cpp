@@ -40,7 +40,7 @@ void AgentRosterAvatar::setEntry(const AgentRosterEntry &entry)
     m_agentAvatar->show();
 }
 
-void AgentRosterAvatar::setRecipes(const RecipeStore *recipes)
+void AgentRosterAvatar::setRecipes(const PersonaReading *recipes)
 {
     m_agentAvatar->setRecipes(recipes);
 }

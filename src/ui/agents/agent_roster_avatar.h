@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class AgentAvatar;
-class RecipeStore;
+class PersonaReading;
 
 // The round picture of a roster entry: a persona's portrait ringed in its colour, a workspace
 // agent's avatar, or nothing.
@@ -17,7 +17,7 @@ public:
 
     void setEntry(const AgentRosterEntry &entry);
     // The persona store the agent avatar binds pictures through; none binds nothing.
-    void setRecipes(const RecipeStore *recipes);
+    void setRecipes(const PersonaReading *recipes);
 
     int side() const { return m_size; }
     // The portrait index shown for a persona entry; none otherwise.

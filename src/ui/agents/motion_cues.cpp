@@ -5,10 +5,11 @@
 #include "foundation/text_trimming.h"
 #include "tallowin_kit/agent_intro.h"
 #include "tallowin_kit/avatar_library.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 
 std::optional<TWMotionCue> TWMotionCue::starting(const DiscussionAgent &agent,
-                                                 const RecipeStore &recipes, TWVideoCache &videos)
+                                                 const PersonaReading &recipes,
+                                                 TWVideoCache &videos)
 {
     const std::optional<int> index = recipes.avatarIndex(agent.agentId);
     if (!index)

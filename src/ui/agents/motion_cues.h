@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class RecipeStore;
+class PersonaReading;
 struct DiscussionAgent;
 
 // Where a cue's clip comes from: a movie ("mp4") or an animated GIF ("gif") by resource name.
@@ -43,7 +43,7 @@ struct TWMotionCue
     // The agent's starting cue: its avatar waving, its name, role and model chips and its
     // persona's tagline; none without an avatar bound to it or without that avatar's movie.
     static std::optional<TWMotionCue> starting(const DiscussionAgent &agent,
-                                               const RecipeStore &recipes, TWVideoCache &videos);
+                                               const PersonaReading &recipes, TWVideoCache &videos);
 };
 
 // The cues on show, newest first, at most six. The shell makes one for the whole run. Main

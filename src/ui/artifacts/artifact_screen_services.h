@@ -3,7 +3,7 @@
 class BugReportRecording;
 class HostedPublishFileButtons;
 class MermaidRenderer;
-class RecipeStore;
+class PersonaReading;
 class ReportBugMenu;
 class ShimmerClock;
 class StallContext;
@@ -21,7 +21,7 @@ class Sleeper;
 struct ArtifactScreenServices
 {
     const WorkspaceRosterStore &roster;
-    const RecipeStore &recipes;
+    const PersonaReading &recipes;
     BugReportRecording &claims;
     ReportBugMenu &reports;
     const TallowinKit::Clock &clock;

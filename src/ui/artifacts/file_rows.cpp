@@ -28,7 +28,7 @@ QString fileRowIcon(const ArtifactRef &ref)
 }
 
 AgentAvatar *authorAvatar(const ArtifactAuthors::Author &author,
-                          const QList<DiscussionAgent> &rosterAgents, const RecipeStore &recipes,
+                          const QList<DiscussionAgent> &rosterAgents, const PersonaReading &recipes,
                           int size, QWidget *parent)
 {
     const std::optional<DiscussionAgent> agent

@@ -11,13 +11,13 @@ class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class TWSymbolView;
 class TWText;
-class RecipeStore;
+class PersonaReading;
 struct DiscussionAgent;
 
 // An author's avatar: the roster agent's colour when the roster knows the agent, online, the
 // persona store's picture bound; its tooltip the name.
 AgentAvatar *authorAvatar(const ArtifactAuthors::Author &author,
-                          const QList<DiscussionAgent> &rosterAgents, const RecipeStore &recipes,
+                          const QList<DiscussionAgent> &rosterAgents, const PersonaReading &recipes,
                           int size, QWidget *parent);
 
 // The kind symbol of a file row: "photo", "doc.richtext", "doc.text" for Markdown text,

@@ -1,7 +1,7 @@
 #include "dizuri_sidebar.h"
 
 #include "discussion/composer/artifact_milestone.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
@@ -266,7 +266,7 @@ void SidebarRowButton::leaveEvent(QEvent *event)
 }
 
 TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
-                                 const RecipeStore &recipes,
+                                 const PersonaReading &recipes,
                                  const ArtifactMilestone &artifactMilestone, ShimmerClock &shimmer,
                                  QWidget *finishSetupRow, QWidget *parent)
     : QWidget(parent)

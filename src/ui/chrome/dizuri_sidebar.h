@@ -16,7 +16,7 @@ class ArtifactMilestone;
 class AttentionCueTarget;
 class QLabel;
 class QToolButton;
-class RecipeStore;
+class PersonaReading;
 class ReportBugMenu;
 class ShimmerClock;
 
@@ -91,7 +91,7 @@ class TWDizuriSidebar final : public QWidget
 {
     Q_OBJECT
 public:
-    TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav, const RecipeStore &recipes,
+    TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav, const PersonaReading &recipes,
                     const ArtifactMilestone &artifactMilestone, ShimmerClock &shimmer,
                     QWidget *finishSetupRow, QWidget *parent = nullptr);
 
@@ -123,7 +123,7 @@ private:
 
     SidebarModel &m_model;
     RoomsNav &m_roomsNav;
-    const RecipeStore &m_recipes;
+    const PersonaReading &m_recipes;
     const ArtifactMilestone &m_artifactMilestone;
     ShimmerClock &m_shimmer;
     ReportBugMenu *m_reports;

@@ -15,7 +15,8 @@ TeamDestination::TeamDestination(Services services, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    connect(&m_services.recipes, &RecipeStore::savedTeamsChanged, this, &TeamDestination::choose);
+    connect(&m_services.recipes, &PersonaReading::savedTeamsChanged, this,
+            &TeamDestination::choose);
     connect(&m_services.router, &DashboardRouter::pathChanged, this, &TeamDestination::choose);
     connect(&m_services.router, &DashboardRouter::selectionChanged, this, &TeamDestination::choose);
     // The home's requests manage a team while the destination already shows.

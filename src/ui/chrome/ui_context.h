@@ -35,7 +35,7 @@ class HelpWindowOpening;
 class UserDefaults;
 class QApplication;
 class QWidget;
-class RecipeStore;
+class PersonaReading;
 class ReportBugMenuItem;
 
 // The windowing half of the composition root: the kit's shared instances, made once over the
@@ -55,7 +55,7 @@ public:
     TWDialogCenter &dialogs() { return m_dialogs; }
     HelpLinks &helpLinks() { return *m_help; }
     // The persona store agents' avatar pictures bind through; none over services made by hand.
-    const RecipeStore *recipes() const { return m_recipes; }
+    const PersonaReading *recipes() const { return m_recipes; }
     AttentionCueLedger &cueLedger() { return m_cueLedger; }
     AttentionCueState &cueState() { return m_cueState; }
     TWGIFCache &gifs() { return m_gifs; }
@@ -109,7 +109,7 @@ public:
 private:
     TallowinKit::Sleeper &m_sleeper;
     WindowPlacement m_placement;
-    const RecipeStore *m_recipes = nullptr;
+    const PersonaReading *m_recipes = nullptr;
     Theme m_theme;
     TWDialogCenter m_dialogs;
     std::unique_ptr<HelpLinks> m_help = std::make_unique<NoHelpLinks>();

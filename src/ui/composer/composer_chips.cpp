@@ -41,7 +41,7 @@ QColor rgbColor(const std::array<double, 3> &rgb)
 
 // The avatar with its presence dot at the bottom-trailing corner.
 QWidget *avatarWithDot(const DiscussionAgent &agent, int side, qreal dot, const QDateTime &now,
-                       const RecipeStore *recipes)
+                       const PersonaReading *recipes)
 {
     auto *holder = new QWidget;
     holder->setFixedSize(side, side);
@@ -98,8 +98,8 @@ QString composerPresenceCaption(const DiscussionAgent &agent, const QDateTime &n
     return presenceLine(chipPresence(agent), now).text;
 }
 
-QWidget *mentionChip(const DiscussionAgent &agent, const QDateTime &now, const RecipeStore *recipes,
-                     std::function<void()> onRemove)
+QWidget *mentionChip(const DiscussionAgent &agent, const QDateTime &now,
+                     const PersonaReading *recipes, std::function<void()> onRemove)
 {
     const SenderAvatarStyle style = senderAvatarStyle(agent.displayName, agent.avatarColor, true);
     const DynamicColor chipColor = style.color
@@ -211,7 +211,7 @@ void ComposerCardRow::paintEvent(QPaintEvent *)
 }
 
 ComposerCardRow *mentionRow(const DiscussionAgent &agent, const QDateTime &now,
-                            const RecipeStore *recipes)
+                            const PersonaReading *recipes)
 {
     auto *row = new ComposerCardRow;
     row->setObjectName(QStringLiteral("composer.mention.") + accessibilitySlug(agent.agentId));

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class RecipeStore;
+class PersonaReading;
 struct WorkflowRecipe;
 
 // The small dot of an agent's presence, ringed in the surface colour so it stands out on the
@@ -39,8 +39,8 @@ QString composerPresenceCaption(const DiscussionAgent &agent, const QDateTime &n
 // An agent the text mentions: its avatar (three quarters of 22 px) with the presence dot, its
 // name, and a remove button ("composer.chip." + the agent's slug), outlined in the agent's
 // colour.
-QWidget *mentionChip(const DiscussionAgent &agent, const QDateTime &now, const RecipeStore *recipes,
-                     std::function<void()> onRemove);
+QWidget *mentionChip(const DiscussionAgent &agent, const QDateTime &now,
+                     const PersonaReading *recipes, std::function<void()> onRemove);
 
 // One attached file: its progress (spinner, paperclip or warning), name, status text and remove
 // button, outlined (in the tertiary colour once it failed).
@@ -64,7 +64,7 @@ protected:
 
 // A mention card row: avatar with presence dot, name and presence caption.
 ComposerCardRow *mentionRow(const DiscussionAgent &agent, const QDateTime &now,
-                            const RecipeStore *recipes);
+                            const PersonaReading *recipes);
 // A Steps card row: the list symbol, its name and its step count.
 ComposerCardRow *recipeRow(const WorkflowRecipe &recipe);
 // The card's create entry.

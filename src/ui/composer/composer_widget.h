@@ -19,7 +19,7 @@ class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class TWText;
 
 // A round button showing one kit symbol in a token colour; plain (no bezel), never focused.
@@ -78,7 +78,7 @@ public:
         // installed.
         Hook<QList<QUrl>(QWidget *parent)> chooseFiles;
         // Persona pictures for the avatars; none draws initials.
-        const RecipeStore *recipes = nullptr;
+        const PersonaReading *recipes = nullptr;
     };
 
     ComposerWidget(ComposerViewModel &model, Services services, QWidget *parent = nullptr);

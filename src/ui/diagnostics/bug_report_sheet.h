@@ -24,7 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class TWLoader;
 class TWSectionLabel;
 class TWText;
@@ -53,7 +53,7 @@ public:
         BugReportPublisher &publisher;
         MomentMarking &marker;
         const WorkspaceRosterStore &roster;
-        const RecipeStore &recipes;
+        const PersonaReading &recipes;
         const CLIReadinessStore &readiness;
         const TallowinKit::Clock &clock;
         QString appVersion;

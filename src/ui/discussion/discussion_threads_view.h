@@ -20,7 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class TWDialogCenter;
 class TWDialogRequester;
 class TWText;
@@ -110,7 +110,7 @@ public:
     {
         TWDialogCenter &dialogs;
         // The current team banner reads it; none shows no banner.
-        const RecipeStore *recipes = nullptr;
+        const PersonaReading *recipes = nullptr;
         // Makes the conversation beside the list; none is shown until installed.
         Hook<DiscussionView *(const DiscussionScreenInputs &inputs, QWidget *parent)> conversation;
     };

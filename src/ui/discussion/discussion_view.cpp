@@ -663,7 +663,7 @@ void DiscussionView::showStaffingPopover()
     }
     DecisionsAndStaffingQueue *decisions = &m_controller->decisions();
     m_shownPlans = decisions->pendingStaffingPlans();
-    const RecipeStore &recipes = decisions->recipes();
+    const PersonaReading &recipes = decisions->recipes();
     m_staffingPopover = new StaffingPlansPopover(
         m_shownPlans, decisions->staffingCandidatesByPlan(), m_controller->model().agents(),
         [decisions](ParsedStaffingPlan plan, QList<StaffingAssignment> assignments) {

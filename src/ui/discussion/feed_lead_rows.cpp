@@ -30,7 +30,7 @@ DirectMessageHeaderInfo::of(const std::optional<DiscussionAgent> &counterpart,
     return info;
 }
 
-DirectMessageHeader::DirectMessageHeader(const RecipeStore *recipes, QWidget *parent)
+DirectMessageHeader::DirectMessageHeader(const PersonaReading *recipes, QWidget *parent)
     : QWidget(parent)
     , m_recipes(recipes)
     , m_avatarBox(new QWidget)

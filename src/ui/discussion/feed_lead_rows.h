@@ -13,7 +13,7 @@ class AgentAvatar;
 class PresenceDot;
 class QPushButton;
 class QStackedWidget;
-class RecipeStore;
+class PersonaReading;
 class TWText;
 
 // Who a direct message is with: the counterpart's name as stored, else the roster's name for
@@ -38,7 +38,7 @@ class DirectMessageHeader : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DirectMessageHeader(const RecipeStore *recipes, QWidget *parent = nullptr);
+    explicit DirectMessageHeader(const PersonaReading *recipes, QWidget *parent = nullptr);
 
     void setInfo(const DirectMessageHeaderInfo &info, const QDateTime &now);
     const DirectMessageHeaderInfo &info() const { return m_info; }
@@ -48,7 +48,7 @@ public:
     PresenceDot *presenceDot() const { return m_dot; }
 
 private:
-    const RecipeStore *m_recipes;
+    const PersonaReading *m_recipes;
     DirectMessageHeaderInfo m_info;
     QWidget *m_avatarBox;
     AgentAvatar *m_avatar = nullptr;

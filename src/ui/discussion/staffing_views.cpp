@@ -40,7 +40,7 @@ QWidget *staffingDivider(QWidget *parent)
 StaffingPlanCard::StaffingPlanCard(ParsedStaffingPlan plan, QList<StaffingCandidate> candidates,
                                    QList<DiscussionAgent> roster, OnConfirm onConfirm,
                                    OnDismiss onDismiss, const WorkspaceRosterStore *rosterStore,
-                                   const RecipeStore &recipes, QWidget *parent)
+                                   const PersonaReading &recipes, QWidget *parent)
     : QWidget(parent)
     , m_plan(std::move(plan))
     , m_candidates(std::move(candidates))
@@ -251,7 +251,7 @@ StaffingPlansPopover::StaffingPlansPopover(
     QList<ParsedStaffingPlan> pending, QHash<QString, QList<StaffingCandidate>> candidatesByPlan,
     QList<DiscussionAgent> roster, OnConfirm onConfirm, OnDismiss onDismiss,
     std::function<void()> onClose, const WorkspaceRosterStore *rosterStore,
-    const RecipeStore &recipes, QWidget *parent)
+    const PersonaReading &recipes, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("staffing.popover"));

@@ -15,7 +15,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class TWText;
 class WorkspaceRosterStore;
 
@@ -30,7 +30,7 @@ public:
 
     StaffingPlanCard(ParsedStaffingPlan plan, QList<StaffingCandidate> candidates,
                      QList<DiscussionAgent> roster, OnConfirm onConfirm, OnDismiss onDismiss,
-                     const WorkspaceRosterStore *rosterStore, const RecipeStore &recipes,
+                     const WorkspaceRosterStore *rosterStore, const PersonaReading &recipes,
                      QWidget *parent = nullptr);
 
     const ParsedStaffingPlan &plan() const { return m_plan; }
@@ -87,7 +87,7 @@ public:
                          QHash<QString, QList<StaffingCandidate>> candidatesByPlan,
                          QList<DiscussionAgent> roster, OnConfirm onConfirm, OnDismiss onDismiss,
                          std::function<void()> onClose, const WorkspaceRosterStore *rosterStore,
-                         const RecipeStore &recipes, QWidget *parent = nullptr);
+                         const PersonaReading &recipes, QWidget *parent = nullptr);
 
     QList<StaffingPlanCard *> cards() const { return m_cards; }
 

@@ -60,7 +60,7 @@ QString periodTitleOf(JournalWindow window)
 
 } // namespace
 
-JournalSideColumn::JournalSideColumn(int barHeight, int floor, const RecipeStore *recipes,
+JournalSideColumn::JournalSideColumn(int barHeight, int floor, const PersonaReading *recipes,
                                      QWidget *parent)
     : QWidget(parent)
     , m_recipes(recipes)

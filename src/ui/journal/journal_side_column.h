@@ -11,7 +11,7 @@
 class JournalDayChart;
 class QHBoxLayout;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class TWText;
 
 // The narrow column beside the filled journal: the period, a card of totals with the
@@ -23,7 +23,7 @@ public:
     static constexpr int width = 250;
 
     // `barHeight` and `floor`: the chart's height and a quiet day's bar.
-    JournalSideColumn(int barHeight, int floor, const RecipeStore *recipes,
+    JournalSideColumn(int barHeight, int floor, const PersonaReading *recipes,
                       QWidget *parent = nullptr);
 
     void setSummary(const JournalSummary &summary, const JournalShape &shape);
@@ -42,7 +42,7 @@ private:
     QWidget *buildTeamStatus();
     void setAxis(const JournalShape &shape, JournalWindow window);
 
-    const RecipeStore *m_recipes;
+    const PersonaReading *m_recipes;
     TWText *m_period;
     QList<TWText *> m_totals;
     QList<int> m_totalValues;

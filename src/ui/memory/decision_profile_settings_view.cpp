@@ -161,7 +161,7 @@ DecisionProfileSettingsView::DecisionProfileSettingsView(Services services, QWid
     connect(&m_services.store, &UserProfileStore::changed, this,
             &DecisionProfileSettingsView::refresh);
     // The footnote's examples follow who is cast.
-    connect(&m_services.recipes, &RecipeStore::seatsChanged, this,
+    connect(&m_services.recipes, &PersonaReading::seatsChanged, this,
             &DecisionProfileSettingsView::rebuildTold);
     refresh();
 }

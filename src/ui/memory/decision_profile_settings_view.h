@@ -7,7 +7,7 @@ struct AgentRecipe;
 
 class QPushButton;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class SettingsPane;
 class ShellNotificationHub;
 class TWDialogCenter;
@@ -29,7 +29,7 @@ public:
         ShellNotificationHub &hub;
         TWDialogCenter &dialogs;
         // Whose personas the footnote of the work's group may name.
-        const RecipeStore &recipes;
+        const PersonaReading &recipes;
     };
 
     // The work group's footnote: names up to two personas seated in the workspace that carry

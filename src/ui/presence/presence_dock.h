@@ -19,7 +19,7 @@ class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class QVariantAnimation;
-class RecipeStore;
+class PersonaReading;
 class ShimmerClock;
 class TWText;
 class WorkingAura;
@@ -51,7 +51,7 @@ public:
     {
         ShimmerClock &shimmer;
         HelpLinks &help;
-        const RecipeStore *recipes = nullptr;
+        const PersonaReading *recipes = nullptr;
         // The participants list of the panel for a scope, without its own chrome.
         Hook<QWidget *(const ParticipantsSidebarScope &, QWidget *parent)> makeList {
             [](const ParticipantsSidebarScope &, QWidget *) -> QWidget * { return nullptr; }};

@@ -421,7 +421,7 @@ void DashboardShell::composeDock()
     connect(m_dockModel, &PresenceDockModel::changed, this, &DashboardShell::showDock);
     // A room's cast and team are published by its interior as it opens.
     connect(&roster, &WorkspaceRosterStore::participantsChanged, this, &DashboardShell::followDock);
-    connect(&context.teams().recipes, &RecipeStore::seatsChanged, this,
+    connect(&context.teams().recipes, &PersonaReading::seatsChanged, this,
             &DashboardShell::followDock);
     followDock();
 }

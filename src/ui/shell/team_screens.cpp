@@ -57,7 +57,7 @@ QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &rout
     TeamsHomeController::Services services {
         teams.recipes,       context.realtime().roster(), context.liveState().working,
         context.rooms().nav, ui.firstRunOverlays(),       context.terminals().cliReadiness,
-        context.clock(),     CrewPreset::all(),           &teams.managedCoordinatorName};
+        context.clock(),     CrewPreset::all(),           teams.managedCoordinatorName};
     services.refreshPersonaLibrary = [app] { app->teams().personaLibrary.refreshIfStale(); };
     auto *home = new TeamsHomeController(std::move(services),
                                          teamsHomeHandlers(teams.recipes, router, coordinator));
@@ -92,15 +92,18 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
                                                    app->teams().catalog,
                                                    app->rooms().nav,
                                                    app->notificationHub(),
-                                                   &app->teams().managedCoordinatorName};
+                                                   app->teams().managedCoordinatorName};
         pageServices.hasTerminal = hasTerminal;
         pageServices.refreshPersonaLibrary
             = [app] { app->teams().personaLibrary.refreshIfStale(); };
-        auto *page = new TeamPageController(
-            teamId, std::move(pageServices),
-            {std::move(callbacks.onDeploy), std::move(callbacks.onDeleted),
-             std::move(callbacks.onRebind), std::move(callbacks.onLeadChanged),
-             std::move(callbacks.seatNewLead)});
+        TeamPageController::Callbacks pageCallbacks;
+        pageCallbacks.onDeploy = std::move(callbacks.onDeploy);
+        pageCallbacks.onDeleted = std::move(callbacks.onDeleted);
+        pageCallbacks.onRebind = std::move(callbacks.onRebind);
+        pageCallbacks.onLeadChanged = std::move(callbacks.onLeadChanged);
+        pageCallbacks.seatNewLead = std::move(callbacks.seatNewLead);
+        auto *page
+            = new TeamPageController(teamId, std::move(pageServices), std::move(pageCallbacks));
         TeamPageSheets sheets {app->defaults(),
                                {app->terminals().cliReadiness, app->shell().scriptConsole(),
                                 shell->helpLinks(), app->teams().recipes, app->sleeper(),

@@ -184,14 +184,12 @@ void PersonaDetailSheet::accept()
 {
     if (!m_save->isEnabled())
         return;
-    if (m_setup.onSave)
-        m_setup.onSave(m_persona);
+    m_setup.onSave(m_persona);
 }
 
 void PersonaDetailSheet::reject()
 {
-    if (m_setup.onCancel)
-        m_setup.onCancel();
+    m_setup.onCancel();
 }
 
 void PersonaDetailSheet::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordination/ports/agent_recipe.h"
+#include "foundation/hook.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -29,8 +30,8 @@ public:
         AgentRecipe persona;
         std::optional<QString> teamName; // none: on no team
         QStringList teammateNames; // the other agents of that team
-        std::function<void(const AgentRecipe &)> onSave;
-        std::function<void()> onCancel;
+        Hook<void(const AgentRecipe &)> onSave;
+        Hook<void()> onCancel;
     };
 
     static constexpr int sheetWidth = 560;

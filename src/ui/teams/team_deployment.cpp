@@ -69,7 +69,7 @@ TeamDeployment::previousLeadsOf(const QStringList &rooms, const QString &leadRec
 {
     // Each room's lead before the change: the lead's seat in the room, in its team's scope, or
     // that team's recorded lead agent.
-    const RecipeStore &recipes = m_services.recipes;
+    const PersonaReading &recipes = m_services.recipes;
     QHash<QString, std::optional<QString>> previousLeads;
     const QHash<QString, QString> bindings = recipes.teamByRoom();
     const QList<DeployedTeam> deployed = recipes.deployedTeams();

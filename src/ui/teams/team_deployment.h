@@ -16,6 +16,7 @@
 class APIClient;
 class AppContext;
 class DashboardRouter;
+class RecipeStore;
 
 // The team screens' two requests: deploy a crew as a team (bound to the room the person started
 // from, or seated in the team's own scope and re-seated in its bound rooms), and seat a new lead

@@ -19,7 +19,7 @@ class ProviderCard;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class ShellNotificationHub;
 class ShimmerClock;
 class TWDialogCenter;
@@ -42,7 +42,7 @@ public:
         WorkspaceRosterStore &roster;
         const PlanLimitRegistry &limits;
         const ClaudeUsageProbe &probe;
-        const RecipeStore &recipes;
+        const PersonaReading &recipes;
         TWDialogCenter &dialogs;
         ShimmerClock &shimmer;
         // Times how long a card has waited for its first reading.

@@ -1,5 +1,6 @@
-// Deploying a crew as a team and seating a new lead, against fakes of casting and the persona and
-// team store; the team destination's screen choice and composing teams.
+// Deploying a crew as a team and seating a new lead, against a fake of casting and the persona and
+// team store in a temporary folder; the team destination's screen choice and composing teams.
+#include "recipe_folder.h"
 #include "task_runner.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/teams/team_deployment.h"
@@ -23,54 +24,6 @@ QString seatKey(const QString &recipe, const QString &scope)
 {
     return recipe + QChar(0x1F) + scope;
 }
-
-class FakeStore final : public RecipeStore
-{
-public:
-    QHash<QString, QString> teamByRoom() const override { return bindings; }
-    QList<QPair<QString, QString>> seatByPersonaRoom() const override { return seats; }
-    QList<SavedTeam> savedTeams() const override { return saved; }
-    QList<DeployedTeam> deployedTeams() const override { return deployed; }
-    std::optional<QString> createTeam(const std::optional<QString> &name,
-                                      const QString &leadRecipeId,
-                                      const QStringList &memberRecipeIds) override
-    {
-        created.append({name.value_or("(unnamed)"), leadRecipeId, memberRecipeIds.join(",")});
-        return QStringLiteral("team-%1").arg(created.size());
-    }
-    void recordDeployment(const Deployment &deployment) override { records.append(deployment); }
-    void assignTeam(const QString &teamId, const QString &roomId) override
-    {
-        assigned.append(teamId + "→" + roomId);
-    }
-    void repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &,
-                                          const std::optional<QString> &) override
-    {
-        repointed.append(roomId);
-    }
-    void syncLeadCoordinator(const QString &roomId, const QString &) override
-    {
-        synced.append(roomId);
-    }
-    void moveLeadCoordinators(const QStringList &roomIds, const QString &, const QString &,
-                              const QHash<QString, std::optional<QString>> &previous) override
-    {
-        moved = roomIds;
-        previousLeads = previous;
-    }
-
-    QHash<QString, QString> bindings;
-    QList<QPair<QString, QString>> seats;
-    QList<SavedTeam> saved;
-    QList<DeployedTeam> deployed;
-    QList<QStringList> created;
-    QList<Deployment> records;
-    QStringList assigned;
-    QStringList repointed;
-    QStringList synced;
-    QStringList moved;
-    QHash<QString, std::optional<QString>> previousLeads;
-};
 
 class FakeCasting final : public TeamCasting
 {
@@ -101,7 +54,7 @@ public:
                 result.leadAgentId = agent;
             result.createdCount += hosted ? 0 : 1;
             if (store)
-                store->seats.append({seatKey(recipe.id, scope), agent});
+                store->setSeat(recipe.id, scope, agent);
         }
         mints.append(call);
         co_return result;
@@ -111,7 +64,7 @@ public:
         return crews.contains(teamId) ? std::optional(crews.value(teamId)) : std::nullopt;
     }
     SeatsNeeded recipesNeedingSeats(const TeamCrew &, const QString &, const QString &room,
-                                    const RecipeStore &) const override
+                                    const PersonaReading &) const override
     {
         const QList<AgentRecipe> recipes = needing.value(room);
         return {recipes, !recipes.isEmpty()};
@@ -122,7 +75,7 @@ public:
     QList<Mint> mints;
     bool seatNothing = false;
     QSet<QString> failing; // personas whose agent the workspace refuses
-    FakeStore *store = nullptr; // where a mint seats, as the library's casting does
+    RecipeStore *store = nullptr; // where a mint seats, as the library's casting does
 };
 
 // An API client nobody calls: casting is faked.
@@ -144,12 +97,33 @@ protected:
     {
         TeamCrew crew {{persona("r-lead"), persona("r-dev")}, "r-lead", "Night Shift", "agt-old"};
         casting.crews.insert("night-shift", crew);
-        store.bindings
+        library.deployed = {DeployedTeam {.id = "night-shift", .name = "Night Shift"},
+                            DeployedTeam {.id = "other", .name = "Other"}};
+        library.current = "other";
+        library.roomTeams
             = {{"room-b", "night-shift"}, {"room-a", "night-shift"}, {"room-c", "other"}};
-        store.seats = {{seatKey("r-lead", "room-a"), "agt-lead-a"}};
+        library.seats = {{seatKey("r-lead", "room-a"), "agt-lead-a"}};
+        library.write();
         casting.needing.insert("room-a", {persona("r-dev")});
         casting.needing.insert("room-b", {persona("r-dev")});
+        // Each deployment the store records, as the deployed teams after it.
+        QObject::connect(&store, &PersonaReading::deployedTeamsChanged, &store,
+                         [this] { recorded.append(store.deployedTeams()); });
     }
+
+    // The team as each recorded deployment left it.
+    QList<DeployedTeam> records(const QString &teamId) const
+    {
+        QList<DeployedTeam> teams;
+        for (const QList<DeployedTeam> &deployed : recorded) {
+            for (const DeployedTeam &team : deployed) {
+                if (team.id == teamId)
+                    teams.append(team);
+            }
+        }
+        return teams;
+    }
+    using Write = FakeRoomOverrides::Write;
 
     TeamDeployment::Services services()
     {
@@ -172,7 +146,9 @@ protected:
     }
 
     DashboardRouter router {AppDestination::Team};
-    FakeStore store;
+    TestSupport::RecipeFolder library;
+    RecipeStore &store = library.store;
+    QList<QList<DeployedTeam>> recorded;
     FakeCasting casting;
     UnusedApi api;
     int rosterRefreshes = 0;
@@ -185,24 +161,35 @@ protected:
 
 TEST_F(TeamDeploymentTest, FromTheLibraryItSeatsTheTeamThenFillsItsBoundRooms)
 {
+    // The lead sat in the team before; room-a's coordinator is that seat, room-b's a member.
+    library.seats.insert(seatKey("r-lead", "night-shift"), "agt-lead-team");
+    library.overrides.byRoom = {{"room-a", "agt-lead-team"}, {"room-b", "agt-lead-a"}};
+    library.write();
+    recorded.clear();
     ASSERT_TRUE(TestSupport::runTask(deployment.deployTeam({persona("r-lead"), persona("r-dev")},
                                                            "night-shift", "Night Shift", "ws")));
     ASSERT_EQ(casting.mints.size(), 2);
     EXPECT_EQ(casting.mints.at(0).scope, "night-shift");
     EXPECT_EQ(casting.mints.at(0).lead, "r-lead");
-    EXPECT_EQ(casting.mints.at(0).taken, (QSet<QString> {"codex", "agt-lead-a"}));
+    EXPECT_EQ(casting.mints.at(0).taken, (QSet<QString> {"codex", "agt-lead-a", "agt-lead-team"}));
     EXPECT_EQ(casting.mints.at(1).recipes, QStringList {"r-dev"}) << "room-a, where the team sits";
     EXPECT_EQ(casting.mints.at(1).scope, "room-a");
-    ASSERT_EQ(store.records.size(), 2);
-    const RecipeStore::Deployment &first = store.records.first();
-    EXPECT_EQ(first.teamId, "night-shift");
-    EXPECT_EQ(first.leadAgentId, "agt-r-lead-night-shift");
-    EXPECT_EQ(first.roomId, "night-shift");
-    EXPECT_FALSE(first.makeCurrent);
-    EXPECT_EQ(store.records.at(1).leadAgentId, "agt-old") << "the crew's fallback lead";
-    EXPECT_EQ(store.repointed, QStringList {"room-a"});
-    EXPECT_EQ(store.synced, QStringList({"room-a", "room-b"}));
-    EXPECT_TRUE(store.assigned.isEmpty());
+    const QList<DeployedTeam> night = records("night-shift");
+    ASSERT_EQ(night.size(), 2);
+    EXPECT_EQ(night.first().leadAgentId, "agt-r-lead-night-shift");
+    EXPECT_EQ(night.first().leadRecipeId, "r-lead");
+    EXPECT_EQ(night.first().memberRecipeIds, (QStringList {"r-lead", "r-dev"}));
+    EXPECT_EQ(store.currentTeamId(), "other") << "not made current";
+    EXPECT_EQ(night.at(1).leadAgentId, "agt-old") << "the crew's fallback lead";
+    // Room-a's coordinator follows the lead to its seat in the room; room-b's to the lead.
+    EXPECT_EQ(
+        library.overrides.writes,
+        (QList<Write> {{"room-a", "agt-lead-a", RoomCoordinatorChangeReason::CastFollow},
+                       {"room-b", "agt-lead-team", RoomCoordinatorChangeReason::CastFollow}}));
+    EXPECT_EQ(store.teamByRoom(),
+              (QHash<QString, QString> {
+                  {"room-b", "night-shift"}, {"room-a", "night-shift"}, {"room-c", "other"}}))
+        << "no room bound";
     EXPECT_EQ(rosterRefreshes, 1);
     EXPECT_EQ(objectSyncs, 2);
     EXPECT_EQ(recruitLines, QStringList {"Deployed \"Night Shift\" · 2/2 agents"});
@@ -218,10 +205,9 @@ TEST_F(TeamDeploymentTest, FromARoomItSeatsTheTeamThereBindsItAndOpensTheRoom)
                                                            "night-shift", "Night Shift", "ws")));
     ASSERT_EQ(casting.mints.size(), 1) << "no re-seat pass";
     EXPECT_EQ(casting.mints.first().scope, "room-x");
-    ASSERT_EQ(store.records.size(), 1);
-    EXPECT_EQ(store.records.first().roomId, "room-x");
-    EXPECT_TRUE(store.records.first().makeCurrent);
-    EXPECT_EQ(store.assigned, QStringList {"night-shift→room-x"});
+    EXPECT_EQ(records("night-shift").size(), 1);
+    EXPECT_EQ(store.currentTeamId(), "night-shift") << "made current";
+    EXPECT_EQ(store.teamByRoom().value("room-x"), "night-shift");
     EXPECT_FALSE(router.pendingTeamBindRoomID.has_value());
     EXPECT_EQ(router.pendingWorkPackageID, "room-x");
     EXPECT_EQ(router.selection(), AppDestination::Work);
@@ -268,8 +254,8 @@ TEST_F(TeamDeploymentTest, AnEmptyCrewRecordsNothingAndStillGoesToRooms)
     ASSERT_TRUE(TestSupport::runTask(deployment.deployTeam({}, "team", "", "ws")));
     ASSERT_EQ(casting.mints.size(), 1);
     EXPECT_EQ(casting.mints.first().lead, std::nullopt);
-    EXPECT_TRUE(store.records.isEmpty());
-    EXPECT_TRUE(store.assigned.isEmpty());
+    EXPECT_TRUE(recorded.isEmpty());
+    EXPECT_FALSE(store.teamByRoom().contains("room-x"));
     EXPECT_FALSE(router.pendingTeamBindRoomID.has_value()) << "cleared all the same";
     EXPECT_FALSE(router.pendingWorkPackageID.has_value());
     EXPECT_EQ(recruitLines, QStringList {"Deployed \"\" · 0/0 agents"});
@@ -279,15 +265,16 @@ TEST_F(TeamDeploymentTest, AnEmptyCrewRecordsNothingAndStillGoesToRooms)
 
 TEST_F(TeamDeploymentTest, ANewLeadWithATeamSeatMintsNothingAndMovesTheOverrides)
 {
-    store.seats.append({seatKey("r-lead", "night-shift"), "agt-lead-team"});
-    store.deployed = {{"night-shift", "Night Shift", "agt-recorded"}};
+    library.seats.insert(seatKey("r-lead", "night-shift"), "agt-lead-team");
+    library.deployed.first().leadAgentId = "agt-recorded";
+    // Each room's coordinator is its lead already: its seat in the room, else the team's seat.
+    library.overrides.byRoom = {{"room-a", "agt-lead-a"}, {"room-b", "agt-lead-team"}};
+    library.write();
     std::optional<std::optional<QString>> lead
         = TestSupport::runTask(deployment.seatNewLead("night-shift", "ws"));
     ASSERT_TRUE(lead.has_value());
     EXPECT_EQ(*lead, "agt-lead-team");
-    EXPECT_EQ(store.moved, QStringList({"room-a", "room-b"}));
-    EXPECT_EQ(store.previousLeads.value("room-a"), "agt-lead-a") << "its seat in the room";
-    EXPECT_EQ(store.previousLeads.value("room-b"), "agt-lead-team") << "else the team's seat";
+    EXPECT_TRUE(library.overrides.writes.isEmpty()) << "no coordinator named a former lead";
     ASSERT_EQ(casting.mints.size(), 1) << "only the re-seat of room-a";
     EXPECT_EQ(casting.mints.first().scope, "room-a");
     EXPECT_EQ(castingLines.last(), "Seated the new lead of \"Night Shift\"");
@@ -300,7 +287,7 @@ TEST_F(TeamDeploymentTest, ALeadMintWithoutALeadReturnsNothingAndRecordsNothing)
         = TestSupport::runTask(deployment.seatNewLead("night-shift", "ws"));
     ASSERT_TRUE(lead.has_value());
     EXPECT_EQ(*lead, std::nullopt);
-    EXPECT_TRUE(store.records.isEmpty());
+    EXPECT_TRUE(recorded.isEmpty());
     EXPECT_TRUE(castingLines.isEmpty());
     EXPECT_EQ(rosterRefreshes, 1);
 
@@ -321,16 +308,23 @@ TEST(TeamScreen, DetailOnlyForASavedTeam)
 
 TEST(TeamScreen, ComposingFromAnUnknownCrewMakesAnUnnamedTeamLedByTheManagedCoordinator)
 {
-    FakeStore store;
+    TestSupport::RecipeFolder library;
     DashboardRouter router(AppDestination::Journal);
     const QList<CrewPreset> crews {{"crew-a", "Builders", "build", "", {"r1", "r2"}}};
-    composeTeamFromCrew(store, router, crews, "crew-z");
-    ASSERT_EQ(store.created.size(), 1);
-    EXPECT_EQ(store.created.first(), QStringList({"(unnamed)", "ondrel-managed", ""}));
-    EXPECT_EQ(router.manageTeamId, "team-1");
+    composeTeamFromCrew(library.store, router, crews, "crew-z");
+    ASSERT_EQ(library.store.savedTeams().size(), 1);
+    const SavedTeam unnamed = library.store.savedTeams().first();
+    EXPECT_EQ(unnamed.leadRecipeId, "ondrel-managed");
+    EXPECT_TRUE(unnamed.memberRecipeIds.isEmpty());
+    EXPECT_EQ(router.manageTeamId, unnamed.id);
     EXPECT_EQ(router.selection(), AppDestination::Team);
-    composeTeamFromCrew(store, router, crews, "crew-a");
-    EXPECT_EQ(store.created.last(), QStringList({"Builders", "ondrel-managed", "r1,r2"}));
+    composeTeamFromCrew(library.store, router, crews, "crew-a");
+    ASSERT_EQ(library.store.savedTeams().size(), 2);
+    const SavedTeam builders = library.store.savedTeams().last();
+    EXPECT_EQ(builders.name, "Builders");
+    EXPECT_EQ(builders.leadRecipeId, "ondrel-managed");
+    EXPECT_EQ(builders.memberRecipeIds.size(), 2);
+    EXPECT_EQ(router.manageTeamId, builders.id);
     EXPECT_EQ(teamSlug("Night  Shift!"), "night-shift");
     EXPECT_EQ(teamSlug("!!"), "team");
     EXPECT_EQ(teamSlug(""), "team");

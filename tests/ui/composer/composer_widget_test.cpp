@@ -69,7 +69,7 @@ struct StepsDouble final : WorkflowRecipeStore
     }
 };
 
-struct TeamsDouble final : RecipeStore
+struct TeamsDouble final : PersonaReading
 {
     QList<DeployedTeam> teams;
     QList<DeployedTeam> deployedTeams() const override { return teams; }

@@ -41,7 +41,7 @@ struct RecordingMirror final : DebugEventAppending
     void append(const DebugEvent &event) override { events.append(event); }
 };
 
-struct RetiringRecipes final : RecipeStore
+struct RetiringRecipes final : PersonaReading
 {
     QHash<QString, QString> retiredNamesByAgentKey() const override
     {

@@ -70,7 +70,7 @@ protected:
     }
 };
 
-struct NoStore final : RecipeStore
+struct NoStore final : PersonaReading
 {
     QHash<QString, QString> personaByAgent() const override
     {

@@ -52,7 +52,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The team the person works with, deployed.
-struct TeamStore final : RecipeStore
+struct TeamStore final : PersonaReading
 {
     std::optional<QString> currentTeamId() const override { return current; }
     QList<DeployedTeam> deployedTeams() const override

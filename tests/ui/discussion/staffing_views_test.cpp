@@ -19,7 +19,7 @@ using TestSupport::waitUntil;
 
 namespace {
 
-struct TeamStore final : RecipeStore
+struct TeamStore final : PersonaReading
 {
     QSet<QString> team;
     std::optional<QSet<QString>> current;

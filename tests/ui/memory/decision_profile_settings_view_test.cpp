@@ -67,7 +67,7 @@ protected:
     ShellNotificationHub hub;
     TWDialogCenter dialogs;
     FakeHelpLinks help;
-    FakeRecipeStore recipes;
+    FakePersonaReading recipes;
     QWidget window;
     TWDialogHost *host = nullptr;
     DecisionProfileSettingsView *pane = nullptr;

@@ -10,8 +10,8 @@
 #include "cli_table_probes.h"
 #include "manual_clock.h"
 #include "onboarding/script_console.h"
+#include "recipe_folder.h"
 #include "task_runner.h"
-#include "teams/recipe_store.h"
 #include "ui/kit/help_link.h"
 
 #include <QApplication>
@@ -81,15 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "Claude Code can\u2019t run on this computer"}),
     [](const testing::TestParamInfo<TitleCase> &info) { return info.param.name; });
 
-class Recipes final : public RecipeStore
-{
-public:
-    QList<AgentRecipe> seatedPersonas() const override { return seated; }
-    void saveCustom(const AgentRecipe &recipe) override { saved.append(recipe); }
-    QList<AgentRecipe> seated;
-    QList<AgentRecipe> saved;
-};
-
 class SetupSheet : public testing::Test
 {
 protected:
@@ -100,7 +91,7 @@ protected:
     }
     CLISetupSheet::Services services()
     {
-        return {store, console, help, recipes, clock, "/bin/bash"};
+        return {store, console, help, recipes.store, clock, "/bin/bash"};
     }
     QStringList buttons(const QWidget &sheet) const
     {
@@ -119,7 +110,8 @@ protected:
     CLIReadinessStore store {probes, catalog, clock};
     ScriptConsole console;
     NoHelpLinks help;
-    Recipes recipes;
+    TestSupport::RecipeFolder recipes;
+    QList<AgentRecipe> seated; // the personas the sign-in offer reads as cast
 };
 
 using AuthState = CLIAuthProbe::AuthState;
@@ -196,8 +188,9 @@ TEST_F(SetupSheet, RecastsAffectedPersonasOntoAToolThatWorks)
     ASSERT_TRUE(use);
     EXPECT_EQ(use->text(), "Use Codex");
     use->click();
-    ASSERT_EQ(recipes.saved.size(), 1);
-    EXPECT_EQ(recipes.saved.first().kind, "codex");
+    ASSERT_EQ(recipes.store.customPersonas().size(), 1);
+    EXPECT_EQ(recipes.store.customPersonas().first().id, "p1");
+    EXPECT_EQ(recipes.store.customPersonas().first().kind, "codex");
 
     setStates({{"claude", AuthState::SignedOut}});
     CLISetupSheet alone("claude", {}, blocked, {}, services());
@@ -211,10 +204,10 @@ TEST_F(SetupSheet, RecastsAffectedPersonasOntoAToolThatWorks)
 TEST_F(SetupSheet, TheOfferComesOncePerSignedOutStretchClaudeFirst)
 {
     QWidget host;
-    recipes.seated = {persona("p1", "Ada", "codex"), persona("p2", "Bo", "claude")};
+    seated = {persona("p1", "Ada", "codex"), persona("p2", "Bo", "claude")};
     setStates({{"claude", AuthState::SignedOut}, {"codex", AuthState::SignedOut}});
     CLISignInOffer offer(
-        &host, [this] { return recipes.seated; }, services());
+        &host, [this] { return seated; }, services());
     runTask(offer.start());
     EXPECT_EQ(offer.offer(), "claude");
     offer.sheet()->findChild<QPushButton *>("setup.later")->click();
@@ -229,9 +222,9 @@ TEST_F(SetupSheet, TheOfferComesOncePerSignedOutStretchClaudeFirst)
     setStates({{"claude", AuthState::SignedOut}, {"codex", AuthState::SignedOut}});
     EXPECT_EQ(offer.offer(), "claude") << "signed in, then out again";
 
-    recipes.seated.clear();
+    seated.clear();
     CLISignInOffer none(
-        &host, [this] { return recipes.seated; }, services());
+        &host, [this] { return seated; }, services());
     runTask(none.start());
     EXPECT_EQ(none.offer(), std::nullopt) << "nobody cast";
 }

@@ -29,7 +29,7 @@
 #include "board_objects.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
-#include "room_and_team_doubles.h"
+#include "recipe_records.h"
 #include "screenshots.h"
 #include "started_program.h"
 
@@ -82,9 +82,9 @@ protected:
         ProgramTest::TearDown();
     }
 
-    void start(std::function<std::unique_ptr<RecipeStore>()> recipes = {})
+    void start(const std::optional<TestSupport::RecipeRecords> &recipes = std::nullopt)
     {
-        startProgram({.recipes = std::move(recipes),
+        startProgram({.recipes = recipes,
                       .awaitWorkspace = true,
                       .lookAroundDismissed = true,
                       .size = QSize(1180, 800)});
@@ -196,13 +196,11 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
 TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutToolToSetup)
 {
     cli.setScenario("codex", "auth = signed-out");
-    start([] {
-        auto store = std::make_unique<FakeRecipeStore>();
-        store->deployedInRooms = {DeployedTeam {
-            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana", "cy"}}};
-        store->chosenTeamId = QStringLiteral("alpha");
-        return store;
-    });
+    TestSupport::RecipeRecords records;
+    records.deployed = {DeployedTeam {
+        .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana", "cy"}}};
+    records.current = QStringLiteral("alpha");
+    start(records);
     int setupAsked = 0;
     app->context().notificationHub().observe(ShellNotification::openSetup, app.get(),
                                              [&](const QVariant &) { ++setupAsked; });
@@ -267,13 +265,11 @@ TEST_F(FirstRunCardsInTheProgram, OpenTheRoomTakesTheFirstMessageIntoTheTeamsRoo
                              .addWorkPackage(cloud->state(), ws, "Launch the beta")
                              .value("id")
                              .toString();
-    start([room] {
-        auto store = std::make_unique<FakeRecipeStore>();
-        store->deployedInRooms = {DeployedTeam {
-            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
-        store->teams = {{room, "alpha"}};
-        return store;
-    });
+    TestSupport::RecipeRecords records;
+    records.deployed = {
+        DeployedTeam {.id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+    records.roomTeams = {{room, "alpha"}};
+    start(records);
     ASSERT_TRUE(waitUntil(
         [&] {
             return cards().shownCard() == cards().guideCard()

@@ -15,7 +15,7 @@
 #include "ui/onboarding/first_run/models/first_run_surroundings.h"
 
 #include "manual_clock.h"
-#include "room_and_team_doubles.h"
+#include "recipe_folder.h"
 
 #include <QTemporaryDir>
 
@@ -63,13 +63,6 @@ public:
     QStringList cleared;
 };
 
-// The shared double with saved team designs.
-struct Recipes final : FakeRecipeStore
-{
-    QList<SavedTeam> designs;
-    QList<SavedTeam> savedTeams() const override { return designs; }
-};
-
 DiscussionAgent member(const QString &id, const QString &status = "offline",
                        std::optional<QString> lastSeen = std::nullopt)
 {
@@ -100,20 +93,20 @@ protected:
 
     void deploy(const QList<DeployedTeam> &teams)
     {
-        recipes.deployedInRooms = teams;
-        Q_EMIT recipes.deployedTeamsChanged();
+        recipes.deployed = teams;
+        recipes.write();
     }
     void buildBoth()
     {
         nudge = std::make_unique<FirstDeployNudgeModel>(
-            FirstDeployNudgeModel::Services {world, recipes, router, overlays, defaults});
+            FirstDeployNudgeModel::Services {world, recipes.store, router, overlays, defaults});
         buildGuide();
     }
     void buildGuide()
     {
         guide
             = std::make_unique<FirstConversationGuideModel>(FirstConversationGuideModel::Services {
-                world, recipes, milestone, nav, router, prefill, overlays, defaults, hub});
+                world, recipes.store, milestone, nav, router, prefill, overlays, defaults, hub});
     }
     bool guideSeen() const
     {
@@ -124,7 +117,7 @@ protected:
     TestSupport::ManualClock clock;
     UserDefaults defaults;
     FakeSurroundings world;
-    Recipes recipes;
+    TestSupport::RecipeFolder recipes;
     FirstMessageMilestone milestone;
     RoomsNav nav;
     DashboardRouter router;
@@ -196,7 +189,8 @@ TEST_F(FirstRunModels, TheNudgeWaitsForTheHydrationAndTheFinishSetupRow)
 
 TEST_F(FirstRunModels, CreateOpensTheTeamToDeployNextAndKeepsTheNudge)
 {
-    recipes.designs = {SavedTeam {.id = "first"}, SavedTeam {.id = "draft"}};
+    recipes.saved = {SavedTeam {.id = "first"}, SavedTeam {.id = "draft"}};
+    recipes.write();
     buildBoth();
     nudge->create();
     EXPECT_FALSE(defaults.boolValue(AppPreferences::firstDeployNudgeSeenKey));
@@ -306,7 +300,7 @@ TEST_F(FirstRunModels, NotNowSetsSeenAndAReplayStartsTheGuideOver)
 
 TEST_F(FirstRunModels, OpenTheRoomSelectsTheTeamsRecentRoomGoesToRoomsAndLeavesTheMessage)
 {
-    recipes.teams = {{"room-a", "alpha"}, {"room-b", "alpha"}, {"room-x", "beta"}};
+    recipes.roomTeams = {{"room-a", "alpha"}, {"room-b", "alpha"}, {"room-x", "beta"}};
     nav.setRecentRoomIDs({"room-x", "room-b"});
     world.roster = {member("ana", "online")};
     deploy({alpha});
@@ -325,7 +319,8 @@ TEST_F(FirstRunModels, OpenTheRoomSelectsTheTeamsRecentRoomGoesToRoomsAndLeavesT
               (FirstRunComposerPrefill::Prefill {PrefillTarget::room("room-b"), firstMessageText}));
 
     // A team without rooms sends it to the lobby; the room's earlier one is replaced.
-    recipes.teams.clear();
+    recipes.roomTeams.clear();
+    recipes.write();
     guide->startFirstConversation();
     EXPECT_EQ(nav.selection(), RoomSelection::lobby());
     EXPECT_EQ(composerPrefill.pending("ws-1").value(QString()), firstMessageText);

@@ -201,8 +201,10 @@ TEST_F(Sidebar, InARoomTheSeatHolderOfThePersonaBecomesTheRoomsCoordinator)
     const QChar us(0x1F);
     recipes.seats = {{QString("lead") + us + "team", "claude-code"},
                      {QString("lead") + us + "room-1", "claude-room"}};
+    recipes.write();
     auto model = makeModel({ws, {"claude-room"}, std::nullopt, "room-1"});
-    const DiscussionAgent clicked = agentNamed(model->participants(), "claude");
+    // The persona's team seat holder, as the roster lists it.
+    const DiscussionAgent clicked = agentNamed(roster.agents(), "claude");
     model->chooseCoordinatorItem(clicked);
     EXPECT_EQ(overrides.calls, QStringList {"set:room-1:claude-room"});
     EXPECT_EQ(model->coordinatorMenuTitle(agentNamed(model->participants(), "claude-room")),
@@ -231,6 +233,7 @@ TEST_F(Sidebar, InARoomOnlyItsOwnLiveRemoteAgentsJoinTheTeamOnce)
     // The current team holds Claude alone: the stray row is not on it.
     recipes.deployed = {{"t-core", "Core", "claude", {"claude"}}};
     recipes.current = "t-core";
+    recipes.write();
     auto model = makeModel({ws, {}, std::nullopt, "room-1"});
     EXPECT_EQ(idsOf(model->participants()), (QStringList {"claude", "scout"}));
     auto lobby = makeModel({ws, {}, std::nullopt, std::nullopt});
@@ -244,9 +247,10 @@ TEST_F(Sidebar, EnteringARoomAdoptsItsTeamWithANoteThatHidesAfterSixSecondsOrOnU
     load();
     recipes.deployed = {{"t-room", "Room team", "ada", {"ada"}}, {"t-mine", "Mine", "bo", {"bo"}}};
     recipes.current = "t-mine";
+    recipes.write();
     auto model = makeModel({ws, {"ada"}, "t-room", "room-1"});
     model->appear();
-    EXPECT_EQ(recipes.current, "t-room");
+    EXPECT_EQ(recipes.store.currentTeamId(), "t-room");
     ASSERT_TRUE(model->adoption());
     EXPECT_EQ(*model->adoption(), (RoomTeamAdoptionNotice {"Room team", "t-mine"}));
     EXPECT_EQ(model->activeTeamName(), "Room team");
@@ -261,10 +265,10 @@ TEST_F(Sidebar, EnteringARoomAdoptsItsTeamWithANoteThatHidesAfterSixSecondsOrOnU
     model->setScope({ws, {"ada"}, "t-room", "room-3"});
     ASSERT_TRUE(model->adoption());
     model->undoAdoption(model->adoption()->previousTeamID);
-    EXPECT_EQ(recipes.current, "t-mine");
+    EXPECT_EQ(recipes.store.currentTeamId(), "t-mine");
     EXPECT_FALSE(model->adoption());
     model->setScope({ws, {"ada", "bo"}, "t-room", "room-3"});
-    EXPECT_EQ(recipes.current, "t-mine");
+    EXPECT_EQ(recipes.store.currentTeamId(), "t-mine");
     // Leaving the room while the note shows takes it away at once.
     model->setScope({ws, {"ada"}, "t-room", "room-4"});
     ASSERT_TRUE(model->adoption());
@@ -278,6 +282,7 @@ TEST_F(Sidebar, TheSwitcherShowsTheCurrentTeamAndManagesTheSavedOne)
     add({"ada", "Ada", "claude", true});
     load();
     recipes.deployed = {{"core team.alpha", "Core", "ada", {"ada"}}, {"t2", "Core", "", {}}};
+    recipes.write();
     auto model = makeModel({ws, {}, "t2", std::nullopt});
     EXPECT_EQ(model->activeTeamName(), "Core");
     EXPECT_TRUE(model->hasActiveTeam());
@@ -291,10 +296,12 @@ TEST_F(Sidebar, TheSwitcherShowsTheCurrentTeamAndManagesTheSavedOne)
     EXPECT_EQ(model->teamItems()[3].symbol, "person.3");
     model->manageTeams();
     recipes.saved = {{"core team.alpha", "Core", "", {}}};
+    recipes.current = recipes.store.currentTeamId();
+    recipes.write();
     model->manageTeams();
     EXPECT_EQ(managed, (QStringList {"destination", "core team.alpha"}));
     model->chooseAllAgents();
-    EXPECT_EQ(recipes.current, std::nullopt);
+    EXPECT_EQ(recipes.store.currentTeamId(), std::nullopt);
 }
 
 TEST_F(Sidebar, BeforeTheFirstRosterLoadASkeletonSizedByTheCachedCount)

@@ -194,6 +194,7 @@ TEST_F(SidebarView, AnOfflineTeamGetsTheStartButtonWithItsPointerAndTally)
     seedTeam();
     recipes.deployed = {{"t-off", "Night shift", "ed", {"dee-a", "ed", "fa"}}};
     recipes.current = "t-off";
+    recipes.write();
     auto sidebar = makeSidebar();
     auto *start = find<QToolButton>(*sidebar, "participants.startAll");
     ASSERT_TRUE(start);
@@ -241,6 +242,7 @@ TEST_F(SidebarView, TheStartPointerWaitsOutTheFirstConversationCardTheControlsOn
 
     recipes.deployed = {{"t-off", "Night shift", "ed", {"dee-a", "ed", "fa"}}};
     recipes.current = "t-off";
+    recipes.write();
     overlays.setFirstConversationVisible(true);
     auto sidebar = makeSidebar();
     auto *start = find<QToolButton>(*sidebar, "participants.startAll");
@@ -452,13 +454,14 @@ TEST_F(SidebarView, Gallery)
     }
     seedTeam();
     recipes.deployed = {{"t-core", "Core team", "ada", {"ada", "bo", "cy", "dee-a", "ed"}}};
+    recipes.write();
     auto sidebar = makeSidebar();
     // The aura at rest.
     sidebar->setProperty("reduceMotion", true);
     for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
         theme.setSchemeOverride(scheme);
         TestSupport::processEventsFor(50ms);
-        recipes.current.reset();
+        recipes.store.setCurrentTeamId(std::nullopt);
         sidebar->refresh();
         TestSupport::processEventsFor(50ms);
         const QString suffix = scheme == ColorScheme::Dark ? "-dark.png" : "-light.png";

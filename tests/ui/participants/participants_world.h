@@ -12,7 +12,7 @@
 #include "discussion/first_message_milestone.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
-#include "room_and_team_doubles.h"
+#include "recipe_folder.h"
 #include "roster.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -35,39 +35,19 @@ public:
     void recordClaim(const BugClaim &) override { }
 };
 
-// Personas, teams and seats as the test sets them; the current team is kept in memory.
-struct Recipes final : RecipeStore
+// Personas, teams and seats as the test sets them, in a recipes folder of their own; `write()`
+// puts them in the store. `personas` binds agents to personas through a seat of each agent's own.
+struct Recipes final : TestSupport::RecipeFolder
 {
     QHash<QString, QString> personas; // agent id -> persona id
-    QList<DeployedTeam> deployed;
-    QList<SavedTeam> saved;
-    std::optional<QString> current;
-    QList<QPair<QString, QString>> seats;
-    QList<std::optional<QString>> writes;
 
-    QHash<QString, QString> personaByAgent() const override { return personas; }
-    std::optional<QString> currentTeamId() const override { return current; }
-    void setCurrentTeamId(const std::optional<QString> &teamId) override
+    void write()
     {
-        current = teamId;
-        writes.append(teamId);
-    }
-    QList<DeployedTeam> deployedTeams() const override { return deployed; }
-    QList<SavedTeam> savedTeams() const override { return saved; }
-    QList<QPair<QString, QString>> seatByPersonaRoom() const override { return seats; }
-    std::optional<QSet<QString>> currentTeamAgentIds(const std::optional<QString> &) const override
-    {
-        if (!current)
-            return std::nullopt;
-        for (const DeployedTeam &team : deployed) {
-            if (team.id == *current) {
-                QSet<QString> ids;
-                for (const QString &id : team.agentIds)
-                    ids.insert(canonicalAgentID(id));
-                return ids;
-            }
-        }
-        return QSet<QString>();
+        RecipeRecords records = *this;
+        for (auto it = personas.cbegin(); it != personas.cend(); ++it)
+            records.seats.insert(seatKey(it.value(), it.key()), it.key());
+        records.writeTo(folder());
+        store.reload();
     }
 };
 
@@ -190,6 +170,7 @@ struct World : TestSupport::StandInClient
         add({"fa", "Fa", "codex"});
         add({"gus", "Gus", "cursor"});
         recipes.personas = {{"dee-a", "persona-dee"}, {"dee-b", "persona-dee"}};
+        recipes.write();
         load();
         attention.setNeedsAttention("ada", "pane-1", true);
         working.stop("bo", "pane-2", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
@@ -209,7 +190,7 @@ struct World : TestSupport::StandInClient
 
     ParticipantsSidebarShared shared()
     {
-        ParticipantsSidebarShared result {roster, recipes, overrides, clock, clock};
+        ParticipantsSidebarShared result {roster, recipes.store, overrides, clock, clock};
         result.pauses = &pauses;
         result.wake = &wake;
         result.busy = &busy;

@@ -22,8 +22,8 @@ struct Dock : World
 {
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
-    PresenceDockModel model {
-        {roster, recipes, attention, working, network, recovery, defaults, counts, clock, &wake}};
+    PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery,
+                              defaults, counts, clock, &wake}};
 
     // The session failed: the controller asks for a sign-in.
     void needSignIn()
@@ -96,6 +96,7 @@ TEST(PresenceDockModel, CountsOnlineWaitingAndWorkingAgentsOncePerPersona)
     dock.seedTeam();
     dock.recipes.personas.insert("dee-c", "persona-echo");
     dock.recipes.personas.insert("dee-d", "persona-echo");
+    dock.recipes.write();
     // An offline agent's waiting pane does not count.
     dock.attention.setNeedsAttention("ed", "pane-9", true);
 
@@ -191,8 +192,8 @@ TEST(PresenceDockModel, ExpandedIsOneStoredPreference)
     QSignalSpy expanded(&dock.model, &PresenceDockModel::expandedChanged);
     dock.model.toggleExpanded();
     EXPECT_TRUE(dock.defaults.boolValue(PresenceDockModel::expandedKey));
-    PresenceDockModel other {{dock.roster, dock.recipes, dock.attention, dock.working, dock.network,
-                              dock.recovery, dock.defaults, dock.counts, dock.clock}};
+    PresenceDockModel other {{dock.roster, dock.recipes.store, dock.attention, dock.working,
+                              dock.network, dock.recovery, dock.defaults, dock.counts, dock.clock}};
     EXPECT_TRUE(other.expanded());
     dock.model.setExpanded(true);
     EXPECT_EQ(expanded.size(), 1);

@@ -46,7 +46,7 @@ protected:
     {
         model.setScope({ws, {}, std::nullopt, std::nullopt});
         model.setCompact(compact);
-        PresenceDock::Services services {shimmer, help, &recipes};
+        PresenceDock::Services services {shimmer, help, &recipes.store};
         services.makeList = [this](const ParticipantsSidebarScope &scope, QWidget *parent) {
             lists << scope;
             auto *list = new QLabel(QStringLiteral("participants"), parent);
@@ -90,7 +90,7 @@ protected:
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
     PresenceDockModel model {
-        {roster, recipes, attention, working, network, recovery, defaults, counts, clock}};
+        {roster, recipes.store, attention, working, network, recovery, defaults, counts, clock}};
     ShimmerClock shimmer {clock};
     // The program's own help pages.
     SharedHelpCorpus corpus;

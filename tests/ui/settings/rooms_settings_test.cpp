@@ -3,7 +3,7 @@
 // and typing.
 #include "board_objects.h"
 #include "foundation/user_defaults.h"
-#include "room_and_team_doubles.h"
+#include "recipe_folder.h"
 #include "rooms/room_layout_state.h"
 #include "rooms/work_packages_service.h"
 #include "screenshots.h"
@@ -31,25 +31,6 @@ using LocalCloud::Fault;
 using TestSupport::runTask;
 using TestSupport::waitUntil;
 namespace Texts = RoomsSettingsTexts;
-
-// The persona store's room-team map as the library keeps it: a cleared room posts its change.
-struct BindingStore : FakeRecipeStore
-{
-    QStringList clearedRooms;
-    void clearTeam(const QString &roomId) override
-    {
-        clearedRooms << roomId;
-        if (teams.remove(roomId))
-            Q_EMIT teamByRoomChanged();
-    }
-    void clearAllRoomTeams() override
-    {
-        if (teams.isEmpty())
-            return;
-        teams.clear();
-        Q_EMIT teamByRoomChanged();
-    }
-};
 
 struct ReasonCase
 {
@@ -174,6 +155,15 @@ protected:
         EXPECT_TRUE(runTask(model->load()));
         return model;
     }
+    // Binds the rooms to their teams, each team deployed.
+    void bind(const QMap<QString, QString> &teamByRoom)
+    {
+        folder.roomTeams = teamByRoom;
+        folder.deployed.clear();
+        for (const QString &team : QSet<QString>(teamByRoom.cbegin(), teamByRoom.cend()))
+            folder.deployed.append(DeployedTeam {.id = team, .name = team});
+        folder.write();
+    }
     int deletes() const
     {
         int count = 0;
@@ -185,7 +175,8 @@ protected:
     TestSupport::StandInClient stand;
     std::unique_ptr<APIWorkPackagesService> service;
     UserDefaults defaults {TestSupport::testHome() + "/rooms-settings.conf"};
-    BindingStore recipes;
+    TestSupport::RecipeFolder folder;
+    RecipeStore &recipes = folder.store;
 };
 
 TEST_F(RoomsSettings, LoadKeepsOnlyOpenTopLevelRoomsAndAFailedReloadKeepsThem)
@@ -223,12 +214,12 @@ TEST_F(RoomsSettings, ResettingForgetsEveryBindingAndTheLayoutsWithOrWithoutBind
     EXPECT_EQ(model->status(), "No room settings to clear.");
     EXPECT_FALSE(defaults.contains(RoomLayoutState::storageKey)) << "removed all the same";
 
-    recipes.teams = {{"r1", "t"}, {"r2", "t"}, {"r3", "u"}};
+    bind({{"r1", "t"}, {"r2", "t"}, {"r3", "u"}});
     rememberLayout("r2");
     QSignalSpy changed(model.get(), &RoomsSettingsModel::changed);
     model->resetRoomSettings();
     EXPECT_EQ(model->status(), "Cleared 3 room team bindings and all layouts.");
-    EXPECT_TRUE(recipes.teams.isEmpty());
+    EXPECT_TRUE(recipes.teamByRoom().isEmpty());
     EXPECT_EQ(model->bindingCount(), 0);
     EXPECT_FALSE(defaults.contains(RoomLayoutState::storageKey));
     EXPECT_GE(changed.count(), 1);
@@ -249,7 +240,7 @@ TEST_F(RoomsSettings, DeleteAllReportsCountsAndGroupsTheRefusals)
         Fault::reply(200, R"({"data": {"deleted": false, "tasks": 9, "edges": 0, "events": 0},
                              "meta": {"request_id": "r"}})")
             .on("DELETE", roomPath(kept)));
-    recipes.teams = {{shipped, "t"}, {kept, "t"}};
+    bind({{shipped, "t"}, {kept, "t"}});
     rememberLayout(shipped);
     rememberLayout(kept);
 
@@ -265,7 +256,8 @@ TEST_F(RoomsSettings, DeleteAllReportsCountsAndGroupsTheRefusals)
               "more");
     EXPECT_FALSE(model->isDeleteAllShown());
     EXPECT_FALSE(model->isBusy());
-    EXPECT_EQ(recipes.clearedRooms, QStringList {shipped}) << "the kept room is counted nowhere";
+    EXPECT_EQ(recipes.teamByRoom(), (QHash<QString, QString> {{kept, "t"}}))
+        << "the kept room is counted nowhere";
     EXPECT_EQ(RoomLayoutState::load(shipped, defaults), RoomLayoutState());
     EXPECT_NE(RoomLayoutState::load(kept, defaults), RoomLayoutState());
     EXPECT_EQ(model->rooms().size(), 6) << "reloaded";
@@ -343,7 +335,7 @@ protected:
 TEST_F(RoomsSettingsScreen, AMemberSeesTheRoleNoteAndCannotDelete)
 {
     room("Launch");
-    recipes.teams = {{"elsewhere", "t"}};
+    bind({{"elsewhere", "t"}});
     auto shown = view(WorkspaceRole::Member);
     EXPECT_FALSE(shown->deleteAllButton()->isEnabled());
     EXPECT_TRUE(shown->ownerNote()->isVisibleTo(shown.get()));

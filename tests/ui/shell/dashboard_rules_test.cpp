@@ -5,7 +5,7 @@
 #include "coordination/participants/participant_bulk_action.h"
 #include "foundation/user_defaults.h"
 #include "manual_clock.h"
-#include "teams/recipe_store.h"
+#include "recipe_folder.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/shell/dashboard_rules.h"
@@ -20,25 +20,6 @@ namespace dashboard_rules_test {
 
 using namespace std::chrono_literals;
 using Outcome = ClientStateSync::HydrationOutcome;
-
-// Saved and deployed teams from lists; a created team is kept and named by count.
-class TeamsDouble final : public RecipeStore
-{
-public:
-    QList<SavedTeam> savedTeams() const override { return saved; }
-    QList<DeployedTeam> deployedTeams() const override { return deployed; }
-    std::optional<QString> createTeam(const std::optional<QString> &, const QString &lead,
-                                      const QStringList &) override
-    {
-        createdLeads.append(lead);
-        const SavedTeam team {QStringLiteral("new-%1").arg(saved.size()), QString(), {}, {}, {}};
-        saved.append(team);
-        return team.id;
-    }
-    QList<SavedTeam> saved;
-    QList<DeployedTeam> deployed;
-    QStringList createdLeads;
-};
 
 DeployedTeam team(const char *id)
 {
@@ -107,17 +88,21 @@ TEST(DashboardRouterTest, DeepLinksSelectTheirDestinationAndPushOnlyObjectsAndAr
 TEST(DashboardRouterTest, ManagingTheActiveTeamPicksTheLastUndeployedOrCreatesOne)
 {
     DashboardRouter router;
-    TeamsDouble teams;
+    TestSupport::RecipeFolder teams;
     teams.saved = {design("A"), design("B"), design("C")};
     teams.deployed = {team("C")};
-    router.manageActiveTeam(teams);
+    teams.write();
+    router.manageActiveTeam(teams.store);
     EXPECT_EQ(router.manageTeamId, QStringLiteral("B"));
     EXPECT_EQ(router.selection(), AppDestination::Team);
 
     teams.deployed = {team("A"), team("B"), team("C")};
-    router.manageActiveTeam(teams);
-    EXPECT_EQ(teams.createdLeads, QStringList {QStringLiteral("ondrel-managed")});
-    EXPECT_EQ(router.manageTeamId, QStringLiteral("new-3"));
+    teams.write();
+    router.manageActiveTeam(teams.store);
+    ASSERT_EQ(teams.store.savedTeams().size(), 4);
+    const SavedTeam created = teams.store.savedTeams().last();
+    EXPECT_EQ(created.leadRecipeId, QStringLiteral("ondrel-managed"));
+    EXPECT_EQ(router.manageTeamId, created.id);
 }
 
 struct RootCase

@@ -36,7 +36,7 @@ using TestSupport::processEventsFor;
 namespace {
 
 // The saved teams the bench is ranked by.
-class SavedTeamsStore final : public RecipeStore
+class SavedTeamsStore final : public PersonaReading
 {
 public:
     QList<SavedTeam> savedTeams() const override { return teams; }

@@ -1,7 +1,8 @@
-// The team page's controller over a fake persona and team store and the running program's
-// roster, readiness (fake claude signed in, cursor signed out), catalog and rooms: its derived
-// texts, the online count, the running seats and their room names, the proposed coding tool,
-// the crew drop, the starters group, rename, duplicate, delete in order, and the dialog specs.
+// The team page's controller over a persona and team store in a temporary folder and the
+// running program's roster, readiness (fake claude signed in, cursor signed out), catalog and
+// rooms: its derived texts, the online count, the running seats and their room names, the proposed
+// coding tool, the crew drop, the starters group, rename, duplicate, delete in order, and the
+// dialog specs.
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
@@ -9,10 +10,12 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
+#include "recipe_folder.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "started_program.h"
 #include "task_runner.h"
+#include "teams/personas/builtin_personas.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/shell/first_run_gate.h"
@@ -37,53 +40,6 @@ AgentRecipe persona(const QString &id, const QString &name, const QString &kind 
     return recipe;
 }
 
-class FakeStore final : public RecipeStore
-{
-public:
-    QList<SavedTeam> savedTeams() const override { return saved; }
-    QList<DeployedTeam> deployedTeams() const override { return deployed; }
-    QList<AgentRecipe> allRecipes() const override { return library; }
-    QList<QPair<QString, QString>> seatByPersonaRoom() const override { return seats; }
-    std::optional<QString> currentTeamId() const override { return current; }
-    void setCurrentTeamId(const std::optional<QString> &id) override { current = id; }
-    std::optional<QString> addTeamMember(const QString &id, const QString &recipeId) override
-    {
-        calls << "add " + id + " " + recipeId;
-        return recipeId;
-    }
-    void saveCustom(const AgentRecipe &recipe) override { calls << "save " + recipe.id; }
-    std::optional<QString> renameTeam(const QString &id, const QString &name) override
-    {
-        calls << "rename " + id + " " + name;
-        if (name.trimmed().isEmpty())
-            return std::nullopt;
-        return id;
-    }
-    std::optional<QString> duplicateTeam(const QString &id) override
-    {
-        calls << "duplicate " + id;
-        return id + "-copy";
-    }
-    TeamRetirement::Plan retirementPlan(const QString &) const override
-    {
-        TeamRetirement::Plan plan;
-        plan.retirees = {{"agt-1", "ada"}, {"agt-2", "cy"}};
-        return plan;
-    }
-    TeamRetirement::Plan retireTeam(const QString &id) override
-    {
-        calls << "retire " + id;
-        return {};
-    }
-
-    QList<SavedTeam> saved;
-    QList<DeployedTeam> deployed;
-    QList<AgentRecipe> library;
-    QList<QPair<QString, QString>> seats;
-    std::optional<QString> current;
-    QStringList calls;
-};
-
 DiscussionAgent agent(const QString &id, const std::optional<QString> &status)
 {
     return DiscussionAgent {.agentId = id, .displayName = id, .effectiveStatus = status};
@@ -101,13 +57,16 @@ protected:
         cli.setScenario("cursor-agent", "auth = signed-out");
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, 60s));
-        store.library = {persona("ada", "Ada"), persona("cy", "Cy", "cursor"), persona("bo", "Bo")};
-        store.saved = {SavedTeam {"night", "Night Shift", "ada", {"cy"}, std::nullopt}};
+        recipes.custom
+            = {persona("ada", "Ada"), persona("cy", "Cy", "cursor"), persona("bo", "Bo")};
+        recipes.saved = {SavedTeam {"night", "Night Shift", "ada", {"cy"}, std::nullopt}};
+        recipes.write();
         page = std::make_unique<TeamPageController>(
             "night",
             TeamPageController::Services {
-                store, roster(), readiness(), app->context().teams().catalog,
-                app->context().rooms().nav, app->context().notificationHub()},
+                recipes.store, roster(), readiness(), app->context().teams().catalog,
+                app->context().rooms().nav, app->context().notificationHub(),
+                app->context().teams().managedCoordinatorName},
             TeamPageController::Callbacks {
                 [this](const QList<AgentRecipe> &crew, const QString &id, const QString &name) {
                     QStringList ids;
@@ -132,7 +91,7 @@ protected:
     TestSupport::FakeCliFolder cli;
     std::unique_ptr<LocalCloudServer> cloud;
     std::unique_ptr<TallowinApp> app;
-    FakeStore store;
+    TestSupport::RecipeFolder recipes;
     std::unique_ptr<TeamPageController> page;
     QStringList events;
 };
@@ -144,12 +103,14 @@ TEST_F(TeamPageControllerTest, TheTextsFollowTheTeamItsSnapshotsAndItsDeployment
     EXPECT_TRUE(page->deployExplanation().startsWith("Ada coordinates 1 specialist. Deploying"));
     // A snapshot of the team's own wins over the library's persona of the same id.
     AgentRecipe edited = persona("cy", "Cyra", "cursor");
-    store.saved[0].personaSnapshots = QMap<QString, AgentRecipe> {{"cy", edited}};
+    recipes.saved[0].personaSnapshots = QMap<QString, AgentRecipe> {{"cy", edited}};
+    recipes.write();
     ASSERT_EQ(page->memberPersonas().size(), 1);
     EXPECT_EQ(page->memberPersonas().at(0).name, "Cyra");
     // A lead that resolves nowhere: only the members, the lead-less sentence.
-    store.saved[0].leadRecipeId = "gone";
-    store.saved[0].memberRecipeIds = {"cy", "missing", "bo"};
+    recipes.saved[0].leadRecipeId = "gone";
+    recipes.saved[0].memberRecipeIds = {"cy", "missing", "bo"};
+    recipes.write();
     EXPECT_EQ(page->eyebrowText(), "2 agents");
     EXPECT_EQ(page->deployExplanation(),
               "A lead coordinates 2 specialists. Deploying registers fresh agents on your model "
@@ -157,19 +118,24 @@ TEST_F(TeamPageControllerTest, TheTextsFollowTheTeamItsSnapshotsAndItsDeployment
     // A lead whose model has no name (the workspace-hosted coordinator): the same words.
     AgentRecipe hosted = persona("hosted", "Ondrel", "tallowin");
     hosted.model.prefers.clear();
-    store.library << hosted;
-    store.saved[0].leadRecipeId = "hosted";
+    recipes.custom << hosted;
+    recipes.saved[0].leadRecipeId = "hosted";
+    recipes.write();
     EXPECT_EQ(page->deployExplanation(),
               "Ondrel coordinates 2 specialists. Deploying registers fresh agents on your model "
               "and binds each persona \u2014 memory never travels.");
-    store.saved[0].leadRecipeId = "gone";
-    store.saved[0].memberRecipeIds.clear();
+    recipes.saved[0].leadRecipeId = "gone";
+    recipes.saved[0].memberRecipeIds.clear();
+    recipes.write();
     EXPECT_EQ(page->eyebrowText(), "Your team");
-    store.saved[0].leadRecipeId = "ada";
+    recipes.saved[0].leadRecipeId = "ada";
+    recipes.write();
     EXPECT_EQ(page->eyebrowText(), "1 agent");
 
     // Deployed: online counts only exactly "online", each roster entry once.
-    store.deployed = {DeployedTeam {"night", "Night Shift", "agt-1", {"agt-1", "AGT-2", "agt-3"}}};
+    recipes.deployed
+        = {DeployedTeam {"night", "Night Shift", "agt-1", {"agt-1", "AGT-2", "agt-3"}}};
+    recipes.write();
     roster().setAgents({agent("agt-1", "online"), agent("agt-2", "online"),
                         agent("agt-3", "Online"), agent("agt-4", "online")});
     EXPECT_EQ(page->onlineCount(), 2);
@@ -181,11 +147,12 @@ TEST_F(TeamPageControllerTest, TheTextsFollowTheTeamItsSnapshotsAndItsDeployment
 TEST_F(TeamPageControllerTest, RunningSeatsAreTheOnlineOnesByAgentIdWithTheirRoomNames)
 {
     const QChar separator(0x1F);
-    store.seats = {{QString("ada") + separator + "night", "agt-b"},
-                   {QString("ada") + separator + "room-1", "AGT-A"},
-                   {QString("ada") + separator + "room-gone", "agt-c"},
-                   {QString("ada") + separator + "room-1", "agt-missing"},
-                   {QString("adam") + separator + "room-1", "agt-d"}};
+    recipes.seats = {{QString("ada") + separator + "night", "agt-b"},
+                     {QString("ada") + separator + "room-1", "AGT-A"},
+                     {QString("ada") + separator + "room-gone", "agt-c"},
+                     {QString("ada") + separator + "room-old", "agt-missing"},
+                     {QString("adam") + separator + "room-1", "agt-d"}};
+    recipes.write();
     WorkPackageSummaryDTO room;
     room.id = "room-1";
     room.name = "  Launch  ";
@@ -204,14 +171,17 @@ TEST_F(TeamPageControllerTest, RunningSeatsAreTheOnlineOnesByAgentIdWithTheirRoo
     EXPECT_EQ(gone->roomName, "Room no longer listed");
     EXPECT_FALSE(gone->online);
 
-    // Saving raises the prompt with the online seats; none online raises none.
-    page->savePersona(persona("ada", "Ada"));
+    // Saving keeps the persona and raises the prompt with the online seats; none online raises
+    // none.
+    const auto kept = [this] { return findRecipe("ada", recipes.store.allRecipes())->name; };
+    page->savePersona(persona("ada", "Ada Lovelace"));
+    EXPECT_EQ(kept(), "Ada Lovelace");
     ASSERT_TRUE(page->restartPrompt());
     EXPECT_EQ(page->restartPrompt()->seats.size(), 2);
     roster().setAgents({});
     page->savePersona(persona("ada", "Ada"));
+    EXPECT_EQ(kept(), "Ada");
     EXPECT_FALSE(page->restartPrompt());
-    EXPECT_EQ(store.calls, (QStringList {"save ada", "save ada"}));
 }
 
 TEST_F(TeamPageControllerTest, ANewAgentIsProposedOnTheLeadsToolWhenUsableElseTheFirstUsable)
@@ -220,62 +190,81 @@ TEST_F(TeamPageControllerTest, ANewAgentIsProposedOnTheLeadsToolWhenUsableElseTh
     ASSERT_EQ(readiness().readiness().value("claude"), CLIReadiness::Ready);
     EXPECT_EQ(page->preferredNewAgentKind(), "claude");
     // A lead on a signed-out tool: the first usable kind in the contract's order.
-    store.saved[0].leadRecipeId = "cy";
-    store.saved[0].memberRecipeIds = {"ada"};
+    recipes.saved[0].leadRecipeId = "cy";
+    recipes.saved[0].memberRecipeIds = {"ada"};
+    recipes.write();
     EXPECT_EQ(page->preferredNewAgentKind(), "claude");
     // The server-hosted lead never decides.
-    store.library << persona("managed", "Managed", "tallowin");
-    store.saved[0].leadRecipeId = "managed";
+    recipes.custom << persona("managed", "Managed", "tallowin");
+    recipes.saved[0].leadRecipeId = "managed";
+    recipes.write();
     EXPECT_EQ(page->preferredNewAgentKind(), "claude");
     EXPECT_EQ(page->blockedPersonas("cursor").size(), 0);
-    store.saved[0].memberRecipeIds = {"cy", "ada"};
+    recipes.saved[0].memberRecipeIds = {"cy", "ada"};
+    recipes.write();
     ASSERT_EQ(page->blockedPersonas("cursor").size(), 1);
     EXPECT_EQ(page->blockedPersonas("cursor").at(0).id, "cy");
 }
 
 TEST_F(TeamPageControllerTest, DropsStartersRenameDuplicateAndDeleteGoThroughTheStore)
 {
+    const auto team = [this](const QString &id) -> std::optional<SavedTeam> {
+        for (const SavedTeam &saved : recipes.store.savedTeams()) {
+            if (saved.id == id)
+                return saved;
+        }
+        return std::nullopt;
+    };
     EXPECT_FALSE(page->acceptCrewDrop({"tallowin.member:cy", "hello", "tallowin.bench:"}));
-    EXPECT_TRUE(store.calls.isEmpty());
+    EXPECT_EQ(team("night")->memberRecipeIds, QStringList {"cy"});
     EXPECT_TRUE(
         page->acceptCrewDrop({"tallowin.bench:bo", "tallowin.member:cy", "tallowin.bench:bo"}));
-    EXPECT_EQ(store.calls, (QStringList {"add night bo", "add night bo"}));
+    EXPECT_EQ(team("night")->memberRecipeIds.size(), 2) << "Bo joined once";
 
     // A lead alone keeps the starters open, whatever the person chose.
     EXPECT_FALSE(page->startersExpanded());
-    store.saved[0].memberRecipeIds.clear();
+    SavedTeam alone = *team("night");
+    alone.memberRecipeIds.clear();
+    recipes.store.saveTeam(alone);
     page->setStartersExpanded(false);
     EXPECT_TRUE(page->startersExpanded());
 
-    store.calls.clear();
+    page->deploy();
+    EXPECT_EQ(events, QStringList {"deploy night Night Shift ada"});
+    events.clear();
+
     page->beginRename();
     ASSERT_TRUE(page->renameSpec());
     EXPECT_EQ(page->renameSpec()->entry->initial, "Night Shift");
     page->renameSpec()->primary.perform("   ");
     EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(team("night")->name, "Night Shift");
     page->renameSpec()->primary.perform("Day Shift");
     EXPECT_EQ(events, QStringList {"rebind night"});
+    EXPECT_EQ(team("night")->name, "Day Shift");
     page->duplicate();
-    EXPECT_EQ(events.last(), "rebind night-copy");
+    ASSERT_EQ(recipes.store.savedTeams().size(), 2);
+    const QString copy = recipes.store.savedTeams().last().id;
+    EXPECT_NE(copy, "night");
+    EXPECT_EQ(events.last(), "rebind " + copy);
 
     EXPECT_FALSE(page->deleteSpec());
     page->beginDelete();
     const std::optional<TWDialogSpec> spec = page->deleteSpec();
     ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->title, "Delete \u201cNight Shift\u201d?");
+    EXPECT_EQ(spec->title, "Delete \u201cDay Shift\u201d?");
     EXPECT_EQ(spec->kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(spec->cancelTitle, "Cancel");
     spec->primary.perform(QString());
-    EXPECT_EQ(store.calls.last(), "retire night");
+    EXPECT_FALSE(team("night")) << "retired";
+    EXPECT_TRUE(team(copy));
     EXPECT_EQ(events.last(), "deleted");
     EXPECT_FALSE(page->confirmingDelete());
 
+    // The team is gone: nothing to deploy.
     events.clear();
     page->deploy();
-    EXPECT_EQ(events, QStringList {"deploy night Night Shift ada"});
-    store.saved.clear();
-    page->deploy();
-    EXPECT_EQ(events.size(), 1);
+    EXPECT_TRUE(events.isEmpty());
 }
 
 } // namespace team_page_controller_test

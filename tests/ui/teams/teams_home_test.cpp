@@ -7,6 +7,7 @@
 #include "cli_table_probes.h"
 #include "foundation/user_defaults.h"
 #include "manual_clock.h"
+#include "realtime/managed_coordinator_name.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/rooms_nav.h"
 #include "teams/recipe_store.h"
@@ -47,7 +48,7 @@ AgentRecipe persona(const QString &id, const QString &name, const QString &role 
     return recipe;
 }
 
-class FakeStore final : public RecipeStore
+class FakeStore final : public PersonaReading
 {
 public:
     QList<SavedTeam> savedTeams() const override { return saved; }
@@ -300,7 +301,7 @@ protected:
                          persona("cy", "Cy", "Critic")};
         home = std::make_unique<TeamsHomeController>(
             TeamsHomeController::Services {store, roster, working, nav, overlays, readiness, clock,
-                                           CrewPreset::all()},
+                                           CrewPreset::all(), managedName},
             TeamsHomeController::Handlers {
                 [this] { events << "compose"; },
                 [this](const QString &id) { events << "crew " + id; },
@@ -341,6 +342,7 @@ protected:
     CLICatalogSource catalog;
     CLIReadinessStore readiness {probes, catalog, clock};
     FakeStore store;
+    ManagedCoordinatorName managedName;
     QStringList events;
     std::unique_ptr<TeamsHomeController> home;
 };

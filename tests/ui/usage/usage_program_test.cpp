@@ -18,11 +18,11 @@
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "realtime/workspace_roster_store.h"
-#include "room_and_team_doubles.h"
 #include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
+#include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/kit/kit_text.h"
@@ -86,14 +86,7 @@ protected:
         TestSupport::setTestEnv("CLAUDE_CONFIG_DIR", home + "/.config/claude");
         TestSupport::unsetTestEnv("CODEX_HOME");
         cli.setScenario("claude", "oneshot.reply = " + usageText);
-        ASSERT_NO_FATAL_FAILURE(startProgram({.recipes =
-                                                  [this] {
-                                                      auto store
-                                                          = std::make_unique<FakeRecipeStore>();
-                                                      recipes = store.get();
-                                                      return store;
-                                                  },
-                                              .awaitWorkspace = true,
+        ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
                                               .lookAroundDismissed = true,
                                               .awaitSidebar = true,
                                               .size = QSize(1180, 800),
@@ -203,7 +196,6 @@ protected:
 
     QString home = TestSupport::testHome();
     TestSupport::FakeCliFolder cli;
-    FakeRecipeStore *recipes = nullptr;
     int startTeamPosts = 0;
 };
 
@@ -303,9 +295,11 @@ TEST_F(UsageProgram, TheCardsFillFromTheAgentsLogsAndTheUsageQuery)
 
 TEST_F(UsageProgram, TheOfferToTurnOnTheTeamShowsOncePerVisit)
 {
-    recipes->deployedInRooms = {{.id = "t1",
-                                 .name = "Harbour crew",
-                                 .agentIds = {"ada", "abe", "cody", "cy", "dee", "eli", "fay"}}};
+    TestSupport::RecipeRecords records;
+    records.deployed = {{.id = "t1",
+                         .name = "Harbour crew",
+                         .agentIds = {"ada", "abe", "cody", "cy", "dee", "eli", "fay"}}};
+    records.keep(app->context().teams().recipes);
     for (const char *id : {"ada", "abe", "cody", "cy"})
         turnOn(id);
     ASSERT_TRUE(waitUntil([&] { return online({"ada", "abe", "cody", "cy"}); }, 60s));

@@ -236,7 +236,7 @@ protected:
             co_return CLIInvoke::CaptureResult {};
         },
         [] { return QList<OnlineAgent>(); }};
-    FakeRecipeStore recipes;
+    FakePersonaReading recipes;
     TWDialogCenter dialogs;
     FakeHelpLinks help;
     ShimmerClock shimmer {clock};

@@ -16,7 +16,7 @@
 
 class AgentWorkingRegistry;
 class FirstMessageMilestone;
-class RecipeStore;
+class PersonaReading;
 
 // The composer's state and rules, apart from its widgets: what its owner gives it (text, the
 // sending flag, agents, scope and the send, upload and stop actions), whether and what it
@@ -35,7 +35,7 @@ public:
         const TallowinKit::Clock &clock;
         const AgentWorkingRegistry *working = nullptr;
         WorkflowRecipeStore *steps = nullptr;
-        const RecipeStore *recipeStore = nullptr;
+        const PersonaReading *recipeStore = nullptr;
         const FirstMessageMilestone *sentMilestone = nullptr;
         // Whether an agent reply was ever seen, and whether the first-conversation guide is
         // up; neither until their subsystems give them.

@@ -10,7 +10,7 @@
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/discussion_view_model.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 
 #include <QPointer>
 
@@ -74,9 +74,9 @@ DecisionsAndStaffingQueue::DecisionsAndStaffingQueue(Services services,
     , m_drafts(drafts)
 { }
 
-const RecipeStore &DecisionsAndStaffingQueue::recipes() const
+const PersonaReading &DecisionsAndStaffingQueue::recipes() const
 {
-    static const RecipeStore none;
+    static const PersonaReading none;
     return m_services.recipes ? *m_services.recipes : none;
 }
 
@@ -325,7 +325,7 @@ QList<ParsedStaffingPlan> DecisionsAndStaffingQueue::pendingStaffingPlans()
 
 QHash<QString, QList<StaffingCandidate>> DecisionsAndStaffingQueue::staffingCandidatesByPlan()
 {
-    const RecipeStore &recipes = this->recipes();
+    const PersonaReading &recipes = this->recipes();
     QHash<QString, QList<StaffingCandidate>> byPlan;
     for (const ParsedStaffingPlan &plan : pendingStaffingPlans())
         byPlan.insert(plan.planId,
@@ -347,7 +347,7 @@ void DecisionsAndStaffingQueue::planAnswered(const QString &planId)
 QCoro::Task<bool> DecisionsAndStaffingQueue::confirmStaffing(ParsedStaffingPlan plan,
                                                              QList<StaffingAssignment> assignments)
 {
-    const RecipeStore &recipes = this->recipes();
+    const PersonaReading &recipes = this->recipes();
     DiscussionViewModel &model = m_scope.model();
     const QList<StaffingCandidate> candidates
         = staffingCandidates(plan.boardScope, model.agents(),

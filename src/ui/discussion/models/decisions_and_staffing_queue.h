@@ -18,7 +18,7 @@
 class BoardHoldRegistry;
 class DiscussionScreenScope;
 class PermissionApprovalCenter;
-class RecipeStore;
+class PersonaReading;
 class RoomBoardIndex;
 class RoomOpenQuestions;
 class ScopeDraftCache;
@@ -39,7 +39,7 @@ public:
         PermissionApprovalCenter *approvals = nullptr;
         RoomOpenQuestions *openQuestions = nullptr;
         BoardHoldRegistry *boardHolds = nullptr;
-        const RecipeStore *recipes = nullptr;
+        const PersonaReading *recipes = nullptr;
         const RoomBoardIndex *boards = nullptr;
         // The room's handler of a blocked card's answer: true when the card was moved (never,
         // until installed).
@@ -54,7 +54,7 @@ public:
                               ScreenTimeline &timeline, ScopeDraftCache &drafts);
 
     // The persona store, or an empty one without it.
-    const RecipeStore &recipes() const;
+    const PersonaReading &recipes() const;
 
     QList<ParsedDecisionRequest> pendingDecisionRequests();
     // The questions made for the room's blocked cards no question in the feed asks about.

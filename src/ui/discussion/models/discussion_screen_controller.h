@@ -29,7 +29,7 @@ class DiscussionFeedProbe;
 class DiscussionViewModel;
 class HostedProjectStampReading;
 class PermissionApprovalCenter;
-class RecipeStore;
+class PersonaReading;
 class ReplyArcRegistry;
 class RoomPulseRegistry;
 class RoomResumeRegistry;
@@ -54,7 +54,7 @@ struct DiscussionScreenServices
     PermissionApprovalCenter *approvals = nullptr;
     RoomOpenQuestions *openQuestions = nullptr;
     WorkflowRecipeStore *steps = nullptr;
-    const RecipeStore *recipes = nullptr;
+    const PersonaReading *recipes = nullptr;
     const RoomBoardIndex *boards = nullptr;
     // The feed's diagnostic readings, and the reply arcs they count.
     DiscussionFeedProbe *probe = nullptr;

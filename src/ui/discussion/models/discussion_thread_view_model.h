@@ -24,7 +24,7 @@ class AgentThinkingState;
 class DiscussionServicing;
 class HumanSendLedger;
 class HostedProjectStampReading;
-class RecipeStore;
+class PersonaReading;
 class RoomBoardIndex;
 class WorkflowRecipeStore;
 
@@ -49,7 +49,7 @@ public:
         const RosterReading *roster = nullptr;
         AgentThinkingState *thinking = nullptr;
         WorkflowRecipeStore *steps = nullptr;
-        const RecipeStore *recipes = nullptr;
+        const PersonaReading *recipes = nullptr;
         const RoomBoardIndex *boards = nullptr;
         HumanSendLedger *sendLedger = nullptr;
         // Reads the publish requests and receipts the replies carry; none read without it.

@@ -9,7 +9,7 @@
 class ComposerPrefill;
 class DecisionsAndStaffingQueue;
 class DiscussionScreenScope;
-class RecipeStore;
+class PersonaReading;
 class RoomBoardIndex;
 class ScopeDraftCache;
 class WorkflowRecipeStore;
@@ -28,7 +28,7 @@ public:
     {
         ComposerPrefill &prefill;
         WorkflowRecipeStore *steps = nullptr;
-        const RecipeStore *recipes = nullptr;
+        const PersonaReading *recipes = nullptr;
         const RoomBoardIndex *boards = nullptr;
     };
 

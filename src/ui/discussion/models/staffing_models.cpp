@@ -3,7 +3,7 @@
 #include "coordination/ports/room_board_index.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 
 #include <QCollator>
 #include <QHash>
@@ -23,7 +23,7 @@ QString rosterNameOr(const QString &agentId, const QList<DiscussionAgent> &roste
 QList<StaffingCandidate> staffingCandidates(const QString &boardScope,
                                             const QList<DiscussionAgent> &roster,
                                             const std::optional<QString> &roomCoordinatorAgentId,
-                                            const RecipeStore &recipes,
+                                            const PersonaReading &recipes,
                                             const RoomBoardIndex *boards)
 {
     const std::optional<QString> coordinatorKey = roomCoordinatorAgentId
@@ -63,7 +63,7 @@ QList<StaffingCandidate> staffingCandidates(const QString &boardScope,
 
 std::function<QString(const QString &)>
 staffingNameResolver(const QList<StaffingCandidate> &candidates,
-                     const QList<DiscussionAgent> &roster, const RecipeStore &recipes)
+                     const QList<DiscussionAgent> &roster, const PersonaReading &recipes)
 {
     QHash<QString, QString> names;
     for (const StaffingCandidate &candidate : candidates)

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class RecipeStore;
+class PersonaReading;
 class RoomBoardIndex;
 
 // A persona of the room's team the person can pick for a row of a staffing plan.
@@ -29,14 +29,14 @@ struct StaffingCandidate
 QList<StaffingCandidate> staffingCandidates(const QString &boardScope,
                                             const QList<DiscussionAgent> &roster,
                                             const std::optional<QString> &roomCoordinatorAgentId,
-                                            const RecipeStore &recipes,
+                                            const PersonaReading &recipes,
                                             const RoomBoardIndex *boards);
 
 // The name of a recipe id: "unassigned" when empty, a candidate's name, the roster name of the
 // agent bound to it, else the id's words capitalised ("senior-backend-dev": "Senior Backend Dev").
 std::function<QString(const QString &)>
 staffingNameResolver(const QList<StaffingCandidate> &candidates,
-                     const QList<DiscussionAgent> &roster, const RecipeStore &recipes);
+                     const QList<DiscussionAgent> &roster, const PersonaReading &recipes);
 
 // The person's message confirming a plan: each row's work type and its owner's name.
 QString staffingConfirmationText(const ParsedStaffingPlan &plan,

@@ -11,7 +11,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/setup/remote_agent_roster.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 
 #include <cmath>
 
@@ -40,12 +40,12 @@ PresenceDockModel::PresenceDockModel(PresenceDockShared shared, QObject *parent)
     connect(roster, &WorkspaceRosterStore::participantsChanged, this, publish);
     connect(roster, &WorkspaceRosterStore::agentsChanged, this, publish);
     connect(roster, &WorkspaceRosterStore::hasLoadedChanged, this, publish);
-    RecipeStore *recipes = &m_shared.recipes;
-    connect(recipes, &RecipeStore::deployedTeamsChanged, this, publish);
-    connect(recipes, &RecipeStore::currentTeamIdChanged, this, publish);
-    connect(recipes, &RecipeStore::teamByRoomChanged, this, publish);
-    connect(recipes, &RecipeStore::seatsChanged, this, publish);
-    connect(recipes, &RecipeStore::avatarBindingsChanged, this, publish);
+    const PersonaReading *recipes = &m_shared.recipes;
+    connect(recipes, &PersonaReading::deployedTeamsChanged, this, publish);
+    connect(recipes, &PersonaReading::currentTeamIdChanged, this, publish);
+    connect(recipes, &PersonaReading::teamByRoomChanged, this, publish);
+    connect(recipes, &PersonaReading::seatsChanged, this, publish);
+    connect(recipes, &PersonaReading::avatarBindingsChanged, this, publish);
     connect(&m_shared.attention, &AgentAttentionRegistry::changed, this, publish);
     connect(&m_shared.working, &AgentWorkingRegistry::changed, this, publish);
     if (m_shared.wake)

@@ -13,7 +13,7 @@ class AgentAttentionRegistry;
 class AgentWakeRegistry;
 class AgentWorkingRegistry;
 class LoadingCountsCache;
-class RecipeStore;
+class PersonaReading;
 class UserDefaults;
 class WorkspaceRosterStore;
 namespace TallowinKit {
@@ -25,7 +25,7 @@ class Clock;
 struct PresenceDockShared
 {
     WorkspaceRosterStore &roster;
-    RecipeStore &recipes;
+    const PersonaReading &recipes;
     AgentAttentionRegistry &attention;
     AgentWorkingRegistry &working;
     NetworkHealthReading &network;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 RoomBoardAssigneeTile::RoomBoardAssigneeTile(const RoomBoardViewModel::AssigneeTile &tile,
-                                             const RecipeStore *recipes, QWidget *parent)
+                                             const PersonaReading *recipes, QWidget *parent)
     : QAbstractButton(parent)
     , m_tile(tile)
 {
@@ -65,7 +65,7 @@ void RoomBoardAssigneeTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
 }
 
-RoomBoardAssignSheet::RoomBoardAssignSheet(RoomBoardViewModel &model, const RecipeStore *recipes,
+RoomBoardAssignSheet::RoomBoardAssignSheet(RoomBoardViewModel &model, const PersonaReading *recipes,
                                            QWidget *parent)
     : QDialog(parent)
     , m_model(model)

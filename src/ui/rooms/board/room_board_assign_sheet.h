@@ -8,7 +8,7 @@
 #include <optional>
 
 class QGridLayout;
-class RecipeStore;
+class PersonaReading;
 class TWText;
 
 // One member of the room's cast on the assign sheet: avatar, name, role and how much it runs,
@@ -17,8 +17,8 @@ class RoomBoardAssigneeTile final : public QAbstractButton
 {
     Q_OBJECT
 public:
-    RoomBoardAssigneeTile(const RoomBoardViewModel::AssigneeTile &tile, const RecipeStore *recipes,
-                          QWidget *parent = nullptr);
+    RoomBoardAssigneeTile(const RoomBoardViewModel::AssigneeTile &tile,
+                          const PersonaReading *recipes, QWidget *parent = nullptr);
 
     const RoomBoardViewModel::AssigneeTile &tile() const { return m_tile; }
     QColor tint() const;
@@ -36,7 +36,7 @@ class RoomBoardAssignSheet final : public QDialog
 {
     Q_OBJECT
 public:
-    RoomBoardAssignSheet(RoomBoardViewModel &model, const RecipeStore *recipes,
+    RoomBoardAssignSheet(RoomBoardViewModel &model, const PersonaReading *recipes,
                          QWidget *parent = nullptr);
 
     // The tiles and the waiting card's title, from the model.
@@ -49,7 +49,7 @@ protected:
 
 private:
     RoomBoardViewModel &m_model;
-    const RecipeStore *m_recipes;
+    const PersonaReading *m_recipes;
     TWText *m_cardTitle;
     QGridLayout *m_grid;
     QList<RoomBoardAssigneeTile *> m_tiles;

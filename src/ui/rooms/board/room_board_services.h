@@ -13,7 +13,7 @@ class CardDispatchRegistry;
 class CardWorkSummaryStore;
 class HelpLinks;
 class InterruptedWork;
-class RecipeStore;
+class PersonaReading;
 class ShimmerClock;
 class TWDialogCenter;
 
@@ -46,5 +46,5 @@ struct RoomBoardServices
     CardDefectStyles *defects = &CardDefectStyles::none();
     RoomLaneRulesControls *laneRules = &RoomLaneRulesControls::none();
     // The persona store agents' avatar pictures bind through; none binds nothing.
-    const RecipeStore *recipes = nullptr;
+    const PersonaReading *recipes = nullptr;
 };

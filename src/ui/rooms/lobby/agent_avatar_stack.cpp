@@ -89,7 +89,8 @@ QString AgentAvatarStack::spokenLabel(const QList<Entry> &entries)
     return names.isEmpty() ? QStringLiteral("No agents") : names.join(QStringLiteral(", "));
 }
 
-AgentAvatarStack::AgentAvatarStack(int limit, int size, const RecipeStore *recipes, QWidget *parent)
+AgentAvatarStack::AgentAvatarStack(int limit, int size, const PersonaReading *recipes,
+                                   QWidget *parent)
     : QWidget(parent)
     , m_limit(std::max(0, limit))
     , m_size(size)

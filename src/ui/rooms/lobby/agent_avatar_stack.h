@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class RecipeStore;
+class PersonaReading;
 
 // The agents that belong to something (a room's cards) as overlapping round avatars, at most
 // `limit` of them, with a "+N" badge for the ids left over: those beyond the limit, and those
@@ -36,7 +36,7 @@ public:
     // The names of every entry joined by ", ", else "No agents".
     static QString spokenLabel(const QList<Entry> &entries);
 
-    AgentAvatarStack(int limit, int size, const RecipeStore *recipes = nullptr,
+    AgentAvatarStack(int limit, int size, const PersonaReading *recipes = nullptr,
                      QWidget *parent = nullptr);
 
     void setAgents(QStringList agentIDs, const QList<DiscussionAgent> &roster);
@@ -50,7 +50,7 @@ private:
 
     const int m_limit;
     const int m_size;
-    const RecipeStore *m_recipes;
+    const PersonaReading *m_recipes;
     QList<Entry> m_entries;
     QList<Entry> m_shown;
     int m_overflow = 0;

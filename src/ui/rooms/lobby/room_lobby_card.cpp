@@ -90,7 +90,7 @@ double roomCardFraction(const WPTaskRollup &rollup)
     return rollup.total < 1 ? 0.0 : double(rollup.done) / double(rollup.total);
 }
 
-RoomLobbyCard::RoomLobbyCard(RoomCardValue value, const RecipeStore *recipes, QWidget *parent)
+RoomLobbyCard::RoomLobbyCard(RoomCardValue value, const PersonaReading *recipes, QWidget *parent)
     : QAbstractButton(parent)
     , m_value(std::move(value))
     , m_avatars(new AgentAvatarStack(5, avatarSize, recipes, this))

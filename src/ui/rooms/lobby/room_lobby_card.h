@@ -10,7 +10,7 @@
 #include <functional>
 
 class AgentAvatarStack;
-class RecipeStore;
+class PersonaReading;
 class TWProgressBar;
 
 // What one card of the room grid shows.
@@ -36,7 +36,7 @@ class RoomLobbyCard final : public QAbstractButton
 {
     Q_OBJECT
 public:
-    RoomLobbyCard(RoomCardValue value, const RecipeStore *recipes, QWidget *parent = nullptr);
+    RoomLobbyCard(RoomCardValue value, const PersonaReading *recipes, QWidget *parent = nullptr);
 
     const RoomCardValue &value() const { return m_value; }
     void setValue(RoomCardValue value);

@@ -1,7 +1,7 @@
 #include "ui/rooms/lobby/rooms_lobby.h"
 
 #include "diagnostics/help/help_surface.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/help_link.h"
@@ -227,7 +227,7 @@ void RoomsLobby::showMenu(const QString &roomId, const QPoint &at)
     if (!value)
         return;
     const WorkPackageSummaryDTO room = value->room;
-    const RecipeStore &recipes = m_services.recipes;
+    const PersonaReading &recipes = m_services.recipes;
     const QHash<QString, QString> teams = recipes.teamByRoom();
     const std::optional<QString> current
         = teams.contains(room.id) ? std::optional<QString>(teams.value(room.id)) : std::nullopt;

@@ -13,7 +13,7 @@ class NewRoomTile;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class ReportBugMenu;
 class RoomGridLayout;
 class RoomsGridSkeleton;
@@ -36,7 +36,7 @@ public:
     struct Services
     {
         RoomsNav &nav; // the room menus' requests go here
-        const RecipeStore &recipes; // teams for the menus and the avatars
+        const PersonaReading &recipes; // teams for the menus and the avatars
         ReportBugMenu &reports;
         ShimmerClock &shimmer;
         HelpLinks &help;

@@ -2,7 +2,7 @@
 
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
@@ -83,8 +83,8 @@ protected:
 
 NewRoomWizard::NewRoomWizard(
     std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
-    std::function<void()> onCancel, const RecipeStore &recipes, const WorkspaceRosterStore &roster,
-    QWidget *parent)
+    std::function<void()> onCancel, const PersonaReading &recipes,
+    const WorkspaceRosterStore &roster, QWidget *parent)
     : QDialog(parent)
     , m_onCreate(std::move(onCreate))
     , m_onCancel(std::move(onCancel))
@@ -104,7 +104,7 @@ NewRoomWizard::NewRoomWizard(
     applyChrome();
     showRoomStep();
 
-    connect(&recipes, &RecipeStore::deployedTeamsChanged, this, &NewRoomWizard::rebuildTeams);
+    connect(&recipes, &PersonaReading::deployedTeamsChanged, this, &NewRoomWizard::rebuildTeams);
     connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &NewRoomWizard::rebuildTeams);
 }
 

@@ -17,7 +17,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class TWLoader;
 class TWText;
 class WorkspaceRosterStore;
@@ -34,7 +34,7 @@ public:
     static constexpr int sheetWidth = 480;
 
     NewRoomWizard(std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
-                  std::function<void()> onCancel, const RecipeStore &recipes,
+                  std::function<void()> onCancel, const PersonaReading &recipes,
                   const WorkspaceRosterStore &roster, QWidget *parent = nullptr);
 
     Step step() const { return m_step; }
@@ -71,7 +71,7 @@ private:
 
     const std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> m_onCreate;
     const std::function<void()> m_onCancel;
-    const RecipeStore &m_recipes;
+    const PersonaReading &m_recipes;
     const WorkspaceRosterStore &m_roster;
     Step m_step = Step::Room;
     WorkPackageDraft m_draft;

@@ -5,7 +5,7 @@
 #include "rooms/board/room_produced_files.h"
 #include "rooms/journal/journal_digest.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/artifacts/artifact_authors.h"
 #include "ui/journal/journal_preview_store.h"
@@ -224,7 +224,8 @@ void RoomRecentFileRow::paintEvent(QPaintEvent *)
 // --- RoomRecentFilesFooter ----------------------------------------------------------------
 
 RoomRecentFilesFooter::RoomRecentFilesFooter(UserDefaults &defaults, JournalPreviewStore &previews,
-                                             const RecipeStore &recipes, BugReportRecording &claims,
+                                             const PersonaReading &recipes,
+                                             BugReportRecording &claims,
                                              const TallowinKit::Clock &clock, QWidget *parent)
     : QWidget(parent)
     , m_defaults(defaults)
@@ -599,7 +600,8 @@ void RoomRecentFilesFooter::renderByline()
 // --- RoomRecentFilesViews ------------------------------------------------------------------
 
 RoomRecentFilesViews::RoomRecentFilesViews(UserDefaults &defaults, JournalPreviewStore &previews,
-                                           const RecipeStore &recipes, BugReportRecording &claims,
+                                           const PersonaReading &recipes,
+                                           BugReportRecording &claims,
                                            const TallowinKit::Clock &clock)
     : m_defaults(defaults)
     , m_previews(previews)

@@ -18,7 +18,7 @@ class BugReportRecording;
 class JournalPreviewStore;
 class QHBoxLayout;
 class QPushButton;
-class RecipeStore;
+class PersonaReading;
 class RoomLeadFileStore;
 class RoomNewDot;
 class TWText;
@@ -101,7 +101,7 @@ public:
     static inline const QString seenThroughKey = QStringLiteral("room.files.seenThrough");
 
     RoomRecentFilesFooter(UserDefaults &defaults, JournalPreviewStore &previews,
-                          const RecipeStore &recipes, BugReportRecording &claims,
+                          const PersonaReading &recipes, BugReportRecording &claims,
                           const TallowinKit::Clock &clock, QWidget *parent = nullptr);
     ~RoomRecentFilesFooter() override;
 
@@ -143,7 +143,7 @@ private:
 
     UserDefaults &m_defaults;
     JournalPreviewStore &m_previews;
-    const RecipeStore &m_recipes;
+    const PersonaReading &m_recipes;
     BugReportRecording &m_claims;
     const TallowinKit::Clock &m_clock;
     RoomRecentFilesFooterInputs m_inputs;
@@ -181,7 +181,7 @@ class RoomRecentFilesViews final : public RoomRecentFilesFooters
 {
 public:
     RoomRecentFilesViews(UserDefaults &defaults, JournalPreviewStore &previews,
-                         const RecipeStore &recipes, BugReportRecording &claims,
+                         const PersonaReading &recipes, BugReportRecording &claims,
                          const TallowinKit::Clock &clock);
     QWidget *makeFooter(QWidget *parent) override;
     void update(QWidget *footer, const RoomRecentFilesFooterInputs &inputs) override;
@@ -189,7 +189,7 @@ public:
 private:
     UserDefaults &m_defaults;
     JournalPreviewStore &m_previews;
-    const RecipeStore &m_recipes;
+    const PersonaReading &m_recipes;
     BugReportRecording &m_claims;
     const TallowinKit::Clock &m_clock;
 };

@@ -11,7 +11,7 @@
 
 class QDialog;
 class QWidget;
-class RecipeStore;
+class PersonaReading;
 class RoomIntegrationSheets;
 class WorkPackagesViewModel;
 class WorkspaceRosterStore;
@@ -22,7 +22,7 @@ struct NewRoomWizardRequest
 {
     const WorkPackagesViewModel &rooms;
     std::function<void(const WorkPackageDraft &form, const NewRoomTeamChoice &team)> onCreate;
-    const RecipeStore *recipes = nullptr;
+    const PersonaReading *recipes = nullptr;
     const WorkspaceRosterStore *roster = nullptr;
 };
 
@@ -32,7 +32,7 @@ struct RoomTeamPickerRequest
 {
     QString roomID;
     QString roomName;
-    const RecipeStore &recipes;
+    const PersonaReading &recipes;
     const WorkspaceRosterStore &roster;
     std::function<void()> onRecruit;
     std::function<void(const QString &teamId)> onPick;

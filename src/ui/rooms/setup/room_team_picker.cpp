@@ -2,7 +2,7 @@
 
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
@@ -16,7 +16,7 @@
 
 RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, std::function<void()> onRecruit,
                                std::function<void(const QString &)> onPick,
-                               const RecipeStore &recipes, const WorkspaceRosterStore &roster,
+                               const PersonaReading &recipes, const WorkspaceRosterStore &roster,
                                QWidget *parent)
     : QDialog(parent)
     , m_roomID(std::move(roomID))
@@ -77,9 +77,9 @@ RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, std::function<v
     column->addLayout(footer);
 
     rebuild();
-    connect(&recipes, &RecipeStore::deployedTeamsChanged, this, &RoomTeamPicker::rebuild);
-    connect(&recipes, &RecipeStore::customChanged, this, &RoomTeamPicker::rebuild);
-    connect(&recipes, &RecipeStore::bundledChanged, this, &RoomTeamPicker::rebuild);
+    connect(&recipes, &PersonaReading::deployedTeamsChanged, this, &RoomTeamPicker::rebuild);
+    connect(&recipes, &PersonaReading::customChanged, this, &RoomTeamPicker::rebuild);
+    connect(&recipes, &PersonaReading::bundledChanged, this, &RoomTeamPicker::rebuild);
     connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &RoomTeamPicker::rebuild);
 }
 

@@ -11,7 +11,7 @@
 
 class QPushButton;
 class QVBoxLayout;
-class RecipeStore;
+class PersonaReading;
 class WorkspaceRosterStore;
 
 // "Who's in <room>?": the deployed teams, in the store's order, each picked by a click; and
@@ -24,7 +24,7 @@ public:
     static constexpr int sheetWidth = 420;
 
     RoomTeamPicker(QString roomID, QString roomName, std::function<void()> onRecruit,
-                   std::function<void(const QString &teamId)> onPick, const RecipeStore &recipes,
+                   std::function<void(const QString &teamId)> onPick, const PersonaReading &recipes,
                    const WorkspaceRosterStore &roster, QWidget *parent = nullptr);
 
     // The team's member personas by name when it lists any; else its cast agents as the roster
@@ -41,7 +41,7 @@ private:
     const QString m_roomID;
     const std::function<void()> m_onRecruit;
     const std::function<void(const QString &)> m_onPick;
-    const RecipeStore &m_recipes;
+    const PersonaReading &m_recipes;
     const WorkspaceRosterStore &m_roster;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;

@@ -499,8 +499,7 @@ AddAgentWizard *openAddAgentWizard(const AddAgentOpening &opening, QWidget *pare
                      [wizard, onDone = opening.onDone](const std::optional<QString> &id) {
                          // done(), not close(): closing asks reject(), which only cancels.
                          wizard->done(id ? QDialog::Accepted : QDialog::Rejected);
-                         if (onDone)
-                             onDone(id);
+                         onDone(id);
                      });
     wizard->open();
     return wizard;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/teams/add_agent/add_agent_wizard_model.h"
 
 #include <QDialog>
@@ -112,7 +113,7 @@ struct AddAgentOpening
     QString teamId;
     AddAgentPurposeStep purposeStep = AddAgentWizard::plainPurposeStep();
     // The new persona's id, or none after "Cancel"; the sheet is closed by then.
-    std::function<void(const std::optional<QString> &)> onDone;
+    Hook<void(const std::optional<QString> &)> onDone;
     // The coding tool the first draft is on; none: the lead's (else Claude Code).
     std::optional<QString> kind;
 };

@@ -3,7 +3,7 @@
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/bench/managed_coordinator_seat.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
@@ -42,7 +42,7 @@ protected:
 
 } // namespace
 
-TeamBenchStrip::TeamBenchStrip(const QString &teamId, const RecipeStore &recipes,
+TeamBenchStrip::TeamBenchStrip(const QString &teamId, const PersonaReading &recipes,
                                const WorkspaceRosterStore &roster, UserDefaults &defaults,
                                QWidget *parent)
     : QWidget(parent)
@@ -82,7 +82,7 @@ TeamBenchStrip::TeamBenchStrip(const QString &teamId, const RecipeStore &recipes
     m_layout->addWidget(m_empty);
     m_layout->addStretch();
 
-    connect(&recipes, &RecipeStore::savedTeamsChanged, this, &TeamBenchStrip::refresh);
+    connect(&recipes, &PersonaReading::savedTeamsChanged, this, &TeamBenchStrip::refresh);
     connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &TeamBenchStrip::refreshSeat);
     connect(&defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key != schemeKey)

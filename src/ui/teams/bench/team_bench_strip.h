@@ -11,7 +11,7 @@ class AttentionCueTarget;
 class BenchCompareView;
 class ManagedSeatRow;
 class QLabel;
-class RecipeStore;
+class PersonaReading;
 class TWPillTabs;
 class TWText;
 class QVBoxLayout;
@@ -31,7 +31,7 @@ public:
 
     // `recipes` gives the saved teams the bench is ranked by; `roster` the managed coordinator
     // seat. Both are followed as they publish.
-    TeamBenchStrip(const QString &teamId, const RecipeStore &recipes,
+    TeamBenchStrip(const QString &teamId, const PersonaReading &recipes,
                    const WorkspaceRosterStore &roster, UserDefaults &defaults,
                    QWidget *parent = nullptr);
     ~TeamBenchStrip() override;
@@ -86,7 +86,7 @@ private:
     void setDropTargeted(bool targeted);
 
     QString m_teamId;
-    const RecipeStore &m_recipes;
+    const PersonaReading &m_recipes;
     const WorkspaceRosterStore &m_roster;
     UserDefaults &m_defaults;
     SavedTeam m_team;

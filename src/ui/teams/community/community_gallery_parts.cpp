@@ -228,14 +228,8 @@ CardView::CardView(Actions actions, QWidget *parent)
     actionsRow->addWidget(m_adopt);
     column->addLayout(actionsRow);
 
-    connect(m_like, &QAbstractButton::clicked, this, [this] {
-        if (m_actions.like)
-            m_actions.like(m_card);
-    });
-    connect(m_adopt, &QPushButton::clicked, this, [this] {
-        if (m_actions.adopt)
-            m_actions.adopt(m_card);
-    });
+    connect(m_like, &QAbstractButton::clicked, this, [this] { m_actions.like(m_card); });
+    connect(m_adopt, &QPushButton::clicked, this, [this] { m_actions.adopt(m_card); });
 }
 
 void CardView::setCard(const CommunityStore::Card &card, bool adopted)

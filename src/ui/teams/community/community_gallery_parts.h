@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "teams/community/community_store.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
@@ -93,8 +94,8 @@ class CardView final : public QWidget
 public:
     struct Actions
     {
-        std::function<void(const CommunityStore::Card &)> like;
-        std::function<void(const CommunityStore::Card &)> adopt;
+        Hook<void(const CommunityStore::Card &)> like;
+        Hook<void(const CommunityStore::Card &)> adopt;
     };
     CardView(Actions actions, QWidget *parent = nullptr);
     void setCard(const CommunityStore::Card &card, bool adopted);

@@ -7,8 +7,8 @@
 #include "tallowin_kit/clock.h"
 #include "teams/home/teams_home.h"
 #include "teams/home/teams_home_cast.h"
+#include "teams/persona_reading.h"
 #include "teams/personas/builtin_personas.h"
-#include "teams/recipe_store.h"
 #include "ui/journal/ports/first_run_overlay_state.h"
 
 #include <QCoroCore>
@@ -33,12 +33,12 @@ TeamsHomeController::TeamsHomeController(Services services, Handlers handlers, Q
     , m_services(std::move(services))
     , m_handlers(std::move(handlers))
 {
-    RecipeStore &store = m_services.store;
-    for (auto signal :
-         {&RecipeStore::savedTeamsChanged, &RecipeStore::deployedTeamsChanged,
-          &RecipeStore::teamByRoomChanged, &RecipeStore::currentTeamIdChanged,
-          &RecipeStore::seatsChanged, &RecipeStore::bundledChanged, &RecipeStore::customChanged,
-          &RecipeStore::avatarBindingsChanged, &RecipeStore::retiredAgentsChanged})
+    const PersonaReading &store = m_services.store;
+    for (auto signal : {&PersonaReading::savedTeamsChanged, &PersonaReading::deployedTeamsChanged,
+                        &PersonaReading::teamByRoomChanged, &PersonaReading::currentTeamIdChanged,
+                        &PersonaReading::seatsChanged, &PersonaReading::bundledChanged,
+                        &PersonaReading::customChanged, &PersonaReading::avatarBindingsChanged,
+                        &PersonaReading::retiredAgentsChanged})
         connect(&store, signal, this, &TeamsHomeController::changed);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &TeamsHomeController::changed);
@@ -115,7 +115,7 @@ QList<TeamsHomeController::CastMember> TeamsHomeController::castMembers() const
     const std::optional<DeployedTeam> team = runningTeam();
     if (!team)
         return cast;
-    const RecipeStore &store = m_services.store;
+    const PersonaReading &store = m_services.store;
     const QList<DiscussionAgent> &agents = m_services.roster.agents();
     const QDateTime now = m_services.clock.now();
     const QList<TeamsHome::PersonaGroup> groups
@@ -157,7 +157,8 @@ QList<AgentRecipe> TeamsHomeController::teamPersonas(const SavedTeam &team) cons
         // The team's own copy wins over the library's persona of the same id.
         if (team.personaSnapshots && team.personaSnapshots->contains(id))
             personas.append(team.personaSnapshots->value(id));
-        else if (std::optional<AgentRecipe> found = findRecipe(id, library, m_services.managedName))
+        else if (std::optional<AgentRecipe> found
+                 = findRecipe(id, library, &m_services.managedName))
             personas.append(*found);
     }
     return personas;

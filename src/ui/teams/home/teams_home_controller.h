@@ -16,7 +16,7 @@ class AgentWorkingRegistry;
 class CLIReadinessStore;
 class FirstRunOverlayState;
 class ManagedCoordinatorName;
-class RecipeStore;
+class PersonaReading;
 class RoomsNav;
 class WorkspaceRosterStore;
 struct DiscussionAgent;
@@ -48,7 +48,7 @@ public:
 
     struct Services
     {
-        RecipeStore &store;
+        const PersonaReading &store;
         WorkspaceRosterStore &roster;
         AgentWorkingRegistry &working;
         RoomsNav &roomsNav;
@@ -57,8 +57,8 @@ public:
         const TallowinKit::Clock &clock;
         // The crews offered, in their order.
         QList<CrewPreset> crews;
-        // The live name of the managed coordinator; none: its built-in name.
-        const ManagedCoordinatorName *managedName = nullptr;
+        // The live name of the managed coordinator.
+        const ManagedCoordinatorName &managedName;
         // Asks the persona library for a refresh when it is stale.
         Hook<void()> refreshPersonaLibrary;
     };

@@ -4,8 +4,7 @@
 #include "teams/persona_readiness.h"
 
 std::optional<TWDialogSpec> leadConfirmationDialog(const AgentRecipe &persona,
-                                                   const CLICatalog &catalog,
-                                                   std::function<void()> perform)
+                                                   const CLICatalog &catalog, Hook<void()> perform)
 {
     const QString &name = persona.name;
     const std::optional<QString> caution = LeadModelCaution::text(
@@ -20,10 +19,7 @@ std::optional<TWDialogSpec> leadConfirmationDialog(const AgentRecipe &persona,
     spec.title = QStringLiteral("Make ") + name + QStringLiteral(" the lead anyway?");
     spec.body = *caution;
     spec.primary.title = QStringLiteral("Make ") + name + QStringLiteral(" the lead");
-    spec.primary.perform = [perform = std::move(perform)](const QString &) {
-        if (perform)
-            perform();
-    };
+    spec.primary.perform = [perform = std::move(perform)](const QString &) { perform(); };
     spec.cancelTitle = QStringLiteral("Cancel");
     return spec;
 }

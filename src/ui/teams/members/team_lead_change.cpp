@@ -24,14 +24,13 @@ QCoro::Task<> setCoordinator(WorkspaceRosterStore *roster, std::optional<QString
 QCoro::Task<> seatThenSetCoordinator(QPointer<TeamPageController> page,
                                      WorkspaceRosterStore *roster,
                                      std::function<QCoro::Task<std::optional<QString>>()> seat,
-                                     std::function<void()> onLeadChanged)
+                                     Hook<void()> onLeadChanged)
 {
     // Names only inside the awaits: GCC 12 destroys a temporary built there twice.
     const std::optional<QString> agentId = co_await seat();
     if (agentId) {
         co_await roster->setCoordinator(agentId);
-        if (onLeadChanged)
-            onLeadChanged();
+        onLeadChanged();
         co_return;
     }
     if (page)
@@ -51,13 +50,11 @@ QString managedCoordinatorName(const TeamPageController &page)
 AgentRecipe managedLeadPersona(const TeamPageController &page)
 {
     const TeamPageController::Services &services = page.services();
-    AgentRecipe managed
-        = findRecipe(managedCoordinatorPersonaId, services.store.allRecipes(), services.managedName)
-              .value_or(managedCoordinatorPersona());
-    if (services.managedName) {
-        if (const std::optional<QString> name = services.managedName->get())
-            managed.name = *name;
-    }
+    AgentRecipe managed = findRecipe(managedCoordinatorPersonaId, services.store.allRecipes(),
+                                     &services.managedName)
+                              .value_or(managedCoordinatorPersona());
+    if (const std::optional<QString> name = services.managedName.get())
+        managed.name = *name;
     return managed;
 }
 
@@ -86,8 +83,7 @@ void changeLead(TeamPageController &page, const AgentRecipe &persona)
     const std::optional<QString> agentId = services.store.changeTeamLead(page.teamId(), persona.id);
     if (agentId) {
         setCoordinator(&services.roster, *agentId);
-        if (callbacks.onLeadChanged)
-            callbacks.onLeadChanged();
+        callbacks.onLeadChanged();
         return;
     }
     if (!page.deployedCopy())
@@ -96,7 +92,8 @@ void changeLead(TeamPageController &page, const AgentRecipe &persona)
         page.setRedeployNote(true);
         return;
     }
-    seatThenSetCoordinator(&page, &services.roster, callbacks.seatNewLead, callbacks.onLeadChanged);
+    seatThenSetCoordinator(&page, &services.roster, *callbacks.seatNewLead,
+                           callbacks.onLeadChanged);
 }
 
 std::optional<TWDialogSpec> leadConfirmationSpec(TeamPageController &page)

@@ -375,8 +375,7 @@ void TeamDetailView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_page.team()) {
-        if (m_page.callbacks().onDeleted)
-            m_page.callbacks().onDeleted();
+        m_page.callbacks().onDeleted();
         return;
     }
     m_page.appeared();

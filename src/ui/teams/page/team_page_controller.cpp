@@ -26,10 +26,10 @@ TeamPageController::TeamPageController(QString teamId, Services services, Callba
     , m_callbacks(std::move(callbacks))
 {
     RecipeStore *store = &m_services.store;
-    for (auto signal : {&RecipeStore::bundledChanged, &RecipeStore::customChanged,
-                        &RecipeStore::savedTeamsChanged, &RecipeStore::deployedTeamsChanged,
-                        &RecipeStore::currentTeamIdChanged, &RecipeStore::seatsChanged,
-                        &RecipeStore::retiredAgentsChanged})
+    for (auto signal : {&PersonaReading::bundledChanged, &PersonaReading::customChanged,
+                        &PersonaReading::savedTeamsChanged, &PersonaReading::deployedTeamsChanged,
+                        &PersonaReading::currentTeamIdChanged, &PersonaReading::seatsChanged,
+                        &PersonaReading::retiredAgentsChanged})
         connect(store, signal, this, &TeamPageController::changed);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &TeamPageController::changed);
@@ -55,7 +55,7 @@ std::optional<AgentRecipe> TeamPageController::resolve(const SavedTeam &team,
     // The team's own copy wins over the library's persona of the same id.
     if (team.personaSnapshots && team.personaSnapshots->contains(id))
         return team.personaSnapshots->value(id);
-    return findRecipe(id, m_services.store.allRecipes(), m_services.managedName);
+    return findRecipe(id, m_services.store.allRecipes(), &m_services.managedName);
 }
 
 std::optional<AgentRecipe> TeamPageController::leadPersona() const
@@ -281,8 +281,7 @@ QList<AgentRecipe> TeamPageController::blockedPersonas(const QString &kind) cons
 void TeamPageController::commitRename(const QString &text)
 {
     if (const std::optional<QString> id = m_services.store.renameTeam(m_teamId, text))
-        if (m_callbacks.onRebind)
-            m_callbacks.onRebind(*id);
+        m_callbacks.onRebind(*id);
 }
 
 void TeamPageController::savePersona(const AgentRecipe &persona)
@@ -348,7 +347,7 @@ void TeamPageController::makeWorkingTeam()
 void TeamPageController::deploy()
 {
     const std::optional<SavedTeam> saved = team();
-    if (saved && m_callbacks.onDeploy)
+    if (saved)
         m_callbacks.onDeploy(teamPersonas(), saved->id, saved->name);
 }
 
@@ -364,8 +363,7 @@ void TeamPageController::beginRename()
 void TeamPageController::duplicate()
 {
     if (const std::optional<QString> copy = m_services.store.duplicateTeam(m_teamId))
-        if (m_callbacks.onRebind)
-            m_callbacks.onRebind(*copy);
+        m_callbacks.onRebind(*copy);
 }
 
 void TeamPageController::beginDelete()
@@ -378,8 +376,7 @@ void TeamPageController::confirmDelete()
     // The store removes the team, applies its plan and hands it to the retirement hook.
     m_services.store.retireTeam(m_teamId);
     setConfirmingDelete(false);
-    if (m_callbacks.onDeleted)
-        m_callbacks.onDeleted();
+    m_callbacks.onDeleted();
 }
 
 void TeamPageController::appeared()

@@ -38,8 +38,8 @@ public:
         CLICatalogStore &catalog;
         const RoomsNav &rooms;
         ShellNotificationHub &hub;
-        // The live name of the managed coordinator; none: its built-in name.
-        const ManagedCoordinatorName *managedName = nullptr;
+        // The live name of the managed coordinator.
+        const ManagedCoordinatorName &managedName;
         // Whether the agent has a terminal window; none until the windows exist.
         Hook<bool(const QString &agentId)> hasTerminal {[](const QString &) { return false; }};
         // Asks the persona library for a refresh when it is stale.
@@ -47,16 +47,16 @@ public:
     };
 
     // The host's side: deploy (the saved team's id, which outlives a rename, and its name), leave
-    // the page, show another team, the deployment's new lead.
+    // the page, show another team, the deployment's new lead. Seating a new lead is offered only
+    // by a host that deploys (none: the page asks for a redeploy instead).
     struct Callbacks
     {
-        std::function<void(const QList<AgentRecipe> &crew, const QString &teamId,
-                           const QString &name)>
+        Hook<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name)>
             onDeploy;
-        std::function<void()> onDeleted;
-        std::function<void(const QString &teamId)> onRebind;
-        std::function<void()> onLeadChanged;
-        std::function<QCoro::Task<std::optional<QString>>()> seatNewLead;
+        Hook<void()> onDeleted;
+        Hook<void(const QString &teamId)> onRebind;
+        Hook<void()> onLeadChanged;
+        std::optional<std::function<QCoro::Task<std::optional<QString>>()>> seatNewLead;
     };
 
     TeamPageController(QString teamId, Services services, Callbacks callbacks,

@@ -83,7 +83,7 @@ QToolButton *menuButton(const QString &text, const QString &symbol, QWidget *par
 
 } // namespace
 
-PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const RecipeStore &recipes,
+PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const PersonaReading &recipes,
                                      QWidget *parent)
     : QAbstractButton(parent)
     , m_entry(entry)

@@ -29,7 +29,7 @@ class PersonaLibraryRow final : public QAbstractButton
 {
     Q_OBJECT
 public:
-    PersonaLibraryRow(const AgentRosterEntry &entry, const RecipeStore &recipes,
+    PersonaLibraryRow(const AgentRosterEntry &entry, const PersonaReading &recipes,
                       QWidget *parent = nullptr);
 
     void setSelected(bool selected);

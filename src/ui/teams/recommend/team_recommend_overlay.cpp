@@ -1,6 +1,6 @@
 #include "ui/teams/recommend/team_recommend_overlay.h"
 
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "teams/recommend/team_recommend_service.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/help_link.h"
@@ -364,7 +364,7 @@ struct TeamRecommendOverlay::Parts
 };
 
 TeamRecommendOverlay::TeamRecommendOverlay(TeamRecommendService &service,
-                                           const RecipeStore &recipes, HelpLinks &help,
+                                           const PersonaReading &recipes, HelpLinks &help,
                                            Handlers handlers, QWidget *covered)
     : QWidget(covered ? covered->window() : nullptr)
     , m_service(service)

@@ -14,7 +14,7 @@
 class HelpLinks;
 class QGraphicsBlurEffect;
 class QPropertyAnimation;
-class RecipeStore;
+class PersonaReading;
 
 // The in-window panel of "Recommend a team" over the service's state: what the team is for,
 // the lead's question, then the lead's three teams as cards. It keeps no state of its own and
@@ -38,8 +38,8 @@ public:
     };
 
     // Built hidden over `covered`; `recipes` draws the cards' cast.
-    TeamRecommendOverlay(TeamRecommendService &service, const RecipeStore &recipes, HelpLinks &help,
-                         Handlers handlers, QWidget *covered);
+    TeamRecommendOverlay(TeamRecommendService &service, const PersonaReading &recipes,
+                         HelpLinks &help, Handlers handlers, QWidget *covered);
     ~TeamRecommendOverlay() override;
 
     // Blurs and disables the covered screen and fades the overlay in (at once under reduced
@@ -82,7 +82,7 @@ private:
     bool pressPrimary();
 
     TeamRecommendService &m_service;
-    const RecipeStore &m_recipes;
+    const PersonaReading &m_recipes;
     HelpLinks &m_help;
     Handlers m_handlers;
     QPointer<QWidget> m_covered;

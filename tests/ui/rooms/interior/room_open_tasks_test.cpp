@@ -101,7 +101,7 @@ private:
     const AgentWorkingState &m_working;
     RoomBoardIndex m_index;
     RoomCoordinatorOverrides m_overrides;
-    FakeRecipeStore m_seats;
+    FakePersonaReading m_seats;
     AgentUsageSnapshots m_usage;
     BoardHoldRegistry m_holds;
     RoomResumeRegistry m_resumes;
@@ -228,7 +228,7 @@ protected:
     ChildBoardPurgeConfirmation confirmation;
     std::unique_ptr<WorkPackagesViewModel> model;
     DashboardRouter router;
-    FakeRecipeStore recipes;
+    FakePersonaReading recipes;
     WorkspaceRosterStore roster {stand.clock, stand.clock};
     RoomCoordinatorOverrides overrides;
     BoardHoldRegistry holds;

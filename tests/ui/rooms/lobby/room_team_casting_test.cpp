@@ -7,7 +7,7 @@
 #include "realtime/managed_coordinator_name.h"
 #include "teams/casting/library_team_casting.h"
 #include "teams/catalog/cli_catalog_store.h"
-#include "teams/store/recipe_folder_store.h"
+#include "teams/recipe_store.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/teams/team_deployment.h"
 
@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standIn.cloud);
-        store = std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
+        store = std::make_unique<RecipeStore>(RecipeStore::Around {
             dir.path() + "/recipes", standIn.clock, catalog,
             [this]() -> const RoomBoardIndex * { return &boards; }, nullptr,
             [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
@@ -123,7 +123,7 @@ protected:
     FakeRoomBoardIndex boards;
     FakeRoomOverrides overrides;
     DashboardRouter router;
-    std::unique_ptr<RecipeFolderStore> store;
+    std::unique_ptr<RecipeStore> store;
     std::unique_ptr<LibraryTeamCasting> casting;
     std::unique_ptr<TeamDeployment> deployment;
     std::unique_ptr<RoomTeamCasting> roomCasting;

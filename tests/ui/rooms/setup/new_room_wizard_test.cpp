@@ -24,7 +24,7 @@ namespace new_room_wizard_test {
 
 namespace {
 
-class TeamsStore final : public RecipeStore
+class TeamsStore final : public PersonaReading
 {
 public:
     QList<DeployedTeam> teams;

@@ -5,7 +5,7 @@
 #include "diagnostics/bug_reports/bug_report_buffer.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/journal/journal_preview_store.h"
 #include "ui/journal/ports/journal_html_thumbnailing.h"
 #include "ui/journal/ports/mermaid_rendering.h"
@@ -83,7 +83,7 @@ protected:
     JournalHTMLThumbnailing html;
     MermaidRendering svg;
     JournalPreviewStore previews {std::nullopt, html, svg, stand.clock};
-    RecipeStore recipes;
+    PersonaReading recipes;
     BugReportBuffer claims {stand.clock};
     WorkspaceRosterStore roster {stand.clock, stand.clock};
     std::unique_ptr<RoomRecentFilesFooter> footer;

@@ -5,7 +5,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "rooms/rooms_nav.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/first_run/first_run_composer_prefill.h"
 #include "ui/onboarding/first_run/first_run_overlays.h"
@@ -19,8 +19,8 @@ FirstConversationGuideModel::FirstConversationGuideModel(Services services, QObj
 {
     const auto follow = [this] { reevaluate(); };
     connect(&m_services.world, &FirstRunSurroundings::changed, this, follow);
-    connect(&m_services.recipes, &RecipeStore::deployedTeamsChanged, this, follow);
-    connect(&m_services.recipes, &RecipeStore::currentTeamIdChanged, this, follow);
+    connect(&m_services.recipes, &PersonaReading::deployedTeamsChanged, this, follow);
+    connect(&m_services.recipes, &PersonaReading::currentTeamIdChanged, this, follow);
     connect(&m_services.milestone, &FirstMessageMilestone::hasOccurredChanged, this, follow);
     connect(&m_services.milestone, &FirstMessageMilestone::replyReceivedChanged, this, follow);
     connect(&m_services.nav, &RoomsNav::changed, this, follow);

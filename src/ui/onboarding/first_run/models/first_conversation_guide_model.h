@@ -9,7 +9,7 @@ class FirstMessageMilestone;
 class FirstRunComposerPrefill;
 class FirstRunOverlays;
 class FirstRunSurroundings;
-class RecipeStore;
+class PersonaReading;
 class RoomsNav;
 class ShellNotificationHub;
 class UserDefaults;
@@ -26,7 +26,7 @@ public:
     struct Services
     {
         FirstRunSurroundings &world;
-        RecipeStore &recipes;
+        const PersonaReading &recipes;
         FirstMessageMilestone &milestone;
         RoomsNav &nav;
         DashboardRouter &router;

@@ -24,7 +24,7 @@ class APIClient;
 class BoardHoldRegistry;
 class BugReportRecording;
 class DashboardRouter;
-class RecipeStore;
+class PersonaReading;
 class RoomCoordinatorOverrides;
 class RoomRulesRunner;
 class RoomRulesStore;
@@ -54,7 +54,7 @@ public:
     {
         WorkPackagesViewModel &model;
         DashboardRouter &router;
-        RecipeStore &recipes;
+        const PersonaReading &recipes;
         WorkspaceRosterStore &roster;
         const RoomCoordinatorOverrides &overrides;
         BoardHoldRegistry &boardHolds;

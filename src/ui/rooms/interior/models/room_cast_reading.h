@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class RecipeStore;
+class PersonaReading;
 class RoomCoordinatorOverrides;
 class WorkspaceRosterStore;
 
@@ -24,7 +24,7 @@ public:
 
     struct Sources
     {
-        const RecipeStore &recipes;
+        const PersonaReading &recipes;
         const WorkspaceRosterStore &roster;
         const RoomCoordinatorOverrides &overrides;
     };

@@ -46,8 +46,8 @@ void RoomPresence::connectStores()
           &WorkPackagesViewModel::selectedContentChanged})
         connect(&model, signal, this, &RoomPresence::recompute);
     connect(&model, &WorkPackagesViewModel::errorChanged, this, &RoomPresence::errorChanged);
-    for (auto signal : {&RecipeStore::deployedTeamsChanged, &RecipeStore::teamByRoomChanged,
-                        &RecipeStore::currentTeamIdChanged, &RecipeStore::seatsChanged})
+    for (auto signal : {&PersonaReading::deployedTeamsChanged, &PersonaReading::teamByRoomChanged,
+                        &PersonaReading::currentTeamIdChanged, &PersonaReading::seatsChanged})
         connect(&m_services.recipes, signal, this, &RoomPresence::recompute);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &RoomPresence::recompute);

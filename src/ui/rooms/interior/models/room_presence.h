@@ -14,7 +14,7 @@
 
 class BoardHoldRegistry;
 class DashboardRouter;
-class RecipeStore;
+class PersonaReading;
 class RoomPaneLayout;
 class RoomRulesStore;
 class RoomWatch;
@@ -37,7 +37,7 @@ public:
         DashboardRouter &router;
         RoomWatch &watch;
         // Read for their change signals.
-        const RecipeStore &recipes;
+        const PersonaReading &recipes;
         const WorkspaceRosterStore &roster;
         const WorkflowRecipeStore &workflowSteps;
         const BoardHoldRegistry &boardHolds;

@@ -34,7 +34,7 @@ RoomBoardRules::Context RoomRulesContextReader::context() const
         if (!id.isEmpty() && m_working.isWorking(id, context.now))
             context.workingAgentIDs.insert(id);
     }
-    const RecipeStore &recipes = m_room.services().recipes;
+    const PersonaReading &recipes = m_room.services().recipes;
     const QString &roomID = m_room.roomID();
     if (!roomID.isEmpty()) {
         const QString suffix = QChar(0x1F) + roomID;

@@ -3,6 +3,7 @@
 #include "realtime/ports/room_coordinator_overrides.h"
 #include "rooms/room_kickoff.h"
 #include "teams/persona_readiness.h"
+#include "teams/recipe_store.h"
 #include "teams/team_casting.h"
 #include "ui/teams/team_deployment.h"
 
@@ -92,7 +93,7 @@ QCoro::Task<CastOutcome> RoomTeamCasting::castTeam(QString teamID, QString roomI
 std::optional<QString> RoomTeamCasting::kickoffQuestion(const QString &teamID,
                                                         const QString &roomTitle) const
 {
-    const RecipeStore &store = m_services.deployment.services().recipes;
+    const PersonaReading &store = m_services.deployment.services().recipes;
     const QList<DeployedTeam> deployed = store.deployedTeams();
     const auto team = std::find_if(deployed.cbegin(), deployed.cend(),
                                    [&](const DeployedTeam &t) { return t.id == teamID; });

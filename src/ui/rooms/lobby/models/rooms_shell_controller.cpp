@@ -12,7 +12,7 @@
 #include "rooms/room_coordinator_override_registry.h"
 #include "rooms/room_edit_decisions.h"
 #include "rooms/work_packages_view_model.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/rooms/interior/models/room_team_change.h"
 
@@ -108,10 +108,10 @@ RoomsShellController::RoomsShellController(Services services, QObject *parent)
         if (m_shown)
             Q_EMIT lobbyChanged();
     };
-    connect(&m_services.recipes, &RecipeStore::deployedTeamsChanged, this, redrawLobby);
-    connect(&m_services.recipes, &RecipeStore::teamByRoomChanged, this, redrawLobby);
-    connect(&m_services.recipes, &RecipeStore::seatsChanged, this, redrawLobby);
-    connect(&m_services.recipes, &RecipeStore::currentTeamIdChanged, this, redrawLobby);
+    connect(&m_services.recipes, &PersonaReading::deployedTeamsChanged, this, redrawLobby);
+    connect(&m_services.recipes, &PersonaReading::teamByRoomChanged, this, redrawLobby);
+    connect(&m_services.recipes, &PersonaReading::seatsChanged, this, redrawLobby);
+    connect(&m_services.recipes, &PersonaReading::currentTeamIdChanged, this, redrawLobby);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this, redrawLobby);
 }
 
@@ -198,7 +198,7 @@ RoomsLobby::State RoomsShellController::lobbyState() const
     RoomsLobby::State state;
     state.loaded = m_model && m_model->listLoaded();
     state.skeletonCards = skeletonCards();
-    const RecipeStore &recipes = m_services.recipes;
+    const PersonaReading &recipes = m_services.recipes;
     state.cueWanted = !recipes.deployedTeams().isEmpty();
     const QHash<QString, WPTaskRollup> rollups = roomRollups();
     const QHash<QString, QString> overrides = m_services.overrides.overrides();
@@ -547,7 +547,7 @@ RoomsShellController::pendingTeamChange() const
 TWDialogSpec RoomsShellController::teamDialog(const WorkPackageSummaryDTO &room,
                                               const RoomTeamChangeRequest &request)
 {
-    const RecipeStore &recipes = m_services.recipes;
+    const PersonaReading &recipes = m_services.recipes;
     const std::optional<DeployedTeam> current = recipes.deployedTeam(room.id);
     const QString currentName = current ? current->name : QStringLiteral("the whole workspace");
     std::optional<QString> newName;

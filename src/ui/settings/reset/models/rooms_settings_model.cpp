@@ -130,7 +130,7 @@ RoomsSettingsModel::RoomsSettingsModel(WorkPackagesService &rooms, RecipeStore &
     , m_defaults(defaults)
     , m_capabilities(capabilities)
 {
-    connect(&recipes, &RecipeStore::teamByRoomChanged, this, &RoomsSettingsModel::changed);
+    connect(&recipes, &PersonaReading::teamByRoomChanged, this, &RoomsSettingsModel::changed);
 }
 
 void RoomsSettingsModel::setCapabilities(const WorkspaceCapabilities &capabilities)

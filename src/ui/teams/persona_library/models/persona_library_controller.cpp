@@ -111,9 +111,9 @@ PersonaLibraryController::PersonaLibraryController(Services services, QObject *p
                         &ManageAgentsViewModel::errorMessageChanged})
         connect(m_vm, signal, this, &PersonaLibraryController::changed);
     RecipeStore &recipes = m_services.recipes;
-    for (auto signal : {&RecipeStore::bundledChanged, &RecipeStore::customChanged,
-                        &RecipeStore::savedTeamsChanged, &RecipeStore::seatsChanged,
-                        &RecipeStore::retiredAgentsChanged})
+    for (auto signal : {&PersonaReading::bundledChanged, &PersonaReading::customChanged,
+                        &PersonaReading::savedTeamsChanged, &PersonaReading::seatsChanged,
+                        &PersonaReading::retiredAgentsChanged})
         connect(&recipes, signal, this, &PersonaLibraryController::changed);
     connect(&m_services.catalog, &PersonaLibraryStore::catalogRevisionsChanged, this,
             &PersonaLibraryController::changed);

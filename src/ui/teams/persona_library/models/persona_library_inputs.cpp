@@ -38,8 +38,7 @@ Inputs gather(const Stores &stores, AgentSide side)
         in.updatedIds.insert(persona.id);
     in.defaultAgentIds = std::move(side.defaultAgentIds);
     in.cloudProviderIds = std::move(side.cloudProviderIds);
-    if (side.kindLabel)
-        in.kindLabel = std::move(side.kindLabel);
+    in.kindLabel = std::move(side.kindLabel);
     const ProviderRegistry *providers = &stores.providers;
     in.agentKind = [providers](const DiscussionAgent &agent) -> std::optional<QString> {
         if (std::optional<QString> cli = agent.cliKind())

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/teams/persona_library/models/persona_library_entries.h"
 
 class AgentTerminalWindows;
 class CLICatalogStore;
 class PersonaLibraryStore;
 class ProviderRegistry;
-class RecipeStore;
+class PersonaReading;
 class RoomsNav;
 
 namespace PersonaLibraryEntries {
@@ -14,7 +15,7 @@ namespace PersonaLibraryEntries {
 // The shared stores the pane's lines are read from.
 struct Stores
 {
-    const RecipeStore &recipes;
+    const PersonaReading &recipes;
     const PersonaLibraryStore &library;
     const CLICatalogStore &catalog;
     const RoomsNav &rooms;
@@ -30,7 +31,7 @@ struct AgentSide
     bool ready = false;
     QSet<QString> defaultAgentIds;
     QStringList cloudProviderIds;
-    std::function<QString(const QString &kind)> kindLabel;
+    Hook<QString(const QString &kind)> kindLabel {[](const QString &kind) { return kind; }};
 };
 
 // The stores as they stand now, read into plain inputs.

@@ -1,4 +1,4 @@
-#include "recipe_folder_store.h"
+#include "teams/recipe_store.h"
 
 #include "agents/ports/cli_catalog_source.h"
 #include "coordination/ports/room_board_index.h"
@@ -42,7 +42,7 @@ std::optional<QString> seatPersonaId(const QString &key)
 
 } // namespace
 
-RecipeFolderStore::RecipeFolderStore(Around around)
+RecipeStore::RecipeStore(Around around)
     : m_files(std::move(around.folder), around.clock)
     , m_catalog(around.catalog)
     , m_boardIndex(std::move(around.boardIndex))
@@ -53,11 +53,11 @@ RecipeFolderStore::RecipeFolderStore(Around around)
     load();
 }
 
-RecipeFolderStore::~RecipeFolderStore() = default;
+RecipeStore::~RecipeStore() = default;
 
 // Loading and files ---------------------------------------------------------------------------
 
-void RecipeFolderStore::load()
+void RecipeStore::load()
 {
     m_bundled = bundledPersonas();
     readFiles(true);
@@ -66,14 +66,14 @@ void RecipeFolderStore::load()
     refreshRetiredNames();
 }
 
-void RecipeFolderStore::reload()
+void RecipeStore::reload()
 {
     readFiles(false);
     reconcileTeams();
     refreshRetiredNames();
 }
 
-void RecipeFolderStore::readFiles(bool atStartUp)
+void RecipeStore::readFiles(bool atStartUp)
 {
     bool changed = false;
     QList<AgentRecipe> custom
@@ -123,7 +123,7 @@ void RecipeFolderStore::readFiles(bool atStartUp)
     Q_EMIT teamByRoomChanged();
 }
 
-void RecipeFolderStore::reconcileTeams()
+void RecipeStore::reconcileTeams()
 {
     TeamLists before {m_custom, m_savedTeams, m_deployedTeams, m_seats};
     const TeamLists after = splitSharedPersonas(adoptDeployedTeamIds(before), m_bundled,
@@ -149,7 +149,7 @@ void RecipeFolderStore::reconcileTeams()
     }
 }
 
-void RecipeFolderStore::backfillAvatarBindings()
+void RecipeStore::backfillAvatarBindings()
 {
     if (m_personaText.isEmpty())
         return;
@@ -175,7 +175,7 @@ void RecipeFolderStore::backfillAvatarBindings()
     }
 }
 
-void RecipeFolderStore::refreshRetiredNames()
+void RecipeStore::refreshRetiredNames()
 {
     QHash<QString, QString> nameById;
     for (const AgentRecipe &persona : allRecipes()) {
@@ -195,28 +195,28 @@ void RecipeFolderStore::refreshRetiredNames()
     Q_EMIT retiredNamesChanged();
 }
 
-void RecipeFolderStore::assignBundled(QList<AgentRecipe> personas)
+void RecipeStore::assignBundled(QList<AgentRecipe> personas)
 {
     m_bundled = std::move(personas);
     Q_EMIT bundledChanged();
     refreshRetiredNames();
 }
 
-void RecipeFolderStore::assignCustom(QList<AgentRecipe> personas)
+void RecipeStore::assignCustom(QList<AgentRecipe> personas)
 {
     m_custom = std::move(personas);
     Q_EMIT customChanged();
     refreshRetiredNames();
 }
 
-void RecipeFolderStore::assignRetiredAgents(QMap<QString, QString> bindings)
+void RecipeStore::assignRetiredAgents(QMap<QString, QString> bindings)
 {
     m_retiredAgents = std::move(bindings);
     Q_EMIT retiredAgentsChanged();
     refreshRetiredNames();
 }
 
-void RecipeFolderStore::assignCurrentTeamId(std::optional<QString> teamId)
+void RecipeStore::assignCurrentTeamId(std::optional<QString> teamId)
 {
     const std::optional<QString> before = m_currentTeamId;
     m_currentTeamId = std::move(teamId);
@@ -225,19 +225,19 @@ void RecipeFolderStore::assignCurrentTeamId(std::optional<QString> teamId)
         writeDeployments();
 }
 
-void RecipeFolderStore::writeDeployments()
+void RecipeStore::writeDeployments()
 {
     m_files.writeDeployments(RecipeFiles::deploymentsFile, m_deployedTeams, m_currentTeamId);
 }
 
-void RecipeFolderStore::assignSavedTeams(QList<SavedTeam> teams)
+void RecipeStore::assignSavedTeams(QList<SavedTeam> teams)
 {
     m_savedTeams = std::move(teams);
     Q_EMIT savedTeamsChanged();
     m_files.writeSavedTeams(RecipeFiles::teamsFile, m_savedTeams);
 }
 
-void RecipeFolderStore::assignDeployedTeams(QList<DeployedTeam> teams)
+void RecipeStore::assignDeployedTeams(QList<DeployedTeam> teams)
 {
     m_deployedTeams = std::move(teams);
     Q_EMIT deployedTeamsChanged();
@@ -246,7 +246,7 @@ void RecipeFolderStore::assignDeployedTeams(QList<DeployedTeam> teams)
 
 // Personas ------------------------------------------------------------------------------------
 
-void RecipeFolderStore::saveCustom(const AgentRecipe &recipe)
+void RecipeStore::saveCustom(const AgentRecipe &recipe)
 {
     AgentRecipe copy = recipe;
     copy.origin = AgentRecipe::Origin::User;
@@ -264,7 +264,7 @@ void RecipeFolderStore::saveCustom(const AgentRecipe &recipe)
     onPersonaSaved(copy);
 }
 
-void RecipeFolderStore::replaceBundled(const QList<AgentRecipe> &personas)
+void RecipeStore::replaceBundled(const QList<AgentRecipe> &personas)
 {
     if (personas.isEmpty() || personas == m_bundled)
         return;
@@ -272,8 +272,7 @@ void RecipeFolderStore::replaceBundled(const QList<AgentRecipe> &personas)
     reconcileTeams();
 }
 
-void RecipeFolderStore::setSeat(const QString &recipeId, const QString &scopeId,
-                                const QString &agentId)
+void RecipeStore::setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId)
 {
     const QString key = seatKey(recipeId, scopeId);
     const auto found = m_seats.constFind(key);
@@ -284,7 +283,7 @@ void RecipeFolderStore::setSeat(const QString &recipeId, const QString &scopeId,
     m_files.writeBindings(RecipeFiles::seatsFile, m_seats);
 }
 
-void RecipeFolderStore::bindRetiredAgent(const QString &agentId, const QString &recipeId)
+void RecipeStore::bindRetiredAgent(const QString &agentId, const QString &recipeId)
 {
     const auto found = m_retiredAgents.constFind(agentId);
     if (found != m_retiredAgents.cend() && *found == recipeId)
@@ -295,14 +294,14 @@ void RecipeFolderStore::bindRetiredAgent(const QString &agentId, const QString &
     m_files.writeBindings(RecipeFiles::retiredAgentsFile, m_retiredAgents);
 }
 
-void RecipeFolderStore::setCurrentTeamId(const std::optional<QString> &teamId)
+void RecipeStore::setCurrentTeamId(const std::optional<QString> &teamId)
 {
     assignCurrentTeamId(teamId);
 }
 
 // Lookups -------------------------------------------------------------------------------------
 
-QList<AgentRecipe> RecipeFolderStore::allRecipes() const
+QList<AgentRecipe> RecipeStore::allRecipes() const
 {
     QList<AgentRecipe> personas = mergedPersonas(m_bundled, m_custom);
     if (personas.isEmpty())
@@ -331,7 +330,7 @@ QList<AgentRecipe> RecipeFolderStore::allRecipes() const
     return personas;
 }
 
-std::optional<AgentRecipe> RecipeFolderStore::recipe(const QString &agentId) const
+std::optional<AgentRecipe> RecipeStore::recipe(const QString &agentId) const
 {
     const QString lower = agentId.toLower();
     std::optional<QString> personaId;
@@ -358,7 +357,7 @@ std::optional<AgentRecipe> RecipeFolderStore::recipe(const QString &agentId) con
     return std::nullopt;
 }
 
-QHash<QString, QString> RecipeFolderStore::personaIdByAgent() const
+QHash<QString, QString> RecipeStore::personaIdByAgent() const
 {
     QHash<QString, QString> byAgent;
     for (auto it = m_seats.cbegin(); it != m_seats.cend(); ++it) {
@@ -374,7 +373,7 @@ QHash<QString, QString> RecipeFolderStore::personaIdByAgent() const
     return byAgent;
 }
 
-QHash<QString, QString> RecipeFolderStore::personaByAgent() const
+QHash<QString, QString> RecipeStore::personaByAgent() const
 {
     // Persona ids by agent as stored, by the same rule: a seat wins over a retired binding.
     QHash<QString, QString> byAgent;
@@ -390,7 +389,7 @@ QHash<QString, QString> RecipeFolderStore::personaByAgent() const
     return byAgent;
 }
 
-QSet<QString> RecipeFolderStore::personaIds(const QString &roomId) const
+QSet<QString> RecipeStore::personaIds(const QString &roomId) const
 {
     if (roomId.isEmpty())
         return {};
@@ -403,7 +402,7 @@ QSet<QString> RecipeFolderStore::personaIds(const QString &roomId) const
     return ids;
 }
 
-std::optional<QString> RecipeFolderStore::personaText(const QString &agentId) const
+std::optional<QString> RecipeStore::personaText(const QString &agentId) const
 {
     auto bound = m_personaText.constFind(agentId);
     if (bound == m_personaText.cend()) {
@@ -417,15 +416,15 @@ std::optional<QString> RecipeFolderStore::personaText(const QString &agentId) co
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 
-std::optional<int> RecipeFolderStore::avatarIndex(const QString &agentId) const
+std::optional<int> RecipeStore::avatarIndex(const QString &agentId) const
 {
     const auto bound = m_avatars.constFind(agentId);
     if (bound != m_avatars.cend())
         return *bound;
-    return RecipeStore::avatarIndex(agentId);
+    return PersonaReading::avatarIndex(agentId);
 }
 
-QHash<QString, int> RecipeFolderStore::avatarByAgent() const
+QHash<QString, int> RecipeStore::avatarByAgent() const
 {
     QHash<QString, int> avatars;
     for (auto it = m_avatars.cbegin(); it != m_avatars.cend(); ++it)
@@ -433,7 +432,7 @@ QHash<QString, int> RecipeFolderStore::avatarByAgent() const
     return avatars;
 }
 
-QList<QPair<QString, QString>> RecipeFolderStore::seatByPersonaRoom() const
+QList<QPair<QString, QString>> RecipeStore::seatByPersonaRoom() const
 {
     QList<QPair<QString, QString>> seats;
     for (auto it = m_seats.cbegin(); it != m_seats.cend(); ++it)
@@ -441,7 +440,7 @@ QList<QPair<QString, QString>> RecipeFolderStore::seatByPersonaRoom() const
     return seats;
 }
 
-QList<AgentRecipe> RecipeFolderStore::seatedPersonas() const
+QList<AgentRecipe> RecipeStore::seatedPersonas() const
 {
     QSet<QString> seated;
     for (auto it = m_seats.cbegin(); it != m_seats.cend(); ++it) {
@@ -457,7 +456,7 @@ QList<AgentRecipe> RecipeFolderStore::seatedPersonas() const
     return personas;
 }
 
-QHash<QString, QString> RecipeFolderStore::teamByRoom() const
+QHash<QString, QString> RecipeStore::teamByRoom() const
 {
     QHash<QString, QString> rooms;
     for (auto it = m_teamByRoom.cbegin(); it != m_teamByRoom.cend(); ++it)
@@ -465,18 +464,18 @@ QHash<QString, QString> RecipeFolderStore::teamByRoom() const
     return rooms;
 }
 
-std::optional<DeployedTeam> RecipeFolderStore::deployedTeam(const QString &roomId) const
+std::optional<DeployedTeam> RecipeStore::deployedTeam(const QString &roomId) const
 {
     return RecipeLookups::deployedTeam(roomId, m_teamByRoom, m_deployedTeams);
 }
 
-std::optional<QString> RecipeFolderStore::seat(const QString &recipeId, const QString &scope) const
+std::optional<QString> RecipeStore::seat(const QString &recipeId, const QString &scope) const
 {
     const auto found = m_seats.constFind(seatKey(recipeId, scope));
     return found == m_seats.cend() ? std::nullopt : std::optional(*found);
 }
 
-QMap<QString, QString> RecipeFolderStore::seats(const QString &roomId) const
+QMap<QString, QString> RecipeStore::seats(const QString &roomId) const
 {
     if (roomId.isEmpty())
         return {};
@@ -492,23 +491,23 @@ QMap<QString, QString> RecipeFolderStore::seats(const QString &roomId) const
     return byPersona;
 }
 
-std::optional<QString> RecipeFolderStore::roomId(const QString &agentId) const
+std::optional<QString> RecipeStore::roomId(const QString &agentId) const
 {
     return RecipeLookups::roomId(agentId, m_teamByRoom, m_deployedTeams, m_seats);
 }
 
-QSet<QString> RecipeFolderStore::castAgentIds(const QString &roomId) const
+QSet<QString> RecipeStore::castAgentIds(const QString &roomId) const
 {
     return RecipeLookups::roomTeamAgentIdSet(roomId, m_teamByRoom, m_deployedTeams, m_seats);
 }
 
-std::optional<QString> RecipeFolderStore::parentRoom(const QString &id) const
+std::optional<QString> RecipeStore::parentRoom(const QString &id) const
 {
     const RoomBoardIndex *index = m_boardIndex();
     return index ? index->parentBoard(id) : std::nullopt;
 }
 
-QSet<QString> RecipeFolderStore::roomTeamAgentIds(const std::optional<QString> &roomOrAlias) const
+QSet<QString> RecipeStore::roomTeamAgentIds(const std::optional<QString> &roomOrAlias) const
 {
     if (!roomOrAlias || roomOrAlias->trimmed().isEmpty())
         return {};
@@ -520,7 +519,7 @@ QSet<QString> RecipeFolderStore::roomTeamAgentIds(const std::optional<QString> &
     return parent ? castAgentIds(*parent) : QSet<QString>();
 }
 
-std::optional<DeployedTeam> RecipeFolderStore::currentDeployedTeam() const
+std::optional<DeployedTeam> RecipeStore::currentDeployedTeam() const
 {
     if (!m_currentTeamId)
         return std::nullopt;
@@ -532,7 +531,7 @@ std::optional<DeployedTeam> RecipeFolderStore::currentDeployedTeam() const
 }
 
 std::optional<QSet<QString>>
-RecipeFolderStore::currentTeamAgentIds(const std::optional<QString> &roomId) const
+RecipeStore::currentTeamAgentIds(const std::optional<QString> &roomId) const
 {
     const std::optional<DeployedTeam> current = currentDeployedTeam();
     if (!current)
@@ -543,7 +542,7 @@ RecipeFolderStore::currentTeamAgentIds(const std::optional<QString> &roomId) con
     return ids;
 }
 
-QSet<QString> RecipeFolderStore::activeTeamAgentIds(const std::optional<QString> &roomId) const
+QSet<QString> RecipeStore::activeTeamAgentIds(const std::optional<QString> &roomId) const
 {
     const QSet<QString> fallback = roomTeamAgentIds(roomId);
     std::optional<QString> room;
@@ -556,7 +555,7 @@ QSet<QString> RecipeFolderStore::activeTeamAgentIds(const std::optional<QString>
     return fallback;
 }
 
-QStringList RecipeFolderStore::orderedActiveAgentIds(const std::optional<QString> &roomId) const
+QStringList RecipeStore::orderedActiveAgentIds(const std::optional<QString> &roomId) const
 {
     if (const std::optional<DeployedTeam> current = currentDeployedTeam()) {
         const QStringList seated = RecipeLookups::seatedAgentIds(*current, roomId, m_seats);
@@ -566,18 +565,18 @@ QStringList RecipeFolderStore::orderedActiveAgentIds(const std::optional<QString
     return roomId ? seatedAgentIds(*roomId) : QStringList();
 }
 
-QStringList RecipeFolderStore::seatedAgentIds(const QString &roomId) const
+QStringList RecipeStore::seatedAgentIds(const QString &roomId) const
 {
     return RecipeLookups::seatedRoomAgentIds(roomId, m_teamByRoom, m_deployedTeams, m_seats);
 }
 
-std::optional<QString> RecipeFolderStore::leadAgentId(const QString &roomId) const
+std::optional<QString> RecipeStore::leadAgentId(const QString &roomId) const
 {
     const std::optional<DeployedTeam> team = deployedTeam(roomId);
     return team ? RecipeLookups::seatedLeadAgentId(*team, roomId, m_seats) : std::nullopt;
 }
 
-std::optional<QString> RecipeFolderStore::teamName(const std::optional<QString> &roomId) const
+std::optional<QString> RecipeStore::teamName(const std::optional<QString> &roomId) const
 {
     const auto nameOf = [&](const QString &teamId) -> QString {
         for (const DeployedTeam &team : m_deployedTeams) {
@@ -604,7 +603,7 @@ std::optional<QString> RecipeFolderStore::teamName(const std::optional<QString> 
     return std::nullopt;
 }
 
-std::optional<QString> RecipeFolderStore::leadRecipeId(const QString &deployedTeamId) const
+std::optional<QString> RecipeStore::leadRecipeId(const QString &deployedTeamId) const
 {
     for (const DeployedTeam &team : m_deployedTeams) {
         if (team.id == deployedTeamId)
@@ -615,7 +614,7 @@ std::optional<QString> RecipeFolderStore::leadRecipeId(const QString &deployedTe
 
 // Rooms and seats -----------------------------------------------------------------------------
 
-void RecipeFolderStore::assignTeam(const QString &teamId, const QString &roomId)
+void RecipeStore::assignTeam(const QString &teamId, const QString &roomId)
 {
     if (roomId.isEmpty())
         return;
@@ -633,7 +632,7 @@ void RecipeFolderStore::assignTeam(const QString &teamId, const QString &roomId)
     syncLeadCoordinator(roomId, teamId);
 }
 
-void RecipeFolderStore::clearTeam(const QString &roomId)
+void RecipeStore::clearTeam(const QString &roomId)
 {
     if (!m_teamByRoom.remove(roomId))
         return;
@@ -642,7 +641,7 @@ void RecipeFolderStore::clearTeam(const QString &roomId)
     overrides().clearCoordinator(roomId, RoomCoordinatorChangeReason::Unbind);
 }
 
-void RecipeFolderStore::clearAllRoomTeams()
+void RecipeStore::clearAllRoomTeams()
 {
     if (m_teamByRoom.isEmpty())
         return;
@@ -651,7 +650,7 @@ void RecipeFolderStore::clearAllRoomTeams()
     m_files.writeBindings(RecipeFiles::roomTeamsFile, m_teamByRoom);
 }
 
-void RecipeFolderStore::pruneRoomBindings()
+void RecipeStore::pruneRoomBindings()
 {
     const RoomTeams pruned = RecipeLookups::prunedRoomBindings(m_teamByRoom, m_deployedTeams);
     if (pruned == m_teamByRoom)
@@ -661,7 +660,7 @@ void RecipeFolderStore::pruneRoomBindings()
     m_files.writeBindings(RecipeFiles::roomTeamsFile, m_teamByRoom);
 }
 
-void RecipeFolderStore::removeSeats(const QStringList &keys)
+void RecipeStore::removeSeats(const QStringList &keys)
 {
     bool removed = false;
     for (const QString &key : keys)
@@ -672,7 +671,7 @@ void RecipeFolderStore::removeSeats(const QStringList &keys)
     m_files.writeBindings(RecipeFiles::seatsFile, m_seats);
 }
 
-void RecipeFolderStore::setPersonaText(const QString &text, const QString &agentId)
+void RecipeStore::setPersonaText(const QString &text, const QString &agentId)
 {
     const QString value = trimmed(text);
     if (value.isEmpty())
@@ -682,14 +681,14 @@ void RecipeFolderStore::setPersonaText(const QString &text, const QString &agent
     m_files.writeBindings(RecipeFiles::personaBindingsFile, m_personaText);
 }
 
-void RecipeFolderStore::setAvatar(int avatar, const QString &agentId)
+void RecipeStore::setAvatar(int avatar, const QString &agentId)
 {
     m_avatars.insert(agentId, avatar);
     Q_EMIT avatarBindingsChanged();
     m_files.writeAvatars(RecipeFiles::avatarBindingsFile, m_avatars);
 }
 
-void RecipeFolderStore::propagatePersonaText(const QString &recipeId, const QString &text)
+void RecipeStore::propagatePersonaText(const QString &recipeId, const QString &text)
 {
     const QString value = trimmed(text);
     if (value.isEmpty())
@@ -712,7 +711,7 @@ void RecipeFolderStore::propagatePersonaText(const QString &recipeId, const QStr
 }
 
 QList<SeatNameFollow::Rename>
-RecipeFolderStore::pendingSeatRenames(const QList<DiscussionAgent> &roster) const
+RecipeStore::pendingSeatRenames(const QList<DiscussionAgent> &roster) const
 {
     if (roster.isEmpty())
         return {};
@@ -733,7 +732,7 @@ RecipeFolderStore::pendingSeatRenames(const QList<DiscussionAgent> &roster) cons
 }
 
 QList<QPair<QString, QString>>
-RecipeFolderStore::displayNameUpdates(const QList<DiscussionAgent> &roster) const
+RecipeStore::displayNameUpdates(const QList<DiscussionAgent> &roster) const
 {
     QList<QPair<QString, QString>> updates;
     for (const SeatNameFollow::Rename &rename : pendingSeatRenames(roster))
@@ -743,13 +742,13 @@ RecipeFolderStore::displayNameUpdates(const QList<DiscussionAgent> &roster) cons
 
 // Room coordinators -------------------------------------------------------------------------
 
-RoomCoordinatorOverrideRegistry &RecipeFolderStore::overrides() const
+RoomCoordinatorOverrideRegistry &RecipeStore::overrides() const
 {
     RoomCoordinatorOverrideRegistry *registry = m_overrides();
     return registry ? *registry : *m_noOverrides;
 }
 
-void RecipeFolderStore::seedRoomCoordinator(const QString &roomId, bool force)
+void RecipeStore::seedRoomCoordinator(const QString &roomId, bool force)
 {
     RoomCoordinatorOverrideRegistry &registry = overrides();
     if (roomId.isEmpty() || !registry.isResolved() || registry.coordinator(roomId))
@@ -761,9 +760,8 @@ void RecipeFolderStore::seedRoomCoordinator(const QString &roomId, bool force)
         registry.setCoordinator(roomId, lead, RoomCoordinatorChangeReason::Seed);
 }
 
-void RecipeFolderStore::repointRoomCoordinatorToRoomLead(const QString &roomId,
-                                                         const QString &teamId,
-                                                         const std::optional<QString> &leadRecipeId)
+void RecipeStore::repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &teamId,
+                                                   const std::optional<QString> &leadRecipeId)
 {
     if (!leadRecipeId || roomId.isEmpty())
         return;
@@ -774,7 +772,7 @@ void RecipeFolderStore::repointRoomCoordinatorToRoomLead(const QString &roomId,
         registry.setCoordinator(roomId, *followed, RoomCoordinatorChangeReason::CastFollow);
 }
 
-void RecipeFolderStore::syncLeadCoordinator(const QString &roomId, const QString &teamId)
+void RecipeStore::syncLeadCoordinator(const QString &roomId, const QString &teamId)
 {
     const auto team = std::find_if(m_deployedTeams.cbegin(), m_deployedTeams.cend(),
                                    [&](const DeployedTeam &t) { return t.id == teamId; });
@@ -790,9 +788,9 @@ void RecipeFolderStore::syncLeadCoordinator(const QString &roomId, const QString
         registry.setCoordinator(roomId, *followed, RoomCoordinatorChangeReason::CastFollow);
 }
 
-void RecipeFolderStore::moveLeadCoordinators(
-    const QStringList &roomIds, const QString &teamId, const QString &leadRecipeId,
-    const QHash<QString, std::optional<QString>> &previousLeads)
+void RecipeStore::moveLeadCoordinators(const QStringList &roomIds, const QString &teamId,
+                                       const QString &leadRecipeId,
+                                       const QHash<QString, std::optional<QString>> &previousLeads)
 {
     RoomCoordinatorOverrideRegistry &registry = overrides();
     for (const QString &roomId : roomIds) {
@@ -805,7 +803,7 @@ void RecipeFolderStore::moveLeadCoordinators(
     }
 }
 
-void RecipeFolderStore::reseedCoordinators(const QStringList &agentIds)
+void RecipeStore::reseedCoordinators(const QStringList &agentIds)
 {
     if (agentIds.isEmpty())
         return;
@@ -824,7 +822,7 @@ void RecipeFolderStore::reseedCoordinators(const QStringList &agentIds)
     }
 }
 
-void RecipeFolderStore::reseedRoom(const QString &roomId, const std::optional<QString> &lead)
+void RecipeStore::reseedRoom(const QString &roomId, const std::optional<QString> &lead)
 {
     const QString trimmedLead = lead.value_or(QString()).trimmed();
     if (trimmedLead.isEmpty())
@@ -833,7 +831,7 @@ void RecipeFolderStore::reseedRoom(const QString &roomId, const std::optional<QS
         overrides().setCoordinator(roomId, trimmedLead, RoomCoordinatorChangeReason::Reseed);
 }
 
-void RecipeFolderStore::reconcileRoomTeams()
+void RecipeStore::reconcileRoomTeams()
 {
     if (!overrides().isResolved())
         return;
@@ -844,7 +842,7 @@ void RecipeFolderStore::reconcileRoomTeams()
         repointRoomCoordinatorToRoomLead(it.key(), it.value(), leadRecipeId(it.value()));
 }
 
-void RecipeFolderStore::repairStaleCoordinators(const QList<DiscussionAgent> &roster)
+void RecipeStore::repairStaleCoordinators(const QList<DiscussionAgent> &roster)
 {
     QSet<QString> live;
     for (const DiscussionAgent &agent : roster) {
