@@ -28,6 +28,7 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "quiet_pane_parts.h"
 #include "roster.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -194,11 +195,9 @@ protected:
 
         sessions = std::make_unique<AgentTerminalSessions>(
             [this] {
-                TerminalWorkspaceServices services {
+                return paneParts.services(
                     registry,
-                    {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
-                services.events = &events;
-                return services;
+                    {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}, events);
             },
             telemetry);
         events.sessions = sessions.get();
@@ -317,6 +316,7 @@ protected:
     RecordingMirror mirror;
     RecordingUsage usage;
     TerminalRegistry registry;
+    TestSupport::QuietPaneParts paneParts;
     TerminalChildLedger ledger;
     LeavingEvents events;
     std::unique_ptr<AgentTerminalSessions> sessions;

@@ -22,6 +22,7 @@
 #include "event_log.h"
 #include "fault_script.h"
 #include "local_cloud_server.h"
+#include "no_room_knowledge.h"
 #include "roster.h"
 
 #include "manual_clock.h"
@@ -152,7 +153,8 @@ protected:
         callbacks.fetchWorkspaceCoordinator = []() -> QCoro::Task<WorkspaceCoordinator> {
             co_return WorkspaceCoordinator::agent("gem");
         };
-        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
+                                                           noRooms.collaborators());
         ASSERT_TRUE(runTask(directory->refreshCoordinators()));
         controls = std::make_unique<AgentControlActions>(*directory, terminals, monitor, providers,
                                                          phases, clock, clock);
@@ -251,6 +253,7 @@ protected:
     const QString &workspaceId = standIn.ws;
     URLSessionAPIClient &api = *standIn.client;
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     Providers providers;
     Phases phases;
@@ -497,7 +500,8 @@ protected:
         callbacks.fetchWorkspaceCoordinator = []() -> QCoro::Task<WorkspaceCoordinator> {
             co_return WorkspaceCoordinator::agent("kit");
         };
-        kitDirectory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        kitDirectory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
+                                                              kitDirectoryRooms.collaborators());
         ASSERT_TRUE(runTask(kitDirectory->refreshCoordinators()));
         ASSERT_TRUE(runTask(kitDirectory->refreshRoster()));
         WorkspaceCoordinatorWake::Services services {*subscriptions, workspaceId, *kitDirectory,
@@ -540,6 +544,7 @@ protected:
         void diag(const QString &line) override { seen << line; }
     };
     Lines lines;
+    TestSupport::NoRoomKnowledge kitDirectoryRooms;
     std::unique_ptr<CoordinatorDirectory> kitDirectory;
     std::unique_ptr<WorkspaceCoordinatorWake> wake;
     QStringList notes;

@@ -23,6 +23,7 @@
 #include "event_log.h"
 #include "facts.h"
 #include "local_cloud_server.h"
+#include "no_room_knowledge.h"
 #include "roster.h"
 #include "task_board.h"
 
@@ -202,7 +203,8 @@ protected:
             co_return coordinator.isEmpty() ? WorkspaceCoordinator::none()
                                             : WorkspaceCoordinator::agent(coordinator);
         };
-        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
+                                                           noRooms.collaborators());
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
         actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,
                                                         telemetry, clock, clock);
@@ -242,6 +244,7 @@ protected:
     TestSupport::FakeCliFolder cli;
     std::shared_ptr<DiscussionService> agents;
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     TerminalRegistry registry;
     CoordinatorDispatchMonitor monitor;

@@ -1045,7 +1045,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"directory.roomBoardIndex", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  return directoryOf(a)
-                     && directoryOf(a)->collaborators().boardIndex
+                     && &directoryOf(a)->collaborators().boardIndex
                      == &a.context().rooms().boardIndex;
              }},
             // The selected workspace's rooms model, filling the Rooms navigation, and the question
@@ -1392,14 +1392,6 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return dynamic_cast<RoomRecentFilesViews *>(&a.ui().roomRecentFiles()) != nullptr;
              }},
-            {"directory.recipes", Scope::Workspace, Filled {},
-             [](TallowinApp &a) {
-                 return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;
-             }},
-            {"directory.roomOverrides", Scope::Workspace, Filled {},
-             [](TallowinApp &a) {
-                 return directoryOf(a) && directoryOf(a)->collaborators().roomOverrides != nullptr;
-             }},
             // What a pane's runtime reports to.
             {"runtime.telemetry", Scope::Application, Filled {},
              [](TallowinApp &a) {
@@ -1492,11 +1484,8 @@ const std::vector<CompositionSlot> &compositionSlots()
              }},
             {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
              [](TallowinApp &a) {
-                 return a.context().workspaceServices().consoles != nullptr;
-             }},
-            {"terminals.paneEvents", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().workspaceServices().events != nullptr;
+                 return &a.context().workspaceServices().consoles
+                     != &TerminalConsoleVisibility::none();
              }},
             // The readiness probes' word on each tool's sign-in reaches its panes.
             {"terminals.toolSignedOut", Scope::Application, Filled {},
