@@ -80,15 +80,18 @@ struct Consoles
             clock,
             mirror,
             [this](const TerminalLaunchRequest &request, QWidget *parent) -> QWidget * {
-                StandaloneTerminalServices console {services(), surfaces, [] {
-                                                        PaneSpawnSettings settings;
-                                                        settings.shell = "/bin/sh";
-                                                        settings.homeFolder
-                                                            = TestSupport::testHome();
-                                                        return settings;
-                                                    }};
-                console.sessions = sessions.get();
-                console.dialogs = &dialogs;
+                StandaloneTerminalServices console {.workspace = services(),
+                                                    .surfaces = surfaces,
+                                                    .spawnSettings =
+                                                        [] {
+                                                            PaneSpawnSettings settings;
+                                                            settings.shell = "/bin/sh";
+                                                            settings.homeFolder
+                                                                = TestSupport::testHome();
+                                                            return settings;
+                                                        },
+                                                    .sessions = *sessions,
+                                                    .dialogs = dialogs};
                 return new StandaloneTerminalView(request, std::move(console), parent);
             },
             {}});
