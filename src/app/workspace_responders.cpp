@@ -69,15 +69,16 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     }
 
     APIClient *client = &workspace.api;
-    WorkspaceToolExecutor::Services tools {workspace.subscriptions,
-                                           workspace.workspaceId,
-                                           workspace.directory,
-                                           *m_controls,
-                                           workspace.telemetry,
-                                           recipes,
-                                           providers,
-                                           m_consults.get()};
-    tools.closures = DeliveryBindings::toolClosures(client, workspace.workspaceId);
+    WorkspaceToolExecutor::Services tools {
+        workspace.subscriptions,
+        workspace.workspaceId,
+        workspace.directory,
+        *m_controls,
+        workspace.telemetry,
+        recipes,
+        providers,
+        m_consults.get(),
+        DeliveryBindings::toolClosures(client, workspace.workspaceId)};
     // A coordinator's own card move leaves the board it read for the room's next brief.
     tools.briefs = [delivery]() -> RoomBriefSessions * {
         AgentDeliveryService *service = delivery();

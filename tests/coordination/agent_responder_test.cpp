@@ -158,8 +158,15 @@ protected:
         ASSERT_TRUE(runTask(directory->refreshCoordinators()));
         controls = std::make_unique<AgentControlActions>(*directory, terminals, monitor, providers,
                                                          phases, clock, clock);
+        // No turn here reaches into the workspace's REST services.
+        const auto unreached = [](auto...) -> QCoro::Task<QString> {
+            ADD_FAILURE() << "a tool reached the workspace";
+            co_return QString();
+        };
         tools = std::make_unique<WorkspaceToolExecutor>(WorkspaceToolExecutor::Services {
-            *subscriptions, workspaceId, *directory, *controls, phases, recipes, providers});
+            *subscriptions, workspaceId, *directory, *controls, phases, recipes, providers, nullptr,
+            WorkspaceToolExecutor::Closures {unreached, unreached, unreached, unreached, unreached,
+                                             unreached}});
 
         WorkspaceAgentResponder::Services services {
             *subscriptions, workspaceId, "console-native:dev", *directory, providers,

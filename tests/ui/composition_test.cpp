@@ -820,15 +820,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                  AgentDeliveryService *service = deliveryOf(a);
                  return service && isOwnImplementation<HostedAgentResponder>(service->responder());
              }},
-            // The in-app coordinator's reaches into the workspace.
-            {"graph.tools.workspace", Scope::Workspace, Filled {},
-             [](TallowinApp &a) {
-                 WorkspaceGraph *graph = a.context().workspaceGraph();
-                 WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
-                 if (!responders)
-                     return false;
-                 return responders->tools().closures().has_value();
-             }},
             // The in-app responder's turn records, re-dispatch memory and Steps text.
             {"graph.responder.interactions", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
