@@ -62,7 +62,6 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                                  workspace.directory,     recipes,
                                                  *shared.invoke,          workspace.telemetry};
         consults.catalog = shared.catalog;
-        consults.boardIndex = &workspace.directory.collaborators().boardIndex;
         consults.localSupport = shared.localModel;
         consults.defaultModel = shared.defaultModel;
         m_consults = std::make_unique<ExpertConsultService>(consults);
