@@ -415,7 +415,8 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
                                                  m_teams->recipes,
                                                  m_coordination->telemetry,
                                                  m_terminals->launchEnvironment,
-                                                 m_liveState->sessionScope};
+                                                 m_liveState->sessionScope,
+                                                 m_coordination->interruptedWork};
     WorkspaceRosterStore *roster = &m_realtime->roster();
     services.roster = [roster] { return roster->agents(); };
     services.delivery = [this]() -> std::optional<AgentLifecycleController::DeliveryReach> {
@@ -454,7 +455,6 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     services.listedModels
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
-    services.interruptedWork = &m_coordination->interruptedWork;
     services.serviceStatus = m_platformStatus.get();
     services.decisionProfile = m_memory->userProfile.instructions();
     services.stopAgent = [this](const QString &agentId, const QString &reason) {
