@@ -244,7 +244,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
     // The team recruited from the room's ask is deployed into this room.
     auto recruit = [routing, roomId] {
         routing->pendingTeamBindRoomID = roomId;
-        routing->setSelection(AppDestination::team);
+        routing->setSelection(AppDestination::Team);
         routing->dropRoomFocusUnlessOnRooms();
     };
     RoomInteriorView::Services view {.setup = ui.roomSetupSheets(),
@@ -295,7 +295,7 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
     services.pendingRoom = [router] { return router->pendingWorkPackageID; };
     services.consumePendingRoom = [coordinator] {
         if (coordinator)
-            coordinator->clearRouterField(DetailCoordinator::RouterField::pendingWorkPackageID);
+            coordinator->clearRouterField(DetailCoordinator::RouterField::PendingWorkPackageID);
     };
     // Casting and creating go through the pane's team deployment.
     RoomTeamCasting *casting = nullptr;
@@ -376,7 +376,7 @@ void addRoomsScreens(DestinationScreens &screens, AppContext &context, UIContext
                      std::function<ConversationFeedShared &()> shared)
 {
     screens.add(
-        AppDestination::work,
+        AppDestination::Work,
         [&context, &ui, shared](DestinationContext &destination, QWidget *parent) -> QWidget * {
             return makeRoomsShell(context, ui, shared(), destination, parent);
         });

@@ -31,7 +31,7 @@ class NewRoomWizard final : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Step { room, team };
+    enum class Step { Room, Team };
     static constexpr int sheetWidth = 480;
 
     // `onCancel`: what cancelling does beside closing the sheet (nothing unless given).
@@ -75,7 +75,7 @@ private:
     const Hook<void()> m_onCancel;
     const RecipeStore &m_recipes;
     const WorkspaceRosterStore &m_roster;
-    Step m_step = Step::room;
+    Step m_step = Step::Room;
     WorkPackageDraft m_draft;
     NewRoomTeamChoice m_choice = NewRoomTeamChoice::skip();
     bool m_creating = false;
