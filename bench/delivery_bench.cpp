@@ -23,6 +23,8 @@
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "no_room_knowledge.h"
+#include "quiet_pane_parts.h"
 #include "realtime/subscription_client.h"
 #include "test_environment.h"
 
@@ -54,15 +56,18 @@ void BM_EventToKeystroke(benchmark::State &state)
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     URLSessionAPIClient api(cloud->baseUrl(), network, tokens, clock);
     SubscriptionClient subscriptions(api);
-    CoordinatorDirectory directory(workspaceId, {}, clock);
+    TestSupport::NoRoomKnowledge noRooms;
+    CoordinatorDirectory directory(workspaceId, {}, clock, noRooms.collaborators());
     CoordinatorDispatchMonitor monitor {
         [](const std::optional<QString> &, const std::optional<QString> &, const QString &) {}};
     TerminalRegistry registry;
+    TestSupport::QuietPaneParts parts;
     DispatchTelemetrySink telemetry;
     DeliveryLoopHealth health;
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
-    TerminalWorkspaceServices services {registry, TerminalRuntimeServices::quiet(clock, clock)};
+    TerminalWorkspaceServices services
+        = parts.services(registry, TerminalRuntimeServices::quiet(clock, clock));
     TerminalWorkspaceModel panes(TestSupport::testHome(), services);
     const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
     panes.addTab(pane.title, pane);

@@ -7,6 +7,7 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_workspace_model.h"
+#include "quiet_pane_parts.h"
 #include "tallowin_kit/clock.h"
 
 #include <QGuiApplication>
@@ -21,13 +22,13 @@ struct Console
 {
     TallowinKit::SystemClock clock;
     TerminalRegistry registry;
+    TestSupport::QuietPaneParts parts;
     std::unique_ptr<TerminalWorkspaceModel> model;
 
     Console()
     {
         model = std::make_unique<TerminalWorkspaceModel>(
-            std::nullopt,
-            TerminalWorkspaceServices {registry, TerminalRuntimeServices::quiet(clock, clock)});
+            std::nullopt, parts.services(registry, TerminalRuntimeServices::quiet(clock, clock)));
         for (int i = 0; i < 20; ++i) {
             const QString agent = QStringLiteral("claude-%1").arg(i);
             const TerminalPane pane

@@ -11,6 +11,7 @@
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_workspace_model.h"
 #include "fake_cli_folder.h"
+#include "quiet_pane_parts.h"
 #include "tallowin_kit/clock.h"
 #include "test_environment.h"
 
@@ -94,7 +95,9 @@ void BM_TenSpinnerPanes(benchmark::State &state)
     spinForever(fake);
     TallowinKit::SystemClock clock;
     TerminalRegistry registry;
-    TerminalWorkspaceServices services {registry, TerminalRuntimeServices::quiet(clock, clock)};
+    TestSupport::QuietPaneParts parts;
+    TerminalWorkspaceServices services
+        = parts.services(registry, TerminalRuntimeServices::quiet(clock, clock));
     TerminalWorkspaceModel panes(TestSupport::testHome(), services);
     PaneSpawnSettings settings;
     settings.shell = QStringLiteral("/bin/sh");

@@ -218,6 +218,7 @@ AppContext::AppContext(Environment environment)
           [this] { return refresh(); }}))
     , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults))
     , m_debugInjection(std::make_unique<DebugInjection>(*this))
+    , m_consoleVisibility(&TerminalConsoleVisibility::none())
 {
     // The setup wizard connects the tools through the selected workspace's sources model.
     m_shell->setSetupSources(m_sourcesModels.get());
@@ -408,7 +409,8 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
                                                  m_teams->recipes,
                                                  m_coordination->telemetry,
                                                  m_terminals->launchEnvironment,
-                                                 m_liveState->sessionScope};
+                                                 m_liveState->sessionScope,
+                                                 m_coordination->interruptedWork};
     WorkspaceRosterStore *roster = &m_realtime->roster();
     services.roster = [roster] { return roster->agents(); };
     services.delivery = [this]() -> std::optional<AgentLifecycleController::DeliveryReach> {
@@ -447,7 +449,6 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     services.listedModels
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
-    services.interruptedWork = &m_coordination->interruptedWork;
     services.serviceStatus = m_platformStatus.get();
     services.decisionProfile = m_memory->userProfile.instructions();
     services.stopAgent = [this](const QString &agentId, const QString &reason) {
@@ -716,13 +717,14 @@ TerminalRuntimeServices AppContext::runtimeServices()
 
 TerminalWorkspaceServices AppContext::workspaceServices()
 {
-    TerminalWorkspaceServices services {m_terminals->registry, runtimeServices()};
-    services.preferences = &m_preferences;
-    services.adapters = m_terminals->adapters;
-    services.catalog = &m_teams->catalog;
-    services.attention = &m_terminals->attentionCenter;
-    services.events = &m_shell->paneEvents;
-    services.consoles = m_consoleVisibility;
+    TerminalWorkspaceServices services {.registry = m_terminals->registry,
+                                        .runtime = runtimeServices(),
+                                        .preferences = m_preferences,
+                                        .adapters = m_terminals->adapters,
+                                        .catalog = m_teams->catalog,
+                                        .attention = m_terminals->attentionCenter,
+                                        .events = m_shell->paneEvents,
+                                        .consoles = *m_consoleVisibility};
     services.looks = &m_rooms->workSummaries;
     // The readiness probes' word on each tool's sign-in, read at every tick of its panes.
     const CLIReadinessStore *readiness = &m_terminals->cliReadiness;
@@ -740,7 +742,7 @@ void AppContext::setConsoleWindows(std::function<void(const QString &)> revealTo
                                    TerminalConsoleVisibility *visibility)
 {
     m_revealConsole = std::move(revealToReattach);
-    m_consoleVisibility = visibility;
+    m_consoleVisibility = visibility ? visibility : &TerminalConsoleVisibility::none();
 }
 
 PaneSpawnSettings AppContext::paneSpawnSettings() const

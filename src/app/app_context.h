@@ -322,7 +322,8 @@ private:
     std::unique_ptr<ProgramRoomWatchContext> m_roomWatchContext;
     std::unique_ptr<CrashEvidence> m_pendingCrashEvidence;
     Hook<void(const QString &)> m_revealConsole;
-    TerminalConsoleVisibility *m_consoleVisibility = nullptr;
+    // Never null: before the shell's console windows come and after they go, none to hide.
+    TerminalConsoleVisibility *m_consoleVisibility;
     Hook<QCoro::Task<>(WorkspaceDTO workspace)> m_workspaceRefresh {
         [](WorkspaceDTO) -> QCoro::Task<> { co_return; }};
     Hook<void(const QString &)> m_bootstrapObserver;

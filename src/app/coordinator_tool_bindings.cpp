@@ -208,28 +208,31 @@ QCoro::Task<QString> saveMemory(APIClient *api, QString workspaceId, QString typ
 WorkspaceToolExecutor::Closures toolClosures(APIClient *api, QString workspaceId)
 {
     const QString ws = std::move(workspaceId);
-    WorkspaceToolExecutor::Closures closures;
-    closures.createRoom = [api, ws](QString objective, std::optional<QString> name) {
-        return createRoom(api, ws, std::move(objective), std::move(name));
-    };
-    closures.searchMemory = [api, ws](QString query, std::optional<QString> type, int limit) {
-        return searchMemory(api, ws, std::move(query), std::move(type), limit);
-    };
-    closures.fetchWorkspaceContext
-        = [api, ws](QString query) { return fetchWorkspaceContext(api, ws, std::move(query)); };
-    closures.listTasks
-        = [api, ws](std::optional<QString> status, int limit, std::optional<QString> room) {
-              return listTasks(api, ws, std::move(status), limit, std::move(room));
-          };
-    closures.updateTask = [api, ws](QString taskId, QString action, std::optional<QString> reason,
-                                    QString agentId) {
-        return updateTask(api, ws, std::move(taskId), std::move(action), std::move(reason),
-                          std::move(agentId));
-    };
-    closures.saveMemory = [api, ws](QString type, QString title, QJsonObject content) {
-        return saveMemory(api, ws, std::move(type), std::move(title), std::move(content));
-    };
-    return closures;
+    return {.createRoom =
+                [api, ws](QString objective, std::optional<QString> name) {
+                    return createRoom(api, ws, std::move(objective), std::move(name));
+                },
+            .searchMemory =
+                [api, ws](QString query, std::optional<QString> type, int limit) {
+                    return searchMemory(api, ws, std::move(query), std::move(type), limit);
+                },
+            .fetchWorkspaceContext
+            = [api, ws](QString query) { return fetchWorkspaceContext(api, ws, std::move(query)); },
+            .listTasks =
+                [api, ws](std::optional<QString> status, int limit, std::optional<QString> room) {
+                    return listTasks(api, ws, std::move(status), limit, std::move(room));
+                },
+            .updateTask =
+                [api, ws](QString taskId, QString action, std::optional<QString> reason,
+                          QString agentId) {
+                    return updateTask(api, ws, std::move(taskId), std::move(action),
+                                      std::move(reason), std::move(agentId));
+                },
+            .saveMemory =
+                [api, ws](QString type, QString title, QJsonObject content) {
+                    return saveMemory(api, ws, std::move(type), std::move(title),
+                                      std::move(content));
+                }};
 }
 
 } // namespace DeliveryBindings

@@ -524,9 +524,9 @@ void AppContext::buildLiveGraph(const QString &workspaceId)
 {
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         workspaceId, m_signIn->api, m_realtime->roster(), m_clock,
-        CoordinatorDirectoryCollaborators {.boardIndex = &m_rooms->boardIndex,
-                                           .recipes = &m_teams->recipes,
-                                           .roomOverrides = &m_rooms->coordinatorOverrides},
+        CoordinatorDirectoryCollaborators {.boardIndex = m_rooms->boardIndex,
+                                           .recipes = m_teams->recipes,
+                                           .roomOverrides = m_rooms->coordinatorOverrides},
         WorkspaceDeliveryGuards {&m_terminals->registry, &m_coordination->telemetry,
                                  consoleNativeSubscriber(m_signIn->deviceID.value())},
         deliveryShared());

@@ -91,7 +91,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                      .clock = clock,
                                                      .sessionScope = shared.sessionScope,
                                                      .dispatchScopes = shared.dispatchScopes,
-                                                     .boardIndex = collaborators.boardIndex,
+                                                     .boardIndex = &collaborators.boardIndex,
                                                      .cardDispatches = *shared.cardDispatches});
         // In-app agents are answered, and offline addressees woken, by the workspace's responders.
         AgentDeliveryService::Dependencies dependencies {m_workspaceId,
@@ -123,7 +123,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.observationShared = shared.observation;
         dependencies.recipes = shared.recipes;
         dependencies.steps = shared.steps;
-        dependencies.boardIndex = collaborators.boardIndex;
+        dependencies.boardIndex = &collaborators.boardIndex;
         dependencies.receipts = shared.receipts;
         dependencies.replyArcs = shared.replyArcs;
         dependencies.interrupted = shared.interrupted;

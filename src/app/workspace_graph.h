@@ -105,8 +105,7 @@ class WorkspaceGraph final
 {
 public:
     WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
-                   const TallowinKit::Clock &clock,
-                   CoordinatorDirectoryCollaborators collaborators = {},
+                   const TallowinKit::Clock &clock, CoordinatorDirectoryCollaborators collaborators,
                    WorkspaceDeliveryGuards guards = {}, WorkspaceDeliveryShared shared = {});
     ~WorkspaceGraph();
 

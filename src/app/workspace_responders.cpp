@@ -62,22 +62,22 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                                  workspace.directory,     recipes,
                                                  *shared.invoke,          workspace.telemetry};
         consults.catalog = shared.catalog;
-        consults.boardIndex = workspace.directory.collaborators().boardIndex;
         consults.localSupport = shared.localModel;
         consults.defaultModel = shared.defaultModel;
         m_consults = std::make_unique<ExpertConsultService>(consults);
     }
 
     APIClient *client = &workspace.api;
-    WorkspaceToolExecutor::Services tools {workspace.subscriptions,
-                                           workspace.workspaceId,
-                                           workspace.directory,
-                                           *m_controls,
-                                           workspace.telemetry,
-                                           recipes,
-                                           providers,
-                                           m_consults.get()};
-    tools.closures = DeliveryBindings::toolClosures(client, workspace.workspaceId);
+    WorkspaceToolExecutor::Services tools {
+        workspace.subscriptions,
+        workspace.workspaceId,
+        workspace.directory,
+        *m_controls,
+        workspace.telemetry,
+        recipes,
+        providers,
+        m_consults.get(),
+        DeliveryBindings::toolClosures(client, workspace.workspaceId)};
     // A coordinator's own card move leaves the board it read for the room's next brief.
     tools.briefs = [delivery]() -> RoomBriefSessions * {
         AgentDeliveryService *service = delivery();

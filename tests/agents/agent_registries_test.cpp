@@ -4,6 +4,7 @@
 #include "agents/terminal/agent_terminal_sessions.h"
 
 #include "manual_clock.h"
+#include "quiet_pane_parts.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 
@@ -189,11 +190,12 @@ struct Sessions
     RecordingMirror mirror;
     RecordingUsage usage;
     TerminalRegistry registry;
+    TestSupport::QuietPaneParts parts;
     QStringList forgotten;
     AgentTerminalSessions sessions {
         [this] {
-            return TerminalWorkspaceServices {
-                registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+            return parts.services(
+                registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}});
         },
         telemetry, [this](const QString &id) { forgotten << id; }};
 };

@@ -108,6 +108,7 @@ struct Workspace
     RecordedEvents events;
     RecordingLooks looks;
     FixedCLICatalog catalog;
+    TerminalConsoleVisibility consoles;
     TerminalChildLedger ledger;
     // What the tools' status commands say of their sign-in.
     bool signedOut = false;
@@ -116,12 +117,14 @@ struct Workspace
     Workspace()
     {
         TerminalWorkspaceServices services {
-            registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+            .registry = registry,
+            .runtime = {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}},
+            .preferences = preferences,
+            .catalog = catalog,
+            .attention = attention,
+            .events = events,
+            .consoles = consoles};
         services.toolSignedOut = [this](const QString &) { return signedOut; };
-        services.preferences = &preferences;
-        services.attention = &attention;
-        services.events = &events;
-        services.catalog = &catalog;
         services.looks = &looks;
         model = std::make_unique<TerminalWorkspaceModel>(TestSupport::testHome(),
                                                          std::move(services));

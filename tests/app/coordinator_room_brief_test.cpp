@@ -16,6 +16,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
+#include "no_room_knowledge.h"
 #include "orchestration_records.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
@@ -102,7 +103,7 @@ protected:
         shared.deliveryEnabled = [] { return true; };
         shared.roomQuestions = &questions;
         graph = std::make_unique<WorkspaceGraph>(
-            ws, *client, roster, clock, CoordinatorDirectoryCollaborators {},
+            ws, *client, roster, clock, noRooms.collaborators(),
             WorkspaceDeliveryGuards {&registry, &telemetry, "console-native:dev_1"}, shared);
         ASSERT_NE(service(), nullptr);
         // The in-app responders' roster refresh names the agents in the program; here the
@@ -185,6 +186,7 @@ protected:
     DeliveryHooks hooks;
     DeliveryLoopHealth health;
     BoardHoldRegistry holds;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<WorkspaceGraph> graph;
     QString room;
     QString guide; // the room's one card

@@ -4,6 +4,7 @@
 #include "app/workspace_graph.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "no_room_knowledge.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 
@@ -34,7 +35,8 @@ protected:
                   .id;
         api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         roster.start(workspaceId, *api);
-        graph = std::make_unique<WorkspaceGraph>(workspaceId, *api, roster, clock);
+        graph = std::make_unique<WorkspaceGraph>(workspaceId, *api, roster, clock,
+                                                 noRooms.collaborators());
     }
 
     template<typename T> T post(const QString &path, const QJsonObject &body)
@@ -54,6 +56,7 @@ protected:
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     std::unique_ptr<URLSessionAPIClient> api;
     WorkspaceRosterStore roster {clock, clock};
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<WorkspaceGraph> graph;
 };
 

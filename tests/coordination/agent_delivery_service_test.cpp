@@ -19,6 +19,7 @@
 #include "fault_script.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "no_room_knowledge.h"
 #include "realtime/subscription_client.h"
 #include "room_and_team_doubles.h"
 #include "rooms/board/card_dispatch_registry.h"
@@ -89,8 +90,8 @@ protected:
         callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             co_return QList<DiscussionAgent>(roster); // a copy: co_return moves from lvalues
         };
-        directory
-            = std::make_unique<CoordinatorDirectory>(workspaceId, std::move(callbacks), clock);
+        directory = std::make_unique<CoordinatorDirectory>(workspaceId, std::move(callbacks), clock,
+                                                           noRooms.collaborators());
         runTask(directory->refreshRoster());
         claude = pane.open("pane-1", TerminalProfile::Claude, "claude",
                            TerminalRuntimeServices::quiet(clock, clock));
@@ -200,6 +201,7 @@ protected:
     std::unique_ptr<URLSessionAPIClient> api;
     std::unique_ptr<SubscriptionClient> subscriptions;
     QString workspaceId;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorDispatchMonitor monitor {[this](const std::optional<QString> &scope,
                                                const std::optional<QString> &agent,

@@ -28,6 +28,7 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "quiet_pane_parts.h"
 #include "roster.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -194,11 +195,9 @@ protected:
 
         sessions = std::make_unique<AgentTerminalSessions>(
             [this] {
-                TerminalWorkspaceServices services {
+                return paneParts.services(
                     registry,
-                    {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
-                services.events = &events;
-                return services;
+                    {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}, events);
             },
             telemetry);
         events.sessions = sessions.get();
@@ -211,8 +210,9 @@ protected:
         consoles = std::make_unique<PaneConsoles>(*sessions, ledger, mirror, path());
 
         AgentLifecycleController::Services services {
-            clock,     busy,      pauses,  wake,      thinking,          registry,
-            *sessions, *recycler, recipes, telemetry, launchEnvironment, sessionScope};
+            clock,      busy,      pauses,  wake,      thinking,          registry,
+            *sessions,  *recycler, recipes, telemetry, launchEnvironment, sessionScope,
+            interrupted};
         services.roster = [this] { return roster; };
         services.delivery = [this]() -> std::optional<AgentLifecycleController::DeliveryReach> {
             if (!withDelivery)
@@ -242,7 +242,6 @@ protected:
             EXPECT_EQ(workspace, workspaceId);
             co_return std::nullopt;
         };
-        services.interruptedWork = &interrupted;
         services.serviceStatus = &status;
         controller = std::make_unique<AgentLifecycleController>(std::move(services));
         controller->setConsoleWindows(consoles.get());
@@ -316,6 +315,7 @@ protected:
     RecordingMirror mirror;
     RecordingUsage usage;
     TerminalRegistry registry;
+    TestSupport::QuietPaneParts paneParts;
     TerminalChildLedger ledger;
     LeavingEvents events;
     std::unique_ptr<AgentTerminalSessions> sessions;
@@ -597,8 +597,9 @@ TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
     // kind: the persona's effort wins over the row's.
     Persona persona;
     AgentLifecycleController::Services services {
-        clock,     busy,      pauses,  wake,      thinking,          registry,
-        *sessions, *recycler, persona, telemetry, launchEnvironment, sessionScope};
+        clock,      busy,      pauses,  wake,      thinking,          registry,
+        *sessions,  *recycler, persona, telemetry, launchEnvironment, sessionScope,
+        interrupted};
     services.workspaceId = [this]() -> std::optional<QString> { return workspaceId; };
     services.writeScopeFile = [this](std::optional<QString>, std::optional<QString>)
         -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder.path()); };
@@ -642,8 +643,9 @@ TEST_F(Lifecycle, ACodexLaunchDismissesItsPendingUpdatePromptAndFallsBackToAList
     };
     Persona persona;
     AgentLifecycleController::Services services {
-        clock,     busy,      pauses,  wake,      thinking,          registry,
-        *sessions, *recycler, persona, telemetry, launchEnvironment, sessionScope};
+        clock,      busy,      pauses,  wake,      thinking,          registry,
+        *sessions,  *recycler, persona, telemetry, launchEnvironment, sessionScope,
+        interrupted};
     services.writeScopeFile = [this](std::optional<QString>, std::optional<QString>)
         -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder.path()); };
     services.listedModels = [](const QString &kind) {

@@ -22,6 +22,7 @@
 #include "event_log.h"
 #include "fault_script.h"
 #include "local_cloud_server.h"
+#include "no_room_knowledge.h"
 #include "roster.h"
 
 #include "manual_clock.h"
@@ -152,12 +153,20 @@ protected:
         callbacks.fetchWorkspaceCoordinator = []() -> QCoro::Task<WorkspaceCoordinator> {
             co_return WorkspaceCoordinator::agent("gem");
         };
-        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
+                                                           noRooms.collaborators());
         ASSERT_TRUE(runTask(directory->refreshCoordinators()));
         controls = std::make_unique<AgentControlActions>(*directory, terminals, monitor, providers,
                                                          phases, clock, clock);
+        // No turn here reaches into the workspace's REST services.
+        const auto unreached = [](auto...) -> QCoro::Task<QString> {
+            ADD_FAILURE() << "a tool reached the workspace";
+            co_return QString();
+        };
         tools = std::make_unique<WorkspaceToolExecutor>(WorkspaceToolExecutor::Services {
-            *subscriptions, workspaceId, *directory, *controls, phases, recipes, providers});
+            *subscriptions, workspaceId, *directory, *controls, phases, recipes, providers, nullptr,
+            WorkspaceToolExecutor::Closures {unreached, unreached, unreached, unreached, unreached,
+                                             unreached}});
 
         WorkspaceAgentResponder::Services services {
             *subscriptions, workspaceId, "console-native:dev", *directory, providers,
@@ -251,6 +260,7 @@ protected:
     const QString &workspaceId = standIn.ws;
     URLSessionAPIClient &api = *standIn.client;
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     Providers providers;
     Phases phases;
@@ -497,7 +507,8 @@ protected:
         callbacks.fetchWorkspaceCoordinator = []() -> QCoro::Task<WorkspaceCoordinator> {
             co_return WorkspaceCoordinator::agent("kit");
         };
-        kitDirectory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        kitDirectory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
+                                                              kitDirectoryRooms.collaborators());
         ASSERT_TRUE(runTask(kitDirectory->refreshCoordinators()));
         ASSERT_TRUE(runTask(kitDirectory->refreshRoster()));
         WorkspaceCoordinatorWake::Services services {*subscriptions, workspaceId, *kitDirectory,
@@ -540,6 +551,7 @@ protected:
         void diag(const QString &line) override { seen << line; }
     };
     Lines lines;
+    TestSupport::NoRoomKnowledge kitDirectoryRooms;
     std::unique_ptr<CoordinatorDirectory> kitDirectory;
     std::unique_ptr<WorkspaceCoordinatorWake> wake;
     QStringList notes;

@@ -16,6 +16,7 @@
 #include "discussion/discussion_service.h"
 #include "foundation/agent_id.h"
 #include "local_cloud_server.h"
+#include "no_room_knowledge.h"
 #include "realtime/subscription_client.h"
 #include "roster.h"
 #include "task_board.h"
@@ -97,7 +98,8 @@ protected:
             APIResult<QList<DiscussionAgent>> listed = co_await service->listAgents(ws);
             co_return listed ? listed.value() : QList<DiscussionAgent>();
         };
-        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
+                                                           noRooms.collaborators());
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
         registry.registerWorkspace(&panes);
 
@@ -161,6 +163,7 @@ protected:
     std::unique_ptr<URLSessionAPIClient> api;
     std::shared_ptr<DiscussionService> agents;
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     QString workspaceId;
     FakeTerminalWorkspace panes;

@@ -113,7 +113,7 @@ protected:
     {
         return std::make_unique<CoordinatorDirectory>(
             QStringLiteral("ws-1"), std::move(callbacks), clock,
-            CoordinatorDirectoryCollaborators {&index, &recipes, &overrides});
+            CoordinatorDirectoryCollaborators {index, recipes, overrides});
     }
     CoordinatorDirectory &directory()
     {

@@ -23,6 +23,7 @@
 #include "event_log.h"
 #include "facts.h"
 #include "local_cloud_server.h"
+#include "no_room_knowledge.h"
 #include "roster.h"
 #include "task_board.h"
 
@@ -202,7 +203,8 @@ protected:
             co_return coordinator.isEmpty() ? WorkspaceCoordinator::none()
                                             : WorkspaceCoordinator::agent(coordinator);
         };
-        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
+                                                           noRooms.collaborators());
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
         actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,
                                                         telemetry, clock, clock);
@@ -211,14 +213,12 @@ protected:
         executor = makeExecutor(DeliveryBindings::toolClosures(&api, workspaceId));
     }
 
-    // The executor of the workspace's tools with the given reaches into it (none: without any).
-    std::unique_ptr<WorkspaceToolExecutor>
-    makeExecutor(std::optional<WorkspaceToolExecutor::Closures> closures)
+    // The executor of the workspace's tools with the given reaches into it.
+    std::unique_ptr<WorkspaceToolExecutor> makeExecutor(WorkspaceToolExecutor::Closures closures)
     {
-        WorkspaceToolExecutor::Services services {*subscriptions, workspaceId,   *directory,
-                                                  *actions,       telemetry,     personas,
-                                                  providers,      consults.get()};
-        services.closures = std::move(closures);
+        WorkspaceToolExecutor::Services services {
+            *subscriptions, workspaceId, *directory,     *actions,           telemetry,
+            personas,       providers,   consults.get(), std::move(closures)};
         return std::make_unique<WorkspaceToolExecutor>(std::move(services));
     }
 
@@ -242,6 +242,7 @@ protected:
     TestSupport::FakeCliFolder cli;
     std::shared_ptr<DiscussionService> agents;
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     TerminalRegistry registry;
     CoordinatorDispatchMonitor monitor;
@@ -297,34 +298,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "question is required"},
         RefusalCase {"noSuchExpert", "consult_expert", R"({"expert":"Zed","question":"why?"})",
                      "no expert named “Zed” — consultable: Critic, Bard, Seat"}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// Without the application's reaches into the workspace, their tools are unavailable.
-class ToolsWithoutTheirClosures
-    : public ToolsTest
-    , public testing::WithParamInterface<RefusalCase>
-{
-};
-
-TEST_P(ToolsWithoutTheirClosures, AreUnavailable)
-{
-    executor = makeExecutor(std::nullopt);
-    EXPECT_EQ(error(GetParam().tool, GetParam().arguments), GetParam().error);
-    EXPECT_FALSE(log.didExecute);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ToolsWithoutTheirClosures,
-    testing::Values(
-        RefusalCase {"update", "update_task", R"({"task_id":"t1","action":"block"})",
-                     "board updates unavailable"},
-        RefusalCase {"room", "create_room", R"({"objective":"x"})", "room creation unavailable"},
-        RefusalCase {"tasks", "list_tasks", "{}", "task list unavailable"},
-        RefusalCase {"search", "search_memory", "{}", "memory search unavailable"},
-        RefusalCase {"context", "get_workspace_context", "{}", "workspace context unavailable"},
-        RefusalCase {"save", "save_memory", R"({"title":"t"})", "memory write unavailable"},
-        RefusalCase {"decision", "record_decision", R"({"title":"t"})",
-                     "memory write unavailable"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A room whose board holds one card, <card>, and a card on no board, <other>; the workspace's

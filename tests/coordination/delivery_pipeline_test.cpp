@@ -15,6 +15,7 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "manual_clock.h"
+#include "no_room_knowledge.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
@@ -131,8 +132,8 @@ protected:
                 rosterAgent(QStringLiteral("remote"), QStringLiteral("remote"))};
             co_return roster;
         };
-        directory = std::make_unique<CoordinatorDirectory>(QStringLiteral("ws-1"),
-                                                           std::move(callbacks), clock);
+        directory = std::make_unique<CoordinatorDirectory>(
+            QStringLiteral("ws-1"), std::move(callbacks), clock, noRooms.collaborators());
         runTask(directory->refreshRoster());
         runtime = pane.open(QStringLiteral("pane-1"), TerminalProfile::Claude,
                             QStringLiteral("claude"), TerminalRuntimeServices::quiet(clock, clock));
@@ -162,6 +163,7 @@ protected:
     }
 
     TestSupport::ManualClock clock {QDateTime(QDate(2026, 1, 1), QTime(0, 5), Qt::UTC)};
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     FakeTerminalWorkspace pane;
     TerminalRuntime *runtime = nullptr;

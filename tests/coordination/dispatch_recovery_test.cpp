@@ -10,6 +10,7 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "discussion/reply_arc_registry.h"
 #include "manual_clock.h"
+#include "no_room_knowledge.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
@@ -95,7 +96,8 @@ protected:
             room.coordinatorAgentId = coordinator;
             co_return QList<Discussion> {room};
         };
-        directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock,
+                                                           noRooms.collaborators());
         TestSupport::runTask(directory->refreshRoster());
         TestSupport::runTask(directory->refreshCoordinators());
         resolution = std::make_unique<DispatchResolution>(*directory, registry, [this] {
@@ -131,6 +133,7 @@ protected:
     QString coordinator = "bo";
     FakeTerminalWorkspace panes;
     TerminalRegistry registry;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     Responder responder;
     std::unique_ptr<DispatchResolution> resolution;

@@ -2,6 +2,7 @@
 #include "coordination/delivery/dispatch_resolution.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "manual_clock.h"
+#include "no_room_knowledge.h"
 #include "task_runner.h"
 #include "terminal_workspace_double.h"
 
@@ -28,7 +29,8 @@ protected:
         CoordinatorDirectory::Callbacks callbacks;
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
-        directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock,
+                                                           noRooms.collaborators());
     }
 
     void load(QList<DiscussionAgent> agents)
@@ -48,6 +50,7 @@ protected:
     FakeTerminalWorkspace panes;
     TerminalRegistry registry;
     QList<DiscussionAgent> roster;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     QSet<QString> hostedApi;
     QSet<QString> hostedLocal;

@@ -17,6 +17,7 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "no_room_knowledge.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "subscriptions.h"
@@ -68,7 +69,8 @@ protected:
                                     .kind = "claude"};
             co_return QList<DiscussionAgent> {claude};
         };
-        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
+                                                           noRooms.collaborators());
         runTask(directory->refreshRoster());
         pane.open("pane-1", TerminalProfile::Claude, "claude",
                   TerminalRuntimeServices::quiet(clock, clock));
@@ -158,6 +160,7 @@ protected:
     QTemporaryDir dir;
     QString trace;
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorDispatchMonitor monitor;
     FakeTerminalWorkspace pane;

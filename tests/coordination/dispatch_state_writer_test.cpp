@@ -3,6 +3,7 @@
 #include "coordination/supervision/coordinator_dispatch_state_writer.h"
 #include "discussion/discussion_agent.h"
 #include "discussion/workspace_coordinator.h"
+#include "no_room_knowledge.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -44,7 +45,8 @@ protected:
         callbacks.fetchWorkspaceCoordinator = []() -> QCoro::Task<WorkspaceCoordinator> {
             co_return WorkspaceCoordinator::agent(QStringLiteral("claude"));
         };
-        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock);
+        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock,
+                                                           noRooms.collaborators());
         ASSERT_TRUE(runTask(directory->refreshRoster()));
         ASSERT_TRUE(runTask(directory->refreshCoordinators()));
         monitor = std::make_unique<Monitor>();
@@ -107,6 +109,7 @@ protected:
 
     TestSupport::StandInClient stand;
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     std::unique_ptr<Monitor> monitor;
     BoardHoldRegistry holds;

@@ -6,6 +6,7 @@
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "no_room_knowledge.h"
 #include "realtime/local_host_presence.h"
 #include "realtime/subscription_client.h"
 #include "roster.h"
@@ -108,7 +109,8 @@ protected:
         CoordinatorDirectory::Callbacks callbacks;
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
-        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock);
+        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock,
+                                                           noRooms.collaborators());
         TestSupport::runTask(directory->refreshRoster());
     }
 
@@ -181,6 +183,7 @@ protected:
     InApp responder;
     QList<DiscussionAgent> roster {rosterAgent("claude", "claude"), rosterAgent("codex", "Codex"),
                                    rosterAgent("helper", "api")};
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorDispatchMonitor monitor;
     FakeTerminalWorkspace panes;

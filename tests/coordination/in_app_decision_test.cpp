@@ -6,6 +6,7 @@
 #include "coordination/supervision/in_app_decision.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "no_room_knowledge.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -50,7 +51,8 @@ protected:
             ana.kind = "claude";
             co_return QList<DiscussionAgent> {cora, ana};
         };
-        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock);
+        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock,
+                                                           noRooms.collaborators());
         ASSERT_TRUE(runTask(directory->refreshRoster()));
         InAppCoordinatorDecision::Services s {*directory, *subscriptions, stand.clock, stand.ws,
                                               "console-native:decide"};
@@ -93,6 +95,7 @@ protected:
 
     TestSupport::StandInClient stand {"Crew"};
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorInteractionLog log;
     Model model;

@@ -21,6 +21,7 @@
 #include "discussion/workspace_coordinator.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "no_room_knowledge.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "subscriptions.h"
@@ -94,8 +95,12 @@ protected:
             co_return coordinatorId.isEmpty() ? WorkspaceCoordinator::none()
                                               : WorkspaceCoordinator::agent(coordinatorId);
         };
-        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock,
-                                                           directoryCollaborators);
+        directory = std::make_unique<CoordinatorDirectory>(
+            stand.ws, callbacks, stand.clock,
+            CoordinatorDirectoryCollaborators {
+                .boardIndex = directoryBoardIndex ? *directoryBoardIndex : noRooms.boardIndex,
+                .recipes = directoryRecipes ? *directoryRecipes : noRooms.seats,
+                .roomOverrides = noRooms.overrides});
         ASSERT_TRUE(TestSupport::runTask(directory->refreshRoster()));
         TestSupport::runTask(directory->refreshCoordinators());
         claude = pane.open("pane-1", TerminalProfile::Claude, "claude",
@@ -103,14 +108,13 @@ protected:
         registry.registerWorkspace(&pane);
         notePublisher = std::make_unique<WorkspaceNotePublisher>(*subscriptions, stand.ws,
                                                                  "console-native:observe");
-        scopes
-            = std::make_unique<WorkspaceScopeReconciler>(WorkspaceScopeReconciler::Collaborators {
-                .directory = *directory,
-                .notePublisher = *notePublisher,
-                .telemetry = lines,
-                .clock = stand.clock,
-                .sessionScope = sessionScope,
-                .boardIndex = directoryCollaborators.boardIndex});
+        scopes = std::make_unique<WorkspaceScopeReconciler>(
+            WorkspaceScopeReconciler::Collaborators {.directory = *directory,
+                                                     .notePublisher = *notePublisher,
+                                                     .telemetry = lines,
+                                                     .clock = stand.clock,
+                                                     .sessionScope = sessionScope,
+                                                     .boardIndex = directoryBoardIndex});
         AgentDeliveryService::Dependencies d {stand.ws,
                                               "console-native:observe",
                                               *subscriptions,
@@ -134,8 +138,8 @@ protected:
         d.observationShared = shared;
         d.observationShared.horizons = &horizons;
         d.observationShared.mirror = &mirror;
-        d.boardIndex = directoryCollaborators.boardIndex;
-        d.recipes = directoryCollaborators.recipes;
+        d.boardIndex = directoryBoardIndex;
+        d.recipes = directoryRecipes;
         d.sessionScope = sessionScope;
         d.lifecycles = lifecycles;
         service = std::make_unique<AgentDeliveryService>(std::move(d));
@@ -179,7 +183,10 @@ protected:
     QList<DiscussionAgent> roster {rosterRow("claude", "Claude", "claude", "online"),
                                    rosterRow("cy", "Cy", "custom", "offline")};
     QString coordinatorId = "claude"; // empty: the workspace has none
-    CoordinatorDirectoryCollaborators directoryCollaborators;
+    // The room index and seats a test gives the directory and delivery (none: they have none).
+    RoomBoardIndex *directoryBoardIndex = nullptr;
+    const SeatReading *directoryRecipes = nullptr;
+    TestSupport::NoRoomKnowledge noRooms;
     CoordinatorObservationShared shared;
     AgentSessionScope *sessionScope = nullptr;
     DispatchTelemetry *lifecycles = nullptr;

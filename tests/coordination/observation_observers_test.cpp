@@ -224,7 +224,7 @@ protected:
         shared.repeatLoop = [this](const QString &agent) { hooked << "loop " + agent; };
         shared.streakBroken = [this](const QString &agent) { hooked << "broken " + agent; };
         shared.posted = [this](const QString &agent) { hooked << "post " + agent; };
-        directoryCollaborators.recipes = &recipes;
+        directoryRecipes = &recipes;
         ObservationFixture::SetUp();
     }
 
@@ -393,7 +393,7 @@ protected:
         roster = observation_fixture::claudeAndCodex();
         shared.working = &working;
         shared.leases = &leases;
-        directoryCollaborators.boardIndex = &rooms;
+        directoryBoardIndex = &rooms;
         ObservationFixture::SetUp();
         leases.start(*stand.client, stand.ws);
     }

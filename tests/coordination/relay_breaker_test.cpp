@@ -3,6 +3,7 @@
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "manual_clock.h"
+#include "no_room_knowledge.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 
@@ -103,8 +104,8 @@ protected:
             const std::optional<QList<WorkPackageSummaryDTO>> reply = rooms;
             co_return reply;
         };
-        directory = std::make_unique<CoordinatorDirectory>(QStringLiteral("ws-1"),
-                                                           std::move(callbacks), clock);
+        directory = std::make_unique<CoordinatorDirectory>(
+            QStringLiteral("ws-1"), std::move(callbacks), clock, noRooms.collaborators());
     }
 
     void load()
@@ -142,6 +143,7 @@ protected:
     TestSupport::ManualClock clock;
     bool hasCoordinator = true;
     std::optional<QList<WorkPackageSummaryDTO>> rooms;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     RecordingActions actions;
     RecordingPublisher publisher;

@@ -94,7 +94,7 @@ protected:
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
         directory = std::make_unique<CoordinatorDirectory>(
             "ws_1", callbacks, clock,
-            CoordinatorDirectoryCollaborators {&index, &recipes, &overrides});
+            CoordinatorDirectoryCollaborators {index, recipes, overrides});
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
 
         RoomBriefSessions::Sources sources;

@@ -7,6 +7,7 @@
 #include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "manual_clock.h"
+#include "no_room_knowledge.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 
@@ -56,7 +57,8 @@ protected:
             DiscussionAgent ada {.agentId = "claude", .displayName = "Ada"};
             co_return QList<DiscussionAgent> {ada};
         };
-        directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock);
+        directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock,
+                                                           noRooms.collaborators());
         TestSupport::runTask(directory->refreshRoster());
         WorkspaceScopeReconciler::Collaborators c {*directory, notes, telemetry, clock};
         c.sessionScope = &sessions;
@@ -82,6 +84,7 @@ protected:
     }
 
     TestSupport::ManualClock clock;
+    TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     Notes notes;
     RecordingTelemetry telemetry;

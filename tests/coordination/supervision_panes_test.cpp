@@ -7,6 +7,7 @@
 #include "agents/terminal/terminal_workspace_model.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "fake_cli_folder.h"
+#include "quiet_pane_parts.h"
 #include "tallowin_kit/clock.h"
 #include "test_environment.h"
 
@@ -40,7 +41,7 @@ protected:
             runtime.onReady
                 = [this](const QString &agentId) { service->handleAgentReady(agentId); };
             console = std::make_unique<TerminalWorkspaceModel>(
-                TestSupport::testHome(), TerminalWorkspaceServices {registry, runtime});
+                TestSupport::testHome(), paneParts.services(registry, runtime));
         }
         const TerminalPane launched = console->launch(profile, {}, {}, {}, agent, {});
         console->addTab(launched.title, launched);
@@ -67,6 +68,7 @@ protected:
     TallowinKit::SystemClock realClock;
     TerminalChildLedger ledger;
     DebugMirrorRecording paneMirror;
+    TestSupport::QuietPaneParts paneParts;
     std::unique_ptr<TerminalWorkspaceModel> console;
 };
 

@@ -816,15 +816,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                  AgentDeliveryService *service = deliveryOf(a);
                  return service && isOwnImplementation<HostedAgentResponder>(service->responder());
              }},
-            // The in-app coordinator's reaches into the workspace.
-            {"graph.tools.workspace", Scope::Workspace, Filled {},
-             [](TallowinApp &a) {
-                 WorkspaceGraph *graph = a.context().workspaceGraph();
-                 WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
-                 if (!responders)
-                     return false;
-                 return responders->tools().closures().has_value();
-             }},
             // The in-app responder's turn records, re-dispatch memory and Steps text.
             {"graph.responder.interactions", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
@@ -1041,7 +1032,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"directory.roomBoardIndex", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  return directoryOf(a)
-                     && directoryOf(a)->collaborators().boardIndex
+                     && &directoryOf(a)->collaborators().boardIndex
                      == &a.context().rooms().boardIndex;
              }},
             // The selected workspace's rooms model, filling the Rooms navigation, and the question
@@ -1388,14 +1379,6 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return dynamic_cast<RoomRecentFilesViews *>(&a.ui().roomRecentFiles()) != nullptr;
              }},
-            {"directory.recipes", Scope::Workspace, Filled {},
-             [](TallowinApp &a) {
-                 return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;
-             }},
-            {"directory.roomOverrides", Scope::Workspace, Filled {},
-             [](TallowinApp &a) {
-                 return directoryOf(a) && directoryOf(a)->collaborators().roomOverrides != nullptr;
-             }},
             // What a pane's runtime reports to.
             {"runtime.telemetry", Scope::Application, Filled {},
              [](TallowinApp &a) {
@@ -1488,11 +1471,8 @@ const std::vector<CompositionSlot> &compositionSlots()
              }},
             {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
              [](TallowinApp &a) {
-                 return a.context().workspaceServices().consoles != nullptr;
-             }},
-            {"terminals.paneEvents", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().workspaceServices().events != nullptr;
+                 return &a.context().workspaceServices().consoles
+                     != &TerminalConsoleVisibility::none();
              }},
             // The readiness probes' word on each tool's sign-in reaches its panes.
             {"terminals.toolSignedOut", Scope::Application, Filled {},

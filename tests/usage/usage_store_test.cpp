@@ -9,6 +9,7 @@
 #include "fake_cli_folder.h"
 #include "foundation/user_defaults.h"
 #include "manual_clock.h"
+#include "quiet_pane_parts.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
@@ -365,13 +366,14 @@ TEST(StoreOverPanes, OnePollReadsEveryPaneIntoBothRegistries)
     TestSupport::FakeCliFolder fake;
     ManualClock clock;
     TerminalRegistry terminals;
+    TestSupport::QuietPaneParts parts;
     TerminalChildLedger ledger;
     const TerminalRuntimeServices quiet = TerminalRuntimeServices::quiet(clock, clock);
     RecordingMirror mirror;
     std::vector<std::unique_ptr<TerminalWorkspaceModel>> consoles;
     const auto start = [&](const QString &folder, TerminalProfile profile, const QString &agent) {
-        consoles.push_back(std::make_unique<TerminalWorkspaceModel>(
-            folder, TerminalWorkspaceServices {terminals, quiet}));
+        consoles.push_back(
+            std::make_unique<TerminalWorkspaceModel>(folder, parts.services(terminals, quiet)));
         TerminalWorkspaceModel &console = *consoles.back();
         const TerminalPane pane = console.launch(profile, {}, {}, {}, agent, {});
         console.addTab(pane.title, pane);

@@ -27,9 +27,9 @@ const AgentReadinessPolicy defaultPaneReadiness {};
 // A status note of at most 48 characters.
 constexpr qsizetype noteLimit = 48;
 
-bool storedSwitch(const AppPreferences *preferences, const QString &key)
+bool storedSwitch(const AppPreferences &preferences, const QString &key)
 {
-    return !preferences || preferences->storedBool(key);
+    return preferences.storedBool(key);
 }
 
 // What the pane tells the person when it started without some of their extra flags.
@@ -66,7 +66,7 @@ TerminalWorkspaceModel::launchRequest(TerminalProfile profile, const QString &mo
                                       const std::optional<QString> &identity) const
 {
     const QString kind = TerminalProfiles::rawValue(profile);
-    const AppPreferences *preferences = m_services.preferences;
+    const AppPreferences &preferences = m_services.preferences;
     bool readMemory = true;
     bool writeMemory = true;
     if (profile == TerminalProfile::Claude) {
@@ -79,18 +79,16 @@ TerminalWorkspaceModel::launchRequest(TerminalProfile profile, const QString &mo
                                    QStringLiteral("tallowin.prefs.providerMemory.codex.write"));
     }
     std::optional<LaunchSpec> spec;
-    if (m_services.catalog) {
-        const QHash<QString, CLICatalogKind> kinds = m_services.catalog->kinds();
-        if (const auto entry = kinds.constFind(kind); entry != kinds.cend())
-            spec = entry->launch;
-    }
+    const QHash<QString, CLICatalogKind> kinds = m_services.catalog.kinds();
+    if (const auto entry = kinds.constFind(kind); entry != kinds.cend())
+        spec = entry->launch;
     AgentLaunchRequest request;
     request.kind = kind;
     request.model = model;
     request.reasoningEffort = reasoningEffort;
     request.objective = objective;
     request.identity = identity;
-    request.extraFlags = preferences ? preferences->launchFlags(kind) : QString();
+    request.extraFlags = preferences.launchFlags(kind);
     request.providerFlags = codexMemoryFlags(kind, readMemory, writeMemory);
     request.agentID = agentID;
     request.cwd = m_cwd;
@@ -128,8 +126,8 @@ TerminalPane TerminalWorkspaceModel::launch(TerminalProfile profile, const QStri
     cli.recheckSignIn
         = [recheck = m_services.recheckToolSignIn, kind = adapter->kind()] { recheck(kind); };
     TerminalRuntime *runtime = makeRuntime(paneId, profile, agentID, std::move(cli), title);
-    if (agentID && m_services.events)
-        m_services.events->agentLaunched(*agentID);
+    if (agentID)
+        m_services.events.agentLaunched(*agentID);
     if (plan) {
         runtime->setExecCommand(plan->execCommand);
         if (!plan->refusedFlags.isEmpty())
@@ -285,15 +283,15 @@ void TerminalWorkspaceModel::wireCallbacks(TerminalRuntime *runtime)
             });
     connect(runtime, &TerminalRuntime::backgroundTaskChanged, this, [this, runtime](bool waiting) {
         const auto agent = runtime->agentID();
-        if (agent && m_services.events)
-            m_services.events->backgroundTaskChanged(*agent, runtime->id(), waiting);
+        if (agent)
+            m_services.events.backgroundTaskChanged(*agent, runtime->id(), waiting);
     });
     connect(runtime, &TerminalRuntime::activityDescribed, this,
             [this, runtime](const QString &text) {
                 const auto agent = runtime->agentID();
-                if (!agent || !runtime->isWorking() || !m_services.events)
+                if (!agent || !runtime->isWorking())
                     return;
-                m_services.events->activityNoted(
+                m_services.events.activityNoted(
                     *agent, ScreenParsers::truncateMiddle(text.trimmed(), noteLimit),
                     TerminalPaneEvents::NoteSource::CliTitle);
             });
@@ -328,25 +326,20 @@ void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<
     if (failure) {
         m_lastLaunchFailure = LaunchFailure {agent, title, *failure};
         Q_EMIT lastLaunchFailureChanged();
-        if (m_services.events)
-            m_services.events->launchFailed(*agent, *failure);
+        m_services.events.launchFailed(*agent, *failure);
     }
-    if (m_services.events) {
-        const std::optional<QString> folder = runtime->cwd() ? runtime->cwd() : m_cwd;
-        bool stillLive = false;
-        for (TerminalWorkspace *workspace : m_services.registry.liveWorkspaces()) {
-            auto *model = qobject_cast<TerminalWorkspaceModel *>(workspace->asObject());
-            if (model && model->m_cwd == folder && model->hasLiveAgentRuntime())
-                stillLive = true;
-        }
-        m_services.events->agentPaneExited(*agent, runtime->profile(), folder, stillLive);
-        if (!runtime->endedOnRequest())
-            m_services.events->agentEnded(*agent,
-                                          paneEnd(exitCode, runtime->readyFired(), failure));
+    const std::optional<QString> folder = runtime->cwd() ? runtime->cwd() : m_cwd;
+    bool stillLive = false;
+    for (TerminalWorkspace *workspace : m_services.registry.liveWorkspaces()) {
+        auto *model = qobject_cast<TerminalWorkspaceModel *>(workspace->asObject());
+        if (model && model->m_cwd == folder && model->hasLiveAgentRuntime())
+            stillLive = true;
     }
+    m_services.events.agentPaneExited(*agent, runtime->profile(), folder, stillLive);
+    if (!runtime->endedOnRequest())
+        m_services.events.agentEnded(*agent, paneEnd(exitCode, runtime->readyFired(), failure));
     if (runtimesForAgent(*agent).isEmpty()) {
-        if (m_services.events)
-            m_services.events->agentLeft(*agent);
+        m_services.events.agentLeft(*agent);
         m_lastTokenReadingByAgent.remove(*agent);
     }
 }
@@ -354,12 +347,12 @@ void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<
 void TerminalWorkspaceModel::setInputLineAttention(const TerminalRuntime &runtime, bool on)
 {
     const std::optional<QString> agent = runtime.agentID();
-    if (!agent || !m_services.events)
+    if (!agent)
         return;
     // Beside the pane's own mark: a question on its screen is still read and retracted apart.
-    m_services.events->attentionChanged(*agent, runtime.id() + QStringLiteral("#input-line"),
-                                        on && runtime.inputLineStuck(),
-                                        TerminalAttention::Need::InputLine);
+    m_services.events.attentionChanged(*agent, runtime.id() + QStringLiteral("#input-line"),
+                                       on && runtime.inputLineStuck(),
+                                       TerminalAttention::Need::InputLine);
 }
 
 void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
@@ -368,8 +361,8 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
         // Raised already: what it waits for may have changed.
         TerminalRuntime *runtime = m_runtimes.value(paneId);
         const std::optional<QString> agent = runtime ? runtime->agentID() : std::nullopt;
-        if (on && agent && m_services.events)
-            m_services.events->attentionChanged(*agent, paneId, true, runtime->attentionNeed());
+        if (on && agent)
+            m_services.events.attentionChanged(*agent, paneId, true, runtime->attentionNeed());
         return;
     }
     if (on)
@@ -377,14 +370,12 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
     else
         m_attentionPaneIDs.remove(paneId);
     Q_EMIT attentionChanged();
-    if (m_services.attention)
-        m_services.attention->update(paneId, on);
+    m_services.attention.update(paneId, on);
     TerminalRuntime *runtime = m_runtimes.value(paneId);
     const std::optional<QString> agent = runtime ? runtime->agentID() : std::nullopt;
     if (!agent)
         return;
-    if (m_services.events)
-        m_services.events->attentionChanged(*agent, paneId, on, runtime->attentionNeed());
+    m_services.events.attentionChanged(*agent, paneId, on, runtime->attentionNeed());
     if (on) {
         BugClaim claim;
         claim.id = QUuid::createUuid();
@@ -433,16 +424,16 @@ void TerminalWorkspaceModel::handleWorkingChange(TerminalRuntime *runtime, bool 
                                                  std::optional<WorkEndReason> reason)
 {
     const std::optional<QString> agent = runtime->agentID();
-    if (!agent || !m_services.events)
+    if (!agent)
         return;
     const std::optional<QString> dispatch
         = runtime->dispatchInFlight() ? runtime->activeDispatchId() : std::nullopt;
     const QList<QueuedDispatch> &queue = runtime->dispatchQueue();
     const std::optional<Milliseconds> queuedAt
         = queue.isEmpty() ? std::nullopt : std::optional(queue.first().queuedAt);
-    m_services.events->workingChanged(*agent, runtime->id(), working,
-                                      reason.value_or(WorkEndReason::ObservedIdle), dispatch,
-                                      queuedAt);
+    m_services.events.workingChanged(*agent, runtime->id(), working,
+                                     reason.value_or(WorkEndReason::ObservedIdle), dispatch,
+                                     queuedAt);
 }
 
 // --- keep-alive, termination and retirement ---
@@ -476,11 +467,9 @@ void TerminalWorkspaceModel::keepAlivePass()
         autoHideIfSettled(runtime, canonicalAgentID(agent), t);
         runtime->sampleScreenWork(t);
         offerLook(runtime, agent);
-        if (!runtime->isWorking()
-            || (m_services.events && m_services.events->isAwaitingBackgroundTask(agent)))
+        if (!runtime->isWorking() || m_services.events.isAwaitingBackgroundTask(agent))
             continue;
-        if (m_services.events)
-            m_services.events->progressNoted(agent, runtime->lastActivity());
+        m_services.events.progressNoted(agent, runtime->lastActivity());
         readStatusLine(runtime, agent, t);
     }
 }
@@ -488,10 +477,8 @@ void TerminalWorkspaceModel::keepAlivePass()
 void TerminalWorkspaceModel::autoHideIfSettled(TerminalRuntime *runtime, const QString &canonicalId,
                                                Milliseconds now)
 {
-    if (!m_services.consoles)
-        return;
     const std::optional<TerminalConsoleVisibility::Reveal> reveal
-        = m_services.consoles->visibleReveal(canonicalId);
+        = m_services.consoles.visibleReveal(canonicalId);
     if (!reveal)
         return;
     // A caution reveal stays until the person typed into the pane; the app's own typing is no
@@ -503,15 +490,14 @@ void TerminalWorkspaceModel::autoHideIfSettled(TerminalRuntime *runtime, const Q
     if (m_services.runtime.mirror.isRecording())
         m_services.runtime.mirror.recordTerminal(canonicalId, QStringLiteral("auto-hide"),
                                                  QStringLiteral("orderOut after settle"));
-    m_services.consoles->autoHide(canonicalId);
+    m_services.consoles.autoHide(canonicalId);
 }
 
 void TerminalWorkspaceModel::offerLook(TerminalRuntime *runtime, const QString &agentId)
 {
     TerminalScreenLooks &looks = *m_services.looks;
     const QDateTime now = m_services.runtime.clock.now();
-    const std::optional<QDateTime> since
-        = m_services.events ? m_services.events->workingSince(agentId, now) : std::nullopt;
+    const std::optional<QDateTime> since = m_services.events.workingSince(agentId, now);
     if (!looks.shouldLook(agentId, since, now))
         return;
     std::optional<QString> screen = runtime->session() ? runtime->screenText() : std::nullopt;
@@ -525,7 +511,7 @@ void TerminalWorkspaceModel::readStatusLine(TerminalRuntime *runtime, const QStr
                                             Milliseconds now)
 {
     std::optional<QString> screen = runtime->session() ? runtime->screenText() : std::nullopt;
-    if (!screen || !m_services.events)
+    if (!screen)
         return;
     screen->replace(QChar(0), QLatin1Char(' '));
     const std::optional<TerminalStatusLine> status = runtime->dialect().statusLine(*screen);
@@ -535,9 +521,9 @@ void TerminalWorkspaceModel::readStatusLine(TerminalRuntime *runtime, const QStr
         QString note = status->verb->toLower();
         if (status->effort)
             note += QStringLiteral(" \u00b7 thinking ") + *status->effort;
-        m_services.events->activityNoted(agentId,
-                                         ScreenParsers::truncateMiddle(note.trimmed(), noteLimit),
-                                         TerminalPaneEvents::NoteSource::StatusLine);
+        m_services.events.activityNoted(agentId,
+                                        ScreenParsers::truncateMiddle(note.trimmed(), noteLimit),
+                                        TerminalPaneEvents::NoteSource::StatusLine);
     }
     if (status->tokens) {
         const auto known = m_lastTokenReadingByAgent.constFind(agentId);
@@ -545,7 +531,7 @@ void TerminalWorkspaceModel::readStatusLine(TerminalRuntime *runtime, const QStr
                                                                     : *status->tokens > *known;
         if (rose) {
             m_lastTokenReadingByAgent.insert(agentId, *status->tokens);
-            m_services.events->progressNoted(agentId, now);
+            m_services.events.progressNoted(agentId, now);
         }
     }
 }

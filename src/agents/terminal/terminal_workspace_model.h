@@ -132,6 +132,12 @@ public:
     }
     // Hides the window and forgets its reveal.
     virtual void autoHide(const QString &canonicalId) { Q_UNUSED(canonicalId) }
+
+    static TerminalConsoleVisibility &none()
+    {
+        static TerminalConsoleVisibility windowless;
+        return windowless;
+    }
 };
 
 // What a workspace model takes from the composition root.
@@ -139,14 +145,14 @@ struct TerminalWorkspaceServices
 {
     TerminalRegistry &registry;
     TerminalRuntimeServices runtime;
-    // None: every preference as if unset (no extra flags, provider memory on).
-    const AppPreferences *preferences = nullptr;
+    // Read at each launch: the extra flags and provider memory switches.
+    const AppPreferences &preferences;
     AdapterDependencies adapters = AdapterDependencies::defaults();
-    // None: the built-in launch settings of every kind.
-    const CLICatalogSource *catalog = nullptr;
-    TerminalAttentionCenter *attention = nullptr;
-    TerminalPaneEvents *events = nullptr;
-    TerminalConsoleVisibility *consoles = nullptr;
+    // A kind the catalog does not list launches with its built-in settings.
+    const CLICatalogSource &catalog;
+    TerminalAttentionCenter &attention;
+    TerminalPaneEvents &events;
+    TerminalConsoleVisibility &consoles;
     // Offered each agent pane's screen on the keep-alive pass when it wants a look; never null
     // (the default wants none).
     TerminalScreenLooks *looks = &TerminalScreenLooks::none();

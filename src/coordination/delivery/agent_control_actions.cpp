@@ -94,18 +94,15 @@ QList<AgentControlActions::Target>
 AgentControlActions::resolveTargets(const QString &spec, const std::optional<QString> &excluded,
                                     const std::optional<QString> &scope) const
 {
-    QSet<QString> seated;
-    if (const SeatReading *recipes = m_directory.collaborators().recipes) {
-        seated = recipes->roomTeamAgentIds(scope);
-        const QString trimmed = scope ? scope->trimmed() : QString();
-        if (!trimmed.isEmpty()) {
-            std::optional<QString> room;
-            if (const RoomBoardIndex *index = m_directory.collaborators().boardIndex)
-                room = index->parentBoard(trimmed);
-            if (const std::optional<QSet<QString>> current
-                = recipes->currentTeamAgentIds(room.value_or(trimmed)))
-                seated = *current;
-        }
+    const SeatReading &recipes = m_directory.collaborators().recipes;
+    QSet<QString> seated = recipes.roomTeamAgentIds(scope);
+    const QString trimmed = scope ? scope->trimmed() : QString();
+    if (!trimmed.isEmpty()) {
+        const std::optional<QString> room
+            = m_directory.collaborators().boardIndex.parentBoard(trimmed);
+        if (const std::optional<QSet<QString>> current
+            = recipes.currentTeamAgentIds(room.value_or(trimmed)))
+            seated = *current;
     }
     QList<DiscussionAgent> candidates;
     for (const DiscussionAgent &agent : m_directory.lastRoster()) {

@@ -801,7 +801,7 @@ CoordinatorDispatchStateWriter &AgentDeliveryService::dispatchStateWriter()
         c.interrupted = m_d.interrupted;
         c.boardIndex = m_d.boardIndex;
         c.recipes = m_d.recipes;
-        c.roomOverrides = m_d.directory.collaborators().roomOverrides;
+        c.roomOverrides = &m_d.directory.collaborators().roomOverrides;
         c.steps = m_d.steps;
         c.diag = [this](const QString &line) { diag(line); };
         m_dispatchStateWriter = std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));

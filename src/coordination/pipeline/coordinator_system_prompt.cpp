@@ -27,16 +27,12 @@ bool isTeammateKind(const std::optional<QString> &kind, const ProviderRegistry &
 }
 
 // The room itself, or its parent when it is a sub-board; none for a blank id.
-std::optional<QString> seatingRoom(const std::optional<QString> &room, const RoomBoardIndex *index)
+std::optional<QString> seatingRoom(const std::optional<QString> &room, const RoomBoardIndex &index)
 {
     const QString trimmed = room ? room->trimmed() : QString();
     if (trimmed.isEmpty())
         return std::nullopt;
-    if (index) {
-        if (const std::optional<QString> parent = index->parentBoard(trimmed))
-            return parent;
-    }
-    return trimmed;
+    return index.parentBoard(trimmed).value_or(trimmed);
 }
 
 } // namespace
@@ -52,10 +48,8 @@ std::optional<QString> coordinatorSystemPrompt(const CoordinatorDirectory &direc
     const std::optional<CoordinatorInfo> coordinator = directory.coordinator(roomScope);
     if (!coordinator)
         return std::nullopt;
-    const SeatReading fallbackRecipes;
-    const SeatReading &recipes
-        = directory.collaborators().recipes ? *directory.collaborators().recipes : fallbackRecipes;
-    const RoomBoardIndex *index = directory.collaborators().boardIndex;
+    const SeatReading &recipes = directory.collaborators().recipes;
+    const RoomBoardIndex &index = directory.collaborators().boardIndex;
 
     QSet<QString> seated = recipes.roomTeamAgentIds(roomScope);
     if (const std::optional<QString> seating = seatingRoom(roomScope, index)) {

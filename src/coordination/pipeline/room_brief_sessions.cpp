@@ -70,8 +70,7 @@ QString RoomBriefSessions::sessionKey(const QString &agentId, const Coordination
 
 bool RoomBriefSessions::isBoundToTeam(const std::optional<QString> &roomScope) const
 {
-    const SeatReading *recipes = m_directory.collaborators().recipes;
-    return roomScope && recipes && recipes->teamByRoom().contains(*roomScope);
+    return roomScope && m_directory.collaborators().recipes.teamByRoom().contains(*roomScope);
 }
 
 std::optional<QString> RoomBriefSessions::briefRoom(const CoordinationEvent &event,
@@ -182,9 +181,9 @@ void RoomBriefSessions::cacheBoard(const std::optional<QString> &scope,
     m_boardStats.insert(
         boardCacheKey(scope),
         BoardScope::CacheEntry {*stats, ids->ids, ids->truncated, items, m_clock.now()});
-    if (RoomBoardIndex *index = m_directory.collaborators().boardIndex;
-        scope && index && index->status(*scope))
-        index->recordTasks(ids->ids.values(), *scope);
+    if (RoomBoardIndex &index = m_directory.collaborators().boardIndex;
+        scope && index.status(*scope))
+        index.recordTasks(ids->ids.values(), *scope);
 }
 
 QCoro::Task<> RoomBriefSessions::refreshBoardIfStale(std::optional<QString> scope)
@@ -247,10 +246,7 @@ QString RoomBriefSessions::coordinatorContext(const CoordinationEvent &event,
     }
     input.boardId = workPackage;
     input.boardIsEmpty = workPackage && snapshot && snapshot->stats.held == 0;
-    const SeatReading fallbackRecipes;
-    const SeatReading &recipes = m_directory.collaborators().recipes
-        ? *m_directory.collaborators().recipes
-        : fallbackRecipes;
+    const SeatReading &recipes = m_directory.collaborators().recipes;
     input.cast = CoordinatorBriefing::teamCast(team, coordinator->agentID, recipes, m_providers);
     if (roomScope) {
         if (const std::optional<DeployedTeam> deployed = recipes.deployedTeam(*roomScope))

@@ -91,15 +91,12 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
 
     // Interrupted work is asked about once; with no prompt to show it is declined, and the
     // launch goes on either way.
-    if (m_s.interruptedWork) {
-        if (const std::optional<InterruptedWorkPolicy::Summary> summary
-            = m_s.interruptedWork->prompt()) {
-            if (!presentResumePrompt(*summary)) {
-                co_await m_s.interruptedWork->decline(
-                    InterruptedWorkPolicy::DeclineReason::Unattended);
-                if (!self)
-                    co_return false;
-            }
+    if (const std::optional<InterruptedWorkPolicy::Summary> summary
+        = m_s.interruptedWork.prompt()) {
+        if (!presentResumePrompt(*summary)) {
+            co_await m_s.interruptedWork.decline(InterruptedWorkPolicy::DeclineReason::Unattended);
+            if (!self)
+                co_return false;
         }
     }
 

@@ -106,6 +106,8 @@ public:
         DispatchTelemetrySink &telemetry;
         LaunchEnvironment &launchEnvironment;
         AgentSessionScope &sessionScope;
+        // The work a quit interrupted, asked about at the first launch after it was found.
+        InterruptedWork &interruptedWork;
         // Until the composition root installs them: no roster, no delivery, no workspace, each
         // provisioning step succeeds without doing anything, no scope file is written (so no
         // launch goes ahead), no row is corrected and no CLI lists models. A provisioning step
@@ -141,8 +143,6 @@ public:
         // The Codex CLI's version file; a pending update prompt in it is dismissed before a
         // Codex launch.
         QString codexVersionFile;
-        // The work a quit interrupted, asked about at the first launch after it was found.
-        InterruptedWork *interruptedWork = nullptr;
         // The platform's status, read afresh when a credential could not be prepared, so the
         // person learns of an incident on its side.
         ServiceStatusReading *serviceStatus = nullptr;

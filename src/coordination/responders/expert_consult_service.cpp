@@ -53,10 +53,9 @@ QSet<QString> ExpertConsultService::seatedPersonaIds(const std::optional<QString
     if (trimmed.isEmpty())
         return {};
     QString seatRoom = trimmed;
-    if (m_s.boardIndex) {
-        if (const std::optional<QString> parent = m_s.boardIndex->parentBoard(trimmed))
-            seatRoom = *parent;
-    }
+    if (const std::optional<QString> parent
+        = m_s.directory.collaborators().boardIndex.parentBoard(trimmed))
+        seatRoom = *parent;
     return m_s.recipes.personaIds(seatRoom);
 }
 

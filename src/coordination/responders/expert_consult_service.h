@@ -20,7 +20,6 @@ class CLICatalogSource;
 class CoordinatorDirectory;
 class DispatchTelemetrySink;
 class SeatReading;
-class RoomBoardIndex;
 class SubscriptionServicing;
 
 // Asks one outside persona one question, once, through its CLI's print mode (or the local
@@ -39,7 +38,6 @@ public:
         CLIInvoke &invoke;
         DispatchTelemetrySink &telemetry;
         const CLICatalogSource *catalog = nullptr;
-        const RoomBoardIndex *boardIndex = nullptr;
         LocalAgentSupport *localSupport = nullptr;
         // The on-device model used when no CLI answers.
         QString defaultModel;

@@ -30,19 +30,17 @@ public:
     // the tool's text (as a rule a JSON object with "ok").
     struct Closures
     {
-        std::function<QCoro::Task<QString>(QString objective, std::optional<QString> name)>
-            createRoom;
-        std::function<QCoro::Task<QString>(QString query, std::optional<QString> type, int limit)>
+        Required<QCoro::Task<QString>(QString objective, std::optional<QString> name)> createRoom;
+        Required<QCoro::Task<QString>(QString query, std::optional<QString> type, int limit)>
             searchMemory;
-        std::function<QCoro::Task<QString>(QString query)> fetchWorkspaceContext;
-        std::function<QCoro::Task<QString>(std::optional<QString> status, int limit,
-                                           std::optional<QString> room)>
+        Required<QCoro::Task<QString>(QString query)> fetchWorkspaceContext;
+        Required<QCoro::Task<QString>(std::optional<QString> status, int limit,
+                                      std::optional<QString> room)>
             listTasks;
-        std::function<QCoro::Task<QString>(QString taskId, QString action,
-                                           std::optional<QString> reason, QString coordinatorId)>
+        Required<QCoro::Task<QString>(QString taskId, QString action, std::optional<QString> reason,
+                                      QString coordinatorId)>
             updateTask;
-        std::function<QCoro::Task<QString>(QString type, QString title, QJsonObject payload)>
-            saveMemory;
+        Required<QCoro::Task<QString>(QString type, QString title, QJsonObject payload)> saveMemory;
     };
 
     struct Services
@@ -55,8 +53,7 @@ public:
         const SeatReading &recipes;
         const ProviderRegistry &providers;
         ExpertConsultService *consults = nullptr;
-        // None: every tool that reaches the workspace is unavailable.
-        std::optional<Closures> closures;
+        Closures closures;
         // The brief sessions a fresh board listing is kept in for the room's next dispatch
         // brief, read at each move (the delivery service holding them is built after this);
         // none keeps nothing.
@@ -76,8 +73,6 @@ public:
     using ToolRunner = std::function<QCoro::Task<QString>(QString name, QString arguments)>;
     ToolRunner toolRunner(std::optional<QString> scope, std::optional<QString> room,
                           std::shared_ptr<ExecutionLog> log);
-
-    const std::optional<Closures> &closures() const { return m_s.closures; }
 
     // {"error": message}, the message escaped as a JSON string, assembled as text.
     static QString errorText(const QString &message);

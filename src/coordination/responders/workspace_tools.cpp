@@ -85,8 +85,6 @@ QCoro::Task<QString> WorkspaceToolExecutor::createTask(Call call)
 
 QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
 {
-    if (!m_s.closures)
-        co_return errorText(QStringLiteral("board updates unavailable"));
     const std::optional<QString> taskId
         = ToolArguments::required(call.args, QStringLiteral("task_id"));
     if (!taskId)
@@ -116,7 +114,7 @@ QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
     if (BoardScope::roomID(call.resolvedRoom)) {
         const std::optional<QString> noStatus;
         // A copy: the closure's captures must outlive the wait.
-        const auto listTasks = m_s.closures->listTasks;
+        const auto listTasks = m_s.closures.listTasks;
         const QString listing = co_await listTasks(noStatus, 50, call.resolvedRoom);
         if (gone(alive))
             co_return unavailable();
@@ -129,7 +127,7 @@ QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
         if (const std::optional<QString> refusal = verdict.message())
             co_return errorText(*refusal);
     }
-    const auto update = m_s.closures->updateTask;
+    const auto update = m_s.closures.updateTask;
     const QString result = co_await update(*taskId, action, reason, *call.coordinatorId);
     if (gone(alive))
         co_return unavailable();
@@ -143,15 +141,13 @@ QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
 
 QCoro::Task<QString> WorkspaceToolExecutor::createRoom(Call call)
 {
-    if (!m_s.closures)
-        co_return errorText(QStringLiteral("room creation unavailable"));
     const std::optional<QString> objective
         = ToolArguments::required(call.args, QStringLiteral("objective"));
     if (!objective)
         co_return errorText(QStringLiteral("objective is required"));
     const std::optional<QString> name = ToolArguments::content(call.args, QStringLiteral("name"));
     const std::weak_ptr<bool> alive = m_alive;
-    const auto create = m_s.closures->createRoom;
+    const auto create = m_s.closures.createRoom;
     const QString result = co_await create(*objective, name);
     if (gone(alive))
         co_return unavailable();
@@ -165,21 +161,17 @@ QCoro::Task<QString> WorkspaceToolExecutor::createRoom(Call call)
 
 QCoro::Task<QString> WorkspaceToolExecutor::listTasks(Call call)
 {
-    if (!m_s.closures)
-        co_return errorText(QStringLiteral("task list unavailable"));
     std::optional<QString> status = ToolArguments::text(call.args, QStringLiteral("status"));
     status = status && !status->isEmpty() ? std::optional(status->toLower()) : std::nullopt;
     const int limit = ToolArguments::integer(call.args, QStringLiteral("limit"), 25);
     const std::weak_ptr<bool> alive = m_alive;
-    const auto list = m_s.closures->listTasks;
+    const auto list = m_s.closures.listTasks;
     const QString listing = co_await list(status, limit, call.resolvedRoom);
     co_return gone(alive) ? unavailable() : listing;
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::searchMemory(Call call)
 {
-    if (!m_s.closures)
-        co_return errorText(QStringLiteral("memory search unavailable"));
     const QString query
         = ToolArguments::text(call.args, QStringLiteral("query")).value_or(QString());
     std::optional<QString> type = ToolArguments::text(call.args, QStringLiteral("type"));
@@ -187,27 +179,23 @@ QCoro::Task<QString> WorkspaceToolExecutor::searchMemory(Call call)
         type.reset();
     const int limit = ToolArguments::integer(call.args, QStringLiteral("limit"), 20);
     const std::weak_ptr<bool> alive = m_alive;
-    const auto search = m_s.closures->searchMemory;
+    const auto search = m_s.closures.searchMemory;
     const QString found = co_await search(query, type, limit);
     co_return gone(alive) ? unavailable() : found;
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::workspaceContext(Call call)
 {
-    if (!m_s.closures)
-        co_return errorText(QStringLiteral("workspace context unavailable"));
     const QString query
         = ToolArguments::text(call.args, QStringLiteral("query")).value_or(QString());
     const std::weak_ptr<bool> alive = m_alive;
-    const auto fetch = m_s.closures->fetchWorkspaceContext;
+    const auto fetch = m_s.closures.fetchWorkspaceContext;
     const QString context = co_await fetch(query);
     co_return gone(alive) ? unavailable() : context;
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::saveMemory(Call call, bool decision)
 {
-    if (!m_s.closures)
-        co_return errorText(QStringLiteral("memory write unavailable"));
     const std::optional<QString> title
         = ToolArguments::required(call.args, QStringLiteral("title"));
     if (!title)
@@ -227,7 +215,7 @@ QCoro::Task<QString> WorkspaceToolExecutor::saveMemory(Call call, bool decision)
                     ToolArguments::text(call.args, QStringLiteral("content")).value_or(QString())}};
     }
     const std::weak_ptr<bool> alive = m_alive;
-    const auto save = m_s.closures->saveMemory;
+    const auto save = m_s.closures.saveMemory;
     const QString result = co_await save(type, *title, payload);
     if (gone(alive))
         co_return unavailable();

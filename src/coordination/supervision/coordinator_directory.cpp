@@ -137,8 +137,7 @@ QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>> CoordinatorDirectory::r
     if (!self || !rooms)
         co_return rooms;
     m_roomIndexFetchedAt = m_clock.now();
-    if (m_collaborators.boardIndex)
-        m_collaborators.boardIndex->rebuild(*rooms);
+    m_collaborators.boardIndex.rebuild(*rooms);
     co_return rooms;
 }
 
@@ -175,9 +174,7 @@ CoordinatorDirectory::canonicalScope(const std::optional<QString> &scope) const
     if (const auto memo = m_roomByOpaqueScope.constFind(*trimmed);
         memo != m_roomByOpaqueScope.cend())
         return memo.value();
-    if (!m_collaborators.boardIndex)
-        return std::nullopt;
-    return m_collaborators.boardIndex->roomForTask(*trimmed);
+    return m_collaborators.boardIndex.roomForTask(*trimmed);
 }
 
 std::optional<CoordinatorInfo>
@@ -198,11 +195,9 @@ CoordinatorDirectory::coordinator(const std::optional<QString> &scope) const
     }
     if (const std::optional<CoordinatorInfo> room = roomOverride(key, local))
         return room;
-    if (m_collaborators.boardIndex) {
-        if (const std::optional<QString> parent = m_collaborators.boardIndex->parentBoard(key)) {
-            if (const std::optional<CoordinatorInfo> room = roomOverride(*parent, local))
-                return room;
-        }
+    if (const std::optional<QString> parent = m_collaborators.boardIndex.parentBoard(key)) {
+        if (const std::optional<CoordinatorInfo> room = roomOverride(*parent, local))
+            return room;
     }
     return workspaceDefault(local);
 }
@@ -302,34 +297,30 @@ bool CoordinatorDirectory::isRemote(const QString &agentId) const
 
 QSet<QString> CoordinatorDirectory::teamAgentIDs(const TallowinKit::CoordinationEvent &event) const
 {
-    if (!m_collaborators.recipes)
-        return {};
     const std::optional<QString> key = coordinatorKey(event);
-    const QSet<QString> base = m_collaborators.recipes->roomTeamAgentIds(key);
+    const QSet<QString> base = m_collaborators.recipes.roomTeamAgentIds(key);
     std::optional<QString> room = trimmedScope(key);
-    if (room && m_collaborators.boardIndex) {
-        if (const std::optional<QString> parent = m_collaborators.boardIndex->parentBoard(*room))
+    if (room) {
+        if (const std::optional<QString> parent = m_collaborators.boardIndex.parentBoard(*room))
             room = parent;
     }
-    return m_collaborators.recipes->currentTeamAgentIds(room).value_or(base);
+    return m_collaborators.recipes.currentTeamAgentIds(room).value_or(base);
 }
 
 bool CoordinatorDirectory::roomHasBoundTeam(const QString &roomId) const
 {
-    return m_collaborators.recipes && m_collaborators.recipes->teamByRoom().contains(roomId);
+    return m_collaborators.recipes.teamByRoom().contains(roomId);
 }
 
 bool CoordinatorDirectory::roomHasCastTeam(const QString &roomId) const
 {
     const QString trimmed = roomId.trimmed();
-    if (trimmed.isEmpty() || !m_collaborators.recipes)
+    if (trimmed.isEmpty())
         return false;
-    if (!m_collaborators.recipes->castAgentIds(trimmed).isEmpty())
+    if (!m_collaborators.recipes.castAgentIds(trimmed).isEmpty())
         return true;
-    if (!m_collaborators.boardIndex)
-        return false;
-    const std::optional<QString> parent = m_collaborators.boardIndex->parentBoard(trimmed);
-    return parent && !m_collaborators.recipes->castAgentIds(*parent).isEmpty();
+    const std::optional<QString> parent = m_collaborators.boardIndex.parentBoard(trimmed);
+    return parent && !m_collaborators.recipes.castAgentIds(*parent).isEmpty();
 }
 
 std::optional<QString>
@@ -366,9 +357,9 @@ CoordinatorDirectory::workspaceDefault(const QSet<QString> &local) const
 std::optional<CoordinatorInfo> CoordinatorDirectory::roomOverride(const QString &roomId,
                                                                   const QSet<QString> &local) const
 {
-    if (!m_collaborators.roomOverrides || roomId.trimmed().isEmpty())
+    if (roomId.trimmed().isEmpty())
         return std::nullopt;
-    const QString agent = m_collaborators.roomOverrides->overrides().value(roomId);
+    const QString agent = m_collaborators.roomOverrides.overrides().value(roomId);
     if (agent.trimmed().isEmpty() || !isAcceptableCoordinator(agent, local))
         return std::nullopt;
     return CoordinatorInfo {canonicalAgentID(agent), std::nullopt, roomLabel(roomId)};
@@ -376,18 +367,14 @@ std::optional<CoordinatorInfo> CoordinatorDirectory::roomOverride(const QString 
 
 QString CoordinatorDirectory::roomLabel(const QString &roomId) const
 {
-    if (m_collaborators.boardIndex) {
-        if (const std::optional<QString> title = m_collaborators.boardIndex->titleById(roomId))
-            return *title;
-    }
-    if (m_collaborators.recipes) {
-        if (const std::optional<DeployedTeam> team = m_collaborators.recipes->deployedTeam(roomId))
-            return team->name;
-    }
+    if (const std::optional<QString> title = m_collaborators.boardIndex.titleById(roomId))
+        return *title;
+    if (const std::optional<DeployedTeam> team = m_collaborators.recipes.deployedTeam(roomId))
+        return team->name;
     return QStringLiteral("this room");
 }
 
 bool CoordinatorDirectory::hasSeatedAgents(const std::optional<QString> &room) const
 {
-    return m_collaborators.recipes && !m_collaborators.recipes->roomTeamAgentIds(room).isEmpty();
+    return !m_collaborators.recipes.roomTeamAgentIds(room).isEmpty();
 }

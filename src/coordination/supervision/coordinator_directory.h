@@ -33,13 +33,12 @@ struct CoordinatorInfo
     bool operator==(const CoordinatorInfo &) const = default;
 };
 
-// The shared room index, persona store and room overrides a directory reads; absent ones know
-// no room, persona or override.
+// The shared room index, persona store and room overrides a directory reads.
 struct CoordinatorDirectoryCollaborators
 {
-    RoomBoardIndex *boardIndex = nullptr;
-    const SeatReading *recipes = nullptr;
-    const RoomCoordinatorOverrides *roomOverrides = nullptr;
+    RoomBoardIndex &boardIndex;
+    const SeatReading &recipes;
+    const RoomCoordinatorOverrides &roomOverrides;
 };
 
 // Who is on one workspace's roster and what they are called, which agent coordinates a scope
@@ -77,7 +76,7 @@ public:
     static inline const QString workspaceDefaultName = QStringLiteral("Lobby");
 
     CoordinatorDirectory(QString workspaceId, Callbacks callbacks, const TallowinKit::Clock &clock,
-                         Collaborators collaborators = {}, QObject *parent = nullptr);
+                         Collaborators collaborators, QObject *parent = nullptr);
 
     // Refetches the roster unless a non-empty one is younger than 30 s; true when a non-empty
     // roster was stored. An empty fetch keeps the last roster.

@@ -284,16 +284,13 @@ void DebugHTTPServer::stopKeepAlive()
 
 void DebugHTTPServer::reportReady(const std::optional<QUrl> &url)
 {
-    if (m_onReady)
-        m_onReady(url);
+    m_onReady(url);
 }
 
 void DebugHTTPServer::reportViewerCounts(int all, int viewers)
 {
-    if (m_onViewersChanged)
-        m_onViewersChanged(all);
-    if (m_onShowViewersChanged)
-        m_onShowViewersChanged(viewers);
+    m_onViewersChanged(all);
+    m_onShowViewersChanged(viewers);
 }
 
 bool constantTimeEquals(const std::optional<QString> &expected,

@@ -6,6 +6,7 @@
 #include "diagnostics/loopback/debug_http_request.h"
 #include "diagnostics/loopback/debug_http_response.h"
 #include "diagnostics/loopback/debug_http_route_handling.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
@@ -161,9 +162,10 @@ private:
     QThread m_thread;
     DebugHTTPEngine *m_engine = nullptr;
     // Main thread.
-    ReadyCallback m_onReady;
-    std::function<void(int)> m_onViewersChanged;
-    std::function<void(int)> m_onShowViewersChanged;
+    Hook<void(const std::optional<QUrl> &)> m_onReady;
+    // Nothing is told until a mirror is attached.
+    Hook<void(int)> m_onViewersChanged;
+    Hook<void(int)> m_onShowViewersChanged;
     TallowinKit::CancellationToken m_keepAlive;
     QHash<quint64, TallowinKit::CancellationToken> m_readTimeouts;
     mutable QMutex m_urlLock;

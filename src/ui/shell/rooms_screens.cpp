@@ -185,8 +185,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
     AppContext *app = &context;
     UIContext *windows = &ui;
     ConversationFeedShared *feed = &shared;
-    RoomInteriorView::Services view {ui.roomSetupSheets(), ui.defectFilingSheets()};
-    view.conversation = [app, windows, feed, workspaceId, openObject,
+    auto conversation = [app, windows, feed, workspaceId, openObject,
                          parts](OpenRoom &room, QWidget *parent) -> QWidget * {
         RoomConversationColumn::Services column;
         column.makeConversation = [app, windows, feed, workspaceId,
@@ -206,7 +205,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
               };
         return new RoomConversationColumn(room, std::move(column), parent);
     };
-    view.board = [app, windows, parts](OpenRoom &room, QWidget *parent) -> QWidget * {
+    auto board = [app, windows, parts](OpenRoom &room, QWidget *parent) -> QWidget * {
         RoomBoardToolbar::Services toolbar {
             app->teams().steps, room.services().router, windows->recipeEditors(),
             app->clock(),       app->rooms().rules,     windows->helpLinks(),
@@ -224,7 +223,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
         pane.steps = [&room](std::optional<int> width) { return roomStepsStrip(room, width); };
         return new RoomBoardPane(room, std::move(pane), parent);
     };
-    view.tokensCaption = [app](OpenRoom &room, QWidget *parent) -> QWidget * {
+    auto tokensCaption = [app](OpenRoom &room, QWidget *parent) -> QWidget * {
         auto *caption
             = new BoardTokensCaption(app->rooms().tokenAttribution, app->usage().registry, parent);
         const auto follow = [caption, &room] { caption->setTaskIDs(room.board().cardIDs()); };
@@ -232,22 +231,31 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
         follow();
         return caption;
     };
-    view.clearBoard = [](OpenRoom &room, QWidget *window) -> QDialog * {
+    auto clearBoard = [](OpenRoom &room, QWidget *window) -> QDialog * {
         return makeClearBoardSheet(room, window);
     };
-    view.changeTeam
+    auto changeTeam
         = [teamChange](OpenRoom &room, const TeamChangeRequest &, QWidget *window) -> QDialog * {
         return makeRoomTeamChangeCard(room, teamChange, window);
     };
-    view.pickTeam = [teamChange](OpenRoom &room, const QString &teamId) {
+    auto pickTeam = [teamChange](OpenRoom &room, const QString &teamId) {
         RoomTeamChange::apply(teamChange, room.roomID(), teamId);
     };
     // The team recruited from the room's ask is deployed into this room.
-    view.recruit = [routing, roomId] {
+    auto recruit = [routing, roomId] {
         routing->pendingTeamBindRoomID = roomId;
         routing->setSelection(AppDestination::Team);
         routing->dropRoomFocusUnlessOnRooms();
     };
+    RoomInteriorView::Services view {.setup = ui.roomSetupSheets(),
+                                     .defects = ui.defectFilingSheets(),
+                                     .conversation = std::move(conversation),
+                                     .board = std::move(board),
+                                     .tokensCaption = std::move(tokensCaption),
+                                     .clearBoard = std::move(clearBoard),
+                                     .changeTeam = std::move(changeTeam),
+                                     .pickTeam = std::move(pickTeam),
+                                     .recruit = std::move(recruit)};
     return new RoomInteriorView(std::move(view), std::move(opened), parent);
 }
 

@@ -77,15 +77,16 @@ void composeSettingsPanes(AppContext &context, UIContext &ui, SettingsScreenHook
     };
     const bool developmentBuild = context.installers().helperDeployment.locations().isDevBuild();
     panes.sourcesView = [&context, developmentBuild](QWidget *parent) -> QWidget * {
-        SourcesView::Services services;
-        services.hasCredential
-            = [&context](ClientID client) { return context.sources().hasCredential(client); };
-        services.onConnect = [](ClientID) {};
-        services.showInFileManager = [](const QString &path) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        };
-        services.developmentBuild = developmentBuild;
-        services.now = [&context] { return context.clock().now(); };
+        SourcesView::Services services {
+            .hasCredential
+            = [&context](ClientID client) { return context.sources().hasCredential(client); },
+            .onConnect = [](ClientID) {},
+            .showInFileManager =
+                [](const QString &path) {
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+                },
+            .developmentBuild = developmentBuild,
+            .now = [&context] { return context.clock().now(); }};
         SourcesModels &models = context.sourcesModels();
         auto *view = new SourcesView(models.current(), std::move(services), parent);
         QObject::connect(&models, &SourcesModels::replaced, view,

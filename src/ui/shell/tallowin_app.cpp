@@ -402,11 +402,13 @@ void TallowinApp::composeTerminals()
     TerminalSurfaceServices &surfaces = *m_surfaceServices;
     const auto viewFactory = [this, &context, &surfaces](const TerminalLaunchRequest &request,
                                                          QWidget *parent) -> QWidget * {
-        StandaloneTerminalServices services {context.workspaceServices(), surfaces,
-                                             [&context] { return context.paneSpawnSettings(); },
-                                             [&context] { return context.managedWorkspaceDir(); }};
-        services.sessions = &context.terminals().sessions;
-        services.dialogs = &m_ui->dialogs();
+        StandaloneTerminalServices services {
+            .workspace = context.workspaceServices(),
+            .surfaces = surfaces,
+            .spawnSettings = [&context] { return context.paneSpawnSettings(); },
+            .managedWorkspaceDir = [&context] { return context.managedWorkspaceDir(); },
+            .sessions = context.terminals().sessions,
+            .dialogs = m_ui->dialogs()};
         services.openDashboard = [this] { openDashboard(); };
         return new StandaloneTerminalView(request, std::move(services), parent);
     };

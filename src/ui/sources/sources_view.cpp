@@ -289,8 +289,6 @@ SourcesView::SourcesView(SourcesViewModel &model, Services services, QWidget *pa
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("sources.view"));
-    if (!m_services.now)
-        m_services.now = [] { return QDateTime::currentDateTimeUtc(); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -440,7 +438,7 @@ QCoro::Task<> SourcesView::requestDisconnect(ClientID client)
     QPointer<SourcesViewModel> model = m_model;
     if (!model)
         co_return;
-    const bool offer = m_services.hasCredential && m_services.hasCredential(client);
+    const bool offer = m_services.hasCredential(client);
     if (const auto failure = co_await model->requestDisconnect(client, offer); failure && model)
         model->reportActionFailure(client, *failure);
 }
@@ -463,8 +461,7 @@ void SourcesView::runPrimary(ClientID client)
         QCoro::connect(m_model->connect(client), this, [] {});
         break;
     case SourcePrimaryAction::GrantAccess:
-        if (m_services.showInFileManager)
-            m_services.showInFileManager(row.state.path);
+        m_services.showInFileManager(row.state.path);
         break;
     case SourcePrimaryAction::UpdateClient:
     case SourcePrimaryAction::None:

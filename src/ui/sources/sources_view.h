@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "installers/sources/sources_view_model.h"
 #include "ui/kit/status_views.h"
 
@@ -104,14 +105,14 @@ public:
     struct Services
     {
         // Whether the tool holds a workspace credential: a disconnect offers to revoke it.
-        std::function<bool(ClientID)> hasCredential;
+        Required<bool(ClientID)> hasCredential;
         // Given by the embedding pane; no action of this view calls it.
-        std::function<void(ClientID)> onConnect;
+        Hook<void(ClientID)> onConnect;
         // Shows a file in the file manager ("Grant access").
-        std::function<void(const QString &path)> showInFileManager;
+        Required<void(const QString &path)> showInFileManager;
         // The program runs from its build tree, not the installed one.
         bool developmentBuild = false;
-        std::function<QDateTime()> now;
+        Required<QDateTime()> now;
     };
 
     SourcesView(SourcesViewModel &model, Services services, QWidget *parent = nullptr);

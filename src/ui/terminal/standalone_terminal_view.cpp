@@ -66,8 +66,8 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
 {
     const std::optional<QString> folder = consoleFolder(m_request, m_services);
     // Every console of one agent shares the agent's model and its running panes.
-    if (m_request.namesAgent() && m_services.sessions)
-        m_model = &m_services.sessions->model(*m_request.agentID, folder);
+    if (m_request.namesAgent())
+        m_model = &m_services.sessions.model(*m_request.agentID, folder);
     else
         m_model = new TerminalWorkspaceModel(folder, m_services.workspace, this);
     connect(m_model, &TerminalWorkspaceModel::dockChanged, this, &StandaloneTerminalView::refresh);
@@ -117,16 +117,14 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
     connect(dashboard, &QAction::triggered, this, [this] { m_services.openDashboard(); });
     addAction(dashboard);
 
-    if (m_services.dialogs) {
-        m_dialog = new TWDialogRequester(*m_services.dialogs, this);
-        // Dismissing the notice clears the failure it shows.
-        connect(m_dialog, &TWDialogRequester::specChanged, this, [this] {
-            if (!m_dialog->spec() && m_model)
-                m_model->clearLaunchFailure();
-        });
-        connect(m_model, &TerminalWorkspaceModel::lastLaunchFailureChanged, this,
-                &StandaloneTerminalView::showLaunchFailure);
-    }
+    m_dialog = new TWDialogRequester(m_services.dialogs, this);
+    // Dismissing the notice clears the failure it shows.
+    connect(m_dialog, &TWDialogRequester::specChanged, this, [this] {
+        if (!m_dialog->spec() && m_model)
+            m_model->clearLaunchFailure();
+    });
+    connect(m_model, &TerminalWorkspaceModel::lastLaunchFailureChanged, this,
+            &StandaloneTerminalView::showLaunchFailure);
     refresh();
     showLaunchFailure();
     // An agent runs, and takes dispatches, whether or not its console is ever on screen.
@@ -181,7 +179,7 @@ void StandaloneTerminalView::launchTab(TerminalProfile profile)
 
 void StandaloneTerminalView::showLaunchFailure()
 {
-    if (!m_dialog || !m_model)
+    if (!m_model)
         return;
     const std::optional<TerminalWorkspace::LaunchFailure> failure = m_model->lastLaunchFailure();
     if (!failure) {

@@ -30,10 +30,10 @@ struct StandaloneTerminalServices
     std::function<PaneSpawnSettings()> spawnSettings;
     // The managed workspace folder stored by the workspace bootstrap, when there is one.
     Hook<std::optional<QString>()> managedWorkspaceDir;
-    // Each agent's shared model; none: an agent console gets a model of its own.
-    AgentTerminalSessions *sessions = nullptr;
-    // Where the launch-failure notice is posted; none: it is not shown.
-    TWDialogCenter *dialogs = nullptr;
+    // Each agent's shared model.
+    AgentTerminalSessions &sessions;
+    // Where the launch-failure notice is posted.
+    TWDialogCenter &dialogs;
     // "Go to Dashboard" (Ctrl+0).
     Hook<void()> openDashboard;
 };

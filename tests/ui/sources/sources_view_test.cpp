@@ -69,12 +69,12 @@ protected:
         window->resize(720, 560);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        SourcesView::Services services;
-        services.hasCredential = [this](ClientID client) { return service.hasCredential(client); };
-        services.onConnect = [](ClientID) { ADD_FAILURE() << "onConnect is never called"; };
-        services.showInFileManager = [this](const QString &path) { shownFiles.append(path); };
-        services.developmentBuild = developmentBuild;
-        services.now = [this] { return now; };
+        SourcesView::Services services {
+            .hasCredential = [this](ClientID client) { return service.hasCredential(client); },
+            .onConnect = [](ClientID) { ADD_FAILURE() << "onConnect is never called"; },
+            .showInFileManager = [this](const QString &path) { shownFiles.append(path); },
+            .developmentBuild = developmentBuild,
+            .now = [this] { return now; }};
         view = new SourcesView(*model, std::move(services), window.get());
         layout->addWidget(view);
         window->show();

@@ -2,6 +2,7 @@
 
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_wake_registry.h"
+#include "agents/ports/cli_catalog_source.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_attention.h"
@@ -9,6 +10,7 @@
 #include "agents/terminal/terminal_session.h"
 #include "app/shell_notifications.h"
 #include "app/terminal_pane_events.h"
+#include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/terminal/standalone_terminal_view.h"
@@ -43,6 +45,8 @@ struct Consoles
     FakeCliFolder fake;
     QTemporaryDir folder;
     UserDefaults defaults {folder.filePath("defaults.conf")};
+    AppPreferences preferences {defaults};
+    CLICatalogSource catalog;
     TestSupport::ManualClock clock;
     RecordingMirror mirror;
     RecordingTelemetry telemetry;
@@ -76,15 +80,18 @@ struct Consoles
             clock,
             mirror,
             [this](const TerminalLaunchRequest &request, QWidget *parent) -> QWidget * {
-                StandaloneTerminalServices console {services(), surfaces, [] {
-                                                        PaneSpawnSettings settings;
-                                                        settings.shell = "/bin/sh";
-                                                        settings.homeFolder
-                                                            = TestSupport::testHome();
-                                                        return settings;
-                                                    }};
-                console.sessions = sessions.get();
-                console.dialogs = &dialogs;
+                StandaloneTerminalServices console {.workspace = services(),
+                                                    .surfaces = surfaces,
+                                                    .spawnSettings =
+                                                        [] {
+                                                            PaneSpawnSettings settings;
+                                                            settings.shell = "/bin/sh";
+                                                            settings.homeFolder
+                                                                = TestSupport::testHome();
+                                                            return settings;
+                                                        },
+                                                    .sessions = *sessions,
+                                                    .dialogs = dialogs};
                 return new StandaloneTerminalView(request, std::move(console), parent);
             },
             {}});
@@ -97,12 +104,13 @@ struct Consoles
 
     TerminalWorkspaceServices services()
     {
-        TerminalWorkspaceServices out {
-            registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
-        out.attention = &attention;
-        out.events = &events;
-        out.consoles = windows.get();
-        return out;
+        return {.registry = registry,
+                .runtime = {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}},
+                .preferences = preferences,
+                .catalog = catalog,
+                .attention = attention,
+                .events = events,
+                .consoles = *windows};
     }
 
     AgentConsoleWindow *open(const QString &agentId, bool startHidden = true)

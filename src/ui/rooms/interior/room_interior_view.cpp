@@ -78,11 +78,11 @@ RoomInteriorView::RoomInteriorView(Services services, std::unique_ptr<OpenRoom> 
     column->addWidget(m_panes, 1);
 
     OpenRoom &room = *m_room;
-    m_conversation = m_services.conversation ? m_services.conversation(room, m_panes) : nullptr;
+    m_conversation = m_services.conversation(room, m_panes);
     if (!m_conversation)
         m_conversation = new QWidget(m_panes);
     m_conversation->setObjectName(QStringLiteral("room.conversation"));
-    m_board = m_services.board ? m_services.board(room, m_panes) : nullptr;
+    m_board = m_services.board(room, m_panes);
     if (!m_board)
         m_board = new QWidget(m_panes);
     if (m_board->objectName().isEmpty())
@@ -148,7 +148,7 @@ QWidget *RoomInteriorView::buildHeader()
     m_counts->setObjectName(QStringLiteral("room.progressText"));
     m_counts->setTextFormat(Qt::PlainText);
     group->addWidget(m_counts);
-    m_tokens = m_services.tokensCaption ? m_services.tokensCaption(*m_room, m_progress) : nullptr;
+    m_tokens = m_services.tokensCaption(*m_room, m_progress);
     if (m_tokens)
         group->addWidget(m_tokens);
     m_complete = new TWStatusPill(QStringLiteral("Complete"), TWStatus::Success, m_progress);
@@ -401,23 +401,19 @@ QDialog *RoomInteriorView::makeSheet(const BoardSheet &sheet)
         auto recruit = m_services.recruit;
         return m_services.setup.teamPicker({room.roomID(), room.summary().title,
                                             room.services().recipes, room.services().roster,
-                                            [recruit] {
-                                                if (recruit)
-                                                    recruit();
-                                            },
+                                            [recruit] { recruit(); },
                                             [owner, pick](const QString &teamId) {
                                                 if (!owner)
                                                     return;
                                                 owner->sheets().setPendingTeamChange(std::nullopt);
-                                                if (pick)
-                                                    pick(*owner, teamId);
+                                                pick(*owner, teamId);
                                             }},
                                            host);
     }
     case BoardSheet::Kind::ChangeTeam:
-        return m_services.changeTeam ? m_services.changeTeam(room, sheet.request, host) : nullptr;
+        return m_services.changeTeam(room, sheet.request, host);
     case BoardSheet::Kind::ClearBoard:
-        return m_services.clearBoard ? m_services.clearBoard(room, host) : nullptr;
+        return m_services.clearBoard(room, host);
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "rooms/room_layout_state.h"
 #include "ui/rooms/interior/models/open_room.h"
 
@@ -33,8 +34,8 @@ class RoomInteriorView final : public QWidget
 {
     Q_OBJECT
 public:
-    using PaneFactory = std::function<QWidget *(OpenRoom &room, QWidget *parent)>;
-    using SheetFactory = std::function<QDialog *(OpenRoom &room, QWidget *window)>;
+    using PaneFactory = Required<QWidget *(OpenRoom &room, QWidget *parent)>;
+    using SheetFactory = Required<QDialog *(OpenRoom &room, QWidget *window)>;
 
     struct Services
     {
@@ -46,12 +47,12 @@ public:
         PaneFactory tokensCaption;
         // The clear-board confirmation and the team change card, each in a dialog.
         SheetFactory clearBoard;
-        std::function<QDialog *(OpenRoom &room, const TeamChangeRequest &request, QWidget *window)>
+        Required<QDialog *(OpenRoom &room, const TeamChangeRequest &request, QWidget *window)>
             changeTeam;
         // The team picker's pick: the room's team changes to it.
-        std::function<void(OpenRoom &room, const QString &teamId)> pickTeam;
+        Required<void(OpenRoom &room, const QString &teamId)> pickTeam;
         // The team picker's recruit: the Team destination opens, to deploy a team into the room.
-        std::function<void()> recruit;
+        Required<void()> recruit;
     };
 
     static constexpr int focusedChatWidth = 760;

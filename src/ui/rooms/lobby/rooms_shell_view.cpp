@@ -242,7 +242,7 @@ QDialog *RoomsShellView::makeSheet(const RoomSheet &sheet)
                  if (shell)
                      shell->services().createRoom(form, team);
              },
-             &m_controller->services().recipes, &m_controller->services().roster},
+             m_controller->services().recipes, m_controller->services().roster},
             window());
     }
     case RoomSheet::Kind::Clear:

@@ -82,9 +82,9 @@ protected:
 } // namespace
 
 NewRoomWizard::NewRoomWizard(
-    std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
-    std::function<void()> onCancel, const PersonaReading &recipes,
-    const WorkspaceRosterStore &roster, QWidget *parent)
+    Required<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
+    Hook<void()> onCancel, const PersonaReading &recipes, const WorkspaceRosterStore &roster,
+    QWidget *parent)
     : QDialog(parent)
     , m_onCreate(std::move(onCreate))
     , m_onCancel(std::move(onCancel))
@@ -153,8 +153,7 @@ void NewRoomWizard::showRoomStep()
     m_formPage = m_form;
     m_pages->insertWidget(0, m_form);
     connect(m_form, &CreateWorkPackageForm::cancelled, this, [this] {
-        if (m_onCancel)
-            m_onCancel();
+        m_onCancel();
         reject();
     });
     connect(m_form, &CreateWorkPackageForm::created, this, [this](const WorkPackageDraft &draft) {
@@ -311,8 +310,7 @@ void NewRoomWizard::submit(const NewRoomTeamChoice &choice)
 {
     if (m_creating || m_step != Step::Team)
         return;
-    if (m_onCreate)
-        m_onCreate(m_draft, choice);
+    m_onCreate(m_draft, choice);
 }
 
 void NewRoomWizard::setCreating(bool creating)
@@ -398,7 +396,6 @@ void NewRoomWizard::closeEvent(QCloseEvent *event)
     event->ignore();
     if (m_creating)
         return;
-    if (m_onCancel)
-        m_onCancel();
+    m_onCancel();
     reject();
 }

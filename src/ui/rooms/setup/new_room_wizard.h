@@ -2,6 +2,7 @@
 
 #include "coordination/ports/seat_reading.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "rooms/room_cast_outcome.h"
 #include "rooms/work_package_draft.h"
 
@@ -33,8 +34,9 @@ public:
     enum class Step { Room, Team };
     static constexpr int sheetWidth = 480;
 
-    NewRoomWizard(std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
-                  std::function<void()> onCancel, const PersonaReading &recipes,
+    // `onCancel`: what cancelling does beside closing the sheet (nothing unless given).
+    NewRoomWizard(Required<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
+                  Hook<void()> onCancel, const PersonaReading &recipes,
                   const WorkspaceRosterStore &roster, QWidget *parent = nullptr);
 
     Step step() const { return m_step; }
@@ -69,8 +71,8 @@ private:
     void fitToPage();
     QWidget *buildTeamStep();
 
-    const std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> m_onCreate;
-    const std::function<void()> m_onCancel;
+    const Required<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> m_onCreate;
+    const Hook<void()> m_onCancel;
     const PersonaReading &m_recipes;
     const WorkspaceRosterStore &m_roster;
     Step m_step = Step::Room;

@@ -118,8 +118,7 @@ QDialog *RoomSetupSheets::teamPicker(RoomTeamPickerRequest request, QWidget *win
         const QString id = team.id;
         QObject::connect(button, &QPushButton::clicked, sheet, [sheet, onPick, id] {
             sheet->accept();
-            if (onPick)
-                onPick(id);
+            onPick(id);
         });
         column->addWidget(button);
     }
@@ -129,8 +128,7 @@ QDialog *RoomSetupSheets::teamPicker(RoomTeamPickerRequest request, QWidget *win
     const auto onRecruit = request.onRecruit;
     QObject::connect(recruit, &QPushButton::clicked, sheet, [sheet, onRecruit] {
         sheet->accept();
-        if (onRecruit)
-            onRecruit();
+        onRecruit();
     });
     row->addWidget(recruit);
     row->addStretch(1);

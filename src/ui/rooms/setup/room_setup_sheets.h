@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordination/board/work_package_summary.h"
+#include "foundation/hook.h"
 #include "rooms/room_cast_outcome.h"
 #include "rooms/work_package_draft.h"
 
@@ -21,9 +22,9 @@ class WorkspaceRosterStore;
 struct NewRoomWizardRequest
 {
     const WorkPackagesViewModel &rooms;
-    std::function<void(const WorkPackageDraft &form, const NewRoomTeamChoice &team)> onCreate;
-    const PersonaReading *recipes = nullptr;
-    const WorkspaceRosterStore *roster = nullptr;
+    Required<void(const WorkPackageDraft &form, const NewRoomTeamChoice &team)> onCreate;
+    const PersonaReading &recipes;
+    const WorkspaceRosterStore &roster;
 };
 
 // What the room team picker is given: the room, the stores it lists teams from, and its two
@@ -34,8 +35,8 @@ struct RoomTeamPickerRequest
     QString roomName;
     const PersonaReading &recipes;
     const WorkspaceRosterStore &roster;
-    std::function<void()> onRecruit;
-    std::function<void(const QString &teamId)> onPick;
+    Required<void()> onRecruit;
+    Required<void(const QString &teamId)> onPick;
 };
 
 // The room-setup sheets the Rooms destination presents: the new-room wizard and a room's

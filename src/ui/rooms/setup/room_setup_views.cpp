@@ -6,10 +6,7 @@
 
 QDialog *RoomSetupViews::newRoomWizard(NewRoomWizardRequest request, QWidget *window)
 {
-    if (!request.recipes || !request.roster)
-        return RoomSetupSheets::newRoomWizard(std::move(request), window);
-    auto *wizard
-        = new NewRoomWizard(request.onCreate, {}, *request.recipes, *request.roster, window);
+    auto *wizard = new NewRoomWizard(request.onCreate, {}, request.recipes, request.roster, window);
     const WorkPackagesViewModel *rooms = &request.rooms;
     QObject::connect(rooms, &WorkPackagesViewModel::creatingChanged, wizard,
                      [wizard, rooms] { wizard->setCreating(rooms->creating()); });

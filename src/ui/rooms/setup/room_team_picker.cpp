@@ -14,10 +14,9 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, std::function<void()> onRecruit,
-                               std::function<void(const QString &)> onPick,
-                               const PersonaReading &recipes, const WorkspaceRosterStore &roster,
-                               QWidget *parent)
+RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, Required<void()> onRecruit,
+                               Required<void(const QString &)> onPick, const PersonaReading &recipes,
+                               const WorkspaceRosterStore &roster, QWidget *parent)
     : QDialog(parent)
     , m_roomID(std::move(roomID))
     , m_onRecruit(std::move(onRecruit))
@@ -63,8 +62,7 @@ RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, std::function<v
     m_recruit = new QPushButton(QStringLiteral("Recruit a team…"), surface);
     m_recruit->setObjectName(QStringLiteral("room.teamRecruit"));
     connect(m_recruit, &QPushButton::clicked, this, [this] {
-        if (m_onRecruit)
-            m_onRecruit();
+        m_onRecruit();
         accept();
     });
     footer->addWidget(m_recruit);
@@ -156,8 +154,7 @@ void RoomTeamPicker::rebuild()
         row->setObjectName(QStringLiteral("room.team.") + accessibilitySlug(team.id));
         const QString id = team.id;
         connect(row, &QAbstractButton::clicked, this, [this, id] {
-            if (m_onPick)
-                m_onPick(id);
+            m_onPick(id);
             accept();
         });
         rows->addWidget(row);

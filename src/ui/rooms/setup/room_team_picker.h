@@ -2,6 +2,7 @@
 
 #include "coordination/ports/seat_reading.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 
 #include <QDialog>
 #include <QList>
@@ -23,8 +24,8 @@ class RoomTeamPicker final : public QDialog
 public:
     static constexpr int sheetWidth = 420;
 
-    RoomTeamPicker(QString roomID, QString roomName, std::function<void()> onRecruit,
-                   std::function<void(const QString &teamId)> onPick, const PersonaReading &recipes,
+    RoomTeamPicker(QString roomID, QString roomName, Required<void()> onRecruit,
+                   Required<void(const QString &teamId)> onPick, const PersonaReading &recipes,
                    const WorkspaceRosterStore &roster, QWidget *parent = nullptr);
 
     // The team's member personas by name when it lists any; else its cast agents as the roster
@@ -39,8 +40,8 @@ private:
     void rebuild();
 
     const QString m_roomID;
-    const std::function<void()> m_onRecruit;
-    const std::function<void(const QString &)> m_onPick;
+    const Required<void()> m_onRecruit;
+    const Required<void(const QString &)> m_onPick;
     const PersonaReading &m_recipes;
     const WorkspaceRosterStore &m_roster;
     QWidget *m_list = nullptr;
