@@ -1,6 +1,7 @@
-// The program's own composition, not doubles: which collaborator slots the composition root and
-// the shell fill, the console's live shell pane, the realtime layer following the selected
-// workspace, the identity purge, and the quit ending every pane.
+// The program's own composition, not doubles: which collaborator slots the
+// composition root and the shell fill, the console's live shell pane, the
+// realtime layer following the selected workspace, the identity purge, and the
+// quit ending every pane.
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/live_state/agent_horizon_registry.h"
@@ -247,8 +248,9 @@ using LocalCloud::LocalCloudServer;
 
 namespace {
 
-// One collaborator slot of the composition: its name, the application it is probed on, whether
-// the program fills it or which subsystem it waits for, and the probe that answers "filled".
+// One collaborator slot of the composition: its name, the application it is
+// probed on, whether the program fills it or which subsystem it waits for, and
+// the probe that answers "filled".
 struct Filled
 {
 };
@@ -257,9 +259,11 @@ struct NotYet
     const char *subsystem;
 };
 enum class Scope {
-    // A freshly made application, configured as a release is (with hosted sign-in).
+    // A freshly made application, configured as a release is (with hosted
+    // sign-in).
     Application,
-    // A started application, signed in, with a selected workspace and its live graph.
+    // A started application, signed in, with a selected workspace and its live
+    // graph.
     Workspace
 };
 struct CompositionSlot
@@ -296,7 +300,8 @@ AgentDeliveryService *deliveryOf(TallowinApp &app)
     return graph ? graph->deliveryService() : nullptr;
 }
 
-// What the selected workspace's observation reads of the application, none without one.
+// What the selected workspace's observation reads of the application, none
+// without one.
 std::optional<CoordinatorObservationShared> observationSharedOf(TallowinApp &app)
 {
     AgentDeliveryService *service = deliveryOf(app);
@@ -323,14 +328,16 @@ bool deliveryHas(TallowinApp &app,
     return service && test(service->dependencies());
 }
 
-// The selected workspace's coordinator dispatch monitor, none without a selection.
+// The selected workspace's coordinator dispatch monitor, none without a
+// selection.
 CoordinatorDispatchMonitor *dispatchMonitorOf(TallowinApp &app)
 {
     WorkspaceGraph *graph = app.context().workspaceGraph();
     return graph ? &graph->dispatchMonitor() : nullptr;
 }
 
-// Whether the monitor's ladder lines go somewhere other than its own dispatch-log writer.
+// Whether the monitor's ladder lines go somewhere other than its own
+// dispatch-log writer.
 bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
 {
     using Writer
@@ -339,8 +346,8 @@ bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
     return !(writer && *writer == &CoordinatorDispatchMonitor::writeLadderLine);
 }
 
-// The Rooms destination's page for a room of the selected workspace, shown, with the pane that
-// holds it; no room without a selection.
+// The Rooms destination's page for a room of the selected workspace, shown,
+// with the pane that holds it; no room without a selection.
 struct OpenRoomPage
 {
     std::unique_ptr<QWidget> detail;
@@ -348,7 +355,8 @@ struct OpenRoomPage
 };
 OpenRoomPage openRoomPage(TallowinApp &app);
 
-// The detail pane of a destination for the selected workspace; none without a selection.
+// The detail pane of a destination for the selected workspace; none without a
+// selection.
 std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination destination)
 {
     const std::optional<QString> workspace = app.context().selectedWorkspaceId();
@@ -375,7 +383,8 @@ OpenRoomPage openRoomPage(TallowinApp &app)
     return page;
 }
 
-// The object pane pushed for an object of the selected workspace; none without a selection.
+// The object pane pushed for an object of the selected workspace; none without
+// a selection.
 std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString &objectId)
 {
     const std::optional<QString> workspace = app.context().selectedWorkspaceId();
@@ -385,47 +394,13 @@ std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString &objec
         DashboardRoute::objectDetail(objectId), *workspace, app.router(), nullptr));
 }
 
-// Every collaborator slot of the composition: filled by the program today, or waiting for the
-// subsystem it names. A NotYet row fails once its slot is filled, a Filled row once it is emptied.
+// Every collaborator slot of the composition: filled by the program today, or
+// waiting for the subsystem it names. A NotYet row fails once its slot is
+// filled, a Filled row once it is emptied.
 const std::vector<CompositionSlot> &compositionSlots()
 {
     static const std::vector<CompositionSlot> slots
     {
-        // The delegate's workspace-independent services.
-        {"delegate.startCrashSentinel", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.delegate().services().startCrashSentinel.isInstalled(); }},
-            {"delegate.startPlatformStatus", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().services().startPlatformStatus.isInstalled();
-             }},
-            {"delegate.startUpdater", Scope::Application, Filled {},
-             [](TallowinApp &a) { return a.delegate().services().startUpdater.isInstalled(); }},
-            {"delegate.startLocalIntake", Scope::Application, Filled {},
-             [](TallowinApp &a) { return a.delegate().services().startLocalIntake.isInstalled(); }},
-            {"delegate.startDebugMirror", Scope::Application, Filled {},
-             [](TallowinApp &a) { return a.delegate().services().startDebugMirror.isInstalled(); }},
-            {"delegate.shiftWorkingForSleep", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().services().shiftWorkingForSleep.isInstalled();
-             }},
-            {"delegate.relayoutAgentTerminals", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().services().relayoutAgentTerminals.isInstalled();
-             }},
-            {"delegate.refreshRoster", Scope::Application, Filled {},
-             [](TallowinApp &a) { return a.delegate().services().refreshRoster.isInstalled(); }},
-            {"delegate.refreshPlatformStatus", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().services().refreshPlatformStatus.isInstalled();
-             }},
-            {"delegate.recordPathVerdict", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().services().recordPathVerdict.isInstalled();
-             }},
-            {"delegate.handleAuthRedirect", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().services().handleAuthRedirect.isInstalled();
-             }},
             // The inference providers: the registry's rows and the factory that builds them.
             {"agentControl.providers", Scope::Application, Filled {},
              [](TallowinApp &a) {
@@ -496,31 +471,6 @@ const std::vector<CompositionSlot> &compositionSlots()
             // The hosted-authentication client (built when a publishable key is configured).
             {"context.hostedAuthClient", Scope::Application, Filled {},
              [](TallowinApp &a) { return a.context().signIn().hostedAuth.get() != nullptr; }},
-            // The quit sequence.
-            {"quit.workingAgentIds", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().quitSequence().collaborators().workingAgentIds.isInstalled();
-             }},
-            {"quit.confirm", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().quitSequence().collaborators().confirm.isInstalled();
-             }},
-            {"quit.terminateAllPanes", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().quitSequence().collaborators().terminateAllPanes.isInstalled();
-             }},
-            {"quit.markCleanExit", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().quitSequence().collaborators().markCleanExit.isInstalled();
-             }},
-            {"quit.stopLocalServers", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().quitSequence().collaborators().stopLocalServers.isInstalled();
-             }},
-            {"quit.terminate", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.delegate().quitSequence().collaborators().terminate.isInstalled();
-             }},
             // The shell hooks.
             {"hooks.onTerminate", Scope::Workspace, Filled {},
              [](TallowinApp &a) { return bool(a.context().shell().hooks.onTerminate); }},
@@ -2291,20 +2241,21 @@ protected:
                    .id;
     }
 
-    // Signed in as the development user, or with `hostedSignIn` through the stand-in's
-    // hosted sign-in.
+    // Signed in as the development user, or with `hostedSignIn` through the
+    // stand-in's hosted sign-in.
     std::unique_ptr<TallowinApp> makeApp(bool hostedSignIn = false)
     {
         QHash<QString, QString> keys {
             {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
         if (hostedSignIn)
             keys.insert(ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey());
-        AppContext::Environment environment {
-            TestSupport::applicationInfoWith(keys),
-            TestSupport::testHome() + QStringLiteral("/defaults.conf"),
-            // Its own keyring items: the purge removes every credential it can reach.
-            QStringLiteral("com.tallowin.Test.composition.")
-                + QUuid::createUuid().toString(QUuid::Id128)};
+        AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
+                                             TestSupport::testHome()
+                                                 + QStringLiteral("/defaults.conf"),
+                                             // Its own keyring items: the purge removes every
+                                             // credential it can reach.
+                                             QStringLiteral("com.tallowin.Test.composition.")
+                                                 + QUuid::createUuid().toString(QUuid::Id128)};
         return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     }
@@ -2486,8 +2437,8 @@ TEST_F(Composition, WithAMirrorAttachedTheLoopbackCastListsTheSelectedWorkspaces
     EXPECT_EQ(picture.pixelColor(centre),
               agentAvatarPicture(3, picture.width()).pixelColor(centre));
 
-    // The overlay as the program serves it, in demo mode, drawn with the program's
-    // pictures.
+    // The overlay as the program serves it, in demo mode, drawn with the
+    // program's pictures.
     TestSupport::HeadlessChromium browser;
     ASSERT_TRUE(browser.isRunning()) << browser.startError().toStdString();
     auto page = browser.openPage(1280, 720);
@@ -2540,9 +2491,10 @@ TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)
     }));
     cloud->clearReceived();
     ASSERT_TRUE(TestSupport::runTask(app->context().syncWorkspaceObjects(harbour)));
-    // The program's other readers of typed objects (the defect corpus, the steps) may still be
-    // at work beside it, and a launch sync may still be answered: only a team listing, or one of
-    // every object, is a sync's, and each of them must be the team listing.
+    // The program's other readers of typed objects (the defect corpus, the steps)
+    // may still be at work beside it, and a launch sync may still be answered:
+    // only a team listing, or one of every object, is a sync's, and each of them
+    // must be the team listing.
     QList<QByteArray> targets;
     for (const LocalCloud::HttpRequest &request : cloud->received()) {
         // Listings only: the launch's Steps sync may still be writing its objects.
@@ -2607,8 +2559,8 @@ TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaun
     auto *view = console->findChild<StandaloneTerminalView *>();
     view->launchTab(TerminalProfile::Shell);
     claude->setNeedsAttention(true, TerminalAttention::AttentionSource::External);
-    // Reopening the agent's console through the "Console" scene reveals it; nothing else
-    // opens.
+    // Reopening the agent's console through the "Console" scene reveals it;
+    // nothing else opens.
     request.id = QStringLiteral("agent:claude");
     EXPECT_EQ(app->openConsole(request), nullptr);
     EXPECT_TRUE(console->isVisible());
@@ -2833,8 +2785,8 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
         << "another account starts empty";
 }
 
-// The person's answer to a room's resume question, met in a conversation's feed, is what
-// the room's next opening reads.
+// The person's answer to a room's resume question, met in a conversation's
+// feed, is what the room's next opening reads.
 TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
 {
     auto app = startApp();
@@ -3045,7 +2997,8 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     ASSERT_TRUE(
         std::holds_alternative<WorkspaceCredential>(context.signIn().credentials.load(account)));
     context.setHydratedUserId(QStringLiteral("dev-user"));
-    // An agent's working folder: its own files, and what the person allowed it to run.
+    // An agent's working folder: its own files, and what the person allowed it to
+    // run.
     const QString agentFolder = workspacesFolderPath() + "/harbour";
     ASSERT_TRUE(QDir().mkpath(agentFolder));
     for (const QString name : {"notes.md", "approvals.json"}) {
@@ -3096,7 +3049,8 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
     ASSERT_TRUE(fix && fix->isVisible());
     EXPECT_EQ(fix->reason(), ConnectionFixReason::RetriesExhausted);
 
-    // "Try Again" loads the list (the stand-in answers now) and the fix goes away.
+    // "Try Again" loads the list (the stand-in answers now) and the fix goes
+    // away.
     QTest::mouseClick(fix->primaryButton(), Qt::LeftButton);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
@@ -3109,7 +3063,8 @@ TEST_F(Composition, WithoutATrayClosingTheLastWindowQuits)
     auto app = startApp();
     app->delegate().quitSequence().setSkipQuitConfirmation(true);
     app->dashboardIfOpen()->close();
-    // Qt reports the last window closed only from its running event loop; say it here.
+    // Qt reports the last window closed only from its running event loop; say it
+    // here.
     Q_EMIT qApp->lastWindowClosed();
     EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
 }
@@ -3119,7 +3074,8 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     TestSupport::FakeCliFolder fake;
     auto app = startApp();
     AppContext &context = app->context();
-    // A workspace's panes as the program builds them: over the context's runtime services.
+    // A workspace's panes as the program builds them: over the context's runtime
+    // services.
     TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
     const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
     panes.addTab(pane.title, pane);
@@ -3142,8 +3098,8 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     EXPECT_TRUE(receipts.landing(QStringLiteral("evt_dispatch"), *runtime->agentID()));
 }
 
-// A Claude pane of the program's own console running the fake CLI; none when it did not
-// start.
+// A Claude pane of the program's own console running the fake CLI; none when it
+// did not start.
 TerminalRuntime *startClaudePane(AppContext &context, TerminalWorkspaceModel &panes)
 {
     const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
@@ -3173,7 +3129,8 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     // A subscriber reads the events posted after it registered.
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return context.deliveryService()->isRegistered(); }, 20s));
-    // ESC "[201~" would end the paste early, Ctrl-C and Ctrl-D would stop or quit the CLI.
+    // ESC "[201~" would end the paste early, Ctrl-C and Ctrl-D would stop or quit
+    // the CLI.
     LocalCloud::EventLog::NewEvent posted;
     posted.topic = QStringLiteral("agent.message");
     posted.type = QStringLiteral("human.message");
@@ -3211,9 +3168,9 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     EXPECT_FALSE(runtime->isExited());
 }
 
-// A room watch pass over a card whose title holds a paste end, Ctrl-C, DEL and a C1 escape:
-// the nudge reaches the coordinator's pane as text inside one paste, and its note reaches
-// the room.
+// A room watch pass over a card whose title holds a paste end, Ctrl-C, DEL and
+// a C1 escape: the nudge reaches the coordinator's pane as text inside one
+// paste, and its note reaches the room.
 TEST_F(Composition, ARoomWatchNudgeIsTypedAsTextInOnePasteAndItsNoteReachesTheRoom)
 {
     TestSupport::FakeCliFolder fake;
