@@ -193,7 +193,8 @@ struct Sessions
     AgentTerminalSessions sessions {
         [this] {
             return TerminalWorkspaceServices {
-                registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+                registry,
+                runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage)};
         },
         telemetry, [this](const QString &id) { forgotten << id; }};
 };

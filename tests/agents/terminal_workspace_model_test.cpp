@@ -116,7 +116,8 @@ struct Workspace
     Workspace()
     {
         TerminalWorkspaceServices services {
-            registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+            registry,
+            runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage)};
         services.toolSignedOut = [this](const QString &) { return signedOut; };
         services.preferences = &preferences;
         services.attention = &attention;

@@ -194,9 +194,10 @@ protected:
 
         sessions = std::make_unique<AgentTerminalSessions>(
             [this] {
-                TerminalWorkspaceServices services {
-                    registry,
-                    {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+                TerminalWorkspaceServices services {registry,
+                                                    runtimeServicesOver(clock, clock, telemetry,
+                                                                        receipts, bugReports,
+                                                                        mirror, usage)};
                 services.events = &events;
                 return services;
             },

@@ -924,10 +924,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                      return d.supervise.isInstalled();
                  });
              }},
-            {"runtime.onReady", Scope::Application, Filled {},
-             [](TallowinApp &a) { return a.context().runtimeServices().onReady.isInstalled(); }},
-            {"runtime.onDispatch", Scope::Application, Filled {},
-             [](TallowinApp &a) { return a.context().runtimeServices().onDispatch.isInstalled(); }},
             {"conversation.humanMessagePostedHook", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context().conversations().neighbours.humanMessagePostedHook.isInstalled();
@@ -935,12 +931,6 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"conversation.permissionDecidedHook", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context().conversations().neighbours.permissionDecidedHook.isInstalled();
-             }},
-            {"runtime.onEgress", Scope::Application, Filled {},
-             [](TallowinApp &a) { return a.context().runtimeServices().onEgress.isInstalled(); }},
-            {"runtime.onFileRequest", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().runtimeServices().onFileRequest.isInstalled();
              }},
             {"egress.lastScope", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
@@ -1350,12 +1340,6 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return directoryOf(a) && directoryOf(a)->collaborators().roomOverrides != nullptr;
              }},
-            // What a pane's runtime reports to.
-            {"runtime.telemetry", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<DispatchTelemetrySink>(
-                     a.context().runtimeServices().telemetry);
-             }},
             // The intake publishes through the workspace injector (started by the launch's intake
             // start), which reads the program's workspace, roster and device.
             {"diagnostics.intakeInjector", Scope::Application, Filled {},
@@ -1425,21 +1409,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return isOwnImplementation<DebugCacheCounters>(
                      a.context().diagnostics().cacheCounters);
              }},
-            {"runtime.receipts", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<DeliveryReceipts>(
-                     a.context().runtimeServices().receipts);
-             }},
-            {"runtime.bugReports", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<BugReportRecording>(
-                     a.context().runtimeServices().bugReports);
-             }},
-            {"runtime.mirror", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return &a.context().runtimeServices().mirror
-                     == &a.context().diagnostics().debugMirror;
-             }},
             {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context().workspaceServices().consoles != nullptr;
@@ -1458,26 +1427,7 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return !a.context().terminals().cliReadiness.hasProbed();
              }},
-            // The panes' working flags, waits and notes reach the live-state registries.
-            {"paneEvents.liveState", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().shell().paneEvents.liveState != nullptr;
-             }},
-            // An agent launched here is recorded in the selected workspace.
-            {"paneEvents.onAgentLaunched", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().shell().paneEvents.onAgentLaunched.isInstalled();
-             }},
-            // A pane's turn end reaches the context recycler, whose restarts the shell
-            // hears of.
-            {"paneEvents.workEnded", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().shell().paneEvents.workEnded.isInstalled();
-             }},
-            {"paneEvents.launchRoom", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().shell().paneEvents.launchRoom.isInstalled();
-             }},
+            // The context recycler's restarts the shell hears of.
             {"recycler.onRecycle", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context().terminals().recycler.onRecycle.isInstalled();
@@ -1487,11 +1437,6 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.context().terminals().recycler.onRecycleStarted.isInstalled()
                      && a.context().terminals().recycler.onCapReached.isInstalled();
-             }},
-            // A pane's end reaches the agent-history clean-up.
-            {"paneEvents.sessionEnded", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().shell().paneEvents.sessionEnded.isInstalled();
              }},
             // Where command scripts run in front of the person.
             {"shell.scriptConsole", Scope::Application, Filled {},
@@ -1514,11 +1459,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                  if (window)
                  window->close();
                  return opened;
-             }},
-            {"runtime.usage", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return &a.context().runtimeServices().usage
-                     == &a.context().usage().registry;
              }},
             // The usage meter: the panes' output readers and the stat card take its window
             // table, the presence sync reports its readings, and its store polls once a
