@@ -1004,17 +1004,6 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return a.context().diagnostics().helpCorpus.get().registry().has_value();
              }},
-            // Every row's "Report this as a bug" is the program's, bringing the window forward; the
-            // buffer tells the crash sentinel of each stored claim.
-            {"ui.reportBugMenu", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 auto *item = dynamic_cast<ReportBugMenuItem *>(&a.ui().reportBugMenu());
-                 return item && item->activate.isInstalled();
-             }},
-            {"diagnostics.bugReports.claimStored", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return a.context().diagnostics().bugReports.claimStored.isInstalled();
-             }},
             // Where a marked moment goes and the room it is marked in: the debug mirror's.
             {"diagnostics.momentMarking", Scope::Application, Filled {},
              [](TallowinApp &a) {

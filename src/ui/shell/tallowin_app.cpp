@@ -165,10 +165,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
 {
     Q_INIT_RESOURCE(shell);
     // The windows' shared kit instances, over the services they take.
-    m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
-                                       *m_context, *this);
     // "Report this as a bug" brings the dashboard to the front before it asks.
-    m_ui->setActivate([this] { activate(); });
+    m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
+                                       *m_context, *this, [this] { activate(); });
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
     m_publishSheets = makePublishSheets(*m_context);
     composeMainWindowDialogs();
