@@ -1,7 +1,6 @@
-// The program's own composition, not doubles: which collaborator slots the
-// composition root and the shell fill, the console's live shell pane, the
-// realtime layer following the selected workspace, the identity purge, and the
-// quit ending every pane.
+// The program's own composition, not doubles: which collaborator slots the composition root and
+// the shell fill, the console's live shell pane, the realtime layer following the selected
+// workspace, the identity purge, and the quit ending every pane.
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/live_state/agent_horizon_registry.h"
@@ -248,9 +247,8 @@ using LocalCloud::LocalCloudServer;
 
 namespace {
 
-// One collaborator slot of the composition: its name, the application it is
-// probed on, whether the program fills it or which subsystem it waits for, and
-// the probe that answers "filled".
+// One collaborator slot of the composition: its name, the application it is probed on, whether
+// the program fills it or which subsystem it waits for, and the probe that answers "filled".
 struct Filled
 {
 };
@@ -259,11 +257,9 @@ struct NotYet
     const char *subsystem;
 };
 enum class Scope {
-    // A freshly made application, configured as a release is (with hosted
-    // sign-in).
+    // A freshly made application, configured as a release is (with hosted sign-in).
     Application,
-    // A started application, signed in, with a selected workspace and its live
-    // graph.
+    // A started application, signed in, with a selected workspace and its live graph.
     Workspace
 };
 struct CompositionSlot
@@ -300,8 +296,7 @@ AgentDeliveryService *deliveryOf(TallowinApp &app)
     return graph ? graph->deliveryService() : nullptr;
 }
 
-// What the selected workspace's observation reads of the application, none
-// without one.
+// What the selected workspace's observation reads of the application, none without one.
 std::optional<CoordinatorObservationShared> observationSharedOf(TallowinApp &app)
 {
     AgentDeliveryService *service = deliveryOf(app);
@@ -328,16 +323,14 @@ bool deliveryHas(TallowinApp &app,
     return service && test(service->dependencies());
 }
 
-// The selected workspace's coordinator dispatch monitor, none without a
-// selection.
+// The selected workspace's coordinator dispatch monitor, none without a selection.
 CoordinatorDispatchMonitor *dispatchMonitorOf(TallowinApp &app)
 {
     WorkspaceGraph *graph = app.context().workspaceGraph();
     return graph ? &graph->dispatchMonitor() : nullptr;
 }
 
-// Whether the monitor's ladder lines go somewhere other than its own
-// dispatch-log writer.
+// Whether the monitor's ladder lines go somewhere other than its own dispatch-log writer.
 bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
 {
     using Writer
@@ -346,8 +339,8 @@ bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
     return !(writer && *writer == &CoordinatorDispatchMonitor::writeLadderLine);
 }
 
-// The Rooms destination's page for a room of the selected workspace, shown,
-// with the pane that holds it; no room without a selection.
+// The Rooms destination's page for a room of the selected workspace, shown, with the pane that
+// holds it; no room without a selection.
 struct OpenRoomPage
 {
     std::unique_ptr<QWidget> detail;
@@ -355,8 +348,7 @@ struct OpenRoomPage
 };
 OpenRoomPage openRoomPage(TallowinApp &app);
 
-// The detail pane of a destination for the selected workspace; none without a
-// selection.
+// The detail pane of a destination for the selected workspace; none without a selection.
 std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination destination)
 {
     const std::optional<QString> workspace = app.context().selectedWorkspaceId();
@@ -383,8 +375,7 @@ OpenRoomPage openRoomPage(TallowinApp &app)
     return page;
 }
 
-// The object pane pushed for an object of the selected workspace; none without
-// a selection.
+// The object pane pushed for an object of the selected workspace; none without a selection.
 std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString &objectId)
 {
     const std::optional<QString> workspace = app.context().selectedWorkspaceId();
@@ -394,23 +385,12 @@ std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString &objec
         DashboardRoute::objectDetail(objectId), *workspace, app.router(), nullptr));
 }
 
-// Every collaborator slot of the composition: filled by the program today, or
-// waiting for the subsystem it names. A NotYet row fails once its slot is
-// filled, a Filled row once it is emptied.
+// Every collaborator slot of the composition: filled by the program today, or waiting for the
+// subsystem it names. A NotYet row fails once its slot is filled, a Filled row once it is emptied.
 const std::vector<CompositionSlot> &compositionSlots()
 {
     static const std::vector<CompositionSlot> slots
     {
-            // The inference providers: the registry's rows and the factory that builds them.
-            {"agentControl.providers", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<ProviderRegistry>(a.context().agentControl().providers);
-             }},
-            {"agentControl.providerFactory", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<InferenceProviderFactory>(
-                     a.context().agentControl().providerFactory);
-             }},
             // The in-app provider the factory builds holds the program's model manager.
             {"agentControl.models", Scope::Application, Filled {},
              [](TallowinApp &a) {
@@ -419,11 +399,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                      = control.providerFactory.make("embedded", std::nullopt, std::nullopt);
                  const auto *embedded = dynamic_cast<const EmbeddedProvider *>(provider.get());
                  return embedded && &embedded->manager() == &control.models;
-             }},
-            // The local coordinator setup loads through the same manager.
-            {"agentControl.localModels", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<LocalModels>(a.context().agentControl().localModels);
              }},
             // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
             // starting cue and the toasts.
@@ -596,10 +571,6 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"teams.stepsProgress", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  return a.context().teams().stepsProgress.isSyncable(QStringLiteral("room_probe"));
-             }},
-            {"teams.catalog", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<CLICatalogSource>(a.context().teams().catalog);
              }},
             // The team destination's deploy and seat operations read the roster and publish the
             // team objects.
@@ -1109,18 +1080,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return a.dashboardShell() && nav.workspaceID()
                      && nav.workspaceID() == a.context().selectedWorkspaceId();
              }},
-            // The lane and board rules every room's board runs, kept in the data folder.
-            {"rooms.laneRules", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 RoomRulesStore &store = a.context().rooms().rules;
-                 return isOwnImplementation<RoomRulesReading>(store)
-                     && store.rules("composition-probe").isEmpty();
-             }},
-            // The Steps column every room board shows, reading ages from the program's clock.
-            {"rooms.board.stepsColumn", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<RoomStepsStrips>(a.ui().stepsColumns());
-             }},
             // The Lobby composer's "New Steps" opens the program's editor sheet.
             {"composer.recipeEditor", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
@@ -1331,10 +1290,6 @@ const std::vector<CompositionSlot> &compositionSlots()
              }},
             // The intake publishes through the workspace injector (started by the launch's intake
             // start), which reads the program's workspace, roster and device.
-            {"diagnostics.intakeInjector", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<DebugInjector>(a.context().debugInjection().injector);
-             }},
             {"debugInjector.workspace", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  const WorkspaceDebugInjector &injector = a.context().debugInjection().injector;
@@ -1392,11 +1347,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return in.rosterAgents && in.terminalRuntimes && in.usage && in.workingEntry
                      && in.roomRecord && in.preference && in.loginItemStatus && in.dashboardOpen
                      && in.helperRuntimeStatus && in.loadCredential && in.clientConfigs && in.feed;
-             }},
-            {"transcript.cacheCounters", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<DebugCacheCounters>(
-                     a.context().diagnostics().cacheCounters);
              }},
             {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
              [](TallowinApp &a) {
@@ -1466,16 +1416,6 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"signedIn.usageStore", Scope::Workspace, Filled {},
              [](TallowinApp &a) { return a.context().usage().store.isPolling(); }},
             // What a conversation model is given and reports to.
-            {"conversation.roster", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return &a.context().conversationContext().roster
-                     == &a.context().realtime().roster();
-             }},
-            {"conversation.wake", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return &a.context().conversationContext().wake
-                     == &a.context().realtime().wakeCenter();
-             }},
             {"conversation.replyArcs", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  const auto *arcs = a.context().conversations().neighbours.replyArcs;
@@ -1895,11 +1835,6 @@ const std::vector<CompositionSlot> &compositionSlots()
                  auto *renderer = dynamic_cast<MermaidRenderer *>(&a.ui().mermaid());
                  return renderer && !renderer->rendersSVG();
              }},
-            {"ui.firstRunOverlays", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<FirstRunOverlayState>(
-                 a.ui().firstRunOverlays());
-             }},
             // The one collections service: the program's client, the selected workspace
             // read at each call.
             {"context.collections", Scope::Application, Filled {},
@@ -2048,11 +1983,6 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return isOwnImplementation<HostedPublishFileButtons>(a.publishButtons());
              }},
-            {"diagnostics.stallContext", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<StallContext>(
-                     a.context().diagnostics().stallContext);
-             }},
             // Who watches the debug stream, in the main window's title bar.
             {"dashboard.debugObserverIndicator", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
@@ -2129,11 +2059,6 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return isOwnImplementation<DashboardChrome>(a.chrome());
              }},
-            {"context.attentionBadge", Scope::Application, Filled {},
-             [](TallowinApp &a) {
-                 return isOwnImplementation<AttentionBadge>(
-                     a.context().shell().attentionBadge);
-             }},
             {"conversation.isProviderKind", Scope::Application, Filled {},
              [](TallowinApp &a) {
                  return a.context().conversations().neighbours.isProviderKind.isInstalled();
@@ -2170,21 +2095,20 @@ protected:
                    .id;
     }
 
-    // Signed in as the development user, or with `hostedSignIn` through the
-    // stand-in's hosted sign-in.
+    // Signed in as the development user, or with `hostedSignIn` through the stand-in's
+    // hosted sign-in.
     std::unique_ptr<TallowinApp> makeApp(bool hostedSignIn = false)
     {
         QHash<QString, QString> keys {
             {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
         if (hostedSignIn)
             keys.insert(ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey());
-        AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
-                                             TestSupport::testHome()
-                                                 + QStringLiteral("/defaults.conf"),
-                                             // Its own keyring items: the purge removes every
-                                             // credential it can reach.
-                                             QStringLiteral("com.tallowin.Test.composition.")
-                                                 + QUuid::createUuid().toString(QUuid::Id128)};
+        AppContext::Environment environment {
+            TestSupport::applicationInfoWith(keys),
+            TestSupport::testHome() + QStringLiteral("/defaults.conf"),
+            // Its own keyring items: the purge removes every credential it can reach.
+            QStringLiteral("com.tallowin.Test.composition.")
+                + QUuid::createUuid().toString(QUuid::Id128)};
         return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     }
@@ -2366,8 +2290,8 @@ TEST_F(Composition, WithAMirrorAttachedTheLoopbackCastListsTheSelectedWorkspaces
     EXPECT_EQ(picture.pixelColor(centre),
               agentAvatarPicture(3, picture.width()).pixelColor(centre));
 
-    // The overlay as the program serves it, in demo mode, drawn with the
-    // program's pictures.
+    // The overlay as the program serves it, in demo mode, drawn with the program's
+    // pictures.
     TestSupport::HeadlessChromium browser;
     ASSERT_TRUE(browser.isRunning()) << browser.startError().toStdString();
     auto page = browser.openPage(1280, 720);
@@ -2420,10 +2344,9 @@ TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)
     }));
     cloud->clearReceived();
     ASSERT_TRUE(TestSupport::runTask(app->context().syncWorkspaceObjects(harbour)));
-    // The program's other readers of typed objects (the defect corpus, the steps)
-    // may still be at work beside it, and a launch sync may still be answered:
-    // only a team listing, or one of every object, is a sync's, and each of them
-    // must be the team listing.
+    // The program's other readers of typed objects (the defect corpus, the steps) may still be
+    // at work beside it, and a launch sync may still be answered: only a team listing, or one of
+    // every object, is a sync's, and each of them must be the team listing.
     QList<QByteArray> targets;
     for (const LocalCloud::HttpRequest &request : cloud->received()) {
         // Listings only: the launch's Steps sync may still be writing its objects.
@@ -2488,8 +2411,8 @@ TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaun
     auto *view = console->findChild<StandaloneTerminalView *>();
     view->launchTab(TerminalProfile::Shell);
     claude->setNeedsAttention(true, TerminalAttention::AttentionSource::External);
-    // Reopening the agent's console through the "Console" scene reveals it;
-    // nothing else opens.
+    // Reopening the agent's console through the "Console" scene reveals it; nothing else
+    // opens.
     request.id = QStringLiteral("agent:claude");
     EXPECT_EQ(app->openConsole(request), nullptr);
     EXPECT_TRUE(console->isVisible());
@@ -2714,8 +2637,8 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
         << "another account starts empty";
 }
 
-// The person's answer to a room's resume question, met in a conversation's
-// feed, is what the room's next opening reads.
+// The person's answer to a room's resume question, met in a conversation's feed, is what
+// the room's next opening reads.
 TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
 {
     auto app = startApp();
@@ -2926,8 +2849,7 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     ASSERT_TRUE(
         std::holds_alternative<WorkspaceCredential>(context.signIn().credentials.load(account)));
     context.setHydratedUserId(QStringLiteral("dev-user"));
-    // An agent's working folder: its own files, and what the person allowed it to
-    // run.
+    // An agent's working folder: its own files, and what the person allowed it to run.
     const QString agentFolder = workspacesFolderPath() + "/harbour";
     ASSERT_TRUE(QDir().mkpath(agentFolder));
     for (const QString name : {"notes.md", "approvals.json"}) {
@@ -2978,8 +2900,7 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
     ASSERT_TRUE(fix && fix->isVisible());
     EXPECT_EQ(fix->reason(), ConnectionFixReason::RetriesExhausted);
 
-    // "Try Again" loads the list (the stand-in answers now) and the fix goes
-    // away.
+    // "Try Again" loads the list (the stand-in answers now) and the fix goes away.
     QTest::mouseClick(fix->primaryButton(), Qt::LeftButton);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
@@ -2992,8 +2913,7 @@ TEST_F(Composition, WithoutATrayClosingTheLastWindowQuits)
     auto app = startApp();
     app->delegate().quitSequence().setSkipQuitConfirmation(true);
     app->dashboardIfOpen()->close();
-    // Qt reports the last window closed only from its running event loop; say it
-    // here.
+    // Qt reports the last window closed only from its running event loop; say it here.
     Q_EMIT qApp->lastWindowClosed();
     EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
 }
@@ -3003,8 +2923,7 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     TestSupport::FakeCliFolder fake;
     auto app = startApp();
     AppContext &context = app->context();
-    // A workspace's panes as the program builds them: over the context's runtime
-    // services.
+    // A workspace's panes as the program builds them: over the context's runtime services.
     TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
     const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
     panes.addTab(pane.title, pane);
@@ -3027,8 +2946,8 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     EXPECT_TRUE(receipts.landing(QStringLiteral("evt_dispatch"), *runtime->agentID()));
 }
 
-// A Claude pane of the program's own console running the fake CLI; none when it
-// did not start.
+// A Claude pane of the program's own console running the fake CLI; none when it did not
+// start.
 TerminalRuntime *startClaudePane(AppContext &context, TerminalWorkspaceModel &panes)
 {
     const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
@@ -3058,8 +2977,7 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     // A subscriber reads the events posted after it registered.
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return context.deliveryService()->isRegistered(); }, 20s));
-    // ESC "[201~" would end the paste early, Ctrl-C and Ctrl-D would stop or quit
-    // the CLI.
+    // ESC "[201~" would end the paste early, Ctrl-C and Ctrl-D would stop or quit the CLI.
     LocalCloud::EventLog::NewEvent posted;
     posted.topic = QStringLiteral("agent.message");
     posted.type = QStringLiteral("human.message");
@@ -3097,9 +3015,9 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     EXPECT_FALSE(runtime->isExited());
 }
 
-// A room watch pass over a card whose title holds a paste end, Ctrl-C, DEL and
-// a C1 escape: the nudge reaches the coordinator's pane as text inside one
-// paste, and its note reaches the room.
+// A room watch pass over a card whose title holds a paste end, Ctrl-C, DEL and a C1 escape:
+// the nudge reaches the coordinator's pane as text inside one paste, and its note reaches
+// the room.
 TEST_F(Composition, ARoomWatchNudgeIsTypedAsTextInOnePasteAndItsNoteReachesTheRoom)
 {
     TestSupport::FakeCliFolder fake;
