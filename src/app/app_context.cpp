@@ -216,7 +216,8 @@ AppContext::AppContext(Environment environment)
           *m_agentControl, *m_shell, [this] { return deliveryService(); },
           [this] { tearDownLiveGraph(); }, [this] { setHydratedUserId(std::nullopt); },
           [this] { return refresh(); }}))
-    , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults))
+    , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults,
+                                                   loopbackWriteReads(*this)))
     , m_debugInjection(std::make_unique<DebugInjection>(*this))
 {
     // The setup wizard connects the tools through the selected workspace's sources model.

@@ -62,14 +62,6 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
              return dynamic_cast<ProgramDefectFilingSheets *>(&a.ui().defectFilingSheets())
                  != nullptr;
          }},
-        // The intake publishes through the workspace injector (started by the launch's intake
-        // start), which reads the program's workspace, roster and device.
-        {"debugInjector.workspace", Scope::Application,
-         [](TallowinApp &a) {
-             const WorkspaceDebugInjector &injector = a.context().debugInjection().injector;
-             return injector.selectedWorkspaceID.isInstalled() && injector.roster.isInstalled()
-                 && injector.deviceID.isInstalled();
-         }},
         // What the loopback pages read of the roster, the personas and the avatar pictures.
         {"diagnostics.castRoster", Scope::Application,
          [](TallowinApp &a) {
@@ -79,16 +71,7 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
          [](TallowinApp &a) {
              return a.context().diagnostics().castPages->avatarPicture.isInstalled();
          }},
-        // The loopback server's "/rooms" and "/teams": the selected workspace, its roster
-        // and the library's casting, installed on the program's server.
-        {"loopbackWrites.selectedWorkspace", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().loopbackWrites().selectedWorkspaceID.isInstalled();
-         }},
-        {"loopbackWrites.rosterAgentIds", Scope::Application,
-         [](TallowinApp &a) { return a.context().loopbackWrites().rosterAgentIds.isInstalled(); }},
-        {"loopbackWrites.mint", Scope::Application,
-         [](TallowinApp &a) { return a.context().loopbackWrites().mint.isInstalled(); }},
+        // The loopback server's "/rooms" and "/teams", installed on the program's server.
         {"diagnostics.mirrorProviders.rooms", Scope::Application,
          [](TallowinApp &a) {
              return static_cast<bool>(a.context().diagnostics().mirrorProviders.roomsProvider);
