@@ -168,7 +168,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // "Report this as a bug" brings the dashboard to the front before it asks.
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context, *this, [this] { activate(); });
-    m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
+    m_router = std::make_unique<DashboardRouter>(AppDestination::Journal);
     m_publishSheets = makePublishSheets(*m_context);
     composeMainWindowDialogs();
     // Conversations outside the Lobby window share its feed services.
@@ -588,7 +588,7 @@ void TallowinApp::openDashboard()
         connect(&updates, &UpdateController::updateAnnounced, updateNotice,
                 [updateNotice, &updates](const UpdateFeedChecker::Item &item) {
                     TWDialogSpec spec;
-                    spec.kind = TWDialogSpec::Kind::notice;
+                    spec.kind = TWDialogSpec::Kind::Notice;
                     spec.key = QStringLiteral("updateAvailable");
                     spec.symbol = QStringLiteral("square.and.arrow.down");
                     spec.title = updates.lastResultText();
@@ -772,7 +772,7 @@ ParticipantsSidebarRoutes TallowinApp::participantsRoutes()
         if (teamId)
             router->manageTeam(*teamId);
         else
-            router->select(AppDestination::team);
+            router->select(AppDestination::Team);
         openDashboard();
     };
     return participants;

@@ -744,12 +744,12 @@ TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
     answer.source = "manual";
     answer.actorId = LocalCloudServer::developmentUser.id;
     cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), harbour, answer);
-    ASSERT_EQ(resumes.answerState(asked), RoomResume::State::unasked);
+    ASSERT_EQ(resumes.answerState(asked), RoomResume::State::Unasked);
 
     ASSERT_NE(app->openLobby(), nullptr);
 
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return resumes.answerState(asked) == RoomResume::State::continued; }));
+        [&] { return resumes.answerState(asked) == RoomResume::State::Continued; }));
 }
 
 TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheConversation)

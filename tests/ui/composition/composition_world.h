@@ -356,7 +356,7 @@ inline std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination desti
 
 inline OpenRoomPage openRoomPage(TallowinApp &app)
 {
-    OpenRoomPage page {detailFor(app, AppDestination::work)};
+    OpenRoomPage page {detailFor(app, AppDestination::Work)};
     auto *shell = page.detail ? page.detail->findChild<RoomsShellView *>() : nullptr;
     if (!shell)
         return page;

@@ -199,7 +199,7 @@ const std::vector<CompositionSlot> &conversationsSlots()
              if (!workspace)
                  return false;
              std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
-                 AppDestination::discussion, *workspace, a.router(), nullptr));
+                 AppDestination::Discussion, *workspace, a.router(), nullptr));
              auto *list = detail ? detail->findChild<DiscussionThreadsView *>() : nullptr;
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace

@@ -23,7 +23,7 @@ const std::vector<CompositionSlot> &memorySlots()
              if (!workspace)
                  return false;
              std::unique_ptr<QWidget> detail(
-                 a.chrome().makeDetail(AppDestination::usage, *workspace, a.router(), nullptr));
+                 a.chrome().makeDetail(AppDestination::Usage, *workspace, a.router(), nullptr));
              auto *screen = detail ? detail->findChild<UsageView *>() : nullptr;
              if (!screen)
                  return false;
@@ -39,7 +39,7 @@ const std::vector<CompositionSlot> &memorySlots()
         // selected workspace, opening objects through the pane.
         {"signedIn.objectsScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::objects);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Objects);
              auto *objects = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
              return objects && &objects->model().api() == &a.context().signIn().api
                  && objects->model().workspaceId() == a.context().selectedWorkspaceId()
@@ -49,7 +49,7 @@ const std::vector<CompositionSlot> &memorySlots()
         // workspace, its screen over the program's shared stores and thumbnails.
         {"signedIn.journalScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::journal);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Journal);
              auto *journal = detail ? detail->findChild<JournalDestination *>() : nullptr;
              return journal && journal->view()
                  && &journal->model().api() == &a.context().signIn().api
@@ -68,7 +68,7 @@ const std::vector<CompositionSlot> &memorySlots()
         // over that service.
         {"signedIn.collectionsScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::collections);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Collections);
              auto *screen = detail ? detail->findChild<CollectionsDestination *>() : nullptr;
              return screen && &screen->model().service() == &a.context().memory().collections;
          }},
@@ -87,7 +87,7 @@ const std::vector<CompositionSlot> &memorySlots()
         // selected workspace, 100 entries.
         {"signedIn.activityScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::activity);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Activity);
              auto *feed = detail ? detail->findChild<ActivityDestination *>() : nullptr;
              return feed && &feed->model().api() == &a.context().signIn().api
                  && feed->model().workspaceId() == a.context().selectedWorkspaceId()
@@ -97,7 +97,7 @@ const std::vector<CompositionSlot> &memorySlots()
         // selected workspace.
         {"signedIn.memoryScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::memory);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Memory);
              auto *memory = detail ? detail->findChild<MemoryHomeDestination *>() : nullptr;
              return memory && &memory->model().api() == &a.context().signIn().api
                  && memory->model().workspaceId() == a.context().selectedWorkspaceId();
@@ -116,7 +116,7 @@ const std::vector<CompositionSlot> &memorySlots()
          [](TallowinApp &a) {
              if (a.ui().graphRoot().selection())
                  return false;
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Graph);
              auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
              return picker && picker->model().workspaceId() == a.context().selectedWorkspaceId()
                  && picker->model().excluding().isEmpty();
@@ -127,7 +127,7 @@ const std::vector<CompositionSlot> &memorySlots()
          [](TallowinApp &a) {
              const std::optional<GraphRootSelection> before = a.ui().graphRoot().selection();
              a.ui().graphRoot().setSelection(GraphRootSelection {"obj_probe", "Probe", ""});
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Graph);
              auto *destination = detail ? detail->findChild<GraphDestination *>() : nullptr;
              auto *model
                  = destination ? dynamic_cast<GraphViewModel *>(&destination->model()) : nullptr;
@@ -143,7 +143,7 @@ const std::vector<CompositionSlot> &memorySlots()
         // typing, under the search screen.
         {"signedIn.searchScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::search);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Search);
              auto *destination = detail ? detail->findChild<SearchDestination *>() : nullptr;
              auto *model
                  = destination ? dynamic_cast<SearchViewModel *>(&destination->model()) : nullptr;
@@ -155,7 +155,7 @@ const std::vector<CompositionSlot> &memorySlots()
         // selected workspace, its history in the program's user defaults.
         {"signedIn.queryConsole", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::marrowql);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Marrowql);
              auto *console = detail ? detail->findChild<MarrowQLDestination *>() : nullptr;
              return console && &console->model().api() == &a.context().signIn().api
                  && console->model().queryText() == MarrowQLExample::defaultQuery();
@@ -175,7 +175,7 @@ const std::vector<CompositionSlot> &memorySlots()
         // workspace.
         {"signedIn.filesScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::files);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Files);
              auto *files = detail ? detail->findChild<FilesDestination *>() : nullptr;
              return files && &files->store().api() == &a.context().signIn().api
                  && files->store().workspaceId() == a.context().selectedWorkspaceId();

@@ -54,7 +54,7 @@ const std::vector<CompositionSlot> &roomsSlots()
         // program's navigation, teams, overrides, loading counts and live-state registries.
         {"signedIn.roomsShell", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Work);
              auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
              if (!shell)
                  return false;
@@ -75,7 +75,7 @@ const std::vector<CompositionSlot> &roomsSlots()
         // room" answered by the shell's sheet.
         {"signedIn.roomsShell.requests", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Work);
              auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
              if (!shell)
                  return false;

@@ -34,7 +34,7 @@ const std::vector<CompositionSlot> &settingsSlots()
         // The Developer pane starts, stops and shows the program's debug mirror.
         {"settings.developer.mirror", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Settings);
              auto *settings = detail ? detail->findChild<SettingsView *>() : nullptr;
              if (!settings)
                  return false;
@@ -63,7 +63,7 @@ const std::vector<CompositionSlot> &settingsSlots()
         // row, which shows once the store reports hosting available.
         {"hosting.publishedScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::published);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Published);
              auto *page = detail ? detail->findChild<PublishedDestination *>() : nullptr;
              return page && &page->store() == &a.context().hosting().store;
          }},
@@ -75,7 +75,7 @@ const std::vector<CompositionSlot> &settingsSlots()
                  return false;
              return TestSupport::waitUntil([&] {
                  return sidebar->model().secondaryDestinations().contains(
-                     AppDestination::published);
+                     AppDestination::Published);
              });
          }},
         // The General pane's hosting group and the Account pane's hosted projects.
@@ -121,7 +121,7 @@ const std::vector<CompositionSlot> &settingsSlots()
         // credentials and Steps lists.
         {"signedIn.settingsScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Settings);
              auto *screen = detail ? detail->findChild<SettingsView *>() : nullptr;
              auto *panes = screen ? dynamic_cast<SettingsPanes *>(&screen->panes()) : nullptr;
              if (!panes)

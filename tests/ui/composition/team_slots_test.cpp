@@ -41,19 +41,19 @@ const std::vector<CompositionSlot> &teamsSlots()
         // team objects.
         {"teamDeployment.rosterAgentIds", Scope::Workspace,
          [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::team);
+             const auto detail = detailFor(a, AppDestination::Team);
              const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
              return deployment && deployment->services().rosterAgentIds.isInstalled();
          }},
         {"teamDeployment.refreshRoster", Scope::Workspace,
          [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::team);
+             const auto detail = detailFor(a, AppDestination::Team);
              const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
              return deployment && deployment->services().refreshRoster.isInstalled();
          }},
         {"teamDeployment.syncWorkspaceObjects", Scope::Workspace,
          [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::team);
+             const auto detail = detailFor(a, AppDestination::Team);
              const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
              return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
          }},
@@ -61,7 +61,7 @@ const std::vector<CompositionSlot> &teamsSlots()
         // saved team is given the terminal windows and the persona library's refresh.
         {"teamDestination.deployment", Scope::Workspace,
          [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::team);
+             const auto detail = detailFor(a, AppDestination::Team);
              const auto *screen = detail ? detail->findChild<TeamDestination *>() : nullptr;
              return screen && &screen->deployment() == detail->findChild<TeamDeployment *>();
          }},
@@ -73,7 +73,7 @@ const std::vector<CompositionSlot> &teamsSlots()
              if (!team)
                  return false;
              a.router().manageTeamId = team;
-             const auto detail = detailFor(a, AppDestination::team);
+             const auto detail = detailFor(a, AppDestination::Team);
              const auto *page = detail ? detail->findChild<TeamPageController *>() : nullptr;
              const bool filled = page && page->teamId() == *team
                  && page->services().hasTerminal.isInstalled()
@@ -90,7 +90,7 @@ const std::vector<CompositionSlot> &teamsSlots()
         {"teamsHome.screen", Scope::Workspace,
          [](TallowinApp &a) {
              a.router().manageTeamId.reset();
-             const auto detail = detailFor(a, AppDestination::team);
+             const auto detail = detailFor(a, AppDestination::Team);
              const auto *home = detail ? detail->findChild<TeamsHomeView *>() : nullptr;
              if (!home)
                  return false;
