@@ -216,7 +216,8 @@ AppContext::AppContext(Environment environment)
           *m_agentControl, *m_shell, [this] { return deliveryService(); },
           [this] { tearDownLiveGraph(); }, [this] { setHydratedUserId(std::nullopt); },
           [this] { return refresh(); }}))
-    , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults))
+    , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults,
+                                                   loopbackWriteReads(*this)))
     , m_debugInjection(std::make_unique<DebugInjection>(*this))
     , m_consoleVisibility(&TerminalConsoleVisibility::none())
 {
@@ -683,36 +684,35 @@ RoomWatchServices AppContext::roomWatchServices()
 
 TerminalRuntimeServices AppContext::runtimeServices()
 {
-    TerminalRuntimeServices services {m_clock,
-                                      m_sleeper,
-                                      m_coordination->telemetry,
-                                      m_conversations->receipts,
-                                      m_diagnostics->bugReports,
-                                      m_diagnostics->debugMirror,
-                                      m_usage->registry,
-                                      {},
-                                      {}};
     // A pane's ready signal, dispatches, and a local model's reply blocks and file requests go
     // to the delivery service's slots, read at each call.
     DeliveryHooks *hooks = &m_coordination->deliveryHooks;
     // Ready, the agent is no longer being woken.
     AgentWakeRegistry *wake = &m_terminals->wake;
-    services.onReady = [hooks, wake](const QString &agentId) {
-        wake->clear(agentId);
-        hooks->agentReady(agentId);
+    return {
+        .clock = m_clock,
+        .sleeper = m_sleeper,
+        .telemetry = m_coordination->telemetry,
+        .receipts = m_conversations->receipts,
+        .bugReports = m_diagnostics->bugReports,
+        .mirror = m_diagnostics->debugMirror,
+        .usage = m_usage->registry,
+        .onReady =
+            [hooks, wake](const QString &agentId) {
+                wake->clear(agentId);
+                hooks->agentReady(agentId);
+            },
+        .onDispatch
+        = [hooks](const QString &agentId,
+                  const QString &dispatchId) { hooks->sessionScope(agentId, dispatchId); },
+        // Read at each call: the console windows come with the shell, after this context.
+        .revealConsoleToReattach = [this](const QString &agentId) { m_revealConsole(agentId); },
+        .onEgress = [hooks](const QString &agentId,
+                            const OllamaEnvelope &reply) { hooks->localReply(agentId, reply); },
+        .onFileRequest
+        = [hooks](const QString &agentId,
+                  const QString &fileName) { hooks->localFileRequest(agentId, fileName); },
     };
-    services.onDispatch = [hooks](const QString &agentId, const QString &dispatchId) {
-        hooks->sessionScope(agentId, dispatchId);
-    };
-    services.onEgress = [hooks](const QString &agentId, const OllamaEnvelope &reply) {
-        hooks->localReply(agentId, reply);
-    };
-    services.onFileRequest = [hooks](const QString &agentId, const QString &fileName) {
-        hooks->localFileRequest(agentId, fileName);
-    };
-    // Read at each call: the console windows come with the shell, after this context.
-    services.revealConsoleToReattach = [this](const QString &agentId) { m_revealConsole(agentId); };
-    return services;
 }
 
 TerminalWorkspaceServices AppContext::workspaceServices()

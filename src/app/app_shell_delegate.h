@@ -19,32 +19,31 @@ class ShellNotificationHub;
 class SingleInstance;
 class UserDefaults;
 
-// The workspace-independent services the delegate starts and pokes. A part of the program that
-// is not present leaves its hook doing nothing.
+// The workspace-independent services the delegate starts and pokes, each given when it is made.
 struct DelegateServices
 {
     // Where path and sleep notices come from unless a test says otherwise.
     static std::unique_ptr<NetworkPathSource> systemNetworkSource();
     static std::unique_ptr<SleepNoticeSource> systemSleepSource();
 
-    Hook<void()> startCrashSentinel;
-    Hook<void()> startPlatformStatus;
-    Hook<void()> startUpdater;
+    Required<void()> startCrashSentinel;
+    Required<void()> startPlatformStatus;
+    Required<void()> startUpdater;
     // The loopback server and its artifact intake, at every launch.
-    Hook<void()> startLocalIntake;
+    Required<void()> startLocalIntake;
     // The debug mirror's stall watchdog and recording, then the mirror and its relay as their
     // stored switches say; after the intake, whose server the mirror rides on.
-    Hook<void()> startDebugMirror;
+    Required<void()> startDebugMirror;
     // Moves the working registry's times forward by the time asleep.
-    Hook<void(TallowinKit::Milliseconds gap, const QDateTime &now)> shiftWorkingForSleep;
+    Required<void(TallowinKit::Milliseconds gap, const QDateTime &now)> shiftWorkingForSleep;
     // Makes each agent's terminal view lay itself out and redraw.
-    Hook<void()> relayoutAgentTerminals;
+    Required<void()> relayoutAgentTerminals;
     // Re-reads the workspace roster with the coordinator forced.
-    Hook<void()> refreshRoster;
-    Hook<void()> refreshPlatformStatus;
-    Hook<void(NetworkPathDebouncer::Verdict)> recordPathVerdict;
-    // The hosted sign-in client's redirect handler; nothing without a publishable key.
-    Hook<void(const QUrl &)> handleAuthRedirect;
+    Required<void()> refreshRoster;
+    Required<void()> refreshPlatformStatus;
+    Required<void(NetworkPathDebouncer::Verdict)> recordPathVerdict;
+    // The hosted sign-in client's redirect handler; one doing nothing without a publishable key.
+    Required<void(const QUrl &)> handleAuthRedirect;
     Hook<std::unique_ptr<NetworkPathSource>()> makeNetworkSource {systemNetworkSource};
     Hook<std::unique_ptr<SleepNoticeSource>()> makeSleepSource {systemSleepSource};
 };
@@ -81,7 +80,7 @@ public:
     void handleNetworkVerdict(NetworkPathDebouncer::Verdict verdict);
 
     QuitSequence &quitSequence() { return *m_quit; }
-    // What the composition gave (the composition test reads which slots are filled).
+    // What the composition gave (the program tests start a service through it).
     const DelegateServices &services() const { return m_services; }
 
 Q_SIGNALS:

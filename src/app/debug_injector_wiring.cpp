@@ -14,31 +14,40 @@
 #include "coordination/ports/room_board_index.h"
 #include "realtime/workspace_roster_store.h"
 
+namespace {
+
+// What the injector reads: the workspace, the roster, the sessions and the consults.
+WorkspaceDebugInjector::Reads injectorReads(AppContext &context)
+{
+    WorkspaceRosterStore *roster = &context.realtime().roster();
+    AgentSessionScope *scope = &context.liveState().sessionScope;
+    return {
+        .selectedWorkspaceID = [&context] { return context.selectedWorkspaceId(); },
+        .roster = [roster] { return roster->agents(); },
+        .rosterLoaded = [roster] { return roster->hasLoaded(); },
+        .deviceID = [device = &context.signIn().deviceID] { return device->value(); },
+        .consultService = [&context]() -> ExpertConsultService * {
+            WorkspaceGraph *graph = context.workspaceGraph();
+            if (!context.deliveryService() || !graph || !graph->responders())
+                return nullptr;
+            return &graph->responders()->consults();
+        },
+        .parentRoom = [boards = &context.rooms().boardIndex](
+                          QString boardId) { return boards->parentBoard(boardId); },
+        .launchRoom = [scope](QString agentId) { return scope->launchRoom(agentId); },
+        .hasScopeFile = [scope](QString agentId) { return scope->scopeFile(agentId).has_value(); },
+    };
+}
+
+} // namespace
+
 DebugInjection::DebugInjection(AppContext &context)
     : events(context.signIn().api)
-    , injector(context.signIn().api, events, context.rooms().nav, context.teams().recipes)
+    , injector(context.signIn().api, events, context.rooms().nav, context.teams().recipes,
+               injectorReads(context))
 { }
 
 void wireDebugInjector(AppContext &context)
 {
-    WorkspaceDebugInjector &injector = context.debugInjection().injector;
-    injector.selectedWorkspaceID = [&context] { return context.selectedWorkspaceId(); };
-    WorkspaceRosterStore *roster = &context.realtime().roster();
-    injector.roster = [roster] { return roster->agents(); };
-    injector.rosterLoaded = [roster] { return roster->hasLoaded(); };
-    injector.deviceID = [device = &context.signIn().deviceID] { return device->value(); };
-    injector.consultService = [&context]() -> ExpertConsultService * {
-        WorkspaceGraph *graph = context.workspaceGraph();
-        if (!context.deliveryService() || !graph || !graph->responders())
-            return nullptr;
-        return &graph->responders()->consults();
-    };
-    AgentSessionScope *scope = &context.liveState().sessionScope;
-    injector.launchRoom = [scope](QString agentId) { return scope->launchRoom(agentId); };
-    injector.hasScopeFile
-        = [scope](QString agentId) { return scope->scopeFile(agentId).has_value(); };
-    injector.parentRoom = [boards = &context.rooms().boardIndex](QString boardId) {
-        return boards->parentBoard(boardId);
-    };
-    context.diagnostics().currentRoom.setSource(&injector);
+    context.diagnostics().currentRoom.setSource(&context.debugInjection().injector);
 }

@@ -15,6 +15,5 @@ struct DebugInjection
     WorkspaceDebugInjector injector;
 };
 
-// Fills what the injector reads of the workspace, the roster, the sessions and the consults,
-// and points the bug reports' current room at the Rooms selection.
+// Points the bug reports' current room at the Rooms selection the injector reads.
 void wireDebugInjector(AppContext &context);

@@ -24,23 +24,31 @@ QCoro::Task<DebugMintResult> mintThrough(TeamCasting &casting, APIClient &api,
 
 } // namespace
 
+DebugCrud::Reads loopbackWriteReads(AppContext &context)
+{
+    return {
+        .selectedWorkspaceID = [&context] { return context.selectedWorkspaceId(); },
+        .rosterAgentIds =
+            [roster = &context.realtime().roster()] {
+                QStringList ids;
+                for (const DiscussionAgent &agent : roster->agents())
+                    ids.append(agent.agentId);
+                return ids;
+            },
+        .mint =
+            [casting = &context.teams().casting, api = &context.signIn().api](
+                QList<AgentRecipe> personas, QString scope, std::optional<QString> leadRecipeId,
+                QString workspaceId, QSet<QString> taken) {
+                return mintThrough(*casting, *api, std::move(personas), std::move(scope),
+                                   std::move(leadRecipeId), std::move(workspaceId),
+                                   std::move(taken));
+            },
+    };
+}
+
 void wireLoopbackWrites(AppContext &context)
 {
     DebugCrud &writes = context.loopbackWrites();
-    writes.selectedWorkspaceID = [&context] { return context.selectedWorkspaceId(); };
-    writes.rosterAgentIds = [roster = &context.realtime().roster()] {
-        QStringList ids;
-        for (const DiscussionAgent &agent : roster->agents())
-            ids.append(agent.agentId);
-        return ids;
-    };
-    writes.mint = [casting = &context.teams().casting,
-                   api = &context.signIn().api](QList<AgentRecipe> personas, QString scope,
-                                                std::optional<QString> leadRecipeId,
-                                                QString workspaceId, QSet<QString> taken) {
-        return mintThrough(*casting, *api, std::move(personas), std::move(scope),
-                           std::move(leadRecipeId), std::move(workspaceId), std::move(taken));
-    };
     DiagnosticsServices &diagnostics = context.diagnostics();
     writes.install(diagnostics.mirrorProviders);
     // The mirror installs them with its other providers whenever it attaches.

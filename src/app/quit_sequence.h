@@ -24,25 +24,22 @@ class AgentWorkingState;
 QStringList workingAgentIds(const TerminalPaneRegistry &panes, const AgentWorkingState &working,
                             const QDateTime &now);
 
-// What the quit sequence needs of the rest of the program. A part not present leaves its hook
-// at its default: no agent works, the quit goes ahead without asking, and each step does
-// nothing.
+// What the quit sequence needs of the rest of the program, each given when it is made.
 struct QuitCollaborators
 {
     // Agents with a terminal pane on this computer that are working now (idle panes excluded).
-    Hook<QStringList()> workingAgentIds {[] { return QStringList(); }};
+    Required<QStringList()> workingAgentIds;
     // Shows the modal confirmation; true when the person chose "Quit anyway".
-    Hook<bool(const QuitConfirmationText &text)> confirm {
-        [](const QuitConfirmationText &) { return true; }};
+    Required<bool(const QuitConfirmationText &text)> confirm;
     // Ends every still-running pane, recording `reason` as its termination cause.
-    Hook<void(const QString &reason)> terminateAllPanes;
+    Required<void(const QString &reason)> terminateAllPanes;
     // Marks the run as a clean exit for the crash sentinel.
-    Hook<void()> markCleanExit;
+    Required<void()> markCleanExit;
     // Stops the debug mirror, its relay and the artifact intake.
-    Hook<void()> stopLocalServers;
+    Required<void()> stopLocalServers;
     // Ends the process's event loop without asking any window (a console that hides on close
     // would refuse); called again when a quit that already ran is asked for once more.
-    Hook<void()> terminate;
+    Required<void()> terminate;
 };
 
 // Every way of quitting (tray, window, signals, session manager, another copy) comes here. It

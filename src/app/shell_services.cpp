@@ -63,6 +63,37 @@ UserNotificationScheduler::Target notificationTarget(const QString &service)
     return target;
 }
 
+// Every pane's events: its session, the live-state registries, the history clean-up after its
+// end (the folder, the kind and whether another agent pane still runs there), the turn ends the
+// context recycler watches, and the session scope of each launch.
+ShellTerminalPaneEvents::Services paneEventServices(const ShellServices::Around &around)
+{
+    AgentHistoryCleanup *history = &around.terminals.agentHistory;
+    ContextRecycler *recycler = &around.terminals.recycler;
+    AgentSessionScope *sessions = &around.liveState.sessionScope;
+    // An agent launched here works in the workspace selected at its launch.
+    WorkspaceSession *workspace = &around.signIn.workspace;
+    return {
+        .sessions = around.terminals.sessions,
+        .liveState = around.liveState.paneEvents,
+        // A failed launch names the room it was launched from, when the launch recorded one.
+        .launchRoom = [sessions](const QString &agentId) { return sessions->launchRoom(agentId); },
+        .sessionEnded
+        = [history](const std::optional<QString> &folder, const QString &kind,
+                    bool stillLive) { history->sessionEnded(folder, kind, stillLive); },
+        .onAgentLaunched =
+            [sessions, workspace](const QString &agentId) {
+                if (const std::optional<QString> selected = selectedIdOf(*workspace))
+                    sessions->setWorkspace(agentId, *selected);
+            },
+        .workEnded =
+            [recycler](const QString &agentId, WorkEndReason reason,
+                       std::optional<Milliseconds> queuedAt) {
+                recycler->workEnded(agentId, reason, queuedAt);
+            },
+    };
+}
+
 } // namespace
 
 QCoro::Task<> SessionSignIn::signIn()
@@ -72,7 +103,8 @@ QCoro::Task<> SessionSignIn::signIn()
 
 ShellServices::ShellServices(Around around)
     : toasts(around.sleeper)
-    , paneEvents(around.hub, around.terminals.wake, around.terminals.attention)
+    , paneEvents(around.hub, around.terminals.wake, around.terminals.attention,
+                 paneEventServices(around))
     , recovery(around.sleeper)
     , projectMCP(around.installers.engine, around.installers.helperDeployment,
                  ProjectMCPSetup::cursorEnabler(around.terminals.cliInvoke))
@@ -117,31 +149,6 @@ ShellServices::ShellServices(Around around)
           &PersonaReading::currentTeamIdChanged, &PersonaReading::seatsChanged,
           &PersonaReading::retiredAgentsChanged})
         QObject::connect(recipes, signal, state, &ClientStateSync::schedulePush);
-    // Every pane's events: its session, the live-state registries, the history clean-up after
-    // its end (the folder, the kind and whether another agent pane still runs there), the turn
-    // ends the context recycler watches, and the session scope of each launch.
-    paneEvents.setSessions(&around.terminals.sessions);
-    paneEvents.liveState = &around.liveState.paneEvents;
-    AgentHistoryCleanup *history = &around.terminals.agentHistory;
-    paneEvents.sessionEnded
-        = [history](const std::optional<QString> &folder, const QString &kind, bool stillLive) {
-              history->sessionEnded(folder, kind, stillLive);
-          };
-    ContextRecycler *recycler = &around.terminals.recycler;
-    paneEvents.workEnded = [recycler](const QString &agentId, WorkEndReason reason,
-                                      std::optional<Milliseconds> queuedAt) {
-        recycler->workEnded(agentId, reason, queuedAt);
-    };
-    AgentSessionScope *sessions = &around.liveState.sessionScope;
-    // An agent launched here works in the workspace selected at its launch.
-    WorkspaceSession *workspace = &around.signIn.workspace;
-    paneEvents.onAgentLaunched = [sessions, workspace](const QString &agentId) {
-        if (const std::optional<QString> selected = selectedIdOf(*workspace))
-            sessions->setWorkspace(agentId, *selected);
-    };
-    // A failed launch names the room it was launched from, when the launch recorded one.
-    paneEvents.launchRoom
-        = [sessions](const QString &agentId) { return sessions->launchRoom(agentId); };
 
     TallowinKit::Clock *clock = &around.clock;
     m_attention.setOnNewAttention([this, clock](const QString &) {
@@ -150,6 +157,7 @@ ShellServices::ShellServices(Around around)
 
     followNetworkHealth(recovery, networkHealth);
 
+    WorkspaceSession *workspace = &around.signIn.workspace;
     QObject::connect(workspace, &WorkspaceSession::selectedChanged, &credentialPresence,
                      [this, workspace] {
                          if (const std::optional<QString> selected = selectedIdOf(*workspace))

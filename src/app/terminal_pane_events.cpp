@@ -9,16 +9,18 @@
 #include <QVariantMap>
 
 ShellTerminalPaneEvents::ShellTerminalPaneEvents(ShellNotificationHub &hub, AgentWakeRegistry &wake,
-                                                 AgentAttentionRegistry &attention)
+                                                 AgentAttentionRegistry &attention,
+                                                 Services services)
     : m_hub(hub)
     , m_wake(wake)
     , m_attention(attention)
+    , m_services(std::move(services))
 { }
 
 void ShellTerminalPaneEvents::launchFailed(const QString &agentId, const QString &message)
 {
     QVariantMap info {{QStringLiteral("agentID"), agentId}, {QStringLiteral("message"), message}};
-    const std::optional<QString> room = launchRoom(agentId);
+    const std::optional<QString> room = m_services.launchRoom(agentId);
     if (room && !room->isEmpty())
         info.insert(QStringLiteral("scope"), *room);
     m_hub.post(ShellNotification::agentLaunchFailed, info);
@@ -27,7 +29,7 @@ void ShellTerminalPaneEvents::launchFailed(const QString &agentId, const QString
 void ShellTerminalPaneEvents::agentLaunched(const QString &agentId)
 {
     m_wake.markLaunched(agentId);
-    onAgentLaunched(agentId);
+    m_services.onAgentLaunched(agentId);
 }
 
 void ShellTerminalPaneEvents::agentEnded(const QString &agentId, const PaneEnd &end)
@@ -46,7 +48,7 @@ void ShellTerminalPaneEvents::attentionChanged(const QString &agentId, const QSt
         return;
     // Said once for each stretch it waits: the feed's note and the tool's sign-in offer.
     QString kind;
-    if (TerminalWorkspaceModel *model = m_sessions ? m_sessions->existingModel(agentId) : nullptr) {
+    if (TerminalWorkspaceModel *model = m_services.sessions.existingModel(agentId)) {
         if (TerminalRuntime *pane = model->runtime(paneId))
             kind = TerminalProfiles::rawValue(pane->profile());
     }
@@ -58,17 +60,14 @@ void ShellTerminalPaneEvents::agentPaneExited(const QString &agentId, TerminalPr
                                               const std::optional<QString> &folder, bool stillLive)
 {
     m_wake.clear(agentId);
-    sessionEnded(folder, TerminalProfiles::rawValue(profile), stillLive);
-    if (liveState)
-        liveState->agentPaneExited(agentId, profile, folder, stillLive);
+    m_services.sessionEnded(folder, TerminalProfiles::rawValue(profile), stillLive);
+    m_services.liveState.agentPaneExited(agentId, profile, folder, stillLive);
 }
 
 void ShellTerminalPaneEvents::agentLeft(const QString &agentId)
 {
-    if (m_sessions)
-        m_sessions->remove(agentId);
-    if (liveState)
-        liveState->agentLeft(agentId);
+    m_services.sessions.remove(agentId);
+    m_services.liveState.agentLeft(agentId);
 }
 
 void ShellTerminalPaneEvents::workingChanged(const QString &agentId, const QString &paneId,
@@ -76,39 +75,35 @@ void ShellTerminalPaneEvents::workingChanged(const QString &agentId, const QStri
                                              const std::optional<QString> &dispatchId,
                                              std::optional<Milliseconds> queuedAt)
 {
-    if (liveState)
-        liveState->workingChanged(agentId, paneId, working, reason, dispatchId, queuedAt);
+    m_services.liveState.workingChanged(agentId, paneId, working, reason, dispatchId, queuedAt);
     if (!working)
-        workEnded(agentId, reason, queuedAt);
+        m_services.workEnded(agentId, reason, queuedAt);
 }
 
 void ShellTerminalPaneEvents::backgroundTaskChanged(const QString &agentId, const QString &paneId,
                                                     bool waiting)
 {
-    if (liveState)
-        liveState->backgroundTaskChanged(agentId, paneId, waiting);
+    m_services.liveState.backgroundTaskChanged(agentId, paneId, waiting);
 }
 
 void ShellTerminalPaneEvents::activityNoted(const QString &agentId, const QString &text,
                                             NoteSource source)
 {
-    if (liveState)
-        liveState->activityNoted(agentId, text, source);
+    m_services.liveState.activityNoted(agentId, text, source);
 }
 
 void ShellTerminalPaneEvents::progressNoted(const QString &agentId, Milliseconds at)
 {
-    if (liveState)
-        liveState->progressNoted(agentId, at);
+    m_services.liveState.progressNoted(agentId, at);
 }
 
 bool ShellTerminalPaneEvents::isAwaitingBackgroundTask(const QString &agentId) const
 {
-    return liveState && liveState->isAwaitingBackgroundTask(agentId);
+    return m_services.liveState.isAwaitingBackgroundTask(agentId);
 }
 
 std::optional<QDateTime> ShellTerminalPaneEvents::workingSince(const QString &agentId,
                                                                const QDateTime &now) const
 {
-    return liveState ? liveState->workingSince(agentId, now) : std::nullopt;
+    return m_services.liveState.workingSince(agentId, now);
 }

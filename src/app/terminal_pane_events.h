@@ -15,29 +15,32 @@ class ShellNotificationHub;
 // agent from this host's presence without the relaunch grace) and of a pane that waits for a
 // sign-in (the sign-in offer offers that tool), the agent attention and wake registries
 // (a launched pane wakes its agent until its CLI is ready or ends), the agent's session, and the
-// slots later services fill (the history clean-up, the live-state registries, the work-ended
+// services given with it (the history clean-up, the live-state registries, the work-ended
 // hook).
 class ShellTerminalPaneEvents final : public TerminalPaneEvents
 {
 public:
-    ShellTerminalPaneEvents(ShellNotificationHub &hub, AgentWakeRegistry &wake,
-                            AgentAttentionRegistry &attention);
+    struct Services
+    {
+        AgentTerminalSessions &sessions;
+        // The live-state registries' view of the same events.
+        TerminalPaneEvents &liveState;
+        // The room an agent was launched from, when recorded.
+        Required<std::optional<QString>(const QString &agentId)> launchRoom;
+        // The agent history clean-up after a pane's end (folder, kind, whether a pane still
+        // runs there).
+        Required<void(const std::optional<QString> &folder, const QString &kind, bool stillLive)>
+            sessionEnded;
+        // An agent's CLI was launched here (the session scope records its workspace).
+        Required<void(const QString &agentId)> onAgentLaunched;
+        // A turn ended (the context recycler watches for its moment).
+        Required<void(const QString &agentId, WorkEndReason reason,
+                      std::optional<Milliseconds> queuedAt)>
+            workEnded;
+    };
 
-    void setSessions(AgentTerminalSessions *sessions) { m_sessions = sessions; }
-    // The room an agent was launched from, when recorded.
-    Hook<std::optional<QString>(const QString &agentId)> launchRoom {
-        [](const QString &) { return std::optional<QString>(); }};
-    // The agent history clean-up after a pane's end (folder, kind, whether a pane still runs
-    // there).
-    Hook<void(const std::optional<QString> &folder, const QString &kind, bool stillLive)>
-        sessionEnded;
-    // An agent's CLI was launched here (the session scope records its workspace).
-    Hook<void(const QString &agentId)> onAgentLaunched;
-    // The live-state registries' view of the same events.
-    TerminalPaneEvents *liveState = nullptr;
-    // A turn ended (the context recycler watches for its moment).
-    Hook<void(const QString &agentId, WorkEndReason reason, std::optional<Milliseconds> queuedAt)>
-        workEnded;
+    ShellTerminalPaneEvents(ShellNotificationHub &hub, AgentWakeRegistry &wake,
+                            AgentAttentionRegistry &attention, Services services);
 
     void launchFailed(const QString &agentId, const QString &message) override;
     void agentLaunched(const QString &agentId) override;
@@ -62,5 +65,5 @@ private:
     ShellNotificationHub &m_hub;
     AgentWakeRegistry &m_wake;
     AgentAttentionRegistry &m_attention;
-    AgentTerminalSessions *m_sessions = nullptr;
+    Services m_services;
 };

@@ -12,7 +12,8 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
                                          DebugHTTPServer::Options loopback)
     : appVersion(appShortVersion(info))
     , build(appBuildNumber(info))
-    , bugReports(clock)
+    // Every stored claim reaches the session file soon, so it survives a crash.
+    , bugReports(clock, [this] { crashSentinel.scheduleFlush(); })
     , localIntake(AppPaths::applicationFolderForAgents(), clock, sleeper, loopback)
     , stateSnapshots(stateInputs, clock)
     , debugMirror({.intake = localIntake,
@@ -40,8 +41,6 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
     , momentMarking(debugMirror, currentRoom, clock)
     , defectCorpus(clock)
 {
-    // Every stored claim reaches the session file soon, so it survives a crash.
-    bugReports.claimStored = [this] { crashSentinel.scheduleFlush(); };
     localIntake.server().setPagesRoute(castPages);
     localIntake.server().setTakesRoute(takes);
 }

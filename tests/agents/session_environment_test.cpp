@@ -292,8 +292,7 @@ struct SpawnedPane
     {
         runtime = std::make_unique<TerminalRuntime>(
             "pane_s", profile, std::nullopt, TerminalCliBehaviour {},
-            TerminalRuntimeServices {
-                clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}});
+            runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage));
         runtime->setExecCommand(std::move(command));
         PaneSpawnSettings settings;
         settings.shell = loginShellPath();

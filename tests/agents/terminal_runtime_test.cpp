@@ -52,10 +52,9 @@ struct Pane
             behaviour.readiness.minBoot = 22s;
             behaviour.readiness.dispatchGrace = 21s;
         }
-        TerminalRuntimeServices services {
-            clock,      clock,  telemetry, receipts,
-            bugReports, mirror, usage,     [this](const QString &a) { ready << a; },
-            {}};
+        TerminalRuntimeServices services
+            = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage);
+        services.onReady = [this](const QString &a) { ready << a; };
         services.onEgress = [this](const QString &agent, const OllamaEnvelope &reply) {
             egress << agent + u':' + reply.text;
         };
@@ -1065,8 +1064,8 @@ TEST(RuntimeOutputTest, ShellPaneDropsConsumerEffects)
     BugReportRecording bugReports;
     DebugMirrorRecording mirror;
     QStringList hooks;
-    TerminalRuntimeServices services {clock,  clock, telemetry, receipts, bugReports,
-                                      mirror, usage, {},        {}};
+    TerminalRuntimeServices services
+        = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage);
     services.onEgress = [&](const QString &a, const OllamaEnvelope &) { hooks << a; };
     services.onFileRequest = [&](const QString &a, const QString &) { hooks << a; };
     TerminalCliBehaviour behaviour;
@@ -1083,9 +1082,9 @@ TEST(RuntimeTickTest, PaneWithoutViewAfterBootRevealsItsConsoleAtMostEveryThirty
     TestSupport::ManualClock clock;
     TerminalRuntimeServices services = TerminalRuntimeServices::quiet(clock, clock);
     RecordingTelemetry telemetry;
-    TerminalRuntimeServices recording {
-        clock,          clock, telemetry, services.receipts, services.bugReports, services.mirror,
-        services.usage, {},    {}};
+    TerminalRuntimeServices recording
+        = runtimeServicesOver(clock, clock, telemetry, services.receipts, services.bugReports,
+                              services.mirror, services.usage);
     QStringList reveals;
     recording.revealConsoleToReattach = [&](const QString &agent) { reveals << agent; };
     TerminalRuntime runtime("pane_r", TerminalProfile::Claude, std::nullopt, {}, recording);

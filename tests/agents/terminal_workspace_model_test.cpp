@@ -118,7 +118,7 @@ struct Workspace
     {
         TerminalWorkspaceServices services {
             .registry = registry,
-            .runtime = {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}},
+            .runtime = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage),
             .preferences = preferences,
             .catalog = catalog,
             .attention = attention,

@@ -51,20 +51,40 @@ struct DelegateRig
             hooks.onWake = [this] { steps << QStringLiteral("onWake"); };
             hooks.onNetworkRestored = [this] { steps << QStringLiteral("onNetworkRestored"); };
         }
-        DelegateServices services;
-        services.recordPathVerdict = [this](Verdict v) {
-            steps << QStringLiteral("record:") + QString::fromLatin1(verdictName(v));
+        const auto nothing = [] {};
+        DelegateServices services {
+            .startCrashSentinel = nothing,
+            .startPlatformStatus = nothing,
+            .startUpdater = nothing,
+            .startLocalIntake = nothing,
+            .startDebugMirror = nothing,
+            .shiftWorkingForSleep =
+                [this](std::chrono::milliseconds gap, const QDateTime &) {
+                    steps << QStringLiteral("shift:%1")
+                                 .arg(std::chrono::duration<double>(gap).count());
+                },
+            .relayoutAgentTerminals = [this] { steps << QStringLiteral("relayout"); },
+            .refreshRoster = [this] { steps << QStringLiteral("roster"); },
+            .refreshPlatformStatus = [this] { steps << QStringLiteral("status"); },
+            .recordPathVerdict =
+                [this](Verdict v) {
+                    steps << QStringLiteral("record:") + QString::fromLatin1(verdictName(v));
+                },
+            .handleAuthRedirect = [](const QUrl &) {},
+            .makeNetworkSource = [] { return std::make_unique<SilentPathSource>(); },
+            .makeSleepSource = [] { return std::make_unique<SleepNoticeSource>(); },
         };
-        services.shiftWorkingForSleep = [this](std::chrono::milliseconds gap, const QDateTime &) {
-            steps << QStringLiteral("shift:%1").arg(std::chrono::duration<double>(gap).count());
+        // No agent works, and every quit step does nothing.
+        QuitCollaborators quit {
+            .workingAgentIds = [] { return QStringList(); },
+            .confirm = [](const QuitConfirmationText &) { return true; },
+            .terminateAllPanes = [](const QString &) {},
+            .markCleanExit = nothing,
+            .stopLocalServers = nothing,
+            .terminate = nothing,
         };
-        services.relayoutAgentTerminals = [this] { steps << QStringLiteral("relayout"); };
-        services.refreshRoster = [this] { steps << QStringLiteral("roster"); };
-        services.refreshPlatformStatus = [this] { steps << QStringLiteral("status"); };
-        services.makeNetworkSource = [] { return std::make_unique<SilentPathSource>(); };
-        services.makeSleepSource = [] { return std::make_unique<SleepNoticeSource>(); };
         delegate = std::make_unique<AppShellDelegate>(std::move(services), hooks, hub, defaults,
-                                                      clock, clock, QuitCollaborators {});
+                                                      clock, clock, std::move(quit));
         hub.observe(ShellNotification::openDashboard, &hub,
                     [this](const QVariant &) { steps << QStringLiteral("openDashboard"); });
     }

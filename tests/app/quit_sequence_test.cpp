@@ -63,19 +63,20 @@ struct Recorder
 
     QuitCollaborators collaborators()
     {
-        QuitCollaborators c;
         panes.calls = &calls;
-        c.workingAgentIds = [this] { return workingAgentIds(panes, working, clock->now()); };
-        c.confirm = [this](const QuitConfirmationText &text) {
-            shown = text;
-            return answer.value_or(true);
+        return QuitCollaborators {
+            .workingAgentIds = [this] { return workingAgentIds(panes, working, clock->now()); },
+            .confirm =
+                [this](const QuitConfirmationText &text) {
+                    shown = text;
+                    return answer.value_or(true);
+                },
+            .terminateAllPanes
+            = [this](const QString &reason) { calls << QStringLiteral("sweep:") + reason; },
+            .markCleanExit = [this] { calls << QStringLiteral("clean-exit"); },
+            .stopLocalServers = [this] { calls << QStringLiteral("stop-servers"); },
+            .terminate = [this] { ++terminations; },
         };
-        c.markCleanExit = [this] { calls << QStringLiteral("clean-exit"); };
-        c.terminateAllPanes
-            = [this](const QString &reason) { calls << QStringLiteral("sweep:") + reason; };
-        c.stopLocalServers = [this] { calls << QStringLiteral("stop-servers"); };
-        c.terminate = [this] { ++terminations; };
-        return c;
     }
 };
 

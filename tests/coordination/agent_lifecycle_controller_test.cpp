@@ -197,7 +197,7 @@ protected:
             [this] {
                 return paneParts.services(
                     registry,
-                    {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}, events);
+                    runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage), events);
             },
             telemetry);
         events.sessions = sessions.get();

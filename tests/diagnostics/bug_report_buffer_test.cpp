@@ -41,7 +41,7 @@ class Buffer : public testing::Test
 {
 protected:
     TestSupport::ManualClock clock {start};
-    BugReportBuffer buffer {clock};
+    BugReportBuffer buffer {clock, [] {}};
 };
 
 struct RepeatCase

@@ -59,7 +59,7 @@ protected:
     }
 
     TestSupport::StandInClient stand;
-    BugReportBuffer buffer {stand.clock};
+    BugReportBuffer buffer {stand.clock, [] {}};
     BugClaim claim {QUuid::createUuid(),
                     QDateTime(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC),
                     BugClaimKind::BoardMove,

@@ -69,7 +69,7 @@ int main(int argc, char **argv)
         return 2;
     const QByteArray mode = argv[1];
     TallowinKit::SystemClock clock;
-    BugReportBuffer buffer(clock);
+    BugReportBuffer buffer(clock, [] {});
     CrashSentinel sentinel({QString::fromLocal8Bit(argv[2]), "1.4.2", "212"}, buffer, clock, clock);
     buffer.claimStored = [&sentinel] { sentinel.scheduleFlush(); };
     sentinel.start();

@@ -59,7 +59,7 @@ protected:
     CrashSentinel::Facts facts() const { return {folder(), "1.4.2", "212"}; }
 
     TestSupport::ManualClock clock {start};
-    BugReportBuffer buffer {clock};
+    BugReportBuffer buffer {clock, [] {}};
 };
 
 TEST_F(Sentinel, AnOrderlyEndLeavesNothingAndClearsAnOldCapture)
@@ -213,7 +213,7 @@ TEST_P(CrashingChild, LeavesEvidenceTheNextRunReads)
                 {QString::fromLatin1(GetParam().name).toLower(), folder});
     ASSERT_TRUE(child.waitForFinished(60'000));
     TestSupport::ManualClock clock {start};
-    BugReportBuffer buffer {clock};
+    BugReportBuffer buffer {clock, [] {}};
     CrashSentinel next({folder, "1.4.2", "212"}, buffer, clock, clock);
     const std::optional<CrashEvidence> evidence = next.previousRunEvidence();
     if (GetParam().kind == CrashKind::Clean) {

@@ -50,10 +50,6 @@ protected:
     {
         ASSERT_TRUE(standIn.cloud);
         ASSERT_TRUE(dir.isValid());
-        injector.selectedWorkspaceID = [this] { return workspace; };
-        injector.roster = [this] { return roster; };
-        injector.rosterLoaded = [] { return true; };
-        injector.deviceID = [] { return QStringLiteral("device-7"); };
         injector.bringToFront = [this] { ++broughtToFront; };
     }
 
@@ -98,7 +94,18 @@ protected:
     TestSupport::RecipeFolder folder;
     RecipeStore &recipes = folder.store;
     SubscriptionClient events {*standIn.client};
-    WorkspaceDebugInjector injector {*standIn.client, events, nav, recipes};
+    WorkspaceDebugInjector injector {
+        *standIn.client, events, nav, recipes,
+        WorkspaceDebugInjector::Reads {
+            .selectedWorkspaceID = [this] { return workspace; },
+            .roster = [this] { return roster; },
+            .rosterLoaded = [] { return true; },
+            .deviceID = [] { return QStringLiteral("device-7"); },
+            .consultService = []() -> ExpertConsultService * { return nullptr; },
+            .parentRoom = [](QString) -> std::optional<QString> { return std::nullopt; },
+            .launchRoom = [](QString) -> std::optional<QString> { return std::nullopt; },
+            .hasScopeFile = [](QString) { return false; },
+        }};
     std::optional<QString> workspace = standIn.ws;
     QList<DiscussionAgent> roster {agent("claude-code-1", "Claude Code"), agent("claude", "Cl"),
                                    agent("milo", "Milo Builder")};
@@ -293,12 +300,12 @@ TEST_F(DebugInjectorTest, DiscussionReferencesResolveByPrefixRoomTitleThenName)
 TEST_F(DebugInjectorTest, AgentListNamesEachAgentsLaunchRoomAndWhetherItFollowsIt)
 {
     roster.last().effectiveStatus.reset();
-    injector.launchRoom = [](QString agentId) -> std::optional<QString> {
+    injector.reads.launchRoom = [](QString agentId) -> std::optional<QString> {
         if (agentId == "claude" || agentId == "milo")
             return QStringLiteral("obj_r");
         return std::nullopt;
     };
-    injector.hasScopeFile = [](QString agentId) { return agentId == "claude"; };
+    injector.reads.hasScopeFile = [](QString agentId) { return agentId == "claude"; };
     const QList<DebugAgentInfo> agents = injector.agentList();
     ASSERT_EQ(agents.size(), 3);
     EXPECT_EQ(agents[0].toJson(),

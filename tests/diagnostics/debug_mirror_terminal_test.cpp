@@ -9,6 +9,7 @@
 #include "fake_cli_folder.h"
 #include "loopback_client.h"
 #include "mirror_on_server.h"
+#include "terminal_doubles.h"
 #include "test_environment.h"
 
 #include <QFile>
@@ -94,8 +95,8 @@ TEST_P(DebugMirrorTerminalTest, PtyRowsCarryTheTextTheTerminalShows)
     DeliveryReceipts receipts;
     BugReportRecording bugReports;
     AgentUsageRecording usage;
-    TerminalRuntimeServices services {server.clock,  server.clock, telemetry, receipts, bugReports,
-                                      server.mirror, usage,        {},        {}};
+    TerminalRuntimeServices services = runtimeServicesOver(
+        server.clock, server.clock, telemetry, receipts, bugReports, server.mirror, usage);
     TerminalRuntime runtime("pane_test", c.profile, std::nullopt, {}, services);
     TerminalSession session(hiddenPane);
     PtyLaunch launch;

@@ -76,20 +76,25 @@ protected:
                          .leadRecipeId = "ada-p",
                          .memberRecipeIds = {"milo-p", "verity-p"}});
 
-        crud = std::make_unique<DebugCrud>(*standIn.client, *store, defaults);
-        crud->selectedWorkspaceID = [this] { return workspace; };
-        crud->rosterAgentIds = [this] {
-            QStringList ids;
-            for (const QJsonObject &row : rosterRows())
-                ids << row.value("agent_id").toString();
-            return ids;
-        };
-        crud->mint = [this](QList<AgentRecipe> personas, QString scope, std::optional<QString> lead,
-                            QString ws, QSet<QString> taken) -> QCoro::Task<DebugMintResult> {
-            const TeamMintResult minted = co_await casting->mint(
-                personas, scope, lead, AgentAdminService(*standIn.client, ws), taken);
-            co_return DebugMintResult {minted.leadAgentId, minted.mintedAgentIds};
-        };
+        crud = std::make_unique<DebugCrud>(
+            *standIn.client, *store, defaults,
+            DebugCrud::Reads {
+                .selectedWorkspaceID = [this] { return workspace; },
+                .rosterAgentIds =
+                    [this] {
+                        QStringList ids;
+                        for (const QJsonObject &row : rosterRows())
+                            ids << row.value("agent_id").toString();
+                        return ids;
+                    },
+                .mint
+                = [this](QList<AgentRecipe> personas, QString scope, std::optional<QString> lead,
+                         QString ws, QSet<QString> taken) -> QCoro::Task<DebugMintResult> {
+                    const TeamMintResult minted = co_await casting->mint(
+                        personas, scope, lead, AgentAdminService(*standIn.client, ws), taken);
+                    co_return DebugMintResult {minted.leadAgentId, minted.mintedAgentIds};
+                },
+            });
 
         DebugHTTPServer::Options options;
         options.firstPort = rangeBase;

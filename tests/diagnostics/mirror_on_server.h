@@ -95,7 +95,7 @@ public:
 
     QTemporaryDir folder;
     TestSupport::ManualClock clock;
-    BugReportBuffer claims {clock};
+    BugReportBuffer claims {clock, [] {}};
     LocalArtifactIntake intake;
     DebugMirrorProviders composed;
     DebugStateInputs stateInputs;

@@ -4,6 +4,7 @@
 #include "agents/ports/delivery_receipts.h"
 #include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/terminal_runtime.h"
 
 #include <QList>
 #include <QStringList>
@@ -82,3 +83,25 @@ struct RecordingUsage : AgentUsageRecording
         records << readings;
     }
 };
+
+// A runtime's services over the given sinks, each of its hooks doing nothing; a test puts in the
+// ones it watches.
+inline TerminalRuntimeServices
+runtimeServicesOver(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                    DispatchTelemetrySink &telemetry, DeliveryReceipts &receipts,
+                    BugReportRecording &bugReports, DebugMirrorRecording &mirror,
+                    AgentUsageRecording &usage)
+{
+    return {.clock = clock,
+            .sleeper = sleeper,
+            .telemetry = telemetry,
+            .receipts = receipts,
+            .bugReports = bugReports,
+            .mirror = mirror,
+            .usage = usage,
+            .onReady = [](const QString &) {},
+            .onDispatch = [](const QString &, const QString &) {},
+            .revealConsoleToReattach = [](const QString &) {},
+            .onEgress = [](const QString &, const OllamaEnvelope &) {},
+            .onFileRequest = [](const QString &, const QString &) {}};
+}

@@ -24,8 +24,18 @@ DebugMirrorRecording quietMirror;
 TerminalRuntimeServices TerminalRuntimeServices::quiet(TallowinKit::Clock &clock,
                                                        TallowinKit::Sleeper &sleeper)
 {
-    return {clock, sleeper, quietTelemetry, quietReceipts, quietBugReports, quietMirror, quietUsage,
-            {},    {}};
+    return {.clock = clock,
+            .sleeper = sleeper,
+            .telemetry = quietTelemetry,
+            .receipts = quietReceipts,
+            .bugReports = quietBugReports,
+            .mirror = quietMirror,
+            .usage = quietUsage,
+            .onReady = [](const QString &) {},
+            .onDispatch = [](const QString &, const QString &) {},
+            .revealConsoleToReattach = [](const QString &) {},
+            .onEgress = [](const QString &, const OllamaEnvelope &) {},
+            .onFileRequest = [](const QString &, const QString &) {}};
 }
 
 TerminalCliBehaviour TerminalCliBehaviour::forProfile(TerminalProfile profile)

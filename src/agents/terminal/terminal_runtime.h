@@ -34,8 +34,8 @@ class TerminalSurfaceHost;
 
 using TallowinKit::Milliseconds;
 
-// What the runtime reports to and records in other subsystems. The composition root hands
-// out the real ones; each defaults to recording nothing.
+// What the runtime reports to and records in other subsystems, each given when it is made. The
+// composition root hands out the real ones; `quiet` ones record nothing.
 struct TerminalRuntimeServices
 {
     TallowinKit::Clock &clock;
@@ -45,14 +45,14 @@ struct TerminalRuntimeServices
     BugReportRecording &bugReports;
     DebugMirrorRecording &mirror;
     AgentUsageRecording &usage;
-    // Set by the delivery service: the agent's CLI became ready; a dispatch was taken.
-    Hook<void(const QString &agentId)> onReady;
-    Hook<void(const QString &agentId, const QString &dispatchId)> onDispatch;
+    // To the delivery service: the agent's CLI became ready; a dispatch was taken.
+    Required<void(const QString &agentId)> onReady;
+    Required<void(const QString &agentId, const QString &dispatchId)> onDispatch;
     // Shows the agent's console so a pane that lost its session after boot gets one again.
-    Hook<void(const QString &agentId)> revealConsoleToReattach;
-    // Set by the delivery service: a local model's reply block; a shared file it asked for.
-    Hook<void(const QString &agentId, const OllamaEnvelope &reply)> onEgress;
-    Hook<void(const QString &agentId, const QString &fileName)> onFileRequest;
+    Required<void(const QString &agentId)> revealConsoleToReattach;
+    // To the delivery service: a local model's reply block; a shared file it asked for.
+    Required<void(const QString &agentId, const OllamaEnvelope &reply)> onEgress;
+    Required<void(const QString &agentId, const QString &fileName)> onFileRequest;
 
     // The clock and sleeper with sinks that record nothing.
     static TerminalRuntimeServices quiet(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper);

@@ -19,8 +19,9 @@ const QString terminalTransport = QStringLiteral("terminal");
 
 } // namespace
 
-BugReportBuffer::BugReportBuffer(const TallowinKit::Clock &clock)
-    : m_clock(clock)
+BugReportBuffer::BugReportBuffer(const TallowinKit::Clock &clock, Required<void()> claimStored)
+    : claimStored(std::move(claimStored))
+    , m_clock(clock)
 { }
 
 void BugReportBuffer::recordClaim(const BugClaim &claim)

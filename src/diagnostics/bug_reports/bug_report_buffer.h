@@ -34,7 +34,7 @@ public:
     static constexpr qint64 repeatWindowMs = 60'000;
     static constexpr qint64 ptyMergeGapMs = 500;
 
-    explicit BugReportBuffer(const TallowinKit::Clock &clock);
+    BugReportBuffer(const TallowinKit::Clock &clock, Required<void()> claimStored);
 
     // Oldest first.
     const QList<BugClaim> &claims() const { return m_claims; }
@@ -50,7 +50,7 @@ public:
     void recordEvent(const TallowinKit::CoordinationEvent &event) override;
 
     // Told after every stored claim (the crash sentinel's debounced session write).
-    Hook<void()> claimStored;
+    Required<void()> claimStored;
 
 private:
     quint64 nextSeq() { return ++m_seq; }

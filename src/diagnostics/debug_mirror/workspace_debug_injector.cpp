@@ -111,8 +111,9 @@ QString errorText(const APIError &error)
 } // namespace
 
 WorkspaceDebugInjector::WorkspaceDebugInjector(APIClient &api, SubscriptionServicing &events,
-                                               RoomsNav &rooms, RecipeStore &recipes)
-    : m_api(api)
+                                               RoomsNav &rooms, RecipeStore &recipes, Reads reads)
+    : reads(std::move(reads))
+    , m_api(api)
     , m_events(events)
     , m_rooms(rooms)
     , m_recipes(recipes)
@@ -120,7 +121,7 @@ WorkspaceDebugInjector::WorkspaceDebugInjector(APIClient &api, SubscriptionServi
 
 std::optional<QString> WorkspaceDebugInjector::activeWorkspaceId() const
 {
-    return selectedWorkspaceID();
+    return reads.selectedWorkspaceID();
 }
 
 std::optional<QString> WorkspaceDebugInjector::currentRoomId() const
@@ -163,7 +164,7 @@ QCoro::Task<DebugInjectResult> WorkspaceDebugInjector::inject(DebugInjectRequest
 
     QStringList mentions;
     QStringList unresolved;
-    const QList<DiscussionAgent> agents = roster();
+    const QList<DiscussionAgent> agents = reads.roster();
     for (const QString &entry : request.mentions.value_or(QStringList())) {
         const QString trimmed = trimmedBlanks(entry);
         if (trimmed.isEmpty())
@@ -187,7 +188,7 @@ QCoro::Task<DebugInjectResult> WorkspaceDebugInjector::inject(DebugInjectRequest
     } else if (mode == u"agent") {
         if (!request.agent)
             co_return refused(unknownAgentTemplate.arg(QString()));
-        onBehalfOf = resolveAgentID(*request.agent, roster());
+        onBehalfOf = resolveAgentID(*request.agent, reads.roster());
         if (!onBehalfOf)
             co_return refused(unknownAgentTemplate.arg(*request.agent));
     } else if (mode != u"human") {
@@ -219,7 +220,7 @@ QCoro::Task<DebugInjectResult> WorkspaceDebugInjector::inject(DebugInjectRequest
     } else {
         SubscriptionServicing::EventPost post;
         post.senderAgentId = *onBehalfOf;
-        post.hostSessionId = QStringLiteral("console-native:") + deviceID();
+        post.hostSessionId = QStringLiteral("console-native:") + reads.deviceID();
         post.topic = QStringLiteral("agent.message");
         post.type = QStringLiteral("agent.message");
         post.text = text;
@@ -314,12 +315,12 @@ WorkspaceDebugInjector::experts(std::optional<QString> discussion)
     DiscussionScope scope;
     if (const DiscussionScope *found = std::get_if<DiscussionScope>(&resolved))
         scope = *found;
-    if (!activeWorkspaceId() || !consultService())
+    if (!activeWorkspaceId() || !reads.consultService())
         co_return {};
     QSet<QString> seated;
     const QString roomId = scope.id.value_or(QString()).trimmed();
     if (!roomId.isEmpty())
-        seated = m_recipes.personaIds(parentRoom(roomId).value_or(roomId));
+        seated = m_recipes.personaIds(reads.parentRoom(roomId).value_or(roomId));
     QList<DebugExpertInfo> list;
     for (const AgentRecipe &persona : ConsultProfile::consultable(m_recipes.allRecipes(), seated))
         list.append({persona.id, persona.name, persona.role, persona.model.prefers,
@@ -347,7 +348,7 @@ QCoro::Task<DebugConsultResult> WorkspaceDebugInjector::consult(DebugConsultRequ
     const DiscussionScope scope = std::get<DiscussionScope>(resolved);
     if (!activeWorkspaceId())
         co_return refuse(QStringLiteral("writes unavailable (no app context attached)"));
-    ExpertConsultService *service = consultService();
+    ExpertConsultService *service = reads.consultService();
     if (!service)
         co_return refuse(deliveryOffRefusal);
     if (std::optional<QString> refusal = service->consult(expert, question, scope.id))
@@ -364,17 +365,17 @@ QCoro::Task<DebugConsultResult> WorkspaceDebugInjector::consult(DebugConsultRequ
 QList<DebugAgentInfo> WorkspaceDebugInjector::agentList() const
 {
     QList<DebugAgentInfo> list;
-    for (const DiscussionAgent &agent : roster()) {
+    for (const DiscussionAgent &agent : reads.roster()) {
         DebugAgentInfo info;
         info.agentId = agent.agentId;
         info.name = agent.displayName;
         info.kind = agent.kind;
         info.online = agent.isOnline();
         const QString canonical = canonicalAgentID(agent.agentId);
-        info.scopeRoom = launchRoom(canonical);
+        info.scopeRoom = reads.launchRoom(canonical);
         if (info.scopeRoom)
             info.scopeMode
-                = hasScopeFile(canonical) ? QStringLiteral("live") : QStringLiteral("frozen");
+                = reads.hasScopeFile(canonical) ? QStringLiteral("live") : QStringLiteral("frozen");
         list.append(info);
     }
     return list;
@@ -603,9 +604,9 @@ QCoro::Task<IntakePublishing> WorkspaceDebugInjector::publishIntake(IntakeReques
     std::optional<QString> maker;
     if (hasText(request.agentIdField)) {
         QList<IntakeRosterEntry> entries;
-        for (const DiscussionAgent &agent : roster())
+        for (const DiscussionAgent &agent : reads.roster())
             entries.append({agent.agentId, agent.kind.has_value(), agent.isOnline()});
-        maker = resolveIntakeAgent(request.agentIdField, entries, rosterLoaded());
+        maker = resolveIntakeAgent(request.agentIdField, entries, reads.rosterLoaded());
     }
 
     std::optional<QString> reference = request.roomQuery;

@@ -52,27 +52,31 @@ public:
     // The scope, or the sentence that says why the reference matched nothing.
     using DiscussionResolution = std::variant<DiscussionScope, QString>;
 
-    WorkspaceDebugInjector(APIClient &api, SubscriptionServicing &events, RoomsNav &rooms,
-                           RecipeStore &recipes);
+    // What the injector reads of the program at each call.
+    struct Reads
+    {
+        // The selected workspace's id; none signed out.
+        Required<std::optional<QString>()> selectedWorkspaceID;
+        // The workspace roster, in its order, and whether it has loaded.
+        Required<QList<DiscussionAgent>()> roster;
+        Required<bool()> rosterLoaded;
+        // This computer's stable device id.
+        Required<QString()> deviceID;
+        // The selected workspace's consult service; none while app-managed delivery is off.
+        Required<ExpertConsultService *()> consultService;
+        // The parent room of a child board; none for a room.
+        Required<std::optional<QString>(QString)> parentRoom;
+        // The room an agent's session was launched for, and whether it follows a live scope
+        // file.
+        Required<std::optional<QString>(QString)> launchRoom;
+        Required<bool(QString)> hasScopeFile;
+    };
 
-    // The selected workspace's id; none signed out.
-    Hook<std::optional<QString>()> selectedWorkspaceID;
-    // The workspace roster, in its order, and whether it has loaded.
-    Hook<QList<DiscussionAgent>()> roster;
-    Hook<bool()> rosterLoaded {[] { return false; }};
-    // This computer's stable device id.
-    Hook<QString()> deviceID;
-    // The selected workspace's consult service; none while app-managed delivery is off.
-    Hook<ExpertConsultService *()> consultService {
-        []() -> ExpertConsultService * { return nullptr; }};
-    // The parent room of a child board; none for a room.
-    Hook<std::optional<QString>(QString)> parentRoom {
-        [](QString) -> std::optional<QString> { return std::nullopt; }};
-    // The room an agent's session was launched for, and whether it follows a live scope file.
-    Hook<std::optional<QString>(QString)> launchRoom {
-        [](QString) -> std::optional<QString> { return std::nullopt; }};
-    Hook<bool(QString)> hasScopeFile {[](QString) { return false; }};
-    // Raises and activates the program's main window.
+    WorkspaceDebugInjector(APIClient &api, SubscriptionServicing &events, RoomsNav &rooms,
+                           RecipeStore &recipes, Reads reads);
+
+    Reads reads;
+    // Raises and activates the program's main window (installed with the windows).
     Hook<void()> bringToFront {[] {}};
 
     std::optional<QString> activeWorkspaceId() const override;

@@ -152,10 +152,11 @@ std::optional<DebugTeamWrite> DebugTeamWrite::decode(const QByteArray &body)
     return write;
 }
 
-DebugCrud::DebugCrud(APIClient &api, RecipeStore &recipes, UserDefaults &defaults)
+DebugCrud::DebugCrud(APIClient &api, RecipeStore &recipes, UserDefaults &defaults, Reads reads)
     : m_api(api)
     , m_recipes(recipes)
     , m_defaults(defaults)
+    , m_reads(std::move(reads))
 { }
 
 void DebugCrud::install(DebugMirrorProviders &providers)
@@ -170,7 +171,7 @@ void DebugCrud::install(DebugMirrorProviders &providers)
 
 std::optional<APIWorkPackagesService> DebugCrud::workPackagesService()
 {
-    const std::optional<QString> workspace = selectedWorkspaceID();
+    const std::optional<QString> workspace = m_reads.selectedWorkspaceID();
     if (!workspace || workspace->isEmpty())
         return std::nullopt;
     return APIWorkPackagesService(m_api, *workspace);
@@ -374,7 +375,7 @@ DebugCrudResult DebugCrud::changeTeam(const QString &id, const QByteArray &body)
 
 QCoro::Task<DebugCrudResult> DebugCrud::deployTeam(QString teamId, QByteArray body)
 {
-    const std::optional<QString> workspace = selectedWorkspaceID();
+    const std::optional<QString> workspace = m_reads.selectedWorkspaceID();
     if (!workspace || workspace->isEmpty())
         co_return DebugCrudResult::failure(503, noWorkspace);
     std::optional<SavedTeam> saved;
@@ -407,7 +408,7 @@ QCoro::Task<DebugCrudResult> DebugCrud::deployTeam(QString teamId, QByteArray bo
                                                                 "the library"));
     const QString scope = present(roomId) ? *roomId : saved->id;
     QSet<QString> taken;
-    for (const QString &agent : rosterAgentIds())
+    for (const QString &agent : m_reads.rosterAgentIds())
         taken.insert(agent);
     for (const auto &[key, agent] : m_recipes.seatByPersonaRoom())
         taken.insert(agent);
@@ -416,7 +417,8 @@ QCoro::Task<DebugCrudResult> DebugCrud::deployTeam(QString teamId, QByteArray bo
     for (const AgentRecipe &recipe : personas)
         personaIds.append(recipe.id);
 
-    const DebugMintResult minted = co_await mint(personas, scope, leadPersona, *workspace, taken);
+    const DebugMintResult minted
+        = co_await m_reads.mint(personas, scope, leadPersona, *workspace, taken);
     if (minted.mintedAgentIds.isEmpty())
         co_return DebugCrudResult::failure(
             400,

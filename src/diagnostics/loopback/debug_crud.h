@@ -62,19 +62,22 @@ struct DebugMintResult
 class DebugCrud
 {
 public:
-    DebugCrud(APIClient &api, RecipeStore &recipes, UserDefaults &defaults);
-
-    // The selected workspace's id; none signed out or before one is chosen.
-    Hook<std::optional<QString>()> selectedWorkspaceID;
-    // The agent ids of the selected workspace's roster.
-    Hook<QStringList()> rosterAgentIds;
     // Creates one workspace agent per persona (lead first) in the workspace, seated under the
     // scope, with agent ids outside the set; arguments: personas, scope, lead persona,
     // workspace id, ids in use.
     using Mint = QCoro::Task<DebugMintResult>(QList<AgentRecipe>, QString, std::optional<QString>,
                                               QString, QSet<QString>);
-    Hook<Mint> mint {[](QList<AgentRecipe>, QString, std::optional<QString>, QString,
-                        QSet<QString>) -> QCoro::Task<DebugMintResult> { co_return {}; }};
+    // What the endpoints read of the program.
+    struct Reads
+    {
+        // The selected workspace's id; none signed out or before one is chosen.
+        Required<std::optional<QString>()> selectedWorkspaceID;
+        // The agent ids of the selected workspace's roster.
+        Required<QStringList()> rosterAgentIds;
+        Required<Mint> mint;
+    };
+
+    DebugCrud(APIClient &api, RecipeStore &recipes, UserDefaults &defaults, Reads reads);
 
     // Method, id (percent-decoded; may hold "/"), raw body.
     QCoro::Task<DebugCrudResult> handleRooms(QString method, std::optional<QString> id,
@@ -106,4 +109,5 @@ private:
     APIClient &m_api;
     RecipeStore &m_recipes;
     UserDefaults &m_defaults;
+    Reads m_reads;
 };

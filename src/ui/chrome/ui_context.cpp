@@ -22,15 +22,14 @@
 
 #include <QApplication>
 
-UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows)
+UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows,
+                     Required<void()> activate)
     : UIContext(app, context.defaults(), context.clock(), context.sleeper())
 {
     m_recipes = &context.teams().recipes;
     m_help = std::make_unique<CorpusHelpLinks>(context.diagnostics().helpCorpus, helpWindows);
-    auto item = std::make_unique<ReportBugMenuItem>(context.diagnostics().bugReports,
-                                                    context.notificationHub());
-    m_reportItem = item.get();
-    m_reports = std::move(item);
+    m_reports = std::make_unique<ReportBugMenuItem>(context.diagnostics().bugReports,
+                                                    context.notificationHub(), std::move(activate));
     m_roomSetupSheets->useIntegrations(std::make_unique<RoomIntegrationSheets>(
         context.signIn().api, [&context] { return context.selectedWorkspaceId(); }, *m_help,
         context.clock()));
@@ -52,12 +51,6 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
         context.diagnostics().bugReports, context.clock());
     m_defectFilingSheets
         = std::make_unique<ProgramDefectFilingSheets>(context.diagnostics().defectPublisher);
-}
-
-void UIContext::setActivate(std::function<void()> activate)
-{
-    if (m_reportItem)
-        m_reportItem->activate = std::move(activate);
 }
 
 UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,

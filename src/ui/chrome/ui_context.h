@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/hook.h"
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
@@ -44,8 +45,10 @@ class ReportBugMenuItem;
 class UIContext final
 {
 public:
-    // Help links open their windows through `helpWindows`.
-    UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows);
+    // Help links open their windows through `helpWindows`; "Report this as a bug" brings the
+    // application to the front through `activate`.
+    UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows,
+              Required<void()> activate);
     // Over services made by hand, for a program without the application's (the kit gallery):
     // no help links.
     UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
@@ -76,8 +79,6 @@ public:
     JournalPreviewStore &journalPreviews() { return m_journalPreviews; }
     // The "Report this as a bug" item every row menu offers; none over services made by hand.
     ReportBugMenu &reportBugMenu() { return *m_reports; }
-    // What the item does to bring the application to the front.
-    void setActivate(std::function<void()> activate);
     // The settings panes later areas make (their plain stand-ins until then).
     SettingsPaneHooks &settingsPanes() { return m_settingsPanes; }
     // The Steps editor sheets every composer, picker and library opens, and the Steps column
@@ -114,7 +115,6 @@ private:
     TWDialogCenter m_dialogs;
     std::unique_ptr<HelpLinks> m_help = std::make_unique<NoHelpLinks>();
     std::unique_ptr<ReportBugMenu> m_reports = std::make_unique<ReportBugMenu>();
-    ReportBugMenuItem *m_reportItem = nullptr;
     AttentionCueLedger m_cueLedger;
     AttentionCueState m_cueState;
     TWGIFCache m_gifs;

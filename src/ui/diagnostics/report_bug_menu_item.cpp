@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QIcon>
 
-ReportBugMenuItem::ReportBugMenuItem(const BugReportBuffer &buffer, ShellNotificationHub &hub)
+ReportBugMenuItem::ReportBugMenuItem(const BugReportBuffer &buffer, ShellNotificationHub &hub,
+                                     Required<void()> activate)
     : m_buffer(buffer)
     , m_hub(hub)
+    , m_activate(std::move(activate))
 { }
 
 QAction *ReportBugMenuItem::makeItem(const BugReportSubject &subject,
@@ -37,6 +39,6 @@ void ReportBugMenuItem::requestReport(const BugReportSubject &subject,
     request.subject = subject;
     if (const std::optional<BugClaim> claim = subject.matchingClaim(claimKind, m_buffer.claims()))
         request.claimID = claim->id;
-    activate();
+    m_activate();
     m_hub.post(ShellNotification::reportBug, ShellNotification::reportBugPayload(request));
 }

@@ -15,17 +15,17 @@ class ReportBugMenuItem final : public ReportBugMenu
 public:
     static inline const QString title = QStringLiteral("Report this as a bug");
 
-    ReportBugMenuItem(const BugReportBuffer &buffer, ShellNotificationHub &hub);
+    // `activate` brings the application to the front.
+    ReportBugMenuItem(const BugReportBuffer &buffer, ShellNotificationHub &hub,
+                      Required<void()> activate);
 
     QAction *makeItem(const BugReportSubject &subject, std::optional<BugClaimKind> claimKind,
                       QObject *parent) override;
     // What the item's action does.
     void requestReport(const BugReportSubject &subject, std::optional<BugClaimKind> claimKind);
 
-    // Brings the application to the front (nothing until the windows install it).
-    Hook<void()> activate;
-
 private:
     const BugReportBuffer &m_buffer;
     ShellNotificationHub &m_hub;
+    Required<void()> m_activate;
 };

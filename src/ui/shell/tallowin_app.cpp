@@ -165,10 +165,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
 {
     Q_INIT_RESOURCE(shell);
     // The windows' shared kit instances, over the services they take.
-    m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
-                                       *m_context, *this);
     // "Report this as a bug" brings the dashboard to the front before it asks.
-    m_ui->setActivate([this] { activate(); });
+    m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
+                                       *m_context, *this, [this] { activate(); });
     m_router = std::make_unique<DashboardRouter>(AppDestination::Journal);
     m_publishSheets = makePublishSheets(*m_context);
     composeMainWindowDialogs();
@@ -223,38 +222,39 @@ QuitCollaborators TallowinApp::quitCollaborators()
     TerminalRegistry &terminals = m_context->terminals().registry;
     AgentWorkingRegistry &working = m_context->liveState().working;
     TallowinKit::Clock &clock = m_context->clock();
-    QuitCollaborators quit;
-    // Quitting asks first only while an agent with a pane here is in a turn.
-    quit.workingAgentIds = [&terminals, &working, &clock] {
-        return workingAgentIds(terminals, working, clock.now());
-    };
-    quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
-    quit.terminateAllPanes
-        = [&terminals](const QString &reason) { terminals.terminateAll(reason); };
-    // Not QCoreApplication::quit(), which asks every window to close first and stops at the
-    // first that refuses (an agent's console only hides).
-    quit.terminate = [this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_eventLoopRunning)
-                    QCoreApplication::exit(0);
-            },
-            Qt::QueuedConnection);
-    };
     // The crash sentinel: the previous run's evidence once, for the first reconciliation to
     // announce, then this run's watch; an orderly quit ends it.
     CrashSentinel &sentinel = m_context->diagnostics().crashSentinel;
-    quit.markCleanExit = [&sentinel] { sentinel.stop(); };
-    // The debug mirror's routes and relay first; the server they ride on, the intake's, last.
     DiagnosticsServices &diagnostics = m_context->diagnostics();
-    quit.stopLocalServers = [&diagnostics] {
-        diagnostics.debugMirror.stop();
-        diagnostics.debugMirror.stopRelay();
-        diagnostics.debugMirror.reset();
-        diagnostics.localIntake.stop();
+    return QuitCollaborators {
+        // Quitting asks first only while an agent with a pane here is in a turn.
+        .workingAgentIds = [&terminals, &working,
+                            &clock] { return workingAgentIds(terminals, working, clock.now()); },
+        .confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); },
+        .terminateAllPanes
+        = [&terminals](const QString &reason) { terminals.terminateAll(reason); },
+        .markCleanExit = [&sentinel] { sentinel.stop(); },
+        // The debug mirror's routes and relay first; the server they ride on, the intake's, last.
+        .stopLocalServers =
+            [&diagnostics] {
+                diagnostics.debugMirror.stop();
+                diagnostics.debugMirror.stopRelay();
+                diagnostics.debugMirror.reset();
+                diagnostics.localIntake.stop();
+            },
+        // Not QCoreApplication::quit(), which asks every window to close first and stops at the
+        // first that refuses (an agent's console only hides).
+        .terminate =
+            [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (m_eventLoopRunning)
+                            QCoreApplication::exit(0);
+                    },
+                    Qt::QueuedConnection);
+            },
     };
-    return quit;
 }
 
 void TallowinApp::composeDelegate()
@@ -263,44 +263,16 @@ void TallowinApp::composeDelegate()
     AgentWorkingRegistry &working = m_context->liveState().working;
     CrashSentinel &sentinel = m_context->diagnostics().crashSentinel;
     DiagnosticsServices &diagnostics = m_context->diagnostics();
-    DelegateServices services;
     // The intake listens from launch on, mirror or not; its publisher follows at once.
     WorkspaceDebugInjector &injector = m_context->debugInjection().injector;
     // A published page's room comes to the front with the window.
     injector.bringToFront = [this] { activate(); };
-    services.startLocalIntake = [&diagnostics, &injector] {
-        diagnostics.localIntake.start();
-        diagnostics.localIntake.setInjector(&injector);
-    };
     // The rings fill from here on; each stored switch is read on its own.
     // The same injector answers the mirror's write and listing routes; the mirror hands them to
     // the server at each start.
     diagnostics.debugMirror.setInjector(&injector);
-    services.startDebugMirror = [&diagnostics, &preferences = m_context->preferences()] {
-        DebugMirror &mirror = diagnostics.debugMirror;
-        mirror.startStallWatchdog();
-        mirror.activate();
-        if (preferences.debugMirrorEnabled())
-            mirror.start();
-        if (preferences.remoteDebuggerEnabled())
-            mirror.startRelay();
-    };
-    services.startCrashSentinel = [context = m_context.get(), &sentinel] {
-        context->setPendingCrashEvidence(sentinel.previousRunEvidence());
-        sentinel.start();
-    };
-    services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
-    // The time asleep counts neither as a quiet turn nor in elapsed times.
-    services.shiftWorkingForSleep
-        = [&working](TallowinKit::Milliseconds gap, const QDateTime &now) {
-              working.shiftForSleep(gap, now);
-          };
     WorkspaceRealtime &realtime = m_context->realtime();
-    services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
     NetworkHealthStore &networkHealth = m_context->shell().networkHealth;
-    services.recordPathVerdict = [&networkHealth](NetworkPathDebouncer::Verdict verdict) {
-        networkHealth.applyPathVerdict(verdict);
-    };
     // The loopback pages' cast: the selected workspace's roster with its personas and the
     // models the CLI catalog picks for them, and the program's own avatar pictures.
     TeamServices &teams = m_context->teams();
@@ -314,20 +286,52 @@ void TallowinApp::composeDelegate()
     diagnostics.castPages->avatarPicture
         = [](int index) { return agentAvatarPicture(index, castAvatarSide); };
     UpdateController &updates = m_context->shell().updates;
-    services.startUpdater = [&updates] { updates.start(); };
     CloudflareStatusStore &platformStatus = m_context->platformStatus();
-    services.startPlatformStatus = [&platformStatus] { platformStatus.start(); };
-    services.refreshPlatformStatus = [&platformStatus] { platformStatus.refresh(); };
     // Without a publishable key there is no hosted client, and links are dropped.
+    std::function<void(const QUrl &)> handleAuthRedirect = [](const QUrl &) {};
     if (HostedAuthClient *hosted = m_context->signIn().hostedAuth.get()) {
         m_sheetSignIn = std::make_unique<SheetSignIn>(*this);
         m_context->shell().setInteractiveSignIn(m_sheetSignIn.get());
-        services.handleAuthRedirect
-            = [client = QPointer<HostedAuthClient>(hosted)](const QUrl &url) {
-                  if (client)
-                      client->handleRedirect(url);
-              };
+        handleAuthRedirect = [client = QPointer<HostedAuthClient>(hosted)](const QUrl &url) {
+            if (client)
+                client->handleRedirect(url);
+        };
     }
+    DelegateServices services {
+        .startCrashSentinel =
+            [context = m_context.get(), &sentinel] {
+                context->setPendingCrashEvidence(sentinel.previousRunEvidence());
+                sentinel.start();
+            },
+        .startPlatformStatus = [&platformStatus] { platformStatus.start(); },
+        .startUpdater = [&updates] { updates.start(); },
+        .startLocalIntake =
+            [&diagnostics, &injector] {
+                diagnostics.localIntake.start();
+                diagnostics.localIntake.setInjector(&injector);
+            },
+        .startDebugMirror =
+            [&diagnostics, &preferences = m_context->preferences()] {
+                DebugMirror &mirror = diagnostics.debugMirror;
+                mirror.startStallWatchdog();
+                mirror.activate();
+                if (preferences.debugMirrorEnabled())
+                    mirror.start();
+                if (preferences.remoteDebuggerEnabled())
+                    mirror.startRelay();
+            },
+        // The time asleep counts neither as a quiet turn nor in elapsed times.
+        .shiftWorkingForSleep
+        = [&working](TallowinKit::Milliseconds gap,
+                     const QDateTime &now) { working.shiftForSleep(gap, now); },
+        .relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); },
+        .refreshRoster = [&realtime] { realtime.refreshRoster(); },
+        .refreshPlatformStatus = [&platformStatus] { platformStatus.refresh(); },
+        .recordPathVerdict
+        = [&networkHealth](
+              NetworkPathDebouncer::Verdict verdict) { networkHealth.applyPathVerdict(verdict); },
+        .handleAuthRedirect = std::move(handleAuthRedirect),
+    };
     m_delegate = new AppShellDelegate(
         std::move(services), m_context->shell().hooks, m_context->notificationHub(),
         m_context->defaults(), m_context->clock(), m_context->sleeper(), quitCollaborators(), this);

@@ -95,7 +95,7 @@ protected:
         QNetworkAccessManager network;
         StaticTokenProvider tokens {LocalCloudServer::developmentToken};
         URLSessionAPIClient api(cloud->baseUrl(), network, tokens, serverClock);
-        BugReportBuffer buffer(serverClock);
+        BugReportBuffer buffer(serverClock, [] {});
         BugReportPublisher publisher;
         const auto filed = TestSupport::runTask(publisher.file(
             api, {.workspaceId = ws, .note = "The footer is wrong", .at = serverClock.now()},

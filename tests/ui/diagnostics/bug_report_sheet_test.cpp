@@ -112,7 +112,7 @@ protected:
     }
 
     TestSupport::StandInClient stand;
-    BugReportBuffer buffer {stand.clock};
+    BugReportBuffer buffer {stand.clock, [] {}};
     BugReportPublisher publisher;
     RecordingMirror mirror;
     DebugCurrentRoomReading room;

@@ -41,9 +41,9 @@ class ReportBugItem : public testing::TestWithParam<ColorScheme>
 TEST_P(ReportBugItem, TheLadybugTakesTheInkOfItsMenu)
 {
     TestSupport::ManualClock clock;
-    BugReportBuffer buffer(clock);
+    BugReportBuffer buffer(clock, [] {});
     ShellNotificationHub hub;
-    ReportBugMenuItem item(buffer, hub);
+    ReportBugMenuItem item(buffer, hub, [] {});
     QMenu menu;
     menu.setPalette(Theme::paletteFor(GetParam()));
     QAction *action

@@ -226,7 +226,7 @@ TEST_F(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
         QNetworkAccessManager network;
         StaticTokenProvider tokens {LocalCloudServer::developmentToken};
         URLSessionAPIClient api(cloud->baseUrl(), network, tokens, clock);
-        BugReportBuffer buffer(clock);
+        BugReportBuffer buffer(clock, [] {});
         BugReportPublisher publisher;
         const auto filed = TestSupport::runTask(publisher.file(
             api, {.workspaceId = ws, .note = "Odd counts", .at = clock.now()}, buffer, {}));

@@ -60,17 +60,28 @@ struct Consoles
     AgentWakeRegistry wake {clock};
     AgentAttentionRegistry agentAttention;
     ShellNotificationHub hub;
-    ShellTerminalPaneEvents events {hub, wake, agentAttention};
     TWDialogCenter dialogs;
     QList<QVariantMap> failures;
     std::unique_ptr<AgentTerminalSessions> sessions;
+    // No live-state registries here: their view of the events does nothing.
+    TerminalPaneEvents liveState;
+    std::unique_ptr<ShellTerminalPaneEvents> events;
     std::unique_ptr<AgentTerminalWindows> windows;
 
     Consoles()
     {
         sessions
             = std::make_unique<AgentTerminalSessions>([this] { return services(); }, telemetry);
-        events.setSessions(sessions.get());
+        events = std::make_unique<ShellTerminalPaneEvents>(
+            hub, wake, agentAttention,
+            ShellTerminalPaneEvents::Services {
+                .sessions = *sessions,
+                .liveState = liveState,
+                .launchRoom = [](const QString &) { return std::optional<QString>(); },
+                .sessionEnded = [](const std::optional<QString> &, const QString &, bool) {},
+                .onAgentLaunched = [](const QString &) {},
+                .workEnded = [](const QString &, WorkEndReason, std::optional<Milliseconds>) {},
+            });
         hub.observe(ShellNotification::agentLaunchFailed, &hub,
                     [this](const QVariant &payload) { failures << payload.toMap(); });
         windows = std::make_unique<AgentTerminalWindows>(AgentTerminalWindows::Services {
@@ -105,7 +116,7 @@ struct Consoles
     TerminalWorkspaceServices services()
     {
         return {.registry = registry,
-                .runtime = {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}},
+                .runtime = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage),
                 .preferences = preferences,
                 .catalog = catalog,
                 .attention = attention,

@@ -54,8 +54,8 @@ struct PaneFixture
     {
         settings.shell = QStringLiteral("/bin/sh");
         settings.homeFolder = TestSupport::testHome();
-        TerminalRuntimeServices services {clock,  clock, telemetry, receipts, bugReports,
-                                          mirror, usage, {},        {}};
+        TerminalRuntimeServices services
+            = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage);
         runtime
             = std::make_unique<TerminalRuntime>(QStringLiteral("pane_") + persona, profile,
                                                 std::nullopt, TerminalCliBehaviour {}, services);

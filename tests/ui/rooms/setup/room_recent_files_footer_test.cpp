@@ -84,7 +84,7 @@ protected:
     MermaidRendering svg;
     JournalPreviewStore previews {std::nullopt, html, svg, stand.clock};
     PersonaReading recipes;
-    BugReportBuffer claims {stand.clock};
+    BugReportBuffer claims {stand.clock, [] {}};
     WorkspaceRosterStore roster {stand.clock, stand.clock};
     std::unique_ptr<RoomRecentFilesFooter> footer;
     QStringList opened;

@@ -1,0 +1,148 @@
+// The teams' and roster's slots: the library's hooks, the casting, the Steps store and its
+// sync, the team destination's deployment and the roster's registries.
+#include "composition_world.h"
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace composition_team_slots {
+
+using namespace composition_world;
+
+namespace {
+
+const std::vector<CompositionSlot> &teamsSlots()
+{
+    static const std::vector<CompositionSlot> slots {
+        {"teams.retireAgentsHook", Scope::Application,
+         [](TallowinApp &a) { return a.context().teams().recipes.retireAgentsHook.isInstalled(); }},
+        {"teams.casting.rosterAgents", Scope::Application,
+         [](TallowinApp &a) { return a.context().teams().casting.rosterAgents.isInstalled(); }},
+        {"teams.casting.startAgent", Scope::Application,
+         [](TallowinApp &a) { return a.context().teams().casting.startAgent.isInstalled(); }},
+        // The Steps store in the recipes folder, its progress sync and the Steps objects' gate.
+        {"teams.steps", Scope::Application,
+         [](TallowinApp &a) {
+             return dynamic_cast<WorkflowRecipeFolderStore *>(&a.context().teams().steps)
+                 != nullptr;
+         }},
+        {"teams.stepsSync.sync", Scope::Application,
+         [](TallowinApp &a) { return a.context().teams().stepsSync.hasSync(); }},
+        {"teams.stepsProgress", Scope::Workspace,
+         [](TallowinApp &a) {
+             return a.context().teams().stepsProgress.isSyncable(QStringLiteral("room_probe"));
+         }},
+        // The team destination's deploy and seat operations read the roster and publish the
+        // team objects.
+        {"teamDeployment.rosterAgentIds", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::Team);
+             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+             return deployment && deployment->services().rosterAgentIds.isInstalled();
+         }},
+        {"teamDeployment.refreshRoster", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::Team);
+             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+             return deployment && deployment->services().refreshRoster.isInstalled();
+         }},
+        {"teamDeployment.syncWorkspaceObjects", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::Team);
+             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+             return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
+         }},
+        // The team destination: its screen over the pane's one team deployment; the page of a
+        // saved team is given the terminal windows and the persona library's refresh.
+        {"teamDestination.deployment", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::Team);
+             const auto *screen = detail ? detail->findChild<TeamDestination *>() : nullptr;
+             return screen && &screen->deployment() == detail->findChild<TeamDeployment *>();
+         }},
+        {"teamPage.services", Scope::Workspace,
+         [](TallowinApp &a) {
+             RecipeStore &recipes = a.context().teams().recipes;
+             const std::optional<QString> team = recipes.createTeam(
+                 QStringLiteral("Slot Check"), QStringLiteral("ondrel-managed"), {});
+             if (!team)
+                 return false;
+             a.router().manageTeamId = team;
+             const auto detail = detailFor(a, AppDestination::Team);
+             const auto *page = detail ? detail->findChild<TeamPageController *>() : nullptr;
+             const bool filled = page && page->teamId() == *team
+                 && page->services().hasTerminal.isInstalled()
+                 && page->services().refreshPersonaLibrary.isInstalled()
+                 && page->callbacks().onDeploy.isInstalled()
+                 && page->callbacks().onDeleted.isInstalled()
+                 && page->callbacks().onRebind.isInstalled()
+                 && page->callbacks().onLeadChanged.isInstalled()
+                 && page->callbacks().seatNewLead;
+             a.router().manageTeamId.reset();
+             recipes.deleteTeam(*team);
+             return filled;
+         }},
+        // The teams home when no team is managed: its six requests answered by the pane, the
+        // persona library's refresh, and a recommendation service of its own.
+        {"teamsHome.screen", Scope::Workspace,
+         [](TallowinApp &a) {
+             a.router().manageTeamId.reset();
+             const auto detail = detailFor(a, AppDestination::Team);
+             const auto *home = detail ? detail->findChild<TeamsHomeView *>() : nullptr;
+             if (!home)
+                 return false;
+             const TeamsHomeController::Handlers &handlers = home->home().handlers();
+             return handlers.onCompose && handlers.onComposeFromCrew && handlers.onManageTeam
+                 && handlers.onOpenRoom && handlers.onOpenRooms && handlers.onUseRecommendedTeam
+                 && home->home().services().refreshPersonaLibrary.isInstalled()
+                 && home->recommender().parent() == home;
+         }},
+        // The roster's collaborators.
+        {"roster.wakeRegistry", Scope::Application,
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().wakeRegistry != nullptr;
+         }},
+        {"roster.busyRegistry", Scope::Application,
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().busyRegistry != nullptr;
+         }},
+        {"roster.roomOverrides", Scope::Application,
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().roomOverrides != nullptr;
+         }},
+        {"roster.managedCoordinatorName", Scope::Application,
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().managedCoordinatorName
+                 != nullptr;
+         }},
+        {"roster.localPresence", Scope::Application,
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().localPresence.isInstalled();
+         }},
+        {"roster.isProviderKind", Scope::Application,
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().isProviderKind.isInstalled();
+         }},
+        // The add-agent wizard's purpose step suggests a setup over the program's stores.
+        {"ui.addAgentPurposeStep", Scope::Application,
+         [](TallowinApp &a) {
+             if (!a.ui().addAgentPurposeStep().isInstalled())
+                 return false;
+             RecipeStore &recipes = a.context().teams().recipes;
+             AddAgentWizardModel model({QStringLiteral("t"), QStringLiteral("T"), {}, {}, {}},
+                                       recipes, a.context().teams().catalog);
+             std::unique_ptr<QWidget> step(a.ui().addAgentPurposeStep()(model, nullptr));
+             return dynamic_cast<AddAgentPurposeStepView *>(step.get()) != nullptr;
+         }},
+    };
+    return slots;
+}
+
+} // namespace
+
+TEST_F(Composition, TeamSlotsAreFilled)
+{
+    expectFilled(teamsSlots());
+}
+
+} // namespace composition_team_slots

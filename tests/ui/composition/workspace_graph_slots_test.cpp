@@ -1,0 +1,339 @@
+// The selected workspace's graph, built at each selection: its directory, monitor, lease,
+// egress bridge, delivery service and what each reaches of the program.
+#include "composition_world.h"
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace composition_workspace_graph_slots {
+
+using namespace composition_world;
+
+namespace {
+
+const std::vector<CompositionSlot> &workspaceGraphSlots()
+{
+    static const std::vector<CompositionSlot> slots {
+        // The selected workspace's graph and what its coordinator directory reads.
+        {"graph.coordinatorDirectory", Scope::Workspace,
+         [](TallowinApp &a) { return directoryOf(a) != nullptr; }},
+        {"graph.dispatchMonitor", Scope::Workspace,
+         [](TallowinApp &a) { return dispatchMonitorOf(a) != nullptr; }},
+        // The lease keeper runs for the selected workspace.
+        {"graph.leaseKeeper", Scope::Workspace,
+         [](TallowinApp &a) {
+             const WorkspaceGraph *graph = a.context().workspaceGraph();
+             return graph && a.context().coordination().leaseRenewal.isRunning()
+                 && a.context().coordination().leaseRenewal.workspaceID() == graph->workspaceId();
+         }},
+        // The local agents' egress bridge, reached through the panes' hooks.
+        {"graph.egressBridge", Scope::Workspace,
+         [](TallowinApp &a) {
+             return a.context().workspaceGraph() && a.context().workspaceGraph()->egressBridge();
+         }},
+        // The delivery service: started with the graph, filling the six hook slots the panes
+        // and the conversations forward to.
+        {"graph.deliveryService", Scope::Workspace,
+         [](TallowinApp &a) { return deliveryOf(a) && deliveryOf(a)->isStarted(); }},
+        {"graph.deliveryHooks", Scope::Workspace,
+         [](TallowinApp &a) {
+             const DeliveryHooks &hooks = a.context().coordination().deliveryHooks;
+             return deliveryOf(a) && hooks.eventPosted.isInstalled()
+                 && hooks.permissionSettled.isInstalled() && hooks.localReply.isInstalled()
+                 && hooks.localFileRequest.isInstalled() && hooks.agentReady.isInstalled()
+                 && hooks.sessionScope.isInstalled();
+         }},
+        {"graph.delivery.observation", Scope::Workspace,
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             const auto *observation = service
+                 ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
+                 : nullptr;
+             return observation && observation->collaborators().shared.horizons
+                 && observation->collaborators().stallRegistry;
+         }},
+        // The observation's four observers: permission gates, agent posts with the recycler's
+        // hooks, reclaims, and the live check's keyring.
+        {"graph.observation.permissionGates", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto shared = observationSharedOf(a);
+             return shared && shared->approvals && shared->activity;
+         }},
+        {"graph.observation.agentPosts", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto shared = observationSharedOf(a);
+             return shared && shared->working && shared->repeatLoop.isInstalled()
+                 && shared->streakBroken.isInstalled() && shared->posted.isInstalled();
+         }},
+        {"graph.observation.reclaims", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto shared = observationSharedOf(a);
+             return shared && shared->leases;
+         }},
+        {"graph.observation.hostDiagnostics", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto shared = observationSharedOf(a);
+             return shared && shared->credentials;
+         }},
+        {"graph.delivery.decideInApp", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.decideInApp.isInstalled();
+             });
+         }},
+        {"graph.delivery.responder", Scope::Workspace,
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<HostedAgentResponder>(service->responder());
+         }},
+        // The in-app responder's turn records, re-dispatch memory and Steps text.
+        {"graph.responder.interactions", Scope::Workspace,
+         [](TallowinApp &a) {
+             return responderHas(a, [](const auto &s) { return s.interactions != nullptr; });
+         }},
+        {"graph.responder.remember", Scope::Workspace,
+         [](TallowinApp &a) {
+             return responderHas(a, [](const auto &s) { return s.remember.isInstalled(); });
+         }},
+        {"graph.responder.stepsText", Scope::Workspace,
+         [](TallowinApp &a) {
+             return responderHas(a, [](const auto &s) { return s.stepsText.isInstalled(); });
+         }},
+        {"graph.responder.decisionProfile", Scope::Workspace,
+         [](TallowinApp &a) {
+             return responderHas(a, [](const auto &s) { return s.decisionProfile.isInstalled(); });
+         }},
+        {"graph.delivery.wake", Scope::Workspace,
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<CoordinatorWake>(service->wake());
+         }},
+        {"graph.delivery.hostSessionSync", Scope::Workspace,
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<HostSessionSync>(service->hostSessionSync());
+         }},
+        {"graph.delivery.scopeReconciler", Scope::Workspace,
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service
+                 && isOwnImplementation<DispatchScopeReconciler>(service->scopeReconciler());
+         }},
+        {"graph.delivery.coordinatorActions", Scope::Workspace,
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service
+                 && isOwnImplementation<CoordinatorActions>(service->coordinatorActions());
+         }},
+        {"graph.delivery.notePublisher", Scope::Workspace,
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<HostNotePublisher>(service->notePublisher());
+         }},
+        {"graph.delivery.boardHolds", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.boardHolds.workspaceId() == d.workspaceId;
+             });
+         }},
+        {"graph.delivery.boardIndex", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.boardIndex == &a.context().rooms().boardIndex;
+             });
+         }},
+        {"graph.delivery.steps", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.steps == &a.context().teams().steps;
+             });
+         }},
+        {"graph.delivery.fetchThread", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.fetchThread.isInstalled();
+             });
+         }},
+        {"graph.delivery.fetchArtifactText", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.fetchArtifactText.isInstalled();
+             });
+         }},
+        // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
+        // the board listing and the person's open questions, held by the enricher.
+        {"graph.delivery.roomEvents", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.briefSources.roomEvents.isInstalled();
+             });
+         }},
+        {"graph.delivery.roomDecisions", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.briefSources.decisions.isInstalled();
+             });
+         }},
+        {"graph.delivery.listTasks", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.briefSources.listTasks.isInstalled();
+             });
+         }},
+        {"graph.delivery.roomQuestions", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.roomQuestions == &a.context().coordination().roomQuestions;
+             });
+         }},
+        {"graph.delivery.providers", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.providers != nullptr;
+             });
+         }},
+        {"graph.delivery.briefs", Scope::Workspace,
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             if (!service)
+                 return false;
+             const RoomBriefSessions::Sources &sources = service->briefs().sources();
+             return service->enricher().collaborators().briefs == &service->briefs()
+                 && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
+                 && sources.threadLine.isInstalled();
+         }},
+        {"graph.delivery.recordPoll", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.recordPoll.isInstalled();
+             });
+         }},
+        // The dispatch lifecycles behind the failure hook and the timeout sweep, and the live
+        // host presence each sync updates.
+        {"graph.delivery.lifecycles", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.lifecycles != nullptr && d.working != nullptr
+                     && d.stallRegistry != nullptr;
+             });
+         }},
+        {"graph.delivery.localPresence", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.localPresence != nullptr && d.roster != nullptr && d.claims != nullptr;
+             });
+         }},
+        {"graph.delivery.supervise", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.supervise.isInstalled();
+             });
+         }},
+        {"egress.lastScope", Scope::Workspace,
+         [](TallowinApp &a) {
+             return egressOf(a) && egressOf(a)->collaborators().lastScope.isInstalled();
+         }},
+        {"egress.threadScope", Scope::Workspace,
+         [](TallowinApp &a) {
+             return egressOf(a) && egressOf(a)->collaborators().threadScope.isInstalled();
+         }},
+        {"egress.recentAttachment", Scope::Workspace,
+         [](TallowinApp &a) {
+             return egressOf(a) && egressOf(a)->collaborators().recentAttachment.isInstalled();
+         }},
+        {"egress.uploadArtifact", Scope::Workspace,
+         [](TallowinApp &a) {
+             return egressOf(a) && egressOf(a)->collaborators().uploadArtifact.isInstalled();
+         }},
+        {"egress.fetchArtifactText", Scope::Workspace,
+         [](TallowinApp &a) {
+             return egressOf(a) && egressOf(a)->collaborators().fetchArtifactText.isInstalled();
+         }},
+        {"egress.recordResponse", Scope::Workspace,
+         [](TallowinApp &a) {
+             return egressOf(a) && egressOf(a)->collaborators().recordResponse.isInstalled();
+         }},
+        {"lease.workingState", Scope::Application,
+         [](TallowinApp &a) {
+             return a.context().coordination().leaseRenewal.workingState() != nullptr;
+         }},
+        {"monitor.ladderLog", Scope::Workspace,
+         [](TallowinApp &a) {
+             return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
+         }},
+        {"directory.listAgents", Scope::Workspace,
+         [](TallowinApp &a) {
+             return directoryOf(a) && directoryOf(a)->callbacks().listAgents.isInstalled();
+         }},
+        {"directory.listDiscussions", Scope::Workspace,
+         [](TallowinApp &a) {
+             return directoryOf(a) && directoryOf(a)->callbacks().listDiscussions.isInstalled();
+         }},
+        {"directory.fetchWorkspaceCoordinator", Scope::Workspace,
+         [](TallowinApp &a) {
+             return directoryOf(a)
+                 && directoryOf(a)->callbacks().fetchWorkspaceCoordinator.isInstalled();
+         }},
+        {"directory.listWorkPackages", Scope::Workspace,
+         [](TallowinApp &a) {
+             return directoryOf(a) && directoryOf(a)->callbacks().listWorkPackages.isInstalled();
+         }},
+        {"directory.roomBoardIndex", Scope::Workspace,
+         [](TallowinApp &a) {
+             return directoryOf(a)
+                 && &directoryOf(a)->collaborators().boardIndex == &a.context().rooms().boardIndex;
+         }},
+        {"observation.mirror", Scope::Workspace,
+         [](TallowinApp &a) {
+             const std::optional<CoordinatorObservationShared> shared = observationSharedOf(a);
+             return shared && shared->mirror == &a.context().diagnostics().debugMirror;
+         }},
+        {"responder.mirror", Scope::Workspace,
+         [](TallowinApp &a) {
+             return responderHas(a, [&a](const WorkspaceAgentResponder::Services &s) {
+                 return s.mirror == &a.context().diagnostics().debugMirror;
+             });
+         }},
+        {"graph.delivery.resumeQuestion", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 const QString key = a.context().rooms().resumes.key("wp_1");
+                 const std::optional<QJsonObject> question
+                     = d.resumeQuestion("wp_1", "Website", "claude");
+                 return question && question->value("id").toString() == key;
+             });
+         }},
+        {"graph.delivery.kickoffQuestion", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 const std::optional<QJsonObject> question
+                     = d.kickoffQuestion("wp_1", "Ready?", "claude");
+                 return question && question->value("id").toString() == "kickoff:wp_1";
+             });
+         }},
+        // Delivery records each card it hands to an agent in the rooms' registry, and the
+        // panes' keep-alive offers the agents' screens to the rooms' work summaries.
+        {"graph.delivery.cardDispatches", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.cardDispatches == &a.context().rooms().cardDispatches;
+             });
+         }},
+        {"graph.delivery.usage", Scope::Workspace,
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.usage == &a.context().usage().registry;
+             });
+         }},
+    };
+    return slots;
+}
+
+} // namespace
+
+TEST_F(Composition, WorkspaceGraphSlotsAreFilled)
+{
+    expectFilled(workspaceGraphSlots());
+}
+
+} // namespace composition_workspace_graph_slots
