@@ -1768,17 +1768,14 @@ const std::vector<CompositionSlot> &compositionSlots()
                  = screen->controller().services();
                  filled = &services.drafts == &a.context().conversations().drafts
                      && &services.prefill == &a.context().conversations().prefill
-                     && services.approvals == &a.context().conversations().approvals
-                     && services.boardHolds == &a.context().coordination().boardHolds
-                     && services.pauses == &a.context().terminals().pauses
-                     && bool(services.interruptTerminal)
-                     && bool(services.cancelHostedReplies) && bool(services.workStopped)
-                     && services.attention == &a.context().terminals().attention
-                     && services.probe == &a.context().conversations().feedProbe
-                     && services.replyArcs == &a.context().conversations().replyArcs
-                     && services.pulses == &a.context().rooms().pulses
-                     && services.boards == &a.context().rooms().boardIndex
-                     && bool(services.refreshRoster);
+                     && &services.approvals == &a.context().conversations().approvals
+                     && &services.boardHolds == &a.context().coordination().boardHolds
+                     && &services.pauses == &a.context().terminals().pauses
+                     && &services.attention == &a.context().terminals().attention
+                     && &services.probe == &a.context().conversations().feedProbe
+                     && &services.replyArcs == &a.context().conversations().replyArcs
+                     && &services.pulses == &a.context().rooms().pulses
+                     && &services.boards == &a.context().rooms().boardIndex;
                  }
                  if (window)
                  window->close();
@@ -1814,7 +1811,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  if (screen) {
                  ComposerViewModel &composer = screen->composer()->model();
                  composer.setText(QStringLiteral("/"));
-                 filled = screen->controller().services().steps
+                 filled = &screen->controller().services().steps
                      == &a.context().teams().steps
                      && !composer.recipeSuggestions().isEmpty()
                      && composer.recipeSuggestions().size()

@@ -1,5 +1,6 @@
 // The main window's discussion destination in the running program against the stand-in: the
-// list beside the Lobby's conversation, a discussion created there and opened. With
+// list beside the Lobby's conversation, a discussion created there and opened; and the Lobby's
+// own conversation window after a dispatch template was applied there. With
 // TALLOWIN_SCREENSHOT_DIR set it saves the window in both schemes.
 #include "api/workspace_session.h"
 #include "app/app_context.h"
@@ -20,6 +21,7 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 
@@ -108,7 +110,7 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
     const int loads = cloud->countReceived("GET", discussions);
     const auto configChanged
         = list->conversation()->controller().services().onDiscussionConfigChanged;
-    ASSERT_TRUE(configChanged);
+    ASSERT_TRUE(configChanged.isInstalled());
     ASSERT_TRUE(TestSupport::runTask(configChanged()));
     EXPECT_EQ(cloud->countReceived("GET", discussions), loads + 1);
     // Rows open objects through the window's detail pane.
@@ -122,6 +124,23 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
 
     TestSupport::saveInBothSchemes(app->ui().theme(), "program-discussion-list",
                                    [window](ColorScheme) { return window->grab(); });
+}
+
+// The Lobby's window embeds its conversation with no reaction of its own to an applied
+// dispatch template: applying one there still refreshes the roster, and nothing throws.
+TEST_F(DiscussionDestination, TheLobbysConversationRefreshesTheRosterAfterATemplateIsApplied)
+{
+    CoordinationWindow *window = app->openLobby();
+    ASSERT_TRUE(window);
+    auto *lobby = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(lobby);
+    ASSERT_TRUE(
+        waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }, 30s));
+    const QString agents = "/api/workspaces/" + workspace + "/agents";
+    const int reads = cloud->countReceived("GET", agents);
+    EXPECT_NO_THROW(TestSupport::runTask(lobby->controller().panels().templateApplied()));
+    EXPECT_GT(cloud->countReceived("GET", agents), reads) << "the roster was read again";
+    window->close();
 }
 
 } // namespace

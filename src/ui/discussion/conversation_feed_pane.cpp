@@ -124,20 +124,19 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     return items;
 }
 
-TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes,
-                                  const HostedProjectStampReading *hostedStamps)
+TimelineNeighbours feedNeighbours(RoomResumeRegistry &resumes,
+                                  const HostedProjectStampReading &hostedStamps)
 {
     TimelineNeighbours neighbours;
-    neighbours.hostedStamps = hostedStamps;
+    neighbours.hostedStamps = &hostedStamps;
     neighbours.readsAsConsultProfile = [](const QHash<QString, QString> &payload) {
         return ConsultProfile::fromPayload(payload).has_value();
     };
-    if (resumes)
-        neighbours.recordResumeAnswer = [resumes](const QString &requestId, bool continued) {
-            resumes->recordAnswer(requestId,
-                                  continued ? TallowinKit::CoordinationContract::continueAnswer
-                                            : TallowinKit::CoordinationContract::declineAnswer);
-        };
+    neighbours.recordResumeAnswer = [&resumes](const QString &requestId, bool continued) {
+        resumes.recordAnswer(requestId,
+                             continued ? TallowinKit::CoordinationContract::continueAnswer
+                                       : TallowinKit::CoordinationContract::declineAnswer);
+    };
     return neighbours;
 }
 

@@ -103,10 +103,10 @@ struct FeedPlaceholderView
 FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope);
 
 // What a feed's projection asks of the subsystems above it: consult replies read as profiles,
-// the person's answers to the rooms' resume questions kept in `resumes` (none keeps none), and
-// publish requests and receipts read by `hostedStamps` (none reads none).
-TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes,
-                                  const HostedProjectStampReading *hostedStamps);
+// the person's answers to the rooms' resume questions kept in `resumes`, and publish requests
+// and receipts read by `hostedStamps`.
+TimelineNeighbours feedNeighbours(RoomResumeRegistry &resumes,
+                                  const HostedProjectStampReading &hostedStamps);
 
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The

@@ -157,11 +157,10 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     // The pills stand above the jump button while it shows.
     m_pane->feed()->jumpButton()->installEventFilter(this);
     // A room's pulse rides 8 px above the feed's bottom, in a strip the rows never scroll into.
-    if (const std::optional<QString> &pulse = m_controller->inputs().pulseScope;
-        pulse && m_controller->services().pulses) {
-        m_pulseChip = new RoomPulseChip(*pulse, *m_controller->services().pulses, this);
+    if (const std::optional<QString> &pulse = m_controller->inputs().pulseScope) {
+        m_pulseChip = new RoomPulseChip(*pulse, m_controller->services().pulses, this);
         m_pane->feed()->setBottomStrip(pulseStrip);
-        connect(m_controller->services().pulses, &RoomPulseRegistry::statesChanged, this,
+        connect(&m_controller->services().pulses, &RoomPulseRegistry::statesChanged, this,
                 &DiscussionView::placeOverlays);
     }
 
@@ -245,15 +244,11 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     connect(&model, &DiscussionViewModel::loadingOlderChanged, this, &DiscussionView::refresh);
     // An online agent busy here shows the feed (its typing row) instead of the empty text.
     const DiscussionScreenServices &live = screen->services();
-    if (live.working)
-        connect(live.working, &AgentWorkingRegistry::changed, this,
-                &DiscussionView::refreshFeedArea);
-    if (live.thinking)
-        connect(live.thinking, &AgentThinkingRegistry::changed, this,
-                &DiscussionView::refreshFeedArea);
-    if (live.attention)
-        connect(live.attention, &AgentAttentionRegistry::changed, this,
-                &DiscussionView::refreshFeedArea);
+    connect(&live.working, &AgentWorkingRegistry::changed, this, &DiscussionView::refreshFeedArea);
+    connect(&live.thinking, &AgentThinkingRegistry::changed, this,
+            &DiscussionView::refreshFeedArea);
+    connect(&live.attention, &AgentAttentionRegistry::changed, this,
+            &DiscussionView::refreshFeedArea);
 
     m_composer->setAttachmentScope(screen->inputs().mode.scopeId());
     m_composer->setAgents(model.agents());

@@ -50,41 +50,47 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                                        context.conversationContext(), workspaceId,
                                                        SendScope {}, userId);
 
-    DiscussionScreenServices services {context.conversations().drafts,
-                                       context.conversations().prefill, context.clock()};
-    services.boardHolds = &context.coordination().boardHolds;
-    services.pauses = &context.terminals().pauses;
-    services.working = &context.liveState().working;
-    services.thinking = &context.liveState().thinking;
-    services.activity = &context.liveState().activity;
-    services.approvals = &context.conversations().approvals;
-    services.openQuestions = &context.coordination().roomQuestions;
-    services.attention = &context.terminals().attention;
-    services.probe = &context.conversations().feedProbe;
-    services.replyArcs = &context.conversations().replyArcs;
-    services.stall = &context.diagnostics().stallContext;
-    services.pulses = &context.rooms().pulses;
-    services.resumes = &context.rooms().resumes;
-    services.hostedStamps = context.conversations().neighbours.hostedStamps;
-    services.recipes = &context.teams().recipes;
-    services.steps = &context.teams().steps;
-    services.boards = &context.rooms().boardIndex;
     AppContext *app = &context;
-    services.hasTerminal = [app](const QString &agentId) {
-        return app->terminals().registry.runtime(agentId) != nullptr;
-    };
-    services.interruptTerminal
-        = [app](const QString &agentId) { return app->terminals().registry.interrupt(agentId); };
-    services.cancelHostedReplies = [app](const QString &agentId) {
-        AgentDeliveryService *delivery = app->deliveryService();
-        return delivery ? delivery->responder().cancelResponders(agentId) : 0;
-    };
-    services.workStopped = [app](const WorkStopped &stopped) {
-        app->notificationHub().post(ShellNotification::workStopped,
-                                    ShellNotification::workStoppedPayload(stopped));
-    };
     WorkspaceRosterStore *roster = &context.realtime().roster();
-    services.refreshRoster = [roster] { return roster->refresh(true); };
+    DiscussionScreenServices services {
+        .drafts = context.conversations().drafts,
+        .prefill = context.conversations().prefill,
+        .clock = context.clock(),
+        .boardHolds = context.coordination().boardHolds,
+        .pauses = context.terminals().pauses,
+        .working = context.liveState().working,
+        .thinking = context.liveState().thinking,
+        .attention = context.terminals().attention,
+        .activity = context.liveState().activity,
+        .approvals = context.conversations().approvals,
+        .openQuestions = context.coordination().roomQuestions,
+        .steps = context.teams().steps,
+        .recipes = context.teams().recipes,
+        .boards = context.rooms().boardIndex,
+        .probe = context.conversations().feedProbe,
+        .replyArcs = context.conversations().replyArcs,
+        .stall = context.diagnostics().stallContext,
+        .pulses = context.rooms().pulses,
+        .resumes = context.rooms().resumes,
+        .hostedStamps = *context.conversations().neighbours.hostedStamps,
+        .hasTerminal =
+            [app](const QString &agentId) {
+                return app->terminals().registry.runtime(agentId) != nullptr;
+            },
+        .interruptTerminal
+        = [app](const QString &agentId) { return app->terminals().registry.interrupt(agentId); },
+        .cancelHostedReplies =
+            [app](const QString &agentId) {
+                AgentDeliveryService *delivery = app->deliveryService();
+                return delivery ? delivery->responder().cancelResponders(agentId) : 0;
+            },
+        .workStopped =
+            [app](const WorkStopped &stopped) {
+                app->notificationHub().post(ShellNotification::workStopped,
+                                            ShellNotification::workStoppedPayload(stopped));
+            },
+        .refreshRoster = [roster] { return roster->refresh(true); }};
+    // Installed, not made from: a screen given neither keeps the hooks' defaults.
     services.onDiscussionConfigChanged = std::move(hooks.discussionConfigChanged);
     services.onBlockedCardAction = std::move(hooks.blockedCardAction);
     auto controller

@@ -4,7 +4,6 @@
 // typing and paused.
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
-#include "conversation_parts.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
@@ -14,7 +13,7 @@
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "realtime/workspace_roster_store.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "task_runner.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -64,8 +63,7 @@ DiscussionAgent galleryAgent(const QString &id, const QString &name, bool online
 
 class ScreenGallery
     : public testing::Test
-    , public TestSupport::StandInClient
-    , public ConversationParts
+    , public TestSupport::ScreenWorld
 {
 protected:
     void SetUp() override
@@ -87,9 +85,8 @@ protected:
         const ConversationContext context = conversationContext(clock, clock, roster, wake);
         auto model = std::make_unique<DiscussionViewModel>(over, context, workspace, SendScope {},
                                                            QStringLiteral("dev-user"));
-        DiscussionScreenServices services {drafts, prefill, clock};
-        auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
-                                                                       std::move(inputs));
+        auto controller = std::make_unique<DiscussionScreenController>(
+            screenServices(), std::move(model), std::move(inputs));
         ComposerViewModel::Shared composer {clock};
         DiscussionViewServices viewServices {
             {world.rows, world.typing, thinking, over, clock}, composer, {}, rosterStore, shimmer};
@@ -151,8 +148,6 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RosterListDouble roster;
     WakeDouble wake;
-    AgentThinkingRegistry thinking {clock};
-    AgentPauseRegistry pauses;
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
 };

@@ -13,7 +13,7 @@
 #include "feed_test_support.h"
 #include "motion_checks.h"
 #include "realtime/workspace_roster_store.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "steps_store_double.h"
 #include "task_runner.h"
 #include "ui/discussion/discussion_view.h"
@@ -57,7 +57,7 @@ QJsonObject staffingPlan(const QString &id, const QString &board)
 
 class ScreenOverlays
     : public testing::Test
-    , public TestSupport::StandInClient
+    , public TestSupport::ScreenWorld
 {
 protected:
     void SetUp() override
@@ -75,14 +75,7 @@ protected:
                                      transcripts, milestone, neighbours};
         auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
                                                            QStringLiteral("dev-user"));
-        DiscussionScreenServices services {drafts, prefill, clock};
-        services.thinking = &thinking;
-        services.pulses = &pulses;
-        services.steps = &steps;
-        services.refreshRoster = [this]() -> QCoro::Task<> {
-            ++rosterRefreshes;
-            co_return;
-        };
+        DiscussionScreenServices services = screenServices();
         services.onDiscussionConfigChanged = [this]() -> QCoro::Task<> {
             configChanges.append(rosterRefreshes);
             co_return;
@@ -122,17 +115,8 @@ protected:
     std::unique_ptr<OrchestrationService> orchestration;
     RosterListDouble roster;
     WakeDouble wake;
-    DiscussionTranscriptCache transcripts;
-    FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
-    ComposerDraftStore drafts;
-    ComposerPrefill prefill;
-    AgentThinkingRegistry thinking {clock};
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
-    RoomPulseRegistry pulses;
-    StepsStoreDouble steps;
-    int rosterRefreshes = 0;
     QList<int> configChanges;
 };
 

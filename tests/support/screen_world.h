@@ -1,0 +1,157 @@
+#pragma once
+
+#include "conversation_parts.h"
+#include "recording_claims.h"
+#include "stand_in_client.h"
+#include "steps_store_double.h"
+#include "test_environment.h"
+
+#include "agents/agent_attention_registry.h"
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/live_state/agent_activity.h"
+#include "agents/live_state/agent_horizon_registry.h"
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/live_state/agent_working_registry.h"
+#include "agents/terminal/session_environment.h"
+#include "app/shell_notifications.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/room_open_questions.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "diagnostics/debug_mirror/stall_context.h"
+#include "discussion/approvals/permission_approval_center.h"
+#include "discussion/discussion_service.h"
+#include "discussion/feed_probe.h"
+#include "discussion/ports/hosted_project_stamps.h"
+#include "discussion/reply_arc_registry.h"
+#include "foundation/settings/app_preferences.h"
+#include "foundation/user_defaults.h"
+#include "rooms/supervision/room_pulse.h"
+#include "rooms/supervision/room_resume.h"
+#include "teams/recipe_store.h"
+#include "ui/discussion/models/decisions_and_staffing_queue.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/models/draft_sender.h"
+#include "ui/discussion/models/scope_agent_work.h"
+
+#include <QHash>
+#include <QList>
+#include <QUuid>
+
+namespace TestSupport {
+
+// The program's shared instances a screen acts through, real and empty, over the stand-in's
+// workspace and its one manual clock: the conversation parts and discussion service, the live
+// state of the agents, the rooms' and boards' registries, the team library and Steps lists, the
+// approvals centre and the feed's probe. It hands out filled services; what a test needs
+// otherwise it sets on the instances. What the terminal panes and the shell would do is
+// recorded: the panes and in-app replies a test gives, the stop notices, the roster refreshes.
+// Header-only, like the stand-in client it grows from.
+struct ScreenWorld
+    : StandInClient
+    , ConversationParts
+{
+    ScreenWorld() = default;
+    ScreenWorld(const ScreenWorld &) = delete;
+    ScreenWorld &operator=(const ScreenWorld &) = delete;
+
+    DiscussionService discussions {*client};
+
+    RecordingClaims claims;
+    AgentPauseRegistry pauses;
+    AgentWakeRegistry wake {clock};
+    AgentBusyRegistry busy {clock};
+    AgentAttentionRegistry attention;
+    AgentThinkingRegistry thinking {clock};
+    AgentWorkingRegistry working {claims, clock};
+    AgentActivityRegistry activity;
+    AgentHorizonRegistry horizons;
+
+    BoardHoldRegistry boardHolds;
+    RoomOpenQuestions openQuestions;
+    RoomBoardIndex boards;
+    RoomPulseRegistry pulses;
+    RoomResumeRegistry resumes {clock};
+
+    RecipeStore recipes;
+    StepsStoreDouble steps;
+
+    UserDefaults defaults {TestSupport::testHome() + "/screen-world-"
+                           + QUuid::createUuid().toString(QUuid::Id128) + ".conf"};
+    AppPreferences preferences {defaults};
+    AgentSessionScope sessions;
+    PermissionApprovalCenter approvals {PermissionApprovalCenter::Services {
+        discussions, preferences, claims, sessions, clock, clock}};
+
+    DiscussionFeedProbe probe {clock};
+    ReplyArcRegistry replyArcs {clock};
+    StallContext stall;
+    HostedProjectStampReading hostedStamps;
+
+    // Turns each agent's pane here interrupts (an agent without an entry has no pane), and the
+    // in-app replies each has in flight.
+    QHash<QString, int> panes;
+    QHash<QString, int> inFlight;
+    QList<WorkStopped> stopped;
+    int rosterRefreshes = 0;
+
+    DiscussionScreenServices screenServices()
+    {
+        return {.drafts = drafts,
+                .prefill = prefill,
+                .clock = clock,
+                .boardHolds = boardHolds,
+                .pauses = pauses,
+                .working = working,
+                .thinking = thinking,
+                .attention = attention,
+                .activity = activity,
+                .approvals = approvals,
+                .openQuestions = openQuestions,
+                .steps = steps,
+                .recipes = recipes,
+                .boards = boards,
+                .probe = probe,
+                .replyArcs = replyArcs,
+                .stall = stall,
+                .pulses = pulses,
+                .resumes = resumes,
+                .hostedStamps = hostedStamps,
+                .hasTerminal = [this](const QString &agentId) { return panes.contains(agentId); },
+                .interruptTerminal
+                = [this](const QString &agentId) { return panes.value(agentId); },
+                .cancelHostedReplies
+                = [this](const QString &agentId) { return inFlight.value(agentId); },
+                .workStopped = [this](const WorkStopped &notice) { stopped.append(notice); },
+                .refreshRoster =
+                    [this] {
+                        ++rosterRefreshes;
+                        return []() -> QCoro::Task<> { co_return; }();
+                    }};
+    }
+
+    ScopeAgentWork::Services agentWorkServices()
+    {
+        const DiscussionScreenServices screen = screenServices();
+        return {screen.clock,
+                screen.boardHolds,
+                screen.pauses,
+                screen.working,
+                screen.thinking,
+                screen.attention,
+                screen.activity,
+                screen.hasTerminal,
+                screen.interruptTerminal,
+                screen.cancelHostedReplies,
+                screen.workStopped};
+    }
+
+    DecisionsAndStaffingQueue::Services decisionServices()
+    {
+        return {approvals, openQuestions, boardHolds, recipes, boards};
+    }
+
+    DraftSender::Services senderServices() { return {prefill, steps, recipes, boards}; }
+};
+
+} // namespace TestSupport
