@@ -22,15 +22,19 @@
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/discussion_service.h"
 #include "discussion/feed_probe.h"
+#include "discussion/orchestration_service.h"
 #include "discussion/ports/hosted_project_stamps.h"
+#include "discussion/ports/human_send_ledger.h"
 #include "discussion/reply_arc_registry.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"
 #include "teams/recipe_store.h"
+#include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/models/decisions_and_staffing_queue.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/models/discussion_thread_view_model.h"
 #include "ui/discussion/models/draft_sender.h"
 #include "ui/discussion/models/scope_agent_work.h"
 
@@ -43,10 +47,10 @@ namespace TestSupport {
 // The program's shared instances a screen acts through, real and empty, over the stand-in's
 // workspace and its one manual clock: the conversation parts and discussion service, the live
 // state of the agents, the rooms' and boards' registries, the team library and Steps lists, the
-// approvals centre and the feed's probe. It hands out filled services; what a test needs
-// otherwise it sets on the instances. What the terminal panes and the shell would do is
-// recorded: the panes and in-app replies a test gives, the stop notices, the roster refreshes.
-// Header-only, like the stand-in client it grows from.
+// approvals centre, the orchestration service, the send ledger and the feed's probe. It hands out
+// filled services; what a test needs otherwise it sets on the instances. What the terminal panes
+// and the shell would do is recorded: the panes and in-app replies a test gives, the stop notices,
+// the roster refreshes. Header-only, like the stand-in client it grows from.
 struct ScreenWorld
     : StandInClient
     , ConversationParts
@@ -56,10 +60,11 @@ struct ScreenWorld
     ScreenWorld &operator=(const ScreenWorld &) = delete;
 
     DiscussionService discussions {*client};
+    OrchestrationService orchestration {*client};
 
     RecordingClaims claims;
     AgentPauseRegistry pauses;
-    AgentWakeRegistry wake {clock};
+    AgentWakeRegistry agentWakes {clock};
     AgentBusyRegistry busy {clock};
     AgentAttentionRegistry attention;
     AgentThinkingRegistry thinking {clock};
@@ -87,6 +92,7 @@ struct ScreenWorld
     ReplyArcRegistry replyArcs {clock};
     StallContext stall;
     HostedProjectStampReading hostedStamps;
+    HumanSendLedger sendLedger;
 
     // Turns each agent's pane here interrupts (an agent without an entry has no pane), and the
     // in-app replies each has in flight.
@@ -152,6 +158,22 @@ struct ScreenWorld
     }
 
     DraftSender::Services senderServices() { return {prefill, steps, recipes, boards}; }
+
+    // A feed over the rows and typing rows given, reading the conversation through `service`.
+    ConversationFeedServices feedServices(MessageRowServices &rows, TypingRowServices &typing,
+                                          DiscussionServicing &service)
+    {
+        return {rows, typing, thinking, service, clock, replyArcs, pauses, agentWakes, attention};
+    }
+
+    // A reply thread reading through `service`, woken by `wakes`, its agents from `roster`.
+    DiscussionThreadViewModel::Services threadServices(DiscussionServicing &service,
+                                                       WakeSubscribing &wakes,
+                                                       const RosterReading &roster)
+    {
+        return {service, wakes,   clock,  clock,      roster,      thinking,
+                steps,   recipes, boards, sendLedger, hostedStamps};
+    }
 };
 
 } // namespace TestSupport

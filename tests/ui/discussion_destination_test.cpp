@@ -1,12 +1,13 @@
 // The main window's discussion destination in the running program against the stand-in: the
 // list beside the Lobby's conversation, a discussion created there and opened; and the Lobby's
-// own conversation window after a dispatch template was applied there. With
+// own conversation window, which has no detail pane to open objects in. With
 // TALLOWIN_SCREENSHOT_DIR set it saves the window in both schemes.
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/workspace_realtime.h"
 #include "discussion/discussion_list_controller.h"
+#include "event_log.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
@@ -16,8 +17,10 @@
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_row.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -140,6 +143,31 @@ TEST_F(DiscussionDestination, TheLobbysConversationRefreshesTheRosterAfterATempl
     const int reads = cloud->countReceived("GET", agents);
     EXPECT_NO_THROW(TestSupport::runTask(lobby->controller().panels().templateApplied()));
     EXPECT_GT(cloud->countReceived("GET", agents), reads) << "the roster was read again";
+    window->close();
+}
+
+// The Lobby's window has no detail pane: its rows offer no object to open, so an object's title
+// or link in a message stays plain text instead of calling nothing.
+TEST_F(DiscussionDestination, TheLobbysRowsOfferNoObjectToOpen)
+{
+    CoordinationWindow *window = app->openLobby();
+    ASSERT_TRUE(window);
+    auto *lobby = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(lobby);
+    const QString id = cloud->state()
+                           .area<LocalCloud::EventLog>()
+                           .injectAsAgent(cloud->state(), workspace, "claude", "agent.message",
+                                          "agent.message", {{"text", "See the note"}})
+                           .value("id")
+                           .toString();
+    DiscussionMessageRow *row = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = lobby->feedPane()->feed()->row(id);
+            return row != nullptr;
+        },
+        30s));
+    EXPECT_FALSE(row->input().onOpenObject.has_value());
     window->close();
 }
 

@@ -63,13 +63,12 @@ struct ConversationFeedServices
     AgentThinkingRegistry &thinking;
     DiscussionServicing &service;
     TallowinKit::Sleeper &sleeper;
-    // Where a person's messages stand on their way to an answer; no captions without it.
-    const ReplyArcRegistry *replyArcs = nullptr;
-    // Who is paused, being woken or waited on by a pane, for each agent's one state; none reads
-    // as nobody.
-    const AgentPauseRegistry *pauses = nullptr;
-    const AgentWakeRegistry *wake = nullptr;
-    const AgentAttentionRegistry *attention = nullptr;
+    // Where a person's messages stand on their way to an answer.
+    const ReplyArcRegistry &replyArcs;
+    // Who is paused, being woken or waited on by a pane, for each agent's one state.
+    const AgentPauseRegistry &pauses;
+    const AgentWakeRegistry &wake;
+    const AgentAttentionRegistry &attention;
 };
 
 // Who a reply arc's caption names and whether that agent is seen taking the message up: the

@@ -389,7 +389,7 @@ void DiscussionThreadView::refreshRows()
     SenderDirectory directory;
     directory.agents = agentsByClientID(m_model->agents());
     directory.currentUserId = m_model->currentUserId();
-    directory.hostedStamps = m_model->hostedStamps();
+    directory.hostedStamps = &m_model->hostedStamps();
     QHash<QString, DiscussionMessageRow *> kept;
     while (QLayoutItem *item = m_replyRows->takeAt(0))
         delete item; // the rows stay

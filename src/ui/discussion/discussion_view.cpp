@@ -178,9 +178,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     DraftSender *sender = &screen->sender();
     m_pane->onResend
         = [sender](const DiscussionMessage &message) { sender->resendMessage(message); };
-    if (services.thread)
-        m_pane->onOpenThread
-            = [panels](const DiscussionMessage &root) { panels->setThreadRoot(root); };
+    m_pane->onOpenThread = [panels](const DiscussionMessage &root) { panels->setThreadRoot(root); };
     ScopeWakeNotes *notes = &screen->wakeNotes();
     m_pane->resolution = [notes](const QString &id) { return notes->resolutionCaption(id); };
     // One projection for the feed and the pills, drawn with the screen's filters.
@@ -334,15 +332,15 @@ void DiscussionView::refreshThread()
         m_thread->deleteLater();
         m_thread = nullptr;
     }
-    if (!root || m_thread || !m_services.thread)
+    if (!root || m_thread)
         return;
     DiscussionScreenController *screen = m_controller.get();
     DiscussionViewModel &conversation = screen->model();
     const DiscussionScreenInputs &inputs = screen->inputs();
     auto model = std::make_unique<DiscussionThreadViewModel>(
-        m_services.thread->model, screen->workspaceId(), *root, conversation.currentUserId(),
+        m_services.thread.model, screen->workspaceId(), *root, conversation.currentUserId(),
         conversation.mentionableAgents(), inputs.boardID ? inputs.boardID : inputs.roomID);
-    m_thread = new DiscussionThreadView(m_services.thread->view, std::move(model),
+    m_thread = new DiscussionThreadView(m_services.thread.view, std::move(model),
                                         [panels] { panels->setThreadRoot(std::nullopt); });
     m_stack->addWidget(m_thread);
     m_stack->setCurrentWidget(m_thread);
@@ -504,14 +502,11 @@ void DiscussionView::refreshBanner()
     m_bannerShows = shows;
     std::optional<std::function<void()>> applyTemplate;
     std::optional<std::function<void()>> showDecisions;
-    if (m_services.orchestration) {
-        ScreenPanels *panels = &m_controller->panels();
-        if (scope.orchestratedDiscussionId())
-            applyTemplate
-                = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::templates); };
-        showDecisions
-            = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::decisions); };
-    }
+    ScreenPanels *panels = &m_controller->panels();
+    if (scope.orchestratedDiscussionId())
+        applyTemplate
+            = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::templates); };
+    showDecisions = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::decisions); };
     auto *banner = new ScopeLensBanner(std::get<0>(shows), std::get<1>(shows), std::get<2>(shows),
                                        std::move(applyTemplate), std::move(showDecisions));
     if (m_banner) {
@@ -539,17 +534,17 @@ void DiscussionView::refreshSheet()
         m_sheet->deleteLater();
         m_sheet.clear();
     }
-    if (!wanted || !m_services.orchestration)
+    if (!wanted)
         return;
     const DiscussionScreenScope &scope = m_controller->scope();
     const auto close = [panels] { panels->setOpenSheet(std::nullopt); };
     const std::optional<QString> discussionId = scope.orchestratedDiscussionId();
     if (*wanted == ScreenPanels::OrchestrationSheet::decisions) {
-        m_sheet = new DecisionsView(*m_services.orchestration, scope.workspaceId(), discussionId,
+        m_sheet = new DecisionsView(m_services.orchestration, scope.workspaceId(), discussionId,
                                     scope.name(), close, m_services.shimmer, this);
     } else if (discussionId) {
         m_sheet = new DispatchTemplatesView(
-            *m_services.orchestration, scope.workspaceId(), *discussionId,
+            m_services.orchestration, scope.workspaceId(), *discussionId,
             scope.inputs().discussionName.value_or(QStringLiteral("this thread")),
             [panels] { panels->templateApplied(); }, close, m_services.shimmer, this);
     } else {

@@ -107,42 +107,40 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     composer.recipeStore = &context.teams().recipes;
     composer.steps = &context.teams().steps;
     composer.sentMilestone = &context.conversations().firstMessage;
-    DiscussionViewServices view {{shared.rows, shared.typing, context.liveState().thinking,
-                                  context.conversations().discussions, context.sleeper(),
-                                  &context.conversations().replyArcs},
-                                 composer,
-                                 {},
-                                 context.realtime().roster(),
-                                 ui.shimmer()};
-    view.composerWidget.recipeEditor = &ui.recipeEditors();
-    view.orchestration = &context.conversations().orchestration;
-    view.feed.pauses = &context.terminals().pauses;
-    view.feed.wake = &context.terminals().wake;
-    view.feed.attention = &context.terminals().attention;
-    view.openObject = std::move(hooks.openObject);
-
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversations().neighbours;
     DiscussionThreadViewModel::Services thread {context.conversations().discussions,
-                                                context.realtime().wakeCenter(), context.sleeper(),
-                                                context.clock()};
-    thread.roster = &context.realtime().roster();
-    thread.thinking = &context.liveState().thinking;
-    thread.recipes = &context.teams().recipes;
-    thread.steps = &context.teams().steps;
-    thread.boards = &context.rooms().boardIndex;
-    thread.sendLedger = neighbours.sendLedger;
-    thread.hostedStamps = neighbours.hostedStamps;
+                                                context.realtime().wakeCenter(),
+                                                context.sleeper(),
+                                                context.clock(),
+                                                context.realtime().roster(),
+                                                context.liveState().thinking,
+                                                context.teams().steps,
+                                                context.teams().recipes,
+                                                context.rooms().boardIndex,
+                                                *neighbours.sendLedger,
+                                                *neighbours.hostedStamps};
     thread.humanSendHook = neighbours.humanMessagePostedHook;
-    view.thread.emplace(DiscussionViewServices::Thread {thread,
-                                                        {shared.rows,
-                                                         context.liveState().thinking,
-                                                         context.terminals().pauses,
-                                                         context.conversations().drafts,
-                                                         composer,
-                                                         {},
-                                                         context.sleeper()}});
-    view.thread->view.composerWidget.recipeEditor = &ui.recipeEditors();
+    DiscussionViewServices view {{shared.rows, shared.typing, context.liveState().thinking,
+                                  context.conversations().discussions, context.sleeper(),
+                                  context.conversations().replyArcs, context.terminals().pauses,
+                                  context.terminals().wake, context.terminals().attention},
+                                 composer,
+                                 {},
+                                 context.realtime().roster(),
+                                 ui.shimmer(),
+                                 {thread,
+                                  {shared.rows,
+                                   context.liveState().thinking,
+                                   context.terminals().pauses,
+                                   context.conversations().drafts,
+                                   composer,
+                                   {},
+                                   context.sleeper()}},
+                                 context.conversations().orchestration,
+                                 std::move(hooks.openObject)};
+    view.composerWidget.recipeEditor = &ui.recipeEditors();
+    view.thread.view.composerWidget.recipeEditor = &ui.recipeEditors();
     return new DiscussionView(view, std::move(controller), parent);
 }
 
@@ -167,7 +165,7 @@ DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
     ConversationFeedShared *feed = &shared;
     QPointer<DiscussionListController> list = controller.get();
     DiscussionThreadsView::Services services {
-        ui.dialogs(), &context.teams().recipes,
+        ui.dialogs(), context.teams().recipes,
         [app, windows, feed, workspaceId, list, openObject](const DiscussionScreenInputs &inputs,
                                                             QWidget *parent) {
             ConversationScreenHooks hooks;

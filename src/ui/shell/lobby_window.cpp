@@ -33,7 +33,7 @@ lobbyRecoveryRows(AppContext &context, UIContext &ui, LobbyWindows::Routes route
             routes = std::move(routes)](const RecoveryAffordance &recovery) -> QWidget * {
         return new RecoveryAffordanceRow(
             recovery,
-            {&context.realtime().roster(), context.shell().scriptConsole(), ui.dialogs(),
+            {context.realtime().roster(), context.shell().scriptConsole(), ui.dialogs(),
              ui.helpLinks(), routes.agentSettings, routes.revealConsole});
     };
 }

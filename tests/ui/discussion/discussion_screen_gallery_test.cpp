@@ -88,13 +88,15 @@ protected:
         auto controller = std::make_unique<DiscussionScreenController>(
             screenServices(), std::move(model), std::move(inputs));
         ComposerViewModel::Shared composer {clock};
-        DiscussionViewServices viewServices {
-            {world.rows, world.typing, thinking, over, clock}, composer, {}, rosterStore, shimmer};
-        DiscussionThreadViewModel::Services thread {over, wake, clock, clock};
-        thread.roster = &roster;
-        thread.thinking = &thinking;
-        viewServices.thread.emplace(DiscussionViewServices::Thread {
-            thread, {world.rows, thinking, pauses, drafts, composer, {}, clock}});
+        const DiscussionViewServices viewServices {
+            feedServices(world.rows, world.typing, over),
+            composer,
+            {},
+            rosterStore,
+            shimmer,
+            {threadServices(over, wake, roster),
+             {world.rows, thinking, pauses, drafts, composer, {}, clock}},
+            orchestration};
         auto *screen = new DiscussionView(viewServices, std::move(controller));
         screen->resize(760, 640);
         return screen;

@@ -83,12 +83,15 @@ protected:
         auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
                                                                        std::move(inputs));
         ComposerViewModel::Shared composer {clock};
-        DiscussionViewServices viewServices {{world.rows, world.typing, thinking, *service, clock},
-                                             composer,
-                                             {},
-                                             rosterStore,
-                                             shimmer};
-        viewServices.orchestration = orchestration.get();
+        const DiscussionViewServices viewServices {
+            feedServices(world.rows, world.typing, *service),
+            composer,
+            {},
+            rosterStore,
+            shimmer,
+            {threadServices(*service, wake, roster),
+             {world.rows, thinking, pauses, drafts, composer, {}, clock}},
+            *orchestration};
         auto page = std::make_unique<DiscussionView>(viewServices, std::move(controller));
         page->resize(760, 640);
         return page;

@@ -124,11 +124,15 @@ protected:
         auto controller = std::make_unique<DiscussionScreenController>(screenServices(),
                                                                        std::move(model), inputs);
         ComposerViewModel::Shared composer {clock};
-        DiscussionViewServices viewServices {{world.rows, world.typing, thinking, *service, clock},
-                                             composer,
-                                             {},
-                                             rosterStore,
-                                             shimmer};
+        const DiscussionViewServices viewServices {
+            feedServices(world.rows, world.typing, *service),
+            composer,
+            {},
+            rosterStore,
+            shimmer,
+            {threadServices(*service, wake, roster),
+             {world.rows, thinking, pauses, drafts, composer, {}, clock}},
+            orchestration};
         return new DiscussionView(viewServices, std::move(controller), parent);
     }
 
@@ -138,7 +142,7 @@ protected:
             makeThreadsModel(*client, ws), opener, *defaults,
             [this] { return eligibleCoordinators(roster.roster, {}, std::nullopt); });
         DiscussionThreadsView::Services services {
-            dialogs, &teams, [this](const DiscussionScreenInputs &inputs, QWidget *parent) {
+            dialogs, teams, [this](const DiscussionScreenInputs &inputs, QWidget *parent) {
                 return conversation(inputs, parent);
             }};
         panel = std::make_unique<DiscussionThreadsView>(services, std::move(controller));

@@ -96,10 +96,7 @@ protected:
 
     DiscussionThreadViewModel::Services modelServices()
     {
-        DiscussionThreadViewModel::Services services {*service, wake, clock, clock};
-        services.roster = &roster;
-        services.thinking = &thinking;
-        return services;
+        return threadServices(*service, wake, roster);
     }
 
     DiscussionThreadViewServices viewServices()
@@ -114,14 +111,14 @@ protected:
                                                            QStringLiteral("dev-user"));
         auto controller = std::make_unique<DiscussionScreenController>(
             screenServices(), std::move(model), std::move(inputs));
-        DiscussionViewServices view {
-            {world.rows, world.typing, thinking, *service, clock, &world.arcs},
-            ComposerViewModel::Shared {clock},
-            {},
-            rosterStore,
-            shimmer};
-        view.feed.pauses = &pauses;
-        view.thread.emplace(DiscussionViewServices::Thread {modelServices(), viewServices()});
+        const DiscussionViewServices view {{world.rows, world.typing, thinking, *service, clock,
+                                            world.arcs, pauses, agentWakes, attention},
+                                           ComposerViewModel::Shared {clock},
+                                           {},
+                                           rosterStore,
+                                           shimmer,
+                                           {modelServices(), viewServices()},
+                                           orchestration};
         auto page = std::make_unique<DiscussionView>(view, std::move(controller));
         page->resize(640, 560);
         return page;
