@@ -14,11 +14,13 @@
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/session_environment.h"
+#include "app/loading_counts_cache.h"
 #include "app/shell_notifications.h"
 #include "coordination/ports/room_board_index.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "diagnostics/debug_mirror/stall_context.h"
+#include "diagnostics/defect_corpus.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/discussion_service.h"
 #include "discussion/feed_probe.h"
@@ -37,6 +39,12 @@
 #include "ui/discussion/models/discussion_thread_view_model.h"
 #include "ui/discussion/models/draft_sender.h"
 #include "ui/discussion/models/scope_agent_work.h"
+#include "ui/kit/help_link.h"
+#include "ui/kit/report_bug_menu.h"
+#include "ui/onboarding/first_run/first_run_overlays.h"
+#include "ui/participants/models/participants_sidebar_model.h"
+#include "ui/participants/participant_row.h"
+#include "usage/agent_usage_registry.h"
 
 #include <QHash>
 #include <QList>
@@ -47,10 +55,11 @@ namespace TestSupport {
 // The program's shared instances a screen acts through, real and empty, over the stand-in's
 // workspace and its one manual clock: the conversation parts and discussion service, the live
 // state of the agents, the rooms' and boards' registries, the team library and Steps lists, the
-// approvals centre, the orchestration service, the send ledger and the feed's probe. It hands out
-// filled services; what a test needs otherwise it sets on the instances. What the terminal panes
-// and the shell would do is recorded: the panes and in-app replies a test gives, the stop notices,
-// the roster refreshes. Header-only, like the stand-in client it grows from.
+// approvals centre, the orchestration service, the send ledger, the feed's probe, and what the
+// roster column reads (usage, loading counts, first-run cards, help, defects, the report item). It
+// hands out filled services; what a test needs otherwise it sets on the instances. What the
+// terminal panes and the shell would do is recorded: the panes and in-app replies a test gives, the
+// stop notices, the roster refreshes. Header-only, like the stand-in client it grows from.
 struct ScreenWorld
     : StandInClient
     , ConversationParts
@@ -93,6 +102,14 @@ struct ScreenWorld
     StallContext stall;
     HostedProjectStampReading hostedStamps;
     HumanSendLedger sendLedger;
+
+    AgentUsageRegistry usage;
+    ContextWindowTable windows;
+    LoadingCountsCache loadingCounts {defaults};
+    FirstRunOverlays overlays {clock};
+    ReportBugMenu reports;
+    NoHelpLinks help;
+    DefectCorpus defects;
 
     // Turns each agent's pane here interrupts (an agent without an entry has no pane), and the
     // in-app replies each has in flight.
@@ -164,6 +181,43 @@ struct ScreenWorld
                                           DiscussionServicing &service)
     {
         return {rows, typing, thinking, service, clock, replyArcs, pauses, agentWakes, attention};
+    }
+
+    // The roster column over the roster store, team library, room overrides and providers given;
+    // the agents' consoles: none until a test installs them.
+    ParticipantsSidebarShared participantsShared(WorkspaceRosterStore &roster, RecipeStore &team,
+                                                 RoomCoordinatorOverrideRegistry &overrides,
+                                                 const ProviderRegistry &providers,
+                                                 const LeadModelCaution &caution
+                                                 = builtInLeadCaution())
+    {
+        return {.roster = roster,
+                .recipes = team,
+                .roomOverrides = overrides,
+                .clock = clock,
+                .sleeper = clock,
+                .pauses = pauses,
+                .wake = agentWakes,
+                .busy = busy,
+                .attention = attention,
+                .thinking = thinking,
+                .working = working,
+                .activity = activity,
+                .horizons = horizons,
+                .usage = usage,
+                .windows = windows,
+                .loadingCounts = loadingCounts,
+                .providers = providers,
+                .sentMilestone = milestone,
+                .overlays = overlays,
+                .reports = reports,
+                .caution = caution};
+    }
+
+    ParticipantsViewServices participantsViewServices(ShimmerClock &shimmer,
+                                                      TWDialogCenter &dialogs)
+    {
+        return {shimmer, dialogs, help, *client, defects};
     }
 
     // A reply thread reading through `service`, woken by `wakes`, its agents from `roster`.

@@ -1837,13 +1837,13 @@ const std::vector<CompositionSlot> &compositionSlots()
                  const ParticipantsSidebarActions &actions = sidebar->model().actions();
                  filled = &shared.roster == &c.realtime().roster()
                      && &shared.recipes == &c.teams().recipes
-                     && shared.pauses == &c.terminals().pauses
-                     && shared.wake == &c.terminals().wake
-                     && shared.busy == &c.terminals().busy
-                     && shared.working == &c.liveState().working
-                     && shared.usage == &c.usage().registry
-                     && shared.windows == c.usage().windows.get()
-                     && shared.loadingCounts == &c.shell().loadingCounts
+                     && &shared.pauses == &c.terminals().pauses
+                     && &shared.wake == &c.terminals().wake
+                     && &shared.busy == &c.terminals().busy
+                     && &shared.working == &c.liveState().working
+                     && &shared.usage == &c.usage().registry
+                     && &shared.windows == c.usage().windows.get()
+                     && &shared.loadingCounts == &c.shell().loadingCounts
                      && shared.hasConsoleWindow.isInstalled()
                      && shared.interactionTranscript.isInstalled()
                      && actions.onWake.isInstalled() && actions.onReveal.isInstalled()
@@ -1864,7 +1864,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  ? qobject_cast<ParticipantsSidebar *>(window->side())
                  : nullptr;
                  const bool filled = sidebar
-                     && sidebar->services().defects == &a.context().diagnostics().defectCorpus;
+                     && &sidebar->services().defects == &a.context().diagnostics().defectCorpus;
                  if (window)
                  window->close();
                  return filled;

@@ -22,8 +22,8 @@ struct Dock : World
 {
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
-    PresenceDockModel model {
-        {roster, recipes, attention, working, network, recovery, defaults, counts, clock, &wake}};
+    PresenceDockModel model {{roster, recipes, attention, working, network, recovery, defaults,
+                              loadingCounts, clock, &agentWakes}};
 
     // The session failed: the controller asks for a sign-in.
     void needSignIn()
@@ -83,8 +83,9 @@ TEST(PresenceDockModel, TheNetworkHintComesBeforeThePendingFix)
 // Two of the team's online agents: one whose pane here still starts, one whose CLI ended.
 void wakeAndEnd(Dock &dock)
 {
-    dock.wake.markLaunched("cy");
-    dock.wake.recordEnd("lin", PaneEnd {true, "Its coding tool ended while starting (code 1)."});
+    dock.agentWakes.markLaunched("cy");
+    dock.agentWakes.recordEnd("lin",
+                              PaneEnd {true, "Its coding tool ended while starting (code 1)."});
 }
 
 TEST(PresenceDockModel, CountsOnlineWaitingAndWorkingAgentsOncePerPersona)
@@ -163,11 +164,12 @@ TEST(PresenceDockModel, PlaceholdersFollowTheCachedCount)
     EXPECT_DOUBLE_EQ(three[2], 0.62);
 
     Dock dock;
-    dock.counts.record(LoadingCountsCache::Kind::participants, 30, "ws-big");
+    dock.loadingCounts.record(LoadingCountsCache::Kind::participants, 30, "ws-big");
     dock.model.setScope({QString("ws-big"), {}, std::nullopt, std::nullopt});
-    EXPECT_EQ(dock.counts.count(LoadingCountsCache::Kind::participants, QString("ws-big")), 24);
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::participants, QString("ws-big")),
+              24);
     EXPECT_EQ(dock.model.placeholderCount(), 4);
-    dock.counts.record(LoadingCountsCache::Kind::participants, 0, "ws-big");
+    dock.loadingCounts.record(LoadingCountsCache::Kind::participants, 0, "ws-big");
     EXPECT_EQ(dock.model.placeholderCount(), 1);
 }
 
@@ -175,12 +177,13 @@ TEST(PresenceDockModel, KeepsTheTeamSizeOnlyOnceTheRosterHasLoaded)
 {
     Dock dock;
     dock.model.setScope({dock.ws, {}, std::nullopt, std::nullopt});
-    EXPECT_EQ(dock.counts.count(LoadingCountsCache::Kind::participants, dock.ws), std::nullopt);
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::participants, dock.ws),
+              std::nullopt);
     EXPECT_FALSE(dock.defaults.contains(LoadingCountsCache::lastWorkspaceKey));
 
     dock.seedTeam();
     EXPECT_EQ(dock.model.countTaskKey(), dock.ws + "|true|8");
-    EXPECT_EQ(dock.counts.count(LoadingCountsCache::Kind::participants, dock.ws), 8);
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::participants, dock.ws), 8);
     EXPECT_EQ(dock.defaults.value(LoadingCountsCache::lastWorkspaceKey).toString(), dock.ws);
 }
 
@@ -192,7 +195,7 @@ TEST(PresenceDockModel, ExpandedIsOneStoredPreference)
     dock.model.toggleExpanded();
     EXPECT_TRUE(dock.defaults.boolValue(PresenceDockModel::expandedKey));
     PresenceDockModel other {{dock.roster, dock.recipes, dock.attention, dock.working, dock.network,
-                              dock.recovery, dock.defaults, dock.counts, dock.clock}};
+                              dock.recovery, dock.defaults, dock.loadingCounts, dock.clock}};
     EXPECT_TRUE(other.expanded());
     dock.model.setExpanded(true);
     EXPECT_EQ(expanded.size(), 1);
