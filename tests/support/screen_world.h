@@ -33,6 +33,8 @@
 #include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"
 #include "teams/recipe_store.h"
+#include "ui/composer/composer_widget.h"
+#include "ui/composer/models/composer_view_model.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/models/decisions_and_staffing_queue.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -175,6 +177,17 @@ struct ScreenWorld
     }
 
     DraftSender::Services senderServices() { return {prefill, steps, recipes, boards}; }
+
+    // A composer over the working agents, the Steps lists, the team library and the first
+    // message's milestone; its Steps editor cancels at once.
+    ComposerViewModel::Shared composerShared()
+    {
+        return {clock, working, steps, recipes, milestone};
+    }
+    ComposerWidget::Services composerWidgetServices()
+    {
+        return {RecipeEditorSheetOpening::none(), recipes};
+    }
 
     // A feed over the rows and typing rows given, reading the conversation through `service`.
     ConversationFeedServices feedServices(MessageRowServices &rows, TypingRowServices &typing,

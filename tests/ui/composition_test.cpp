@@ -1200,7 +1200,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                      = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
                  return screen
                      && isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
-                     && screen->composer()->services().recipeEditor == &a.ui().recipeEditors();
+                     && &screen->composer()->services().recipeEditor == &a.ui().recipeEditors();
              }},
             {"rooms.purgeConfirmation", Scope::Application, Filled {},
              [](TallowinApp &a) {

@@ -316,7 +316,7 @@ void ComposerWidget::rebuildCard()
     if (empty)
         addText(*empty, Tokens::typeCaption, QStringLiteral("composer.cardEmpty"));
     for (const DiscussionAgent &agent : agents) {
-        ComposerCardRow *row = mentionRow(agent, now, m_services.recipes);
+        ComposerCardRow *row = mentionRow(agent, now, &m_services.recipes);
         connect(row, &QAbstractButton::clicked, this,
                 [this, agent] { m_model.pickMention(agent); });
         m_cardRows->addWidget(row);
@@ -353,7 +353,7 @@ void ComposerWidget::rebuildChips()
     m_chipsKey = key;
     clearRow(m_chips);
     for (const DiscussionAgent &agent : mentioned)
-        m_chips->addWidget(mentionChip(agent, now, m_services.recipes,
+        m_chips->addWidget(mentionChip(agent, now, &m_services.recipes,
                                        [this, agent] { m_model.removeMention(agent); }));
     m_chipsScroll->setVisible(!mentioned.isEmpty());
     fitScrollHeight(m_chipsScroll, m_chips);
@@ -412,7 +412,7 @@ void ComposerWidget::openRecipeEditor()
     if (!recipe)
         return;
     QPointer<ComposerWidget> self(this);
-    m_services.recipeEditor->open(
+    m_services.recipeEditor.open(
         this, *recipe, true,
         [self](const WorkflowRecipe &saved) {
             if (self)

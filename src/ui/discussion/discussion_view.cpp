@@ -93,7 +93,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
           new TranscriptSkeleton(4, QStringLiteral("Loading conversation"), services.shimmer))
     , m_error(new QWidget)
     , m_pane(new ConversationFeedPane(services.feed, m_controller->model()))
-    , m_dmHeader(new DirectMessageHeader(services.composer.recipeStore))
+    , m_dmHeader(new DirectMessageHeader(&services.composer.recipeStore))
     , m_loadOlder(new LoadOlderRow([this] { loadOlder(); }))
     , m_emptyObject(screenEmptyState(QStringLiteral("doc.text.below.ecg"),
                                      QStringLiteral("No discussion yet"), objectFeedEmptyText))

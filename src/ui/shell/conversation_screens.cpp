@@ -102,11 +102,10 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     QObject::connect(nav, &RoomsNav::feedEpochChanged, controller.get(),
                      [loader, nav] { loader->setFeedEpoch(nav->feedEpoch()); });
 
-    ComposerViewModel::Shared composer {context.clock()};
-    composer.working = &context.liveState().working;
-    composer.recipeStore = &context.teams().recipes;
-    composer.steps = &context.teams().steps;
-    composer.sentMilestone = &context.conversations().firstMessage;
+    const ComposerViewModel::Shared composer {context.clock(), context.liveState().working,
+                                              context.teams().steps, context.teams().recipes,
+                                              context.conversations().firstMessage};
+    const ComposerWidget::Services composerWidget {ui.recipeEditors(), context.teams().recipes};
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversations().neighbours;
     DiscussionThreadViewModel::Services thread {context.conversations().discussions,
@@ -121,26 +120,19 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                                 *neighbours.sendLedger,
                                                 *neighbours.hostedStamps};
     thread.humanSendHook = neighbours.humanMessagePostedHook;
-    DiscussionViewServices view {{shared.rows, shared.typing, context.liveState().thinking,
-                                  context.conversations().discussions, context.sleeper(),
-                                  context.conversations().replyArcs, context.terminals().pauses,
-                                  context.terminals().wake, context.terminals().attention},
-                                 composer,
-                                 {},
-                                 context.realtime().roster(),
-                                 ui.shimmer(),
-                                 {thread,
-                                  {shared.rows,
-                                   context.liveState().thinking,
-                                   context.terminals().pauses,
-                                   context.conversations().drafts,
-                                   composer,
-                                   {},
-                                   context.sleeper()}},
-                                 context.conversations().orchestration,
-                                 std::move(hooks.openObject)};
-    view.composerWidget.recipeEditor = &ui.recipeEditors();
-    view.thread.view.composerWidget.recipeEditor = &ui.recipeEditors();
+    const DiscussionViewServices view {
+        {shared.rows, shared.typing, context.liveState().thinking,
+         context.conversations().discussions, context.sleeper(), context.conversations().replyArcs,
+         context.terminals().pauses, context.terminals().wake, context.terminals().attention},
+        composer,
+        composerWidget,
+        context.realtime().roster(),
+        ui.shimmer(),
+        {thread,
+         {shared.rows, context.liveState().thinking, context.terminals().pauses,
+          context.conversations().drafts, composer, composerWidget, context.sleeper()}},
+        context.conversations().orchestration,
+        std::move(hooks.openObject)};
     return new DiscussionView(view, std::move(controller), parent);
 }
 

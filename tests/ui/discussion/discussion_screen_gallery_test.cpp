@@ -87,15 +87,15 @@ protected:
                                                            QStringLiteral("dev-user"));
         auto controller = std::make_unique<DiscussionScreenController>(
             screenServices(), std::move(model), std::move(inputs));
-        ComposerViewModel::Shared composer {clock};
+        const ComposerViewModel::Shared composer = composerShared();
         const DiscussionViewServices viewServices {
             feedServices(world.rows, world.typing, over),
             composer,
-            {},
+            composerWidgetServices(),
             rosterStore,
             shimmer,
             {threadServices(over, wake, roster),
-             {world.rows, thinking, pauses, drafts, composer, {}, clock}},
+             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
             orchestration};
         auto *screen = new DiscussionView(viewServices, std::move(controller));
         screen->resize(760, 640);

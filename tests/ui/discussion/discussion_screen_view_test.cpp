@@ -82,15 +82,15 @@ protected:
         };
         auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
                                                                        std::move(inputs));
-        ComposerViewModel::Shared composer {clock};
+        const ComposerViewModel::Shared composer = composerShared();
         const DiscussionViewServices viewServices {
             feedServices(world.rows, world.typing, *service),
             composer,
-            {},
+            composerWidgetServices(),
             rosterStore,
             shimmer,
             {threadServices(*service, wake, roster),
-             {world.rows, thinking, pauses, drafts, composer, {}, clock}},
+             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
             *orchestration};
         auto page = std::make_unique<DiscussionView>(viewServices, std::move(controller));
         page->resize(760, 640);

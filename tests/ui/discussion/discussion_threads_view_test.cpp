@@ -123,15 +123,15 @@ protected:
                                                            QStringLiteral("dev-user"));
         auto controller = std::make_unique<DiscussionScreenController>(screenServices(),
                                                                        std::move(model), inputs);
-        ComposerViewModel::Shared composer {clock};
+        const ComposerViewModel::Shared composer = composerShared();
         const DiscussionViewServices viewServices {
             feedServices(world.rows, world.typing, *service),
             composer,
-            {},
+            composerWidgetServices(),
             rosterStore,
             shimmer,
             {threadServices(*service, wake, roster),
-             {world.rows, thinking, pauses, drafts, composer, {}, clock}},
+             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
             orchestration};
         return new DiscussionView(viewServices, std::move(controller), parent);
     }

@@ -101,7 +101,8 @@ protected:
 
     DiscussionThreadViewServices viewServices()
     {
-        return {world.rows, thinking, pauses, drafts, ComposerViewModel::Shared {clock}, {}, clock};
+        return {world.rows, thinking, pauses, drafts, composerShared(), composerWidgetServices(),
+                clock};
     }
 
     std::unique_ptr<DiscussionView> screen(DiscussionScreenInputs inputs = {})
@@ -113,8 +114,8 @@ protected:
             screenServices(), std::move(model), std::move(inputs));
         const DiscussionViewServices view {{world.rows, world.typing, thinking, *service, clock,
                                             world.arcs, pauses, agentWakes, attention},
-                                           ComposerViewModel::Shared {clock},
-                                           {},
+                                           composerShared(),
+                                           composerWidgetServices(),
                                            rosterStore,
                                            shimmer,
                                            {modelServices(), viewServices()},
