@@ -1192,7 +1192,8 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  return isOwnImplementation<RoomStepsStrips>(a.ui().stepsColumns());
              }},
-            // The Lobby composer's "New Steps" opens the program's editor sheet.
+            // The Lobby composer's "New Steps" opens the program's editor sheet, and its avatars
+            // draw the team library's persona pictures.
             {"composer.recipeEditor", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  CoordinationWindow *window = a.openLobby();
@@ -1200,7 +1201,8 @@ const std::vector<CompositionSlot> &compositionSlots()
                      = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
                  return screen
                      && isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
-                     && &screen->composer()->services().recipeEditor == &a.ui().recipeEditors();
+                     && &screen->composer()->services().recipeEditor == &a.ui().recipeEditors()
+                     && &screen->composer()->services().recipes == &a.context().teams().recipes;
              }},
             {"rooms.purgeConfirmation", Scope::Application, Filled {},
              [](TallowinApp &a) {
