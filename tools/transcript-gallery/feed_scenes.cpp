@@ -21,6 +21,8 @@
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/feed_toolbar.h"
 #include "ui/discussion/typing_row.h"
+#include "ui/kit/help_link.h"
+#include "ui/kit/report_bug_menu.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -99,7 +101,7 @@ struct FeedGallery::World
                 [](const QUrl &) {},
                 [](const QUrl &) {},
                 [](const QString &) {}}
-        , typing {working, activity, horizons, namings, clock}
+        , typing {working, activity, horizons, namings, clock, help, ReportBugMenu::none()}
     {
         const QString dev = LocalCloud::LocalCloudServer::developmentUser.id;
         ws = cloud.state().createWorkspace("Harbour", "harbour", dev).id;
@@ -349,6 +351,7 @@ struct FeedGallery::World
     AgentWorkingRegistry working;
     AgentActivityRegistry activity;
     AgentHorizonRegistry horizons;
+    NoHelpLinks help;
     MessageRowServices rows;
     TypingRowServices typing;
     QString ws;

@@ -329,9 +329,9 @@ void ConversationFeedPane::refresh()
     if (placeholder.description() != m_placeholder) {
         m_placeholder = placeholder.description();
         const FeedPlaceholderView shown = feedPlaceholderView(placeholder, objectScope);
-        QWidget *help = shown.helpLink && m_services.typing.help ? m_services.typing.help->makeLink(
+        QWidget *help = shown.helpLink ? m_services.typing.help.makeLink(
                             HelpSurface::ChatPlaceholderHidden, std::nullopt, nullptr)
-                                                                 : nullptr;
+                                       : nullptr;
         m_feed->setPlaceholder(shown.text, help);
     }
     built(snapshot, m_filters, rowsBuilt);

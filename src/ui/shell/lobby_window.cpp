@@ -52,13 +52,12 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
            context.diagnostics().bugReports, context.clock(), context.sleeper(),
            [&delegate](const QUrl &url) { delegate.openURLs({url}); }},
           {context.liveState().working, context.liveState().activity, context.liveState().horizons,
-           context.conversations().namings, context.clock(), &ui.helpLinks()}}))
+           context.conversations().namings, context.clock(), ui.helpLinks(), ui.reportBugMenu()}}))
     , m_participants(routes.participants)
 {
     m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
     m_shared->rows.roster = &context.realtime().roster();
     m_shared->rows.reports = &ui.reportBugMenu();
-    m_shared->typing.reports = &ui.reportBugMenu();
     // The publish request and receipt cards; the discussion list shares them.
     m_shared->rows.hostedCards = m_hostedCards.get();
 }

@@ -235,8 +235,8 @@ TEST(TypingRow, WorkElsewhereAsksForTheRoomsNameAndOffersHelp)
     FeedWorld world;
     FakeHelpLinks help;
     help.pages = {HelpSurface::ChatWorkingElsewhere};
-    TypingRowServices typing = world.typing;
-    typing.help = &help;
+    TypingRowServices typing {world.working, world.activity, world.horizons, world.namings,
+                              world.clock,   help,           world.reports};
     DiscussionAgent agent;
     agent.agentId = "codex";
     agent.displayName = "Codex";

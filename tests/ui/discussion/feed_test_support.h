@@ -14,6 +14,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "ui/discussion/message_row.h"
 #include "ui/discussion/typing_row.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/report_bug_menu.h"
 
 #include <QAction>
@@ -70,8 +71,9 @@ struct FeedWorld
                              [this](const QUrl &url) { programLinks.append(url); },
                              [this](const QUrl &url) { browserLinks.append(url); },
                              [this](const QString &path) { openedFiles.append(path); }};
-    TypingRowServices typing {working, activity, horizons, namings, clock};
     RecordingReportMenu reports;
+    NoHelpLinks help;
+    TypingRowServices typing {working, activity, horizons, namings, clock, help, reports};
 
     FeedWorld() { rows.reports = &reports; }
 };
