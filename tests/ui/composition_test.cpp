@@ -1637,7 +1637,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  ? qobject_cast<DiscussionView *>(window->destination())
                  : nullptr;
                  const HostedCards *cards = screen
-                 ? screen->feedPane()->feed()->rowServices().hostedCards
+                 ? &screen->feedPane()->feed()->rowServices().hostedCards
                  : nullptr;
                  const bool filled = cards && isOwnImplementation<HostedCards>(*cards);
                  if (window)
