@@ -58,13 +58,13 @@ void subscribeAgentLifecycle(ShellNotificationHub &hub, AgentLifecycleController
             if (!asked)
                 return;
             switch (asked->action) {
-            case RemoteAgentAction::Action::stop:
-                lifecycle->restartOrShutdown(asked->agent, ParticipantMenuAction::shutdown);
+            case RemoteAgentAction::Action::Stop:
+                lifecycle->restartOrShutdown(asked->agent, ParticipantMenuAction::Shutdown);
                 return;
-            case RemoteAgentAction::Action::restart:
-                lifecycle->restartOrShutdown(asked->agent, ParticipantMenuAction::restart);
+            case RemoteAgentAction::Action::Restart:
+                lifecycle->restartOrShutdown(asked->agent, ParticipantMenuAction::Restart);
                 return;
-            case RemoteAgentAction::Action::start:
+            case RemoteAgentAction::Action::Start:
                 lifecycle->startAgent(asked->agent, asked->wakeRoomID);
                 return;
             }

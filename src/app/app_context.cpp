@@ -339,7 +339,7 @@ void AppContext::wireAreas()
     casting.startAgent = [hub = &m_hub](const DiscussionAgent &row) {
         hub->post(
             ShellNotification::remoteAgentAction,
-            RemoteAgentAction {row, RemoteAgentAction::Action::start, std::nullopt}.toPayload());
+            RemoteAgentAction {row, RemoteAgentAction::Action::Start, std::nullopt}.toPayload());
     };
 
     // The identity purge; the sign-out flush waits for the client-state sync.

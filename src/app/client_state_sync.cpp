@@ -278,7 +278,7 @@ QCoro::Task<> ClientStateSync::hydrate()
             const QFileInfo entry(QDir(directory).filePath(relative));
             if (entry.exists() && (!entry.isFile() || entry.size() > 0)) {
                 m_mayPush = true;
-                setOutcome(HydrationOutcome::notNeeded);
+                setOutcome(HydrationOutcome::NotNeeded);
                 co_return;
             }
         }
@@ -293,12 +293,12 @@ QCoro::Task<> ClientStateSync::hydrate()
             || (error.kind() == APIError::Kind::Server
                 && error.code() == QLatin1String("not_found"))) {
             m_mayPush = true;
-            setOutcome(HydrationOutcome::notNeeded);
+            setOutcome(HydrationOutcome::NotNeeded);
             co_return;
         }
         qCCritical(lcClientState).noquote()
             << "client-state hydrate failed:" << error.errorDescription();
-        setOutcome(HydrationOutcome::failed);
+        setOutcome(HydrationOutcome::Failed);
         co_return;
     }
     const QJsonValue state = QJsonDocument::fromJson(reply.value())
@@ -313,7 +313,7 @@ QCoro::Task<> ClientStateSync::hydrate()
     if (!envelope || envelope->envelopeVersion != 1) {
         qCCritical(lcClientState) << "client-state blob could not be decoded — leaving the "
                                      "library empty";
-        setOutcome(HydrationOutcome::failed);
+        setOutcome(HydrationOutcome::Failed);
         co_return;
     }
     const int written = restore(*envelope, directory, m_services.defaults);
@@ -321,7 +321,7 @@ QCoro::Task<> ClientStateSync::hydrate()
     qCInfo(lcClientState) << "client-state restored files=" << written << "of"
                           << envelope->files.size();
     m_mayPush = true;
-    setOutcome(HydrationOutcome::restored);
+    setOutcome(HydrationOutcome::Restored);
 }
 
 void ClientStateSync::schedulePush()
@@ -411,6 +411,6 @@ void ClientStateSync::reset()
         m_pushTask->cancel();
         m_pushTask.reset();
     }
-    setOutcome(HydrationOutcome::notAttempted);
+    setOutcome(HydrationOutcome::NotAttempted);
     m_mayPush = false;
 }

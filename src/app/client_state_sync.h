@@ -43,7 +43,7 @@ class ClientStateSync final : public QObject
     Q_PROPERTY(
         HydrationOutcome hydrationOutcome READ hydrationOutcome NOTIFY hydrationOutcomeChanged)
 public:
-    enum class HydrationOutcome { notAttempted, notNeeded, restored, failed };
+    enum class HydrationOutcome { NotAttempted, NotNeeded, Restored, Failed };
     Q_ENUM(HydrationOutcome)
 
     // The stored copy; `files` keyed by library path, `defaults` by settings key.
@@ -113,7 +113,7 @@ private:
     QCoro::Task<> push(TallowinKit::CancellationToken cancellation = {});
 
     Services m_services;
-    HydrationOutcome m_outcome = HydrationOutcome::notAttempted;
+    HydrationOutcome m_outcome = HydrationOutcome::NotAttempted;
     bool m_mayPush = false;
     bool m_pushing = false;
     // A push asked for while one was in flight runs when that one ends.

@@ -11,8 +11,8 @@
 // The connection state shown to the person (the tray menu, the settings' Data pane).
 struct ConnectionHealth
 {
-    enum class Kind { stale, connected, syncing, offlineCached, offlineNoCache, needsConnection };
-    Kind kind = Kind::connected;
+    enum class Kind { Stale, Connected, Syncing, OfflineCached, OfflineNoCache, NeedsConnection };
+    Kind kind = Kind::Connected;
     QString reason; // stale only; never shown in the menu
 
     bool operator==(const ConnectionHealth &) const = default;
@@ -28,16 +28,16 @@ struct ConnectionHealth
 inline QString ConnectionHealth::title() const
 {
     switch (kind) {
-    case Kind::stale:
+    case Kind::Stale:
         return QStringLiteral("Out of date");
-    case Kind::connected:
+    case Kind::Connected:
         return QStringLiteral("Connected");
-    case Kind::syncing:
+    case Kind::Syncing:
         return QStringLiteral("Syncing…");
-    case Kind::offlineCached:
-    case Kind::offlineNoCache:
+    case Kind::OfflineCached:
+    case Kind::OfflineNoCache:
         return QStringLiteral("Offline");
-    case Kind::needsConnection:
+    case Kind::NeedsConnection:
         return QStringLiteral("Not connected");
     }
     return {};
@@ -49,19 +49,19 @@ ConnectionHealth::derive(AuthState::Kind session, NetworkPhase network,
 {
     switch (session) {
     case AuthState::Kind::SignedIn:
-        if (network == NetworkPhase::offline)
-            return {Kind::offlineCached, {}};
-        if (network == NetworkPhase::reconnecting)
-            return {Kind::syncing, {}};
+        if (network == NetworkPhase::Offline)
+            return {Kind::OfflineCached, {}};
+        if (network == NetworkPhase::Reconnecting)
+            return {Kind::Syncing, {}};
         if (fixReason == ConnectionFixReason::RetriesExhausted)
-            return {Kind::stale, QStringLiteral("Couldn't refresh")};
-        return {Kind::connected, {}};
+            return {Kind::Stale, QStringLiteral("Couldn't refresh")};
+        return {Kind::Connected, {}};
     case AuthState::Kind::Loading:
     case AuthState::Kind::Authenticating:
-        return {Kind::syncing, {}};
+        return {Kind::Syncing, {}};
     case AuthState::Kind::SignedOut:
     case AuthState::Kind::Error:
-        return {Kind::needsConnection, {}};
+        return {Kind::NeedsConnection, {}};
     }
-    return {Kind::needsConnection, {}};
+    return {Kind::NeedsConnection, {}};
 }

@@ -132,10 +132,10 @@ QCoro::Task<> ConnectionRecoveryController::signInThenRetry()
 
 void followNetworkHealth(ConnectionRecoveryController &recovery, NetworkHealthReading &health)
 {
-    recovery.isOnline = [&health] { return health.phase() == NetworkPhase::online; };
+    recovery.isOnline = [&health] { return health.phase() == NetworkPhase::Online; };
     QObject::connect(&health, &NetworkHealthReading::phaseChanged, &recovery,
                      [&recovery](NetworkPhase phase) {
-                         if (phase == NetworkPhase::online)
+                         if (phase == NetworkPhase::Online)
                              recovery.networkCameOnline();
                          else
                              recovery.evaluate();

@@ -122,17 +122,17 @@ QString clientStatusText(const ClientInstallStatus &status)
 {
     using Kind = ClientInstallStatus::Kind;
     switch (status.kind) {
-    case Kind::drifted:
+    case Kind::Drifted:
         return QStringLiteral("drifted: ") + status.detail;
-    case Kind::invalidConfig:
+    case Kind::InvalidConfig:
         return QStringLiteral("invalidConfig: ") + status.detail;
-    case Kind::permissionDenied:
+    case Kind::PermissionDenied:
         return QStringLiteral("permissionDenied: ") + status.detail;
-    case Kind::notInstalled:
+    case Kind::NotInstalled:
         return QStringLiteral("notInstalled");
-    case Kind::configured:
+    case Kind::Configured:
         return QStringLiteral("configured");
-    case Kind::helperUnavailable:
+    case Kind::HelperUnavailable:
         return QStringLiteral("helperUnavailable");
     }
     return QStringLiteral("notInstalled");
@@ -154,17 +154,17 @@ void inspectClaudeDesktop(DebugStateSnapshot::ClientConfigState &state, const QS
         = ConfigMerge::checkMCPServer(value->object(), workspaceId, helperPaths);
     using Kind = ConfigMerge::ServerEntryCheck::Kind;
     switch (check.kind) {
-    case Kind::workspaceDiffers:
+    case Kind::WorkspaceDiffers:
         state.configuredWorkspace = check.found;
         break;
-    case Kind::commandDiffers:
+    case Kind::CommandDiffers:
         state.configuredWorkspace = workspaceId;
         state.helperPathOK = false;
         break;
-    case Kind::entryMatches:
+    case Kind::EntryMatches:
         state.configuredWorkspace = workspaceId;
         break;
-    case Kind::entryMissing:
+    case Kind::EntryMissing:
         break;
     }
 }
@@ -441,9 +441,9 @@ void wireDebugStateInputs(AppContext &context)
         if (std::holds_alternative<WorkspaceCredential>(loaded))
             return Inputs::CredentialLookup::Present;
         if (const auto *error = std::get_if<BrokerError>(&loaded)) {
-            if (error->kind() == BrokerError::Kind::credentialMissing)
+            if (error->kind() == BrokerError::Kind::CredentialMissing)
                 return Inputs::CredentialLookup::Missing;
-            if (error->kind() == BrokerError::Kind::keychainLocked)
+            if (error->kind() == BrokerError::Kind::KeychainLocked)
                 return Inputs::CredentialLookup::Locked;
         }
         return Inputs::CredentialLookup::Unavailable;

@@ -58,7 +58,7 @@ QCoro::Task<> InterruptedRoom::continueRoom(QString agentId, std::optional<QStri
     if (!workspaceId || !delivery)
         co_return;
     const QString key = resumes->key(roomId);
-    if (resumes->answerState(key) == RoomResume::State::continued)
+    if (resumes->answerState(key) == RoomResume::State::Continued)
         co_return;
     const bool asked = co_await delivery->askResume(agentId, subjectId, roomId, title);
     if (!self || !asked)

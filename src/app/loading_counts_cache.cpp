@@ -9,7 +9,7 @@ namespace {
 
 QString kindKey(LoadingCountsCache::Kind kind)
 {
-    return kind == LoadingCountsCache::Kind::rooms ? QStringLiteral("rooms")
+    return kind == LoadingCountsCache::Kind::Rooms ? QStringLiteral("rooms")
                                                    : QStringLiteral("participants");
 }
 

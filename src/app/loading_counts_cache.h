@@ -11,7 +11,7 @@ class UserDefaults;
 class LoadingCountsCache
 {
 public:
-    enum class Kind { rooms, participants };
+    enum class Kind { Rooms, Participants };
 
     static inline const QString countsKey = QStringLiteral("tallowin.loading.counts.v1");
     static inline const QString lastWorkspaceKey

@@ -97,25 +97,25 @@ QCoro::Task<> MCPConfigRepair::repair(QString workspaceId)
             co_return;
         const QString skipped = QStringLiteral("MCP repair skipped for ") + name;
         switch (status.kind) {
-        case ClientInstallStatus::Kind::notInstalled:
+        case ClientInstallStatus::Kind::NotInstalled:
             continue;
-        case ClientInstallStatus::Kind::invalidConfig:
+        case ClientInstallStatus::Kind::InvalidConfig:
             self->addSkip(client,
                           QStringLiteral("config is not valid JSON (%1)").arg(status.detail));
             log(skipped + QStringLiteral(": invalidConfig ") + status.detail);
             continue;
-        case ClientInstallStatus::Kind::permissionDenied:
+        case ClientInstallStatus::Kind::PermissionDenied:
             self->addSkip(
                 client, QStringLiteral("no permission to read its config (%1)").arg(status.detail));
             log(skipped + QStringLiteral(": permissionDenied ") + status.detail);
             continue;
-        case ClientInstallStatus::Kind::helperUnavailable:
+        case ClientInstallStatus::Kind::HelperUnavailable:
             self->addSkip(client,
                           QStringLiteral("the MCP helper is not executable at ") + helperPath);
             log(skipped + QStringLiteral(": helperUnavailable"));
             continue;
-        case ClientInstallStatus::Kind::drifted:
-        case ClientInstallStatus::Kind::configured:
+        case ClientInstallStatus::Kind::Drifted:
+        case ClientInstallStatus::Kind::Configured:
             break;
         }
 

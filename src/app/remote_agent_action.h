@@ -13,10 +13,10 @@
 // agent is woken into.
 struct RemoteAgentAction
 {
-    enum class Action { start, stop, restart };
+    enum class Action { Start, Stop, Restart };
 
     DiscussionAgent agent;
-    Action action = Action::start;
+    Action action = Action::Start;
     std::optional<QString> wakeRoomID;
 
     bool operator==(const RemoteAgentAction &) const = default;

@@ -88,8 +88,8 @@ UpdateFeedChecker::Outcome UpdateFeedChecker::decide(const QList<Item> &items,
             newest = item;
     }
     if (!newest)
-        return {Outcome::Kind::noUpdate, std::nullopt, {}};
-    return {Outcome::Kind::updateFound, newest, {}};
+        return {Outcome::Kind::NoUpdate, std::nullopt, {}};
+    return {Outcome::Kind::UpdateFound, newest, {}};
 }
 
 UpdateFeedChecker::UpdateFeedChecker(QNetworkAccessManager &network, QUrl feed,
@@ -107,10 +107,10 @@ QCoro::Task<UpdateFeedChecker::Outcome> UpdateFeedChecker::check()
     std::unique_ptr<QNetworkReply> reply(m_network.get(request));
     co_await qCoro(reply.get()).waitForFinished();
     if (reply->error() != QNetworkReply::NoError)
-        co_return Outcome {Outcome::Kind::failed, std::nullopt, reply->errorString()};
+        co_return Outcome {Outcome::Kind::Failed, std::nullopt, reply->errorString()};
     const std::optional<QList<Item>> items = parseFeed(reply->readAll());
     if (!items)
-        co_return Outcome {Outcome::Kind::failed, std::nullopt,
+        co_return Outcome {Outcome::Kind::Failed, std::nullopt,
                            QStringLiteral("The update feed could not be read.")};
     co_return decide(*items, m_running);
 }
@@ -217,16 +217,16 @@ QCoro::Task<> UpdateController::runCheck(bool userInitiated)
     m_lastCheck = m_clock.now();
     setChecking(false);
     switch (outcome.kind) {
-    case UpdateFeedChecker::Outcome::Kind::updateFound:
+    case UpdateFeedChecker::Outcome::Kind::UpdateFound:
         setLastResult(QStringLiteral("Version ") + outcome.item->displayVersion
                       + QStringLiteral(" is available."));
         if (userInitiated)
             Q_EMIT updateAnnounced(*outcome.item);
         break;
-    case UpdateFeedChecker::Outcome::Kind::noUpdate:
+    case UpdateFeedChecker::Outcome::Kind::NoUpdate:
         setLastResult(upToDateText);
         break;
-    case UpdateFeedChecker::Outcome::Kind::failed:
+    case UpdateFeedChecker::Outcome::Kind::Failed:
         setLastResult(outcome.error);
         break;
     }

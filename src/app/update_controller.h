@@ -29,8 +29,8 @@ public:
     };
     struct Outcome
     {
-        enum class Kind { updateFound, noUpdate, failed };
-        Kind kind = Kind::noUpdate;
+        enum class Kind { UpdateFound, NoUpdate, Failed };
+        Kind kind = Kind::NoUpdate;
         std::optional<Item> item;
         QString error;
     };

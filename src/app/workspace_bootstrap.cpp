@@ -75,7 +75,7 @@ struct WorkspaceBootstrapSteps
         co_await context->hydrateClientStateIfNeeded();
         if (context
             && context->m_shell->clientState.hydrationOutcome()
-                == ClientStateSync::HydrationOutcome::failed)
+                == ClientStateSync::HydrationOutcome::Failed)
             context->setHydratedUserId(std::nullopt);
         co_return stillSelected(context, run);
     }
@@ -185,7 +185,7 @@ struct WorkspaceBootstrapSteps
         if (!context)
             co_return;
         if (context->m_shell->clientState.hydrationOutcome()
-            != ClientStateSync::HydrationOutcome::failed) {
+            != ClientStateSync::HydrationOutcome::Failed) {
             co_await context->m_useCases->identities.cleanUpSupersededSeats();
             if (!context)
                 co_return;
@@ -350,7 +350,7 @@ struct WorkspaceBootstrapSteps
         // The previous run's crash is announced by the first reconciliation of this launch.
         if (const std::unique_ptr<CrashEvidence> evidence
             = std::move(context->m_pendingCrashEvidence);
-            evidence && evidence->kind == CrashKind::crashed)
+            evidence && evidence->kind == CrashKind::Crashed)
             context->m_hub.post(ShellNotification::crashDetected,
                                 ShellNotification::crashPayload(*evidence));
         co_return true;

@@ -106,7 +106,7 @@ HelperPreparation prepareRuntimeLaunch(const QStringList &arguments,
 {
     const auto options = parseHelperArguments(arguments);
     if (!options)
-        return BrokerError(BrokerError::Kind::invalidConfiguration);
+        return BrokerError(BrokerError::Kind::InvalidConfiguration);
 
     // Any value of the group variable, even an empty one, selects the shared scope first.
     std::optional<QString> accessGroup;
@@ -127,11 +127,11 @@ HelperPreparation prepareRuntimeLaunch(const QStringList &arguments,
                                                       agentScope ? agent : std::nullopt);
     const CredentialLoad loaded = broker.load(account);
     if (const auto *error = std::get_if<BrokerError>(&loaded)) {
-        if (agentScope && error->kind() == BrokerError::Kind::credentialMissing) {
+        if (agentScope && error->kind() == BrokerError::Kind::CredentialMissing) {
             // Never fall back to the workspace key: the agent would act under another identity.
             if (options->hookWord && failOpenHookWords.contains(*options->hookWord))
                 return QuietExit {};
-            return BrokerError(BrokerError::Kind::agentCredentialMissing);
+            return BrokerError(BrokerError::Kind::AgentCredentialMissing);
         }
         return *error;
     }
@@ -140,14 +140,14 @@ HelperPreparation prepareRuntimeLaunch(const QStringList &arguments,
     const WorkspaceCredential &credential = std::get<WorkspaceCredential>(loaded);
 
     if (credential.workspaceId != options->workspace)
-        return BrokerError(BrokerError::Kind::workspaceMismatch);
+        return BrokerError(BrokerError::Kind::WorkspaceMismatch);
     // A record without a key or an address is no credential: the runtime never starts with it.
     if (credential.apiKey.trimmed().isEmpty() || credential.apiUrl.trimmed().isEmpty())
-        return BrokerError(BrokerError::Kind::credentialMissing);
+        return BrokerError(BrokerError::Kind::CredentialMissing);
 
     const auto runtime = helperFolder ? locateMCPRuntime(*helperFolder) : std::nullopt;
     if (!runtime)
-        return BrokerError(BrokerError::Kind::helperMissingRuntime);
+        return BrokerError(BrokerError::Kind::HelperMissingRuntime);
 
     return RuntimeLaunch {*runtime, runtimeArguments(*options),
                           runtimeEnvironment(environment, *options, credential)};

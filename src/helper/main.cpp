@@ -28,6 +28,6 @@ int main(int argc, char **argv)
         return 0;
     const auto status = runRuntime(std::get<RuntimeLaunch>(prepared));
     if (!status)
-        reportHelperError(BrokerError(BrokerError::Kind::helperMissingRuntime));
+        reportHelperError(BrokerError(BrokerError::Kind::HelperMissingRuntime));
     return *status;
 }

@@ -88,7 +88,7 @@ ClientInstallStatus ClaudeClientInstaller::verify(const InstallPlanContext &cont
 {
     const ClientInstallStatus files = verifyConfigFiles(
         {projectFile(context, claudeMCPFile), projectFile(context, claudeSettingsFile)}, context);
-    if (files.kind != ClientInstallStatus::Kind::configured)
+    if (files.kind != ClientInstallStatus::Kind::Configured)
         return files;
     if (holdsMarker(homeFile(claudeSkillFile), AgentTexts::modeMarker))
         return ClientInstallStatus::configured();

@@ -64,7 +64,7 @@ ClientInstallStatus ClaudeDesktopClientInstaller::verify(const InstallPlanContex
     const auto read = readJSONObject(path, fs());
     if (!read) {
         const auto *error = std::get_if<InstallerError>(&read.failure());
-        if (error && error->kind() == InstallerError::Kind::io)
+        if (error && error->kind() == InstallerError::Kind::Io)
             return ClientInstallStatus::permissionDenied(path);
         return ClientInstallStatus::invalidConfig(path);
     }
@@ -79,18 +79,18 @@ ClientInstallStatus ClaudeDesktopClientInstaller::verify(const InstallPlanContex
     using Kind = ConfigMerge::ServerEntryCheck::Kind;
     const auto check = ConfigMerge::checkMCPServer(read->object, context.workspaceId, accepted);
     switch (check.kind) {
-    case Kind::entryMissing:
+    case Kind::EntryMissing:
         return ClientInstallStatus::notInstalled();
-    case Kind::workspaceDiffers:
+    case Kind::WorkspaceDiffers:
         return ClientInstallStatus::drifted(QStringLiteral("configured for workspace ")
                                             + check.found.value_or(QStringLiteral("<none>"))
                                             + QStringLiteral(", current is ")
                                             + context.workspaceId);
-    case Kind::commandDiffers:
+    case Kind::CommandDiffers:
         return ClientInstallStatus::drifted(QStringLiteral("helper command is ")
                                             + check.found.value_or(QStringLiteral("<missing>"))
                                             + QStringLiteral(", expected ") + context.helperPath);
-    case Kind::entryMatches:
+    case Kind::EntryMatches:
         break;
     }
     return isExecutableFile(context.helperPath) ? ClientInstallStatus::configured()

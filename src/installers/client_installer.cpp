@@ -161,10 +161,10 @@ ClientInstallStatus ClientInstaller::verifyConfigFiles(const QStringList &paths,
     bool anyExists = false;
     for (const QString &path : paths) {
         const ConfigFileSystem::Read read = m_fs.read(path);
-        if (read.status == ConfigFileSystem::Read::Status::missing)
+        if (read.status == ConfigFileSystem::Read::Status::Missing)
             continue;
         anyExists = true;
-        if (read.status == ConfigFileSystem::Read::Status::failed)
+        if (read.status == ConfigFileSystem::Read::Status::Failed)
             return ClientInstallStatus::permissionDenied(path);
         if (!ConfigJSON::isValidDocument(read.bytes))
             return ClientInstallStatus::invalidConfig(path);

@@ -17,28 +17,28 @@
 struct ClientInstallStatus
 {
     enum class Kind {
-        drifted, // the files parse but a required piece is missing or wrong
-        invalidConfig, // that file is not valid JSON
-        permissionDenied, // that file cannot be read as text
-        notInstalled,
-        configured,
-        helperUnavailable, // configured, but the helper path is not an executable file
+        Drifted, // the files parse but a required piece is missing or wrong
+        InvalidConfig, // that file is not valid JSON
+        PermissionDenied, // that file cannot be read as text
+        NotInstalled,
+        Configured,
+        HelperUnavailable, // configured, but the helper path is not an executable file
     };
-    Kind kind = Kind::notInstalled;
+    Kind kind = Kind::NotInstalled;
     QString detail; // the reason of drifted, the path of invalidConfig and permissionDenied
 
-    static ClientInstallStatus drifted(const QString &reason) { return {Kind::drifted, reason}; }
+    static ClientInstallStatus drifted(const QString &reason) { return {Kind::Drifted, reason}; }
     static ClientInstallStatus invalidConfig(const QString &path)
     {
-        return {Kind::invalidConfig, path};
+        return {Kind::InvalidConfig, path};
     }
     static ClientInstallStatus permissionDenied(const QString &path)
     {
-        return {Kind::permissionDenied, path};
+        return {Kind::PermissionDenied, path};
     }
-    static ClientInstallStatus notInstalled() { return {Kind::notInstalled, {}}; }
-    static ClientInstallStatus configured() { return {Kind::configured, {}}; }
-    static ClientInstallStatus helperUnavailable() { return {Kind::helperUnavailable, {}}; }
+    static ClientInstallStatus notInstalled() { return {Kind::NotInstalled, {}}; }
+    static ClientInstallStatus configured() { return {Kind::Configured, {}}; }
+    static ClientInstallStatus helperUnavailable() { return {Kind::HelperUnavailable, {}}; }
     friend bool operator==(const ClientInstallStatus &, const ClientInstallStatus &) = default;
 };
 

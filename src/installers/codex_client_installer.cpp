@@ -103,7 +103,7 @@ ClientInstallStatus CodexClientInstaller::verify(const InstallPlanContext &conte
         = config && ConfigMerge::holdsTOMLTable(*config, ConfigMerge::codexServerTableName);
     const ClientInstallStatus files
         = verifyConfigFiles({projectFile(context, codexHooksFile)}, context);
-    if (files.kind != ClientInstallStatus::Kind::configured)
+    if (files.kind != ClientInstallStatus::Kind::Configured)
         return files;
     if (!hasTable)
         return ClientInstallStatus::drifted(

@@ -65,7 +65,7 @@ mode_t maskFromProcStatus()
 
 std::optional<QString> ConfigFileSystem::Read::text() const
 {
-    if (status != Status::ok)
+    if (status != Status::Ok)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(bytes);
@@ -98,8 +98,8 @@ ConfigFileSystem::Read PosixFileSystem::read(const QString &path) const
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         result.error = errno;
-        result.status = result.error == ENOENT || result.error == ENOTDIR ? Read::Status::missing
-                                                                          : Read::Status::failed;
+        result.status = result.error == ENOENT || result.error == ENOTDIR ? Read::Status::Missing
+                                                                          : Read::Status::Failed;
         return result;
     }
     const auto fail = [&](int error, QString reason) {
@@ -107,7 +107,7 @@ ConfigFileSystem::Read PosixFileSystem::read(const QString &path) const
         result.bytes.clear();
         result.error = error;
         result.reason = std::move(reason);
-        result.status = Read::Status::failed;
+        result.status = Read::Status::Failed;
         return result;
     };
     const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(maxReadBytes / (1024 * 1024));
@@ -135,7 +135,7 @@ ConfigFileSystem::Read PosixFileSystem::read(const QString &path) const
         result.bytes.append(buffer, count);
     }
     ::close(fd);
-    result.status = Read::Status::ok;
+    result.status = Read::Status::Ok;
     return result;
 }
 

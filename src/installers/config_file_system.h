@@ -19,8 +19,8 @@ public:
 
     struct Read
     {
-        enum class Status { ok, missing, failed };
-        Status status = Status::missing;
+        enum class Status { Ok, Missing, Failed };
+        Status status = Status::Missing;
         QByteArray bytes;
         int error = 0;
         // Why it failed when the error number alone does not say ("not a regular file").

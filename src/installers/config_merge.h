@@ -88,8 +88,8 @@ Object removeMCPServer(Object root);
 // What reading the "tallowin" entry back found.
 struct ServerEntryCheck
 {
-    enum class Kind { entryMatches, entryMissing, workspaceDiffers, commandDiffers };
-    Kind kind = Kind::entryMissing;
+    enum class Kind { EntryMatches, EntryMissing, WorkspaceDiffers, CommandDiffers };
+    Kind kind = Kind::EntryMissing;
     std::optional<QString> found; // the workspace or command found
     friend bool operator==(const ServerEntryCheck &, const ServerEntryCheck &) = default;
 };

@@ -42,7 +42,7 @@ ServerEntryCheck checkMCPServer(const Object &root, const QString &workspaceId,
         ? ConfigJSON::member(servers->object(), serverName)
         : nullptr;
     if (!entry || !entry->isObject())
-        return {Kind::entryMissing, std::nullopt};
+        return {Kind::EntryMissing, std::nullopt};
 
     QStringList args;
     const Value *argsValue = ConfigJSON::member(entry->object(), QStringLiteral("args"));
@@ -53,16 +53,16 @@ ServerEntryCheck checkMCPServer(const Object &root, const QString &workspaceId,
     }
     const qsizetype flag = args.indexOf(QStringLiteral("--workspace"));
     if (flag < 0 || flag == args.size() - 1)
-        return {Kind::workspaceDiffers, std::nullopt};
+        return {Kind::WorkspaceDiffers, std::nullopt};
     if (args[flag + 1] != workspaceId)
-        return {Kind::workspaceDiffers, args[flag + 1]};
+        return {Kind::WorkspaceDiffers, args[flag + 1]};
 
     const Value *command = ConfigJSON::member(entry->object(), QStringLiteral("command"));
     if (command && command->isString() && acceptedCommands.contains(command->text()))
-        return {Kind::entryMatches, std::nullopt};
+        return {Kind::EntryMatches, std::nullopt};
     if (command && command->isString())
-        return {Kind::commandDiffers, command->text()};
-    return {Kind::commandDiffers, std::nullopt};
+        return {Kind::CommandDiffers, command->text()};
+    return {Kind::CommandDiffers, std::nullopt};
 }
 
 Object addPermissionAllow(Object root, const QString &rule)

@@ -109,7 +109,7 @@ ClientInstallStatus CursorClientInstaller::verify(const InstallPlanContext &cont
 {
     const ClientInstallStatus files
         = verifyConfigFiles({projectFile(context, cursorMCPFile)}, context);
-    if (files.kind != ClientInstallStatus::Kind::configured)
+    if (files.kind != ClientInstallStatus::Kind::Configured)
         return files;
     const bool hasRule = holdsMarker(projectFile(context, cursorRuleFile), AgentTexts::ruleMarker);
     const bool hasCommand = holdsMarker(homeFile(cursorCommandFile), AgentTexts::modeMarker);

@@ -211,17 +211,17 @@ std::optional<DeployMarker> DeployMarker::decoded(const QByteArray &json)
 QString HelperDeployError::description() const
 {
     switch (m_kind) {
-    case Kind::missingBundledHelper:
+    case Kind::MissingBundledHelper:
         return QStringLiteral("Tallowin MCP helper is not bundled. Rebuild the app with its "
                               "tallowin-mcp-helper program.");
-    case Kind::missingRuntime:
+    case Kind::MissingRuntime:
         return QStringLiteral("Tallowin MCP runtime is missing. Repair the installation from "
                               "Settings \u2192 Connections.");
-    case Kind::helperNotExecutable:
+    case Kind::HelperNotExecutable:
         return QStringLiteral("This build's MCP helper can't launch (the system refused to run it "
                               "or its libraries don't load). Kept the last working helper; agents "
                               "will use that until the build is fixed.");
-    case Kind::helperNotEntitled:
+    case Kind::HelperNotEntitled:
         return QStringLiteral("This build's MCP helper is set up without the shared keyring "
                               "group, so agents launch with no Tallowin tools and can never reply. "
                               "Rebuild with TallowinTeamID configured, or reinstall a released "
@@ -250,10 +250,10 @@ HelperDeployResult HelperDeployment::deployHelper() const
     if (m_locations.bundledHelper() && runtime)
         return result;
     if (!runtime)
-        return fail(HelperDeployError(HelperDeployError::Kind::missingRuntime));
+        return fail(HelperDeployError(HelperDeployError::Kind::MissingRuntime));
     const auto digest = runtimeDigest(*runtime);
     if (!digest)
-        return fail(HelperDeployError(HelperDeployError::Kind::missingRuntime));
+        return fail(HelperDeployError(HelperDeployError::Kind::MissingRuntime));
 
     const QString version = digest->left(16);
     const QString helperRoot = inFolder(m_locations.supportFolder, QStringLiteral("helper"));
@@ -267,11 +267,11 @@ HelperDeployResult HelperDeployment::deployHelper() const
     // Without a helper of its own the installed tree relies on the copy an earlier deployment
     // of this version left.
     if (!isExecutableFile(helperCopy))
-        return fail(HelperDeployError(HelperDeployError::Kind::missingBundledHelper));
+        return fail(HelperDeployError(HelperDeployError::Kind::MissingBundledHelper));
     if (const auto error = syncRuntime(runtimeCopy, *runtime))
         return fail(*error);
     if (!isExecutableFile(inFolder(runtimeCopy, runtimeProgramName)))
-        return fail(HelperDeployError(HelperDeployError::Kind::missingRuntime));
+        return fail(HelperDeployError(HelperDeployError::Kind::MissingRuntime));
 
     if (canLaunch(helperCopy)) {
         if (const auto error = pointCurrentLink(link, versionFolder))
@@ -281,18 +281,18 @@ HelperDeployResult HelperDeployment::deployHelper() const
             marker.write(DeployMarker {m_locations.appBuild, version, m_now()}.encoded());
             marker.commit();
         }
-        result.note = HelperDeployResult::Note::clear;
+        result.note = HelperDeployResult::Note::Clear;
         return result;
     }
 
     if (const auto fallback = fallbackHelperFolder(versionFolder)) {
         if (const auto error = pointCurrentLink(link, *fallback))
             return fail(*error);
-        result.note = HelperDeployResult::Note::set;
+        result.note = HelperDeployResult::Note::Set;
         result.noteText
             = degradedFallbackText(readMarker(*fallback), QFileInfo(*fallback).fileName(), version);
     }
-    return fail(HelperDeployError(HelperDeployError::Kind::helperNotExecutable));
+    return fail(HelperDeployError(HelperDeployError::Kind::HelperNotExecutable));
 }
 
 QCoro::Task<HelperDeployResult> HelperDeployment::deployInBackground() const
@@ -306,12 +306,12 @@ QCoro::Task<HelperDeployResult> HelperDeployment::deployInBackground() const
 void recordDegradedNote(UserDefaults &defaults, const HelperDeployResult &result)
 {
     switch (result.note) {
-    case HelperDeployResult::Note::keep:
+    case HelperDeployResult::Note::Keep:
         return;
-    case HelperDeployResult::Note::clear:
+    case HelperDeployResult::Note::Clear:
         defaults.remove(helperDegradedFallbackKey);
         return;
-    case HelperDeployResult::Note::set:
+    case HelperDeployResult::Note::Set:
         defaults.setValue(helperDegradedFallbackKey, result.noteText);
         return;
     }

@@ -73,10 +73,10 @@ class HelperDeployError
 {
 public:
     enum class Kind {
-        missingBundledHelper,
-        missingRuntime,
-        helperNotExecutable,
-        helperNotEntitled
+        MissingBundledHelper,
+        MissingRuntime,
+        HelperNotExecutable,
+        HelperNotEntitled
     };
     explicit HelperDeployError(Kind kind)
         : m_kind(kind)
@@ -93,8 +93,8 @@ private:
 struct HelperDeployResult
 {
     std::optional<std::variant<HelperDeployError, FileSystemError>> failure;
-    enum class Note { keep, clear, set };
-    Note note = Note::keep;
+    enum class Note { Keep, Clear, Set };
+    Note note = Note::Keep;
     QString noteText;
 
     bool ok() const { return !failure.has_value(); }

@@ -46,20 +46,20 @@ bool hasEffectiveChange(const QList<ConfigChange> &changes, const QString &under
 QString InstallerError::description() const
 {
     switch (m_kind) {
-    case Kind::validationFailed:
+    case Kind::ValidationFailed:
         if (m_text.endsWith(QLatin1String(".toml")))
             return QStringLiteral("The config file at %1 isn't TOML this app can edit safely, so "
                                   "it was left untouched.")
                 .arg(m_text);
         return QStringLiteral("The config file at %1 isn't valid JSON, so it was left untouched.")
             .arg(m_text);
-    case Kind::concurrentEdit:
+    case Kind::ConcurrentEdit:
         return m_text + QStringLiteral(" changed while it was being updated. Try again.");
-    case Kind::permissionDenied:
+    case Kind::PermissionDenied:
         return QStringLiteral("No permission to write %1.").arg(m_text);
-    case Kind::verificationFailed:
+    case Kind::VerificationFailed:
         return QStringLiteral("The change to %1 didn't verify, so it was rolled back.").arg(m_text);
-    case Kind::io:
+    case Kind::Io:
         return m_text;
     }
     return m_text;
@@ -78,9 +78,9 @@ QString failureDescription(const InstallerFailure &failure)
 InstallerResult<JSONObjectFile> readJSONObject(const QString &path, const ConfigFileSystem &fs)
 {
     const ConfigFileSystem::Read read = fs.read(path);
-    if (read.status == ConfigFileSystem::Read::Status::missing)
+    if (read.status == ConfigFileSystem::Read::Status::Missing)
         return JSONObjectFile {};
-    if (read.status == ConfigFileSystem::Read::Status::failed)
+    if (read.status == ConfigFileSystem::Read::Status::Failed)
         return FileSystemError {QStringLiteral("read"), path, read.failureText()};
     const auto text = read.text();
     if (!text)

@@ -60,7 +60,7 @@ struct InstallPlanContext
 class InstallerError
 {
 public:
-    enum class Kind { validationFailed, concurrentEdit, permissionDenied, verificationFailed, io };
+    enum class Kind { ValidationFailed, ConcurrentEdit, PermissionDenied, VerificationFailed, Io };
 
     InstallerError(Kind kind, QString text)
         : m_kind(kind)
@@ -68,21 +68,21 @@ public:
     { }
     static InstallerError validationFailed(const QString &path)
     {
-        return {Kind::validationFailed, path};
+        return {Kind::ValidationFailed, path};
     }
     static InstallerError concurrentEdit(const QString &path)
     {
-        return {Kind::concurrentEdit, path};
+        return {Kind::ConcurrentEdit, path};
     }
     static InstallerError permissionDenied(const QString &path)
     {
-        return {Kind::permissionDenied, path};
+        return {Kind::PermissionDenied, path};
     }
     static InstallerError verificationFailed(const QString &path)
     {
-        return {Kind::verificationFailed, path};
+        return {Kind::VerificationFailed, path};
     }
-    static InstallerError io(const QString &message) { return {Kind::io, message}; }
+    static InstallerError io(const QString &message) { return {Kind::Io, message}; }
 
     Kind kind() const { return m_kind; }
     // The path, or the message of `io`.

@@ -45,7 +45,7 @@ FileSystemError readError(const QString &path, const Read &read)
 // that exists but cannot be read as text never matches: there is nothing to compare or keep.
 bool holdsPlannedContent(const Read &read, const std::optional<QString> &before)
 {
-    if (read.status == Read::Status::missing)
+    if (read.status == Read::Status::Missing)
         return !before.has_value();
     const auto text = read.text();
     return text && before && *text == *before;
@@ -129,11 +129,11 @@ std::optional<InstallerFailure> TransactionalFileStore::apply(const ConfigChange
     // A linked file is written where the link points; the link stays a link.
     const QString target = m_fs->resolveLinks(path);
     const Read found = m_fs->read(target);
-    if (found.status == Read::Status::failed)
+    if (found.status == Read::Status::Failed)
         return readError(path, found);
     if (!holdsPlannedContent(found, change.before))
         return InstallerError::concurrentEdit(path);
-    const bool replacing = found.status == Read::Status::ok;
+    const bool replacing = found.status == Read::Status::Ok;
 
     const QString folder = folderOf(target);
     if (m_fs->makeFolders(folder) != 0)
@@ -192,7 +192,7 @@ std::optional<InstallerFailure> TransactionalFileStore::apply(const ConfigChange
 
     // A different read-back is someone's newer write: it stays.
     const Read written = m_fs->read(target);
-    if (written.status == Read::Status::failed)
+    if (written.status == Read::Status::Failed)
         return InstallerError::verificationFailed(path);
     if (written.text() != std::optional<QString>(change.after))
         return InstallerError::concurrentEdit(path);
@@ -233,9 +233,9 @@ std::optional<InstallerFailure> TransactionalFileStore::removeUnchanged(const QS
 InstallerResult<std::optional<QString>> TransactionalFileStore::backup(const QString &path) const
 {
     const Read found = m_fs->read(path);
-    if (found.status == Read::Status::missing)
+    if (found.status == Read::Status::Missing)
         return std::optional<QString>();
-    if (found.status == Read::Status::failed)
+    if (found.status == Read::Status::Failed)
         return FileSystemError {QStringLiteral("back up"), path, found.failureText()};
     const auto status = m_fs->status(path);
     const mode_t mode = status ? status->mode : 0600;

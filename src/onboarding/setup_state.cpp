@@ -12,17 +12,17 @@ std::optional<SetupPhase> setupPhaseFromRaw(int raw)
 QString setupAccessItemRaw(SetupAccessItem item)
 {
     switch (item) {
-    case SetupAccessItem::helper:
+    case SetupAccessItem::Helper:
         return QStringLiteral("helper");
-    case SetupAccessItem::keychain:
+    case SetupAccessItem::Keychain:
         return QStringLiteral("keychain");
-    case SetupAccessItem::workspaceFolder:
+    case SetupAccessItem::WorkspaceFolder:
         return QStringLiteral("workspaceFolder");
-    case SetupAccessItem::connectCLIs:
+    case SetupAccessItem::ConnectCLIs:
         return QStringLiteral("connectCLIs");
-    case SetupAccessItem::approvals:
+    case SetupAccessItem::Approvals:
         return QStringLiteral("approvals");
-    case SetupAccessItem::notifications:
+    case SetupAccessItem::Notifications:
         return QStringLiteral("notifications");
     }
     return {};
@@ -41,10 +41,10 @@ SetupItemStatus setupItemStatus(SetupAccessItem item, const QSet<SetupAccessItem
                                 NotifPermission notificationPermission)
 {
     if (granted.contains(item))
-        return SetupItemStatus::done;
-    if (item == SetupAccessItem::notifications && notificationPermission == NotifPermission::Denied)
-        return SetupItemStatus::blocked;
-    return SetupItemStatus::pending;
+        return SetupItemStatus::Done;
+    if (item == SetupAccessItem::Notifications && notificationPermission == NotifPermission::Denied)
+        return SetupItemStatus::Blocked;
+    return SetupItemStatus::Pending;
 }
 
 namespace {
@@ -112,22 +112,22 @@ double SetupState::progress() const
 SetupPhase SetupState::suggestedPhase() const
 {
     if (!signedOutTools().isEmpty())
-        return SetupPhase::signIn;
+        return SetupPhase::SignIn;
     if (!readyTools().isEmpty())
-        return SetupPhase::access;
-    return SetupPhase::detect;
+        return SetupPhase::Access;
+    return SetupPhase::Detect;
 }
 
 SetupFooterPlan SetupFooterPlan::make(SetupPhase phase, const SetupState &state)
 {
-    if (phase != SetupPhase::access)
-        return {QStringLiteral("Continue"), true, Action::advancePhase};
+    if (phase != SetupPhase::Access)
+        return {QStringLiteral("Continue"), true, Action::AdvancePhase};
     const bool remaining = !state.remainingItems().isEmpty();
     if (!state.readyTools().isEmpty() && !remaining && state.mcpVerified)
-        return {QStringLiteral("Done"), false, Action::finish};
+        return {QStringLiteral("Done"), false, Action::Finish};
     if (remaining)
-        return {QStringLiteral("Allow all remaining"), true, Action::allowAllRemaining};
-    return {QStringLiteral("Open Dizuri"), true, Action::finish};
+        return {QStringLiteral("Allow all remaining"), true, Action::AllowAllRemaining};
+    return {QStringLiteral("Open Dizuri"), true, Action::Finish};
 }
 
 QString setupItemBusyKey(SetupAccessItem item)

@@ -13,24 +13,24 @@
 #include <optional>
 
 // The setup wizard's three phases: find the coding tools, sign them in, grant access.
-enum class SetupPhase { detect = 0, signIn = 1, access = 2 };
-inline constexpr std::array<SetupPhase, 3> allSetupPhases {SetupPhase::detect, SetupPhase::signIn,
-                                                           SetupPhase::access};
+enum class SetupPhase { Detect = 0, SignIn = 1, Access = 2 };
+inline constexpr std::array<SetupPhase, 3> allSetupPhases {SetupPhase::Detect, SetupPhase::SignIn,
+                                                           SetupPhase::Access};
 // None for 3 or more, or a negative value.
 std::optional<SetupPhase> setupPhaseFromRaw(int raw);
 
 // The six access items, in the order they are listed and granted.
 enum class SetupAccessItem {
-    helper,
-    keychain,
-    workspaceFolder,
-    connectCLIs,
-    approvals,
-    notifications
+    Helper,
+    Keychain,
+    WorkspaceFolder,
+    ConnectCLIs,
+    Approvals,
+    Notifications
 };
 inline constexpr std::array<SetupAccessItem, 6> allSetupAccessItems {
-    SetupAccessItem::helper,      SetupAccessItem::keychain,  SetupAccessItem::workspaceFolder,
-    SetupAccessItem::connectCLIs, SetupAccessItem::approvals, SetupAccessItem::notifications};
+    SetupAccessItem::Helper,      SetupAccessItem::Keychain,  SetupAccessItem::WorkspaceFolder,
+    SetupAccessItem::ConnectCLIs, SetupAccessItem::Approvals, SetupAccessItem::Notifications};
 // "helper", "keychain", "workspaceFolder", "connectCLIs", "approvals", "notifications".
 QString setupAccessItemRaw(SetupAccessItem item);
 std::optional<SetupAccessItem> setupAccessItemFromRaw(const QString &raw);
@@ -40,7 +40,7 @@ inline size_t qHash(SetupAccessItem item, size_t seed = 0)
 }
 
 // How one access item is shown.
-enum class SetupItemStatus { pending, blocked, done };
+enum class SetupItemStatus { Pending, Blocked, Done };
 // Done when granted; blocked for notifications the person denied; pending otherwise.
 SetupItemStatus setupItemStatus(SetupAccessItem item, const QSet<SetupAccessItem> &granted,
                                 NotifPermission notificationPermission);
@@ -76,11 +76,11 @@ struct SetupState
 // The wizard's footer for a phase and a state.
 struct SetupFooterPlan
 {
-    enum class Action { finish, allowAllRemaining, advancePhase };
+    enum class Action { Finish, AllowAllRemaining, AdvancePhase };
 
     QString primaryLabel;
     bool offersDeferral = false; // the footer also offers "Do this later"
-    Action primary = Action::finish;
+    Action primary = Action::Finish;
 
     bool operator==(const SetupFooterPlan &) const = default;
 

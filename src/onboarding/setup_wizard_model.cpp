@@ -175,12 +175,12 @@ QCoro::Task<> SetupWizardModel::scan()
         if (!self)
             co_return;
         if (launches)
-            added.insert(SetupAccessItem::helper);
+            added.insert(SetupAccessItem::Helper);
         else
-            removed.insert(SetupAccessItem::helper);
+            removed.insert(SetupAccessItem::Helper);
         cannotRun = !launches;
     } else {
-        removed.insert(SetupAccessItem::helper);
+        removed.insert(SetupAccessItem::Helper);
     }
     next = m_state;
     next.helperCannotRun = cannotRun;
@@ -201,7 +201,7 @@ QCoro::Task<> SetupWizardModel::scan()
         if (!self)
             co_return;
         if (allowsNotifications(again))
-            added.insert(SetupAccessItem::notifications);
+            added.insert(SetupAccessItem::Notifications);
     }
 
     bool verified = false;
@@ -210,8 +210,8 @@ QCoro::Task<> SetupWizardModel::scan()
         if (!self)
             co_return;
         if (m_sources && anyConnected(m_sources->rows())) {
-            added.insert(SetupAccessItem::connectCLIs);
-            added.insert(SetupAccessItem::keychain);
+            added.insert(SetupAccessItem::ConnectCLIs);
+            added.insert(SetupAccessItem::Keychain);
             verified = true;
         }
     }
@@ -222,7 +222,7 @@ QCoro::Task<> SetupWizardModel::scan()
     next.mcpVerified = next.mcpVerified || verified;
     setState(next);
 
-    setPhase(m_replaying ? SetupPhase::detect : m_state.suggestedPhase());
+    setPhase(m_replaying ? SetupPhase::Detect : m_state.suggestedPhase());
     m_hasScanned = true;
     setScanning(false);
 }
@@ -278,7 +278,7 @@ QCoro::Task<> SetupWizardModel::grant(SetupAccessItem item)
     setError(std::nullopt);
 
     switch (item) {
-    case SetupAccessItem::helper: {
+    case SetupAccessItem::Helper: {
         const std::optional<QString> failure = co_await m_services.helper.deploy();
         if (!self)
             co_return;
@@ -303,26 +303,26 @@ QCoro::Task<> SetupWizardModel::grant(SetupAccessItem item)
         next = m_state;
         next.helperCannotRun = !launches;
         if (launches)
-            next.granted.insert(SetupAccessItem::helper);
+            next.granted.insert(SetupAccessItem::Helper);
         setState(next);
         if (!launches)
             setError(helperCannotRunText());
         break;
     }
-    case SetupAccessItem::keychain:
-    case SetupAccessItem::connectCLIs:
+    case SetupAccessItem::Keychain:
+    case SetupAccessItem::ConnectCLIs:
         co_await connectSources();
         if (!self)
             co_return;
         break;
-    case SetupAccessItem::workspaceFolder:
-    case SetupAccessItem::approvals: {
+    case SetupAccessItem::WorkspaceFolder:
+    case SetupAccessItem::Approvals: {
         SetupState next = m_state;
         next.granted.insert(item);
         setState(next);
         break;
     }
-    case SetupAccessItem::notifications:
+    case SetupAccessItem::Notifications:
         co_await grantNotifications();
         if (!self)
             co_return;
@@ -355,8 +355,8 @@ QCoro::Task<> SetupWizardModel::connectSources()
         co_return;
     if (anyConnected(sources->rows())) {
         SetupState next = m_state;
-        next.granted.insert(SetupAccessItem::connectCLIs);
-        next.granted.insert(SetupAccessItem::keychain);
+        next.granted.insert(SetupAccessItem::ConnectCLIs);
+        next.granted.insert(SetupAccessItem::Keychain);
         next.mcpVerified = true;
         setState(next);
     } else {
@@ -406,7 +406,7 @@ QCoro::Task<> SetupWizardModel::grantNotifications()
         co_return;
     if (allowsNotifications(again)) {
         SetupState next = m_state;
-        next.granted.insert(SetupAccessItem::notifications);
+        next.granted.insert(SetupAccessItem::Notifications);
         setState(next);
     } else {
         openNotificationSettings();
@@ -418,7 +418,7 @@ QCoro::Task<> SetupWizardModel::allowAllRemaining()
     QPointer<SetupWizardModel> self(this);
     const QList<SetupAccessItem> items = m_state.remainingItems();
     for (const SetupAccessItem item : items) {
-        if (item == SetupAccessItem::notifications
+        if (item == SetupAccessItem::Notifications
             && m_state.notificationPermission == NotifPermission::Denied)
             continue;
         co_await grant(item);

@@ -117,7 +117,7 @@ private:
     bool m_scanning = false;
     std::optional<QString> m_busy;
     SetupInstallOutcomes m_installOutcome;
-    SetupPhase m_phase = SetupPhase::detect;
+    SetupPhase m_phase = SetupPhase::Detect;
     std::optional<QString> m_error;
     SourcesViewing *m_sources = nullptr;
     SetupNotificationAccess *m_notifications = nullptr;

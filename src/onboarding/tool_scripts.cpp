@@ -61,11 +61,11 @@ bool openSignInScript(ScriptConsole &console, const QString &kind)
 QString setupStepSymbol(int step, SetupStepMark mark)
 {
     switch (mark) {
-    case SetupStepMark::done:
+    case SetupStepMark::Done:
         return QStringLiteral("checkmark.circle.fill");
-    case SetupStepMark::unknown:
+    case SetupStepMark::Unknown:
         return QStringLiteral("questionmark.circle");
-    case SetupStepMark::pending:
+    case SetupStepMark::Pending:
         break;
     }
     return QString::number(step) + QStringLiteral(".circle");

@@ -22,6 +22,6 @@ bool openCommandScript(ScriptConsole &console, const QString &name, const QStrin
 bool openSignInScript(ScriptConsole &console, const QString &kind);
 
 // The mark of one numbered step of a tool's setup.
-enum class SetupStepMark { pending, done, unknown };
+enum class SetupStepMark { Pending, Done, Unknown };
 // "checkmark.circle.fill", "questionmark.circle", or "<step>.circle".
 QString setupStepSymbol(int step, SetupStepMark mark);

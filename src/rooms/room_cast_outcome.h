@@ -10,17 +10,17 @@
 // nothing done for an empty room id or a team without a crew.
 struct CastOutcome
 {
-    enum class Kind { cast, incomplete, noCrew };
-    Kind kind = Kind::noCrew;
+    enum class Kind { Cast, Incomplete, NoCrew };
+    Kind kind = Kind::NoCrew;
     int minted = 0;
     QStringList failed;
 
-    static CastOutcome cast(int minted) { return {Kind::cast, minted, {}}; }
+    static CastOutcome cast(int minted) { return {Kind::Cast, minted, {}}; }
     static CastOutcome incomplete(int minted, QStringList failed)
     {
-        return {Kind::incomplete, minted, std::move(failed)};
+        return {Kind::Incomplete, minted, std::move(failed)};
     }
-    static CastOutcome noCrew() { return {Kind::noCrew, 0, {}}; }
+    static CastOutcome noCrew() { return {Kind::NoCrew, 0, {}}; }
     bool operator==(const CastOutcome &) const = default;
 
     // The rooms model's error after an incomplete cast; none otherwise.
@@ -31,15 +31,15 @@ struct CastOutcome
 // next on the Team destination.
 struct NewRoomTeamChoice
 {
-    enum class Kind { existing, skip, build };
-    Kind kind = Kind::skip;
+    enum class Kind { Existing, Skip, Build };
+    Kind kind = Kind::Skip;
     QString teamID; // existing
 
     static NewRoomTeamChoice existing(QString teamID)
     {
-        return {Kind::existing, std::move(teamID)};
+        return {Kind::Existing, std::move(teamID)};
     }
-    static NewRoomTeamChoice skip() { return {Kind::skip, {}}; }
-    static NewRoomTeamChoice build() { return {Kind::build, {}}; }
+    static NewRoomTeamChoice skip() { return {Kind::Skip, {}}; }
+    static NewRoomTeamChoice build() { return {Kind::Build, {}}; }
     bool operator==(const NewRoomTeamChoice &) const = default;
 };

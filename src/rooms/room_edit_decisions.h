@@ -7,13 +7,13 @@
 // What a typed purpose line asks of a room's stored one.
 struct RoomPurposeEdit
 {
-    enum class Kind { unchanged, set, clear };
-    Kind kind = Kind::unchanged;
+    enum class Kind { Unchanged, Set, Clear };
+    Kind kind = Kind::Unchanged;
     QString text; // the trimmed line for `set`
 
-    static RoomPurposeEdit unchanged() { return {Kind::unchanged, {}}; }
-    static RoomPurposeEdit set(QString text) { return {Kind::set, std::move(text)}; }
-    static RoomPurposeEdit clear() { return {Kind::clear, {}}; }
+    static RoomPurposeEdit unchanged() { return {Kind::Unchanged, {}}; }
+    static RoomPurposeEdit set(QString text) { return {Kind::Set, std::move(text)}; }
+    static RoomPurposeEdit clear() { return {Kind::Clear, {}}; }
     bool operator==(const RoomPurposeEdit &) const = default;
 };
 

@@ -107,7 +107,7 @@ void writeMap(const QJsonObject &map, UserDefaults &defaults)
 
 QString roomPaneRawValue(RoomPane pane)
 {
-    return pane == RoomPane::chat ? QStringLiteral("chat") : QStringLiteral("board");
+    return pane == RoomPane::Chat ? QStringLiteral("chat") : QStringLiteral("board");
 }
 
 RoomLayoutState RoomLayoutState::load(const QString &roomID, UserDefaults &defaults)
@@ -144,11 +144,11 @@ QList<RoomPane> RoomLayoutState::visiblePanes(bool chat, bool board)
 {
     QList<RoomPane> panes;
     if (chat)
-        panes << RoomPane::chat;
+        panes << RoomPane::Chat;
     if (board)
-        panes << RoomPane::board;
+        panes << RoomPane::Board;
     if (panes.isEmpty())
-        panes << RoomPane::board;
+        panes << RoomPane::Board;
     return panes;
 }
 
@@ -164,7 +164,7 @@ RoomLayoutState::Fit RoomLayoutState::fit(double width) const
             = std::min(room, std::max(chatMinWidth, clampedFraction(splitFraction) * width));
         return fitted;
     }
-    fitted.panes = {RoomPane::chat};
+    fitted.panes = {RoomPane::Chat};
     fitted.boardAutoHidden = true;
     return fitted;
 }

@@ -8,7 +8,7 @@
 class UserDefaults;
 
 // The two panes of a room, left to right.
-enum class RoomPane { chat, board };
+enum class RoomPane { Chat, Board };
 
 // "chat" or "board", as kept and in accessibility ids.
 QString roomPaneRawValue(RoomPane pane);

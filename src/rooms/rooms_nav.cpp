@@ -36,11 +36,11 @@ QStringList storedRecentRooms(const QVariant &stored)
 QString RoomSelection::storedForm() const
 {
     switch (kind) {
-    case Kind::allRooms:
+    case Kind::AllRooms:
         return QStringLiteral("all");
-    case Kind::lobby:
+    case Kind::Lobby:
         return QStringLiteral("lobby");
-    case Kind::room:
+    case Kind::Room:
         break;
     }
     return QStringLiteral("room:") + id;

@@ -15,14 +15,14 @@
 // What the Rooms area shows: one room, every room, or the Lobby.
 struct RoomSelection
 {
-    enum class Kind { room, allRooms, lobby };
-    Kind kind = Kind::allRooms;
+    enum class Kind { Room, AllRooms, Lobby };
+    Kind kind = Kind::AllRooms;
     QString id; // a room's id; empty for the other two
 
-    static RoomSelection room(QString id) { return {Kind::room, std::move(id)}; }
-    static RoomSelection allRooms() { return {Kind::allRooms, {}}; }
-    static RoomSelection lobby() { return {Kind::lobby, {}}; }
-    bool isRoom() const { return kind == Kind::room; }
+    static RoomSelection room(QString id) { return {Kind::Room, std::move(id)}; }
+    static RoomSelection allRooms() { return {Kind::AllRooms, {}}; }
+    static RoomSelection lobby() { return {Kind::Lobby, {}}; }
+    bool isRoom() const { return kind == Kind::Room; }
     bool operator==(const RoomSelection &) const = default;
 
     // Kept as "all", "lobby" or "room:" and the id unchanged.
@@ -43,7 +43,7 @@ struct RoomTeamChangeRequest
                                const std::optional<QString> &newTeamName);
 };
 
-enum class RoomMark { needsYou, blocked };
+enum class RoomMark { NeedsYou, Blocked };
 
 // Whether one of the board's agents (canonical ids) waits on the person.
 bool roomHasAttentionAgent(const WPTaskRollup &rollup, const QSet<QString> &attention);

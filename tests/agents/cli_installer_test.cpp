@@ -82,16 +82,16 @@ TEST(CLIInstallerTexts, NotOnPathNamesTheExecutableAndTheShellsStartUpFile)
 {
     using CLIInstaller::Outcome;
     for (const std::optional<Outcome> outcome :
-         {std::optional(Outcome::installed), std::optional(Outcome::missing),
+         {std::optional(Outcome::Installed), std::optional(Outcome::Missing),
           std::optional<Outcome>()})
         EXPECT_EQ(CLIInstaller::notOnPathMessage(outcome, "antigravity", "/bin/zsh"), std::nullopt);
-    EXPECT_EQ(CLIInstaller::notOnPathMessage(Outcome::notOnPath, "antigravity", "/usr/bin/zsh"),
+    EXPECT_EQ(CLIInstaller::notOnPathMessage(Outcome::NotOnPath, "antigravity", "/usr/bin/zsh"),
               "\u201cagy\u201d is installed in ~/.local/bin, but your shell can\u2019t find it "
               "there. Open a new console window, or add ~/.local/bin to the PATH in your shell "
               "profile (~/.zshrc), then choose Check again.");
-    EXPECT_TRUE(CLIInstaller::notOnPathMessage(Outcome::notOnPath, "codex", "/bin/bash")
+    EXPECT_TRUE(CLIInstaller::notOnPathMessage(Outcome::NotOnPath, "codex", "/bin/bash")
                     ->contains("(~/.profile)"));
-    EXPECT_EQ(CLIInstaller::notOnPathMessage(Outcome::notOnPath, "ollama", "/bin/bash"),
+    EXPECT_EQ(CLIInstaller::notOnPathMessage(Outcome::NotOnPath, "ollama", "/bin/bash"),
               std::nullopt);
     EXPECT_EQ(CLIInstaller::installedBinaryPath("cursor"),
               QDir::homePath() + "/.local/bin/cursor-agent");

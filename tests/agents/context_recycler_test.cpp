@@ -215,17 +215,17 @@ TEST_F(Recycler, RefusalsInTheirOrderAndEachLoggedOnce)
         Refusal refusal;
     } cases[] = {
         {"claude", Trigger::workEnded(WorkEndReason::LostSight), std::nullopt,
-         Refusal::notATurnBoundary},
+         Refusal::NotATurnBoundary},
         {"claude", Trigger::workEnded(WorkEndReason::StoppedByHuman), std::nullopt,
-         Refusal::notATurnBoundary},
-        {"claude", Trigger::evaluation(true), std::nullopt, Refusal::stillMidTurn},
-        {"claude", Trigger::ceiling(89, Milliseconds(999999)), std::nullopt, Refusal::belowCeiling},
+         Refusal::NotATurnBoundary},
+        {"claude", Trigger::evaluation(true), std::nullopt, Refusal::StillMidTurn},
+        {"claude", Trigger::ceiling(89, Milliseconds(999999)), std::nullopt, Refusal::BelowCeiling},
         {"claude", Trigger::ceiling(95, Milliseconds(179999)), std::nullopt,
-         Refusal::notQuietEnough},
-        {"claude", Trigger::usageSnapshot(false), std::nullopt, Refusal::notATurnBoundary},
-        {"claude", Trigger::usageSnapshot(true), now - Milliseconds(119000), Refusal::workQueued},
-        {"ollama", Trigger::usageSnapshot(true), std::nullopt, Refusal::unmeasuredKind},
-        {"cursor", Trigger::usageSnapshot(true), std::nullopt, Refusal::notLaunchedByUs},
+         Refusal::NotQuietEnough},
+        {"claude", Trigger::usageSnapshot(false), std::nullopt, Refusal::NotATurnBoundary},
+        {"claude", Trigger::usageSnapshot(true), now - Milliseconds(119000), Refusal::WorkQueued},
+        {"ollama", Trigger::usageSnapshot(true), std::nullopt, Refusal::UnmeasuredKind},
+        {"cursor", Trigger::usageSnapshot(true), std::nullopt, Refusal::NotLaunchedByUs},
     };
     for (const auto &c : cases) {
         recycler->reset();
@@ -317,7 +317,7 @@ TEST_F(Recycler, SpacingAndTheHourlyCapAndManualRecycles)
     clock.advance(Milliseconds(599000));
     log.take();
     recycleOnce();
-    EXPECT_EQ(recycler->lastRefusal(QStringLiteral("claude")), Refusal::tooSoon);
+    EXPECT_EQ(recycler->lastRefusal(QStringLiteral("claude")), Refusal::TooSoon);
     clock.advance(Milliseconds(1000));
     recycleOnce();
     clock.advance(Milliseconds(600000));
@@ -326,7 +326,7 @@ TEST_F(Recycler, SpacingAndTheHourlyCapAndManualRecycles)
     clock.advance(Milliseconds(600000));
     recycler->forceArm(QStringLiteral("claude"), QStringLiteral("repeat loop"));
     recycleOnce();
-    EXPECT_EQ(recycler->lastRefusal(QStringLiteral("claude")), Refusal::tooManyRecycles);
+    EXPECT_EQ(recycler->lastRefusal(QStringLiteral("claude")), Refusal::TooManyRecycles);
     EXPECT_FALSE(recycler->forceArmed().contains(QStringLiteral("claude")));
     EXPECT_EQ(capNotes, QStringList {QStringLiteral("claude")});
     recycleOnce();
@@ -343,18 +343,18 @@ TEST_F(Recycler, SpacingAndTheHourlyCapAndManualRecycles)
     recycleOnce();
     EXPECT_EQ(posted.size(), 5);
     recycleOnce();
-    EXPECT_EQ(recycler->lastRefusal(QStringLiteral("claude")), Refusal::tooSoon);
+    EXPECT_EQ(recycler->lastRefusal(QStringLiteral("claude")), Refusal::TooSoon);
 }
 
 TEST_F(Recycler, ManualRefusalsAndTheMissingRosterRow)
 {
-    EXPECT_EQ(ContextRecycler::manualRefusal(std::nullopt, true, false), Refusal::unmeasuredKind);
+    EXPECT_EQ(ContextRecycler::manualRefusal(std::nullopt, true, false), Refusal::UnmeasuredKind);
     EXPECT_EQ(ContextRecycler::manualRefusal(QStringLiteral("ollama"), true, false),
-              Refusal::unmeasuredKind);
+              Refusal::UnmeasuredKind);
     EXPECT_EQ(ContextRecycler::manualRefusal(QStringLiteral("Codex"), false, false),
-              Refusal::notLaunchedByUs);
+              Refusal::NotLaunchedByUs);
     EXPECT_EQ(ContextRecycler::manualRefusal(QStringLiteral("codex"), true, true),
-              Refusal::alreadyRecycling);
+              Refusal::AlreadyRecycling);
     EXPECT_FALSE(ContextRecycler::manualRefusal(QStringLiteral("codex"), true, false));
 
     addAgent(QStringLiteral("antigravity"), QStringLiteral("antigravity"));
@@ -376,7 +376,7 @@ TEST_F(Recycler, WorkingButUnobservedIsNoMidTurnRefusal)
     recycler->forceArm(QStringLiteral("claude"), QStringLiteral("repeat loop"));
     working.working.insert(QStringLiteral("claude"));
     recycler->evaluateNow(QStringLiteral("claude"));
-    EXPECT_EQ(recycler->lastRefusal(QStringLiteral("claude")), Refusal::stillMidTurn);
+    EXPECT_EQ(recycler->lastRefusal(QStringLiteral("claude")), Refusal::StillMidTurn);
     working.unobserved.insert(QStringLiteral("claude"));
     recycler->evaluateNow(QStringLiteral("claude"));
     settle();

@@ -166,13 +166,13 @@ TEST_F(EmbeddedModels, DeletingDuringADownloadCancelsItLeavesNothingAndALaterCal
     EXPECT_EQ(manager->deleteModel(gemma2), std::nullopt);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return waiting->has_value(); }));
     ASSERT_FALSE((*waiting)->ok());
-    EXPECT_EQ((*waiting)->error().kind, Kind::cancelled);
+    EXPECT_EQ((*waiting)->error().kind, Kind::Cancelled);
     TestSupport::processEventsFor(50ms);
     EXPECT_FALSE(QFileInfo::exists(cacheRoot() + "/models--mlx-community--gemma-2-2b-it-4bit"));
     EXPECT_FALSE(manager->isDownloaded(gemma2));
 
     hub.answerFile(gemma2, "model.safetensors",
-                   VendorAnswer {200, QByteArray(6000, 'w'), VendorAnswer::Way::whole, {}, 0ms});
+                   VendorAnswer {200, QByteArray(6000, 'w'), VendorAnswer::Way::Whole, {}, 0ms});
     const ModelResult<EmbeddedModelManager::Container> fresh = load(gemma2);
     ASSERT_TRUE(fresh.ok()) << fresh.error().message().toStdString();
     EXPECT_EQ(hub.listings(gemma2), 2);
@@ -208,7 +208,7 @@ TEST_F(EmbeddedModels, ATokenizerWithoutAChatTemplateFailsTheLoadAndCachesNothin
     hub.addRepository(gemma4, files);
     const ModelResult<EmbeddedModelManager::Container> loaded = load(gemma4);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error().kind, Kind::missingChatTemplate);
+    EXPECT_EQ(loaded.error().kind, Kind::MissingChatTemplate);
     EXPECT_EQ(loaded.error().message(), "The model's tokenizer has no chat template.");
     EXPECT_FALSE(load(gemma4).ok());
     EXPECT_EQ(hub.listings(gemma4), 2) << "a failed load is not kept";
@@ -219,14 +219,14 @@ TEST_F(EmbeddedModels, HubFailuresReachTheCallerAndLeaveNoPartialFile)
     hub.answerListing(gemma4, VendorAnswer::withStatus(401));
     const ModelResult<EmbeddedModelManager::Container> refused = load(gemma4);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().kind, Kind::hub);
+    EXPECT_EQ(refused.error().kind, Kind::Hub);
     EXPECT_EQ(refused.error().message(),
               "The hub answered 401 for the file list of mlx-community/gemma-4-12B-it-qat-4bit.");
 
     hub.answerFile(gemma2, "model.safetensors", VendorAnswer::closeMidBody());
     const ModelResult<EmbeddedModelManager::Container> cut = load(gemma2);
     ASSERT_FALSE(cut.ok());
-    EXPECT_EQ(cut.error().kind, Kind::network);
+    EXPECT_EQ(cut.error().kind, Kind::Network);
     EXPECT_TRUE(filesBelow(cacheRoot() + snapshot).filter("model.safetensors").isEmpty());
     EXPECT_FALSE(manager->isDownloaded(gemma4));
 }
@@ -243,7 +243,7 @@ TEST_F(EmbeddedModels, ASilentHubTimesOutOnTheClock)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return waiting->has_value(); }));
     ASSERT_FALSE((*waiting)->ok());
     EXPECT_EQ((*waiting)->error(),
-              (EmbeddedModelError {Kind::network, "The hub stopped answering."}));
+              (EmbeddedModelError {Kind::Network, "The hub stopped answering."}));
 }
 
 // A manager that goes with a load still waiting on the hub ends it there and then, as
@@ -256,7 +256,7 @@ TEST_F(EmbeddedModels, AManagerThatGoesEndsAWaitingLoadAsCancelled)
     manager.reset();
     ASSERT_TRUE(waiting->has_value()) << "ended as the manager went";
     ASSERT_FALSE((*waiting)->ok());
-    EXPECT_EQ((*waiting)->error().kind, Kind::cancelled);
+    EXPECT_EQ((*waiting)->error().kind, Kind::Cancelled);
 }
 
 // --- ids and names that would leave the cache ------------------------------------------------
@@ -272,7 +272,7 @@ TEST_P(UnsafeRepositoryIds, FailBeforeAnyRequestAndTouchNothing)
     const QString id = GetParam();
     const ModelResult<EmbeddedModelManager::Container> loaded = load(id);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), (EmbeddedModelError {Kind::invalidRepository, id}));
+    EXPECT_EQ(loaded.error(), (EmbeddedModelError {Kind::InvalidRepository, id}));
     EXPECT_EQ(hub.requestCount(), 0);
     EXPECT_FALSE(manager->isDownloaded(id));
     // A folder the id would name, were it read as a path, survives a delete.
@@ -297,7 +297,7 @@ TEST_F(EmbeddedModels, AListedNameOutsideTheSnapshotFailsTheDownloadBeforeAnythi
         manager = makeManager();
         const ModelResult<EmbeddedModelManager::Container> loaded = load(gemma4);
         ASSERT_FALSE(loaded.ok()) << name;
-        EXPECT_EQ(loaded.error(), (EmbeddedModelError {Kind::unsafeFileName, name}));
+        EXPECT_EQ(loaded.error(), (EmbeddedModelError {Kind::UnsafeFileName, name}));
         EXPECT_TRUE(filesBelow(home.path()).isEmpty()) << name;
         EXPECT_EQ(hub.downloads(gemma4, "config.json"), 0) << name;
     }

@@ -32,17 +32,17 @@ namespace {
 QString describe(const InferenceError &error)
 {
     switch (error.kind) {
-    case InferenceError::Kind::modelNotFound:
+    case InferenceError::Kind::ModelNotFound:
         return "modelNotFound:" + error.text;
-    case InferenceError::Kind::runtime:
+    case InferenceError::Kind::Runtime:
         return "runtime:" + error.text;
-    case InferenceError::Kind::offline:
+    case InferenceError::Kind::Offline:
         return "offline";
-    case InferenceError::Kind::cancelled:
+    case InferenceError::Kind::Cancelled:
         return "cancelled";
-    case InferenceError::Kind::timedOut:
+    case InferenceError::Kind::TimedOut:
         return "timedOut";
-    case InferenceError::Kind::invalidResponse:
+    case InferenceError::Kind::InvalidResponse:
         break;
     }
     return "invalidResponse";
@@ -51,11 +51,11 @@ QString describe(const InferenceError &error)
 QString describe(const ProbeResult &result)
 {
     switch (result.kind) {
-    case ProbeResult::Kind::ok:
+    case ProbeResult::Kind::Ok:
         return "ok:" + result.text;
-    case ProbeResult::Kind::failed:
+    case ProbeResult::Kind::Failed:
         return "failed:" + result.text;
-    case ProbeResult::Kind::offline:
+    case ProbeResult::Kind::Offline:
         break;
     }
     return "offline";
@@ -93,8 +93,8 @@ quint16 closedPort()
 InferenceChatRequest chat(QString model = QStringLiteral("a-model"))
 {
     return {model,
-            {{InferenceChatMessage::Role::system, "Be brief."},
-             {InferenceChatMessage::Role::user, "Hi"}},
+            {{InferenceChatMessage::Role::System, "Be brief."},
+             {InferenceChatMessage::Role::User, "Hi"}},
             std::nullopt,
             std::nullopt,
             30s};
@@ -107,12 +107,12 @@ protected:
                                             std::optional<QString> key = QStringLiteral("sk-test"))
     {
         switch (vendor) {
-        case Vendor::anthropic:
+        case Vendor::Anthropic:
             return std::make_shared<AnthropicProvider>(time, base, key);
-        case Vendor::openAICompatible:
+        case Vendor::OpenAICompatible:
             return std::make_shared<OpenAICompatibleProvider>(time, "deepseek", QUrl(base), key,
                                                               "v1");
-        case Vendor::ollama:
+        case Vendor::Ollama:
             break;
         }
         return std::make_shared<OllamaProvider>(time, base);
@@ -132,16 +132,16 @@ protected:
 // --- every row of the failure tables ---------------------------------------------------------
 
 enum class Situation {
-    success,
-    notFound,
-    serverError,
-    undecodable,
-    refused,
-    silent,
-    cancelled,
-    closedMidBody
+    Success,
+    NotFound,
+    ServerError,
+    Undecodable,
+    Refused,
+    Silent,
+    Cancelled,
+    ClosedMidBody
 };
-enum class Operation { probe, listModels, generate };
+enum class Operation { Probe, ListModels, Generate };
 
 struct FailureCase
 {
@@ -160,15 +160,15 @@ protected:
     static QString endpoint(Vendor vendor, Operation operation)
     {
         switch (vendor) {
-        case Vendor::anthropic:
-            return operation == Operation::generate ? "v1/messages" : "v1/models";
-        case Vendor::openAICompatible:
-            return operation == Operation::generate ? "v1/chat/completions" : "v1/models";
-        case Vendor::ollama:
+        case Vendor::Anthropic:
+            return operation == Operation::Generate ? "v1/messages" : "v1/models";
+        case Vendor::OpenAICompatible:
+            return operation == Operation::Generate ? "v1/chat/completions" : "v1/models";
+        case Vendor::Ollama:
             break;
         }
-        return operation == Operation::generate ? "api/chat"
-            : operation == Operation::probe     ? "api/version"
+        return operation == Operation::Generate ? "api/chat"
+            : operation == Operation::Probe     ? "api/version"
                                                 : "api/tags";
     }
 };
@@ -179,27 +179,27 @@ TEST_P(FailureTable, EachSituationGivesItsOutcome)
     VendorStandIn standIn(c.vendor);
     const QString path = endpoint(c.vendor, c.operation);
     switch (c.situation) {
-    case Situation::success:
+    case Situation::Success:
         break;
-    case Situation::notFound:
+    case Situation::NotFound:
         standIn.answer(path, VendorAnswer::withStatus(404));
         break;
-    case Situation::serverError:
+    case Situation::ServerError:
         standIn.answer(path, VendorAnswer::withStatus(500));
         break;
-    case Situation::undecodable:
+    case Situation::Undecodable:
         standIn.answer(path, VendorAnswer::undecodable());
         break;
-    case Situation::silent:
-    case Situation::cancelled:
-    case Situation::refused:
+    case Situation::Silent:
+    case Situation::Cancelled:
+    case Situation::Refused:
         standIn.answer(path, VendorAnswer::silent());
         break;
-    case Situation::closedMidBody:
+    case Situation::ClosedMidBody:
         standIn.answer(path, VendorAnswer::closeMidBody());
         break;
     }
-    const QString base = c.situation == Situation::refused
+    const QString base = c.situation == Situation::Refused
         ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort())
         : standIn.baseURL();
     const std::shared_ptr<InferenceProvider> provider = make(c.vendor, base);
@@ -210,23 +210,23 @@ TEST_P(FailureTable, EachSituationGivesItsOutcome)
     auto reply
         = std::make_shared<std::optional<InferenceResult<InferenceChatReply, GenerationError>>>();
     switch (c.operation) {
-    case Operation::probe:
+    case Operation::Probe:
         probe = TestSupport::startTask(provider->probe(cancel));
         break;
-    case Operation::listModels:
+    case Operation::ListModels:
         list = TestSupport::startTask(provider->listModels(cancel));
         break;
-    case Operation::generate:
+    case Operation::Generate:
         reply = TestSupport::startTask(provider->generate(chat(), cancel));
         break;
     }
     const auto done = [&] { return probe->has_value() || list->has_value() || reply->has_value(); };
-    if (c.situation == Situation::silent || c.situation == Situation::cancelled) {
+    if (c.situation == Situation::Silent || c.situation == Situation::Cancelled) {
         ASSERT_TRUE(TestSupport::waitUntil([&] { return standIn.count(path) == 1; }));
-        if (c.situation == Situation::silent) {
+        if (c.situation == Situation::Silent) {
             clock.advance(TallowinKit::Milliseconds(29'999));
             TestSupport::processEventsFor(20ms);
-            EXPECT_FALSE(done() && c.operation == Operation::generate)
+            EXPECT_FALSE(done() && c.operation == Operation::Generate)
                 << "a generation waits its whole time-out";
             clock.advance(TallowinKit::Milliseconds(60'000));
         } else {
@@ -244,67 +244,67 @@ TEST_P(FailureTable, EachSituationGivesItsOutcome)
 INSTANTIATE_TEST_SUITE_P(
     Vendors, FailureTable,
     testing::Values(
-        FailureCase {"AnthropicProbeOk", Vendor::anthropic, Operation::probe, Situation::success, "ok:anthropic"},
-        FailureCase {"AnthropicProbe404", Vendor::anthropic, Operation::probe, Situation::notFound, "failed:Unexpected response from Anthropic."},
-        FailureCase {"AnthropicProbe500", Vendor::anthropic, Operation::probe, Situation::serverError, "failed:Unexpected response from Anthropic."},
-        FailureCase {"AnthropicProbeReadsNoBody", Vendor::anthropic, Operation::probe, Situation::undecodable, "ok:anthropic"},
-        FailureCase {"AnthropicProbeRefused", Vendor::anthropic, Operation::probe, Situation::refused, "offline"},
-        FailureCase {"AnthropicProbeSilent", Vendor::anthropic, Operation::probe, Situation::silent, "failed:Anthropic unreachable."},
-        FailureCase {"AnthropicProbeCancelled", Vendor::anthropic, Operation::probe, Situation::cancelled, "offline"},
-        FailureCase {"AnthropicListOk", Vendor::anthropic, Operation::listModels, Situation::success, "models:claude-a,claude-b"},
-        FailureCase {"AnthropicList404", Vendor::anthropic, Operation::listModels, Situation::notFound, "invalidResponse"},
-        FailureCase {"AnthropicList500", Vendor::anthropic, Operation::listModels, Situation::serverError, "invalidResponse"},
-        FailureCase {"AnthropicListUndecodable", Vendor::anthropic, Operation::listModels, Situation::undecodable, "invalidResponse"},
-        FailureCase {"AnthropicListRefused", Vendor::anthropic, Operation::listModels, Situation::refused, "offline"},
-        FailureCase {"AnthropicListSilent", Vendor::anthropic, Operation::listModels, Situation::silent, "runtime:Could not list models."},
-        FailureCase {"AnthropicListCancelled", Vendor::anthropic, Operation::listModels, Situation::cancelled, "cancelled"},
-        FailureCase {"AnthropicListCutShort", Vendor::anthropic, Operation::listModels, Situation::closedMidBody, "offline"},
-        FailureCase {"AnthropicGenerateOk", Vendor::anthropic, Operation::generate, Situation::success, "reply:Hello from the Anthropic stand-in."},
-        FailureCase {"AnthropicGenerate404", Vendor::anthropic, Operation::generate, Situation::notFound, "modelNotFound:a-model"},
-        FailureCase {"AnthropicGenerate500", Vendor::anthropic, Operation::generate, Situation::serverError, "invalidResponse"},
-        FailureCase {"AnthropicGenerateUndecodable", Vendor::anthropic, Operation::generate, Situation::undecodable, "invalidResponse"},
-        FailureCase {"AnthropicGenerateRefused", Vendor::anthropic, Operation::generate, Situation::refused, "offline"},
-        FailureCase {"AnthropicGenerateSilent", Vendor::anthropic, Operation::generate, Situation::silent, "timedOut"},
-        FailureCase {"AnthropicGenerateCancelled", Vendor::anthropic, Operation::generate, Situation::cancelled, "cancelled"},
-        FailureCase {"OpenAIProbeOk", Vendor::openAICompatible, Operation::probe, Situation::success, "ok:deepseek"},
-        FailureCase {"OpenAIProbe404", Vendor::openAICompatible, Operation::probe, Situation::notFound, "failed:Unexpected response from runtime."},
-        FailureCase {"OpenAIProbe500", Vendor::openAICompatible, Operation::probe, Situation::serverError, "failed:Unexpected response from runtime."},
-        FailureCase {"OpenAIProbeRefused", Vendor::openAICompatible, Operation::probe, Situation::refused, "offline"},
-        FailureCase {"OpenAIProbeSilent", Vendor::openAICompatible, Operation::probe, Situation::silent, "failed:Runtime unreachable."},
-        FailureCase {"OpenAIProbeCancelled", Vendor::openAICompatible, Operation::probe, Situation::cancelled, "offline"},
-        FailureCase {"OpenAIListOk", Vendor::openAICompatible, Operation::listModels, Situation::success, "models:gpt-a"},
-        FailureCase {"OpenAIList404", Vendor::openAICompatible, Operation::listModels, Situation::notFound, "invalidResponse"},
-        FailureCase {"OpenAIListUndecodable", Vendor::openAICompatible, Operation::listModels, Situation::undecodable, "invalidResponse"},
-        FailureCase {"OpenAIListRefused", Vendor::openAICompatible, Operation::listModels, Situation::refused, "offline"},
-        FailureCase {"OpenAIListSilent", Vendor::openAICompatible, Operation::listModels, Situation::silent, "runtime:Could not list models."},
-        FailureCase {"OpenAIListCancelled", Vendor::openAICompatible, Operation::listModels, Situation::cancelled, "cancelled"},
-        FailureCase {"OpenAIGenerateOk", Vendor::openAICompatible, Operation::generate, Situation::success, "reply:Hello from the OpenAI stand-in."},
-        FailureCase {"OpenAIGenerate404", Vendor::openAICompatible, Operation::generate, Situation::notFound, "modelNotFound:a-model"},
-        FailureCase {"OpenAIGenerate500", Vendor::openAICompatible, Operation::generate, Situation::serverError, "invalidResponse"},
-        FailureCase {"OpenAIGenerateUndecodable", Vendor::openAICompatible, Operation::generate, Situation::undecodable, "invalidResponse"},
-        FailureCase {"OpenAIGenerateRefused", Vendor::openAICompatible, Operation::generate, Situation::refused, "offline"},
-        FailureCase {"OpenAIGenerateSilent", Vendor::openAICompatible, Operation::generate, Situation::silent, "timedOut"},
-        FailureCase {"OpenAIGenerateCancelled", Vendor::openAICompatible, Operation::generate, Situation::cancelled, "cancelled"},
-        FailureCase {"OpenAIGenerateCutShort", Vendor::openAICompatible, Operation::generate, Situation::closedMidBody, "offline"},
-        FailureCase {"OllamaProbeOk", Vendor::ollama, Operation::probe, Situation::success, "ok:0.6.2"},
-        FailureCase {"OllamaProbeUndecodableIsRunning", Vendor::ollama, Operation::probe, Situation::undecodable, "ok:unknown"},
-        FailureCase {"OllamaProbe500", Vendor::ollama, Operation::probe, Situation::serverError, "failed:Unexpected response from runtime."},
-        FailureCase {"OllamaProbeRefused", Vendor::ollama, Operation::probe, Situation::refused, "offline"},
-        FailureCase {"OllamaProbeSilent", Vendor::ollama, Operation::probe, Situation::silent, "failed:Runtime unreachable."},
-        FailureCase {"OllamaProbeCancelled", Vendor::ollama, Operation::probe, Situation::cancelled, "offline"},
-        FailureCase {"OllamaListOk", Vendor::ollama, Operation::listModels, Situation::success, "models:llama3.2:latest"},
-        FailureCase {"OllamaList503", Vendor::ollama, Operation::listModels, Situation::serverError, "invalidResponse"},
-        FailureCase {"OllamaListUndecodable", Vendor::ollama, Operation::listModels, Situation::undecodable, "invalidResponse"},
-        FailureCase {"OllamaListRefused", Vendor::ollama, Operation::listModels, Situation::refused, "offline"},
-        FailureCase {"OllamaListSilent", Vendor::ollama, Operation::listModels, Situation::silent, "runtime:Could not list models."},
-        FailureCase {"OllamaListCancelled", Vendor::ollama, Operation::listModels, Situation::cancelled, "cancelled"},
-        FailureCase {"OllamaGenerateOk", Vendor::ollama, Operation::generate, Situation::success, "reply:Hello"},
-        FailureCase {"OllamaGenerate404", Vendor::ollama, Operation::generate, Situation::notFound, "modelNotFound:a-model"},
-        FailureCase {"OllamaGenerate500", Vendor::ollama, Operation::generate, Situation::serverError, "invalidResponse"},
-        FailureCase {"OllamaGenerateGarbageLinesAreSkipped", Vendor::ollama, Operation::generate, Situation::undecodable, "reply:"},
-        FailureCase {"OllamaGenerateRefused", Vendor::ollama, Operation::generate, Situation::refused, "offline"},
-        FailureCase {"OllamaGenerateSilent", Vendor::ollama, Operation::generate, Situation::silent, "timedOut"},
-        FailureCase {"OllamaGenerateCancelled", Vendor::ollama, Operation::generate, Situation::cancelled, "cancelled"}),
+        FailureCase {"AnthropicProbeOk", Vendor::Anthropic, Operation::Probe, Situation::Success, "ok:anthropic"},
+        FailureCase {"AnthropicProbe404", Vendor::Anthropic, Operation::Probe, Situation::NotFound, "failed:Unexpected response from Anthropic."},
+        FailureCase {"AnthropicProbe500", Vendor::Anthropic, Operation::Probe, Situation::ServerError, "failed:Unexpected response from Anthropic."},
+        FailureCase {"AnthropicProbeReadsNoBody", Vendor::Anthropic, Operation::Probe, Situation::Undecodable, "ok:anthropic"},
+        FailureCase {"AnthropicProbeRefused", Vendor::Anthropic, Operation::Probe, Situation::Refused, "offline"},
+        FailureCase {"AnthropicProbeSilent", Vendor::Anthropic, Operation::Probe, Situation::Silent, "failed:Anthropic unreachable."},
+        FailureCase {"AnthropicProbeCancelled", Vendor::Anthropic, Operation::Probe, Situation::Cancelled, "offline"},
+        FailureCase {"AnthropicListOk", Vendor::Anthropic, Operation::ListModels, Situation::Success, "models:claude-a,claude-b"},
+        FailureCase {"AnthropicList404", Vendor::Anthropic, Operation::ListModels, Situation::NotFound, "invalidResponse"},
+        FailureCase {"AnthropicList500", Vendor::Anthropic, Operation::ListModels, Situation::ServerError, "invalidResponse"},
+        FailureCase {"AnthropicListUndecodable", Vendor::Anthropic, Operation::ListModels, Situation::Undecodable, "invalidResponse"},
+        FailureCase {"AnthropicListRefused", Vendor::Anthropic, Operation::ListModels, Situation::Refused, "offline"},
+        FailureCase {"AnthropicListSilent", Vendor::Anthropic, Operation::ListModels, Situation::Silent, "runtime:Could not list models."},
+        FailureCase {"AnthropicListCancelled", Vendor::Anthropic, Operation::ListModels, Situation::Cancelled, "cancelled"},
+        FailureCase {"AnthropicListCutShort", Vendor::Anthropic, Operation::ListModels, Situation::ClosedMidBody, "offline"},
+        FailureCase {"AnthropicGenerateOk", Vendor::Anthropic, Operation::Generate, Situation::Success, "reply:Hello from the Anthropic stand-in."},
+        FailureCase {"AnthropicGenerate404", Vendor::Anthropic, Operation::Generate, Situation::NotFound, "modelNotFound:a-model"},
+        FailureCase {"AnthropicGenerate500", Vendor::Anthropic, Operation::Generate, Situation::ServerError, "invalidResponse"},
+        FailureCase {"AnthropicGenerateUndecodable", Vendor::Anthropic, Operation::Generate, Situation::Undecodable, "invalidResponse"},
+        FailureCase {"AnthropicGenerateRefused", Vendor::Anthropic, Operation::Generate, Situation::Refused, "offline"},
+        FailureCase {"AnthropicGenerateSilent", Vendor::Anthropic, Operation::Generate, Situation::Silent, "timedOut"},
+        FailureCase {"AnthropicGenerateCancelled", Vendor::Anthropic, Operation::Generate, Situation::Cancelled, "cancelled"},
+        FailureCase {"OpenAIProbeOk", Vendor::OpenAICompatible, Operation::Probe, Situation::Success, "ok:deepseek"},
+        FailureCase {"OpenAIProbe404", Vendor::OpenAICompatible, Operation::Probe, Situation::NotFound, "failed:Unexpected response from runtime."},
+        FailureCase {"OpenAIProbe500", Vendor::OpenAICompatible, Operation::Probe, Situation::ServerError, "failed:Unexpected response from runtime."},
+        FailureCase {"OpenAIProbeRefused", Vendor::OpenAICompatible, Operation::Probe, Situation::Refused, "offline"},
+        FailureCase {"OpenAIProbeSilent", Vendor::OpenAICompatible, Operation::Probe, Situation::Silent, "failed:Runtime unreachable."},
+        FailureCase {"OpenAIProbeCancelled", Vendor::OpenAICompatible, Operation::Probe, Situation::Cancelled, "offline"},
+        FailureCase {"OpenAIListOk", Vendor::OpenAICompatible, Operation::ListModels, Situation::Success, "models:gpt-a"},
+        FailureCase {"OpenAIList404", Vendor::OpenAICompatible, Operation::ListModels, Situation::NotFound, "invalidResponse"},
+        FailureCase {"OpenAIListUndecodable", Vendor::OpenAICompatible, Operation::ListModels, Situation::Undecodable, "invalidResponse"},
+        FailureCase {"OpenAIListRefused", Vendor::OpenAICompatible, Operation::ListModels, Situation::Refused, "offline"},
+        FailureCase {"OpenAIListSilent", Vendor::OpenAICompatible, Operation::ListModels, Situation::Silent, "runtime:Could not list models."},
+        FailureCase {"OpenAIListCancelled", Vendor::OpenAICompatible, Operation::ListModels, Situation::Cancelled, "cancelled"},
+        FailureCase {"OpenAIGenerateOk", Vendor::OpenAICompatible, Operation::Generate, Situation::Success, "reply:Hello from the OpenAI stand-in."},
+        FailureCase {"OpenAIGenerate404", Vendor::OpenAICompatible, Operation::Generate, Situation::NotFound, "modelNotFound:a-model"},
+        FailureCase {"OpenAIGenerate500", Vendor::OpenAICompatible, Operation::Generate, Situation::ServerError, "invalidResponse"},
+        FailureCase {"OpenAIGenerateUndecodable", Vendor::OpenAICompatible, Operation::Generate, Situation::Undecodable, "invalidResponse"},
+        FailureCase {"OpenAIGenerateRefused", Vendor::OpenAICompatible, Operation::Generate, Situation::Refused, "offline"},
+        FailureCase {"OpenAIGenerateSilent", Vendor::OpenAICompatible, Operation::Generate, Situation::Silent, "timedOut"},
+        FailureCase {"OpenAIGenerateCancelled", Vendor::OpenAICompatible, Operation::Generate, Situation::Cancelled, "cancelled"},
+        FailureCase {"OpenAIGenerateCutShort", Vendor::OpenAICompatible, Operation::Generate, Situation::ClosedMidBody, "offline"},
+        FailureCase {"OllamaProbeOk", Vendor::Ollama, Operation::Probe, Situation::Success, "ok:0.6.2"},
+        FailureCase {"OllamaProbeUndecodableIsRunning", Vendor::Ollama, Operation::Probe, Situation::Undecodable, "ok:unknown"},
+        FailureCase {"OllamaProbe500", Vendor::Ollama, Operation::Probe, Situation::ServerError, "failed:Unexpected response from runtime."},
+        FailureCase {"OllamaProbeRefused", Vendor::Ollama, Operation::Probe, Situation::Refused, "offline"},
+        FailureCase {"OllamaProbeSilent", Vendor::Ollama, Operation::Probe, Situation::Silent, "failed:Runtime unreachable."},
+        FailureCase {"OllamaProbeCancelled", Vendor::Ollama, Operation::Probe, Situation::Cancelled, "offline"},
+        FailureCase {"OllamaListOk", Vendor::Ollama, Operation::ListModels, Situation::Success, "models:llama3.2:latest"},
+        FailureCase {"OllamaList503", Vendor::Ollama, Operation::ListModels, Situation::ServerError, "invalidResponse"},
+        FailureCase {"OllamaListUndecodable", Vendor::Ollama, Operation::ListModels, Situation::Undecodable, "invalidResponse"},
+        FailureCase {"OllamaListRefused", Vendor::Ollama, Operation::ListModels, Situation::Refused, "offline"},
+        FailureCase {"OllamaListSilent", Vendor::Ollama, Operation::ListModels, Situation::Silent, "runtime:Could not list models."},
+        FailureCase {"OllamaListCancelled", Vendor::Ollama, Operation::ListModels, Situation::Cancelled, "cancelled"},
+        FailureCase {"OllamaGenerateOk", Vendor::Ollama, Operation::Generate, Situation::Success, "reply:Hello"},
+        FailureCase {"OllamaGenerate404", Vendor::Ollama, Operation::Generate, Situation::NotFound, "modelNotFound:a-model"},
+        FailureCase {"OllamaGenerate500", Vendor::Ollama, Operation::Generate, Situation::ServerError, "invalidResponse"},
+        FailureCase {"OllamaGenerateGarbageLinesAreSkipped", Vendor::Ollama, Operation::Generate, Situation::Undecodable, "reply:"},
+        FailureCase {"OllamaGenerateRefused", Vendor::Ollama, Operation::Generate, Situation::Refused, "offline"},
+        FailureCase {"OllamaGenerateSilent", Vendor::Ollama, Operation::Generate, Situation::Silent, "timedOut"},
+        FailureCase {"OllamaGenerateCancelled", Vendor::Ollama, Operation::Generate, Situation::Cancelled, "cancelled"}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -313,13 +313,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InferenceTypes, RolesCapabilitiesModelsAndErrorsCompareAsTheirWireTexts)
 {
     EXPECT_EQ(InferenceChatMessage::roleFromRaw("assistant"),
-              InferenceChatMessage::Role::assistant);
+              InferenceChatMessage::Role::Assistant);
     EXPECT_EQ(InferenceChatMessage::roleFromRaw("System"), std::nullopt);
     EXPECT_EQ(InferenceChatMessage::roleFromRaw("tool"), std::nullopt);
-    EXPECT_EQ(Capabilities::fromRawValue("extract_entities"), Capability::extractEntities);
+    EXPECT_EQ(Capabilities::fromRawValue("extract_entities"), Capability::ExtractEntities);
     EXPECT_EQ(Capabilities::fromRawValue("extract-entities"), std::nullopt);
     EXPECT_EQ(Capabilities::all().size(), 7);
-    EXPECT_EQ(Capabilities::rawValue(Capability::detectStaleness), "detect_staleness");
+    EXPECT_EQ(Capabilities::rawValue(Capability::DetectStaleness), "detect_staleness");
 
     const InferenceModel a {"llama", "d1", std::nullopt};
     const InferenceModel b {"llama", "d2", std::nullopt};
@@ -329,23 +329,23 @@ TEST(InferenceTypes, RolesCapabilitiesModelsAndErrorsCompareAsTheirWireTexts)
     EXPECT_NE(InferenceError::runtime("x"), InferenceError::runtime("y"));
     EXPECT_EQ(InferenceError::offline(), InferenceError::offline());
 
-    EXPECT_TRUE(isOfflineURLError(TransportError::networkConnectionLost));
-    EXPECT_TRUE(isOfflineURLError(TransportError::cannotFindHost));
-    EXPECT_FALSE(isOfflineURLError(TransportError::timedOut));
-    EXPECT_FALSE(isOfflineURLError(TransportError::cancelled));
+    EXPECT_TRUE(isOfflineURLError(TransportError::NetworkConnectionLost));
+    EXPECT_TRUE(isOfflineURLError(TransportError::CannotFindHost));
+    EXPECT_FALSE(isOfflineURLError(TransportError::TimedOut));
+    EXPECT_FALSE(isOfflineURLError(TransportError::Cancelled));
 }
 
 // --- Anthropic -------------------------------------------------------------------------------
 
 TEST_F(Providers, AnthropicSendsSystemTurnsJoinedTheTokenLimitAndItsHeaders)
 {
-    VendorStandIn standIn(Vendor::anthropic);
-    const auto provider = make(Vendor::anthropic, standIn.baseURL());
+    VendorStandIn standIn(Vendor::Anthropic);
+    const auto provider = make(Vendor::Anthropic, standIn.baseURL());
     InferenceChatRequest request = chat();
-    request.messages = {{InferenceChatMessage::Role::system, "One."},
-                        {InferenceChatMessage::Role::user, "Hi"},
-                        {InferenceChatMessage::Role::system, "Two."},
-                        {InferenceChatMessage::Role::assistant, "Hello"}};
+    request.messages = {{InferenceChatMessage::Role::System, "One."},
+                        {InferenceChatMessage::Role::User, "Hi"},
+                        {InferenceChatMessage::Role::System, "Two."},
+                        {InferenceChatMessage::Role::Assistant, "Hello"}};
     request.format = QJsonObject {{"type", "object"}};
     const auto reply = finish(provider->generate(request));
     ASSERT_TRUE(reply.ok());
@@ -368,22 +368,22 @@ TEST_F(Providers, AnthropicSendsSystemTurnsJoinedTheTokenLimitAndItsHeaders)
     EXPECT_EQ(turns[1].toObject().value("role").toString(), "assistant");
 
     // One empty system turn sends no "system"; two empty ones send one line feed.
-    request.messages = {{InferenceChatMessage::Role::system, ""}};
+    request.messages = {{InferenceChatMessage::Role::System, ""}};
     request.temperature = 0.0;
     finish(provider->generate(request));
     EXPECT_FALSE(standIn.lastBody("v1/messages").contains("system"));
     EXPECT_EQ(standIn.lastBody("v1/messages").value("messages").toArray().size(), 0);
     EXPECT_EQ(standIn.lastBody("v1/messages").value("temperature").toDouble(-1), 0.0);
     request.messages
-        = {{InferenceChatMessage::Role::system, ""}, {InferenceChatMessage::Role::system, ""}};
+        = {{InferenceChatMessage::Role::System, ""}, {InferenceChatMessage::Role::System, ""}};
     finish(provider->generate(request));
     EXPECT_EQ(standIn.lastBody("v1/messages").value("system").toString(), "\n");
 }
 
 TEST_F(Providers, AnthropicWithoutAKeyProbesNothingButStillLists)
 {
-    VendorStandIn standIn(Vendor::anthropic);
-    const auto provider = make(Vendor::anthropic, standIn.baseURL(), QString());
+    VendorStandIn standIn(Vendor::Anthropic);
+    const auto provider = make(Vendor::Anthropic, standIn.baseURL(), QString());
     EXPECT_EQ(describe(finish(provider->probe())), "failed:API key required.");
     EXPECT_EQ(standIn.received().size(), 0);
     EXPECT_EQ(describe(finish(provider->listModels())), "models:claude-a,claude-b");
@@ -393,8 +393,8 @@ TEST_F(Providers, AnthropicWithoutAKeyProbesNothingButStillLists)
 
 TEST_F(Providers, AnthropicTakesTheFirstTextBlockOnly)
 {
-    VendorStandIn standIn(Vendor::anthropic);
-    const auto provider = make(Vendor::anthropic, standIn.baseURL());
+    VendorStandIn standIn(Vendor::Anthropic);
+    const auto provider = make(Vendor::Anthropic, standIn.baseURL());
     const auto blocks = [&](QJsonArray content) {
         standIn.answer("v1/messages", VendorAnswer::json({{"content", content}}));
         return describe(finish(provider->generate(chat())));
@@ -412,8 +412,8 @@ TEST_F(Providers, AnthropicTakesTheFirstTextBlockOnly)
 
 TEST_F(Providers, AnthropicKeepsTheBaseURLsPathAndFallsBackForOneThatDoesNotParse)
 {
-    VendorStandIn standIn(Vendor::anthropic, "/proxy/anthropic");
-    const auto provider = make(Vendor::anthropic, standIn.baseURL());
+    VendorStandIn standIn(Vendor::Anthropic, "/proxy/anthropic");
+    const auto provider = make(Vendor::Anthropic, standIn.baseURL());
     EXPECT_EQ(describe(finish(provider->listModels())), "models:claude-a,claude-b");
     EXPECT_EQ(standIn.last("v1/models").path, "/proxy/anthropic/v1/models");
 
@@ -425,8 +425,8 @@ TEST_F(Providers, AnthropicKeepsTheBaseURLsPathAndFallsBackForOneThatDoesNotPars
 
 TEST_F(Providers, OpenAICompatibleBodiesCarryStreamTemperatureAndAStrictSchema)
 {
-    VendorStandIn standIn(Vendor::openAICompatible, "/api");
-    const auto provider = make(Vendor::openAICompatible, standIn.baseURL());
+    VendorStandIn standIn(Vendor::OpenAICompatible, "/api");
+    const auto provider = make(Vendor::OpenAICompatible, standIn.baseURL());
     InferenceChatRequest request = chat();
     ASSERT_TRUE(finish(provider->generate(request)).ok());
     QJsonObject body = standIn.lastBody("v1/chat/completions");
@@ -455,15 +455,15 @@ TEST_F(Providers, OpenAICompatibleBodiesCarryStreamTemperatureAndAStrictSchema)
              QJsonObject {{"name", "structured_output"}, {"schema", schema}, {"strict", true}}}}));
 
     // Without a key no Authorization header goes out.
-    const auto keyless = make(Vendor::openAICompatible, standIn.baseURL(), QString());
+    const auto keyless = make(Vendor::OpenAICompatible, standIn.baseURL(), QString());
     EXPECT_EQ(describe(finish(keyless->probe())), "ok:deepseek");
     EXPECT_FALSE(standIn.last("v1/models").headers.contains("authorization"));
 }
 
 TEST_F(Providers, OpenAICompatibleRepliesWithoutChoicesOrContentAreEmpty)
 {
-    VendorStandIn standIn(Vendor::openAICompatible);
-    const auto provider = make(Vendor::openAICompatible, standIn.baseURL());
+    VendorStandIn standIn(Vendor::OpenAICompatible);
+    const auto provider = make(Vendor::OpenAICompatible, standIn.baseURL());
     const auto answered = [&](QJsonObject reply) {
         standIn.answer("v1/chat/completions", VendorAnswer::json(reply));
         return describe(finish(provider->generate(chat())));
@@ -485,17 +485,17 @@ TEST_F(Providers, OpenAICompatibleRepliesWithoutChoicesOrContentAreEmpty)
 
 TEST_F(Providers, ANonFiniteTemperatureIsRefusedBeforeAnythingIsSent)
 {
-    VendorStandIn openAI(Vendor::openAICompatible);
-    VendorStandIn anthropic(Vendor::anthropic);
-    VendorStandIn ollama(Vendor::ollama);
+    VendorStandIn openAI(Vendor::OpenAICompatible);
+    VendorStandIn anthropic(Vendor::Anthropic);
+    VendorStandIn ollama(Vendor::Ollama);
     InferenceChatRequest request = chat();
     request.temperature = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(describe(finish(make(Vendor::openAICompatible, openAI.baseURL())->generate(request))),
+    EXPECT_EQ(describe(finish(make(Vendor::OpenAICompatible, openAI.baseURL())->generate(request))),
               "write:Invalid number value in JSON write.");
     request.temperature = std::nan("");
-    EXPECT_EQ(describe(finish(make(Vendor::anthropic, anthropic.baseURL())->generate(request))),
+    EXPECT_EQ(describe(finish(make(Vendor::Anthropic, anthropic.baseURL())->generate(request))),
               "write:Invalid number value in JSON write.");
-    EXPECT_EQ(describe(finish(make(Vendor::ollama, ollama.baseURL())->generate(request))),
+    EXPECT_EQ(describe(finish(make(Vendor::Ollama, ollama.baseURL())->generate(request))),
               "runtime:Generation failed.");
     EXPECT_TRUE(openAI.received().isEmpty());
     EXPECT_TRUE(anthropic.received().isEmpty());
@@ -506,8 +506,8 @@ TEST_F(Providers, ANonFiniteTemperatureIsRefusedBeforeAnythingIsSent)
 
 TEST_F(Providers, OllamaJoinsAChatSplitMidLineAndStopsAtDone)
 {
-    VendorStandIn standIn(Vendor::ollama, "/ollama");
-    const auto provider = make(Vendor::ollama, standIn.baseURL());
+    VendorStandIn standIn(Vendor::Ollama, "/ollama");
+    const auto provider = make(Vendor::Ollama, standIn.baseURL());
     standIn.answer(
         "api/chat",
         VendorAnswer::inChunks({"{\"message\":{\"content\":\"Hel\"},\"do", "ne\":false}\n\n   \n",
@@ -544,8 +544,8 @@ TEST_F(Providers, OllamaJoinsAChatSplitMidLineAndStopsAtDone)
 
 TEST_F(Providers, OllamaModelsKeepTheirOrderDigestAndSize)
 {
-    VendorStandIn standIn(Vendor::ollama);
-    const auto provider = make(Vendor::ollama, standIn.baseURL());
+    VendorStandIn standIn(Vendor::Ollama);
+    const auto provider = make(Vendor::Ollama, standIn.baseURL());
     standIn.answer(
         "api/tags",
         VendorAnswer::json(
@@ -567,9 +567,9 @@ TEST_F(Providers, OllamaModelsKeepTheirOrderDigestAndSize)
 // instead of leaving its caller suspended for a reply that can no longer come.
 TEST_F(Providers, AProviderThatGoesEndsItsWaitingRequestAsCancelled)
 {
-    for (const Vendor vendor : {Vendor::anthropic, Vendor::openAICompatible, Vendor::ollama}) {
+    for (const Vendor vendor : {Vendor::Anthropic, Vendor::OpenAICompatible, Vendor::Ollama}) {
         VendorStandIn standIn(vendor);
-        const QString path = vendor == Vendor::ollama ? "api/tags" : "v1/models";
+        const QString path = vendor == Vendor::Ollama ? "api/tags" : "v1/models";
         standIn.answer(path, VendorAnswer::silent());
         std::shared_ptr<InferenceProvider> provider = make(vendor, standIn.baseURL());
         const auto list = TestSupport::startTask(provider->listModels());
@@ -638,20 +638,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FactoryCase {"OllamaIgnoresAKey", "ollama", QStringLiteral("k"), std::nullopt, false, std::pair {"ollama", "http://127.0.0.1:11434/api/tags"}},
         FactoryCase {"OllamaNeedsNoKey", "ollama", std::nullopt, std::nullopt, false, std::pair {"ollama", "http://127.0.0.1:11434/api/tags"}},
-        FactoryCase {"EmbeddedIsRefusedWhenCloudOnly", "embedded", std::nullopt, std::nullopt, true, ProviderFactoryFailure::localNotAllowed},
-        FactoryCase {"OllamaCloudOnlyIsRefusedBeforeTheKey", "ollama", std::nullopt, std::nullopt, true, ProviderFactoryFailure::localNotAllowed},
-        FactoryCase {"OpenAIWithAnEmptyKey", "openai", QString(), std::nullopt, false, ProviderFactoryFailure::missingAPIKey},
-        FactoryCase {"OpenAIWithoutAKey", "openai", std::nullopt, std::nullopt, false, ProviderFactoryFailure::missingAPIKey},
+        FactoryCase {"EmbeddedIsRefusedWhenCloudOnly", "embedded", std::nullopt, std::nullopt, true, ProviderFactoryFailure::LocalNotAllowed},
+        FactoryCase {"OllamaCloudOnlyIsRefusedBeforeTheKey", "ollama", std::nullopt, std::nullopt, true, ProviderFactoryFailure::LocalNotAllowed},
+        FactoryCase {"OpenAIWithAnEmptyKey", "openai", QString(), std::nullopt, false, ProviderFactoryFailure::MissingAPIKey},
+        FactoryCase {"OpenAIWithoutAKey", "openai", std::nullopt, std::nullopt, false, ProviderFactoryFailure::MissingAPIKey},
         FactoryCase {"OpenAIWithAKeyOfOneSpace", "openai", QStringLiteral(" "), std::nullopt, false, std::pair {"openai", "https://api.openai.com/v1/models"}},
         FactoryCase {"AnthropicAtAnOverride", "anthropic", QStringLiteral("k"), QStringLiteral("http://127.0.0.1:9/base"), false, std::pair {"anthropic", "http://127.0.0.1:9/base/v1/models"}},
         FactoryCase {"AnthropicByDefault", "anthropic", QStringLiteral("k"), std::nullopt, false, std::pair {"anthropic", "https://api.anthropic.com/v1/models"}},
         FactoryCase {"GooglePrefix", "google", QStringLiteral("k"), std::nullopt, false, std::pair {"google", "https://generativelanguage.googleapis.com/v1beta/openai/models"}},
         FactoryCase {"OpenRouterKeepsItsApiPath", "openrouter", QStringLiteral("k"), std::nullopt, false, std::pair {"openrouter", "https://openrouter.ai/api/v1/models"}},
-        FactoryCase {"OllamaCloudWithAnEmptyOverride", "ollama-cloud", QStringLiteral("k"), QString(), false, ProviderFactoryFailure::unsupportedProvider},
+        FactoryCase {"OllamaCloudWithAnEmptyOverride", "ollama-cloud", QStringLiteral("k"), QString(), false, ProviderFactoryFailure::UnsupportedProvider},
         FactoryCase {"OllamaCloudByDefault", "ollama-cloud", QStringLiteral("k"), std::nullopt, false, std::pair {"ollama-cloud", "https://ollama.com/v1/models"}},
         FactoryCase {"EmbeddedWithNoKey", "embedded", std::nullopt, std::nullopt, false, std::pair {"embedded", ""}},
-        FactoryCase {"UnknownId", "claude", QStringLiteral("k"), std::nullopt, false, ProviderFactoryFailure::unknownProvider},
-        FactoryCase {"IdsAreCaseSensitive", "OpenAI", QStringLiteral("k"), std::nullopt, false, ProviderFactoryFailure::unknownProvider}),
+        FactoryCase {"UnknownId", "claude", QStringLiteral("k"), std::nullopt, false, ProviderFactoryFailure::UnknownProvider},
+        FactoryCase {"IdsAreCaseSensitive", "OpenAI", QStringLiteral("k"), std::nullopt, false, ProviderFactoryFailure::UnknownProvider}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -776,12 +776,12 @@ namespace embedded_catalog_test {
 TEST(EmbeddedCatalog, FamiliesAndTheCleanupTexts)
 {
     EXPECT_EQ(embeddedModelFamily("mlx-community/gemma-4-12B-it-qat-4bit"),
-              EmbeddedModelFamily::gemma4);
+              EmbeddedModelFamily::Gemma4);
     EXPECT_EQ(embeddedModelFamily("MLX-COMMUNITY/GEMMA-4-12B-IT-QAT-4BIT"),
-              EmbeddedModelFamily::gemma4);
+              EmbeddedModelFamily::Gemma4);
     EXPECT_EQ(embeddedModelFamily("mlx-community/gpt-oss-20b-MXFP4-Q8"),
-              EmbeddedModelFamily::gptOSS);
-    EXPECT_EQ(embeddedModelFamily("mlx-community/gemma-2-2b-it-4bit"), EmbeddedModelFamily::other);
+              EmbeddedModelFamily::GptOSS);
+    EXPECT_EQ(embeddedModelFamily("mlx-community/gemma-2-2b-it-4bit"), EmbeddedModelFamily::Other);
 
     const EmbeddedModelInfo gemma2 = *EmbeddedModelInfo::find("mlx-community/gemma-2-2b-it-4bit");
     const EmbeddedModelInfo gemma4

@@ -138,10 +138,10 @@ TEST_F(LocalCoordinator, CreatesDownloadsAndNamesTheCoordinator)
     ASSERT_TRUE(runTask(setup.run(vm)));
 
     EXPECT_EQ(phases,
-              (QList<Phase> {{Step::creating, {}},
-                             {Step::downloading, {}},
-                             {Step::settingCoordinator, {}},
-                             {Step::done, {}}}));
+              (QList<Phase> {{Step::Creating, {}},
+                             {Step::Downloading, {}},
+                             {Step::SettingCoordinator, {}},
+                             {Step::Done, {}}}));
     EXPECT_TRUE(preferences.embeddedLocalAgentEnabled());
     EXPECT_EQ(models.loads, QStringList {setup.selected().repoId});
     // The reset, then both reports, each stored on the main thread.
@@ -165,7 +165,7 @@ TEST_F(LocalCoordinator, ASecondRunAfterAFailedDownloadResumesAtTheDownload)
     phases.clear();
     progress.clear();
     ASSERT_TRUE(runTask(setup.run(vm)));
-    EXPECT_EQ(setup.phase().step, Step::done);
+    EXPECT_EQ(setup.phase().step, Step::Done);
     EXPECT_EQ(posts(), 1) << "no second agent";
     EXPECT_EQ(vm.agents().size(), 1);
     EXPECT_EQ(models.loads.size(), 2);
@@ -183,7 +183,7 @@ TEST_F(LocalCoordinator, AListedLocalCoordinatorOfTheModelIsReused)
                                     {"model", fresh.selected().repoId}};
     ASSERT_TRUE(runTask(vm.load()));
     ASSERT_TRUE(runTask(fresh.run(vm)));
-    EXPECT_EQ(fresh.phase().step, Step::done);
+    EXPECT_EQ(fresh.phase().step, Step::Done);
     EXPECT_EQ(posts(), 0);
     EXPECT_EQ(coordinator(), "lc");
 
@@ -201,7 +201,7 @@ TEST_F(LocalCoordinator, EachFailureStopsWithItsText)
         Fault::status(500, "boom", "Boom.").on("POST", "/api/workspaces/" + workspace + "/agents"));
     ASSERT_TRUE(runTask(setup.run(vm)));
     EXPECT_EQ(phases,
-              (QList<Phase> {{Step::creating, {}},
+              (QList<Phase> {{Step::Creating, {}},
                              Phase::failed(LocalCoordinatorSetup::createFailedText)}));
     EXPECT_TRUE(preferences.embeddedLocalAgentEnabled());
     EXPECT_TRUE(models.loads.isEmpty());

@@ -155,9 +155,9 @@ TEST_F(ManageAgents, LoadingListsRealAgentsOnlineFirstAndKeepsTheListWhenAReload
                     << row("bo", "Bo", "openai");
     reportOnline({"zed"});
     ManageAgentsViewModel model(api, workspace);
-    EXPECT_EQ(model.phase(), ManageAgentsViewModel::Phase::loading);
+    EXPECT_EQ(model.phase(), ManageAgentsViewModel::Phase::Loading);
     ASSERT_TRUE(runTask(model.load()));
-    EXPECT_EQ(model.phase(), ManageAgentsViewModel::Phase::ready);
+    EXPECT_EQ(model.phase(), ManageAgentsViewModel::Phase::Ready);
     EXPECT_EQ(agentIdsOf(model.agents()), (QStringList {"zed", "amy", "bo"}));
     EXPECT_TRUE(model.replyAgentIDs().contains("unkinded"));
     EXPECT_FALSE(model.errorMessage());
@@ -165,12 +165,12 @@ TEST_F(ManageAgents, LoadingListsRealAgentsOnlineFirstAndKeepsTheListWhenAReload
     cloud->faults().add(
         Fault::status(503, "down", "Down.").on("GET", "/api/workspaces/" + workspace + "/agents"));
     ASSERT_TRUE(runTask(model.load()));
-    EXPECT_EQ(model.phase(), ManageAgentsViewModel::Phase::failed);
+    EXPECT_EQ(model.phase(), ManageAgentsViewModel::Phase::Failed);
     EXPECT_EQ(model.errorMessage(), "Couldn't load agents.");
     EXPECT_EQ(model.agents().size(), 3);
 
     ASSERT_TRUE(runTask(model.load()));
-    EXPECT_EQ(model.phase(), ManageAgentsViewModel::Phase::ready);
+    EXPECT_EQ(model.phase(), ManageAgentsViewModel::Phase::Ready);
     EXPECT_EQ(model.errorMessage(), "Couldn't load agents.") << "only the screen clears it";
 }
 

@@ -32,30 +32,30 @@ TEST_P(BrokerErrorTextTest, CodeAndRecovery)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokerErrorTextTest,
     testing::Values(
-        TextCase {"CredentialMissing", BrokerError(Kind::credentialMissing), "credential_missing",
+        TextCase {"CredentialMissing", BrokerError(Kind::CredentialMissing), "credential_missing",
                   "Reconnect this workspace in Settings \u2192 Connections."},
-        TextCase {"KeychainLocked", BrokerError(Kind::keychainLocked), "keychain_locked",
+        TextCase {"KeychainLocked", BrokerError(Kind::KeychainLocked), "keychain_locked",
                   "Your keyring is locked. Unlock it (for example in Passwords and Keys), then try "
                   "again."},
         TextCase {
-            "KeychainLockedByName", BrokerError(Kind::keychainLocked, 0, "Login"),
+            "KeychainLockedByName", BrokerError(Kind::KeychainLocked, 0, "Login"),
             "keychain_locked",
             "The \u201CLogin\u201D keyring is locked. Unlock it (for example in Passwords and "
             "Keys), then try again."},
-        TextCase {"CredentialRevoked", BrokerError(Kind::credentialRevoked), "credential_revoked",
+        TextCase {"CredentialRevoked", BrokerError(Kind::CredentialRevoked), "credential_revoked",
                   "Credential was revoked. Reconnect in Tallowin."},
-        TextCase {"InvalidConfiguration", BrokerError(Kind::invalidConfiguration),
+        TextCase {"InvalidConfiguration", BrokerError(Kind::InvalidConfiguration),
                   "invalid_configuration",
                   "Tallowin MCP connection is misconfigured. Repair it in Settings \u2192 "
                   "Connections."},
-        TextCase {"WorkspaceMismatch", BrokerError(Kind::workspaceMismatch), "workspace_mismatch",
+        TextCase {"WorkspaceMismatch", BrokerError(Kind::WorkspaceMismatch), "workspace_mismatch",
                   "This connection points at a different workspace. Repair it in Settings "
                   "\u2192 Connections."},
-        TextCase {"HelperUntrusted", BrokerError(Kind::helperUntrusted), "helper_untrusted",
+        TextCase {"HelperUntrusted", BrokerError(Kind::HelperUntrusted), "helper_untrusted",
                   "Tallowin helper failed verification. Reinstall Tallowin."},
-        TextCase {"HelperMissingRuntime", BrokerError(Kind::helperMissingRuntime),
+        TextCase {"HelperMissingRuntime", BrokerError(Kind::HelperMissingRuntime),
                   "helper_missing_runtime", "Repair the Tallowin installation."},
-        TextCase {"AgentCredentialMissing", BrokerError(Kind::agentCredentialMissing),
+        TextCase {"AgentCredentialMissing", BrokerError(Kind::AgentCredentialMissing),
                   "agent_credential_missing",
                   "This agent has no key of its own. Wake it again from the participants row to "
                   "mint one."},
@@ -99,15 +99,15 @@ TEST_P(BrokerErrorTextTest, NeverShowsAKeyringStatus)
 TEST(BrokerErrorTest, KeyringStatusesMapToCases)
 {
     EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::locked, QStringLiteral("Login")),
-              BrokerError(Kind::keychainLocked, 0, QStringLiteral("Login")));
+              BrokerError(Kind::KeychainLocked, 0, QStringLiteral("Login")));
     EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::itemNotFound, QStringLiteral("Login"))
                   .keyringLabel(),
               std::nullopt)
         << "only a locked or unavailable keyring is named";
     EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::locked),
-              BrokerError(Kind::keychainLocked));
+              BrokerError(Kind::KeychainLocked));
     EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::itemNotFound),
-              BrokerError(Kind::credentialMissing));
+              BrokerError(Kind::CredentialMissing));
     EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::notAvailable),
               BrokerError::keychainUnavailable(KeyringStatus::notAvailable));
     EXPECT_NE(BrokerError::keychainUnavailable(-1), BrokerError::keychainUnavailable(-2));

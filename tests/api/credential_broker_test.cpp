@@ -194,7 +194,7 @@ TEST_F(CredentialBrokerKeyringTest, LoadSearchesTheSharedScopeFirstThenTheDevelo
             EXPECT_EQ(std::get<WorkspaceCredential>(loaded).apiKey, *e.key) << e.account;
         } else {
             ASSERT_TRUE(std::holds_alternative<BrokerError>(loaded)) << e.account;
-            EXPECT_EQ(std::get<BrokerError>(loaded), BrokerError(Kind::credentialMissing))
+            EXPECT_EQ(std::get<BrokerError>(loaded), BrokerError(Kind::CredentialMissing))
                 << e.account;
         }
     }
@@ -249,7 +249,7 @@ TEST_F(CredentialBrokerKeyringTest, AgentAndWorkspaceAccountsAreApartAndRemovedO
     EXPECT_FALSE(broker.removeAgentCredential("ws", "Codex", QString("REVIEWER")));
     EXPECT_FALSE(broker.removeAgentCredential("ws", "codex", QString("reviewer")));
     EXPECT_EQ(std::get<BrokerError>(broker.load(agentAccount)),
-              BrokerError(Kind::credentialMissing));
+              BrokerError(Kind::CredentialMissing));
     EXPECT_EQ(std::get<WorkspaceCredential>(broker.load(workspaceAccount)).apiKey, "workspace-key");
 }
 
@@ -267,7 +267,7 @@ TEST_F(CredentialBrokerKeyringTest, RemoveAllClearsTheScopesOfTheGroup)
     sharedBroker().removeAll(group);
     for (const char *account : {"ws_a:claude", "ws_b:codex:agent:x", "ws_c:cursor"})
         EXPECT_EQ(std::get<BrokerError>(sharedBroker().load(account)),
-                  BrokerError(Kind::credentialMissing))
+                  BrokerError(Kind::CredentialMissing))
             << account;
 }
 

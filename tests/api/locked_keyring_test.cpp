@@ -85,7 +85,7 @@ TEST(LockedKeyring, SavingAndReadingKeysSayToUnlockTheKeyringByItsOwnName)
     TestSupport::LogLines log(QStringLiteral("[keyring]"));
     const std::optional<BrokerError> stored = broker.store(credential());
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->kind(), BrokerError::Kind::keychainLocked);
+    EXPECT_EQ(stored->kind(), BrokerError::Kind::KeychainLocked);
     EXPECT_EQ(stored->keyringLabel(), label);
     EXPECT_EQ(stored->description().toStdString(), told.toStdString());
 

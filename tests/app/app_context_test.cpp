@@ -259,14 +259,14 @@ TEST(AppContextTest, SigningOutEmptiesEveryWorkspacesDraftsPrefillsAnswersAndThe
     ComposerDraftStore &drafts = context->conversations().drafts;
     ComposerPrefill &prefill = context->conversations().prefill;
     ComposerDraftBinding lobby(drafts, prefill, harbour, std::nullopt,
-                               ComposerDraftBinding::Prefills::taken);
+                               ComposerDraftBinding::Prefills::Taken);
     lobby.open();
     lobby.textEdited(QStringLiteral("for the harbour only"));
     prefill.arm(harbour, std::nullopt, QStringLiteral("req_1"));
     prefill.write(harbour, QStringLiteral("disc_1"), QStringLiteral("> quoted"));
     // The other workspace's lobby shows none of it.
     ComposerDraftBinding otherLobby(drafts, prefill, quay, std::nullopt,
-                                    ComposerDraftBinding::Prefills::taken);
+                                    ComposerDraftBinding::Prefills::Taken);
     EXPECT_EQ(otherLobby.open(), QString());
     EXPECT_EQ(prefill.armedAnswer(quay, std::nullopt), std::nullopt);
     TallowinKit::CoordinationEvent shared;
@@ -278,7 +278,7 @@ TEST(AppContextTest, SigningOutEmptiesEveryWorkspacesDraftsPrefillsAnswersAndThe
     ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
     ASSERT_TRUE(context->signIn().session.isSignedIn());
     ComposerDraftBinding reopened(drafts, prefill, harbour, QStringLiteral("disc_1"),
-                                  ComposerDraftBinding::Prefills::taken);
+                                  ComposerDraftBinding::Prefills::Taken);
     EXPECT_EQ(reopened.open(), QString());
     EXPECT_EQ(drafts.draft(harbour, std::nullopt), QString());
     EXPECT_EQ(prefill.armedAnswer(harbour, std::nullopt), std::nullopt);

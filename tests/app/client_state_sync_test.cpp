@@ -114,7 +114,7 @@ TEST_F(ClientStateSyncTest, ALibraryWrittenInOneHomeHydratesAnEmptyOneWithIdenti
     first.defaults.setValue(QStringLiteral("other.key"), QStringLiteral("stays home"));
     first.defaults.setValue(QStringLiteral("tallowin.deviceUserID"), device);
     ASSERT_TRUE(runTask(first.sync->hydrate()));
-    EXPECT_EQ(first.sync->hydrationOutcome(), Outcome::notNeeded);
+    EXPECT_EQ(first.sync->hydrationOutcome(), Outcome::NotNeeded);
     EXPECT_EQ(standIn.cloud->countReceived("GET", putPath), 0)
         << "a library with data asks nothing";
     pushAfterDelay(first);
@@ -126,7 +126,7 @@ TEST_F(ClientStateSyncTest, ALibraryWrittenInOneHomeHydratesAnEmptyOneWithIdenti
 
     Home second(standIn, hub);
     ASSERT_TRUE(runTask(second.sync->hydrate()));
-    EXPECT_EQ(second.sync->hydrationOutcome(), Outcome::restored);
+    EXPECT_EQ(second.sync->hydrationOutcome(), Outcome::Restored);
     EXPECT_TRUE(second.sync->mayPush());
     EXPECT_EQ(second.reloads, 1);
     for (const QString &relative :
@@ -160,7 +160,7 @@ TEST_F(ClientStateSyncTest, ATamperedCopyCannotSetTheDeviceKeysOrLeaveTheLibrary
     Home home(standIn, hub);
     home.defaults.setValue(QStringLiteral("tallowin.deviceUserID"), device);
     ASSERT_TRUE(runTask(home.sync->hydrate()));
-    EXPECT_EQ(home.sync->hydrationOutcome(), Outcome::restored);
+    EXPECT_EQ(home.sync->hydrationOutcome(), Outcome::Restored);
     EXPECT_EQ(home.defaults.stringValue(QStringLiteral("tallowin.deviceUserID")), device);
     EXPECT_FALSE(home.defaults.contains(QStringLiteral("tallowin.lastSignedInUserId")));
     EXPECT_TRUE(home.defaults.contains(QStringLiteral("tallowin.prefs.firstRunReplay")));
@@ -183,7 +183,7 @@ TEST_F(ClientStateSyncTest, AnotherVersionRestoresNothingAndKeepsPushesOff)
 
     Home home(standIn, hub);
     ASSERT_TRUE(runTask(home.sync->hydrate()));
-    EXPECT_EQ(home.sync->hydrationOutcome(), Outcome::failed);
+    EXPECT_EQ(home.sync->hydrationOutcome(), Outcome::Failed);
     EXPECT_FALSE(home.defaults.contains(QStringLiteral("tw.flag")));
     home.write(QStringLiteral("recipes/teams.json"), teams);
     home.sync->schedulePush();
@@ -210,7 +210,7 @@ TEST_F(ClientStateSyncTest, AnOversizedOrIrregularLibraryFileIsLeftOutAndKept)
     second.writeSized(QStringLiteral("profile/profile.json"), SnapshotFile::maxFileBytes + 1);
     const QString kept = QDir(second.data).filePath(QStringLiteral("profile/profile.json"));
     ASSERT_TRUE(runTask(second.sync->hydrate()));
-    EXPECT_EQ(second.sync->hydrationOutcome(), Outcome::notNeeded);
+    EXPECT_EQ(second.sync->hydrationOutcome(), Outcome::NotNeeded);
     EXPECT_EQ(QFileInfo(kept).size(), SnapshotFile::maxFileBytes + 1);
     EXPECT_FALSE(
         QFileInfo::exists(QDir(second.data).filePath(QStringLiteral("recipes/teams.json"))));
@@ -220,16 +220,16 @@ TEST_F(ClientStateSyncTest, NothingStoredOrAnUnreadableCopyDecideWhetherPushesMa
 {
     Home empty(standIn, hub);
     ASSERT_TRUE(runTask(empty.sync->hydrate()));
-    EXPECT_EQ(empty.sync->hydrationOutcome(), Outcome::notNeeded) << "404 until the first PUT";
+    EXPECT_EQ(empty.sync->hydrationOutcome(), Outcome::NotNeeded) << "404 until the first PUT";
     EXPECT_TRUE(empty.sync->mayPush());
 
     storedCopy() = "not an envelope";
     Home garbled(standIn, hub);
     ASSERT_TRUE(runTask(garbled.sync->hydrate()));
-    EXPECT_EQ(garbled.sync->hydrationOutcome(), Outcome::failed);
+    EXPECT_EQ(garbled.sync->hydrationOutcome(), Outcome::Failed);
     EXPECT_FALSE(garbled.sync->mayPush());
     garbled.sync->reset();
-    EXPECT_EQ(garbled.sync->hydrationOutcome(), Outcome::notAttempted);
+    EXPECT_EQ(garbled.sync->hydrationOutcome(), Outcome::NotAttempted);
 }
 
 TEST_F(ClientStateSyncTest, TenEditsWithinFiveSecondsGiveOnePutFiveSecondsAfterTheLast)

@@ -123,7 +123,7 @@ protected:
     std::optional<QString> ask(const QString &provider, const QString &model)
     {
         return *TestSupport::runTask(
-            api.reply(provider, model, {{InferenceChatMessage::Role::user, "Hi"}}));
+            api.reply(provider, model, {{InferenceChatMessage::Role::User, "Hi"}}));
     }
 
     RecordingFactory factory;
@@ -202,7 +202,7 @@ TEST_F(InAppModels, TheOnDeviceModelIsNeverReadyAndRepliesThroughTheEmbeddedProv
     EmbeddedModelSupport local(factory, "google/gemma-4-e4b-it");
     EXPECT_FALSE(*TestSupport::runTask(local.isModelReady("google/gemma-4-e4b-it")));
     const auto reply = *TestSupport::runTask(
-        local.reply("  ", {{InferenceChatMessage::Role::user, "Hi"}}, std::nullopt, {}));
+        local.reply("  ", {{InferenceChatMessage::Role::User, "Hi"}}, std::nullopt, {}));
     EXPECT_EQ(reply, "Sure: google/gemma-4-e4b-it");
     ASSERT_EQ(built.size(), 1);
     EXPECT_EQ(built.back().providerId, "embedded");

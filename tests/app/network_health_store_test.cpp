@@ -21,11 +21,11 @@ namespace {
 const char *phaseName(Phase phase)
 {
     switch (phase) {
-    case Phase::online:
+    case Phase::Online:
         return "online";
-    case Phase::reconnecting:
+    case Phase::Reconnecting:
         return "reconnecting";
-    case Phase::offline:
+    case Phase::Offline:
         return "offline";
     }
     return "?";
@@ -87,38 +87,38 @@ TEST_P(NetworkHealthStoreTable, FollowsTheRuleAndPublishesOnlyChanges)
 INSTANTIATE_TEST_SUITE_P(
     Edges, NetworkHealthStoreTable,
     testing::Values(
-        StoreCase {"NoVerdictPublishesNothing", {noVerdict}, {Phase::online}, {}},
+        StoreCase {"NoVerdictPublishesNothing", {noVerdict}, {Phase::Online}, {}},
         StoreCase {"WentOfflineThenRestoredReconnectsUntilAPollSucceeds",
                    {wentOffline, restored, pollOk},
-                   {Phase::offline, Phase::reconnecting, Phase::online},
-                   {Phase::offline, Phase::reconnecting, Phase::online}},
+                   {Phase::Offline, Phase::Reconnecting, Phase::Online},
+                   {Phase::Offline, Phase::Reconnecting, Phase::Online}},
         StoreCase {"ThirdFailedPollGoesOffline",
                    {pollFailed, pollFailed, pollFailed, pollFailed},
-                   {Phase::online, Phase::online, Phase::offline, Phase::offline},
-                   {Phase::offline}},
+                   {Phase::Online, Phase::Online, Phase::Offline, Phase::Offline},
+                   {Phase::Offline}},
         StoreCase {"FailedPollsDuringAnOutageKeepCountingAndReturnOfflineAtOnce",
                    {wentOffline, pollFailed, pollFailed, pollFailed, restored, pollFailed},
-                   {Phase::offline, Phase::offline, Phase::offline, Phase::offline,
-                    Phase::reconnecting, Phase::offline},
-                   {Phase::offline, Phase::reconnecting, Phase::offline}},
+                   {Phase::Offline, Phase::Offline, Phase::Offline, Phase::Offline,
+                    Phase::Reconnecting, Phase::Offline},
+                   {Phase::Offline, Phase::Reconnecting, Phase::Offline}},
         StoreCase {"SuccessfulPollDuringAnOutageIsOnlineAndRestoredKeepsIt",
                    {wentOffline, pollOk, restored},
-                   {Phase::offline, Phase::online, Phase::online},
-                   {Phase::offline, Phase::online}},
+                   {Phase::Offline, Phase::Online, Phase::Online},
+                   {Phase::Offline, Phase::Online}},
         StoreCase {"FailedPollsGoOfflineOnlyWhileThePathIsSatisfied",
                    {wentOffline, pollOk, pollFailed, pollFailed, pollFailed, restored, pollFailed},
-                   {Phase::offline, Phase::online, Phase::online, Phase::online, Phase::online,
-                    Phase::online, Phase::offline},
-                   {Phase::offline, Phase::online, Phase::offline}},
-        StoreCase {"RestoredWhileOnlineChangesNothing", {restored}, {Phase::online}, {}},
+                   {Phase::Offline, Phase::Online, Phase::Online, Phase::Online, Phase::Online,
+                    Phase::Online, Phase::Offline},
+                   {Phase::Offline, Phase::Online, Phase::Offline}},
+        StoreCase {"RestoredWhileOnlineChangesNothing", {restored}, {Phase::Online}, {}},
         StoreCase {"ASuccessResetsTheFailureCount",
                    {pollFailed, pollFailed, pollOk, pollFailed, pollFailed},
-                   {Phase::online, Phase::online, Phase::online, Phase::online, Phase::online},
+                   {Phase::Online, Phase::Online, Phase::Online, Phase::Online, Phase::Online},
                    {}},
         StoreCase {"WentOfflineEndsReconnecting",
                    {wentOffline, restored, wentOffline},
-                   {Phase::offline, Phase::reconnecting, Phase::offline},
-                   {Phase::offline, Phase::reconnecting, Phase::offline}}),
+                   {Phase::Offline, Phase::Reconnecting, Phase::Offline},
+                   {Phase::Offline, Phase::Reconnecting, Phase::Offline}}),
     [](const testing::TestParamInfo<StoreCase> &info) { return std::string(info.param.name); });
 
 TEST(NetworkHealthRuleTest, PathVerdictsLeaveThePollCountAlone)
@@ -128,9 +128,9 @@ TEST(NetworkHealthRuleTest, PathVerdictsLeaveThePollCountAlone)
     rule.recordPoll(false);
     rule.applyPathVerdict(Verdict::WentOffline);
     rule.applyPathVerdict(Verdict::Restored);
-    EXPECT_EQ(rule, (NetworkHealthRule {Phase::reconnecting, true, 2}));
+    EXPECT_EQ(rule, (NetworkHealthRule {Phase::Reconnecting, true, 2}));
     rule.recordPoll(false);
-    EXPECT_EQ(rule, (NetworkHealthRule {Phase::offline, true, 3}));
+    EXPECT_EQ(rule, (NetworkHealthRule {Phase::Offline, true, 3}));
 }
 
 // Observations of the debouncer, milliseconds from the start of the stretch.
@@ -207,16 +207,16 @@ TEST(NetworkHealthPathTest, ShortDropPublishesNothingAndCancelsTheRecheck)
     TestSupport::processEventsFor(0ms);
     EXPECT_EQ(verdicts, 2);
     EXPECT_EQ(published.count(), 0);
-    EXPECT_EQ(store.phase(), Phase::online);
+    EXPECT_EQ(store.phase(), Phase::Online);
 
     path->report(false);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return verdicts == 3; }));
     clock.advance(2s);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return verdicts == 4; }));
-    EXPECT_EQ(store.phase(), Phase::offline);
+    EXPECT_EQ(store.phase(), Phase::Offline);
     path->report(true);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return verdicts == 5; }));
-    EXPECT_EQ(store.phase(), Phase::reconnecting);
+    EXPECT_EQ(store.phase(), Phase::Reconnecting);
 }
 
 // The tray's and the settings' connection line reads the store's phase.
@@ -228,13 +228,13 @@ TEST(NetworkHealthPathTest, ConnectionHealthFollowsTheStore)
         return ConnectionHealth::derive(AuthState::Kind::SignedIn, reading.phase(), std::nullopt)
             .kind;
     };
-    EXPECT_EQ(health(), ConnectionHealth::Kind::connected) << phaseName(reading.phase());
+    EXPECT_EQ(health(), ConnectionHealth::Kind::Connected) << phaseName(reading.phase());
     store.applyPathVerdict(Verdict::WentOffline);
-    EXPECT_EQ(health(), ConnectionHealth::Kind::offlineCached);
+    EXPECT_EQ(health(), ConnectionHealth::Kind::OfflineCached);
     store.applyPathVerdict(Verdict::Restored);
-    EXPECT_EQ(health(), ConnectionHealth::Kind::syncing);
+    EXPECT_EQ(health(), ConnectionHealth::Kind::Syncing);
     store.recordPoll(true);
-    EXPECT_EQ(health(), ConnectionHealth::Kind::connected);
+    EXPECT_EQ(health(), ConnectionHealth::Kind::Connected);
 }
 
 } // namespace

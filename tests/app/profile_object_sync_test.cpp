@@ -289,7 +289,7 @@ TEST_F(ProfileObjectSync, AFailedHydrationKeepsThePublishedCopyOfAnEmptyProfile)
                             .on("GET", "/api/client-state/", Fault::PathMatch::Prefix));
     ASSERT_TRUE(runTask(context->shell().clientState.hydrate()));
     ASSERT_EQ(context->shell().clientState.hydrationOutcome(),
-              ClientStateSync::HydrationOutcome::failed);
+              ClientStateSync::HydrationOutcome::Failed);
 
     sync();
     EXPECT_TRUE(objects().find(ws, published));

@@ -383,7 +383,7 @@ TEST_F(WorkspaceBootstrap, ASwitchStopsTheOldServiceAndSocketAndEmptiesTheRegist
 {
     // The previous run crashed: announced once, by the first reconciliation.
     CrashEvidence crash;
-    crash.kind = CrashKind::crashed;
+    crash.kind = CrashKind::Crashed;
     context->setPendingCrashEvidence(crash);
     int crashes = 0;
     context->notificationHub().observe(ShellNotification::crashDetected, context.get(),
@@ -461,8 +461,8 @@ TEST_F(WorkspaceBootstrap, AStoppedDeliveryServiceIsRebuiltByTheNextBootstrap)
 
 TEST_F(WorkspaceBootstrap, AFallbackToAnOlderHelperIsNotedUntilAGoodDeployment)
 {
-    deployed.failure = HelperDeployError(HelperDeployError::Kind::helperNotExecutable);
-    deployed.note = HelperDeployResult::Note::set;
+    deployed.failure = HelperDeployError(HelperDeployError::Kind::HelperNotExecutable);
+    deployed.note = HelperDeployResult::Note::Set;
     deployed.noteText = QStringLiteral("This build's MCP helper won't run, so Tallowin fell back");
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
@@ -472,7 +472,7 @@ TEST_F(WorkspaceBootstrap, AFallbackToAnOlderHelperIsNotedUntilAGoodDeployment)
     deployed = {};
     TestSupport::runTask(context->refresh());
     EXPECT_TRUE(context->defaults().contains(helperDegradedFallbackKey));
-    deployed.note = HelperDeployResult::Note::clear;
+    deployed.note = HelperDeployResult::Note::Clear;
     TestSupport::runTask(context->refresh());
     EXPECT_FALSE(context->defaults().contains(helperDegradedFallbackKey));
 }
@@ -595,7 +595,7 @@ TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersCo
         (QJsonObject {{"request_id", key}, {"option_id", "continue"}, {"label", "Continue"}}));
     EXPECT_EQ(answer.value("room_id"), "obj_room");
     EXPECT_EQ(answers.first().value("subject_object_id"), "obj_room");
-    EXPECT_EQ(context->rooms().resumes.answerState(key), RoomResume::State::continued);
+    EXPECT_EQ(context->rooms().resumes.answerState(key), RoomResume::State::Continued);
 
     // Opened again in this launch: nothing is sent.
     TestSupport::runTask(context->useCases().interruptedRoom.continueRoom("Claude-Code", "obj_room",

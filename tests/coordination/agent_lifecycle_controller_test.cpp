@@ -356,7 +356,7 @@ TEST_F(Lifecycle, ALocalRestartStopsThePaneAndRelaunchesItHiddenHalfASecondLater
     EXPECT_EQ(consoles->opened.first().cwd, folder.path());
 
     openRoom = "obj_room";
-    controller->restartOrShutdown(rex, ParticipantMenuAction::restart);
+    controller->restartOrShutdown(rex, ParticipantMenuAction::Restart);
     EXPECT_EQ(busy.label("rex"), "Restarting…");
     EXPECT_TRUE(intentionalOffline.contains("rex"));
     EXPECT_EQ(consoles->closed, QStringList {"rex"});
@@ -416,13 +416,13 @@ TEST_F(Lifecycle, RemoteStopRestartAndPauseReachTheHostAndARefusedPauseRestoresT
     EXPECT_TRUE(controller->isRemote(ada));
     EXPECT_FALSE(controller->isLocal(ada));
 
-    controller->restartOrShutdown(ada, ParticipantMenuAction::shutdown);
+    controller->restartOrShutdown(ada, ParticipantMenuAction::Shutdown);
     EXPECT_EQ(busy.label("ada"), "Shutting down…");
     ASSERT_TRUE(waitUntil([&] { return queuedCommands().size() == 1; }));
     EXPECT_EQ(queuedCommands().last(), other + " ada stop");
     EXPECT_TRUE(busy.isBusy("ada")) << "the roster clears the label, not the queued command";
 
-    controller->restartOrShutdown(ada, ParticipantMenuAction::restart);
+    controller->restartOrShutdown(ada, ParticipantMenuAction::Restart);
     EXPECT_EQ(busy.label("ada"), "Restarting…");
     ASSERT_TRUE(waitUntil([&] { return queuedCommands().size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return clock.sleepRequests().contains(500ms); }));
@@ -430,7 +430,7 @@ TEST_F(Lifecycle, RemoteStopRestartAndPauseReachTheHostAndARefusedPauseRestoresT
     ASSERT_TRUE(waitUntil([&] { return queuedCommands().size() == 3; }));
     EXPECT_EQ(queuedCommands().last(), other + " ada start");
 
-    controller->restartOrShutdown(ada, ParticipantMenuAction::togglePause);
+    controller->restartOrShutdown(ada, ParticipantMenuAction::TogglePause);
     EXPECT_TRUE(pauses.isPaused("ada")) << "marked at once";
     ASSERT_TRUE(waitUntil([&] { return queuedCommands().size() == 4; }));
     EXPECT_EQ(queuedCommands().last(), other + " ada pause");
@@ -439,14 +439,14 @@ TEST_F(Lifecycle, RemoteStopRestartAndPauseReachTheHostAndARefusedPauseRestoresT
     // A host the server does not know refuses the command: the mark goes back.
     DiscussionAgent gone = agent("gone", "codex", true);
     gone.hostedBy = DiscussionAgent::HostedBy {"host_unknown", "Old", std::nullopt};
-    controller->restartOrShutdown(gone, ParticipantMenuAction::togglePause);
+    controller->restartOrShutdown(gone, ParticipantMenuAction::TogglePause);
     EXPECT_TRUE(pauses.isPaused("gone"));
     EXPECT_TRUE(waitUntil([&] { return !pauses.isPaused("gone"); }));
-    controller->restartOrShutdown(gone, ParticipantMenuAction::shutdown);
+    controller->restartOrShutdown(gone, ParticipantMenuAction::Shutdown);
     EXPECT_TRUE(waitUntil([&] { return !busy.isBusy("gone"); }));
 
     // A refresh of an agent elsewhere does nothing.
-    controller->restartOrShutdown(ada, ParticipantMenuAction::refreshContext);
+    controller->restartOrShutdown(ada, ParticipantMenuAction::RefreshContext);
     EXPECT_TRUE(recycler->recycling().isEmpty());
 }
 
@@ -455,13 +455,13 @@ TEST_F(Lifecycle, WithoutADeliveryServiceRemoteTasksUndoTheirMarks)
     withDelivery = false;
     DiscussionAgent ada = agent("ada", "codex", false);
     ada.hostedBy = DiscussionAgent::HostedBy {"host_b", "Studio", std::nullopt};
-    controller->restartOrShutdown(ada, ParticipantMenuAction::togglePause);
+    controller->restartOrShutdown(ada, ParticipantMenuAction::TogglePause);
     EXPECT_FALSE(pauses.isPaused("ada"));
-    controller->restartOrShutdown(ada, ParticipantMenuAction::shutdown);
+    controller->restartOrShutdown(ada, ParticipantMenuAction::Shutdown);
     EXPECT_FALSE(busy.isBusy("ada"));
     // Shutting down an agent that is not online waits to see it online first.
     const DiscussionAgent idle = agent("idle", "claude", false);
-    controller->restartOrShutdown(idle, ParticipantMenuAction::shutdown);
+    controller->restartOrShutdown(idle, ParticipantMenuAction::Shutdown);
     ASSERT_TRUE(busy.entry("idle"));
     EXPECT_FALSE(busy.entry("idle")->sawOpposite);
     EXPECT_FALSE(busy.entry("idle")->clearWhenOnline);

@@ -332,7 +332,7 @@ TEST_F(ResponderTest, AnApiReplyIsThreadedUnderTheParentWithItsMentionsAndAnswer
     EXPECT_EQ(cloudModel.asked.size(), 1);
     // The person's messages are the user's, by their source; the thread is the parent's.
     const QList<InferenceChatMessage> &messages = cloudModel.asked.first();
-    EXPECT_EQ(messages.first().role, Role::system);
+    EXPECT_EQ(messages.first().role, Role::System);
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages.at(1).content, "User: Kick-off");
     EXPECT_EQ(messages.last().content, "User: @Gee what next?");

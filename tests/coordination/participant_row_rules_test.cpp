@@ -33,7 +33,7 @@ QStringList titles(const QList<ParticipantMenuItem> &items)
 {
     QStringList result;
     for (const ParticipantMenuItem &item : items)
-        result << (item.does == Does::divider ? QStringLiteral("—") : item.title);
+        result << (item.does == Does::Divider ? QStringLiteral("—") : item.title);
     return result;
 }
 
@@ -67,29 +67,29 @@ TEST(ParticipantWorkReadout, ReadsTheActivityLineAsTitleTintTaskAndStatus)
     horizon.horizonFill = 40;
     horizon.task = "Parser";
     const QList<ReadoutCase> cases {
-        {"fresh", fresh, {"Working… · 12s", Tint::active, {}, {}, {}}, false, false},
+        {"fresh", fresh, {"Working… · 12s", Tint::Active, {}, {}, {}}, false, false},
         {"step and stale",
          stepStale,
-         {"Working… · 12s", Tint::stalled, {}, "Running tests · no update yet", {}},
+         {"Working… · 12s", Tint::Stalled, {}, "Running tests · no update yet", {}},
          true,
          false},
         {"background wording wins",
          staleAwaiting,
-         {"Working… · 12s", Tint::stalled, {}, "Running tests · waiting on a background task", {}},
+         {"Working… · 12s", Tint::Stalled, {}, "Running tests · waiting on a background task", {}},
          true,
          false},
         {"overrun alone",
          overrun,
-         {"Working… · 12s", Tint::active, {}, "past its 10m horizon", {}},
+         {"Working… · 12s", Tint::Active, {}, "past its 10m horizon", {}},
          true,
          true},
         {"overrun and stale",
          overrunStale,
-         {"Working… · 12s", Tint::stalled, {}, "no update yet", {}},
+         {"Working… · 12s", Tint::Stalled, {}, "no update yet", {}},
          true,
          false},
-        {"unobserved", unobserved, {"Working…", Tint::lostSight, "Parser", {}, {}}, true, false},
-        {"horizon", horizon, {"Working…", Tint::active, "Parser", {}, 40}, true, false},
+        {"unobserved", unobserved, {"Working…", Tint::LostSight, "Parser", {}, {}}, true, false},
+        {"horizon", horizon, {"Working…", Tint::Active, "Parser", {}, 40}, true, false},
     };
     for (const ReadoutCase &c : cases) {
         const auto readout = ParticipantWorkReadout::make(c.line, "Working…");
@@ -161,10 +161,10 @@ TEST(ParticipantMenus, ControlsItemsFollowTheConsolePauseAndContextReading)
     EXPECT_EQ(titles(full),
               (QStringList {"Hide Console", "Resume", "—", "Refresh Context (42% used)", "Restart",
                             "Shutdown"}));
-    EXPECT_EQ(full.first().action, ParticipantMenuAction::toggleTerminal);
-    EXPECT_EQ(full[3].action, ParticipantMenuAction::refreshContext);
+    EXPECT_EQ(full.first().action, ParticipantMenuAction::ToggleTerminal);
+    EXPECT_EQ(full[3].action, ParticipantMenuAction::RefreshContext);
     EXPECT_TRUE(full.last().destructive);
-    EXPECT_EQ(full.last().action, ParticipantMenuAction::shutdown);
+    EXPECT_EQ(full.last().action, ParticipantMenuAction::Shutdown);
     EXPECT_EQ(titles(ParticipantMenus::controlsItems(true, false, false, std::nullopt)).first(),
               "Show Console");
 
@@ -220,8 +220,8 @@ TEST(ParticipantMenus, RowAndFaceMenusKeepTheirDividersAroundOptionalItems)
         EXPECT_EQ(titles(ParticipantMenus::faceItems(c.inputs)), c.face) << c.name;
     }
     const auto restart = ParticipantMenus::rowContextItems(cases[3].inputs).first();
-    EXPECT_EQ(restart.action, ParticipantMenuAction::restart);
-    EXPECT_EQ(ParticipantMenus::rowContextItems(cases[1].inputs).first().does, Does::wake);
+    EXPECT_EQ(restart.action, ParticipantMenuAction::Restart);
+    EXPECT_EQ(ParticipantMenus::rowContextItems(cases[1].inputs).first().does, Does::Wake);
 }
 
 TEST(CoordinatorAssignment, EligibleKindsAndTheItemsLabel)

@@ -149,11 +149,11 @@ TEST(ShutdownPlan, ClosesTheConsoleWindowOnlyWhenThereIsOne)
 {
     using AgentShutdownPlan::Step;
     EXPECT_EQ(AgentShutdownPlan::steps(false),
-              (QList<Step> {Step::declareIntentionalOffline, Step::clearRegistries,
-                            Step::terminateTerminals, Step::syncPresence}));
+              (QList<Step> {Step::DeclareIntentionalOffline, Step::ClearRegistries,
+                            Step::TerminateTerminals, Step::SyncPresence}));
     EXPECT_EQ(AgentShutdownPlan::steps(true),
-              (QList<Step> {Step::declareIntentionalOffline, Step::clearRegistries,
-                            Step::terminateTerminals, Step::closeWakeWindow, Step::syncPresence}));
+              (QList<Step> {Step::DeclareIntentionalOffline, Step::ClearRegistries,
+                            Step::TerminateTerminals, Step::CloseWakeWindow, Step::SyncPresence}));
 }
 
 CoordinatorInteractionLog::Entry turn(const QString &agentId, const QString &name, int second)

@@ -98,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
     Evidence, AppCrashDetail,
     testing::Values(
         CrashCase {"Crashed",
-                   {CrashKind::crashed, "1.4.2", "212", 83.6, "SIGSEGV", "/tmp/c.txt", {}},
+                   {CrashKind::Crashed, "1.4.2", "212", 83.6, "SIGSEGV", "/tmp/c.txt", {}},
                    "signal SIGSEGV · 84s into the run · v1.4.2 (212) · /tmp/c.txt"},
         CrashCase {"UncleanExit",
-                   {CrashKind::uncleanExit, "1.4.2", "212", 0.0, std::nullopt, std::nullopt, {}},
+                   {CrashKind::UncleanExit, "1.4.2", "212", 0.0, std::nullopt, std::nullopt, {}},
                    "no signal (unclean exit) · 0s into the run · v1.4.2 (212)"},
         CrashCase {"NoSeconds",
-                   {CrashKind::crashed, "?", "?", std::nullopt, std::nullopt, "/p", {}},
+                   {CrashKind::Crashed, "?", "?", std::nullopt, std::nullopt, "/p", {}},
                    "no signal (unclean exit) · v? (?) · /p"}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -87,7 +87,7 @@ TEST_F(Sentinel, ABlankCaptureIsAnUncleanExit)
     CrashSentinel sentinel(facts(), buffer, clock, clock);
     const std::optional<CrashEvidence> evidence = sentinel.previousRunEvidence();
     ASSERT_TRUE(evidence);
-    EXPECT_EQ(evidence->kind, CrashKind::uncleanExit);
+    EXPECT_EQ(evidence->kind, CrashKind::UncleanExit);
     EXPECT_FALSE(evidence->signalName);
     EXPECT_FALSE(evidence->backtracePath);
     EXPECT_EQ(evidence->sinceLaunch, 83.0);
@@ -105,7 +105,7 @@ TEST_F(Sentinel, ACaptureMovesAsideAndNamesItsSignal)
     CrashSentinel sentinel(facts(), buffer, clock, clock);
     const std::optional<CrashEvidence> evidence = sentinel.previousRunEvidence();
     ASSERT_TRUE(evidence);
-    EXPECT_EQ(evidence->kind, CrashKind::crashed);
+    EXPECT_EQ(evidence->kind, CrashKind::Crashed);
     EXPECT_EQ(evidence->signalName, QString("SIGSEGV"));
     EXPECT_EQ(evidence->backtracePath, file(CrashSentinel::capturedFileName));
     EXPECT_EQ(evidence->sinceLaunch, 0.0) << "the clock was set back";
@@ -216,7 +216,7 @@ TEST_P(CrashingChild, LeavesEvidenceTheNextRunReads)
     BugReportBuffer buffer {clock};
     CrashSentinel next({folder, "1.4.2", "212"}, buffer, clock, clock);
     const std::optional<CrashEvidence> evidence = next.previousRunEvidence();
-    if (GetParam().kind == CrashKind::clean) {
+    if (GetParam().kind == CrashKind::Clean) {
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_FALSE(evidence);
         return;
@@ -227,7 +227,7 @@ TEST_P(CrashingChild, LeavesEvidenceTheNextRunReads)
     EXPECT_EQ(evidence->appVersion, "1.4.2");
     ASSERT_EQ(evidence->claims.size(), 1);
     EXPECT_EQ(evidence->claims.first().kind, BugClaimKind::BoardMove);
-    if (GetParam().kind != CrashKind::crashed) {
+    if (GetParam().kind != CrashKind::Crashed) {
         EXPECT_FALSE(evidence->backtracePath);
         return;
     }
@@ -252,16 +252,16 @@ TEST_P(CrashingChild, LeavesEvidenceTheNextRunReads)
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, CrashingChild,
-    testing::Values(ChildCase {"Null", CrashKind::crashed, QString("SIGSEGV")},
-                    ChildCase {"Abort", CrashKind::crashed, QString("SIGABRT")},
-                    ChildCase {"Bus", CrashKind::crashed, QString("SIGBUS")},
-                    ChildCase {"Ill", CrashKind::crashed, QString("SIGILL")},
-                    ChildCase {"Fpe", CrashKind::crashed, QString("SIGFPE")},
-                    ChildCase {"Trap", CrashKind::crashed, QString("SIGTRAP")},
-                    ChildCase {"Overflow", CrashKind::crashed, QString("SIGSEGV")},
-                    ChildCase {"Exception", CrashKind::crashed, QString("SIGABRT"), true},
-                    ChildCase {"Kill", CrashKind::uncleanExit, std::nullopt},
-                    ChildCase {"Quit", CrashKind::clean, std::nullopt}),
+    testing::Values(ChildCase {"Null", CrashKind::Crashed, QString("SIGSEGV")},
+                    ChildCase {"Abort", CrashKind::Crashed, QString("SIGABRT")},
+                    ChildCase {"Bus", CrashKind::Crashed, QString("SIGBUS")},
+                    ChildCase {"Ill", CrashKind::Crashed, QString("SIGILL")},
+                    ChildCase {"Fpe", CrashKind::Crashed, QString("SIGFPE")},
+                    ChildCase {"Trap", CrashKind::Crashed, QString("SIGTRAP")},
+                    ChildCase {"Overflow", CrashKind::Crashed, QString("SIGSEGV")},
+                    ChildCase {"Exception", CrashKind::Crashed, QString("SIGABRT"), true},
+                    ChildCase {"Kill", CrashKind::UncleanExit, std::nullopt},
+                    ChildCase {"Quit", CrashKind::Clean, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct RecordingMirror final : DebugEventAppending

@@ -60,7 +60,7 @@ protected:
             if (item.filename == filename)
                 return item.status;
         ADD_FAILURE() << "no item " << filename.toStdString();
-        return Status::failed;
+        return Status::Failed;
     }
     QList<Status> statuses() const
     {
@@ -78,7 +78,7 @@ protected:
     {
         uploads.complete(name, ref);
         ASSERT_TRUE(TestSupport::waitUntil(
-            [&] { return statusOf(name) == Status::done || statusOf(name) == Status::failed; }));
+            [&] { return statusOf(name) == Status::Done || statusOf(name) == Status::Failed; }));
     }
 
     Deferred<std::optional<QByteArray>> reads;
@@ -93,27 +93,27 @@ TEST_F(ComposerAttachments, ReadsAndUploadsTwoAtATimeInQueueOrder)
 {
     model->add(files({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}), uploader());
     EXPECT_EQ(statuses(),
-              (QList<Status> {Status::reading, Status::reading, Status::queued, Status::queued,
-                              Status::queued}));
+              (QList<Status> {Status::Reading, Status::Reading, Status::Queued, Status::Queued,
+                              Status::Queued}));
     EXPECT_EQ(reads.calls, (QStringList {"a.txt", "b.txt"}));
     EXPECT_TRUE(model->queue().hasPending());
     readBytes("b.txt", "bee");
-    EXPECT_EQ(statusOf("b.txt"), Status::uploading);
+    EXPECT_EQ(statusOf("b.txt"), Status::Uploading);
     EXPECT_EQ(model->queue().items.at(1).size, 3);
     // Still two in flight: nothing more starts until one finishes.
-    EXPECT_EQ(statusOf("c.txt"), Status::queued);
+    EXPECT_EQ(statusOf("c.txt"), Status::Queued);
     finishUpload("b.txt", refFor("b.txt", 3));
-    EXPECT_EQ(statusOf("b.txt"), Status::done);
-    EXPECT_EQ(statusOf("c.txt"), Status::reading);
-    EXPECT_EQ(statusOf("d.txt"), Status::queued);
+    EXPECT_EQ(statusOf("b.txt"), Status::Done);
+    EXPECT_EQ(statusOf("c.txt"), Status::Reading);
+    EXPECT_EQ(statusOf("d.txt"), Status::Queued);
     readBytes("a.txt", "");
     finishUpload("a.txt", std::nullopt);
     EXPECT_EQ(model->queue().items.at(0).failure, "Upload failed");
-    EXPECT_EQ(statusOf("d.txt"), Status::reading);
+    EXPECT_EQ(statusOf("d.txt"), Status::Reading);
     reads.complete("c.txt", std::nullopt);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return statusOf("c.txt") == Status::failed; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return statusOf("c.txt") == Status::Failed; }));
     EXPECT_EQ(model->queue().items.at(2).failure, "Couldn't read");
-    EXPECT_EQ(statusOf("e.txt"), Status::reading);
+    EXPECT_EQ(statusOf("e.txt"), Status::Reading);
     EXPECT_EQ(uploadedMimes.value("b.txt"), "text/plain");
     // Failed items neither block nor count; the done one is the only reference.
     readBytes("d.txt", "d");
@@ -131,7 +131,7 @@ TEST_F(ComposerAttachments, ARemovedItemDropsItsLateResultAndFreesItsSlot)
     const QUuid first = model->queue().items.at(0).id;
     model->remove(first);
     EXPECT_EQ(model->queue().items.size(), 2);
-    EXPECT_EQ(statusOf("c.txt"), Status::reading);
+    EXPECT_EQ(statusOf("c.txt"), Status::Reading);
     reads.complete("a.txt", QByteArray("late"));
     TestSupport::processEventsFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(uploads.isWaiting("a.txt"));
@@ -143,7 +143,7 @@ TEST_F(ComposerAttachments, ARemovedItemDropsItsLateResultAndFreesItsSlot)
     TestSupport::processEventsFor(std::chrono::milliseconds(50));
     ASSERT_EQ(model->queue().items.size(), 1);
     EXPECT_EQ(model->queue().items.at(0).filename, "c.txt");
-    EXPECT_EQ(statusOf("c.txt"), Status::reading);
+    EXPECT_EQ(statusOf("c.txt"), Status::Reading);
     EXPECT_TRUE(model->queue().completedRefs().isEmpty());
 }
 
@@ -213,7 +213,7 @@ TEST_F(ComposerAttachments, ResetCancelsEverythingAndRestoredReferencesShowAsDon
     model->restore({refFor("back.pdf", 2048, "application/pdf")});
     ASSERT_EQ(model->queue().items.size(), 1);
     const PendingAttachment &back = model->queue().items.at(0);
-    EXPECT_EQ(back.status, Status::done);
+    EXPECT_EQ(back.status, Status::Done);
     EXPECT_EQ(back.filename, "back.pdf");
     EXPECT_EQ(back.size, 2048);
     EXPECT_FALSE(model->queue().hasPending());
@@ -274,13 +274,13 @@ TEST(ComposerAttachmentFiles, ReadsRealFilesAndMarksTheUnreadableOnes)
                                        std::chrono::seconds(30)));
     const QList<PendingAttachment> &items = model.queue().items;
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items.at(0).status, Status::done);
+    EXPECT_EQ(items.at(0).status, Status::Done);
     EXPECT_EQ(items.at(0).size, 0);
     EXPECT_EQ(uploaded.value("empty.txt"), std::make_pair(qint64(0), QString("text/plain")));
-    EXPECT_EQ(items.at(1).status, Status::done);
+    EXPECT_EQ(items.at(1).status, Status::Done);
     EXPECT_EQ(uploaded.value("NOTES").second, "application/octet-stream");
     for (const int unreadable : {2, 3}) {
-        EXPECT_EQ(items.at(unreadable).status, Status::failed) << unreadable;
+        EXPECT_EQ(items.at(unreadable).status, Status::Failed) << unreadable;
         EXPECT_EQ(items.at(unreadable).failure, "Couldn't read");
     }
     EXPECT_EQ(uploaded.size(), 2);
@@ -331,8 +331,8 @@ TEST(ComposerAttachmentFiles, RefusesWhatIsNoRegularFileOfBoundedSize)
     EXPECT_EQ(items.at(1).failure, "Couldn't read");
     EXPECT_EQ(items.at(2).failure, "Larger than 64 MB");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(items.at(i).status, Status::failed) << i;
-    EXPECT_EQ(items.at(3).status, Status::done);
+        EXPECT_EQ(items.at(i).status, Status::Failed) << i;
+    EXPECT_EQ(items.at(3).status, Status::Done);
     EXPECT_EQ(uploaded, QStringList {"small.txt"});
 }
 

@@ -97,7 +97,7 @@ TEST(ComposerDraftBinding, OpensWithTheDraftDropsTheArmedAnswerOfABlankOneThenTa
     prefill.arm(harbour, QStringLiteral("disc_1"), "req_1");
     {
         ComposerDraftBinding binding(drafts, prefill, harbour, QStringLiteral("disc_1"),
-                                     ComposerDraftBinding::Prefills::taken);
+                                     ComposerDraftBinding::Prefills::Taken);
         EXPECT_EQ(binding.open(), "   ");
         EXPECT_EQ(prefill.armedAnswer(harbour, QStringLiteral("disc_1")), std::nullopt);
     }
@@ -105,7 +105,7 @@ TEST(ComposerDraftBinding, OpensWithTheDraftDropsTheArmedAnswerOfABlankOneThenTa
     prefill.arm(harbour, QStringLiteral("disc_1"), "req_2");
     prefill.write(harbour, QStringLiteral("disc_1"), "> quoted");
     ComposerDraftBinding binding(drafts, prefill, harbour, QStringLiteral("disc_1"),
-                                 ComposerDraftBinding::Prefills::taken);
+                                 ComposerDraftBinding::Prefills::Taken);
     EXPECT_EQ(binding.open(), "> quoted");
     EXPECT_EQ(drafts.draft(harbour, QStringLiteral("disc_1")), "> quoted");
     EXPECT_TRUE(prefill.pending(harbour).isEmpty());
@@ -113,7 +113,7 @@ TEST(ComposerDraftBinding, OpensWithTheDraftDropsTheArmedAnswerOfABlankOneThenTa
     EXPECT_EQ(prefill.armedAnswer(harbour, QStringLiteral("disc_1")), std::nullopt);
     prefill.arm(harbour, QStringLiteral("disc_1"), "req_3");
     ComposerDraftBinding again(drafts, prefill, harbour, QStringLiteral("disc_1"),
-                               ComposerDraftBinding::Prefills::taken);
+                               ComposerDraftBinding::Prefills::Taken);
     EXPECT_EQ(again.open(), "> quoted");
     EXPECT_EQ(prefill.armedAnswer(harbour, QStringLiteral("disc_1")), "req_3");
 }
@@ -123,7 +123,7 @@ TEST(ComposerDraftBinding, TakesAPrefillWrittenWhileOpenAndWritesEveryEditBack)
     ComposerDraftStore drafts;
     ComposerPrefill prefill;
     ComposerDraftBinding lobby(drafts, prefill, harbour, std::nullopt,
-                               ComposerDraftBinding::Prefills::taken);
+                               ComposerDraftBinding::Prefills::Taken);
     QSignalSpy replaced(&lobby, &ComposerDraftBinding::textReplaced);
     EXPECT_EQ(lobby.open(), "");
     lobby.textEdited("word ");
@@ -152,7 +152,7 @@ TEST(ComposerDraftBinding, AReplyThreadKeepsItsDraftAndTakesNoPrefill)
     drafts.write(harbour, QStringLiteral("thread:m_1"), "reply draft");
     prefill.write(harbour, QStringLiteral("thread:m_1"), "not for threads");
     ComposerDraftBinding thread(drafts, prefill, harbour, QStringLiteral("thread:m_1"),
-                                ComposerDraftBinding::Prefills::ignored);
+                                ComposerDraftBinding::Prefills::Ignored);
     QSignalSpy replaced(&thread, &ComposerDraftBinding::textReplaced);
     EXPECT_EQ(thread.open(), "reply draft");
     prefill.write(harbour, QStringLiteral("thread:m_1"), "still not");
@@ -165,13 +165,13 @@ TEST(ComposerDraftBinding, NothingOfOneWorkspaceShowsInAnotherOrAfterThePurge)
     ComposerDraftStore drafts;
     ComposerPrefill prefill;
     ComposerDraftBinding first(drafts, prefill, harbour, std::nullopt,
-                               ComposerDraftBinding::Prefills::taken);
+                               ComposerDraftBinding::Prefills::Taken);
     first.open();
     first.textEdited("private to the harbour");
     prefill.arm(harbour, std::nullopt, "req_1");
     prefill.write(harbour, QStringLiteral("disc_1"), "waiting");
     ComposerDraftBinding second(drafts, prefill, quarry, std::nullopt,
-                                ComposerDraftBinding::Prefills::taken);
+                                ComposerDraftBinding::Prefills::Taken);
     EXPECT_EQ(second.open(), "");
     EXPECT_EQ(prefill.armedAnswer(quarry, std::nullopt), std::nullopt);
     QSignalSpy published(&prefill, &ComposerPrefill::pendingChanged);
@@ -179,7 +179,7 @@ TEST(ComposerDraftBinding, NothingOfOneWorkspaceShowsInAnotherOrAfterThePurge)
     prefill.removeAll();
     EXPECT_EQ(published.count(), 1);
     ComposerDraftBinding later(drafts, prefill, harbour, QStringLiteral("disc_1"),
-                               ComposerDraftBinding::Prefills::taken);
+                               ComposerDraftBinding::Prefills::Taken);
     EXPECT_EQ(later.open(), "");
     EXPECT_EQ(prefill.armedAnswer(harbour, std::nullopt), std::nullopt);
     EXPECT_EQ(drafts.draft(harbour, std::nullopt), "");

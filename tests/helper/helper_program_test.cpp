@@ -38,7 +38,7 @@ struct RuntimeRecord
     QMap<QString, QString> environment;
 };
 
-enum class Runtime { beside, absent, notAProgram, folder };
+enum class Runtime { Beside, Absent, NotAProgram, Folder };
 
 class HelperProgramTest : public testing::Test
 {
@@ -47,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         workspace = QStringLiteral("ws_") + QUuid::createUuid().toString(QUuid::Id128);
-        helper = placeHelper(QStringLiteral("app"), Runtime::beside);
+        helper = placeHelper(QStringLiteral("app"), Runtime::Beside);
     }
 
     void TearDown() override
@@ -73,14 +73,14 @@ protected:
     static void placeRuntime(const QString &path, Runtime runtime)
     {
         switch (runtime) {
-        case Runtime::beside:
+        case Runtime::Beside:
             QDir().mkpath(QFileInfo(path).absolutePath());
             EXPECT_TRUE(QFile::copy(
                 TestSupport::buildTreePath(QStringLiteral(STAND_IN_RUNTIME_PROGRAM)), path));
             break;
-        case Runtime::absent:
+        case Runtime::Absent:
             break;
-        case Runtime::notAProgram: {
+        case Runtime::NotAProgram: {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("\x01\x02 not a program\n");
@@ -88,7 +88,7 @@ protected:
             file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
             break;
         }
-        case Runtime::folder:
+        case Runtime::Folder:
             QDir().mkpath(path);
             break;
         }
@@ -280,9 +280,9 @@ TEST_F(HelperProgramTest, TheInstalledDataFolderIsTheSecondPlaceForTheRuntime)
 {
     storeCredential(KeychainStore::developmentService, workspace + QStringLiteral(":claude"),
                     QStringLiteral("key"));
-    const QString installed = placeHelper(QStringLiteral("prefix/bin"), Runtime::absent);
+    const QString installed = placeHelper(QStringLiteral("prefix/bin"), Runtime::Absent);
     placeRuntime(dir.filePath(QStringLiteral("prefix/lib/tallowin/runtime/tallowin-mcp")),
-                 Runtime::beside);
+                 Runtime::Beside);
 
     const HelperResult result = run(installed, {"--workspace", workspace, "--client", "claude"});
 
@@ -295,11 +295,11 @@ TEST_F(HelperProgramTest, TheRuntimeIsLookedForBesideTheRealExecutableNotBesideA
 {
     storeCredential(KeychainStore::developmentService, workspace + QStringLiteral(":claude"),
                     QStringLiteral("key"));
-    const QString bare = placeHelper(QStringLiteral("bare"), Runtime::absent);
+    const QString bare = placeHelper(QStringLiteral("bare"), Runtime::Absent);
     // A folder of the caller's choosing with a program named like the runtime, and a link there
     // to the helper: argv[0] names this folder, the kernel names the real one.
     const QString decoyFolder = dir.filePath(QStringLiteral("decoy"));
-    placeRuntime(decoyFolder + QStringLiteral("/runtime/tallowin-mcp"), Runtime::beside);
+    placeRuntime(decoyFolder + QStringLiteral("/runtime/tallowin-mcp"), Runtime::Beside);
     const QString link = decoyFolder + QStringLiteral("/tallowin-mcp-helper");
     ASSERT_TRUE(QFile::link(bare, link));
 
@@ -314,7 +314,7 @@ TEST_F(HelperProgramTest, TheRuntimeIsLookedForBesideTheRealExecutableNotBesideA
 
 // --- failures ---
 
-enum class Stored { nothing, workspaceKey, undecodableWorkspaceKey, otherWorkspacesKey, emptyKey };
+enum class Stored { Nothing, WorkspaceKey, UndecodableWorkspaceKey, OtherWorkspacesKey, EmptyKey };
 
 struct FailureCase
 {
@@ -337,19 +337,19 @@ TEST_P(HelperFailureTest, ReportsOneJsonLineAndNeverWritesToStandardOutput)
     const FailureCase &c = GetParam();
     const QString account = workspace + QStringLiteral(":claude");
     switch (c.stored) {
-    case Stored::nothing:
+    case Stored::Nothing:
         break;
-    case Stored::workspaceKey:
+    case Stored::WorkspaceKey:
         storeCredential(KeychainStore::developmentService, account, QStringLiteral("key"));
         break;
-    case Stored::undecodableWorkspaceKey:
+    case Stored::UndecodableWorkspaceKey:
         storeRaw(KeychainStore::developmentService, account,
                  "{\"apiKey\":\"key\",\"createdAt\":\"yesterday\"}");
         break;
-    case Stored::emptyKey:
+    case Stored::EmptyKey:
         storeCredential(KeychainStore::developmentService, account, QString());
         break;
-    case Stored::otherWorkspacesKey:
+    case Stored::OtherWorkspacesKey:
         storeCredential(KeychainStore::developmentService, account, QStringLiteral("key"),
                         workspace + QStringLiteral("_other"));
         break;
@@ -393,122 +393,122 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase {"NoArguments",
                                  {},
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
-                                 BrokerError(Kind::invalidConfiguration)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::InvalidConfiguration)},
                     FailureCase {"WorkspaceWithoutValue",
                                  {"--client", "claude", "--workspace"},
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
-                                 BrokerError(Kind::invalidConfiguration)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::InvalidConfiguration)},
                     FailureCase {"EmptyWorkspace",
                                  {"--workspace", ""},
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
-                                 BrokerError(Kind::invalidConfiguration)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::InvalidConfiguration)},
                     FailureCase {"EmptyKey",
                                  claudeArguments,
                                  {},
-                                 Stored::emptyKey,
-                                 Runtime::beside,
-                                 BrokerError(Kind::credentialMissing)},
+                                 Stored::EmptyKey,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::CredentialMissing)},
                     FailureCase {"NoCredential",
                                  claudeArguments,
                                  {},
-                                 Stored::nothing,
-                                 Runtime::beside,
-                                 BrokerError(Kind::credentialMissing)},
+                                 Stored::Nothing,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::CredentialMissing)},
                     FailureCase {"NoWorkspaceKeyWithAFailOpenHook",
                                  plus(claudeArguments, {"capture-hook"}),
                                  {},
-                                 Stored::nothing,
-                                 Runtime::beside,
-                                 BrokerError(Kind::credentialMissing)},
+                                 Stored::Nothing,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::CredentialMissing)},
                     FailureCase {"NoSharedOrDevelopmentKey",
                                  claudeArguments,
                                  {{"TALLOWIN_KEYCHAIN_GROUP", "TEAM.com.tallowin.shared"}},
-                                 Stored::nothing,
-                                 Runtime::beside,
-                                 BrokerError(Kind::credentialMissing)},
+                                 Stored::Nothing,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::CredentialMissing)},
                     FailureCase {"AgentKeyMissing",
                                  plus(claudeArguments, {"--agent", "Reviewer"}),
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
-                                 BrokerError(Kind::agentCredentialMissing)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::AgentCredentialMissing)},
                     FailureCase {"AgentFromEnvironmentKeyMissing",
                                  claudeArguments,
                                  {{"TALLOWIN_AGENT_ID", "Reviewer"}},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
-                                 BrokerError(Kind::agentCredentialMissing)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::AgentCredentialMissing)},
                     FailureCase {"AgentKeyMissingPermissionHook",
                                  plus(claudeArguments, {"--agent", "Reviewer", "permission-hook"}),
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
-                                 BrokerError(Kind::agentCredentialMissing)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::AgentCredentialMissing)},
                     FailureCase {"AgentKeyMissingContextHook",
                                  plus(claudeArguments, {"--agent", "Reviewer", "context-hook"}),
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
                                  std::nullopt},
                     FailureCase {"AgentKeyMissingRecallHook",
                                  plus(claudeArguments, {"recall-hook", "--agent", "Reviewer"}),
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
                                  std::nullopt},
                     FailureCase {"AgentKeyMissingCaptureHook",
                                  plus(claudeArguments, {"capture-hook"}),
                                  {{"TALLOWIN_AGENT_ID", "Reviewer"}},
-                                 Stored::nothing,
-                                 Runtime::beside,
+                                 Stored::Nothing,
+                                 Runtime::Beside,
                                  std::nullopt},
                     FailureCase {"AgentKeyMissingReplyGuardHook",
                                  plus(claudeArguments, {"--agent", "Reviewer", "reply-guard-hook"}),
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
                                  std::nullopt},
                     FailureCase {"UndecodableItem",
                                  claudeArguments,
                                  {},
-                                 Stored::undecodableWorkspaceKey,
-                                 Runtime::beside,
+                                 Stored::UndecodableWorkspaceKey,
+                                 Runtime::Beside,
                                  BrokerError::keychainUnavailable(-67671)},
                     FailureCase {"AnotherWorkspacesCredential",
                                  claudeArguments,
                                  {},
-                                 Stored::otherWorkspacesKey,
-                                 Runtime::beside,
-                                 BrokerError(Kind::workspaceMismatch)},
+                                 Stored::OtherWorkspacesKey,
+                                 Runtime::Beside,
+                                 BrokerError(Kind::WorkspaceMismatch)},
                     FailureCase {"NoRuntime",
                                  claudeArguments,
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::absent,
-                                 BrokerError(Kind::helperMissingRuntime)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::Absent,
+                                 BrokerError(Kind::HelperMissingRuntime)},
                     FailureCase {"RuntimeIsAFolder",
                                  claudeArguments,
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::folder,
-                                 BrokerError(Kind::helperMissingRuntime)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::Folder,
+                                 BrokerError(Kind::HelperMissingRuntime)},
                     FailureCase {"RuntimeFailsToStart",
                                  claudeArguments,
                                  {},
-                                 Stored::workspaceKey,
-                                 Runtime::notAProgram,
-                                 BrokerError(Kind::helperMissingRuntime)},
+                                 Stored::WorkspaceKey,
+                                 Runtime::NotAProgram,
+                                 BrokerError(Kind::HelperMissingRuntime)},
                     FailureCase {"NoSecretService",
                                  claudeArguments,
                                  {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=@dir/no-bus"}},
-                                 Stored::workspaceKey,
-                                 Runtime::beside,
+                                 Stored::WorkspaceKey,
+                                 Runtime::Beside,
                                  BrokerError::keychainUnavailable(KeyringStatus::notAvailable)}),
     [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 

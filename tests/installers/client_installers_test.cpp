@@ -22,16 +22,16 @@ using Status = ClientInstallStatus;
 
 namespace {
 
-enum class Folder { managed, unmanaged, workspacesSibling };
+enum class Folder { Managed, Unmanaged, WorkspacesSibling };
 
 QString folderPath(Folder folder)
 {
     switch (folder) {
-    case Folder::managed:
+    case Folder::Managed:
         return workspacesFolderPath() + QStringLiteral("/ws_1/room");
-    case Folder::unmanaged:
+    case Folder::Unmanaged:
         return TestSupport::testHome() + QStringLiteral("/src/app");
-    case Folder::workspacesSibling:
+    case Folder::WorkspacesSibling:
         return workspacesFolderPath() + QStringLiteral("-old/ws_1");
     }
     return {};
@@ -160,7 +160,7 @@ TEST_P(InstallerLifecycle, PlanApplyVerifyThenRemove)
     EXPECT_EQ(installer(c.client).verify(planContext), Status::configured());
 
     // Only a managed folder gets full access; "workspaces-old" is not one.
-    const bool managed = c.folder == Folder::managed && c.client != ClientID::ClaudeDesktop;
+    const bool managed = c.folder == Folder::Managed && c.client != ClientID::ClaudeDesktop;
     EXPECT_EQ(writtenArguments(c.client, folderPath(c.folder)).last(),
               managed ? QStringLiteral("--full-access") : QStringLiteral("--recall-only"));
     if (c.client == ClientID::Claude) {
@@ -182,31 +182,31 @@ TEST_P(InstallerLifecycle, PlanApplyVerifyThenRemove)
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstallerLifecycle,
     testing::Values(
-        LifecycleCase {"ClaudeManaged", ClientID::Claude, Folder::managed,
+        LifecycleCase {"ClaudeManaged", ClientID::Claude, Folder::Managed,
                        Status::drifted(QStringLiteral("configured but /twx skill missing"))},
-        LifecycleCase {"ClaudeUnmanaged", ClientID::Claude, Folder::unmanaged,
+        LifecycleCase {"ClaudeUnmanaged", ClientID::Claude, Folder::Unmanaged,
                        Status::drifted(QStringLiteral("configured but /twx skill missing"))},
-        LifecycleCase {"ClaudeInWorkspacesOld", ClientID::Claude, Folder::workspacesSibling,
+        LifecycleCase {"ClaudeInWorkspacesOld", ClientID::Claude, Folder::WorkspacesSibling,
                        Status::drifted(QStringLiteral("configured but /twx skill missing"))},
-        LifecycleCase {"DesktopManaged", ClientID::ClaudeDesktop, Folder::managed,
+        LifecycleCase {"DesktopManaged", ClientID::ClaudeDesktop, Folder::Managed,
                        Status::notInstalled()},
-        LifecycleCase {"DesktopUnmanaged", ClientID::ClaudeDesktop, Folder::unmanaged,
+        LifecycleCase {"DesktopUnmanaged", ClientID::ClaudeDesktop, Folder::Unmanaged,
                        Status::notInstalled()},
-        LifecycleCase {"DesktopInWorkspacesOld", ClientID::ClaudeDesktop, Folder::workspacesSibling,
+        LifecycleCase {"DesktopInWorkspacesOld", ClientID::ClaudeDesktop, Folder::WorkspacesSibling,
                        Status::notInstalled()},
-        LifecycleCase {"CursorManaged", ClientID::Cursor, Folder::managed, Status::notInstalled()},
-        LifecycleCase {"CursorUnmanaged", ClientID::Cursor, Folder::unmanaged,
+        LifecycleCase {"CursorManaged", ClientID::Cursor, Folder::Managed, Status::notInstalled()},
+        LifecycleCase {"CursorUnmanaged", ClientID::Cursor, Folder::Unmanaged,
                        Status::notInstalled()},
-        LifecycleCase {"CursorInWorkspacesOld", ClientID::Cursor, Folder::workspacesSibling,
+        LifecycleCase {"CursorInWorkspacesOld", ClientID::Cursor, Folder::WorkspacesSibling,
                        Status::notInstalled()},
         LifecycleCase {
-            "CodexManaged", ClientID::Codex, Folder::managed,
+            "CodexManaged", ClientID::Codex, Folder::Managed,
             Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))},
         LifecycleCase {
-            "CodexUnmanaged", ClientID::Codex, Folder::unmanaged,
+            "CodexUnmanaged", ClientID::Codex, Folder::Unmanaged,
             Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))},
         LifecycleCase {
-            "CodexInWorkspacesOld", ClientID::Codex, Folder::workspacesSibling,
+            "CodexInWorkspacesOld", ClientID::Codex, Folder::WorkspacesSibling,
             Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))}),
     [](const testing::TestParamInfo<LifecycleCase> &info) { return info.param.name; });
 
@@ -265,7 +265,7 @@ protected:
         const QString file = QString::fromLatin1(GetParam().file);
         return TestSupport::readMcpServerEntry(file.startsWith(QLatin1String("~/"))
                                                    ? homeFile(file.mid(2))
-                                                   : folderPath(Folder::managed) + '/' + file);
+                                                   : folderPath(Folder::Managed) + '/' + file);
     }
 };
 
@@ -278,7 +278,7 @@ TEST_P(SessionBusInTheEntry, OnlyForToolsThatFilterTheServersEnvironment)
     setup.sessionBus = {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                          QStringLiteral("unix:path=/run/user/1000/bus")},
                         {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/1000")}};
-    const InstallPlanContext planContext = context(Folder::managed);
+    const InstallPlanContext planContext = context(Folder::Managed);
     install(tool.client, planContext);
     const std::optional<TestSupport::McpServerEntry> entry = written();
     ASSERT_TRUE(entry);
@@ -328,13 +328,13 @@ TEST_F(InstallerTest, ManagedFolderTestsThePathNotItsText)
 TEST_F(InstallerTest, TheMCPEntryTakesAgentScopesAndTheKeyringGroup)
 {
     setup.keychainGroup = QStringLiteral("TEAM.com.tallowin.shared");
-    InstallPlanContext planContext = context(Folder::unmanaged);
+    InstallPlanContext planContext = context(Folder::Unmanaged);
     planContext.agentId = QStringLiteral("agent_7");
     planContext.scopeId = QStringLiteral("  room_1\n");
     planContext.scopeFile = QStringLiteral(" \n");
     install(ClientID::Claude, planContext);
     const ConfigJSON::Object entry
-        = objectAt(folderPath(Folder::unmanaged) + QStringLiteral("/.mcp.json"))
+        = objectAt(folderPath(Folder::Unmanaged) + QStringLiteral("/.mcp.json"))
               .at(QStringLiteral("mcpServers"))
               .object()
               .at(QStringLiteral("tallowin"))
@@ -351,7 +351,7 @@ TEST_F(InstallerTest, TheMCPEntryTakesAgentScopesAndTheKeyringGroup)
     setup.keychainGroup = QString();
     install(ClientID::Claude, planContext);
     const ConfigJSON::Object plain
-        = objectAt(folderPath(Folder::unmanaged) + QStringLiteral("/.mcp.json"))
+        = objectAt(folderPath(Folder::Unmanaged) + QStringLiteral("/.mcp.json"))
               .at(QStringLiteral("mcpServers"))
               .object()
               .at(QStringLiteral("tallowin"))
@@ -362,7 +362,7 @@ TEST_F(InstallerTest, TheMCPEntryTakesAgentScopesAndTheKeyringGroup)
 
 TEST_F(InstallerTest, ClaudeFirstInstallInAnUnmanagedFolder)
 {
-    const auto plan = installer(ClientID::Claude).plan(context(Folder::unmanaged));
+    const auto plan = installer(ClientID::Claude).plan(context(Folder::Unmanaged));
     ASSERT_TRUE(plan);
     EXPECT_EQ(
         summaries(*plan),
@@ -379,7 +379,7 @@ TEST_F(InstallerTest, ClaudeInAManagedFolderApprovesItAfterTheSettings)
 {
     writeBytes(homeFile(QStringLiteral(".claude/skills/tallowin/SKILL.md")),
                "<!-- tallowin-mode -->\nold skill\n");
-    const auto plan = installer(ClientID::Claude).plan(context(Folder::managed));
+    const auto plan = installer(ClientID::Claude).plan(context(Folder::Managed));
     ASSERT_TRUE(plan);
     EXPECT_EQ(summaries(*plan),
               QStringList({QStringLiteral("Add Tallowin MCP server"),
@@ -433,32 +433,32 @@ TEST_P(InstallerPlanFailure, StopsTheWholePlan)
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstallerPlanFailure,
     testing::Values(
-        PlanFailureCase {"ClaudeEmptyMCPFile", ClientID::Claude, Folder::unmanaged, ".mcp.json", "",
+        PlanFailureCase {"ClaudeEmptyMCPFile", ClientID::Claude, Folder::Unmanaged, ".mcp.json", "",
                          false, "parser"},
-        PlanFailureCase {"ClaudeListMCPFile", ClientID::Claude, Folder::unmanaged, ".mcp.json",
+        PlanFailureCase {"ClaudeListMCPFile", ClientID::Claude, Folder::Unmanaged, ".mcp.json",
                          "[]", false, "validation"},
-        PlanFailureCase {"ClaudeListMCPFileOnRemoval", ClientID::Claude, Folder::unmanaged,
+        PlanFailureCase {"ClaudeListMCPFileOnRemoval", ClientID::Claude, Folder::Unmanaged,
                          ".mcp.json", "[]", true, "validation"},
-        PlanFailureCase {"ClaudeMalformedStateManaged", ClientID::Claude, Folder::managed,
+        PlanFailureCase {"ClaudeMalformedStateManaged", ClientID::Claude, Folder::Managed,
                          "~/.claude.json", "{x", false, "parser"},
-        PlanFailureCase {"ClaudeMalformedStateUnmanaged", ClientID::Claude, Folder::unmanaged,
+        PlanFailureCase {"ClaudeMalformedStateUnmanaged", ClientID::Claude, Folder::Unmanaged,
                          "~/.claude.json", "{x", false, "ok"},
-        PlanFailureCase {"DesktopListFile", ClientID::ClaudeDesktop, Folder::unmanaged,
+        PlanFailureCase {"DesktopListFile", ClientID::ClaudeDesktop, Folder::Unmanaged,
                          "~/.config/Claude/claude_desktop_config.json", "[1]", false, "validation"},
-        PlanFailureCase {"CursorBadHooksManaged", ClientID::Cursor, Folder::managed,
+        PlanFailureCase {"CursorBadHooksManaged", ClientID::Cursor, Folder::Managed,
                          ".cursor/hooks.json", "{", false, "parser"},
-        PlanFailureCase {"CursorBadHooksUnmanaged", ClientID::Cursor, Folder::unmanaged,
+        PlanFailureCase {"CursorBadHooksUnmanaged", ClientID::Cursor, Folder::Unmanaged,
                          ".cursor/hooks.json", "{", false, "parser"},
-        PlanFailureCase {"CodexBadHooks", ClientID::Codex, Folder::unmanaged, ".codex/hooks.json",
+        PlanFailureCase {"CodexBadHooks", ClientID::Codex, Folder::Unmanaged, ".codex/hooks.json",
                          "nope", false, "parser"},
-        PlanFailureCase {"CodexUnreadableTOMLIsMissing", ClientID::Codex, Folder::unmanaged,
+        PlanFailureCase {"CodexUnreadableTOMLIsMissing", ClientID::Codex, Folder::Unmanaged,
                          ".codex/config.toml", "\xff\xfe", false, "ok"},
         // Text that is no TOML is never edited line by line into something worse.
-        PlanFailureCase {"CodexConfigThatIsNoTOML", ClientID::Codex, Folder::unmanaged,
+        PlanFailureCase {"CodexConfigThatIsNoTOML", ClientID::Codex, Folder::Unmanaged,
                          ".codex/config.toml", "[mcp_servers.tallowin\n", false, "validation"},
-        PlanFailureCase {"CodexConfigThatIsNoTOMLOnRemoval", ClientID::Codex, Folder::unmanaged,
+        PlanFailureCase {"CodexConfigThatIsNoTOMLOnRemoval", ClientID::Codex, Folder::Unmanaged,
                          ".codex/config.toml", "a = [\n", true, "validation"},
-        PlanFailureCase {"CodexUserConfigThatIsNoTOML", ClientID::Codex, Folder::managed,
+        PlanFailureCase {"CodexUserConfigThatIsNoTOML", ClientID::Codex, Folder::Managed,
                          "~/.codex/config.toml", "model = \"x\n", false, "validation"}),
     [](const testing::TestParamInfo<PlanFailureCase> &info) { return info.param.name; });
 
@@ -483,14 +483,14 @@ TEST_P(InstallerVerify, ReportsWhatItFinds)
     for (const auto &[relative, content] : c.files) {
         const QString path = relative.startsWith(QLatin1String("~/"))
             ? homeFile(relative.mid(2))
-            : folderPath(Folder::unmanaged) + QLatin1Char('/') + relative;
+            : folderPath(Folder::Unmanaged) + QLatin1Char('/') + relative;
         writeBytes(path, content);
     }
-    InstallPlanContext planContext = context(Folder::unmanaged);
+    InstallPlanContext planContext = context(Folder::Unmanaged);
     if (!c.helperExecutable)
         planContext.helperPath = home + QStringLiteral("/no-helper");
     Status expected = c.expected;
-    expected.detail.replace(QStringLiteral("$PROJECT"), folderPath(Folder::unmanaged));
+    expected.detail.replace(QStringLiteral("$PROJECT"), folderPath(Folder::Unmanaged));
     expected.detail.replace(QStringLiteral("$HOME"), home);
     expected.detail.replace(QStringLiteral("$HELPER"), planContext.helperPath);
     EXPECT_EQ(installer(c.client).verify(planContext), expected);
@@ -633,7 +633,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstallerTest, DesktopEntryIsRecallOnlyWhateverTheContext)
 {
     setup.keychainGroup = QStringLiteral("G");
-    InstallPlanContext planContext = context(Folder::managed);
+    InstallPlanContext planContext = context(Folder::Managed);
     planContext.agentId = QStringLiteral("agent_7");
     planContext.scopeId = QStringLiteral("room");
     planContext.scopeFile = QStringLiteral("/s");
@@ -666,23 +666,23 @@ TEST_F(InstallerTest, DesktopAcceptsTheInstalledHelperInADevelopmentBuild)
                    .toUtf8());
     setup.installedAppHelper = installed;
     setup.devBuild = true;
-    EXPECT_EQ(installer(ClientID::ClaudeDesktop).verify(context(Folder::unmanaged)),
+    EXPECT_EQ(installer(ClientID::ClaudeDesktop).verify(context(Folder::Unmanaged)),
               Status::configured());
     setup.devBuild = false;
-    EXPECT_EQ(installer(ClientID::ClaudeDesktop).verify(context(Folder::unmanaged)),
+    EXPECT_EQ(installer(ClientID::ClaudeDesktop).verify(context(Folder::Unmanaged)),
               Status::drifted(QStringLiteral("helper command is ") + installed
                               + QStringLiteral(", expected ") + builtHelper()));
 }
 
 TEST_F(InstallerTest, CursorTrustMarkerRulesAndHooksByFolder)
 {
-    const InstallPlanContext managed = context(Folder::managed);
+    const InstallPlanContext managed = context(Folder::Managed);
     const QString marker = CursorClientInstaller::cursorTrustMarkerPath(managed.projectRoot);
     EXPECT_TRUE(marker.startsWith(home + QStringLiteral("/.cursor/projects/")));
     EXPECT_TRUE(marker.endsWith(QStringLiteral("-ws-1-room/.workspace-trusted")));
 
     // A recall-only rule from before the folder became managed is rewritten in full.
-    writeBytes(folderPath(Folder::managed) + QStringLiteral("/.cursor/rules/tallowin.mdc"),
+    writeBytes(folderPath(Folder::Managed) + QStringLiteral("/.cursor/rules/tallowin.mdc"),
                AgentTexts::cursorRule(true).toUtf8());
     writeBytes(marker, "");
     const auto plan = installer(ClientID::Cursor).plan(managed);
@@ -698,9 +698,9 @@ TEST_F(InstallerTest, CursorTrustMarkerRulesAndHooksByFolder)
     EXPECT_EQ(summaries(*withMarker).at(2),
               QStringLiteral("Trust managed folder for Cursor (~/.cursor/projects)"));
 
-    const InstallPlanContext unmanaged = context(Folder::unmanaged);
+    const InstallPlanContext unmanaged = context(Folder::Unmanaged);
     EXPECT_EQ(installer(ClientID::Cursor).plan(unmanaged)->changes.size(), 3);
-    writeBytes(folderPath(Folder::unmanaged) + QStringLiteral("/.cursor/hooks.json"),
+    writeBytes(folderPath(Folder::Unmanaged) + QStringLiteral("/.cursor/hooks.json"),
                fixture(QStringLiteral("cursor-hooks.json")));
     const auto cleaning = installer(ClientID::Cursor).plan(unmanaged);
     EXPECT_EQ(
@@ -710,7 +710,7 @@ TEST_F(InstallerTest, CursorTrustMarkerRulesAndHooksByFolder)
     EXPECT_TRUE(cleaning->changes.at(1).after.contains(QStringLiteral("guard-secrets.sh")));
 
     // A rule the user wrote without the marker is never removed.
-    writeBytes(folderPath(Folder::unmanaged) + QStringLiteral("/.cursor/rules/tallowin.mdc"),
+    writeBytes(folderPath(Folder::Unmanaged) + QStringLiteral("/.cursor/rules/tallowin.mdc"),
                "my rule");
     const auto removal = installer(ClientID::Cursor).remove(unmanaged);
     for (const ConfigChange &change : removal->changes)
@@ -719,7 +719,7 @@ TEST_F(InstallerTest, CursorTrustMarkerRulesAndHooksByFolder)
 
 TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
 {
-    const auto plan = installer(ClientID::Codex).plan(context(Folder::unmanaged));
+    const auto plan = installer(ClientID::Codex).plan(context(Folder::Unmanaged));
     ASSERT_TRUE(plan);
     EXPECT_EQ(
         summaries(*plan),
@@ -730,12 +730,12 @@ TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
     EXPECT_FALSE(plan->changes[1].before);
     EXPECT_TRUE(plan->changes[1].after.startsWith(QStringLiteral("[mcp_servers.tallowin]\n")));
     EXPECT_TRUE(plan->changes[1].after.endsWith(QStringLiteral("\"--recall-only\"]\n")));
-    const auto twice = installer(ClientID::Codex).plan(context(Folder::unmanaged));
+    const auto twice = installer(ClientID::Codex).plan(context(Folder::Unmanaged));
     EXPECT_EQ(*twice, *plan);
 
     writeBytes(homeFile(QStringLiteral(".codex/version.json")),
                fixture(QStringLiteral("version.json")));
-    const auto managed = installer(ClientID::Codex).plan(context(Folder::managed));
+    const auto managed = installer(ClientID::Codex).plan(context(Folder::Managed));
     ASSERT_TRUE(managed);
     EXPECT_EQ(
         summaries(*managed),
@@ -749,13 +749,13 @@ TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
 
     writeBytes(homeFile(QStringLiteral(".codex/version.json")),
                R"({"latest_version":"1.0","dismissed_version":"1.0"})");
-    EXPECT_EQ(installer(ClientID::Codex).plan(context(Folder::managed))->changes.size(), 4);
+    EXPECT_EQ(installer(ClientID::Codex).plan(context(Folder::Managed))->changes.size(), 4);
 
     // Removing a file that held only the system's table deletes it.
-    install(ClientID::Codex, context(Folder::unmanaged));
-    const auto removal = uninstall(ClientID::Codex, context(Folder::unmanaged));
+    install(ClientID::Codex, context(Folder::Unmanaged));
+    const auto removal = uninstall(ClientID::Codex, context(Folder::Unmanaged));
     EXPECT_EQ(removal.changes.at(1).after, QString());
-    EXPECT_FALSE(exists(folderPath(Folder::unmanaged) + QStringLiteral("/.codex/config.toml")));
+    EXPECT_FALSE(exists(folderPath(Folder::Unmanaged) + QStringLiteral("/.codex/config.toml")));
 }
 
 TEST_F(InstallerTest, ASkillOfTheUsersOwnIsNeverRemovedAndACurrentOneNotRewritten)
@@ -763,15 +763,15 @@ TEST_F(InstallerTest, ASkillOfTheUsersOwnIsNeverRemovedAndACurrentOneNotRewritte
     writeBytes(homeFile(QStringLiteral(".claude/skills/tallowin/SKILL.md")), "my notes\n");
     writeBytes(homeFile(QStringLiteral(".claude/skills/twx/SKILL.md")),
                AgentTexts::claudeSkill().toUtf8());
-    const auto plan = installer(ClientID::Claude).plan(context(Folder::unmanaged));
+    const auto plan = installer(ClientID::Claude).plan(context(Folder::Unmanaged));
     EXPECT_EQ(plan->changes.size(), 2);
-    const auto removal = installer(ClientID::Claude).remove(context(Folder::unmanaged));
+    const auto removal = installer(ClientID::Claude).remove(context(Folder::Unmanaged));
     EXPECT_EQ(summaries(*removal), QStringList {QStringLiteral("Remove Tallowin mode skill")});
     EXPECT_EQ(
-        installer(ClientID::Claude).remove(context(Folder::workspacesSibling))->changes.size(), 1);
+        installer(ClientID::Claude).remove(context(Folder::WorkspacesSibling))->changes.size(), 1);
     writeBytes(homeFile(QStringLiteral(".claude/skills/twx/SKILL.md")),
                AgentTexts::claudeSkill().toUtf8() + "!");
-    const auto changed = installer(ClientID::Claude).plan(context(Folder::unmanaged));
+    const auto changed = installer(ClientID::Claude).plan(context(Folder::Unmanaged));
     EXPECT_EQ(changed->changes.last().before, AgentTexts::claudeSkill() + QLatin1Char('!'));
 }
 
@@ -779,7 +779,7 @@ TEST_F(InstallerTest, ASkillOfTheUsersOwnIsNeverRemovedAndACurrentOneNotRewritte
 // not own keeps its value, and a plan right after an apply holds only no-ops.
 TEST_F(InstallerTest, RoundTripsKeepEverythingTheInstallersDoNotOwn)
 {
-    const QString project = folderPath(Folder::managed);
+    const QString project = folderPath(Folder::Managed);
     const QList<QPair<QString, QString>> files = {
         {homeFile(QStringLiteral(".claude.json")), QStringLiteral("claude.json")},
         {project + QStringLiteral("/.mcp.json"), QStringLiteral("mcp.json")},
@@ -794,7 +794,7 @@ TEST_F(InstallerTest, RoundTripsKeepEverythingTheInstallersDoNotOwn)
     for (const auto &[path, name] : files)
         writeBytes(path, fixture(name));
 
-    const InstallPlanContext planContext = context(Folder::managed);
+    const InstallPlanContext planContext = context(Folder::Managed);
     for (const ClientID client : allClientIDs) {
         install(client, planContext);
         const auto again = installer(client).plan(planContext);

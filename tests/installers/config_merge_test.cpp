@@ -274,32 +274,32 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase {
             "Matches",
             R"({"mcpServers":{"tallowin":{"command":"/h/helper","args":["--workspace","ws_1"]}}})",
-            {Check::entryMatches, std::nullopt}},
+            {Check::EntryMatches, std::nullopt}},
         CheckCase {
-            "NoEntry", R"({"mcpServers":{"other":{}}})", {Check::entryMissing, std::nullopt}},
+            "NoEntry", R"({"mcpServers":{"other":{}}})", {Check::EntryMissing, std::nullopt}},
         CheckCase {"EntryNotAnObject",
                    R"({"mcpServers":{"tallowin":[]}})",
-                   {Check::entryMissing, std::nullopt}},
+                   {Check::EntryMissing, std::nullopt}},
         CheckCase {"NoWorkspaceFlag",
                    R"({"mcpServers":{"tallowin":{"args":["--client","codex"]}}})",
-                   {Check::workspaceDiffers, std::nullopt}},
+                   {Check::WorkspaceDiffers, std::nullopt}},
         CheckCase {"FlagLast",
                    R"({"mcpServers":{"tallowin":{"args":["--workspace"]}}})",
-                   {Check::workspaceDiffers, std::nullopt}},
+                   {Check::WorkspaceDiffers, std::nullopt}},
         CheckCase {
             "FirstFlagCounts",
             R"({"mcpServers":{"tallowin":{"args":["--workspace","ws_0","--workspace","ws_1"]}}})",
-            {Check::workspaceDiffers, QStringLiteral("ws_0")}},
+            {Check::WorkspaceDiffers, QStringLiteral("ws_0")}},
         CheckCase {"ArgsWithANumber",
                    R"({"mcpServers":{"tallowin":{"args":["--workspace","ws_1",3]}}})",
-                   {Check::workspaceDiffers, std::nullopt}},
+                   {Check::WorkspaceDiffers, std::nullopt}},
         CheckCase {
             "CommandInOtherCase",
             R"({"mcpServers":{"tallowin":{"command":"/H/helper","args":["--workspace","ws_1"]}}})",
-            {Check::commandDiffers, QStringLiteral("/H/helper")}},
+            {Check::CommandDiffers, QStringLiteral("/H/helper")}},
         CheckCase {"NoCommand",
                    R"({"mcpServers":{"tallowin":{"args":["--workspace","ws_1"]}}})",
-                   {Check::commandDiffers, std::nullopt}}),
+                   {Check::CommandDiffers, std::nullopt}}),
     [](const testing::TestParamInfo<CheckCase> &info) { return info.param.name; });
 
 TEST(PermissionRuleTest, AddsTheRuleOnceKeepingTextRules)

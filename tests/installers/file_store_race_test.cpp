@@ -36,7 +36,7 @@ public:
     Read read(const QString &path) const override
     {
         return step(QStringLiteral("read"), path) ? PosixFileSystem::read(path)
-                                                  : Read {Read::Status::failed, {}, EIO};
+                                                  : Read {Read::Status::Failed, {}, EIO};
     }
     std::optional<Status> status(const QString &path) const override
     {
@@ -100,11 +100,11 @@ private:
     }
 };
 
-enum class UserWrite { inPlace, byRename };
+enum class UserWrite { InPlace, ByRename };
 
 void userWrites(const QString &path, const QByteArray &bytes, UserWrite how)
 {
-    if (how == UserWrite::inPlace) {
+    if (how == UserWrite::InPlace) {
         writeBytes(path, bytes);
         return;
     }
@@ -125,7 +125,7 @@ struct ApplyRun
     QStringList operations;
 };
 
-enum class Start { existing, missing };
+enum class Start { Existing, Missing };
 
 // One apply of `wanted` over `planned` (or into no file), the user writing before the given
 // operation.
@@ -135,13 +135,13 @@ ApplyRun applyWithUser(Start start, std::optional<int> before, UserWrite how)
     const QString path = folder + QStringLiteral("/.mcp.json");
     // A clean folder each run, so every run takes the same operations.
     QDir(folder).removeRecursively();
-    if (start == Start::existing)
+    if (start == Start::Existing)
         writeBytes(path, planned);
     auto fs = std::make_shared<InterleavingFileSystem>();
     fs->interruptBefore = before;
     fs->interrupt = [&] { userWrites(path, usersOwn, how); };
     const TransactionalFileStore store(fs, [] { return QDateTime::currentDateTimeUtc(); });
-    const std::optional<QString> before_ = start == Start::existing
+    const std::optional<QString> before_ = start == Start::Existing
         ? std::optional<QString>(QString::fromUtf8(planned))
         : std::nullopt;
     ApplyRun run;
@@ -168,7 +168,7 @@ class StoreRace : public testing::TestWithParam<RaceCase>
 TEST(StoreProtocolTest, ReplacingTakesTheseOperationsInThisOrder)
 {
     EXPECT_EQ(
-        applyWithUser(Start::existing, std::nullopt, UserWrite::inPlace).operations,
+        applyWithUser(Start::Existing, std::nullopt, UserWrite::InPlace).operations,
         QStringList({QStringLiteral("resolveLinks .mcp.json"), QStringLiteral("read .mcp.json"),
                      QStringLiteral("makeFolders race"), QStringLiteral("list race"),
                      QStringLiteral("read .mcp.json"), QStringLiteral("status .mcp.json"),
@@ -178,7 +178,7 @@ TEST(StoreProtocolTest, ReplacingTakesTheseOperationsInThisOrder)
                      QStringLiteral("read .tallowin-tmp-"), QStringLiteral("remove .tallowin-tmp-"),
                      QStringLiteral("read .mcp.json")}));
     EXPECT_EQ(
-        applyWithUser(Start::missing, std::nullopt, UserWrite::inPlace).operations,
+        applyWithUser(Start::Missing, std::nullopt, UserWrite::InPlace).operations,
         QStringList({QStringLiteral("resolveLinks .mcp.json"), QStringLiteral("read .mcp.json"),
                      QStringLiteral("makeFolders race"), QStringLiteral("list race"),
                      QStringLiteral("writeNew .tallowin-tmp-"), QStringLiteral("read .mcp.json"),
@@ -210,10 +210,10 @@ TEST_P(StoreRace, TheUsersWriteIsNeverLost)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoreRace,
-    testing::Values(RaceCase {"ReplacingInPlace", Start::existing, UserWrite::inPlace},
-                    RaceCase {"ReplacingByRename", Start::existing, UserWrite::byRename},
-                    RaceCase {"CreatingInPlace", Start::missing, UserWrite::inPlace},
-                    RaceCase {"CreatingByRename", Start::missing, UserWrite::byRename}),
+    testing::Values(RaceCase {"ReplacingInPlace", Start::Existing, UserWrite::InPlace},
+                    RaceCase {"ReplacingByRename", Start::Existing, UserWrite::ByRename},
+                    RaceCase {"CreatingInPlace", Start::Missing, UserWrite::InPlace},
+                    RaceCase {"CreatingByRename", Start::Missing, UserWrite::ByRename}),
     [](const testing::TestParamInfo<RaceCase> &info) { return info.param.name; });
 
 TEST(StoreRaceTest, ARemovalNeverTakesAWriteThatLandedAfterItsCheck)
@@ -222,7 +222,7 @@ TEST(StoreRaceTest, ARemovalNeverTakesAWriteThatLandedAfterItsCheck)
     const QString path = folder + QStringLiteral("/SKILL.md");
     const QByteArray ours = "<!-- tallowin-mode -->\nours\n";
     for (int before = 0; before < 4; ++before) {
-        for (const UserWrite how : {UserWrite::inPlace, UserWrite::byRename}) {
+        for (const UserWrite how : {UserWrite::InPlace, UserWrite::ByRename}) {
             writeBytes(path, ours);
             auto fs = std::make_shared<InterleavingFileSystem>();
             fs->interruptBefore = before;

@@ -28,12 +28,12 @@ const QString digest
     = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 const QString version = QStringLiteral("0123456789abcdef");
 
-enum class Program { launches, diesBySignal, exits127 };
+enum class Program { Launches, DiesBySignal, Exits127 };
 
 void writeProgram(const QString &path, Program program)
 {
-    const char *body = program == Program::launches ? "#!/bin/sh\necho ok\nexit 1\n"
-        : program == Program::diesBySignal          ? "#!/bin/sh\nkill -9 $$\n"
+    const char *body = program == Program::Launches ? "#!/bin/sh\necho ok\nexit 1\n"
+        : program == Program::DiesBySignal          ? "#!/bin/sh\nkill -9 $$\n"
                                                     : "#!/bin/sh\nexit 127\n";
     writeBytes(path, body);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -67,13 +67,13 @@ protected:
         return support + QStringLiteral("/helper/") + name;
     }
 
-    void placeBundledHelper(Program program = Program::launches)
+    void placeBundledHelper(Program program = Program::Launches)
     {
         writeProgram(root + QStringLiteral("/bin/tallowin-mcp-helper"), program);
     }
     void placeBundledRuntime(const QString &sha = digest)
     {
-        writeProgram(runtimeFolder() + QStringLiteral("/tallowin-mcp"), Program::launches);
+        writeProgram(runtimeFolder() + QStringLiteral("/tallowin-mcp"), Program::Launches);
         writeBytes(runtimeFolder() + QStringLiteral("/cli.mjs"), "export {};\n");
         writeBytes(runtimeFolder() + QStringLiteral("/lib/server.mjs"), "// the server\n");
         writeBytes(
@@ -86,7 +86,7 @@ protected:
     {
         const QString folder = versionFolder(name);
         writeProgram(folder + QStringLiteral("/tallowin-mcp-helper"), helper);
-        writeProgram(folder + QStringLiteral("/runtime/tallowin-mcp"), Program::launches);
+        writeProgram(folder + QStringLiteral("/runtime/tallowin-mcp"), Program::Launches);
         if (build)
             writeBytes(folder + QStringLiteral("/deploy.json"),
                        DeployMarker {*build, name, modified}.encoded());
@@ -127,7 +127,7 @@ protected:
             const bool program = file.endsWith(QLatin1Char('*'));
             file.chop(program ? 1 : 0);
             if (program)
-                writeProgram(root + QLatin1Char('/') + file, Program::launches);
+                writeProgram(root + QLatin1Char('/') + file, Program::Launches);
             else
                 writeBytes(root + QLatin1Char('/') + file, "export {};\n");
         }
@@ -153,10 +153,10 @@ TEST_P(RuntimeLayoutTest, DeploysInPlaceBesideTheProgramsHelper)
     EXPECT_EQ(result.ok(), GetParam().runtimeFolder.has_value())
         << qPrintable(result.failureDescription());
     if (!result.ok()) {
-        EXPECT_EQ(errorKind(result), HelperDeployError::Kind::missingRuntime);
+        EXPECT_EQ(errorKind(result), HelperDeployError::Kind::MissingRuntime);
         return;
     }
-    EXPECT_EQ(result.note, HelperDeployResult::Note::keep);
+    EXPECT_EQ(result.note, HelperDeployResult::Note::Keep);
     EXPECT_FALSE(exists(support + QStringLiteral("/helper")));
     EXPECT_EQ(deployment().currentHelperURL(), root + QStringLiteral("/bin/tallowin-mcp-helper"));
     EXPECT_EQ(deployment().helperInstallStatus(), std::make_pair(true, true));
@@ -181,19 +181,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeploymentTest, TheRuntimeMustBeThereWithADigest)
 {
     placeBundledHelper();
-    EXPECT_EQ(errorKind(deployment().deployHelper()), HelperDeployError::Kind::missingRuntime);
+    EXPECT_EQ(errorKind(deployment().deployHelper()), HelperDeployError::Kind::MissingRuntime);
     QFile::remove(root + QStringLiteral("/bin/tallowin-mcp-helper"));
     placeBundledRuntime(QString());
-    EXPECT_EQ(errorKind(deployment().deployHelper()), HelperDeployError::Kind::missingRuntime);
+    EXPECT_EQ(errorKind(deployment().deployHelper()), HelperDeployError::Kind::MissingRuntime);
     writeBytes(runtimeFolder() + QStringLiteral("/manifest.json"), "{\"sha256\":7}");
-    EXPECT_EQ(errorKind(deployment().deployHelper()), HelperDeployError::Kind::missingRuntime);
+    EXPECT_EQ(errorKind(deployment().deployHelper()), HelperDeployError::Kind::MissingRuntime);
 }
 
 TEST_F(DeploymentTest, WithoutAHelperAnywhereItFailsAfterMakingTheVersionFolder)
 {
     placeBundledRuntime();
     EXPECT_EQ(errorKind(deployment().deployHelper()),
-              HelperDeployError::Kind::missingBundledHelper);
+              HelperDeployError::Kind::MissingBundledHelper);
     EXPECT_TRUE(QFileInfo(versionFolder() + QStringLiteral("/runtime")).isDir());
     EXPECT_EQ(namesIn(versionFolder() + QStringLiteral("/runtime")), QStringList());
 }
@@ -201,7 +201,7 @@ TEST_F(DeploymentTest, WithoutAHelperAnywhereItFailsAfterMakingTheVersionFolder)
 TEST_F(DeploymentTest, CopiesTheRuntimeBesideTheHelperCopyAndSwitchesCurrent)
 {
     placeBundledRuntime();
-    placeVersion(version, Program::launches, std::nullopt, now.addDays(-1));
+    placeVersion(version, Program::Launches, std::nullopt, now.addDays(-1));
     UserDefaults defaults(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
     defaults.setValue(helperDegradedFallbackKey, QStringLiteral("old note"));
 
@@ -228,7 +228,7 @@ TEST_F(DeploymentTest, CopiesTheRuntimeBesideTheHelperCopyAndSwitchesCurrent)
 
     // A new digest makes a new version folder; the old one stays.
     placeBundledRuntime(QStringLiteral("fedcba9876543210aaaa"));
-    placeVersion(QStringLiteral("fedcba9876543210"), Program::launches, std::nullopt, now);
+    placeVersion(QStringLiteral("fedcba9876543210"), Program::Launches, std::nullopt, now);
     ASSERT_TRUE(deployment().deployHelper().ok());
     EXPECT_EQ(linkTarget(support + QStringLiteral("/helper/current")),
               versionFolder(QStringLiteral("fedcba9876543210")));
@@ -251,20 +251,20 @@ TEST_P(DeploymentFallback, SwitchesToTheBestOlderHelperThatLaunches)
 {
     placeBundledRuntime();
     placeVersion(version, GetParam().newHelper, std::nullopt, now);
-    placeVersion(QStringLiteral("build98"), Program::launches, QStringLiteral("98"),
+    placeVersion(QStringLiteral("build98"), Program::Launches, QStringLiteral("98"),
                  now.addDays(-1));
-    placeVersion(QStringLiteral("build412"), Program::launches, QStringLiteral("412.1"),
+    placeVersion(QStringLiteral("build412"), Program::Launches, QStringLiteral("412.1"),
                  now.addDays(-30));
-    placeVersion(QStringLiteral("build999broken"), Program::diesBySignal, QStringLiteral("999"),
+    placeVersion(QStringLiteral("build999broken"), Program::DiesBySignal, QStringLiteral("999"),
                  now.addDays(-2));
-    placeVersion(QStringLiteral("nomarker"), Program::launches, std::nullopt, now.addDays(-3));
+    placeVersion(QStringLiteral("nomarker"), Program::Launches, std::nullopt, now.addDays(-3));
 
     const HelperDeployResult result = deployment().deployHelper();
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(errorKind(result), HelperDeployError::Kind::helperNotExecutable);
+    EXPECT_EQ(errorKind(result), HelperDeployError::Kind::HelperNotExecutable);
     EXPECT_EQ(linkTarget(support + QStringLiteral("/helper/current")),
               versionFolder(QStringLiteral("build412")));
-    EXPECT_EQ(result.note, HelperDeployResult::Note::set);
+    EXPECT_EQ(result.note, HelperDeployResult::Note::Set);
     EXPECT_EQ(result.noteText,
               QStringLiteral("This build's MCP helper won't run, so Tallowin fell back to an older "
                              "helper (build 412.1) [build412] instead of [%1]. Agent approvals and "
@@ -278,14 +278,14 @@ TEST_P(DeploymentFallback, SwitchesToTheBestOlderHelperThatLaunches)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeploymentFallback,
-    testing::Values(FallbackCase {"NewHelperDiesByASignal", Program::diesBySignal},
-                    FallbackCase {"NewHelperExits127", Program::exits127}),
+    testing::Values(FallbackCase {"NewHelperDiesByASignal", Program::DiesBySignal},
+                    FallbackCase {"NewHelperExits127", Program::Exits127}),
     [](const testing::TestParamInfo<FallbackCase> &info) { return info.param.name; });
 
 TEST_F(DeploymentTest, FallbackOrderAmongEqualBuildsAndWithoutMarkers)
 {
-    placeVersion(QStringLiteral("older"), Program::launches, QStringLiteral("7"), now.addDays(-2));
-    placeVersion(QStringLiteral("newer"), Program::launches, QStringLiteral("7.3"),
+    placeVersion(QStringLiteral("older"), Program::Launches, QStringLiteral("7"), now.addDays(-2));
+    placeVersion(QStringLiteral("newer"), Program::Launches, QStringLiteral("7.3"),
                  now.addDays(-1));
     EXPECT_EQ(deployment().fallbackHelperFolder(versionFolder()),
               versionFolder(QStringLiteral("newer")));
@@ -303,12 +303,12 @@ TEST_F(DeploymentTest, WhichHelperTheToolsRun)
 {
     const QString deployed = support + QStringLiteral("/helper/current/tallowin-mcp-helper");
     EXPECT_EQ(deployment().currentHelperURL(), deployed);
-    placeBundledHelper(Program::exits127);
+    placeBundledHelper(Program::Exits127);
     EXPECT_EQ(deployment().currentHelperURL(), root + QStringLiteral("/bin/tallowin-mcp-helper"));
-    placeVersion(version, Program::launches, std::nullopt, now);
+    placeVersion(version, Program::Launches, std::nullopt, now);
     ASSERT_TRUE(QFile::link(versionFolder(), support + QStringLiteral("/helper/current")));
     EXPECT_EQ(deployment().currentHelperURL(), deployed);
-    placeBundledHelper(Program::launches);
+    placeBundledHelper(Program::Launches);
     EXPECT_EQ(deployment().currentHelperURL(), root + QStringLiteral("/bin/tallowin-mcp-helper"));
 }
 
@@ -316,9 +316,9 @@ TEST_F(DeploymentTest, ARuntimeWhoseOwnNodeFailsIsNotUsable)
 {
     placeBundledHelper();
     placeBundledRuntime();
-    writeProgram(runtimeFolder() + QStringLiteral("/node"), Program::diesBySignal);
+    writeProgram(runtimeFolder() + QStringLiteral("/node"), Program::DiesBySignal);
     EXPECT_EQ(deployment().helperInstallStatus(), std::make_pair(true, false));
-    writeProgram(runtimeFolder() + QStringLiteral("/node"), Program::launches);
+    writeProgram(runtimeFolder() + QStringLiteral("/node"), Program::Launches);
     EXPECT_EQ(deployment().helperInstallStatus(), std::make_pair(true, true));
 }
 
@@ -340,7 +340,7 @@ TEST_F(DeploymentTest, ARuntimeStillStartingAtTheBoundIsKilledAndNotUsable)
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the hung probe still runs";
     // A quick answer within the bound is a usable runtime.
-    writeProgram(node, Program::launches);
+    writeProgram(node, Program::Launches);
     EXPECT_EQ(deployment().helperInstallStatus(std::chrono::milliseconds(2000)),
               std::make_pair(true, true));
 }

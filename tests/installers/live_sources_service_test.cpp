@@ -165,7 +165,7 @@ TEST_F(LiveSourcesServiceTest, AFirstProbeRefusedAsUnauthorizedReprovisionsAndVe
     stand.cloud->clearReceived();
 
     const SourceVerification result = verify(ClientID::Cursor);
-    EXPECT_EQ(result.kind, SourceVerification::Kind::verified);
+    EXPECT_EQ(result.kind, SourceVerification::Kind::Verified);
     EXPECT_EQ(provisionRequests(), 1);
     const std::optional<WorkspaceCredential> now = stored(stand.ws, ClientID::Cursor);
     ASSERT_TRUE(now);
@@ -180,7 +180,7 @@ TEST_F(LiveSourcesServiceTest, AKeyStillRefusedAfterReprovisioningFailsWithThePr
                                   .on("GET", "/api/workspaces/" + stand.ws + "/objects")
                                   .times(2));
     const SourceVerification result = verify(ClientID::Codex);
-    EXPECT_EQ(result.kind, SourceVerification::Kind::failed);
+    EXPECT_EQ(result.kind, SourceVerification::Kind::Failed);
     EXPECT_TRUE(result.reason.startsWith("read=unauthorized")) << qPrintable(result.reason);
     // The first provisioning and the one retry.
     EXPECT_EQ(provisionRequests(), 2);
@@ -190,13 +190,13 @@ TEST_F(LiveSourcesServiceTest, AProbeWhoseCleanupFailsStillVerifies)
 {
     stand.cloud->faults().add(
         Fault::status(500, "boom", "no").on("DELETE", {}, Fault::PathMatch::Prefix));
-    EXPECT_EQ(verify(ClientID::Claude).kind, SourceVerification::Kind::verified);
+    EXPECT_EQ(verify(ClientID::Claude).kind, SourceVerification::Kind::Verified);
 }
 
 TEST_F(LiveSourcesServiceTest, AHelperThatDoesNotDeployFailsTheCheckWithItsOwnText)
 {
     LiveSourcesService::Reach reach = this->reach();
-    const HelperDeployError missing(HelperDeployError::Kind::missingBundledHelper);
+    const HelperDeployError missing(HelperDeployError::Kind::MissingBundledHelper);
     reach.deploy = [missing]() -> QCoro::Task<HelperDeployResult> {
         HelperDeployResult result;
         result.failure = missing;
@@ -206,7 +206,7 @@ TEST_F(LiveSourcesServiceTest, AHelperThatDoesNotDeployFailsTheCheckWithItsOwnTe
     const std::optional<SourceVerification> result
         = runTask(failing.verifyConnection(ClientID::Cursor));
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->kind, SourceVerification::Kind::failed);
+    EXPECT_EQ(result->kind, SourceVerification::Kind::Failed);
     EXPECT_EQ(result->reason, missing.description());
     EXPECT_EQ(provisionRequests(), 0);
 }
@@ -267,7 +267,7 @@ TEST_F(LiveSourcesServiceTest, ConnectingWritesBesideAnotherServerAndThenNeedsNo
     EXPECT_EQ(service->detectedInstallPath(ClientID::Cursor), home + "/.cursor");
     // Cursor's own file without our entry: never connected.
     EXPECT_EQ(runTask(service->configurationStatus(ClientID::Cursor))->kind,
-              ClientInstallStatus::Kind::notInstalled);
+              ClientInstallStatus::Kind::NotInstalled);
 
     const std::optional<SourcesResult<ConfigPlan>> plan
         = runTask(service->repairPlan(ClientID::Cursor));
@@ -281,14 +281,14 @@ TEST_F(LiveSourcesServiceTest, ConnectingWritesBesideAnotherServerAndThenNeedsNo
     EXPECT_TRUE(servers.contains("tallowin"));
     EXPECT_FALSE(QDir(home + "/.cursor").entryList({"mcp.json.bak-*"}, QDir::Files).isEmpty());
     EXPECT_EQ(runTask(service->configurationStatus(ClientID::Cursor))->kind,
-              ClientInstallStatus::Kind::configured);
+              ClientInstallStatus::Kind::Configured);
 
     // Files that already match: a plan with nothing to do, and the tool verifies.
     const std::optional<SourcesResult<ConfigPlan>> again
         = runTask(service->repairPlan(ClientID::Cursor));
     ASSERT_TRUE(again && *again);
     EXPECT_FALSE(again->value().hasEffectiveChanges());
-    EXPECT_EQ(verify(ClientID::Cursor).kind, SourceVerification::Kind::verified);
+    EXPECT_EQ(verify(ClientID::Cursor).kind, SourceVerification::Kind::Verified);
 
     // The removal plan takes out our entry alone.
     const std::optional<SourcesResult<ConfigPlan>> removal
@@ -355,12 +355,12 @@ TEST_F(LiveSourcesServiceTest, WithoutAWorkspaceNothingIsContacted)
     selected.reset();
     writeFile(home + "/.cursor/mcp.json", "{}");
     EXPECT_EQ(runTask(service->configurationStatus(ClientID::Cursor))->kind,
-              ClientInstallStatus::Kind::notInstalled);
+              ClientInstallStatus::Kind::NotInstalled);
     EXPECT_FALSE(service->hasCredential(ClientID::Cursor));
     EXPECT_EQ(message(provision(ClientID::Cursor)),
               InstallerError::io("no workspace").description());
     const SourceVerification result = verify(ClientID::Cursor);
-    EXPECT_EQ(result.kind, SourceVerification::Kind::failed);
+    EXPECT_EQ(result.kind, SourceVerification::Kind::Failed);
     EXPECT_EQ(result.reason, "No workspace selected");
     const std::optional<SourcesResult<ConfigPlan>> removal
         = runTask(service->disconnectPlan(ClientID::Cursor));

@@ -32,21 +32,21 @@ TEST(SourceConnectionStateTest, LabelsTonesAndActionsFollowTheStateTable)
     const QDateTime at = utc("2025-03-01T10:00:00Z");
     const Case cases[] = {
         {State::configuredUnverified(std::nullopt), "Configured — not yet verified",
-         SourceTone::neutral, Action::verify, "Verify connection"},
-        {State::connected(at), "Connected", SourceTone::success, Action::verify,
+         SourceTone::Neutral, Action::Verify, "Verify connection"},
+        {State::connected(at), "Connected", SourceTone::Success, Action::Verify,
          "Verify connection"},
-        {State::drifted("entry missing"), "Needs repair", SourceTone::warning, Action::repair,
+        {State::drifted("entry missing"), "Needs repair", SourceTone::Warning, Action::Repair,
          "Repair"},
-        {State::invalidConfig("/h/.cursor/mcp.json"), "Configuration unreadable", SourceTone::error,
-         Action::repair, "Repair"},
-        {State::permissionDenied("/h/.codex/config.toml"), "Permission needed", SourceTone::warning,
-         Action::grantAccess, "Grant access"},
-        {State::unsupportedVersion("0.1", "0.2"), "Unsupported version", SourceTone::warning,
-         Action::updateClient, "Update client"},
-        {State::notInstalled(), "Not installed", SourceTone::neutral, Action::none, ""},
-        {State::detectedNotConfigured(), "Detected — not connected", SourceTone::neutral,
-         Action::connect, "Connect"},
-        {State::helperUnavailable(), "Helper missing", SourceTone::warning, Action::reconnect,
+        {State::invalidConfig("/h/.cursor/mcp.json"), "Configuration unreadable", SourceTone::Error,
+         Action::Repair, "Repair"},
+        {State::permissionDenied("/h/.codex/config.toml"), "Permission needed", SourceTone::Warning,
+         Action::GrantAccess, "Grant access"},
+        {State::unsupportedVersion("0.1", "0.2"), "Unsupported version", SourceTone::Warning,
+         Action::UpdateClient, "Update client"},
+        {State::notInstalled(), "Not installed", SourceTone::Neutral, Action::None, ""},
+        {State::detectedNotConfigured(), "Detected — not connected", SourceTone::Neutral,
+         Action::Connect, "Connect"},
+        {State::helperUnavailable(), "Helper missing", SourceTone::Warning, Action::Reconnect,
          "Reconnect"},
     };
     for (const Case &c : cases) {
@@ -130,7 +130,7 @@ TEST(SourceStateDerivationTest, FollowsTheConfigurationStatusThenTheVerification
     const State lost
         = deriveSourceConnectionState(ClientInstallStatus::configured(), path, verified, false);
     EXPECT_EQ(lost.label(), "Configured — not yet verified");
-    EXPECT_EQ(lost.primaryAction(), Action::verify);
+    EXPECT_EQ(lost.primaryAction(), Action::Verify);
 }
 
 TEST(SourceActivityDerivationTest, ReadsWritesWithAndWithoutFractionsWithinADay)

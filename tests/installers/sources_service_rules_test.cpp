@@ -127,13 +127,13 @@ TEST(SourcesServiceRulesTest, ProvisioningTextsNeverShowTheRequestId)
 
 TEST(SourcesServiceRulesTest, EveryOtherFailureReadsItsOwnText)
 {
-    const BrokerError locked(BrokerError::Kind::keychainLocked);
+    const BrokerError locked(BrokerError::Kind::KeychainLocked);
     EXPECT_EQ(sourcesErrorMessage(locked), locked.recoveryText());
     const InstallerError notDetected = InstallerError::io("client not detected");
     EXPECT_EQ(sourcesErrorMessage(notDetected), notDetected.description());
     EXPECT_EQ(sourcesErrorMessage(sourcesError(InstallerFailure(notDetected))),
               notDetected.description());
-    const HelperDeployError missing(HelperDeployError::Kind::missingBundledHelper);
+    const HelperDeployError missing(HelperDeployError::Kind::MissingBundledHelper);
     EXPECT_EQ(sourcesErrorMessage(
                   sourcesError(std::variant<HelperDeployError, FileSystemError>(missing))),
               missing.description());

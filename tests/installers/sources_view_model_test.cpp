@@ -85,7 +85,7 @@ TEST_F(SourcesViewModelTest, ConnectingTwoToolsThatNeedChangesShowsTheirPlansOne
     // Claude's plan is shown first; Cursor's waits behind it and nothing was verified.
     ASSERT_TRUE(model->pendingApproval());
     EXPECT_EQ(model->pendingApproval()->client, ClientID::Claude);
-    EXPECT_EQ(model->pendingApproval()->kind, Kind::repair);
+    EXPECT_EQ(model->pendingApproval()->kind, Kind::Repair);
     EXPECT_FALSE(model->pendingApproval()->offerRevoke);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_FALSE(service.calls.contains("verifyConnection claude"));
@@ -101,7 +101,7 @@ TEST_F(SourcesViewModelTest, ConnectingTwoToolsThatNeedChangesShowsTheirPlansOne
     ASSERT_EQ(service.appliedPlans.size(), 2);
     EXPECT_EQ(service.appliedPlans[0].client, ClientID::Claude);
     EXPECT_EQ(service.appliedPlans[1].client, ClientID::Cursor);
-    EXPECT_EQ(model->verifications().at(ClientID::Cursor).kind, SourceVerification::Kind::verified);
+    EXPECT_EQ(model->verifications().at(ClientID::Cursor).kind, SourceVerification::Kind::Verified);
 }
 
 // Starts a wait for the tool's decision; `resumed` runs when it ends.
@@ -170,7 +170,7 @@ TEST_F(SourcesViewModelTest, ANewRequestForTheSameToolReplacesItsPlanAndCancelli
     // Still Claude's turn, now with the disconnect plan.
     ASSERT_TRUE(model->pendingApproval());
     EXPECT_EQ(model->pendingApproval()->client, ClientID::Claude);
-    EXPECT_EQ(model->pendingApproval()->kind, Kind::disconnect);
+    EXPECT_EQ(model->pendingApproval()->kind, Kind::Disconnect);
     EXPECT_TRUE(model->pendingApproval()->offerRevoke);
     EXPECT_NE(model->pendingApproval()->id, first);
 
@@ -229,7 +229,7 @@ TEST_F(SourcesViewModelTest, AnOfflineRefreshKeepsTheActivityAndTheTimeOfTheLast
     service.activity = QList<WorkspaceSourceActivityDTO> {cursor};
     ASSERT_TRUE(runTask(model->refresh()));
     const SourceActivityState active = row(ClientID::Cursor).activity;
-    ASSERT_EQ(active.kind, SourceActivityState::Kind::active);
+    ASSERT_EQ(active.kind, SourceActivityState::Kind::Active);
     const QDateTime reached = now;
 
     now = now.addSecs(600);
@@ -297,7 +297,7 @@ TEST_F(SourcesViewModelTest, AFailedRevocationLeavesTheFilesChangedAndThePlanSho
     service.verifications[ClientID::Cursor] = SourceVerification::verified(now);
     ASSERT_TRUE(runTask(model->verify(ClientID::Cursor)));
     service.revokeFailures.insert_or_assign(ClientID::Cursor,
-                                            BrokerError(BrokerError::Kind::keychainLocked));
+                                            BrokerError(BrokerError::Kind::KeychainLocked));
     ASSERT_TRUE(runTask(model->requestDisconnect(ClientID::Cursor, true)));
     const auto failed = runTask(model->approvePending(true));
     ASSERT_TRUE(failed && *failed);

@@ -144,20 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StoreRefusal,
     testing::Values(RefusalCase {"FileAppearedSincePlanning", QByteArray("{\"user\":1}"),
                                  std::nullopt, QStringLiteral("{}"),
-                                 InstallerError::Kind::concurrentEdit},
+                                 InstallerError::Kind::ConcurrentEdit},
                     RefusalCase {"FileVanishedSincePlanning", std::nullopt, QStringLiteral("{}"),
-                                 QStringLiteral("{\"a\":1}"), InstallerError::Kind::concurrentEdit},
+                                 QStringLiteral("{\"a\":1}"), InstallerError::Kind::ConcurrentEdit},
                     RefusalCase {"FileChangedSincePlanning", QByteArray("{\"a\":2}"),
                                  QStringLiteral("{\"a\":1}"), QStringLiteral("{\"a\":3}"),
-                                 InstallerError::Kind::concurrentEdit},
+                                 InstallerError::Kind::ConcurrentEdit},
                     RefusalCase {"FileIsNotTextAndNoneWasPlanned", QByteArray("{\"a\":\"\xff\"}"),
                                  std::nullopt, QStringLiteral("{}"),
-                                 InstallerError::Kind::concurrentEdit},
+                                 InstallerError::Kind::ConcurrentEdit},
                     RefusalCase {"FileIsNotTextThoughTextWasPlanned", QByteArray("\xfe\xff"),
                                  QStringLiteral("{}"), QStringLiteral("{}"),
-                                 InstallerError::Kind::concurrentEdit},
+                                 InstallerError::Kind::ConcurrentEdit},
                     RefusalCase {"NewContentIsNotJSON", QByteArray("{}"), QStringLiteral("{}"),
-                                 QStringLiteral("{"), InstallerError::Kind::validationFailed}),
+                                 QStringLiteral("{"), InstallerError::Kind::ValidationFailed}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
 
 TEST_F(StoreTest, ChecksNewContentBeforeLookingAtTheDisk)
@@ -335,7 +335,7 @@ TEST_P(UnreadableConfigPath, IsRefusedAtOnceWithAClearError)
 
     const auto fs = std::make_shared<PosixFileSystem>();
     const ConfigFileSystem::Read read = fs->read(file);
-    EXPECT_EQ(read.status, ConfigFileSystem::Read::Status::failed);
+    EXPECT_EQ(read.status, ConfigFileSystem::Read::Status::Failed);
     EXPECT_EQ(read.failureText(), reason);
     EXPECT_TRUE(read.bytes.isEmpty());
 

@@ -29,19 +29,19 @@ TEST_P(SuggestedPhase, FollowsSignedOutThenReadyTools)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SuggestedPhase,
     testing::Values(
-        PhaseCase {"nothing", {}, SetupPhase::detect},
+        PhaseCase {"nothing", {}, SetupPhase::Detect},
         PhaseCase {
-            "allMissing", {{"claude", R::Missing}, {"codex", R::Missing}}, SetupPhase::detect},
+            "allMissing", {{"claude", R::Missing}, {"codex", R::Missing}}, SetupPhase::Detect},
         PhaseCase {"claudeSignedOutCodexReady",
                    {{"claude", R::SignedOut}, {"codex", R::Ready}},
-                   SetupPhase::signIn},
-        PhaseCase {"codexReadyAlone", {{"codex", R::Ready}}, SetupPhase::access},
-        PhaseCase {"unknownAuthCounts", {{"cursor", R::UnknownAuth}}, SetupPhase::access},
-        PhaseCase {"unsupportedReadyTool", {{"ollama", R::Ready}}, SetupPhase::detect},
-        PhaseCase {"cannotRunIsNotReady", {{"claude", R::CannotRun}}, SetupPhase::detect},
+                   SetupPhase::SignIn},
+        PhaseCase {"codexReadyAlone", {{"codex", R::Ready}}, SetupPhase::Access},
+        PhaseCase {"unknownAuthCounts", {{"cursor", R::UnknownAuth}}, SetupPhase::Access},
+        PhaseCase {"unsupportedReadyTool", {{"ollama", R::Ready}}, SetupPhase::Detect},
+        PhaseCase {"cannotRunIsNotReady", {{"claude", R::CannotRun}}, SetupPhase::Detect},
         PhaseCase {"signedOutUnsupportedStillSignsIn",
                    {{"ollama", R::SignedOut}, {"codex", R::Ready}},
-                   SetupPhase::signIn}),
+                   SetupPhase::SignIn}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SetupState, ReadyToolsAreTheSupportedUsableOnesByName)
@@ -90,17 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"codex", R::UnknownAuth},
                                    {"cursor", R::Missing},
                                    {"antigravity", R::SignedOut}},
-                                  {Item::helper, Item::approvals, Item::workspaceFolder},
+                                  {Item::Helper, Item::Approvals, Item::WorkspaceFolder},
                                   (1.0 + 2.0 + 3.0) / 11.0},
                     ProgressCase {"nothingReadyAllGranted",
                                   {{"claude", R::Missing}},
-                                  {Item::helper, Item::keychain, Item::workspaceFolder,
-                                   Item::connectCLIs, Item::approvals, Item::notifications},
+                                  {Item::Helper, Item::Keychain, Item::WorkspaceFolder,
+                                   Item::ConnectCLIs, Item::Approvals, Item::Notifications},
                                   6.0 / 8.0},
                     ProgressCase {"everything",
                                   {{"claude", R::Ready}},
-                                  {Item::helper, Item::keychain, Item::workspaceFolder,
-                                   Item::connectCLIs, Item::approvals, Item::notifications},
+                                  {Item::Helper, Item::Keychain, Item::WorkspaceFolder,
+                                   Item::ConnectCLIs, Item::Approvals, Item::Notifications},
                                   1.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -114,8 +114,8 @@ struct FooterCase
     SetupFooterPlan plan;
 };
 
-const QSet<Item> allItems {Item::helper,      Item::keychain,  Item::workspaceFolder,
-                           Item::connectCLIs, Item::approvals, Item::notifications};
+const QSet<Item> allItems {Item::Helper,      Item::Keychain,  Item::WorkspaceFolder,
+                           Item::ConnectCLIs, Item::Approvals, Item::Notifications};
 
 class FooterPlan : public testing::TestWithParam<FooterCase>
 {
@@ -133,42 +133,42 @@ TEST_P(FooterPlan, FollowsPhaseRemainingItemsAndVerification)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FooterPlan,
                          testing::Values(FooterCase {"detect",
-                                                     SetupPhase::detect,
+                                                     SetupPhase::Detect,
                                                      false,
                                                      {},
                                                      false,
-                                                     {"Continue", true, Action::advancePhase}},
+                                                     {"Continue", true, Action::AdvancePhase}},
                                          FooterCase {"signInWhateverTheState",
-                                                     SetupPhase::signIn,
+                                                     SetupPhase::SignIn,
                                                      true,
                                                      allItems,
                                                      true,
-                                                     {"Continue", true, Action::advancePhase}},
+                                                     {"Continue", true, Action::AdvancePhase}},
                                          FooterCase {"accessAllDone",
-                                                     SetupPhase::access,
+                                                     SetupPhase::Access,
                                                      true,
                                                      allItems,
                                                      true,
-                                                     {"Done", false, Action::finish}},
+                                                     {"Done", false, Action::Finish}},
                                          FooterCase {"accessRemaining",
-                                                     SetupPhase::access,
+                                                     SetupPhase::Access,
                                                      true,
-                                                     {Item::helper},
+                                                     {Item::Helper},
                                                      true,
                                                      {"Allow all remaining", true,
-                                                      Action::allowAllRemaining}},
+                                                      Action::AllowAllRemaining}},
                                          FooterCase {"accessAllGrantedNotVerified",
-                                                     SetupPhase::access,
+                                                     SetupPhase::Access,
                                                      true,
                                                      allItems,
                                                      false,
-                                                     {"Open Dizuri", true, Action::finish}},
+                                                     {"Open Dizuri", true, Action::Finish}},
                                          FooterCase {"accessAllGrantedNoReadyTool",
-                                                     SetupPhase::access,
+                                                     SetupPhase::Access,
                                                      false,
                                                      allItems,
                                                      true,
-                                                     {"Open Dizuri", true, Action::finish}}),
+                                                     {"Open Dizuri", true, Action::Finish}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SetupItemStatus, DoneBlockedOrPending)
@@ -181,14 +181,14 @@ TEST(SetupItemStatus, DoneBlockedOrPending)
         SetupItemStatus status;
     };
     const QList<Row> rows {
-        {Item::notifications,
-         {Item::notifications},
+        {Item::Notifications,
+         {Item::Notifications},
          NotifPermission::Denied,
-         SetupItemStatus::done},
-        {Item::notifications, {}, NotifPermission::Denied, SetupItemStatus::blocked},
-        {Item::notifications, {}, NotifPermission::NotDetermined, SetupItemStatus::pending},
-        {Item::helper, {}, NotifPermission::Denied, SetupItemStatus::pending},
-        {Item::helper, {Item::helper}, NotifPermission::Authorized, SetupItemStatus::done},
+         SetupItemStatus::Done},
+        {Item::Notifications, {}, NotifPermission::Denied, SetupItemStatus::Blocked},
+        {Item::Notifications, {}, NotifPermission::NotDetermined, SetupItemStatus::Pending},
+        {Item::Helper, {}, NotifPermission::Denied, SetupItemStatus::Pending},
+        {Item::Helper, {Item::Helper}, NotifPermission::Authorized, SetupItemStatus::Done},
     };
     for (const Row &row : rows)
         EXPECT_EQ(setupItemStatus(row.item, row.granted, row.permission), row.status)
@@ -199,16 +199,16 @@ TEST(SetupAccessItem, RawValuesRoundTripAndUnknownsGiveNothing)
 {
     for (const Item item : allSetupAccessItems)
         EXPECT_EQ(setupAccessItemFromRaw(setupAccessItemRaw(item)), item);
-    EXPECT_EQ(setupAccessItemRaw(Item::connectCLIs), "connectCLIs");
+    EXPECT_EQ(setupAccessItemRaw(Item::ConnectCLIs), "connectCLIs");
     EXPECT_EQ(setupAccessItemFromRaw("Helper"), std::nullopt);
-    EXPECT_EQ(setupPhaseFromRaw(2), SetupPhase::access);
+    EXPECT_EQ(setupPhaseFromRaw(2), SetupPhase::Access);
     EXPECT_EQ(setupPhaseFromRaw(3), std::nullopt);
     EXPECT_EQ(setupPhaseFromRaw(-1), std::nullopt);
     SetupState state;
-    state.granted = {Item::keychain, Item::approvals};
+    state.granted = {Item::Keychain, Item::Approvals};
     EXPECT_EQ(
         state.remainingItems(),
-        QList<Item>({Item::helper, Item::workspaceFolder, Item::connectCLIs, Item::notifications}));
+        QList<Item>({Item::Helper, Item::WorkspaceFolder, Item::ConnectCLIs, Item::Notifications}));
 }
 
 TEST(NotificationPermissionAfterRequest, MapsTheCentresStatusAndTheAnswer)

@@ -50,8 +50,8 @@ protected:
     // The two items whose grant does nothing else.
     void grantFolderAndApprovals()
     {
-        runTask(model.grant(Item::workspaceFolder));
-        runTask(model.grant(Item::approvals));
+        runTask(model.grant(Item::WorkspaceFolder));
+        runTask(model.grant(Item::Approvals));
     }
 
     TestSupport::ManualClock clock;
@@ -82,13 +82,13 @@ TEST_F(SetupWizard, AScanFillsTheStateAndLandsOnSignInForASignedOutTool)
     EXPECT_EQ(state.readiness.value("codex"), CLIReadiness::Ready);
     EXPECT_EQ(state.readiness.value("cursor"), CLIReadiness::Missing);
     EXPECT_EQ(state.granted,
-              QSet<Item>({Item::helper, Item::notifications, Item::keychain, Item::connectCLIs}));
+              QSet<Item>({Item::Helper, Item::Notifications, Item::Keychain, Item::ConnectCLIs}));
     EXPECT_EQ(state.notificationPermission, NotifPermission::Authorized);
     EXPECT_TRUE(state.mcpVerified);
     EXPECT_FALSE(state.helperCannotRun);
     EXPECT_EQ(state.degradedHelper, "Running the previous helper");
     EXPECT_EQ(helper.launched, QStringList {helper.helperPath});
-    EXPECT_EQ(model.phase(), SetupPhase::signIn);
+    EXPECT_EQ(model.phase(), SetupPhase::SignIn);
     EXPECT_TRUE(model.hasScanned());
     EXPECT_FALSE(model.scanning());
     EXPECT_EQ(scanningChanges, 2);
@@ -100,10 +100,10 @@ TEST_F(SetupWizard, AScanWithoutSourcesOrNotificationsSkipsTheirSteps)
     model.setSources(nullptr);
     model.setNotifications(nullptr);
     runTask(model.scan());
-    EXPECT_EQ(model.state().granted, QSet<Item>({Item::helper}));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::Helper}));
     EXPECT_EQ(model.state().notificationPermission, NotifPermission::NotDetermined);
     EXPECT_EQ(model.state().degradedHelper, std::nullopt);
-    EXPECT_EQ(model.phase(), SetupPhase::access);
+    EXPECT_EQ(model.phase(), SetupPhase::Access);
 }
 
 TEST_F(SetupWizard, AReplayedScanLandsOnDetectEvenWithEverythingDone)
@@ -114,7 +114,7 @@ TEST_F(SetupWizard, AReplayedScanLandsOnDetectEvenWithEverythingDone)
     model.setReplaying(true);
     runTask(model.scan());
     EXPECT_TRUE(model.state().remainingItems().isEmpty());
-    EXPECT_EQ(model.phase(), SetupPhase::detect);
+    EXPECT_EQ(model.phase(), SetupPhase::Detect);
 }
 
 TEST_F(SetupWizard, AScanRemovesOnlyTheHelperAndNeverNotificationsOrConnections)
@@ -122,7 +122,7 @@ TEST_F(SetupWizard, AScanRemovesOnlyTheHelperAndNeverNotificationsOrConnections)
     probes.states = {{"codex", AuthState::SignedIn}};
     sources.rowList = {{ClientID::Codex, true, true}};
     runTask(model.scan());
-    ASSERT_TRUE(model.state().granted.contains(Item::helper));
+    ASSERT_TRUE(model.state().granted.contains(Item::Helper));
 
     // The helper stops launching: out it goes, and the state says why. The desktop's answer
     // and the tools' connections changing take nothing away.
@@ -131,7 +131,7 @@ TEST_F(SetupWizard, AScanRemovesOnlyTheHelperAndNeverNotificationsOrConnections)
     sources.rowList = {{ClientID::Codex, false, true}};
     runTask(model.scan());
     EXPECT_EQ(model.state().granted,
-              QSet<Item>({Item::notifications, Item::keychain, Item::connectCLIs}));
+              QSet<Item>({Item::Notifications, Item::Keychain, Item::ConnectCLIs}));
     EXPECT_TRUE(model.state().helperCannotRun);
     EXPECT_TRUE(model.state().mcpVerified);
     EXPECT_EQ(model.state().notificationPermission, NotifPermission::Denied);
@@ -139,7 +139,7 @@ TEST_F(SetupWizard, AScanRemovesOnlyTheHelperAndNeverNotificationsOrConnections)
     // Not in place at all: removed, and not "cannot run".
     helper.status = {true, false};
     runTask(model.scan());
-    EXPECT_FALSE(model.state().granted.contains(Item::helper));
+    EXPECT_FALSE(model.state().granted.contains(Item::Helper));
     EXPECT_FALSE(model.state().helperCannotRun);
     EXPECT_EQ(helper.launched.size(), 2); // no probe without both flags
 }
@@ -160,14 +160,14 @@ TEST_F(SetupWizard, AFolderGrantFinishingDuringAHeldScanSurvivesIt)
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
     ASSERT_TRUE(model.scanning());
 
-    runTask(model.grant(Item::workspaceFolder));
-    ASSERT_TRUE(model.state().granted.contains(Item::workspaceFolder));
+    runTask(model.grant(Item::WorkspaceFolder));
+    ASSERT_TRUE(model.state().granted.contains(Item::WorkspaceFolder));
     clock.advance(5s);
 
     ASSERT_TRUE(waitUntil([&] { return scanned; }));
     EXPECT_EQ(model.state().granted,
-              QSet<Item>({Item::workspaceFolder, Item::helper, Item::notifications, Item::keychain,
-                          Item::connectCLIs}));
+              QSet<Item>({Item::WorkspaceFolder, Item::Helper, Item::Notifications, Item::Keychain,
+                          Item::ConnectCLIs}));
 }
 
 TEST_F(SetupWizard, AHangingHelperProbeCountsAsCannotRunAtItsLimit)
@@ -180,7 +180,7 @@ TEST_F(SetupWizard, AHangingHelperProbeCountsAsCannotRunAtItsLimit)
     probes.states = {{"codex", AuthState::SignedIn}};
     bool done = false;
     const auto grantingBody = [&]() -> QCoro::Task<> {
-        co_await model.grant(Item::helper);
+        co_await model.grant(Item::Helper);
         done = true;
     };
     auto granting = grantingBody();
@@ -192,7 +192,7 @@ TEST_F(SetupWizard, AHangingHelperProbeCountsAsCannotRunAtItsLimit)
     clock.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(model.state().helperCannotRun);
-    EXPECT_FALSE(model.state().granted.contains(Item::helper));
+    EXPECT_FALSE(model.state().granted.contains(Item::Helper));
     EXPECT_EQ(model.error(), SetupWizardModel::helperCannotRunText());
     EXPECT_EQ(model.busy(), std::nullopt);
 }
@@ -230,7 +230,7 @@ TEST(SetupWizardHelperProbe, AHelperThatHangsLeavesTheWindowRunningAndCannotRun)
     ticker.start(20ms);
     runTask(model.scan());
     EXPECT_TRUE(model.state().helperCannotRun);
-    EXPECT_FALSE(model.state().granted.contains(Item::helper));
+    EXPECT_FALSE(model.state().granted.contains(Item::Helper));
     EXPECT_GE(ticks, 5);
 }
 
@@ -252,9 +252,9 @@ TEST_F(SetupWizard, GrantingTheFolderTwiceKeepsOneEntryAndNoError)
 {
     QList<std::optional<QString>> busy;
     QObject::connect(&model, &SetupWizardModel::busyChanged, [&] { busy.append(model.busy()); });
-    runTask(model.grant(Item::workspaceFolder));
-    runTask(model.grant(Item::workspaceFolder));
-    EXPECT_EQ(model.state().granted, QSet<Item>({Item::workspaceFolder}));
+    runTask(model.grant(Item::WorkspaceFolder));
+    runTask(model.grant(Item::WorkspaceFolder));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::WorkspaceFolder}));
     EXPECT_EQ(model.error(), std::nullopt);
     EXPECT_EQ(busy,
               QList<std::optional<QString>>(
@@ -264,18 +264,18 @@ TEST_F(SetupWizard, GrantingTheFolderTwiceKeepsOneEntryAndNoError)
 TEST_F(SetupWizard, AllowAllSkipsDeniedNotificationsAndEndsWithoutError)
 {
     sources.rowList = {{ClientID::Claude, true, true}};
-    runTask(model.grant(Item::keychain));
-    runTask(model.grant(Item::workspaceFolder));
+    runTask(model.grant(Item::Keychain));
+    runTask(model.grant(Item::WorkspaceFolder));
     notifications.centre = NotifPermission::Denied;
     helper.status = {false, false};
     runTask(model.scan());
     ASSERT_EQ(model.state().notificationPermission, NotifPermission::Denied);
     ASSERT_EQ(model.state().remainingItems(),
-              QList<Item>({Item::helper, Item::approvals, Item::notifications}));
+              QList<Item>({Item::Helper, Item::Approvals, Item::Notifications}));
 
     helper.status = {true, true};
     runTask(model.allowAllRemaining());
-    EXPECT_EQ(model.state().remainingItems(), QList<Item>({Item::notifications}));
+    EXPECT_EQ(model.state().remainingItems(), QList<Item>({Item::Notifications}));
     EXPECT_EQ(model.error(), std::nullopt);
     EXPECT_EQ(notifications.requests, 0);
     EXPECT_EQ(settingsOpened, 0);
@@ -312,9 +312,9 @@ TEST_F(SetupWizard, ConnectingSkipsConnectedRowsAndGrantsWhenAnyRowConnects)
 {
     sources.rowList = {{ClientID::Claude, true, true}, {ClientID::Codex, false, true}};
     sources.failing = {ClientID::Codex};
-    runTask(model.grant(Item::connectCLIs));
+    runTask(model.grant(Item::ConnectCLIs));
     EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Codex}));
-    EXPECT_EQ(model.state().granted, QSet<Item>({Item::keychain, Item::connectCLIs}));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::Keychain, Item::ConnectCLIs}));
     EXPECT_TRUE(model.state().mcpVerified);
     EXPECT_EQ(model.error(), std::nullopt);
 }
@@ -324,9 +324,9 @@ TEST_F(SetupWizard, ConnectingLeavesToolsThatAreNotOnThisComputerAlone)
     sources.rowList = {{ClientID::Claude, false, false},
                        {ClientID::Cursor, false, true},
                        {ClientID::Codex, false, false}};
-    runTask(model.grant(Item::connectCLIs));
+    runTask(model.grant(Item::ConnectCLIs));
     EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Cursor}));
-    EXPECT_EQ(model.state().granted, QSet<Item>({Item::keychain, Item::connectCLIs}));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::Keychain, Item::ConnectCLIs}));
     EXPECT_EQ(model.error(), std::nullopt);
 }
 
@@ -335,7 +335,7 @@ TEST_F(SetupWizard, ConnectingWaitsForThePersonsDecisionOnEachToolsPlan)
     sources.rowList = {{ClientID::Claude, false, true}, {ClientID::Codex, false, true}};
     sources.undecided = {ClientID::Claude};
     const auto granting = TestSupport::startTask([](SetupWizardModel &wizard) -> QCoro::Task<bool> {
-        co_await wizard.grant(Item::connectCLIs);
+        co_await wizard.grant(Item::ConnectCLIs);
         co_return true;
     }(model));
     ASSERT_TRUE(waitUntil([&] { return sources.decidedCalls == QList({ClientID::Claude}); }));
@@ -349,7 +349,7 @@ TEST_F(SetupWizard, ConnectingWaitsForThePersonsDecisionOnEachToolsPlan)
     ASSERT_TRUE(waitUntil([&] { return granting->has_value(); }));
     EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Claude, ClientID::Codex}));
     EXPECT_EQ(sources.decidedCalls, QList<ClientID>({ClientID::Claude, ClientID::Codex}));
-    EXPECT_EQ(model.state().granted, QSet<Item>({Item::keychain, Item::connectCLIs}));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::Keychain, Item::ConnectCLIs}));
     EXPECT_EQ(model.error(), std::nullopt);
 }
 
@@ -357,12 +357,12 @@ TEST_F(SetupWizard, ConnectingWithNothingConnectedSaysWhereToLookAndWithoutSourc
 {
     sources.rowList = {{ClientID::Claude, false, true}};
     sources.failing = {ClientID::Claude};
-    runTask(model.grant(Item::keychain));
+    runTask(model.grant(Item::Keychain));
     EXPECT_EQ(model.error(), "Couldn't connect. Open Settings → Connections to see what failed.");
     EXPECT_TRUE(model.state().granted.isEmpty());
 
     model.setSources(nullptr);
-    runTask(model.grant(Item::keychain));
+    runTask(model.grant(Item::Keychain));
     EXPECT_EQ(model.error(), std::nullopt);
     EXPECT_TRUE(model.state().granted.isEmpty());
 }
@@ -371,7 +371,7 @@ TEST_F(SetupWizard, AFailedDeploymentShowsItsTextAndRefreshesTheDegradedNote)
 {
     helper.deployFailure = "The bundled helper is missing.";
     helper.duringDeploy = [this] { defaults.setValue(helperDegradedFallbackKey, "Older helper"); };
-    runTask(model.grant(Item::helper));
+    runTask(model.grant(Item::Helper));
     EXPECT_EQ(model.error(), "The bundled helper is missing.");
     EXPECT_EQ(model.state().degradedHelper, "Older helper");
     EXPECT_TRUE(helper.launched.isEmpty());
@@ -381,7 +381,7 @@ TEST_F(SetupWizard, AFailedDeploymentShowsItsTextAndRefreshesTheDegradedNote)
 TEST_F(SetupWizard, ADeployedHelperNotInPlaceChangesNothingAndSaysNothing)
 {
     helper.status = {true, false};
-    runTask(model.grant(Item::helper));
+    runTask(model.grant(Item::Helper));
     EXPECT_EQ(model.error(), std::nullopt);
     EXPECT_TRUE(model.state().granted.isEmpty());
     EXPECT_FALSE(model.state().helperCannotRun);
@@ -393,16 +393,16 @@ TEST_F(SetupWizard, RefusedNotificationsOpenTheSettingsAndTheNextGrantOnlyOpensT
     notifications.centre = NotifPermission::NotDetermined;
     notifications.allowAnswer = false;
     notifications.centreAfterAnswer = NotifPermission::Denied;
-    runTask(model.grant(Item::notifications));
+    runTask(model.grant(Item::Notifications));
     EXPECT_EQ(notifications.stored, QList<NotifPermission>({NotifPermission::Denied}));
     EXPECT_EQ(model.state().notificationPermission, NotifPermission::Denied);
     EXPECT_EQ(settingsOpened, 1);
-    EXPECT_FALSE(model.state().granted.contains(Item::notifications));
-    EXPECT_EQ(setupItemStatus(Item::notifications, model.state().granted,
+    EXPECT_FALSE(model.state().granted.contains(Item::Notifications));
+    EXPECT_EQ(setupItemStatus(Item::Notifications, model.state().granted,
                               model.state().notificationPermission),
-              SetupItemStatus::blocked);
+              SetupItemStatus::Blocked);
 
-    runTask(model.grant(Item::notifications));
+    runTask(model.grant(Item::Notifications));
     EXPECT_EQ(notifications.requests, 1);
     EXPECT_EQ(settingsOpened, 2);
 }
@@ -410,7 +410,7 @@ TEST_F(SetupWizard, RefusedNotificationsOpenTheSettingsAndTheNextGrantOnlyOpensT
 TEST_F(SetupWizard, NotificationsWithoutTheApplicationReadNotDeterminedAndOpenTheSettings)
 {
     model.setNotifications(nullptr);
-    runTask(model.grant(Item::notifications));
+    runTask(model.grant(Item::Notifications));
     EXPECT_EQ(model.state().notificationPermission, NotifPermission::NotDetermined);
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_TRUE(model.state().granted.isEmpty());
@@ -418,8 +418,8 @@ TEST_F(SetupWizard, NotificationsWithoutTheApplicationReadNotDeterminedAndOpenTh
 
 TEST_F(SetupWizard, AllowedNotificationsAreGranted)
 {
-    runTask(model.grant(Item::notifications));
-    EXPECT_TRUE(model.state().granted.contains(Item::notifications));
+    runTask(model.grant(Item::Notifications));
+    EXPECT_TRUE(model.state().granted.contains(Item::Notifications));
     EXPECT_EQ(model.state().notificationPermission, NotifPermission::Authorized);
     EXPECT_EQ(settingsOpened, 0);
 }
@@ -462,15 +462,15 @@ TEST_F(SetupWizard, RecheckUpdatesOneToolAndItsInstallOutcome)
     QList<std::optional<QString>> busy;
     QObject::connect(&model, &SetupWizardModel::busyChanged, [&] { busy.append(model.busy()); });
     runTask(model.recheck("claude"));
-    EXPECT_EQ(model.installOutcome().value("claude"), CLIInstaller::Outcome::notOnPath);
+    EXPECT_EQ(model.installOutcome().value("claude"), CLIInstaller::Outcome::NotOnPath);
     EXPECT_EQ(busy, QList<std::optional<QString>>({"auth:claude", std::nullopt}));
 
     probes.states = {{"claude", AuthState::SignedIn}};
-    model.setPhase(SetupPhase::signIn);
+    model.setPhase(SetupPhase::SignIn);
     runTask(model.recheck("claude"));
     EXPECT_EQ(model.state().readiness.value("claude"), CLIReadiness::Ready);
-    EXPECT_EQ(model.installOutcome().value("claude"), CLIInstaller::Outcome::installed);
-    EXPECT_EQ(model.phase(), SetupPhase::signIn); // a recheck lands on no phase
+    EXPECT_EQ(model.installOutcome().value("claude"), CLIInstaller::Outcome::Installed);
+    EXPECT_EQ(model.phase(), SetupPhase::SignIn); // a recheck lands on no phase
     runTask(model.recheck("ollama"));
     EXPECT_FALSE(model.installOutcome().contains("ollama"));
 }

@@ -203,56 +203,56 @@ Snapshot with(Snapshot snapshot, auto change)
 
 const QList<DecisionCase> decisionCases {
     {"HeldBeforeAnythingElsePickup", pickup,
-     with(Snapshot {}, [](Snapshot &s) { s.boardHeld = true; }), Hold::boardHeld},
+     with(Snapshot {}, [](Snapshot &s) { s.boardHeld = true; }), Hold::BoardHeld},
     {"HeldBeforeAnythingElseReview", blockedReview,
-     with(Snapshot {}, [](Snapshot &s) { s.boardHeld = true; }), Hold::boardHeld},
+     with(Snapshot {}, [](Snapshot &s) { s.boardHeld = true; }), Hold::BoardHeld},
     {"HeldBeforeAnythingElseStall", boardStall,
-     with(Snapshot {}, [](Snapshot &s) { s.boardHeld = true; }), Hold::boardHeld},
+     with(Snapshot {}, [](Snapshot &s) { s.boardHeld = true; }), Hold::BoardHeld},
     {"BoardNotLoaded", pickup, with(room(), [](Snapshot &s) { s.boardLoaded = false; }),
-     Hold::boardNotLoaded},
+     Hold::BoardNotLoaded},
     {"RosterUnknown", boardStall, with(room(), [](Snapshot &s) { s.rosterKnown = false; }),
-     Hold::rosterUnknown},
-    {"OnlyDoneCardsPickup", pickup, room(board({}, {}, {}, {task("d")})), Hold::nothingUnstarted},
+     Hold::RosterUnknown},
+    {"OnlyDoneCardsPickup", pickup, room(board({}, {}, {}, {task("d")})), Hold::NothingUnstarted},
     {"OnlyDoneCardsReview", blockedReview, room(board({}, {}, {}, {task("d")})),
-     Hold::nothingStale},
-    {"OnlyDoneCardsStall", boardStall, room(board({}, {}, {}, {task("d")})), Hold::boardFinished},
-    {"OnlyHeldCardsStall", boardStall, room(board({held(task("h"))})), Hold::boardFinished},
+     Hold::NothingStale},
+    {"OnlyDoneCardsStall", boardStall, room(board({}, {}, {}, {task("d")})), Hold::BoardFinished},
+    {"OnlyHeldCardsStall", boardStall, room(board({held(task("h"))})), Hold::BoardFinished},
     {"NoCoordinator", pickup, with(room(), [](Snapshot &s) { s.coordinatorID = " "; }),
-     Hold::noCoordinator},
+     Hold::NoCoordinator},
     {"CoordinatorOutsideTheCast", blockedReview,
-     with(room(staleBoard), [](Snapshot &s) { s.coordinatorID = "gemini"; }), Hold::noCoordinator},
+     with(room(staleBoard), [](Snapshot &s) { s.coordinatorID = "gemini"; }), Hold::NoCoordinator},
     {"ServerHostedCoordinator", pickup,
      with(room(),
           [](Snapshot &s) {
               s.cast.prepend(member("scout", "Scout", true, QString("tallowin")));
               s.coordinatorID = "scout";
           }),
-     Hold::serverHosted},
+     Hold::ServerHosted},
     {"CoordinatorSeenWorking", pickup,
      with(room(), [](Snapshot &s) { s.observablyWorkingAgentIDs = {"claude"}; }),
-     Hold::coordinatorWorking},
+     Hold::CoordinatorWorking},
     {"CoordinatorSeenWorkingReview", blockedReview,
      with(room(staleBoard), [](Snapshot &s) { s.observablyWorkingAgentIDs = {"claude"}; }),
-     Hold::coordinatorWorking},
+     Hold::CoordinatorWorking},
     {"SomeoneWorkingStall", boardStall,
      with(room(openBoard), [](Snapshot &s) { s.observablyWorkingAgentIDs = {"codex"}; }),
-     Hold::someoneWorking},
+     Hold::SomeoneWorking},
     {"NobodyFree", pickup,
      with(room(),
           [](Snapshot &s) {
               s.workingAgentIDs = {"claude"};
               s.restingAgentIDs = {"codex"};
           }),
-     Hold::nobodyFree},
+     Hold::NobodyFree},
     {"PickupFirstAsk", pickup, room(), std::nullopt},
-    {"PickupOtherCards20sAgo", pickup, askedBefore(room(), 20, {"other"}), Hold::cooldown},
-    {"PickupLastAskInTheFuture", pickup, askedBefore(room(), -600, {"other"}), Hold::cooldown},
-    {"PickupSameCards600sAgo", pickup, askedBefore(room(), 600, {"r1"}), Hold::sameCardsTooSoon},
+    {"PickupOtherCards20sAgo", pickup, askedBefore(room(), 20, {"other"}), Hold::Cooldown},
+    {"PickupLastAskInTheFuture", pickup, askedBefore(room(), -600, {"other"}), Hold::Cooldown},
+    {"PickupSameCards600sAgo", pickup, askedBefore(room(), 600, {"r1"}), Hold::SameCardsTooSoon},
     {"PickupSameCards900sAgo", pickup, askedBefore(room(), 900, {"r1"}), std::nullopt},
     {"PickupOtherCards30sAgo", pickup, askedBefore(room(), 30, {"other"}), std::nullopt},
     {"ReviewFirstAsk", blockedReview, room(staleBoard), std::nullopt},
     {"ReviewSameCardsJustUnder4h", blockedReview, askedBefore(room(staleBoard), 14399, {"b1"}),
-     Hold::sameCardsTooSoon},
+     Hold::SameCardsTooSoon},
     {"ReviewSameCards4h", blockedReview, askedBefore(room(staleBoard), 14400, {"b1"}),
      std::nullopt},
     {"StallFirstAsk", boardStall, room(openBoard), std::nullopt},
@@ -261,18 +261,18 @@ const QList<DecisionCase> decisionCases {
           [](Snapshot &s) { s.idleAsksOnSameCards = 2; }),
      std::nullopt},
     {"StallSameCards179s", boardStall, askedBefore(room(openBoard), 179, {"r1", "p1"}),
-     Hold::sameCardsTooSoon},
+     Hold::SameCardsTooSoon},
     {"StallSameCardsThreeAsks", boardStall,
      with(askedBefore(room(openBoard), 600, {"r1", "p1"}),
           [](Snapshot &s) { s.idleAsksOnSameCards = 3; }),
-     Hold::idleExhausted},
+     Hold::IdleExhausted},
     {"StallAnsweredWithCardInProgress", boardStall,
      with(askedBefore(room(openBoard), 600, {"r1", "p1"}),
           [](Snapshot &s) {
               s.idleAsksOnSameCards = 3;
               s.coordinatorAnsweredLastAsk = true;
           }),
-     Hold::coordinatorAnswered},
+     Hold::CoordinatorAnswered},
     {"StallAnsweredNothingInProgress", boardStall,
      with(askedBefore(room(), 600, {"r1"}),
           [](Snapshot &s) { s.coordinatorAnsweredLastAsk = true; }),
@@ -281,41 +281,41 @@ const QList<DecisionCase> decisionCases {
      with(askedBefore(room(openBoard), 31, {"r1"}), [](Snapshot &s) { s.idleAsksOnSameCards = 5; }),
      std::nullopt},
     {"StallOneNewCardInTheCooldown", boardStall, askedBefore(room(openBoard), 29, {"r1"}),
-     Hold::cooldown},
+     Hold::Cooldown},
     {"InterruptedAwaitingResume", pickup,
      with(room(board({task("r1", "", at(60))})),
           [](Snapshot &s) {
               s.launchedAt = noon.addSecs(-30);
-              s.resume = RoomResume::State::unasked;
+              s.resume = RoomResume::State::Unasked;
           }),
-     Hold::awaitingResume},
+     Hold::AwaitingResume},
     {"InterruptedPending", boardStall,
      with(room(board({task("r1", "", at(60))})),
           [](Snapshot &s) {
               s.launchedAt = noon.addSecs(-30);
-              s.resume = RoomResume::State::pending;
+              s.resume = RoomResume::State::Pending;
           }),
-     Hold::awaitingResume},
+     Hold::AwaitingResume},
     {"InterruptedDeclined", blockedReview,
      with(room(staleBoard),
           [](Snapshot &s) {
               s.launchedAt = noon;
-              s.resume = RoomResume::State::declined;
+              s.resume = RoomResume::State::Declined;
           }),
-     Hold::notResumed},
+     Hold::NotResumed},
     {"InterruptedContinued", pickup,
      with(room(board({task("r1", "", at(60))})),
           [](Snapshot &s) {
               s.launchedAt = noon.addSecs(-30);
-              s.resume = RoomResume::State::continued;
+              s.resume = RoomResume::State::Continued;
               s.workingAgentIDs = {"claude", "codex"};
           }),
-     Hold::nobodyFree},
+     Hold::NobodyFree},
     {"UpdatedSinceTheLaunchDeclined", pickup,
      with(room(board({task("r1", "", at(10))})),
           [](Snapshot &s) {
               s.launchedAt = noon.addSecs(-30);
-              s.resume = RoomResume::State::declined;
+              s.resume = RoomResume::State::Declined;
           }),
      std::nullopt},
 };

@@ -171,13 +171,13 @@ TEST_P(Fitting, TheChatKeepsItsMinimumAndTheBoardHidesWithoutRoom)
 }
 
 using Fit = RoomLayoutState::Fit;
-const QList<RoomPane> both {RoomPane::chat, RoomPane::board};
+const QList<RoomPane> both {RoomPane::Chat, RoomPane::Board};
 
 INSTANTIATE_TEST_SUITE_P(
     Widths, Fitting,
     testing::Values(
         FitCase {"minimumWins", {}, 800, Fit {both, 450, false}},
-        FitCase {"autoHiddenAt720", {}, 720, Fit {{RoomPane::chat}, std::nullopt, true}},
+        FitCase {"autoHiddenAt720", {}, 720, Fit {{RoomPane::Chat}, std::nullopt, true}},
         FitCase {"wideFraction", {.splitFraction = 0.75}, 1400, Fit {both, 1050, false}},
         FitCase {"roomCapsTheChat", {.splitFraction = 0.75}, 800, Fit {both, 529, false}},
         FitCase {"unknownWidth", {}, 0, Fit {both, std::nullopt, false}},
@@ -186,11 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                  std::numeric_limits<double>::infinity(),
                  Fit {both, std::nullopt, false}},
         FitCase {
-            "chatOnly", {.boardVisible = false}, 720, Fit {{RoomPane::chat}, std::nullopt, false}},
+            "chatOnly", {.boardVisible = false}, 720, Fit {{RoomPane::Chat}, std::nullopt, false}},
         FitCase {"neitherShowsTheBoard",
                  {.chatVisible = false, .boardVisible = false},
                  1200,
-                 Fit {{RoomPane::board}, std::nullopt, false}}),
+                 Fit {{RoomPane::Board}, std::nullopt, false}}),
     [](const testing::TestParamInfo<FitCase> &info) { return info.param.name; });
 
 TEST(RoomLayoutFraction, TheFittedFractionIsWhatTheFitDraws)

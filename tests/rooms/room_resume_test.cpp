@@ -21,11 +21,11 @@ TEST(RoomResumeRegistry, AKeyIsUnaskedThenPendingThenUnaskedAgain)
     ManualClock clock;
     RoomResumeRegistry resumes(clock);
     const QString key = resumes.key("wp_1");
-    EXPECT_EQ(resumes.answerState(key), State::unasked);
+    EXPECT_EQ(resumes.answerState(key), State::Unasked);
     resumes.markAsked(key);
-    EXPECT_EQ(resumes.answerState(key), State::pending);
+    EXPECT_EQ(resumes.answerState(key), State::Pending);
     resumes.unmarkAsked(key);
-    EXPECT_EQ(resumes.answerState(key), State::unasked);
+    EXPECT_EQ(resumes.answerState(key), State::Unasked);
 }
 
 struct AnswerCase
@@ -53,12 +53,12 @@ TEST_P(RoomResumeAnswer, TheLastAnswerHoldsEvenAfterAnUnmark)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RoomResumeAnswer,
-    testing::Values(AnswerCase {"Continue", {"continue"}, State::continued},
-                    AnswerCase {"Decline", {"decline"}, State::declined},
-                    AnswerCase {"Empty", {""}, State::declined},
-                    AnswerCase {"AnythingElse", {"Continue"}, State::declined},
-                    AnswerCase {"DeclinedThenContinued", {"decline", "continue"}, State::continued},
-                    AnswerCase {"ContinuedThenDeclined", {"continue", "decline"}, State::declined}),
+    testing::Values(AnswerCase {"Continue", {"continue"}, State::Continued},
+                    AnswerCase {"Decline", {"decline"}, State::Declined},
+                    AnswerCase {"Empty", {""}, State::Declined},
+                    AnswerCase {"AnythingElse", {"Continue"}, State::Declined},
+                    AnswerCase {"DeclinedThenContinued", {"decline", "continue"}, State::Continued},
+                    AnswerCase {"ContinuedThenDeclined", {"continue", "decline"}, State::Declined}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RoomResumeRegistry, AnswersToOtherQuestionsAreIgnored)
@@ -66,9 +66,9 @@ TEST(RoomResumeRegistry, AnswersToOtherQuestionsAreIgnored)
     ManualClock clock;
     RoomResumeRegistry resumes(clock);
     resumes.recordAnswer("kickoff:wp_1", "continue");
-    EXPECT_EQ(resumes.answerState("kickoff:wp_1"), State::unasked);
+    EXPECT_EQ(resumes.answerState("kickoff:wp_1"), State::Unasked);
     resumes.recordAnswer("resume:wp_1:2020-01-01T00:00:00Z", "continue");
-    EXPECT_EQ(resumes.answerState(resumes.key("wp_1")), State::unasked)
+    EXPECT_EQ(resumes.answerState(resumes.key("wp_1")), State::Unasked)
         << "an answer of an earlier run names another launch";
 }
 
@@ -120,12 +120,12 @@ TEST(RoomResumeRegistry, StaysConsistentUnderEightThreads)
             const QString key = resumes.key("room" + QString::number(t));
             for (int i = 0; i < 2000; ++i) {
                 resumes.markAsked(key);
-                if (resumes.answerState(key) != State::pending)
+                if (resumes.answerState(key) != State::Pending)
                     ++wrong;
                 resumes.unmarkAsked(key);
-                if (resumes.answerState(key) != State::unasked)
+                if (resumes.answerState(key) != State::Unasked)
                     ++wrong;
-                if (resumes.answerState(shared) != State::continued)
+                if (resumes.answerState(shared) != State::Continued)
                     ++wrong;
             }
             resumes.markAsked(key);
@@ -137,7 +137,7 @@ TEST(RoomResumeRegistry, StaysConsistentUnderEightThreads)
     EXPECT_EQ(wrong, 0);
     for (int t = 0; t < 8; ++t)
         EXPECT_EQ(resumes.answerState(resumes.key("room" + QString::number(t))),
-                  t % 2 ? State::continued : State::declined);
+                  t % 2 ? State::Continued : State::Declined);
 }
 
 } // namespace room_resume_test

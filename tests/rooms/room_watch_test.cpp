@@ -260,12 +260,12 @@ TEST_F(RoomWatchPass, InterruptedCardsGiveOneResumeQuestionAskedAgainAfterAFaile
     pass(input);
     EXPECT_EQ(delivery.questions, QStringList({"wp_1@claude-code"}));
     EXPECT_TRUE(delivery.nudges.isEmpty());
-    EXPECT_EQ(resumes.answerState(resumes.key("wp_1")), RoomResume::State::unasked);
+    EXPECT_EQ(resumes.answerState(resumes.key("wp_1")), RoomResume::State::Unasked);
     EXPECT_EQ(log.lines.last(), "[resume] question for room wp_1 did not land — will ask again");
     delivery.questionLands = true;
     pass(input);
     EXPECT_EQ(delivery.questions.size(), 2);
-    EXPECT_EQ(resumes.answerState(resumes.key("wp_1")), RoomResume::State::pending);
+    EXPECT_EQ(resumes.answerState(resumes.key("wp_1")), RoomResume::State::Pending);
     EXPECT_EQ(log.lines.last(), "[resume] asked room wp_1 whether interrupted work continues");
     pass(input);
     EXPECT_EQ(delivery.questions.size(), 2) << "pending: asked once";

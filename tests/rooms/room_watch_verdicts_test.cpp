@@ -194,12 +194,12 @@ TEST(PulseStates, WatchTheRoomOrShowTheStallsFollowUps)
 {
     EXPECT_EQ(
         watchingState(std::nullopt, 3),
-        (RoomPulse::State {RoomPulse::Phase::watching, "Watching the room", "3 cards still open"}));
+        (RoomPulse::State {RoomPulse::Phase::Watching, "Watching the room", "3 cards still open"}));
     const RoomPulse::State stalled = watchingState(RoomStall {{"Codex"}, 1, 3, {}}, 3);
-    EXPECT_EQ(stalled.phase, RoomPulse::Phase::watching);
+    EXPECT_EQ(stalled.phase, RoomPulse::Phase::Watching);
     EXPECT_EQ(stalled.title, "Waiting on Codex");
     EXPECT_EQ(watchingState(RoomStall {{"Codex"}, 3, 3, {}}, 3).phase,
-              RoomPulse::Phase::needsHuman);
+              RoomPulse::Phase::NeedsHuman);
     EXPECT_EQ(verdictState({"Flagged blocked", "1 card parked too long"}).subtitle,
               "1 card parked too long · just now");
     EXPECT_EQ(checkingState().title, "Checking the room…");

@@ -78,8 +78,8 @@ std::optional<McpServerEntry> mcpServerEntryInJson(const QByteArray &json)
 
 std::optional<McpServerEntry> mcpServerEntryInToml(const QString &text)
 {
-    enum class Table { other, server, env };
-    Table table = Table::other;
+    enum class Table { Other, Server, Env };
+    Table table = Table::Other;
     McpServerEntry entry;
     bool found = false;
     for (const QString &raw : text.split(u'\n')) {
@@ -87,18 +87,18 @@ std::optional<McpServerEntry> mcpServerEntryInToml(const QString &text)
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
-            table = line == QStringLiteral("[mcp_servers.tallowin]")   ? Table::server
-                : line == QStringLiteral("[mcp_servers.tallowin.env]") ? Table::env
-                                                                       : Table::other;
-            found = found || table == Table::server;
+            table = line == QStringLiteral("[mcp_servers.tallowin]")   ? Table::Server
+                : line == QStringLiteral("[mcp_servers.tallowin.env]") ? Table::Env
+                                                                       : Table::Other;
+            found = found || table == Table::Server;
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (table == Table::other || equals < 0)
+        if (table == Table::Other || equals < 0)
             continue;
         const QString key = line.left(equals).trimmed();
         qsizetype at = equals + 1;
-        if (table == Table::env) {
+        if (table == Table::Env) {
             if (const std::optional<QString> value = tomlString(line, at))
                 entry.env.insert(key, *value);
         } else if (key == QLatin1String("command")) {

@@ -143,7 +143,7 @@ public:
     {
         app->context().notificationHub().post(
             ShellNotification::remoteAgentAction,
-            RemoteAgentAction {agent(), RemoteAgentAction::Action::start, std::nullopt}
+            RemoteAgentAction {agent(), RemoteAgentAction::Action::Start, std::nullopt}
                 .toPayload());
     }
 

@@ -39,21 +39,21 @@ VendorAnswer VendorAnswer::closeMidBody()
 {
     VendorAnswer answer;
     answer.body = "{\"data\": [{\"id\": \"a-model\"}, {\"id\": \"another\"}]}";
-    answer.way = Way::closeMidBody;
+    answer.way = Way::CloseMidBody;
     return answer;
 }
 
 VendorAnswer VendorAnswer::silent()
 {
     VendorAnswer answer;
-    answer.way = Way::silent;
+    answer.way = Way::Silent;
     return answer;
 }
 
 VendorAnswer VendorAnswer::inChunks(QList<QByteArray> chunks, std::chrono::milliseconds pace)
 {
     VendorAnswer answer;
-    answer.way = Way::chunks;
+    answer.way = Way::Chunks;
     answer.chunks = std::move(chunks);
     answer.pace = pace;
     return answer;
@@ -94,7 +94,7 @@ VendorStandIn::VendorStandIn(Vendor vendor, QString rootPath)
 {
     EXPECT_TRUE(m_server->listen());
     switch (vendor) {
-    case Vendor::anthropic:
+    case Vendor::Anthropic:
         answer(QStringLiteral("v1/models"),
                VendorAnswer::json({{"data",
                                     QJsonArray {QJsonObject {{"id", "claude-a"}},
@@ -105,7 +105,7 @@ VendorStandIn::VendorStandIn(Vendor vendor, QString rootPath)
                 {{"content", QJsonArray {QJsonObject {{"type", "text"}, {"text", anthropicText}}}},
                  {"model", "claude-dated-alias"}}));
         break;
-    case Vendor::openAICompatible:
+    case Vendor::OpenAICompatible:
         answer(QStringLiteral("v1/models"),
                VendorAnswer::json({{"data", QJsonArray {QJsonObject {{"id", "gpt-a"}}}}}));
         answer(
@@ -116,7 +116,7 @@ VendorStandIn::VendorStandIn(Vendor vendor, QString rootPath)
                       {"message", QJsonObject {{"role", "assistant"}, {"content", openAIText}}}}}},
                  {"model", "an-alias"}}));
         break;
-    case Vendor::ollama:
+    case Vendor::Ollama:
         answer(QStringLiteral("api/version"), VendorAnswer::json({{"version", "0.6.2"}}));
         answer(QStringLiteral("api/tags"),
                VendorAnswer::json({{"models",
@@ -186,15 +186,15 @@ LocalCloud::HttpResponse VendorAnswer::response() const
     response.status = status;
     response.body = body;
     switch (way) {
-    case Way::whole:
+    case Way::Whole:
         break;
-    case Way::closeMidBody:
+    case Way::CloseMidBody:
         response.cutAfter = body.size() / 2;
         break;
-    case Way::silent:
+    case Way::Silent:
         response.heldBy = std::make_shared<LocalCloud::ReplyGate>();
         break;
-    case Way::chunks:
+    case Way::Chunks:
         response.contentType = "application/x-ndjson";
         response.streamOpened = [chunks = chunks, pace = pace](LocalCloud::ResponseStream *stream) {
             writeChunks(stream, chunks, pace);

@@ -25,11 +25,11 @@ namespace TestSupport {
 
 struct VendorAnswer
 {
-    enum class Way { whole, closeMidBody, silent, chunks };
+    enum class Way { Whole, CloseMidBody, Silent, Chunks };
     int status = 200;
     QByteArray body;
-    Way way = Way::whole;
-    QList<QByteArray> chunks; // Way::chunks: written one by one, `pace` apart
+    Way way = Way::Whole;
+    QList<QByteArray> chunks; // Way::Chunks: written one by one, `pace` apart
     std::chrono::milliseconds pace {0};
 
     static VendorAnswer json(const QJsonObject &body, int status = 200);
@@ -48,7 +48,7 @@ class VendorStandIn final : public QObject
 {
     Q_OBJECT
 public:
-    enum class Vendor { anthropic, openAICompatible, ollama };
+    enum class Vendor { Anthropic, OpenAICompatible, Ollama };
     // `rootPath` ("/api", say) is where the vendor's own paths begin.
     explicit VendorStandIn(Vendor vendor, QString rootPath = {});
     ~VendorStandIn() override;

@@ -182,7 +182,7 @@ TEST_F(PersonaSuggestServiceRun, WithNoAnsweringToolTheLocalModelIsAskedThenTheF
     ASSERT_TRUE(waitUntil([&] { return local.isWaiting("local-coordinator"); }));
     EXPECT_EQ(telemetry.lines, QStringList {"[suggest] one-shot unavailable, using local model"});
     ASSERT_EQ(localMessages.size(), 2);
-    EXPECT_EQ(localMessages.at(0).role, InferenceChatMessage::Role::system);
+    EXPECT_EQ(localMessages.at(0).role, InferenceChatMessage::Role::System);
     EXPECT_EQ(localMessages.at(0).content, PersonaSuggestService::systemPrompt);
     local.complete("local-coordinator", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !service->busy(); }));

@@ -142,33 +142,33 @@ TEST(StepsProgressRecordTest, StampsCompareAsTimesWhenBothReadElseAsTexts)
 TEST(StepsProgressMergeTest, DecidesByTheLastAgreementOrTheOwnLastChange)
 {
     const StepsProgressRecord local = record("standard-ticket", 4, 2, "2025-01-01T12:00:00.000Z");
-    EXPECT_EQ(StepsProgressMerge::decide(local, std::nullopt, std::nullopt).kind, Kind::push);
+    EXPECT_EQ(StepsProgressMerge::decide(local, std::nullopt, std::nullopt).kind, Kind::Push);
     EXPECT_EQ(StepsProgressMerge::decide(
                   local, record("release-plan", 4, 3, "2025-01-01T13:00:00.000Z"), std::nullopt)
                   .kind,
-              Kind::push);
+              Kind::Push);
     EXPECT_EQ(StepsProgressMerge::decide(
                   local, record("standard-ticket", 4, 2, "2025-01-01T01:00:00.000Z"), local)
                   .kind,
-              Kind::none);
+              Kind::None);
 
     const StepsProgressRecord last = record("standard-ticket", 4, 1, "2025-01-01T10:00:00.000Z");
     const StepsProgressRecord later = record("standard-ticket", 4, 3, "2025-01-01T10:00:00.001Z");
     EXPECT_EQ(StepsProgressMerge::decide(local, later, last),
-              (StepsProgressMerge::Action {Kind::adopt, later}));
+              (StepsProgressMerge::Action {Kind::Adopt, later}));
     EXPECT_EQ(StepsProgressMerge::decide(
                   local, record("standard-ticket", 4, 3, "2025-01-01T10:00:00.000Z"), last)
                   .kind,
-              Kind::push);
+              Kind::Push);
 
     // Without an agreement: a local run not started takes any other record...
-    EXPECT_EQ(StepsProgressMerge::decide(local, later, std::nullopt).kind, Kind::adopt);
+    EXPECT_EQ(StepsProgressMerge::decide(local, later, std::nullopt).kind, Kind::Adopt);
     // ...and a started one only a record built after its own last change.
     StepsProgressRecord started = local;
     started.at = QStringLiteral("2025-01-01T11:00:00.000Z");
-    EXPECT_EQ(StepsProgressMerge::decide(started, later, std::nullopt).kind, Kind::push);
+    EXPECT_EQ(StepsProgressMerge::decide(started, later, std::nullopt).kind, Kind::Push);
     started.at = QStringLiteral("2025-01-01T09:00:00.000Z");
-    EXPECT_EQ(StepsProgressMerge::decide(started, later, std::nullopt).kind, Kind::adopt);
+    EXPECT_EQ(StepsProgressMerge::decide(started, later, std::nullopt).kind, Kind::Adopt);
 }
 
 namespace {

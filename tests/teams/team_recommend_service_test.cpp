@@ -220,9 +220,9 @@ TEST_F(TeamRecommendServiceRun, WithoutACandidateLeadTheManagedCoordinatorAsksTh
         telemetry.lines,
         QStringList {"[recommend] Ondrel Prime: CLI one-shot unavailable, using local model"});
     ASSERT_EQ(local.asked.size(), 2);
-    EXPECT_EQ(local.asked.at(0).role, InferenceChatMessage::Role::system);
+    EXPECT_EQ(local.asked.at(0).role, InferenceChatMessage::Role::System);
     EXPECT_TRUE(local.asked.at(0).content.startsWith("You are Ondrel Prime, Coordinator"));
-    EXPECT_EQ(local.asked.at(1).role, InferenceChatMessage::Role::user);
+    EXPECT_EQ(local.asked.at(1).role, InferenceChatMessage::Role::User);
     EXPECT_TRUE(local.asked.at(1).content.contains("Write docs"));
     local.answers.complete("local-coordinator", QStringLiteral("Which audience?"));
     ASSERT_TRUE(idle());

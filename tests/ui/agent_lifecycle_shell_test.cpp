@@ -65,7 +65,7 @@ TEST_F(LifecycleInTheProgram, ARemoteStartBringsTheConsoleUpHiddenBesideTheCuePa
     EXPECT_TRUE(app->ui().motionCuePanel().isInstalled()) << "installed with the dashboard";
     app->context().notificationHub().post(
         ShellNotification::remoteAgentAction,
-        RemoteAgentAction {claude(), RemoteAgentAction::Action::start, std::nullopt}.toPayload());
+        RemoteAgentAction {claude(), RemoteAgentAction::Action::Start, std::nullopt}.toPayload());
     TerminalRegistry &terminals = app->context().terminals().registry;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         TerminalRuntime *pane = terminals.runtime("claude");

@@ -27,14 +27,14 @@ TEST_P(RestoredSelectionTest, takesTheFirstSidebarDestination)
 INSTANTIATE_TEST_SUITE_P(
     Table, RestoredSelectionTest,
     testing::Values(
-        RestoreCase {"filesRestores", "files", "", AppDestination::files},
+        RestoreCase {"filesRestores", "files", "", AppDestination::Files},
         RestoreCase {"settingsIsNotInSidebar", "settings", "", std::nullopt},
-        RestoreCase {"searchFallsBackToUsage", "search", "usage", AppDestination::usage},
+        RestoreCase {"searchFallsBackToUsage", "search", "usage", AppDestination::Usage},
         RestoreCase {"bothEmpty", "", "", std::nullopt},
         RestoreCase {"titleIsNotARawValue", "Rooms", "", std::nullopt},
         RestoreCase {"trailingSpaceDoesNotMatch", "work ", "", std::nullopt},
-        RestoreCase {"capitalisedDoesNotMatch", "Journal", "team", AppDestination::team},
-        RestoreCase {"publishedRestores", "published", "journal", AppDestination::published}),
+        RestoreCase {"capitalisedDoesNotMatch", "Journal", "team", AppDestination::Team},
+        RestoreCase {"publishedRestores", "published", "journal", AppDestination::Published}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AppDestination, casesKeepDeclarationOrderAndTable)
@@ -42,14 +42,14 @@ TEST(AppDestination, casesKeepDeclarationOrderAndTable)
     const auto &all = allAppDestinations();
     ASSERT_EQ(all.size(), 16);
     EXPECT_EQ(all.mid(0, 4),
-              (QList<AppDestination> {AppDestination::journal, AppDestination::team,
-                                      AppDestination::search, AppDestination::activity}));
+              (QList<AppDestination> {AppDestination::Journal, AppDestination::Team,
+                                      AppDestination::Search, AppDestination::Activity}));
     const auto marrow = appDestinationFromRawValue(QStringLiteral("marrowql"));
     ASSERT_TRUE(marrow);
     EXPECT_EQ(title(*marrow), QStringLiteral("MarrowQL"));
     EXPECT_EQ(symbolName(*marrow), QStringLiteral("terminal"));
-    EXPECT_EQ(title(AppDestination::discussion), QStringLiteral("Room"));
-    EXPECT_EQ(title(AppDestination::work), QStringLiteral("Rooms"));
+    EXPECT_EQ(title(AppDestination::Discussion), QStringLiteral("Room"));
+    EXPECT_EQ(title(AppDestination::Work), QStringLiteral("Rooms"));
     for (AppDestination d : all)
         EXPECT_EQ(appDestinationFromRawValue(rawValue(d)), d);
 }
@@ -57,9 +57,9 @@ TEST(AppDestination, casesKeepDeclarationOrderAndTable)
 TEST(AppDestination, sidebarSetIsSixInOrder)
 {
     EXPECT_EQ(sidebarDestinations(),
-              (QList<AppDestination> {AppDestination::journal, AppDestination::team,
-                                      AppDestination::work, AppDestination::files,
-                                      AppDestination::published, AppDestination::usage}));
+              (QList<AppDestination> {AppDestination::Journal, AppDestination::Team,
+                                      AppDestination::Work, AppDestination::Files,
+                                      AppDestination::Published, AppDestination::Usage}));
 }
 
 TEST(Shortcuts, commandBecomesControl)

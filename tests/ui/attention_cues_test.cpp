@@ -36,10 +36,10 @@ TEST_P(ArrowCenterTest, standsThirtyOffTheEdge)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ArrowCenterTest,
-                         testing::Values(ArrowCase {"top", Edge::top, {120, 170}},
-                                         ArrowCase {"bottom", Edge::bottom, {120, 250}},
-                                         ArrowCase {"leading", Edge::leading, {70, 210}},
-                                         ArrowCase {"trailing", Edge::trailing, {170, 210}}),
+                         testing::Values(ArrowCase {"top", Edge::Top, {120, 170}},
+                                         ArrowCase {"bottom", Edge::Bottom, {120, 250}},
+                                         ArrowCase {"leading", Edge::Leading, {70, 210}},
+                                         ArrowCase {"trailing", Edge::Trailing, {170, 210}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct FirstCase
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(CueTest, playsArrowAndOutlineThenRecordsAfterTheRunAndNeverReplays)
 {
-    auto *target = new AttentionCueTarget(first, "files-firstArtifact", Edge::trailing);
+    auto *target = new AttentionCueTarget(first, "files-firstArtifact", Edge::Trailing);
     settle();
     ASSERT_EQ(host->playingKey(), QStringLiteral("files-firstArtifact"));
     EXPECT_EQ(state.playingKey(), QStringLiteral("files-firstArtifact"));
@@ -124,8 +124,8 @@ TEST_F(CueTest, playsArrowAndOutlineThenRecordsAfterTheRunAndNeverReplays)
 
 TEST_F(CueTest, secondTargetStartsRightAfterTheFirstAndTheListIsSorted)
 {
-    new AttentionCueTarget(first, "zeta", Edge::top);
-    new AttentionCueTarget(second, "alpha", Edge::bottom);
+    new AttentionCueTarget(first, "zeta", Edge::Top);
+    new AttentionCueTarget(second, "alpha", Edge::Bottom);
     // Each step waits for its outcome: a loaded machine may take longer than a settle.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return host->playingKey().has_value(); }));
     EXPECT_EQ(host->playingKey(), QStringLiteral("zeta")); // tree order, not key order
@@ -140,7 +140,7 @@ TEST_F(CueTest, secondTargetStartsRightAfterTheFirstAndTheListIsSorted)
 
 TEST_F(CueTest, waitsWhileADialogIsUpAndRestartsAfterIt)
 {
-    new AttentionCueTarget(first, "k", Edge::top);
+    new AttentionCueTarget(first, "k", Edge::Top);
     settle();
     ASSERT_TRUE(host->playingKey());
     const quint64 serial = dialogs.post(TWDialogSpec {}, 1, [] {});
@@ -158,7 +158,7 @@ TEST_F(CueTest, waitsWhileADialogIsUpAndRestartsAfterIt)
 TEST_F(CueTest, suppressionHoldsAndReleases)
 {
     host->setSuppressed(true);
-    new AttentionCueTarget(first, "k", Edge::top);
+    new AttentionCueTarget(first, "k", Edge::Top);
     settle();
     EXPECT_FALSE(host->playingKey());
     host->setSuppressed(false);
@@ -173,8 +173,8 @@ TEST_F(CueTest, suppressionHoldsAndReleases)
 TEST_F(CueTest, wildcardSilencesEverything)
 {
     ledger.markPlayed("*");
-    new AttentionCueTarget(first, "a", Edge::top);
-    new AttentionCueTarget(second, "b", Edge::top);
+    new AttentionCueTarget(first, "a", Edge::Top);
+    new AttentionCueTarget(second, "b", Edge::Top);
     settle();
     EXPECT_FALSE(host->playingKey());
     EXPECT_EQ(host->arrow(), nullptr);
@@ -182,7 +182,7 @@ TEST_F(CueTest, wildcardSilencesEverything)
 
 TEST_F(CueTest, clearingTheStoredKeyRearmsAtTheNextAttempt)
 {
-    auto *target = new AttentionCueTarget(first, "k", Edge::top);
+    auto *target = new AttentionCueTarget(first, "k", Edge::Top);
     settle();
     clock.advance(3300ms);
     settle();
@@ -201,8 +201,8 @@ TEST_F(CueTest, clearingTheStoredKeyRearmsAtTheNextAttempt)
 TEST_F(CueTest, targetLeavingDuringItsCueEndsItUnrecordedAndTheNextStarts)
 {
     QWidget *doomed = std::exchange(first, nullptr);
-    new AttentionCueTarget(doomed, "a", Edge::top);
-    new AttentionCueTarget(second, "b", Edge::top);
+    new AttentionCueTarget(doomed, "a", Edge::Top);
+    new AttentionCueTarget(second, "b", Edge::Top);
     settle();
     ASSERT_EQ(host->playingKey(), QStringLiteral("a"));
     delete doomed;
@@ -214,7 +214,7 @@ TEST_F(CueTest, targetLeavingDuringItsCueEndsItUnrecordedAndTheNextStarts)
 TEST_F(CueTest, reduceMotionArrowStaysUntilTheEnd)
 {
     window.setProperty("reduceMotion", true);
-    new AttentionCueTarget(first, "k", Edge::leading);
+    new AttentionCueTarget(first, "k", Edge::Leading);
     settle();
     ASSERT_NE(host->arrow(), nullptr);
     clock.advance(3000ms);

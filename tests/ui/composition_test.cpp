@@ -360,7 +360,7 @@ std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination destination)
 
 OpenRoomPage openRoomPage(TallowinApp &app)
 {
-    OpenRoomPage page {detailFor(app, AppDestination::work)};
+    OpenRoomPage page {detailFor(app, AppDestination::Work)};
     auto *shell = page.detail ? page.detail->findChild<RoomsShellView *>() : nullptr;
     if (!shell)
         return page;
@@ -655,19 +655,19 @@ const std::vector<CompositionSlot> &compositionSlots()
             // team objects.
             {"teamDeployment.rosterAgentIds", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto detail = detailFor(a, AppDestination::Team);
                  const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
                  return deployment && deployment->services().rosterAgentIds.isInstalled();
              }},
             {"teamDeployment.refreshRoster", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto detail = detailFor(a, AppDestination::Team);
                  const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
                  return deployment && deployment->services().refreshRoster.isInstalled();
              }},
             {"teamDeployment.syncWorkspaceObjects", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto detail = detailFor(a, AppDestination::Team);
                  const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
                  return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
              }},
@@ -675,7 +675,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // saved team is given the terminal windows and the persona library's refresh.
             {"teamDestination.deployment", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto detail = detailFor(a, AppDestination::Team);
                  const auto *screen = detail ? detail->findChild<TeamDestination *>() : nullptr;
                  return screen && &screen->deployment() == detail->findChild<TeamDeployment *>();
              }},
@@ -688,7 +688,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  if (!team)
                      return false;
                  a.router().manageTeamId = team;
-                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto detail = detailFor(a, AppDestination::Team);
                  const auto *page = detail ? detail->findChild<TeamPageController *>() : nullptr;
                  const bool filled = page && page->teamId() == *team
                      && page->services().hasTerminal.isInstalled()
@@ -705,7 +705,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"teamsHome.screen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  a.router().manageTeamId.reset();
-                 const auto detail = detailFor(a, AppDestination::team);
+                 const auto detail = detailFor(a, AppDestination::Team);
                  const auto *home = detail ? detail->findChild<TeamsHomeView *>() : nullptr;
                  if (!home)
                      return false;
@@ -1113,7 +1113,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // The Developer pane starts, stops and shows the program's debug mirror.
             {"settings.developer.mirror", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Settings);
                  auto *settings = detail ? detail->findChild<SettingsView *>() : nullptr;
                  if (!settings)
                      return false;
@@ -1265,7 +1265,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // program's navigation, teams, overrides, loading counts and live-state registries.
             {"signedIn.roomsShell", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Work);
                  auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
                  if (!shell)
                      return false;
@@ -1286,7 +1286,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // room" answered by the shell's sheet.
             {"signedIn.roomsShell.requests", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Work);
                  auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
                  if (!shell)
                      return false;
@@ -1664,7 +1664,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // row, which shows once the store reports hosting available.
             {"hosting.publishedScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::published);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Published);
                  auto *page
                  = detail ? detail->findChild<PublishedDestination *>() : nullptr;
                  return page && &page->store() == &a.context().hosting().store;
@@ -1677,7 +1677,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return false;
                  return TestSupport::waitUntil([&] {
                      return sidebar->model().secondaryDestinations().contains(
-                         AppDestination::published);
+                         AppDestination::Published);
                  });
              }},
             // The General pane's hosting group and the Account pane's hosted projects.
@@ -1879,7 +1879,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  if (!workspace)
                  return false;
                  std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
-                 AppDestination::discussion, *workspace, a.router(), nullptr));
+                 AppDestination::Discussion, *workspace, a.router(), nullptr));
                  auto *list
                  = detail ? detail->findChild<DiscussionThreadsView *>() : nullptr;
                  DiscussionView *screen = list ? list->conversation() : nullptr;
@@ -1891,7 +1891,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // credentials and Steps lists.
             {"signedIn.settingsScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Settings);
                  auto *screen = detail ? detail->findChild<SettingsView *>() : nullptr;
                  auto *panes
                  = screen ? dynamic_cast<SettingsPanes *>(&screen->panes()) : nullptr;
@@ -1951,7 +1951,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  if (!workspace)
                  return false;
                  std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
-                 AppDestination::usage, *workspace, a.router(), nullptr));
+                 AppDestination::Usage, *workspace, a.router(), nullptr));
                  auto *screen = detail ? detail->findChild<UsageView *>() : nullptr;
                  if (!screen)
                  return false;
@@ -1968,7 +1968,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // selected workspace, opening objects through the pane.
             {"signedIn.objectsScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::objects);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Objects);
                  auto *objects
                  = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
                  return objects && &objects->model().api() == &a.context().signIn().api
@@ -1979,7 +1979,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // workspace, its screen over the program's shared stores and thumbnails.
             {"signedIn.journalScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::journal);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Journal);
                  auto *journal
                  = detail ? detail->findChild<JournalDestination *>() : nullptr;
                  return journal && journal->view()
@@ -2034,7 +2034,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             {"signedIn.collectionsScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
                  std::unique_ptr<QWidget> detail
-                 = detailFor(a, AppDestination::collections);
+                 = detailFor(a, AppDestination::Collections);
                  auto *screen
                  = detail ? detail->findChild<CollectionsDestination *>() : nullptr;
                  return screen
@@ -2057,7 +2057,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // selected workspace, 100 entries.
             {"signedIn.activityScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::activity);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Activity);
                  auto *feed = detail ? detail->findChild<ActivityDestination *>() : nullptr;
                  return feed && &feed->model().api() == &a.context().signIn().api
                      && feed->model().workspaceId() == a.context().selectedWorkspaceId()
@@ -2067,7 +2067,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // selected workspace.
             {"signedIn.memoryScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::memory);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Memory);
                  auto *memory
                  = detail ? detail->findChild<MemoryHomeDestination *>() : nullptr;
                  return memory && &memory->model().api() == &a.context().signIn().api
@@ -2088,7 +2088,7 @@ const std::vector<CompositionSlot> &compositionSlots()
              [](TallowinApp &a) {
                  if (a.ui().graphRoot().selection())
                  return false;
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Graph);
                  auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
                  return picker
                      && picker->model().workspaceId() == a.context().selectedWorkspaceId()
@@ -2102,7 +2102,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  = a.ui().graphRoot().selection();
                  a.ui().graphRoot().setSelection(
                  GraphRootSelection {"obj_probe", "Probe", ""});
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Graph);
                  auto *destination
                  = detail ? detail->findChild<GraphDestination *>() : nullptr;
                  auto *model = destination
@@ -2120,7 +2120,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // typing, under the search screen.
             {"signedIn.searchScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::search);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Search);
                  auto *destination
                  = detail ? detail->findChild<SearchDestination *>() : nullptr;
                  auto *model = destination
@@ -2134,7 +2134,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // selected workspace, its history in the program's user defaults.
             {"signedIn.queryConsole", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::marrowql);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Marrowql);
                  auto *console
                  = detail ? detail->findChild<MarrowQLDestination *>() : nullptr;
                  return console && &console->model().api() == &a.context().signIn().api
@@ -2158,7 +2158,7 @@ const std::vector<CompositionSlot> &compositionSlots()
             // workspace.
             {"signedIn.filesScreen", Scope::Workspace, Filled {},
              [](TallowinApp &a) {
-                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::files);
+                 std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::Files);
                  auto *files = detail ? detail->findChild<FilesDestination *>() : nullptr;
                  return files && &files->store().api() == &a.context().signIn().api
                      && files->store().workspaceId() == a.context().selectedWorkspaceId();
@@ -2849,12 +2849,12 @@ TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
     answer.source = "manual";
     answer.actorId = LocalCloudServer::developmentUser.id;
     cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), harbour, answer);
-    ASSERT_EQ(resumes.answerState(asked), RoomResume::State::unasked);
+    ASSERT_EQ(resumes.answerState(asked), RoomResume::State::Unasked);
 
     ASSERT_NE(app->openLobby(), nullptr);
 
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return resumes.answerState(asked) == RoomResume::State::continued; }));
+        [&] { return resumes.answerState(asked) == RoomResume::State::Continued; }));
 }
 
 TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheConversation)

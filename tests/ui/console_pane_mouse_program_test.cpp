@@ -38,7 +38,7 @@ protected:
     {
         app->context().notificationHub().post(
             ShellNotification::remoteAgentAction,
-            RemoteAgentAction {claude(), RemoteAgentAction::Action::start, std::nullopt}
+            RemoteAgentAction {claude(), RemoteAgentAction::Action::Start, std::nullopt}
                 .toPayload());
         TerminalRegistry &terminals = app->context().terminals().registry;
         EXPECT_TRUE(TestSupport::waitUntil([&] {

@@ -80,7 +80,7 @@ protected:
     {
         app->context().notificationHub().post(
             ShellNotification::remoteAgentAction,
-            RemoteAgentAction {agent, RemoteAgentAction::Action::start, std::nullopt}.toPayload());
+            RemoteAgentAction {agent, RemoteAgentAction::Action::Start, std::nullopt}.toPayload());
         TerminalRegistry &terminals = app->context().terminals().registry;
         std::optional<QString> identity;
         const bool started = TestSupport::waitUntil(
@@ -201,7 +201,7 @@ TEST_F(DecisionProfileInTheProgram, ADeployedCodexPersonasConsoleShowsItsBriefIn
     ASSERT_EQ(agent.agentId, "rhea");
     app->context().notificationHub().post(
         ShellNotification::remoteAgentAction,
-        RemoteAgentAction {agent, RemoteAgentAction::Action::start, std::nullopt}.toPayload());
+        RemoteAgentAction {agent, RemoteAgentAction::Action::Start, std::nullopt}.toPayload());
     TerminalRegistry &terminals = app->context().terminals().registry;
     const auto screen = [&] {
         TerminalRuntime *pane = terminals.runtime("rhea");
@@ -244,7 +244,7 @@ TEST_F(DecisionProfileInTheProgram, ARestoredClientStateIsReadIntoTheStore)
         = envelope.toJson();
     announced = 0;
     ASSERT_TRUE(TestSupport::runTask(state.hydrate()));
-    EXPECT_EQ(state.hydrationOutcome(), ClientStateSync::HydrationOutcome::restored);
+    EXPECT_EQ(state.hydrationOutcome(), ClientStateSync::HydrationOutcome::Restored);
     ASSERT_EQ(store().directives().size(), 1);
     EXPECT_EQ(store().directives().front().axis, DecisionAxis::Detail);
     EXPECT_EQ(announced, 1);

@@ -46,7 +46,7 @@ protected:
     Window b {center, help, 2};
     QStringList performed;
 
-    TWDialogSpec spec(const QString &key, TWDialogSpec::Kind kind = TWDialogSpec::Kind::confirm)
+    TWDialogSpec spec(const QString &key, TWDialogSpec::Kind kind = TWDialogSpec::Kind::Confirm)
     {
         TWDialogSpec s;
         s.kind = kind;
@@ -60,7 +60,7 @@ protected:
     }
     TWDialogSpec entrySpec(const QString &key, const QString &initial)
     {
-        TWDialogSpec s = spec(key, TWDialogSpec::Kind::entry);
+        TWDialogSpec s = spec(key, TWDialogSpec::Kind::Entry);
         s.entry = TWDialogSpec::Entry {initial, "Name"};
         return s;
     }
@@ -188,11 +188,11 @@ TEST_P(DialogEndTest, backdropEndsAllButEntry)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DialogEndTest,
-    testing::Values(EndCase {"confirm", TWDialogSpec::Kind::confirm, false, true},
-                    EndCase {"destructive", TWDialogSpec::Kind::destructive, false, true},
-                    EndCase {"notice", TWDialogSpec::Kind::notice, false, true},
-                    EndCase {"entry", TWDialogSpec::Kind::entry, true, false},
-                    EndCase {"destructiveWithField", TWDialogSpec::Kind::destructive, true, true}),
+    testing::Values(EndCase {"confirm", TWDialogSpec::Kind::Confirm, false, true},
+                    EndCase {"destructive", TWDialogSpec::Kind::Destructive, false, true},
+                    EndCase {"notice", TWDialogSpec::Kind::Notice, false, true},
+                    EndCase {"entry", TWDialogSpec::Kind::Entry, true, false},
+                    EndCase {"destructiveWithField", TWDialogSpec::Kind::Destructive, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ReturnCase
@@ -217,15 +217,15 @@ TEST_P(DialogReturnTest, returnWithoutFieldPressesPrimaryUnlessDestructive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DialogReturnTest,
-                         testing::Values(ReturnCase {"confirm", TWDialogSpec::Kind::confirm, true},
-                                         ReturnCase {"notice", TWDialogSpec::Kind::notice, true},
-                                         ReturnCase {"destructive", TWDialogSpec::Kind::destructive,
+                         testing::Values(ReturnCase {"confirm", TWDialogSpec::Kind::Confirm, true},
+                                         ReturnCase {"notice", TWDialogSpec::Kind::Notice, true},
+                                         ReturnCase {"destructive", TWDialogSpec::Kind::Destructive,
                                                      false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, destructiveFieldStillSubmitsOnReturn)
 {
-    TWDialogSpec s = spec("del", TWDialogSpec::Kind::destructive);
+    TWDialogSpec s = spec("del", TWDialogSpec::Kind::Destructive);
     s.entry = TWDialogSpec::Entry {"room", "Name"};
     a.requester->setSpec(s);
     QTest::keyClick(a.card()->field(), Qt::Key_Return);

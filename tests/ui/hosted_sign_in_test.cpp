@@ -129,13 +129,13 @@ TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
     EXPECT_EQ(sheet->parentWidget(), dashboard);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return sheet->controller().step() == Step::identifier; }));
+        TestSupport::waitUntil([&] { return sheet->controller().step() == Step::Identifier; }));
     EXPECT_EQ(sheet->socialButtons().size(), 2);
 
     QTest::keyClicks(sheet->emailField(), LocalCloudServer::developmentUser.email);
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return sheet->controller().step() == Step::password; }));
+        TestSupport::waitUntil([&] { return sheet->controller().step() == Step::Password; }));
     QTest::keyClicks(sheet->passwordField(), QStringLiteral("tallowin-local"));
     QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
 
@@ -191,7 +191,7 @@ TEST_F(HostedSignIn, theFixDialogAndTheTrayPresentTheSheet)
         TallowinAuthSheet *sheet = nullptr;
         TestSupport::waitUntil([&] {
             sheet = app->authSheetIfOpen();
-            return sheet && sheet->isVisible() && sheet->controller().step() == Step::identifier;
+            return sheet && sheet->isVisible() && sheet->controller().step() == Step::Identifier;
         });
         return sheet;
     };
@@ -277,11 +277,11 @@ TEST_F(HostedSignIn, Screenshots)
         TallowinAuthSheet *sheet = app->presentSignIn();
         ASSERT_NE(sheet, nullptr);
         TestSupport::processEventsFor(200ms);
-        ASSERT_EQ(sheet->controller().step(), Step::loading);
+        ASSERT_EQ(sheet->controller().step(), Step::Loading);
         EXPECT_TRUE(composed(*app->dashboardIfOpen(), *sheet)
                         .save(QDir(dir).filePath("program-sheet-loading-" + suffix + ".png")));
         ASSERT_TRUE(
-            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::identifier; }));
+            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::Identifier; }));
         TestSupport::processEventsFor(200ms);
         EXPECT_TRUE(composed(*app->dashboardIfOpen(), *sheet)
                         .save(QDir(dir).filePath("program-sheet-identifier-" + suffix + ".png")));
@@ -311,11 +311,11 @@ protected:
         TallowinAuthSheet *sheet = app.authSheetIfOpen();
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(
-            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::identifier; }));
+            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::Identifier; }));
         QTest::keyClicks(sheet->emailField(), email);
         QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
         ASSERT_TRUE(
-            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::password; }));
+            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::Password; }));
         QTest::keyClicks(sheet->passwordField(), password);
         QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return app.authSheetIfOpen() == nullptr; }));

@@ -62,7 +62,7 @@ DiscussionAgent row(const QString &id, std::optional<QString> model = {},
 TWMotionCue clipOnly(const QString &source)
 {
     TWMotionCue cue;
-    cue.source = {TWMotionSource::Kind::video, source};
+    cue.source = {TWMotionSource::Kind::Video, source};
     cue.accessibility = source;
     return cue;
 }
@@ -99,7 +99,7 @@ TEST(StartingCue, WavesTheAgentsAvatarWithItsRoleModelAndTagline)
     const std::optional<TWMotionCue> cue
         = TWMotionCue::starting(row("rex", "claude-haiku-4-5-20251001"), personas, videos);
     ASSERT_TRUE(cue);
-    EXPECT_EQ(cue->source, (TWMotionSource {TWMotionSource::Kind::video, "avatar-3-wave"}));
+    EXPECT_EQ(cue->source, (TWMotionSource {TWMotionSource::Kind::Video, "avatar-3-wave"}));
     EXPECT_EQ(cue->accessibility, "Rex · Critic · is starting up");
     EXPECT_EQ(cue->name, "Rex");
     EXPECT_EQ(cue->chips, QStringList({"Critic", "Haiku"}));

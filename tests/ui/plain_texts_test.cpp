@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                 item.room.name = marked;
                 item.row.name = marked;
                 item.row.letters = roomMonogramLetters(marked);
-                item.row.status = {roomWorkingCaption({marked}), RoomRowStatus::Tone::normal};
+                item.row.status = {roomWorkingCaption({marked}), RoomRowStatus::Tone::Normal};
                 rooms->setItems({item});
                 list->setModel(rooms);
                 list->setItemDelegate(new RoomCardDelegate(list.get(), list.get()));

@@ -686,7 +686,7 @@ TEST_F(DashboardWorkspaces, ASignedOutStartNeverLoadsTheList)
     auto app = startApp({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}});
     EXPECT_EQ(cloud->countReceived("GET", QStringLiteral("/api/workspaces")), 0);
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return app->dashboardShell()->detailRoot() == DetailRoot::signInGate; }));
+        [&] { return app->dashboardShell()->detailRoot() == DetailRoot::SignInGate; }));
     EXPECT_TRUE(app->dashboardIfOpen()->findChild<SignInGateView *>()->isVisible());
 }
 
@@ -896,7 +896,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     ASSERT_TRUE(recovery);
     EXPECT_TRUE(recovery->button("chat.recovery.toolTooOld.changeModel"));
     recovery->changeModel();
-    EXPECT_EQ(app->router().selection(), AppDestination::settings) << "Change model opens settings";
+    EXPECT_EQ(app->router().selection(), AppDestination::Settings) << "Change model opens settings";
 
     // A message typed into the Lobby's composer reaches the stand-in and shows once; the draft
     // went through the program's shared store.
@@ -968,7 +968,7 @@ TEST_F(DashboardWorkspaces, TheConversationDestinationShowsTheWorkspacesLobby)
     auto app = startApp();
     ASSERT_TRUE(passFirstRun(*app));
     DashboardWindow *dashboard = app->dashboardIfOpen();
-    app->router().select(AppDestination::discussion);
+    app->router().select(AppDestination::Discussion);
     DiscussionView *screen = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         screen = dashboard->currentDetail()
@@ -1047,8 +1047,8 @@ TEST_F(DashboardWorkspaces, RoomPulseScreenshots)
     RoomPulseRegistry &pulses = context.rooms().pulses;
     const QList<std::pair<QString, RoomPulse::State>> phases {
         {"watching", RoomPulse::followUpState({"Codex"}, 1, 3, {})},
-        {"checking", {RoomPulse::Phase::checking, "Checking the board", "3 cards still open"}},
-        {"verdict", {RoomPulse::Phase::verdict, "Board is moving", "2 cards still open"}},
+        {"checking", {RoomPulse::Phase::Checking, "Checking the board", "3 cards still open"}},
+        {"verdict", {RoomPulse::Phase::Verdict, "Board is moving", "2 cards still open"}},
         {"needs-human", RoomPulse::followUpState({"Codex", "Ada"}, 3, 3, {})},
     };
     for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
@@ -1059,9 +1059,9 @@ TEST_F(DashboardWorkspaces, RoomPulseScreenshots)
             EXPECT_TRUE(screen->grab(around).save(QDir(dir).filePath(name + suffix)));
         };
         for (const auto &[name, pulse] : phases) {
-            pulses.setState({RoomPulse::Phase::watching, "Watching the board", ""}, room);
+            pulses.setState({RoomPulse::Phase::Watching, "Watching the board", ""}, room);
             pulses.setState(pulse, room);
-            if (pulse.phase == RoomPulse::Phase::checking) {
+            if (pulse.phase == RoomPulse::Phase::Checking) {
                 ASSERT_TRUE(TestSupport::waitUntil(
                     [&] { return chip->pingProgress().value_or(0) >= 0.3; }));
                 shoot("pulse-ring-mid-ping");
@@ -1437,7 +1437,7 @@ TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDas
                                std::chrono::seconds(60)));
     // No tool: the connect page fills the detail area until the person looks around.
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return app->dashboardShell()->detailRoot() == DetailRoot::connectCLI; }));
+        [&] { return app->dashboardShell()->detailRoot() == DetailRoot::ConnectCLI; }));
     EXPECT_FALSE(row->isVisible()) << "not before the person looks around";
     QWidget *connectPage = dashboard->currentDetail();
     connectPage->findChild<QPushButton *>(QStringLiteral("setup.lookAround"))->click();

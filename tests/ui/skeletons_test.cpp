@@ -186,7 +186,7 @@ TEST(CardSkeleton, bodyLinesZeroLeavesTitleAndMeta)
     o.cards = 0;
     o.bodyLines = 0;
     o.metaLine = true;
-    o.trailing = TWCardSkeleton::Trailing::none;
+    o.trailing = TWCardSkeleton::Trailing::None;
     TWCardSkeleton cards(shimmer, o);
     EXPECT_EQ(cards.findChildren<TWSkeleton *>().size(), 2);
 }

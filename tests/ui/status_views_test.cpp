@@ -93,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgressClampTest,
 
 TEST(StatusPill, neutralUsesTertiaryAndLabelEndsWithStatus)
 {
-    EXPECT_EQ(&statusColor(TWStatus::neutral), &Tokens::inkTertiary);
-    EXPECT_EQ(&statusColor(TWStatus::error), &Tokens::danger);
-    TWStatusPill empty(QString(), TWStatus::neutral);
+    EXPECT_EQ(&statusColor(TWStatus::Neutral), &Tokens::inkTertiary);
+    EXPECT_EQ(&statusColor(TWStatus::Error), &Tokens::danger);
+    TWStatusPill empty(QString(), TWStatus::Neutral);
     EXPECT_EQ(empty.accessibleName(), QStringLiteral(" status"));
     EXPECT_EQ(empty.sizeHint().width(), 16);
 }
@@ -216,9 +216,9 @@ TEST_P(EmptyStateWrapTest, wrappedTextGetsItsFullHeight)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EmptyStateWrapTest,
-    testing::Values(EmptyWidthCase {"narrowEmbedded", 420, TWEmptyState::Size::embedded},
-                    EmptyWidthCase {"wideEmbedded", 1400, TWEmptyState::Size::embedded},
-                    EmptyWidthCase {"wideHero", 1400, TWEmptyState::Size::hero}),
+    testing::Values(EmptyWidthCase {"narrowEmbedded", 420, TWEmptyState::Size::Embedded},
+                    EmptyWidthCase {"wideEmbedded", 1400, TWEmptyState::Size::Embedded},
+                    EmptyWidthCase {"wideHero", 1400, TWEmptyState::Size::Hero}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Opaque pixels of a symbol image, and which of two colours they are nearest to.
@@ -309,17 +309,17 @@ TEST_P(LoaderTest, labelAndAnnouncement)
 INSTANTIATE_TEST_SUITE_P(
     Table, LoaderTest,
     testing::Values(
-        LoaderCase {"inlineBare", TWLoader::Scale::inline_, {}, false, "Loading"},
-        LoaderCase {"inlineLabelled", TWLoader::Scale::inline_, "Signing in", true, "Signing in"},
-        LoaderCase {"paneBare", TWLoader::Scale::pane, {}, true, "Loading"},
-        LoaderCase {"paneLabelled", TWLoader::Scale::pane, "Fetching", true, "Fetching"}),
+        LoaderCase {"inlineBare", TWLoader::Scale::Inline, {}, false, "Loading"},
+        LoaderCase {"inlineLabelled", TWLoader::Scale::Inline, "Signing in", true, "Signing in"},
+        LoaderCase {"paneBare", TWLoader::Scale::Pane, {}, true, "Loading"},
+        LoaderCase {"paneLabelled", TWLoader::Scale::Pane, "Fetching", true, "Fetching"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Motion, reduceMotionKeepsLoaderAndDotAtRest)
 {
     QWidget host;
     host.setProperty("reduceMotion", true);
-    auto *loader = new TWLoader(TWLoader::Scale::pane, std::nullopt, std::nullopt, &host);
+    auto *loader = new TWLoader(TWLoader::Scale::Pane, std::nullopt, std::nullopt, &host);
     auto *dot = new TWWorkingDot(&host);
     host.show();
     for (int i = 0; i < 3; ++i)

@@ -79,7 +79,7 @@ QWidget *buildGallery(Kit &kit)
                                 QStringLiteral("Every view and control of the kit, drawn with the "
                                                "design tokens in the current appearance."),
                                 2, 560, window);
-    hero->setTitleTrailing(new TWStatusPill(QStringLiteral("Live"), TWStatus::success));
+    hero->setTitleTrailing(new TWStatusPill(QStringLiteral("Live"), TWStatus::Success));
     outer->addWidget(hero);
 
     auto *grid = new QGridLayout;
@@ -91,11 +91,11 @@ QWidget *buildGallery(Kit &kit)
 
     put(0,
         section("Status",
-                row({new TWStatusPill("Done", TWStatus::success),
-                     new TWStatusPill("Waiting", TWStatus::warning),
-                     new TWStatusPill("Failed", TWStatus::error),
-                     new TWStatusPill("Syncing", TWStatus::info),
-                     new TWStatusPill("Idle", TWStatus::neutral), new TWWorkingDot},
+                row({new TWStatusPill("Done", TWStatus::Success),
+                     new TWStatusPill("Waiting", TWStatus::Warning),
+                     new TWStatusPill("Failed", TWStatus::Error),
+                     new TWStatusPill("Syncing", TWStatus::Info),
+                     new TWStatusPill("Idle", TWStatus::Neutral), new TWWorkingDot},
                     window),
                 window));
     auto *signals = new QWidget(window);
@@ -116,9 +116,9 @@ QWidget *buildGallery(Kit &kit)
     barColumn->addWidget(new TWProgressBar(0.7, Tokens::warning, bars));
     barColumn->addWidget(new TWProgressBar(1.7, Tokens::success, bars));
     barColumn->addWidget(
-        row({new TWLoader(TWLoader::Scale::inline_),
-             new TWLoader(TWLoader::Scale::inline_, QStringLiteral("Signing in"), Tokens::accent),
-             new TWLoader(TWLoader::Scale::pane)},
+        row({new TWLoader(TWLoader::Scale::Inline),
+             new TWLoader(TWLoader::Scale::Inline, QStringLiteral("Signing in"), Tokens::accent),
+             new TWLoader(TWLoader::Scale::Pane)},
             bars));
     put(0, section("Progress and loaders", bars, window));
 
@@ -211,7 +211,7 @@ QWidget *buildGallery(Kit &kit)
     empty.secondaryTitle = "Learn more";
     empty.secondaryAction = [] {};
     empty.footnote = "The last refresh failed.";
-    empty.size = TWEmptyState::Size::embedded;
+    empty.size = TWEmptyState::Size::Embedded;
     put(0, section("Empty state", new TWEmptyState(empty, window), window));
 
     auto *clips = new QWidget(window);
@@ -229,7 +229,7 @@ QWidget *buildGallery(Kit &kit)
     clipRow->addSpacing(40);
     clipRow->addWidget(cueTarget);
     clipRow->addStretch();
-    new AttentionCueTarget(cueTarget, QStringLiteral("gallery-newRoom"), AttentionCue::Edge::top);
+    new AttentionCueTarget(cueTarget, QStringLiteral("gallery-newRoom"), AttentionCue::Edge::Top);
     put(1, section("Clips and an attention cue", clips, window));
     ++r;
 
@@ -260,7 +260,7 @@ QWidget *buildGallery(Kit &kit)
 TWDialogSpec sampleDialog()
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::entry;
+    spec.kind = TWDialogSpec::Kind::Entry;
     spec.key = "gallery.rename";
     spec.symbol = "door.left.hand.open";
     spec.scope = "Design team";

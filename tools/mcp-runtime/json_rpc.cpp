@@ -29,33 +29,33 @@ Message parse(const QByteArray &line)
     QJsonParseError problem {};
     const QJsonDocument document = QJsonDocument::fromJson(line, &problem);
     if (problem.error != QJsonParseError::NoError)
-        return invalid(QJsonValue::Null, parseError,
+        return invalid(QJsonValue::Null, ParseError,
                        QStringLiteral("Parse error: ") + problem.errorString());
     if (!document.isObject())
-        return invalid(QJsonValue::Null, invalidRequest,
+        return invalid(QJsonValue::Null, InvalidRequest,
                        QStringLiteral("Invalid request: a message is one JSON object."));
     const QJsonObject object = document.object();
     const QJsonValue id = object.value(QLatin1String("id"));
     const bool hasId = !id.isUndefined();
     if (hasId && !id.isString() && !id.isDouble())
-        return invalid(QJsonValue::Null, invalidRequest,
+        return invalid(QJsonValue::Null, InvalidRequest,
                        QStringLiteral("Invalid request: \"id\" is a string or a number."));
     const QJsonValue replyId = hasId ? id : QJsonValue(QJsonValue::Null);
     if (object.value(QLatin1String("jsonrpc")).toString() != QLatin1String("2.0"))
-        return invalid(replyId, invalidRequest,
+        return invalid(replyId, InvalidRequest,
                        QStringLiteral("Invalid request: \"jsonrpc\" must be \"2.0\"."));
     const QJsonValue method = object.value(QLatin1String("method"));
     if (!method.isString() || method.toString().isEmpty()) {
         // A reply sent to us (we never ask the client anything) or a message without a method.
-        return invalid(replyId, invalidRequest,
+        return invalid(replyId, InvalidRequest,
                        QStringLiteral("Invalid request: \"method\" is missing."));
     }
     const QJsonValue params = object.value(QLatin1String("params"));
     if (!params.isUndefined() && !params.isObject())
-        return invalid(replyId, invalidParams,
+        return invalid(replyId, InvalidParams,
                        QStringLiteral("Invalid params: \"params\" must be an object."));
     Message out;
-    out.kind = hasId ? Message::Kind::request : Message::Kind::notification;
+    out.kind = hasId ? Message::Kind::Request : Message::Kind::Notification;
     out.id = replyId;
     out.method = method.toString();
     out.params = params.toObject();
@@ -64,7 +64,7 @@ Message parse(const QByteArray &line)
 
 QByteArray overlongMessageError(const QJsonValue &id)
 {
-    return error(id, invalidRequest,
+    return error(id, InvalidRequest,
                  QStringLiteral("Invalid request: a message is at most %1 MiB.")
                      .arg(maxMessageBytes / (1024 * 1024)));
 }
@@ -93,11 +93,11 @@ void OverlongIdReader::take(char c)
             m_escape = true;
         else if (c == '"')
             m_inString = false;
-        if (top && m_place == Place::key && m_inString) {
+        if (top && m_place == Place::Key && m_inString) {
             if (m_key.size() <= maxKeyBytes)
                 m_key.append(c);
-        } else if (top && m_place == Place::key) {
-            m_place = Place::colon;
+        } else if (top && m_place == Place::Key) {
+            m_place = Place::Colon;
         }
         if (m_inId && m_raw.size() <= maxIdBytes)
             m_raw.append(c);
@@ -106,7 +106,7 @@ void OverlongIdReader::take(char c)
     switch (c) {
     case '"':
         m_inString = true;
-        if (top && m_place == Place::key)
+        if (top && m_place == Place::Key)
             m_key.clear();
         if (m_inId && m_raw.size() <= maxIdBytes)
             m_raw.append(c);
@@ -114,10 +114,10 @@ void OverlongIdReader::take(char c)
     case '{':
     case '[':
         // An object or array is no id.
-        if (top && m_place == Place::value)
+        if (top && m_place == Place::Value)
             m_inId = false;
         if (top)
-            m_place = Place::afterValue;
+            m_place = Place::AfterValue;
         ++m_depth;
         return;
     case '}':
@@ -127,8 +127,8 @@ void OverlongIdReader::take(char c)
         --m_depth;
         return;
     case ':':
-        if (top && m_place == Place::colon) {
-            m_place = Place::value;
+        if (top && m_place == Place::Colon) {
+            m_place = Place::Value;
             m_inId = m_key == "id";
             m_raw.clear();
         }
@@ -136,7 +136,7 @@ void OverlongIdReader::take(char c)
     case ',':
         if (top) {
             endOfValue();
-            m_place = Place::key;
+            m_place = Place::Key;
         }
         return;
     default:

@@ -9,19 +9,19 @@
 namespace JsonRpc {
 
 enum ErrorCode {
-    parseError = -32700,
-    invalidRequest = -32600,
-    methodNotFound = -32601,
-    invalidParams = -32602,
-    internalError = -32603,
+    ParseError = -32700,
+    InvalidRequest = -32600,
+    MethodNotFound = -32601,
+    InvalidParams = -32602,
+    InternalError = -32603,
 };
 
 // One line read: a request (with an id), a notification (without), or a message that cannot
 // be served, with the error reply it gets.
 struct Message
 {
-    enum class Kind { request, notification, invalid };
-    Kind kind = Kind::invalid;
+    enum class Kind { Request, Notification, Invalid };
+    Kind kind = Kind::Invalid;
     QJsonValue id = QJsonValue::Null; // a string or a number
     QString method;
     QJsonObject params;
@@ -52,11 +52,11 @@ private:
     void take(char c);
     void endOfValue();
 
-    enum class Place { key, colon, value, afterValue };
+    enum class Place { Key, Colon, Value, AfterValue };
     int m_depth = 0;
     bool m_inString = false;
     bool m_escape = false;
-    Place m_place = Place::key;
+    Place m_place = Place::Key;
     QByteArray m_key; // the raw key at the top level, while short enough to be "id"
     bool m_inId = false; // reading the value of "id"
     QByteArray m_raw; // that value's raw text, while short enough to be an id

@@ -53,12 +53,12 @@ void McpServer::reply(const QByteArray &line)
 void McpServer::serve(const JsonRpc::Message &message)
 {
     using Kind = JsonRpc::Message::Kind;
-    if (message.kind == Kind::invalid) {
+    if (message.kind == Kind::Invalid) {
         reply(JsonRpc::error(message.id, message.errorCode, message.errorMessage));
         return;
     }
     // Notifications ("notifications/initialized", cancellations) need no answer.
-    if (message.kind == Kind::notification) {
+    if (message.kind == Kind::Notification) {
         if (message.method == QLatin1String("notifications/cancelled"))
             cancel(message.params.value(QLatin1String("requestId")));
         return;
@@ -74,12 +74,12 @@ void McpServer::serve(const JsonRpc::Message &message)
         const QString name = message.params.value(QLatin1String("name")).toString();
         const QJsonValue arguments = message.params.value(QLatin1String("arguments"));
         if (!m_tools.serves(name)) {
-            reply(JsonRpc::error(message.id, JsonRpc::invalidParams,
+            reply(JsonRpc::error(message.id, JsonRpc::InvalidParams,
                                  QStringLiteral("Unknown tool: ") + name));
             return;
         }
         if (!arguments.isUndefined() && !arguments.isNull() && !arguments.isObject()) {
-            reply(JsonRpc::error(message.id, JsonRpc::invalidParams,
+            reply(JsonRpc::error(message.id, JsonRpc::InvalidParams,
                                  QStringLiteral("Invalid params: \"arguments\" must be an "
                                                 "object.")));
             return;
@@ -111,7 +111,7 @@ void McpServer::serve(const JsonRpc::Message &message)
             },
             call);
     } else {
-        reply(JsonRpc::error(message.id, JsonRpc::methodNotFound,
+        reply(JsonRpc::error(message.id, JsonRpc::MethodNotFound,
                              QStringLiteral("Method not found: ") + method));
     }
 }

@@ -73,9 +73,9 @@ std::optional<Outcome> outcomeAfterReprobe(const QString &kind, bool stillMissin
     if (!path)
         return std::nullopt;
     if (!stillMissing)
-        return Outcome::installed;
+        return Outcome::Installed;
     const QFileInfo file(*path);
-    return file.isFile() && file.isExecutable() ? Outcome::notOnPath : Outcome::missing;
+    return file.isFile() && file.isExecutable() ? Outcome::NotOnPath : Outcome::Missing;
 }
 
 QString shellProfileName(const QString &loginShell)
@@ -88,7 +88,7 @@ std::optional<QString> notOnPathMessage(std::optional<Outcome> outcome, const QS
                                         const QString &loginShell)
 {
     const std::optional<QString> executable = cliExecutableName(kind);
-    if (outcome != Outcome::notOnPath || !installCommand(kind) || !executable)
+    if (outcome != Outcome::NotOnPath || !installCommand(kind) || !executable)
         return std::nullopt;
     return QStringLiteral("\u201c") + *executable
         + QStringLiteral("\u201d is installed in ~/.local/bin, but your shell can\u2019t find it "

@@ -12,7 +12,7 @@
 // its errors. Pure apart from the table of installer addresses, which tests replace.
 namespace CLIInstaller {
 
-enum class Outcome { installed, notOnPath, missing };
+enum class Outcome { Installed, NotOnPath, Missing };
 
 struct Source
 {

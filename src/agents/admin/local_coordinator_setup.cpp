@@ -130,7 +130,7 @@ QCoro::Task<> LocalCoordinatorSetup::run(ManageAgentsViewModel &vm)
     // The preference goes on first and stays on, whatever happens later.
     m_preferences.setEmbeddedLocalAgentEnabled(true);
     QPointer<ManageAgentsViewModel> model(&vm);
-    setPhase({Phase::Step::creating, {}});
+    setPhase({Phase::Step::Creating, {}});
 
     const QString repoId = m_selected.repoId;
     std::optional<QString> agentId = reusableAgent(vm, repoId);
@@ -147,7 +147,7 @@ QCoro::Task<> LocalCoordinatorSetup::run(ManageAgentsViewModel &vm)
         m_createdForRepo = repoId;
     }
 
-    setPhase({Phase::Step::downloading, {}});
+    setPhase({Phase::Step::Downloading, {}});
     setProgress(0);
     QPointer<LocalCoordinatorSetup> self(this);
     Hook<void(double)> report([self](double fraction) { postProgress(self, fraction); });
@@ -159,11 +159,11 @@ QCoro::Task<> LocalCoordinatorSetup::run(ManageAgentsViewModel &vm)
         co_return;
     }
 
-    setPhase({Phase::Step::settingCoordinator, {}});
+    setPhase({Phase::Step::SettingCoordinator, {}});
     if (!model) {
         setPhase(Phase::failed(coordinatorFailedText));
         co_return;
     }
     const bool set = co_await model->setCoordinator(*agentId);
-    setPhase(set ? Phase {Phase::Step::done, {}} : Phase::failed(coordinatorFailedText));
+    setPhase(set ? Phase {Phase::Step::Done, {}} : Phase::failed(coordinatorFailedText));
 }

@@ -25,18 +25,18 @@ class LocalCoordinatorSetup final : public QObject
 public:
     struct Phase
     {
-        enum class Step { idle, creating, downloading, settingCoordinator, done, failed };
-        Step step = Step::idle;
+        enum class Step { Idle, Creating, Downloading, SettingCoordinator, Done, Failed };
+        Step step = Step::Idle;
         // What went wrong, for failed only.
         QString message;
 
         bool operator==(const Phase &) const = default;
         bool busy() const
         {
-            return step == Step::creating || step == Step::downloading
-                || step == Step::settingCoordinator;
+            return step == Step::Creating || step == Step::Downloading
+                || step == Step::SettingCoordinator;
         }
-        static Phase failed(QString message) { return {Step::failed, std::move(message)}; }
+        static Phase failed(QString message) { return {Step::Failed, std::move(message)}; }
     };
 
     static inline const QString agentName = QStringLiteral("Local Coordinator");

@@ -103,7 +103,7 @@ void ManageAgentsViewModel::applyList(const QList<DiscussionAgent> &rows)
         m_replyAgentIDs.insert(row.agentId);
     m_agents = listedAndSorted(rows);
     Q_EMIT agentsChanged();
-    m_phase = Phase::ready;
+    m_phase = Phase::Ready;
     Q_EMIT phaseChanged();
 }
 
@@ -115,7 +115,7 @@ QCoro::Task<> ManageAgentsViewModel::load()
     if (!self)
         co_return;
     if (!listed) {
-        m_phase = Phase::failed;
+        m_phase = Phase::Failed;
         Q_EMIT phaseChanged();
         fail(loadFailedText);
         co_return;

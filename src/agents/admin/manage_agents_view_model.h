@@ -35,7 +35,7 @@ class ManageAgentsViewModel : public QObject
 {
     Q_OBJECT
 public:
-    enum class Phase { loading, ready, failed };
+    enum class Phase { Loading, Ready, Failed };
 
     static inline const QString loadFailedText = QStringLiteral("Couldn't load agents.");
     static inline const QString changeFailedText
@@ -97,6 +97,6 @@ private:
     AgentAdminService m_service;
     QList<DiscussionAgent> m_agents;
     QSet<QString> m_replyAgentIDs;
-    Phase m_phase = Phase::loading;
+    Phase m_phase = Phase::Loading;
     std::optional<QString> m_errorMessage;
 };

@@ -47,5 +47,5 @@ inline QCoro::Task<bool> inAppProviderReady(const InferenceProviderFactory &fact
     if (!inApp)
         co_return false;
     const ProbeResult probed = co_await inApp->probe();
-    co_return probed.kind == ProbeResult::Kind::ok;
+    co_return probed.kind == ProbeResult::Kind::Ok;
 }

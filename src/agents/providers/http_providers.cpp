@@ -171,7 +171,7 @@ AnthropicProvider::generate(InferenceChatRequest chat, Cancel cancel)
     QStringList system;
     QList<InferenceChatMessage> rest;
     for (const InferenceChatMessage &message : chat.messages) {
-        if (message.role == InferenceChatMessage::Role::system)
+        if (message.role == InferenceChatMessage::Role::System)
             system.append(message.content);
         else
             rest.append(message);

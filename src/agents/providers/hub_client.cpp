@@ -88,14 +88,14 @@ std::optional<EmbeddedModelError> failureOf(const Transfer &transfer, const QStr
     if (transfer.cancelled)
         return EmbeddedModelError::cancelledError();
     if (transfer.timedOut)
-        return EmbeddedModelError {Kind::network, QStringLiteral("The hub stopped answering.")};
+        return EmbeddedModelError {Kind::Network, QStringLiteral("The hub stopped answering.")};
     if (transfer.refusedByReader)
         return std::nullopt; // the reader has its own error
     if (transfer.failure || transfer.status == 0)
-        return EmbeddedModelError {Kind::network, QStringLiteral("Could not reach the hub.")};
+        return EmbeddedModelError {Kind::Network, QStringLiteral("Could not reach the hub.")};
     if (transfer.status < 200 || transfer.status > 299)
         return EmbeddedModelError {
-            Kind::hub,
+            Kind::Hub,
             QStringLiteral("The hub answered %1 for %2.").arg(transfer.status).arg(what)};
     return std::nullopt;
 }
@@ -125,20 +125,20 @@ QUrl below(const QUrl &root, const QString &encoded)
 QString EmbeddedModelError::message() const
 {
     switch (kind) {
-    case Kind::invalidRepository:
+    case Kind::InvalidRepository:
         return QStringLiteral("\u201C%1\u201D is not a model repository.").arg(detail);
-    case Kind::unsafeFileName:
+    case Kind::UnsafeFileName:
         return QStringLiteral("The repository lists a file outside its folder: %1").arg(detail);
-    case Kind::missingChatTemplate:
+    case Kind::MissingChatTemplate:
         return QStringLiteral("The model's tokenizer has no chat template.");
-    case Kind::missingFile:
+    case Kind::MissingFile:
         return QStringLiteral("The model has no %1.").arg(detail);
-    case Kind::cancelled:
+    case Kind::Cancelled:
         return QStringLiteral("The download was cancelled.");
-    case Kind::network:
-    case Kind::hub:
-    case Kind::fileSystem:
-    case Kind::invalidConfiguration:
+    case Kind::Network:
+    case Kind::Hub:
+    case Kind::FileSystem:
+    case Kind::InvalidConfiguration:
         return detail;
     }
     return detail;
@@ -209,7 +209,7 @@ HubClient::list(HubRepositoryId repository, QString revision, InferenceProvider:
     const QJsonValue siblings = document.object().value(QStringLiteral("siblings"));
     if (transfer.refusedByReader || !document.isObject() || !siblings.isArray())
         co_return EmbeddedModelError {
-            EmbeddedModelError::Kind::hub,
+            EmbeddedModelError::Kind::Hub,
             QStringLiteral("The hub's answer for %1 could not be read.").arg(what)};
     QList<Listed> files;
     for (const QJsonValue &sibling : siblings.toArray()) {
@@ -233,10 +233,10 @@ QCoro::Task<std::optional<EmbeddedModelError>> HubClient::fetch(QUrl url, QStrin
     using Kind = EmbeddedModelError::Kind;
     if (!QDir().mkpath(QFileInfo(target).path()))
         co_return EmbeddedModelError {
-            Kind::fileSystem, QStringLiteral("Could not create the folder of %1.").arg(target)};
+            Kind::FileSystem, QStringLiteral("Could not create the folder of %1.").arg(target)};
     auto file = std::make_shared<QSaveFile>(target);
     if (!file->open(QIODevice::WriteOnly))
-        co_return EmbeddedModelError {Kind::fileSystem,
+        co_return EmbeddedModelError {Kind::FileSystem,
                                       QStringLiteral("Could not write %1.").arg(target)};
     const ChunkReader write = [file, received](const QByteArray &chunk) {
         if (file->write(chunk) != chunk.size())
@@ -247,7 +247,7 @@ QCoro::Task<std::optional<EmbeddedModelError>> HubClient::fetch(QUrl url, QStrin
     const Transfer transfer = co_await get(m_network.get(), m_time, url, write, cancel);
     std::optional<EmbeddedModelError> failed = failureOf(transfer, QFileInfo(target).fileName());
     if (!failed && transfer.refusedByReader)
-        failed = EmbeddedModelError {Kind::fileSystem,
+        failed = EmbeddedModelError {Kind::FileSystem,
                                      QStringLiteral("Could not write %1.").arg(target)};
     if (failed) {
         file->cancelWriting();
@@ -255,7 +255,7 @@ QCoro::Task<std::optional<EmbeddedModelError>> HubClient::fetch(QUrl url, QStrin
         co_return failed;
     }
     if (!file->commit())
-        co_return EmbeddedModelError {Kind::fileSystem,
+        co_return EmbeddedModelError {Kind::FileSystem,
                                       QStringLiteral("Could not write %1.").arg(target)};
     co_return std::nullopt;
 }
@@ -271,7 +271,7 @@ QCoro::Task<ModelResult<QString>> HubClient::snapshot(HubRepositoryId repository
     QList<Listed> wanted;
     for (const Listed &file : listed.value()) {
         if (!isSafeHubFileName(file.name))
-            co_return EmbeddedModelError {EmbeddedModelError::Kind::unsafeFileName, file.name};
+            co_return EmbeddedModelError {EmbeddedModelError::Kind::UnsafeFileName, file.name};
         if (std::any_of(patterns.begin(), patterns.end(), [&file](const QString &pattern) {
                 return matchesPattern(file.name, pattern);
             }))

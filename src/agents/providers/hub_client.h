@@ -17,20 +17,20 @@ class QNetworkAccessManager;
 struct EmbeddedModelError
 {
     enum class Kind {
-        invalidRepository, // the id does not parse; `detail` is the id
-        unsafeFileName, // the listing named a file outside the snapshot; `detail` is the name
-        network, // no answer, or a time-out; `detail` says which
-        hub, // the hub answered a failure status or an undecodable listing
-        fileSystem, // a file could not be written or read
-        invalidConfiguration, // "config.json" is not a JSON object
-        missingFile, // a file the model needs is not in the snapshot
-        missingChatTemplate, // the tokenizer has no chat template
-        cancelled,
+        InvalidRepository, // the id does not parse; `detail` is the id
+        UnsafeFileName, // the listing named a file outside the snapshot; `detail` is the name
+        Network, // no answer, or a time-out; `detail` says which
+        Hub, // the hub answered a failure status or an undecodable listing
+        FileSystem, // a file could not be written or read
+        InvalidConfiguration, // "config.json" is not a JSON object
+        MissingFile, // a file the model needs is not in the snapshot
+        MissingChatTemplate, // the tokenizer has no chat template
+        Cancelled,
     };
-    Kind kind = Kind::cancelled;
+    Kind kind = Kind::Cancelled;
     QString detail;
 
-    static EmbeddedModelError cancelledError() { return {Kind::cancelled, {}}; }
+    static EmbeddedModelError cancelledError() { return {Kind::Cancelled, {}}; }
     // The sentence a log line or a caller's detail shows.
     QString message() const;
     bool operator==(const EmbeddedModelError &) const = default;

@@ -7,8 +7,8 @@
 // One chat message handed to a model.
 struct InferenceChatMessage
 {
-    enum class Role { system, user, assistant };
-    Role role = Role::user;
+    enum class Role { System, User, Assistant };
+    Role role = Role::User;
     QString content;
 
     bool operator==(const InferenceChatMessage &) const = default;
@@ -17,11 +17,11 @@ struct InferenceChatMessage
     static QString roleName(Role role)
     {
         switch (role) {
-        case Role::system:
+        case Role::System:
             return QStringLiteral("system");
-        case Role::assistant:
+        case Role::Assistant:
             return QStringLiteral("assistant");
-        case Role::user:
+        case Role::User:
             break;
         }
         return QStringLiteral("user");
@@ -29,7 +29,7 @@ struct InferenceChatMessage
     // The role of an exact lower-case wire text; any other text names none.
     static std::optional<Role> roleFromRaw(const QString &raw)
     {
-        for (const Role candidate : {Role::system, Role::user, Role::assistant}) {
+        for (const Role candidate : {Role::System, Role::User, Role::Assistant}) {
             if (raw == roleName(candidate))
                 return candidate;
         }
@@ -37,7 +37,7 @@ struct InferenceChatMessage
     }
 };
 
-enum class EmbeddedModelFamily { gemma4, gptOSS, other };
+enum class EmbeddedModelFamily { Gemma4, GptOSS, Other };
 
 // The family of a model id, case-blind: Gemma 4 models are the ones whose coordinator text
 // spells out the tool-call lines.
@@ -45,8 +45,8 @@ inline EmbeddedModelFamily embeddedModelFamily(const QString &model)
 {
     const QString lowered = model.toLower();
     if (lowered.contains(QLatin1String("gemma-4")) || lowered.contains(QLatin1String("gemma4")))
-        return EmbeddedModelFamily::gemma4;
+        return EmbeddedModelFamily::Gemma4;
     if (lowered.contains(QLatin1String("gpt-oss")))
-        return EmbeddedModelFamily::gptOSS;
-    return EmbeddedModelFamily::other;
+        return EmbeddedModelFamily::GptOSS;
+    return EmbeddedModelFamily::Other;
 }

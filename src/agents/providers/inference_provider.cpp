@@ -4,31 +4,31 @@ namespace Capabilities {
 
 QList<Capability> all()
 {
-    return {Capability::summarize,
-            Capability::classify,
-            Capability::extractEntities,
-            Capability::discoverRelationships,
-            Capability::detectDuplicates,
-            Capability::detectStaleness,
-            Capability::reason};
+    return {Capability::Summarize,
+            Capability::Classify,
+            Capability::ExtractEntities,
+            Capability::DiscoverRelationships,
+            Capability::DetectDuplicates,
+            Capability::DetectStaleness,
+            Capability::Reason};
 }
 
 QString rawValue(Capability capability)
 {
     switch (capability) {
-    case Capability::summarize:
+    case Capability::Summarize:
         return QStringLiteral("summarize");
-    case Capability::classify:
+    case Capability::Classify:
         return QStringLiteral("classify");
-    case Capability::extractEntities:
+    case Capability::ExtractEntities:
         return QStringLiteral("extract_entities");
-    case Capability::discoverRelationships:
+    case Capability::DiscoverRelationships:
         return QStringLiteral("discover_relationships");
-    case Capability::detectDuplicates:
+    case Capability::DetectDuplicates:
         return QStringLiteral("detect_duplicates");
-    case Capability::detectStaleness:
+    case Capability::DetectStaleness:
         return QStringLiteral("detect_staleness");
-    case Capability::reason:
+    case Capability::Reason:
         break;
     }
     return QStringLiteral("reason");
@@ -48,14 +48,14 @@ std::optional<Capability> fromRawValue(const QString &raw)
 bool isOfflineURLError(TransportError error)
 {
     switch (error) {
-    case TransportError::cannotConnectToHost:
-    case TransportError::cannotFindHost:
-    case TransportError::notConnectedToInternet:
-    case TransportError::networkConnectionLost:
+    case TransportError::CannotConnectToHost:
+    case TransportError::CannotFindHost:
+    case TransportError::NotConnectedToInternet:
+    case TransportError::NetworkConnectionLost:
         return true;
-    case TransportError::timedOut:
-    case TransportError::cancelled:
-    case TransportError::other:
+    case TransportError::TimedOut:
+    case TransportError::Cancelled:
+    case TransportError::Other:
         break;
     }
     return false;

@@ -49,28 +49,28 @@ struct InferenceModel
 // The outcome of a cheap reachability and credential check.
 struct ProbeResult
 {
-    enum class Kind { ok, failed, offline };
-    Kind kind = Kind::offline;
+    enum class Kind { Ok, Failed, Offline };
+    Kind kind = Kind::Offline;
     QString text; // ok: the detail; failed: the message shown unchanged
 
-    static ProbeResult ok(QString detail) { return {Kind::ok, std::move(detail)}; }
-    static ProbeResult failed(QString message) { return {Kind::failed, std::move(message)}; }
+    static ProbeResult ok(QString detail) { return {Kind::Ok, std::move(detail)}; }
+    static ProbeResult failed(QString message) { return {Kind::Failed, std::move(message)}; }
     static ProbeResult offline() { return {}; }
     bool operator==(const ProbeResult &) const = default;
 };
 
 struct InferenceError
 {
-    enum class Kind { modelNotFound, runtime, offline, cancelled, timedOut, invalidResponse };
-    Kind kind = Kind::runtime;
+    enum class Kind { ModelNotFound, Runtime, Offline, Cancelled, TimedOut, InvalidResponse };
+    Kind kind = Kind::Runtime;
     QString text; // modelNotFound: the model; runtime: the provider's own sentence
 
-    static InferenceError modelNotFound(QString model) { return {Kind::modelNotFound, model}; }
-    static InferenceError runtime(QString message) { return {Kind::runtime, message}; }
-    static InferenceError offline() { return {Kind::offline, {}}; }
-    static InferenceError cancelled() { return {Kind::cancelled, {}}; }
-    static InferenceError timedOut() { return {Kind::timedOut, {}}; }
-    static InferenceError invalidResponse() { return {Kind::invalidResponse, {}}; }
+    static InferenceError modelNotFound(QString model) { return {Kind::ModelNotFound, model}; }
+    static InferenceError runtime(QString message) { return {Kind::Runtime, message}; }
+    static InferenceError offline() { return {Kind::Offline, {}}; }
+    static InferenceError cancelled() { return {Kind::Cancelled, {}}; }
+    static InferenceError timedOut() { return {Kind::TimedOut, {}}; }
+    static InferenceError invalidResponse() { return {Kind::InvalidResponse, {}}; }
     bool operator==(const InferenceError &) const = default;
 };
 
@@ -109,13 +109,13 @@ private:
 };
 
 enum class Capability {
-    summarize,
-    classify,
-    extractEntities,
-    discoverRelationships,
-    detectDuplicates,
-    detectStaleness,
-    reason,
+    Summarize,
+    Classify,
+    ExtractEntities,
+    DiscoverRelationships,
+    DetectDuplicates,
+    DetectStaleness,
+    Reason,
 };
 
 namespace Capabilities {
@@ -126,13 +126,13 @@ std::optional<Capability> fromRawValue(const QString &raw);
 
 // How a request failed before it had a reply, in our own words for the network layer's errors.
 enum class TransportError {
-    cannotConnectToHost,
-    cannotFindHost,
-    notConnectedToInternet,
-    networkConnectionLost,
-    timedOut,
-    cancelled, // the network layer ended the load, not our caller
-    other,
+    CannotConnectToHost,
+    CannotFindHost,
+    NotConnectedToInternet,
+    NetworkConnectionLost,
+    TimedOut,
+    Cancelled, // the network layer ended the load, not our caller
+    Other,
 };
 
 // The four failures that mean this computer has no route to the back-end.

@@ -40,7 +40,7 @@ HubBridge::download(QString repoId, std::optional<QString> revision, QStringList
 {
     const std::optional<HubRepositoryId> repository = HubRepositoryId::parse(repoId);
     if (!repository)
-        co_return EmbeddedModelError {EmbeddedModelError::Kind::invalidRepository, repoId};
+        co_return EmbeddedModelError {EmbeddedModelError::Kind::InvalidRepository, repoId};
     co_return co_await m_hub.snapshot(*repository, revision.value_or(QStringLiteral("main")),
                                       std::move(patterns), std::move(progress), std::move(cancel));
 }
@@ -72,19 +72,19 @@ ModelResult<EmbeddedModelContainer> ModelLoader::check(const QString &repoId,
     const std::optional<QJsonObject> configuration
         = readObject(snapshotFolder + QStringLiteral("/config.json"), &present);
     if (!present)
-        return EmbeddedModelError {Kind::missingFile, QStringLiteral("config.json")};
+        return EmbeddedModelError {Kind::MissingFile, QStringLiteral("config.json")};
     if (!configuration)
-        return EmbeddedModelError {Kind::invalidConfiguration,
+        return EmbeddedModelError {Kind::InvalidConfiguration,
                                    QStringLiteral("The model's config.json is not a JSON object.")};
     const std::optional<QJsonObject> tokenizer
         = readObject(snapshotFolder + QStringLiteral("/tokenizer_config.json"), &present);
     if (!present)
-        return EmbeddedModelError {Kind::missingFile, QStringLiteral("tokenizer_config.json")};
+        return EmbeddedModelError {Kind::MissingFile, QStringLiteral("tokenizer_config.json")};
     if (!tokenizer)
         return EmbeddedModelError {
-            Kind::invalidConfiguration,
+            Kind::InvalidConfiguration,
             QStringLiteral("The model's tokenizer_config.json is not a JSON object.")};
     if (!hasChatTemplate(*tokenizer))
-        return EmbeddedModelError {Kind::missingChatTemplate, {}};
+        return EmbeddedModelError {Kind::MissingChatTemplate, {}};
     return EmbeddedModelContainer {repoId, snapshotFolder, *configuration};
 }

@@ -48,20 +48,20 @@ TransportError transportError(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
-        return TransportError::cannotConnectToHost;
+        return TransportError::CannotConnectToHost;
     case QNetworkReply::HostNotFoundError:
-        return TransportError::cannotFindHost;
+        return TransportError::CannotFindHost;
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
-        return TransportError::notConnectedToInternet;
+        return TransportError::NotConnectedToInternet;
     case QNetworkReply::RemoteHostClosedError:
-        return TransportError::networkConnectionLost;
+        return TransportError::NetworkConnectionLost;
     case QNetworkReply::TimeoutError:
-        return TransportError::timedOut;
+        return TransportError::TimedOut;
     case QNetworkReply::OperationCanceledError:
-        return TransportError::cancelled;
+        return TransportError::Cancelled;
     default:
-        return TransportError::other;
+        return TransportError::Other;
     }
 }
 
@@ -204,9 +204,9 @@ ProviderHttp::doSend(Request request, InferenceProvider::Cancel cancel, LineRead
     if (watch->cancelled)
         co_return TaskCancelled {};
     if (watch->timedOut)
-        co_return TransportError::timedOut;
+        co_return TransportError::TimedOut;
     if ((collected && collected->tooLarge) || watch->tooLarge)
-        co_return TransportError::other;
+        co_return TransportError::Other;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()
         && (watch->stoppedByReader || !TallowinKit::endedInTransportFailure(reply->error())))
@@ -233,7 +233,7 @@ InferenceError listingFailure(const ProviderHttp::Outcome &outcome)
     const auto *error = std::get_if<TransportError>(&outcome);
     if (error && isOfflineURLError(*error))
         return InferenceError::offline();
-    if (error && *error == TransportError::cancelled)
+    if (error && *error == TransportError::Cancelled)
         return InferenceError::cancelled();
     return InferenceError::runtime(QStringLiteral("Could not list models."));
 }
@@ -245,9 +245,9 @@ InferenceError generationFailure(const ProviderHttp::Outcome &outcome)
     const auto *error = std::get_if<TransportError>(&outcome);
     if (error && isOfflineURLError(*error))
         return InferenceError::offline();
-    if (error && *error == TransportError::timedOut)
+    if (error && *error == TransportError::TimedOut)
         return InferenceError::timedOut();
-    if (error && *error == TransportError::cancelled)
+    if (error && *error == TransportError::Cancelled)
         return InferenceError::cancelled();
     return InferenceError::runtime(QStringLiteral("Generation failed."));
 }

@@ -15,12 +15,12 @@ QList<ProviderDescriptor> builtInRows()
         = [&all](QString id, QString name, QString baseURL, std::optional<QString> model,
                  QString prefix = QStringLiteral("v1"), bool openAI = true) {
               return ProviderDescriptor {
-                  id,    name,  ProviderKind::Cloud, CredentialSource::device, openAI, baseURL, all,
+                  id,    name,  ProviderKind::Cloud, CredentialSource::Device, openAI, baseURL, all,
                   model, prefix};
           };
     return {
         {QStringLiteral("ollama"), QStringLiteral("Ollama (local)"), ProviderKind::Local,
-         CredentialSource::none, false, InferenceProviders::ollamaDefaultBaseURL, all, std::nullopt,
+         CredentialSource::None, false, InferenceProviders::ollamaDefaultBaseURL, all, std::nullopt,
          QStringLiteral("v1")},
         cloud(QStringLiteral("openai"), QStringLiteral("OpenAI"),
               QStringLiteral("https://api.openai.com"), QStringLiteral("gpt-4o-mini")),
@@ -39,7 +39,7 @@ QList<ProviderDescriptor> builtInRows()
         cloud(InferenceProviders::ollamaCloudId, QStringLiteral("Ollama Cloud"),
               InferenceProviders::ollamaCloudDefaultBaseURL, std::nullopt),
         {InferenceProviders::embeddedId, QStringLiteral("Local (in-app)"), ProviderKind::Embedded,
-         CredentialSource::none, false, std::nullopt, all,
+         CredentialSource::None, false, std::nullopt, all,
          QStringLiteral("quorvane/tallowin-gemma-4-12B-coordinator-it-4bit"), QStringLiteral("v1")},
     };
 }
@@ -149,17 +149,17 @@ ProviderOrFailure makeInferenceProvider(ProviderTime time, EmbeddedModelManager 
 {
     const std::optional<ProviderDescriptor> row = ProviderDescriptor::find(id);
     if (!row)
-        return ProviderFactoryFailure::unknownProvider;
+        return ProviderFactoryFailure::UnknownProvider;
     if (cloudOnly && (row->kind == ProviderKind::Local || row->kind == ProviderKind::Embedded))
-        return ProviderFactoryFailure::localNotAllowed;
+        return ProviderFactoryFailure::LocalNotAllowed;
     // Not trimmed: a key of spaces passes.
-    if (row->credentialSource != CredentialSource::none && (!apiKey || apiKey->isEmpty()))
-        return ProviderFactoryFailure::missingAPIKey;
+    if (row->credentialSource != CredentialSource::None && (!apiKey || apiKey->isEmpty()))
+        return ProviderFactoryFailure::MissingAPIKey;
     const std::optional<QString> base = baseURL ? baseURL : row->defaultBaseURL;
     if (row->openAICompatible) {
         const std::optional<QUrl> url = base ? parsedBaseURL(*base) : std::nullopt;
         if (!url)
-            return ProviderFactoryFailure::unsupportedProvider;
+            return ProviderFactoryFailure::UnsupportedProvider;
         return std::make_shared<OpenAICompatibleProvider>(time, row->id, *url, std::move(apiKey),
                                                           row->apiPathPrefix);
     }
@@ -171,7 +171,7 @@ ProviderOrFailure makeInferenceProvider(ProviderTime time, EmbeddedModelManager 
             time, base.value_or(InferenceProviders::ollamaDefaultBaseURL));
     if (row->id == InferenceProviders::embeddedId)
         return std::make_shared<EmbeddedProvider>(models);
-    return ProviderFactoryFailure::unsupportedProvider;
+    return ProviderFactoryFailure::UnsupportedProvider;
 }
 
 RegistryProviderFactory::RegistryProviderFactory(ProviderTime time, EmbeddedModelManager &models)

@@ -15,7 +15,7 @@ struct ProviderTime;
 
 enum class ProviderKind { Local, Cloud, Embedded };
 // Where a provider's key comes from; "server" is treated like "device".
-enum class CredentialSource { device, server, none };
+enum class CredentialSource { Device, Server, None };
 
 // A row of the inference-provider registry; its id is also the agent kind that selects it.
 struct ProviderDescriptor
@@ -23,7 +23,7 @@ struct ProviderDescriptor
     QString id;
     QString displayName;
     ProviderKind kind = ProviderKind::Local;
-    CredentialSource credentialSource = CredentialSource::none;
+    CredentialSource credentialSource = CredentialSource::None;
     bool openAICompatible = false;
     std::optional<QString> defaultBaseURL;
     QList<Capability> capabilities;
@@ -103,10 +103,10 @@ public:
 };
 
 enum class ProviderFactoryFailure {
-    unknownProvider,
-    missingAPIKey,
-    localNotAllowed,
-    unsupportedProvider
+    UnknownProvider,
+    MissingAPIKey,
+    LocalNotAllowed,
+    UnsupportedProvider
 };
 
 using ProviderOrFailure = std::variant<std::shared_ptr<InferenceProvider>, ProviderFactoryFailure>;

@@ -35,27 +35,27 @@ const QSet<QString> ContextRecycler::measuredKinds {
 QString ContextRecycler::refusalName(Refusal refusal)
 {
     switch (refusal) {
-    case Refusal::notArmed:
+    case Refusal::NotArmed:
         return QStringLiteral("notArmed");
-    case Refusal::notATurnBoundary:
+    case Refusal::NotATurnBoundary:
         return QStringLiteral("notATurnBoundary");
-    case Refusal::stillMidTurn:
+    case Refusal::StillMidTurn:
         return QStringLiteral("stillMidTurn");
-    case Refusal::belowCeiling:
+    case Refusal::BelowCeiling:
         return QStringLiteral("belowCeiling");
-    case Refusal::notQuietEnough:
+    case Refusal::NotQuietEnough:
         return QStringLiteral("notQuietEnough");
-    case Refusal::workQueued:
+    case Refusal::WorkQueued:
         return QStringLiteral("workQueued");
-    case Refusal::tooSoon:
+    case Refusal::TooSoon:
         return QStringLiteral("tooSoon");
-    case Refusal::tooManyRecycles:
+    case Refusal::TooManyRecycles:
         return QStringLiteral("tooManyRecycles");
-    case Refusal::unmeasuredKind:
+    case Refusal::UnmeasuredKind:
         return QStringLiteral("unmeasuredKind");
-    case Refusal::notLaunchedByUs:
+    case Refusal::NotLaunchedByUs:
         return QStringLiteral("notLaunchedByUs");
-    case Refusal::alreadyRecycling:
+    case Refusal::AlreadyRecycling:
         return QStringLiteral("alreadyRecycling");
     }
     return {};
@@ -66,18 +66,18 @@ ContextRecycler::manualRefusal(const std::optional<QString> &kind, bool launched
                                bool alreadyRecycling)
 {
     if (alreadyRecycling)
-        return Refusal::alreadyRecycling;
+        return Refusal::AlreadyRecycling;
     if (!kind || kind->isEmpty() || !measuredKinds.contains(kind->toLower()))
-        return Refusal::unmeasuredKind;
+        return Refusal::UnmeasuredKind;
     if (!launchedByUs)
-        return Refusal::notLaunchedByUs;
+        return Refusal::NotLaunchedByUs;
     return std::nullopt;
 }
 
 ContextRecycler::Trigger ContextRecycler::Trigger::workEnded(WorkEndReason reason)
 {
     Trigger trigger;
-    trigger.kind = Kind::workEnded;
+    trigger.kind = Kind::WorkEnded;
     trigger.reason = reason;
     return trigger;
 }
@@ -85,7 +85,7 @@ ContextRecycler::Trigger ContextRecycler::Trigger::workEnded(WorkEndReason reaso
 ContextRecycler::Trigger ContextRecycler::Trigger::evaluation(bool midTurn)
 {
     Trigger trigger;
-    trigger.kind = Kind::evaluation;
+    trigger.kind = Kind::Evaluation;
     trigger.midTurn = midTurn;
     return trigger;
 }
@@ -93,7 +93,7 @@ ContextRecycler::Trigger ContextRecycler::Trigger::evaluation(bool midTurn)
 ContextRecycler::Trigger ContextRecycler::Trigger::ceiling(int percent, Milliseconds quiet)
 {
     Trigger trigger;
-    trigger.kind = Kind::ceiling;
+    trigger.kind = Kind::Ceiling;
     trigger.percent = percent;
     trigger.quiet = quiet;
     return trigger;
@@ -102,7 +102,7 @@ ContextRecycler::Trigger ContextRecycler::Trigger::ceiling(int percent, Millisec
 ContextRecycler::Trigger ContextRecycler::Trigger::usageSnapshot(bool turnEndObserved)
 {
     Trigger trigger;
-    trigger.kind = Kind::usageSnapshot;
+    trigger.kind = Kind::UsageSnapshot;
     trigger.turnEndObserved = turnEndObserved;
     return trigger;
 }
@@ -332,45 +332,45 @@ void ContextRecycler::consider(const QString &agentId, const Trigger &trigger,
 
     std::optional<Refusal> refusal;
     if (m_recycling.contains(a)) {
-        refusal = Refusal::alreadyRecycling;
+        refusal = Refusal::AlreadyRecycling;
     } else {
         switch (trigger.kind) {
-        case Trigger::Kind::workEnded:
+        case Trigger::Kind::WorkEnded:
             if (trigger.reason != WorkEndReason::ObservedIdle)
-                refusal = Refusal::notATurnBoundary;
+                refusal = Refusal::NotATurnBoundary;
             break;
-        case Trigger::Kind::evaluation:
+        case Trigger::Kind::Evaluation:
             if (trigger.midTurn)
-                refusal = Refusal::stillMidTurn;
+                refusal = Refusal::StillMidTurn;
             break;
-        case Trigger::Kind::ceiling:
+        case Trigger::Kind::Ceiling:
             if (trigger.percent < ceilingPercent)
-                refusal = Refusal::belowCeiling;
+                refusal = Refusal::BelowCeiling;
             else if (trigger.quiet < ceilingQuiet)
-                refusal = Refusal::notQuietEnough;
+                refusal = Refusal::NotQuietEnough;
             break;
-        case Trigger::Kind::usageSnapshot:
+        case Trigger::Kind::UsageSnapshot:
             if (!trigger.turnEndObserved)
-                refusal = Refusal::notATurnBoundary;
+                refusal = Refusal::NotATurnBoundary;
             break;
         }
     }
     if (!refusal && queueHeadAt && now - *queueHeadAt < queueVeto)
-        refusal = Refusal::workQueued;
+        refusal = Refusal::WorkQueued;
     if (!refusal && (!kind || kind->isEmpty() || !measuredKinds.contains(kind->toLower())))
-        refusal = Refusal::unmeasuredKind;
+        refusal = Refusal::UnmeasuredKind;
     if (!refusal && !launched)
-        refusal = Refusal::notLaunchedByUs;
+        refusal = Refusal::NotLaunchedByUs;
     if (!refusal && count >= cap) {
         m_forceArmed.remove(a);
         const bool firstTime = !m_capNoted.contains(a);
         m_capNoted.insert(a);
         if (firstTime)
             onCapReached(a);
-        refusal = Refusal::tooManyRecycles;
+        refusal = Refusal::TooManyRecycles;
     }
     if (!refusal && lastRecycle != m_lastRecycleAt.cend() && now - *lastRecycle < minimumSpacing)
-        refusal = Refusal::tooSoon;
+        refusal = Refusal::TooSoon;
 
     if (!refusal) {
         m_lastRefusalByAgent.remove(a);

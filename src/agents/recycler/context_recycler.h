@@ -32,17 +32,17 @@ public:
     using Milliseconds = TallowinKit::Milliseconds;
 
     enum class Refusal {
-        notArmed,
-        notATurnBoundary,
-        stillMidTurn,
-        belowCeiling,
-        notQuietEnough,
-        workQueued,
-        tooSoon,
-        tooManyRecycles,
-        unmeasuredKind,
-        notLaunchedByUs,
-        alreadyRecycling,
+        NotArmed,
+        NotATurnBoundary,
+        StillMidTurn,
+        BelowCeiling,
+        NotQuietEnough,
+        WorkQueued,
+        TooSoon,
+        TooManyRecycles,
+        UnmeasuredKind,
+        NotLaunchedByUs,
+        AlreadyRecycling,
     };
     static QString refusalName(Refusal refusal);
     // The agent kinds whose context fill the usage meter measures.
@@ -53,8 +53,8 @@ public:
     // What prompted a decision.
     struct Trigger
     {
-        enum class Kind { workEnded, evaluation, ceiling, usageSnapshot };
-        Kind kind = Kind::usageSnapshot;
+        enum class Kind { WorkEnded, Evaluation, Ceiling, UsageSnapshot };
+        Kind kind = Kind::UsageSnapshot;
         WorkEndReason reason {}; // workEnded
         bool midTurn = false; // evaluation
         int percent = 0; // ceiling

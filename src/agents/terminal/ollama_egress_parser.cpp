@@ -251,9 +251,9 @@ QList<OllamaEnvelope> OllamaEgressParser::extractBlocks(const QString &text, QSt
         const QString *close;
     };
     static const std::array<Opening, 3> openings {
-        Opening {BlockKind::message, &egressMessageOpen, &egressMessageClose},
-        Opening {BlockKind::file, &egressFileOpen, &egressFileClose},
-        Opening {BlockKind::request, &egressRequestOpen, nullptr}};
+        Opening {BlockKind::Message, &egressMessageOpen, &egressMessageClose},
+        Opening {BlockKind::File, &egressFileOpen, &egressFileClose},
+        Opening {BlockKind::Request, &egressRequestOpen, nullptr}};
 
     QList<OllamaEnvelope> envelopes;
     qsizetype position = 0;
@@ -279,7 +279,7 @@ QList<OllamaEnvelope> OllamaEgressParser::extractBlocks(const QString &text, QSt
         }
         const QString header = text.mid(headerStart, headerEnd - headerStart);
         const qsizetype bodyStart = headerEnd + egressHeaderEnd.size();
-        if (first->kind == BlockKind::request) {
+        if (first->kind == BlockKind::Request) {
             if (const auto name = fileAttributes(header).name)
                 m_pendingFileRequests.append(*name);
             position = bodyStart;
@@ -292,7 +292,7 @@ QList<OllamaEnvelope> OllamaEgressParser::extractBlocks(const QString &text, QSt
         }
         const QString body = text.mid(bodyStart, closeAt - bodyStart);
         position = closeAt + first->close->size();
-        if (first->kind == BlockKind::file) {
+        if (first->kind == BlockKind::File) {
             const auto artifact = artifactFrom(header, body);
             if (artifact && !m_pendingFiles.contains(*artifact))
                 m_pendingFiles.append(*artifact);

@@ -13,7 +13,7 @@
 class OllamaEgressParser final : public OllamaEgressParsing
 {
 public:
-    enum class BlockKind { message, file, request };
+    enum class BlockKind { Message, File, Request };
 
     explicit OllamaEgressParser(qsizetype maxPendingFiles = 5, qsizetype maxBuffer = 16000);
 

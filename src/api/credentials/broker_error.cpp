@@ -7,9 +7,9 @@ BrokerError BrokerError::fromKeyringStatus(qint32 status, std::optional<QString>
 {
     switch (status) {
     case KeyringStatus::locked:
-        return BrokerError(Kind::keychainLocked, 0, std::move(keyringLabel));
+        return BrokerError(Kind::KeychainLocked, 0, std::move(keyringLabel));
     case KeyringStatus::itemNotFound:
-        return BrokerError(Kind::credentialMissing);
+        return BrokerError(Kind::CredentialMissing);
     default:
         return keychainUnavailable(status, std::move(keyringLabel));
     }
@@ -28,23 +28,23 @@ BrokerError BrokerError::fromKeyring(const Keyring &keyring, qint32 status)
 QString BrokerError::code() const
 {
     switch (m_kind) {
-    case Kind::keychainUnavailable:
+    case Kind::KeychainUnavailable:
         return QStringLiteral("keychain_unavailable");
-    case Kind::credentialMissing:
+    case Kind::CredentialMissing:
         return QStringLiteral("credential_missing");
-    case Kind::keychainLocked:
+    case Kind::KeychainLocked:
         return QStringLiteral("keychain_locked");
-    case Kind::credentialRevoked:
+    case Kind::CredentialRevoked:
         return QStringLiteral("credential_revoked");
-    case Kind::invalidConfiguration:
+    case Kind::InvalidConfiguration:
         return QStringLiteral("invalid_configuration");
-    case Kind::workspaceMismatch:
+    case Kind::WorkspaceMismatch:
         return QStringLiteral("workspace_mismatch");
-    case Kind::helperUntrusted:
+    case Kind::HelperUntrusted:
         return QStringLiteral("helper_untrusted");
-    case Kind::helperMissingRuntime:
+    case Kind::HelperMissingRuntime:
         return QStringLiteral("helper_missing_runtime");
-    case Kind::agentCredentialMissing:
+    case Kind::AgentCredentialMissing:
         return QStringLiteral("agent_credential_missing");
     }
     return {};
@@ -58,7 +58,7 @@ QString BrokerError::recoveryText() const
     const QString unlock
         = QStringLiteral(" Unlock it (for example in Passwords and Keys), then try again.");
     switch (m_kind) {
-    case Kind::keychainUnavailable:
+    case Kind::KeychainUnavailable:
         switch (m_status) {
         case entitlementMissingStatus:
             return QStringLiteral(
@@ -76,24 +76,24 @@ QString BrokerError::recoveryText() const
         default:
             return keyring + QStringLiteral(" couldn't keep the key.") + unlock;
         }
-    case Kind::credentialMissing:
+    case Kind::CredentialMissing:
         return QStringLiteral("Reconnect this workspace in Settings \u2192 Connections.");
-    case Kind::keychainLocked:
+    case Kind::KeychainLocked:
         return keyring + QStringLiteral(" is locked.") + unlock;
-    case Kind::credentialRevoked:
+    case Kind::CredentialRevoked:
         return QStringLiteral("Credential was revoked. Reconnect in Tallowin.");
-    case Kind::invalidConfiguration:
+    case Kind::InvalidConfiguration:
         return QStringLiteral("Tallowin MCP connection is misconfigured. Repair it in Settings "
                               "\u2192 Connections.");
-    case Kind::workspaceMismatch:
+    case Kind::WorkspaceMismatch:
         return QStringLiteral(
             "This connection points at a different workspace. Repair it in Settings "
             "\u2192 Connections.");
-    case Kind::helperUntrusted:
+    case Kind::HelperUntrusted:
         return QStringLiteral("Tallowin helper failed verification. Reinstall Tallowin.");
-    case Kind::helperMissingRuntime:
+    case Kind::HelperMissingRuntime:
         return QStringLiteral("Repair the Tallowin installation.");
-    case Kind::agentCredentialMissing:
+    case Kind::AgentCredentialMissing:
         return QStringLiteral("This agent has no key of its own. Wake it again from the "
                               "participants row to mint one.");
     }

@@ -15,15 +15,15 @@ class BrokerError
 {
 public:
     enum class Kind {
-        keychainUnavailable,
-        credentialMissing,
-        keychainLocked,
-        credentialRevoked,
-        invalidConfiguration,
-        workspaceMismatch,
-        helperUntrusted,
-        helperMissingRuntime,
-        agentCredentialMissing,
+        KeychainUnavailable,
+        CredentialMissing,
+        KeychainLocked,
+        CredentialRevoked,
+        InvalidConfiguration,
+        WorkspaceMismatch,
+        HelperUntrusted,
+        HelperMissingRuntime,
+        AgentCredentialMissing,
     };
 
     // The keyring status of a missing entitlement for the shared group.
@@ -32,15 +32,15 @@ public:
     explicit BrokerError(Kind kind, qint32 status = 0,
                          std::optional<QString> keyringLabel = std::nullopt)
         : m_kind(kind)
-        , m_status(kind == Kind::keychainUnavailable ? status : 0)
-        , m_keyringLabel(kind == Kind::keychainUnavailable || kind == Kind::keychainLocked
+        , m_status(kind == Kind::KeychainUnavailable ? status : 0)
+        , m_keyringLabel(kind == Kind::KeychainUnavailable || kind == Kind::KeychainLocked
                              ? std::move(keyringLabel)
                              : std::nullopt)
     { }
     static BrokerError keychainUnavailable(qint32 status,
                                            std::optional<QString> keyringLabel = std::nullopt)
     {
-        return BrokerError(Kind::keychainUnavailable, status, std::move(keyringLabel));
+        return BrokerError(Kind::KeychainUnavailable, status, std::move(keyringLabel));
     }
 
     // A failed keyring status: locked, missing, or unavailable with the status.

@@ -47,7 +47,7 @@ CredentialLoad CredentialBroker::load(const QString &account) const
             continue;
         return BrokerError::fromKeyring(m_keyring, found.status);
     }
-    return BrokerError(BrokerError::Kind::credentialMissing);
+    return BrokerError(BrokerError::Kind::CredentialMissing);
 }
 
 std::optional<BrokerError> CredentialBroker::store(const WorkspaceCredential &credential,

@@ -6,13 +6,13 @@ void NetworkHealthRule::applyPathVerdict(NetworkPathDebouncer::Verdict verdict)
     case NetworkPathDebouncer::Verdict::None:
         return;
     case NetworkPathDebouncer::Verdict::WentOffline:
-        phase = Phase::offline;
+        phase = Phase::Offline;
         pathSatisfied = false;
         return;
     case NetworkPathDebouncer::Verdict::Restored:
         pathSatisfied = true;
-        if (phase == Phase::offline)
-            phase = Phase::reconnecting;
+        if (phase == Phase::Offline)
+            phase = Phase::Reconnecting;
         return;
     }
 }
@@ -21,12 +21,12 @@ void NetworkHealthRule::recordPoll(bool succeeded)
 {
     if (succeeded) {
         consecutivePollFailures = 0;
-        phase = Phase::online;
+        phase = Phase::Online;
         return;
     }
     ++consecutivePollFailures;
     if (pathSatisfied && consecutivePollFailures > 2)
-        phase = Phase::offline;
+        phase = Phase::Offline;
 }
 
 void NetworkHealthStore::applyPathVerdict(NetworkPathDebouncer::Verdict verdict)

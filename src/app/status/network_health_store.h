@@ -13,7 +13,7 @@ struct NetworkHealthRule
 {
     using Phase = NetworkPhase;
 
-    Phase phase = Phase::online;
+    Phase phase = Phase::Online;
     bool pathSatisfied = true;
     qint64 consecutivePollFailures = 0;
 
@@ -58,5 +58,5 @@ private:
     void publish();
 
     NetworkHealthRule m_rule;
-    NetworkPhase m_phase = NetworkPhase::online;
+    NetworkPhase m_phase = NetworkPhase::Online;
 };

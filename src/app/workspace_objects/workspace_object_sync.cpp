@@ -31,7 +31,7 @@ WorkspaceObjectReconcile::Run signedInObjectRun(SignInServices &signIn,
     run.api = &signIn.api;
     run.workspaceId = workspaceId;
     run.userId = auth.kind == AuthState::Kind::SignedIn && auth.user ? auth.user->id : QString();
-    run.retireOrphans = clientState.hydrationOutcome() != ClientStateSync::HydrationOutcome::failed;
+    run.retireOrphans = clientState.hydrationOutcome() != ClientStateSync::HydrationOutcome::Failed;
     run.owner = QPointer<const QObject>(owner);
     return run;
 }

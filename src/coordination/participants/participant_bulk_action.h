@@ -7,7 +7,7 @@
 #include <optional>
 
 // Turning a group of participants on or off at once.
-enum class ParticipantBulkKind { wake, shutdown };
+enum class ParticipantBulkKind { Wake, Shutdown };
 
 namespace ParticipantBulkAction {
 

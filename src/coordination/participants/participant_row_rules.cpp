@@ -25,10 +25,10 @@ namespace ParticipantWorkReadout {
 Readout make(const AgentActivityLine::Line &line, const QString &stateWord)
 {
     if (line.isUnobserved)
-        return {stateWord, Tint::lostSight, line.task, std::nullopt, std::nullopt};
+        return {stateWord, Tint::LostSight, line.task, std::nullopt, std::nullopt};
     Readout readout;
     readout.title = line.elapsed ? stateWord + participantDot + *line.elapsed : stateWord;
-    readout.tint = line.isStale ? Tint::stalled : Tint::active;
+    readout.tint = line.isStale ? Tint::Stalled : Tint::Active;
     std::optional<QString> warning;
     if (line.isAwaitingBackgroundTask)
         warning = QStringLiteral("waiting on a background task");
@@ -151,7 +151,7 @@ ParticipantMenuItem divider()
 ParticipantMenuItem actionItem(const QString &title, ParticipantMenuAction action,
                                const QString &symbol = {}, bool destructive = false)
 {
-    return {ParticipantMenuItem::Does::action, title, symbol, destructive, action};
+    return {ParticipantMenuItem::Does::Action, title, symbol, destructive, action};
 }
 
 // The Start item of an offline agent this computer can launch, not waking and not busy.
@@ -163,13 +163,13 @@ bool offersStart(const RowMenuInputs &inputs)
 
 ParticipantMenuItem startItem()
 {
-    return {ParticipantMenuItem::Does::wake, QStringLiteral("Start"), QStringLiteral("power")};
+    return {ParticipantMenuItem::Does::Wake, QStringLiteral("Start"), QStringLiteral("power")};
 }
 
 void appendCoordinator(QList<ParticipantMenuItem> &items, const RowMenuInputs &inputs)
 {
     if (inputs.coordinatorTitle)
-        items.append({ParticipantMenuItem::Does::coordinator, *inputs.coordinatorTitle,
+        items.append({ParticipantMenuItem::Does::Coordinator, *inputs.coordinatorTitle,
                       QStringLiteral("megaphone")});
 }
 
@@ -193,14 +193,14 @@ QList<ParticipantMenuItem> controlsItems(bool hasConsoleWindow, bool consoleVisi
     if (hasConsoleWindow)
         items.append(actionItem(consoleVisible ? QStringLiteral("Hide Console")
                                                : QStringLiteral("Show Console"),
-                                ParticipantMenuAction::toggleTerminal));
+                                ParticipantMenuAction::ToggleTerminal));
     items.append(actionItem(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"),
-                            ParticipantMenuAction::togglePause));
+                            ParticipantMenuAction::TogglePause));
     items.append(divider());
     if (refreshTitle)
-        items.append(actionItem(*refreshTitle, ParticipantMenuAction::refreshContext));
-    items.append(actionItem(QStringLiteral("Restart"), ParticipantMenuAction::restart));
-    items.append(actionItem(QStringLiteral("Shutdown"), ParticipantMenuAction::shutdown, {}, true));
+        items.append(actionItem(*refreshTitle, ParticipantMenuAction::RefreshContext));
+    items.append(actionItem(QStringLiteral("Restart"), ParticipantMenuAction::Restart));
+    items.append(actionItem(QStringLiteral("Shutdown"), ParticipantMenuAction::Shutdown, {}, true));
     return items;
 }
 
@@ -211,16 +211,16 @@ QList<ParticipantMenuItem> rowContextItems(const RowMenuInputs &inputs)
     if (offersStart(inputs))
         items.append(startItem());
     else if (inputs.hasAction && row.isOnline && !row.busyLabel && !row.isServerHosted)
-        items.append(actionItem(QStringLiteral("Restart"), ParticipantMenuAction::restart,
+        items.append(actionItem(QStringLiteral("Restart"), ParticipantMenuAction::Restart,
                                 QStringLiteral("arrow.clockwise")));
     items.append(divider());
     appendCoordinator(items, inputs);
     items.append(divider());
     if (inputs.copiesLog)
-        items.append({ParticipantMenuItem::Does::copyLog, QStringLiteral("Copy Log"),
+        items.append({ParticipantMenuItem::Does::CopyLog, QStringLiteral("Copy Log"),
                       QStringLiteral("doc.on.doc")});
     items.append(divider());
-    items.append({ParticipantMenuItem::Does::reportBug, QStringLiteral("Report this as a bug"),
+    items.append({ParticipantMenuItem::Does::ReportBug, QStringLiteral("Report this as a bug"),
                   QStringLiteral("ladybug")});
     return items;
 }

@@ -19,12 +19,12 @@
 // A working agent's one-line readout.
 namespace ParticipantWorkReadout {
 
-enum class Tint { active, stalled, lostSight };
+enum class Tint { Active, Stalled, LostSight };
 
 struct Readout
 {
     QString title;
-    Tint tint = Tint::active;
+    Tint tint = Tint::Active;
     std::optional<QString> task;
     std::optional<QString> status; // the step, a warning, or both
     std::optional<int> horizonFill;
@@ -70,9 +70,9 @@ bool isServerHostedOrRemote(const DiscussionAgent &agent);
 // One item of a participant's menus.
 struct ParticipantMenuItem
 {
-    enum class Does { divider, action, wake, coordinator, copyLog, reportBug };
+    enum class Does { Divider, Action, Wake, Coordinator, CopyLog, ReportBug };
 
-    Does does = Does::divider;
+    Does does = Does::Divider;
     QString title;
     QString symbol;
     bool destructive = false;

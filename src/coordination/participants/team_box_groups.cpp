@@ -16,13 +16,13 @@ std::optional<TeamBoxGroup> groupFromRaw(int raw)
 QString title(TeamBoxGroup group)
 {
     switch (group) {
-    case TeamBoxGroup::needsYou:
+    case TeamBoxGroup::NeedsYou:
         return QStringLiteral("Needs you");
-    case TeamBoxGroup::working:
+    case TeamBoxGroup::Working:
         return QStringLiteral("Working");
-    case TeamBoxGroup::online:
+    case TeamBoxGroup::Online:
         return QStringLiteral("Online");
-    case TeamBoxGroup::offline:
+    case TeamBoxGroup::Offline:
         break;
     }
     return QStringLiteral("Offline");
@@ -33,19 +33,19 @@ TeamBoxGroup groupOf(const Member &member)
     using Emphasis = AgentRowState::Emphasis;
     switch (member.emphasis) {
     case Emphasis::NeedsYou:
-        return TeamBoxGroup::needsYou;
+        return TeamBoxGroup::NeedsYou;
     case Emphasis::Working:
     case Emphasis::Unobserved:
     case Emphasis::Thinking:
-        return TeamBoxGroup::working;
+        return TeamBoxGroup::Working;
     case Emphasis::Busy:
     case Emphasis::Waking:
     case Emphasis::Paused:
-        return TeamBoxGroup::online;
+        return TeamBoxGroup::Online;
     case Emphasis::Presence:
         break;
     }
-    return member.isOnline ? TeamBoxGroup::online : TeamBoxGroup::offline;
+    return member.isOnline ? TeamBoxGroup::Online : TeamBoxGroup::Offline;
 }
 
 QList<Bucket> buckets(const QList<Member> &members, bool showOffline)
@@ -56,7 +56,7 @@ QList<Bucket> buckets(const QList<Member> &members, bool showOffline)
         for (const Member &member : members) {
             if (groupOf(member) != bucket.group)
                 continue;
-            const bool collapsed = bucket.group == TeamBoxGroup::offline && !showOffline;
+            const bool collapsed = bucket.group == TeamBoxGroup::Offline && !showOffline;
             (collapsed && !member.explainsItself ? bucket.faces : bucket.rows) << member.id;
         }
         if (!bucket.rows.isEmpty() || !bucket.faces.isEmpty())
@@ -68,7 +68,7 @@ QList<Bucket> buckets(const QList<Member> &members, bool showOffline)
 bool showsHeadings(const QList<Bucket> &buckets)
 {
     return buckets.size() >= 2
-        || (buckets.size() == 1 && buckets.first().group == TeamBoxGroup::offline);
+        || (buckets.size() == 1 && buckets.first().group == TeamBoxGroup::Offline);
 }
 
 QString headingText(TeamBoxGroup group, int count)
@@ -97,14 +97,14 @@ TeamPowerPlan powerPlan(bool hasTeam, const QList<Candidate> &candidates)
     const auto online = std::count_if(counted.cbegin(), counted.cend(),
                                       [](const Candidate &c) { return c.isOnline; });
     if (online == 0)
-        return wake > 0 ? TeamPowerPlan {Kind::wake, wake, 0}
-                        : TeamPowerPlan {Kind::nothingToChange, 0, 0};
+        return wake > 0 ? TeamPowerPlan {Kind::Wake, wake, 0}
+                        : TeamPowerPlan {Kind::NothingToChange, 0, 0};
     if (online == counted.size())
-        return shutDown > 0 ? TeamPowerPlan {Kind::shutDown, 0, shutDown}
-                            : TeamPowerPlan {Kind::nothingToChange, 0, 0};
+        return shutDown > 0 ? TeamPowerPlan {Kind::ShutDown, 0, shutDown}
+                            : TeamPowerPlan {Kind::NothingToChange, 0, 0};
     if (wake > 0 || shutDown > 0)
-        return {Kind::mixed, wake, shutDown};
-    return {Kind::nothingToChange, 0, 0};
+        return {Kind::Mixed, wake, shutDown};
+    return {Kind::NothingToChange, 0, 0};
 }
 
 std::optional<std::pair<int, int>> liveCount(const QList<Candidate> &candidates)

@@ -12,13 +12,13 @@
 #include <utility>
 
 // The sections of a team box, in their fixed order.
-enum class TeamBoxGroup { needsYou = 0, working = 1, online = 2, offline = 3 };
+enum class TeamBoxGroup { NeedsYou = 0, Working = 1, Online = 2, Offline = 3 };
 
 // What a team's power control offers.
 struct TeamPowerPlan
 {
-    enum class Kind { wake, shutDown, mixed, none, nothingToChange };
-    Kind kind = Kind::none;
+    enum class Kind { Wake, ShutDown, Mixed, None, NothingToChange };
+    Kind kind = Kind::None;
     int wakeCount = 0;
     int shutDownCount = 0;
 
@@ -40,7 +40,7 @@ struct Member
 
 struct Bucket
 {
-    TeamBoxGroup group = TeamBoxGroup::online;
+    TeamBoxGroup group = TeamBoxGroup::Online;
     QStringList rows; // full rows, in list order
     QStringList faces; // small faces only, in list order
 

@@ -50,14 +50,14 @@ struct WorkflowStepProgress
 {
     struct Source
     {
-        enum class Kind { human, reported, cards };
-        Kind kind = Kind::human;
+        enum class Kind { Human, Reported, Cards };
+        Kind kind = Kind::Human;
         // The reporting agent, as its chat line wrote it; empty for the other kinds.
         QString agentID;
         bool operator==(const Source &) const = default;
-        static Source human() { return {Kind::human, {}}; }
-        static Source reported(const QString &agentID) { return {Kind::reported, agentID}; }
-        static Source cards() { return {Kind::cards, {}}; }
+        static Source human() { return {Kind::Human, {}}; }
+        static Source reported(const QString &agentID) { return {Kind::Reported, agentID}; }
+        static Source cards() { return {Kind::Cards, {}}; }
     };
 
     int current = 1;

@@ -60,13 +60,13 @@ void AgentLifecycleController::postNote(const QString &text, const std::optional
 void AgentLifecycleController::markBusy(const DiscussionAgent &agent, Busy operation)
 {
     switch (operation) {
-    case Busy::shutdown:
+    case Busy::Shutdown:
         m_s.busy.begin(agent.agentId, QStringLiteral("Shutting down…"), false, agent.isOnline());
         break;
-    case Busy::restart:
+    case Busy::Restart:
         m_s.busy.begin(agent.agentId, QStringLiteral("Restarting…"), true, agent.isOnline());
         break;
-    case Busy::recycle:
+    case Busy::Recycle:
         m_s.busy.begin(agent.agentId, QStringLiteral("Refreshing context…"), true,
                        agent.isOnline());
         break;
@@ -106,15 +106,15 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
     const bool remote = isRemote(agent);
     QPointer<AgentLifecycleController> self = this;
     switch (action) {
-    case ParticipantMenuAction::shutdown:
-        markBusy(agent, Busy::shutdown);
+    case ParticipantMenuAction::Shutdown:
+        markBusy(agent, Busy::Shutdown);
         if (remote)
             remoteShutdown(self, agent);
         else
             stopHere(agent.agentId);
         return;
-    case ParticipantMenuAction::restart:
-        markBusy(agent, Busy::restart);
+    case ParticipantMenuAction::Restart:
+        markBusy(agent, Busy::Restart);
         if (remote) {
             remoteRestart(self, agent);
             return;
@@ -123,15 +123,15 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
         m_s.busy.markSawOpposite(agent.agentId);
         relaunchLater(self, agent);
         return;
-    case ParticipantMenuAction::refreshContext:
+    case ParticipantMenuAction::RefreshContext:
         // The recycler applies its own refusals; an agent elsewhere is not refreshed from here.
         if (isLocal(agent))
             m_s.recycler.recycleManually(agent.agentId);
         return;
-    case ParticipantMenuAction::toggleTerminal:
+    case ParticipantMenuAction::ToggleTerminal:
         m_consoles->toggle(agent.agentId);
         return;
-    case ParticipantMenuAction::togglePause:
+    case ParticipantMenuAction::TogglePause:
         if (!remote) {
             m_s.pauses.toggle(agent.agentId);
             return;
@@ -154,7 +154,7 @@ LocalAgentCommands AgentLifecycleController::localCommands()
                 return true;
             },
             [this](const DiscussionAgent &agent) {
-                restartOrShutdown(agent, ParticipantMenuAction::shutdown);
+                restartOrShutdown(agent, ParticipantMenuAction::Shutdown);
             }};
 }
 
@@ -174,23 +174,23 @@ void AgentLifecycleController::runShutdownPlan(
     const std::optional<DeliveryReach> delivery = m_s.delivery();
     for (const AgentShutdownPlan::Step step : AgentShutdownPlan::steps(m_consoles->hasWindow(id))) {
         switch (step) {
-        case AgentShutdownPlan::Step::declareIntentionalOffline:
+        case AgentShutdownPlan::Step::DeclareIntentionalOffline:
             if (delivery)
                 delivery->intentionalOffline.insert(id);
             break;
-        case AgentShutdownPlan::Step::clearRegistries:
+        case AgentShutdownPlan::Step::ClearRegistries:
             m_s.pauses.setPaused(id, false);
             m_s.wake.clear(id);
             m_s.thinking.end(id);
             clearWorking(id);
             break;
-        case AgentShutdownPlan::Step::terminateTerminals:
+        case AgentShutdownPlan::Step::TerminateTerminals:
             m_s.terminals.terminate(agentId, paneReason);
             break;
-        case AgentShutdownPlan::Step::closeWakeWindow:
+        case AgentShutdownPlan::Step::CloseWakeWindow:
             m_consoles->closeWindow(id);
             break;
-        case AgentShutdownPlan::Step::syncPresence:
+        case AgentShutdownPlan::Step::SyncPresence:
             if (delivery)
                 delivery->hosts.requestPresenceSync();
             break;
@@ -288,7 +288,7 @@ void AgentLifecycleController::recycleContext(const DiscussionAgent &agent,
                                               const std::optional<QString> &cause)
 {
     const QString why = cause && !cause->isEmpty() ? *cause : budgetRecycle;
-    markBusy(agent, Busy::recycle);
+    markBusy(agent, Busy::Recycle);
     postNote(ContextRecycler::refreshingNotice(agent.displayName), std::nullopt,
              HostNotePublisher::makePayload(QStringLiteral("context_recycle"), agent.agentId, why,
                                             false));

@@ -46,7 +46,7 @@ struct Summary;
 }
 
 // A choice of a participant row's menu.
-enum class ParticipantMenuAction { shutdown, restart, refreshContext, toggleTerminal, togglePause };
+enum class ParticipantMenuAction { Shutdown, Restart, RefreshContext, ToggleTerminal, TogglePause };
 
 // The agents' own console windows, which the shell owns. The default has no windows.
 class AgentConsoleWindows
@@ -214,7 +214,7 @@ public:
 private:
     // A Shutdown's or a Restart's stop of an agent here, through the application's stop.
     void stopHere(const QString &agentId);
-    enum class Busy { shutdown, restart, recycle };
+    enum class Busy { Shutdown, Restart, Recycle };
     void markBusy(const DiscussionAgent &agent, Busy operation);
     void toast(const QString &text) const;
     void postNote(const QString &text, const std::optional<QString> &subject,

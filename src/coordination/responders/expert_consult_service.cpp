@@ -171,8 +171,8 @@ QCoro::Task<> ExpertConsultService::run(QPointer<ExpertConsultService> self, QSt
         self->m_s.telemetry.diag(QStringLiteral("[consult] ") + persona.name
                                  + QStringLiteral(": CLI one-shot unavailable, using local model"));
         const QString localModel = self->m_s.defaultModel;
-        const QList<InferenceChatMessage> messages {{InferenceChatMessage::Role::system, prompt},
-                                                    {InferenceChatMessage::Role::user, question}};
+        const QList<InferenceChatMessage> messages {{InferenceChatMessage::Role::System, prompt},
+                                                    {InferenceChatMessage::Role::User, question}};
         const std::optional<QJsonArray> noSchemas;
         const LocalAgentSupport::ToolRunner noRunner;
         const std::optional<QString> reply

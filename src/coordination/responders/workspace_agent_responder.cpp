@@ -184,7 +184,7 @@ void WorkspaceAgentResponder::report(const Turn &turn, Transport transport, int 
                                      const QString &detail)
 {
     const DispatchTransport via
-        = transport == Transport::api ? DispatchTransport::Api : DispatchTransport::Embedded;
+        = transport == Transport::Api ? DispatchTransport::Api : DispatchTransport::Embedded;
     const auto dispatchPhase = DispatchPhase(phase);
     m_s.telemetry.logTransition(turn.event.id, dispatchPhase, via, turn.agentId, turn.scope, detail,
                                 0);
@@ -208,7 +208,7 @@ QCoro::Task<> WorkspaceAgentResponder::runApiTurn(QPointer<WorkspaceAgentRespond
 {
     if (!self)
         co_return;
-    self->report(turn, Transport::api, int(DispatchPhase::DeliveredToTransport), QString());
+    self->report(turn, Transport::Api, int(DispatchPhase::DeliveredToTransport), QString());
     const std::optional<QString> noExtra;
     const QList<InferenceChatMessage> messages = co_await self->buildPrompt(
         turn.event, turn.agentId, turn.agent.displayName, turn.agent.roles, noExtra);
@@ -219,7 +219,7 @@ QCoro::Task<> WorkspaceAgentResponder::runApiTurn(QPointer<WorkspaceAgentRespond
     if (!self)
         co_return;
     const QString text = answer ? answer->trimmed() : QString();
-    co_await self->settle(turn, Transport::api, messages, answer, text);
+    co_await self->settle(turn, Transport::Api, messages, answer, text);
 }
 
 QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentResponder> self,
@@ -227,7 +227,7 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
 {
     if (!self)
         co_return;
-    self->report(turn, Transport::embedded, int(DispatchPhase::DeliveredToTransport), QString());
+    self->report(turn, Transport::Embedded, int(DispatchPhase::DeliveredToTransport), QString());
     const QString model = turn.agent.model.isEmpty() ? self->m_s.defaultModel : turn.agent.model;
     const std::optional<QString> room = payloadRoomID(turn.event);
     const bool coordinator = self->isScopeCoordinator(turn.event, turn.agentId);
@@ -235,7 +235,7 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
     std::optional<QString> extra;
     if (coordinator) {
         extra = self->m_s.coordinatorSystemText(
-            turn.event.subject_object_id, embeddedModelFamily(model) == EmbeddedModelFamily::gemma4,
+            turn.event.subject_object_id, embeddedModelFamily(model) == EmbeddedModelFamily::Gemma4,
             room);
         if (extra && typedByPerson(turn.event)) {
             const QString stepsScope
@@ -277,7 +277,7 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
         if (!self)
             co_return;
     }
-    co_await self->settle(turn, Transport::embedded, messages, answer, text);
+    co_await self->settle(turn, Transport::Embedded, messages, answer, text);
 }
 
 void WorkspaceAgentResponder::recordInteraction(const Turn &turn, Transport transport,
@@ -292,7 +292,7 @@ void WorkspaceAgentResponder::recordInteraction(const Turn &turn, Transport tran
     entry.agentName = turn.agent.displayName;
     entry.scope = turn.scope;
     entry.transport
-        = transport == Transport::api ? QStringLiteral("api") : QStringLiteral("embedded");
+        = transport == Transport::Api ? QStringLiteral("api") : QStringLiteral("embedded");
     for (const InferenceChatMessage &message : messages)
         entry.input.append({InferenceChatMessage::roleName(message.role), message.content});
     entry.rawOutput = rawOutput;
@@ -326,7 +326,7 @@ QCoro::Task<> WorkspaceAgentResponder::settle(Turn turn, Transport transport,
     if (m_s.mirror && m_s.mirror->isCapturing())
         m_s.mirror->recordResponse(
             turn.agentId,
-            transport == Transport::api ? QStringLiteral("api") : QStringLiteral("embedded"), text);
+            transport == Transport::Api ? QStringLiteral("api") : QStringLiteral("embedded"), text);
     SubscriptionServicing::EventPost post;
     post.senderAgentId = turn.agentId;
     post.hostSessionId = m_s.subscriber;
@@ -377,7 +377,7 @@ WorkspaceAgentResponder::buildPrompt(TallowinKit::CoordinationEvent event, QStri
         + displayName + QStringLiteral(", in plain text — no preamble.");
     if (extra)
         system += QLatin1Char(' ') + *extra;
-    QList<InferenceChatMessage> messages {{InferenceChatMessage::Role::system, system}};
+    QList<InferenceChatMessage> messages {{InferenceChatMessage::Role::System, system}};
 
     const QString root
         = event.parent_id && !event.parent_id->isEmpty() ? *event.parent_id : event.id;
@@ -405,13 +405,13 @@ WorkspaceAgentResponder::buildPrompt(TallowinKit::CoordinationEvent event, QStri
             continue;
         const QString speaker = canonicalAgentID(entry.source);
         if (speaker == me) {
-            messages.append({InferenceChatMessage::Role::assistant, text});
+            messages.append({InferenceChatMessage::Role::Assistant, text});
             continue;
         }
         // "User" only for what the person posted (the server's source), never for a type an
         // agent chose.
         const QString name = isHumanOrigin(entry) ? QStringLiteral("User") : speaker;
-        messages.append({InferenceChatMessage::Role::user, name + QStringLiteral(": ") + text});
+        messages.append({InferenceChatMessage::Role::User, name + QStringLiteral(": ") + text});
     }
     co_return messages;
 }

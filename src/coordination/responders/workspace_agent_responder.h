@@ -146,7 +146,7 @@ Q_SIGNALS:
     void turnFinished(const QString &key);
 
 private:
-    enum class Transport { api, embedded };
+    enum class Transport { Api, Embedded };
     struct Turn
     {
         QString key;

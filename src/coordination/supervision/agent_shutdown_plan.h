@@ -7,20 +7,20 @@
 namespace AgentShutdownPlan {
 
 enum class Step {
-    declareIntentionalOffline,
-    clearRegistries,
-    terminateTerminals,
-    closeWakeWindow,
-    syncPresence
+    DeclareIntentionalOffline,
+    ClearRegistries,
+    TerminateTerminals,
+    CloseWakeWindow,
+    SyncPresence
 };
 
 inline QList<Step> steps(bool closeWakeWindow)
 {
-    QList<Step> plan {Step::declareIntentionalOffline, Step::clearRegistries,
-                      Step::terminateTerminals};
+    QList<Step> plan {Step::DeclareIntentionalOffline, Step::ClearRegistries,
+                      Step::TerminateTerminals};
     if (closeWakeWindow)
-        plan.append(Step::closeWakeWindow);
-    plan.append(Step::syncPresence);
+        plan.append(Step::CloseWakeWindow);
+    plan.append(Step::SyncPresence);
     return plan;
 }
 

@@ -30,7 +30,7 @@ QList<InferenceChatMessage> InAppCoordinatorDecision::messages(const QString &co
         "with a short plain-text message to post to the channel — either a brief follow-up "
         "(you may @mention the agent) or a note to the human. Output only that message: no "
         "preamble, no mention of tools.");
-    return {{InferenceChatMessage::Role::system, prompt}, {InferenceChatMessage::Role::user, text}};
+    return {{InferenceChatMessage::Role::System, prompt}, {InferenceChatMessage::Role::User, text}};
 }
 
 bool InAppCoordinatorDecision::decide(const QString &coordinator, const QString &scope,
@@ -44,7 +44,7 @@ bool InAppCoordinatorDecision::decide(const QString &coordinator, const QString 
         turn.transport = embeddedTransport;
         turn.localModel = model;
         turn.messages = messages(coordinator, scope, text,
-                                 embeddedModelFamily(model) == EmbeddedModelFamily::gemma4);
+                                 embeddedModelFamily(model) == EmbeddedModelFamily::Gemma4);
     } else if (const std::optional<Model> api = m_s.apiAgent(agent); api && m_s.api) {
         turn.transport = apiTransport;
         turn.api = api;

@@ -24,11 +24,11 @@ struct BugReportRequest
 Q_DECLARE_METATYPE(BugReportRequest)
 
 // How the previous run ended, as the crash sentinel found it at launch.
-enum class CrashKind { clean, uncleanExit, crashed };
+enum class CrashKind { Clean, UncleanExit, Crashed };
 
 struct CrashEvidence
 {
-    CrashKind kind = CrashKind::clean;
+    CrashKind kind = CrashKind::Clean;
     QString appVersion;
     QString build;
     // Seconds from launch to the last session write, never negative.
@@ -43,12 +43,12 @@ Q_DECLARE_METATYPE(CrashEvidence)
 inline QString crashReportHeadline(CrashKind kind)
 {
     switch (kind) {
-    case CrashKind::clean:
+    case CrashKind::Clean:
         return QStringLiteral("Send a report about the last session?");
-    case CrashKind::uncleanExit:
+    case CrashKind::UncleanExit:
         return QStringLiteral("The app didn’t close normally last time. If it wasn’t you "
                               "quitting, a report helps us see why.");
-    case CrashKind::crashed:
+    case CrashKind::Crashed:
         break;
     }
     return QStringLiteral(

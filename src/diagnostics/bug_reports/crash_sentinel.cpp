@@ -189,7 +189,7 @@ std::optional<CrashEvidence> CrashSentinel::previousRunEvidence()
     QFile::remove(sessionPath);
 
     CrashEvidence evidence;
-    evidence.kind = crashed ? CrashKind::crashed : CrashKind::uncleanExit;
+    evidence.kind = crashed ? CrashKind::Crashed : CrashKind::UncleanExit;
     evidence.appVersion = session->appVersion;
     evidence.build = session->build;
     evidence.sinceLaunch

@@ -385,7 +385,7 @@ QCoro::Task<DebugCurrentRoom> WorkspaceDebugInjector::currentRoom()
     DebugCurrentRoom current;
     const std::optional<QString> teamId = m_recipes.currentTeamId();
     const RoomSelection selection = m_rooms.selection();
-    if (selection.kind == RoomSelection::Kind::lobby)
+    if (selection.kind == RoomSelection::Kind::Lobby)
         current.kind = QStringLiteral("lobby");
     if (selection.isRoom()) {
         const QString roomId = selection.id;

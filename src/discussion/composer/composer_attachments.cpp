@@ -15,8 +15,8 @@ namespace {
 
 bool attachmentInFlight(const PendingAttachment &item)
 {
-    return item.status == PendingAttachment::Status::reading
-        || item.status == PendingAttachment::Status::uploading;
+    return item.status == PendingAttachment::Status::Reading
+        || item.status == PendingAttachment::Status::Uploading;
 }
 
 PendingAttachment *attachmentWithId(QList<PendingAttachment> &items, const QUuid &id)
@@ -68,8 +68,8 @@ QString prefixWithinBytes(const QString &text, qsizetype bytes)
 bool ComposerAttachmentQueue::hasPending() const
 {
     return std::any_of(items.cbegin(), items.cend(), [](const PendingAttachment &item) {
-        return item.status != PendingAttachment::Status::done
-            && item.status != PendingAttachment::Status::failed;
+        return item.status != PendingAttachment::Status::Done
+            && item.status != PendingAttachment::Status::Failed;
     });
 }
 
@@ -77,7 +77,7 @@ QList<ArtifactRef> ComposerAttachmentQueue::completedRefs() const
 {
     QList<ArtifactRef> refs;
     for (const PendingAttachment &item : items)
-        if (item.status == PendingAttachment::Status::done && item.ref)
+        if (item.status == PendingAttachment::Status::Done && item.ref)
             refs.append(*item.ref);
     return refs;
 }
@@ -102,9 +102,9 @@ QList<QUuid> ComposerAttachmentQueue::startNext()
     for (PendingAttachment &item : items) {
         if (free <= 0)
             break;
-        if (item.status != PendingAttachment::Status::queued)
+        if (item.status != PendingAttachment::Status::Queued)
             continue;
-        item.status = PendingAttachment::Status::reading;
+        item.status = PendingAttachment::Status::Reading;
         started.append(item.id);
         --free;
     }
@@ -115,28 +115,28 @@ bool ComposerAttachmentQueue::markRead(const QUuid &id, std::optional<qint64> si
                                        const QString &failure)
 {
     PendingAttachment *item = attachmentWithId(items, id);
-    if (!item || item->status != PendingAttachment::Status::reading)
+    if (!item || item->status != PendingAttachment::Status::Reading)
         return false;
     if (!size) {
-        item->status = PendingAttachment::Status::failed;
+        item->status = PendingAttachment::Status::Failed;
         item->failure = failure;
         return false;
     }
     item->size = size;
-    item->status = PendingAttachment::Status::uploading;
+    item->status = PendingAttachment::Status::Uploading;
     return true;
 }
 
 void ComposerAttachmentQueue::markUploaded(const QUuid &id, const std::optional<ArtifactRef> &ref)
 {
     PendingAttachment *item = attachmentWithId(items, id);
-    if (!item || item->status != PendingAttachment::Status::uploading)
+    if (!item || item->status != PendingAttachment::Status::Uploading)
         return;
     if (ref) {
-        item->status = PendingAttachment::Status::done;
+        item->status = PendingAttachment::Status::Done;
         item->ref = ref;
     } else {
-        item->status = PendingAttachment::Status::failed;
+        item->status = PendingAttachment::Status::Failed;
         item->failure = PendingAttachment::uploadFailure;
     }
 }
@@ -237,7 +237,7 @@ void ComposerAttachmentsModel::restore(const QList<ArtifactRef> &refs)
         item.id = QUuid::createUuid();
         item.filename = ref.filename;
         item.size = ref.sizeBytes;
-        item.status = PendingAttachment::Status::done;
+        item.status = PendingAttachment::Status::Done;
         item.ref = ref;
         m_queue.items.append(item);
     }

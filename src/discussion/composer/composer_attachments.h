@@ -18,7 +18,7 @@
 // One file attached in the composer, from the moment it is chosen until it is sent or removed.
 struct PendingAttachment
 {
-    enum class Status { queued, reading, uploading, done, failed };
+    enum class Status { Queued, Reading, Uploading, Done, Failed };
 
     static inline const QString readFailure = QStringLiteral("Couldn't read");
     static inline const QString tooLargeFailure = QStringLiteral("Larger than 64 MB");
@@ -28,7 +28,7 @@ struct PendingAttachment
     QString filename;
     // Known once the file has been read.
     std::optional<qint64> size;
-    Status status = Status::queued;
+    Status status = Status::Queued;
     // Why it failed (failed only).
     QString failure;
     // The uploaded artifact (done only).

@@ -142,7 +142,7 @@ ComposerDraftBinding::ComposerDraftBinding(ComposerDraftStore &drafts, ComposerP
 QString ComposerDraftBinding::open()
 {
     m_text = m_drafts.draft(m_workspaceId, m_key);
-    if (m_prefills == Prefills::ignored)
+    if (m_prefills == Prefills::Ignored)
         return m_text;
     if (m_text.trimmed().isEmpty())
         m_prefill.disarm(m_workspaceId, m_key);

@@ -83,7 +83,7 @@ class ComposerDraftBinding : public QObject
 {
     Q_OBJECT
 public:
-    enum class Prefills { taken, ignored };
+    enum class Prefills { Taken, Ignored };
 
     ComposerDraftBinding(ComposerDraftStore &drafts, ComposerPrefill &prefill, QString workspaceId,
                          std::optional<QString> key, Prefills prefills, QObject *parent = nullptr);

@@ -200,7 +200,7 @@ LiveSourcesService::probeConnection(QString workspaceId, ClientID client)
     if (!credential) {
         if (const auto *error = std::get_if<BrokerError>(&loaded))
             co_return SourcesError(*error);
-        co_return SourcesError(BrokerError(BrokerError::Kind::invalidConfiguration));
+        co_return SourcesError(BrokerError(BrokerError::Kind::InvalidConfiguration));
     }
     // The tool's own key, never the person's session.
     OnboardingLiveVerifier verifier(std::make_shared<ToolKeyAPIClient>(
@@ -270,7 +270,7 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::revokeCredential(QS
         if (!retired && retired.error().kind() != APIError::Kind::Unauthorized)
             co_return SourcesError(retired.error());
     } else if (const auto *error = std::get_if<BrokerError>(&loaded);
-               error && error->kind() != BrokerError::Kind::credentialMissing) {
+               error && error->kind() != BrokerError::Kind::CredentialMissing) {
         co_return SourcesError(*error);
     }
     const std::optional<BrokerError> removed = co_await removeInBackground(broker, account);
@@ -304,8 +304,8 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::ensureClientCredent
         const ClientInstallStatus status = co_await configurationStatus(client);
         if (TallowinKit::isCancelled(lifetime))
             co_return std::nullopt;
-        if (status.kind == ClientInstallStatus::Kind::configured
-            || status.kind == ClientInstallStatus::Kind::drifted)
+        if (status.kind == ClientInstallStatus::Kind::Configured
+            || status.kind == ClientInstallStatus::Kind::Drifted)
             kept.append(client);
     }
     if (kept.isEmpty())

@@ -54,19 +54,19 @@ QString sourceDisplayName(ClientID client)
 QString sourcePrimaryActionTitle(SourcePrimaryAction action)
 {
     switch (action) {
-    case SourcePrimaryAction::connect:
+    case SourcePrimaryAction::Connect:
         return QStringLiteral("Connect");
-    case SourcePrimaryAction::verify:
+    case SourcePrimaryAction::Verify:
         return QStringLiteral("Verify connection");
-    case SourcePrimaryAction::repair:
+    case SourcePrimaryAction::Repair:
         return QStringLiteral("Repair");
-    case SourcePrimaryAction::reconnect:
+    case SourcePrimaryAction::Reconnect:
         return QStringLiteral("Reconnect");
-    case SourcePrimaryAction::grantAccess:
+    case SourcePrimaryAction::GrantAccess:
         return QStringLiteral("Grant access");
-    case SourcePrimaryAction::updateClient:
+    case SourcePrimaryAction::UpdateClient:
         return QStringLiteral("Update client");
-    case SourcePrimaryAction::none:
+    case SourcePrimaryAction::None:
         return {};
     }
     return {};
@@ -75,23 +75,23 @@ QString sourcePrimaryActionTitle(SourcePrimaryAction action)
 QString SourceConnectionState::label() const
 {
     switch (kind) {
-    case Kind::configuredUnverified:
+    case Kind::ConfiguredUnverified:
         return QStringLiteral("Configured — not yet verified");
-    case Kind::connected:
+    case Kind::Connected:
         return QStringLiteral("Connected");
-    case Kind::drifted:
+    case Kind::Drifted:
         return QStringLiteral("Needs repair");
-    case Kind::invalidConfig:
+    case Kind::InvalidConfig:
         return QStringLiteral("Configuration unreadable");
-    case Kind::permissionDenied:
+    case Kind::PermissionDenied:
         return QStringLiteral("Permission needed");
-    case Kind::unsupportedVersion:
+    case Kind::UnsupportedVersion:
         return QStringLiteral("Unsupported version");
-    case Kind::notInstalled:
+    case Kind::NotInstalled:
         return QStringLiteral("Not installed");
-    case Kind::detectedNotConfigured:
+    case Kind::DetectedNotConfigured:
         return QStringLiteral("Detected — not connected");
-    case Kind::helperUnavailable:
+    case Kind::HelperUnavailable:
         return QStringLiteral("Helper missing");
     }
     return {};
@@ -100,44 +100,44 @@ QString SourceConnectionState::label() const
 SourceTone SourceConnectionState::tone() const
 {
     switch (kind) {
-    case Kind::connected:
-        return SourceTone::success;
-    case Kind::drifted:
-    case Kind::permissionDenied:
-    case Kind::unsupportedVersion:
-    case Kind::helperUnavailable:
-        return SourceTone::warning;
-    case Kind::invalidConfig:
-        return SourceTone::error;
-    case Kind::configuredUnverified:
-    case Kind::notInstalled:
-    case Kind::detectedNotConfigured:
-        return SourceTone::neutral;
+    case Kind::Connected:
+        return SourceTone::Success;
+    case Kind::Drifted:
+    case Kind::PermissionDenied:
+    case Kind::UnsupportedVersion:
+    case Kind::HelperUnavailable:
+        return SourceTone::Warning;
+    case Kind::InvalidConfig:
+        return SourceTone::Error;
+    case Kind::ConfiguredUnverified:
+    case Kind::NotInstalled:
+    case Kind::DetectedNotConfigured:
+        return SourceTone::Neutral;
     }
-    return SourceTone::neutral;
+    return SourceTone::Neutral;
 }
 
 SourcePrimaryAction SourceConnectionState::primaryAction() const
 {
     switch (kind) {
-    case Kind::detectedNotConfigured:
-        return SourcePrimaryAction::connect;
-    case Kind::configuredUnverified:
-    case Kind::connected:
-        return SourcePrimaryAction::verify;
-    case Kind::drifted:
-    case Kind::invalidConfig:
-        return SourcePrimaryAction::repair;
-    case Kind::permissionDenied:
-        return SourcePrimaryAction::grantAccess;
-    case Kind::unsupportedVersion:
-        return SourcePrimaryAction::updateClient;
-    case Kind::helperUnavailable:
-        return SourcePrimaryAction::reconnect;
-    case Kind::notInstalled:
-        return SourcePrimaryAction::none;
+    case Kind::DetectedNotConfigured:
+        return SourcePrimaryAction::Connect;
+    case Kind::ConfiguredUnverified:
+    case Kind::Connected:
+        return SourcePrimaryAction::Verify;
+    case Kind::Drifted:
+    case Kind::InvalidConfig:
+        return SourcePrimaryAction::Repair;
+    case Kind::PermissionDenied:
+        return SourcePrimaryAction::GrantAccess;
+    case Kind::UnsupportedVersion:
+        return SourcePrimaryAction::UpdateClient;
+    case Kind::HelperUnavailable:
+        return SourcePrimaryAction::Reconnect;
+    case Kind::NotInstalled:
+        return SourcePrimaryAction::None;
     }
-    return SourcePrimaryAction::none;
+    return SourcePrimaryAction::None;
 }
 
 double referenceDateSeconds(const QDateTime &date)
@@ -154,7 +154,7 @@ QDateTime dateFromReferenceSeconds(double seconds)
 
 std::optional<QDateTime> SourceVerification::lastVerified() const
 {
-    if (kind == Kind::never)
+    if (kind == Kind::Never)
         return std::nullopt;
     return at;
 }
@@ -162,14 +162,14 @@ std::optional<QDateTime> SourceVerification::lastVerified() const
 QJsonObject SourceVerification::toJson() const
 {
     switch (kind) {
-    case Kind::verified:
+    case Kind::Verified:
         return {{QStringLiteral("verified"),
                  QJsonObject {{QStringLiteral("at"), referenceDateSeconds(at)}}}};
-    case Kind::failed:
+    case Kind::Failed:
         return {{QStringLiteral("failed"),
                  QJsonObject {{QStringLiteral("at"), referenceDateSeconds(at)},
                               {QStringLiteral("reason"), reason}}}};
-    case Kind::never:
+    case Kind::Never:
         break;
     }
     return {{QStringLiteral("never"), QJsonObject {}}};
@@ -226,28 +226,28 @@ SourceConnectionState deriveSourceConnectionState(const ClientInstallStatus &sta
 {
     using Status = ClientInstallStatus::Kind;
     switch (status.kind) {
-    case Status::drifted:
+    case Status::Drifted:
         return SourceConnectionState::drifted(status.detail);
-    case Status::invalidConfig:
+    case Status::InvalidConfig:
         return SourceConnectionState::invalidConfig(status.detail);
-    case Status::permissionDenied:
+    case Status::PermissionDenied:
         return SourceConnectionState::permissionDenied(status.detail);
-    case Status::helperUnavailable:
+    case Status::HelperUnavailable:
         return SourceConnectionState::helperUnavailable();
-    case Status::notInstalled:
+    case Status::NotInstalled:
         return installPath ? SourceConnectionState::detectedNotConfigured()
                            : SourceConnectionState::notInstalled();
-    case Status::configured:
+    case Status::Configured:
         break;
     }
     switch (verification.kind) {
-    case SourceVerification::Kind::verified:
+    case SourceVerification::Kind::Verified:
         // A tool that lost its keyring credential is no longer connected.
         return hasCredential ? SourceConnectionState::connected(verification.at)
                              : SourceConnectionState::configuredUnverified(verification.at);
-    case SourceVerification::Kind::failed:
+    case SourceVerification::Kind::Failed:
         return SourceConnectionState::configuredUnverified(verification.at);
-    case SourceVerification::Kind::never:
+    case SourceVerification::Kind::Never:
         break;
     }
     return SourceConnectionState::configuredUnverified(std::nullopt);

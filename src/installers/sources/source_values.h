@@ -20,17 +20,17 @@ struct WorkspaceSourceActivityDTO;
 QString sourceDisplayName(ClientID client);
 
 // How a state is coloured; the screen maps it to the kit's status colours.
-enum class SourceTone { success, warning, error, neutral };
+enum class SourceTone { Success, Warning, Error, Neutral };
 
 // The main button of a row.
 enum class SourcePrimaryAction {
-    connect,
-    verify,
-    repair,
-    reconnect,
-    grantAccess,
-    updateClient,
-    none
+    Connect,
+    Verify,
+    Repair,
+    Reconnect,
+    GrantAccess,
+    UpdateClient,
+    None
 };
 
 // "Connect", "Verify connection", ...; empty for `none` (no button).
@@ -41,18 +41,18 @@ QString sourcePrimaryActionTitle(SourcePrimaryAction action);
 struct SourceConnectionState
 {
     enum class Kind {
-        configuredUnverified,
-        connected,
-        drifted,
-        invalidConfig,
-        permissionDenied,
-        unsupportedVersion, // no rule yields it
-        notInstalled,
-        detectedNotConfigured,
-        helperUnavailable,
+        ConfiguredUnverified,
+        Connected,
+        Drifted,
+        InvalidConfig,
+        PermissionDenied,
+        UnsupportedVersion, // no rule yields it
+        NotInstalled,
+        DetectedNotConfigured,
+        HelperUnavailable,
     };
 
-    Kind kind = Kind::notInstalled;
+    Kind kind = Kind::NotInstalled;
     std::optional<QDateTime> lastVerified; // configuredUnverified (maybe), connected (always)
     QString reason; // drifted
     QString path; // invalidConfig, permissionDenied
@@ -61,44 +61,44 @@ struct SourceConnectionState
 
     static SourceConnectionState configuredUnverified(std::optional<QDateTime> lastVerified)
     {
-        SourceConnectionState state {Kind::configuredUnverified};
+        SourceConnectionState state {Kind::ConfiguredUnverified};
         state.lastVerified = std::move(lastVerified);
         return state;
     }
     static SourceConnectionState connected(QDateTime lastVerified)
     {
-        SourceConnectionState state {Kind::connected};
+        SourceConnectionState state {Kind::Connected};
         state.lastVerified = std::move(lastVerified);
         return state;
     }
     static SourceConnectionState drifted(QString reason)
     {
-        SourceConnectionState state {Kind::drifted};
+        SourceConnectionState state {Kind::Drifted};
         state.reason = std::move(reason);
         return state;
     }
     static SourceConnectionState invalidConfig(QString path)
     {
-        SourceConnectionState state {Kind::invalidConfig};
+        SourceConnectionState state {Kind::InvalidConfig};
         state.path = std::move(path);
         return state;
     }
     static SourceConnectionState permissionDenied(QString path)
     {
-        SourceConnectionState state {Kind::permissionDenied};
+        SourceConnectionState state {Kind::PermissionDenied};
         state.path = std::move(path);
         return state;
     }
     static SourceConnectionState unsupportedVersion(QString detected, QString minimum)
     {
-        SourceConnectionState state {Kind::unsupportedVersion};
+        SourceConnectionState state {Kind::UnsupportedVersion};
         state.detected = std::move(detected);
         state.minimum = std::move(minimum);
         return state;
     }
-    static SourceConnectionState notInstalled() { return {Kind::notInstalled}; }
-    static SourceConnectionState detectedNotConfigured() { return {Kind::detectedNotConfigured}; }
-    static SourceConnectionState helperUnavailable() { return {Kind::helperUnavailable}; }
+    static SourceConnectionState notInstalled() { return {Kind::NotInstalled}; }
+    static SourceConnectionState detectedNotConfigured() { return {Kind::DetectedNotConfigured}; }
+    static SourceConnectionState helperUnavailable() { return {Kind::HelperUnavailable}; }
 
     QString label() const;
     SourceTone tone() const;
@@ -110,15 +110,15 @@ struct SourceConnectionState
 // Whether the tool's MCP path has written to the workspace.
 struct SourceActivityState
 {
-    enum class Kind { active, neverObserved };
+    enum class Kind { Active, NeverObserved };
 
-    Kind kind = Kind::neverObserved;
+    Kind kind = Kind::NeverObserved;
     QDateTime lastWrite; // active only
     bool recent = false; // active: at most a day before the row was built (or later)
 
     static SourceActivityState active(QDateTime lastWrite, bool recent)
     {
-        return {Kind::active, std::move(lastWrite), recent};
+        return {Kind::Active, std::move(lastWrite), recent};
     }
     static SourceActivityState neverObserved() { return {}; }
 
@@ -130,16 +130,16 @@ struct SourceActivityState
 // {"never": {}}; dates are seconds since 2001-01-01T00:00:00Z.
 struct SourceVerification
 {
-    enum class Kind { verified, failed, never };
+    enum class Kind { Verified, Failed, Never };
 
-    Kind kind = Kind::never;
+    Kind kind = Kind::Never;
     QDateTime at; // verified, failed
     QString reason; // failed: the person's text of the failure
 
-    static SourceVerification verified(QDateTime at) { return {Kind::verified, std::move(at), {}}; }
+    static SourceVerification verified(QDateTime at) { return {Kind::Verified, std::move(at), {}}; }
     static SourceVerification failed(QDateTime at, QString reason)
     {
-        return {Kind::failed, std::move(at), std::move(reason)};
+        return {Kind::Failed, std::move(at), std::move(reason)};
     }
     static SourceVerification never() { return {}; }
 

@@ -128,7 +128,7 @@ QList<SourcesViewing::Row> SourcesViewModel::rows() const
 {
     QList<Row> rows;
     for (const SourceRow &row : m_rows)
-        rows.append({row.client, row.state.kind == SourceConnectionState::Kind::connected,
+        rows.append({row.client, row.state.kind == SourceConnectionState::Kind::Connected,
                      m_installed.contains(row.client)});
     return rows;
 }
@@ -304,7 +304,7 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::requestRepair(ClientI
     if (!self)
         co_return std::nullopt;
     if (plan.value().hasEffectiveChanges())
-        enqueue({QUuid::createUuid(), client, PendingPlan::Kind::repair, std::move(plan).value(),
+        enqueue({QUuid::createUuid(), client, PendingPlan::Kind::Repair, std::move(plan).value(),
                  false});
     co_return std::nullopt;
 }
@@ -318,7 +318,7 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::requestDisconnect(Cli
         co_return plan.error();
     if (!self)
         co_return std::nullopt;
-    enqueue({QUuid::createUuid(), client, PendingPlan::Kind::disconnect, std::move(plan).value(),
+    enqueue({QUuid::createUuid(), client, PendingPlan::Kind::Disconnect, std::move(plan).value(),
              offerRevoke});
     co_return std::nullopt;
 }
@@ -348,7 +348,7 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::approvePending(bool r
     }
     if (!self)
         co_return std::nullopt;
-    if (pending.kind == PendingPlan::Kind::disconnect) {
+    if (pending.kind == PendingPlan::Kind::Disconnect) {
         if (revoke) {
             if (auto failure = co_await service->revokeCredential(m_workspaceId, pending.client)) {
                 settled();
@@ -364,7 +364,7 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::approvePending(bool r
     saveVerifications();
     removePlan(pending.id);
     co_await refresh();
-    if (self && pending.kind == PendingPlan::Kind::repair)
+    if (self && pending.kind == PendingPlan::Kind::Repair)
         co_await verify(pending.client);
     settled();
     co_return std::nullopt;
@@ -378,9 +378,9 @@ QCoro::Task<> SourcesViewModel::verify(ClientID client)
     if (!self)
         co_return;
     m_verifications[client] = result;
-    if (result.kind == SourceVerification::Kind::verified)
+    if (result.kind == SourceVerification::Kind::Verified)
         setActionError(client, std::nullopt);
-    else if (result.kind == SourceVerification::Kind::failed)
+    else if (result.kind == SourceVerification::Kind::Failed)
         setActionError(client, result.reason);
     saveVerifications();
     const auto hasRow = [this, client] {
@@ -399,7 +399,7 @@ QCoro::Task<> SourcesViewModel::verify(ClientID client)
                                   [client](const SourceRow &r) { return r.client == client; });
     SourceRow updated = *row;
     updated.state = state;
-    if (result.kind != SourceVerification::Kind::never)
+    if (result.kind != SourceVerification::Kind::Never)
         updated.lastVerified = result.at;
     const bool installedChanged = m_installed.contains(client) != installPath.has_value();
     if (installPath)
@@ -419,7 +419,7 @@ QCoro::Task<> SourcesViewModel::verifyUnverified()
         const auto row = std::find_if(m_rows.begin(), m_rows.end(),
                                       [client](const SourceRow &r) { return r.client == client; });
         if (row == m_rows.end()
-            || row->state.kind != SourceConnectionState::Kind::configuredUnverified)
+            || row->state.kind != SourceConnectionState::Kind::ConfiguredUnverified)
             continue;
         co_await verify(client);
         if (!self)

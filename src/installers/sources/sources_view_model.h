@@ -38,11 +38,11 @@ public:
     // A change plan waiting for the person's approval.
     struct PendingPlan
     {
-        enum class Kind { repair, disconnect };
+        enum class Kind { Repair, Disconnect };
 
         QUuid id;
         ClientID client = ClientID::Claude;
-        Kind kind = Kind::repair;
+        Kind kind = Kind::Repair;
         ConfigPlan plan;
         bool offerRevoke = false; // false for every repair
 

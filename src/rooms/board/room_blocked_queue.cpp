@@ -76,9 +76,9 @@ std::optional<QString> summary(const QList<BlockedCard> &cards, const QDateTime 
 std::optional<Action> action(const QString &optionId)
 {
     if (optionId == unblockOptionId)
-        return Action::unblock;
+        return Action::Unblock;
     if (optionId == releaseOptionId)
-        return Action::release;
+        return Action::Release;
     return std::nullopt;
 }
 

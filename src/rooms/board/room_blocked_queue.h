@@ -16,7 +16,7 @@
 // card's agent to carry on. Pure computation.
 namespace RoomBlockedQueue {
 
-enum class Action { unblock, release };
+enum class Action { Unblock, Release };
 
 struct BlockedCard
 {

@@ -7,23 +7,23 @@ namespace RoomHotPotato {
 namespace {
 
 constexpr std::pair<Hold, const char *> holdNames[] = {
-    {Hold::boardNotLoaded, "boardNotLoaded"},
-    {Hold::rosterUnknown, "rosterUnknown"},
-    {Hold::nothingUnstarted, "nothingUnstarted"},
-    {Hold::noCoordinator, "noCoordinator"},
-    {Hold::coordinatorWorking, "coordinatorWorking"},
-    {Hold::nobodyFree, "nobodyFree"},
-    {Hold::cooldown, "cooldown"},
-    {Hold::sameCardsTooSoon, "sameCardsTooSoon"},
-    {Hold::nothingStale, "nothingStale"},
-    {Hold::boardHeld, "boardHeld"},
-    {Hold::boardFinished, "boardFinished"},
-    {Hold::someoneWorking, "someoneWorking"},
-    {Hold::serverHosted, "serverHosted"},
-    {Hold::awaitingResume, "awaitingResume"},
-    {Hold::notResumed, "notResumed"},
-    {Hold::idleExhausted, "idleExhausted"},
-    {Hold::coordinatorAnswered, "coordinatorAnswered"},
+    {Hold::BoardNotLoaded, "boardNotLoaded"},
+    {Hold::RosterUnknown, "rosterUnknown"},
+    {Hold::NothingUnstarted, "nothingUnstarted"},
+    {Hold::NoCoordinator, "noCoordinator"},
+    {Hold::CoordinatorWorking, "coordinatorWorking"},
+    {Hold::NobodyFree, "nobodyFree"},
+    {Hold::Cooldown, "cooldown"},
+    {Hold::SameCardsTooSoon, "sameCardsTooSoon"},
+    {Hold::NothingStale, "nothingStale"},
+    {Hold::BoardHeld, "boardHeld"},
+    {Hold::BoardFinished, "boardFinished"},
+    {Hold::SomeoneWorking, "someoneWorking"},
+    {Hold::ServerHosted, "serverHosted"},
+    {Hold::AwaitingResume, "awaitingResume"},
+    {Hold::NotResumed, "notResumed"},
+    {Hold::IdleExhausted, "idleExhausted"},
+    {Hold::CoordinatorAnswered, "coordinatorAnswered"},
 };
 
 QStringList idsOf(const QList<Card> &cards)
@@ -53,11 +53,11 @@ bool sameCards(const QList<Card> &cards, const Snapshot &snapshot)
 std::optional<Hold> notReady(const Snapshot &snapshot)
 {
     if (snapshot.boardHeld)
-        return Hold::boardHeld;
+        return Hold::BoardHeld;
     if (!snapshot.boardLoaded)
-        return Hold::boardNotLoaded;
+        return Hold::BoardNotLoaded;
     if (!snapshot.rosterKnown)
-        return Hold::rosterUnknown;
+        return Hold::RosterUnknown;
     return std::nullopt;
 }
 
@@ -71,13 +71,13 @@ std::variant<Hold, Seat> seatOrHold(const QList<Card> &cards, const Snapshot &sn
 {
     const auto seat = coordinatorSeat(snapshot.coordinatorID, snapshot.cast);
     if (!seat)
-        return Hold::noCoordinator;
+        return Hold::NoCoordinator;
     if (const auto hold = resumeHold(cards, snapshot))
         return *hold;
     if (isServerHosted(seat->first, snapshot.cast))
-        return Hold::serverHosted;
+        return Hold::ServerHosted;
     if (holdWhileWorking && snapshot.observablyWorkingAgentIDs.contains(seat->first))
-        return Hold::coordinatorWorking;
+        return Hold::CoordinatorWorking;
     return *seat;
 }
 
@@ -90,9 +90,9 @@ std::optional<Hold> reaskHold(const QList<Card> &cards, const Snapshot &snapshot
     if (!since)
         return std::nullopt;
     if (*since < cooldownSeconds)
-        return Hold::cooldown;
+        return Hold::Cooldown;
     if (sameCards(cards, snapshot) && *since < sameCardsSeconds)
-        return Hold::sameCardsTooSoon;
+        return Hold::SameCardsTooSoon;
     return std::nullopt;
 }
 
@@ -122,13 +122,13 @@ std::optional<Hold> resumeHold(const QList<Card> &cards, const Snapshot &snapsho
         || RoomResume::interruptedCardIDs(cards, *snapshot.launchedAt).isEmpty())
         return std::nullopt;
     switch (snapshot.resume) {
-    case RoomResume::State::unasked:
-    case RoomResume::State::pending:
-        return Hold::awaitingResume;
-    case RoomResume::State::declined:
-        return Hold::notResumed;
-    case RoomResume::State::notInterrupted:
-    case RoomResume::State::continued:
+    case RoomResume::State::Unasked:
+    case RoomResume::State::Pending:
+        return Hold::AwaitingResume;
+    case RoomResume::State::Declined:
+        return Hold::NotResumed;
+    case RoomResume::State::NotInterrupted:
+    case RoomResume::State::Continued:
         break;
     }
     return std::nullopt;
@@ -140,7 +140,7 @@ Outcome pickup(const Snapshot &snapshot)
         return *hold;
     const QList<Card> unstarted = unstartedCards(snapshot.columns);
     if (unstarted.isEmpty())
-        return Hold::nothingUnstarted;
+        return Hold::NothingUnstarted;
     const auto seat = seatOrHold(unstarted, snapshot, true);
     if (const Hold *hold = std::get_if<Hold>(&seat))
         return *hold;
@@ -148,7 +148,7 @@ Outcome pickup(const Snapshot &snapshot)
     const QList<Free> free = freeAgents(snapshot.columns, snapshot.cast, snapshot.workingAgentIDs,
                                         snapshot.restingAgentIDs);
     if (free.isEmpty())
-        return Hold::nobodyFree;
+        return Hold::NobodyFree;
     if (const auto hold = reaskHold(unstarted, snapshot, pickupReaskSeconds))
         return *hold;
     QStringList freeIDs;
@@ -165,7 +165,7 @@ Outcome blockedReview(const Snapshot &snapshot)
         return *hold;
     const QList<Card> stale = staleBlockedCards(snapshot.columns, snapshot.now);
     if (stale.isEmpty())
-        return Hold::nothingStale;
+        return Hold::NothingStale;
     const auto seat = seatOrHold(stale, snapshot, true);
     if (const Hold *hold = std::get_if<Hold>(&seat))
         return *hold;
@@ -185,9 +185,9 @@ Outcome boardStall(const Snapshot &snapshot)
         return *hold;
     const QList<Card> open = openCards(snapshot.columns);
     if (open.isEmpty())
-        return Hold::boardFinished;
+        return Hold::BoardFinished;
     if (!snapshot.observablyWorkingAgentIDs.isEmpty())
-        return Hold::someoneWorking;
+        return Hold::SomeoneWorking;
     // Anybody seen working has held already.
     const auto seat = seatOrHold(open, snapshot, false);
     if (const Hold *hold = std::get_if<Hold>(&seat))
@@ -202,16 +202,16 @@ Outcome boardStall(const Snapshot &snapshot)
     if (!since)
         return ask;
     if (*since < cooldownSeconds)
-        return Hold::cooldown;
+        return Hold::Cooldown;
     if (!sameCards(open, snapshot))
         return ask;
     if (snapshot.coordinatorAnsweredLastAsk && hasInProgress(snapshot.columns))
-        return Hold::coordinatorAnswered;
+        return Hold::CoordinatorAnswered;
     if (snapshot.idleAsksOnSameCards > stallAsksBeforeGivingUp)
-        return Hold::idleExhausted;
+        return Hold::IdleExhausted;
     if (*since >= stallReaskSeconds)
         return ask;
-    return Hold::sameCardsTooSoon;
+    return Hold::SameCardsTooSoon;
 }
 
 } // namespace RoomHotPotato

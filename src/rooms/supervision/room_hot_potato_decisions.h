@@ -39,7 +39,7 @@ struct Snapshot
     int idleAsksOnSameCards = 0; // stall only
     bool coordinatorAnsweredLastAsk = false; // stall only
     std::optional<QDateTime> launchedAt;
-    RoomResume::State resume = RoomResume::State::notInterrupted;
+    RoomResume::State resume = RoomResume::State::NotInterrupted;
     QString boardLabel;
     QDateTime now;
 };
@@ -57,23 +57,23 @@ struct Ask
 
 // Why no ask is due; its raw value is the case name.
 enum class Hold {
-    boardNotLoaded,
-    rosterUnknown,
-    nothingUnstarted,
-    noCoordinator,
-    coordinatorWorking,
-    nobodyFree,
-    cooldown,
-    sameCardsTooSoon,
-    nothingStale,
-    boardHeld,
-    boardFinished,
-    someoneWorking,
-    serverHosted,
-    awaitingResume,
-    notResumed,
-    idleExhausted,
-    coordinatorAnswered,
+    BoardNotLoaded,
+    RosterUnknown,
+    NothingUnstarted,
+    NoCoordinator,
+    CoordinatorWorking,
+    NobodyFree,
+    Cooldown,
+    SameCardsTooSoon,
+    NothingStale,
+    BoardHeld,
+    BoardFinished,
+    SomeoneWorking,
+    ServerHosted,
+    AwaitingResume,
+    NotResumed,
+    IdleExhausted,
+    CoordinatorAnswered,
 };
 
 QString rawValue(Hold hold);

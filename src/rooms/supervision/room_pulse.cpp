@@ -15,14 +15,14 @@ State followUpState(const QStringList &waitingOn, int followUps, int limit,
 {
     const QString needsYou = QStringLiteral("Needs you — ");
     if (!planExhausted.isEmpty())
-        return {Phase::needsHuman,
+        return {Phase::NeedsHuman,
                 needsYou + naturalList(planExhausted) + QStringLiteral(" can't run"),
                 QStringLiteral("its coding tool's plan is used up (not an Tallowin limit)")};
     if (followUps < limit)
-        return {Phase::watching, QStringLiteral("Waiting on ") + naturalList(waitingOn),
+        return {Phase::Watching, QStringLiteral("Waiting on ") + naturalList(waitingOn),
                 QStringLiteral("followed up ") + QString::number(followUps) + QStringLiteral(" of ")
                     + QString::number(limit)};
-    return {Phase::needsHuman, needsYou + naturalList(waitingOn) + QStringLiteral(" never replied"),
+    return {Phase::NeedsHuman, needsYou + naturalList(waitingOn) + QStringLiteral(" never replied"),
             QString::number(limit) + QStringLiteral(" follow-ups went unanswered")};
 }
 

@@ -11,11 +11,11 @@
 // What a room's watcher is doing, as its pulse chip shows it.
 namespace RoomPulse {
 
-enum class Phase { hidden, watching, checking, verdict, needsHuman };
+enum class Phase { Hidden, Watching, Checking, Verdict, NeedsHuman };
 
 struct State
 {
-    Phase phase = Phase::hidden;
+    Phase phase = Phase::Hidden;
     QString title;
     QString subtitle;
     bool operator==(const State &) const = default;

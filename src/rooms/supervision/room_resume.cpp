@@ -76,7 +76,7 @@ RoomResume::State RoomResumeRegistry::answerState(const QString &key) const
     const QMutexLocker locker(&m_lock);
     if (const auto answer = m_answers.constFind(key); answer != m_answers.cend())
         return *answer;
-    return m_asked.contains(key) ? RoomResume::State::pending : RoomResume::State::unasked;
+    return m_asked.contains(key) ? RoomResume::State::Pending : RoomResume::State::Unasked;
 }
 
 void RoomResumeRegistry::markAsked(const QString &key)
@@ -98,6 +98,6 @@ void RoomResumeRegistry::recordAnswer(const QString &key, const QString &optionI
     const QMutexLocker locker(&m_lock);
     m_answers.insert(key,
                      optionId == TallowinKit::CoordinationContract::continueAnswer
-                         ? RoomResume::State::continued
-                         : RoomResume::State::declined);
+                         ? RoomResume::State::Continued
+                         : RoomResume::State::Declined);
 }

@@ -19,7 +19,7 @@ struct Card;
 // under a key that names the room and this launch.
 namespace RoomResume {
 
-enum class State { notInterrupted, unasked, pending, continued, declined };
+enum class State { NotInterrupted, Unasked, Pending, Continued, Declined };
 
 // "Work on “<label>” stopped when Dizuri was last quit. Should it continue?"
 QString questionText(const QString &roomLabel);

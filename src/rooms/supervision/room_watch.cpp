@@ -291,10 +291,10 @@ RoomWatchVerdicts::Outcome RoomWatch::tick(const Input &input, const RoomWatchSe
     const auto holds
         = [](const Outcome &outcome, Hold hold) { return std::get<Hold>(outcome) == hold; };
     if (input.coordinatorID
-        && (holds(pickupOutcome, Hold::awaitingResume) || holds(reviewOutcome, Hold::awaitingResume)
-            || holds(stallOutcome, Hold::awaitingResume)))
+        && (holds(pickupOutcome, Hold::AwaitingResume) || holds(reviewOutcome, Hold::AwaitingResume)
+            || holds(stallOutcome, Hold::AwaitingResume)))
         askResume(*input.coordinatorID, input, services);
-    if (holds(stallOutcome, Hold::idleExhausted) && input.coordinatorID
+    if (holds(stallOutcome, Hold::IdleExhausted) && input.coordinatorID
         && !memory.idleExhaustedNoted) {
         if (const auto seat = coordinatorSeat(input.coordinatorID, input.cast)) {
             memory.idleExhaustedNoted = true;
@@ -355,7 +355,7 @@ void RoomWatch::askResume(const QString &coordinatorId, const Input &input,
                           const RoomWatchServices &services)
 {
     const QString key = services.resumes.key(input.roomID);
-    if (services.resumes.answerState(key) != RoomResume::State::unasked)
+    if (services.resumes.answerState(key) != RoomResume::State::Unasked)
         return;
     services.resumes.markAsked(key);
     doAskResume(coordinatorId, input.scope, input.roomID, input.boardLabel, key, services.delivery,

@@ -154,13 +154,13 @@ RoomPulse::State watchingState(const std::optional<RoomStall> &stall, int openCa
     if (stall)
         return RoomPulse::followUpState(stall->waitingOn, stall->attempts, stall->cap,
                                         stall->walled);
-    return {RoomPulse::Phase::watching, QStringLiteral("Watching the room"),
+    return {RoomPulse::Phase::Watching, QStringLiteral("Watching the room"),
             RoomPulse::cardsPhrase(openCards, QStringLiteral("still open"))};
 }
 
 RoomPulse::State checkingState()
 {
-    return {RoomPulse::Phase::checking, QStringLiteral("Checking the room…"),
+    return {RoomPulse::Phase::Checking, QStringLiteral("Checking the room…"),
             QStringLiteral("reading the board")};
 }
 
@@ -171,7 +171,7 @@ RoomPulse::State hiddenState()
 
 RoomPulse::State verdictState(const Verdict &verdict)
 {
-    return {RoomPulse::Phase::verdict, verdict.title,
+    return {RoomPulse::Phase::Verdict, verdict.title,
             verdict.subtitle + QStringLiteral(" · just now")};
 }
 

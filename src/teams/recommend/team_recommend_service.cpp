@@ -242,8 +242,8 @@ QCoro::Task<> TeamRecommendService::run(QPointer<TeamRecommendService> self, Tur
                              + QStringLiteral(": CLI one-shot unavailable, using local model"));
     LocalAgentSupport &local = self->m_s.localModel;
     const QList<InferenceChatMessage> messages {
-        {InferenceChatMessage::Role::system, turn.systemPrompt},
-        {InferenceChatMessage::Role::user, turn.prompt}};
+        {InferenceChatMessage::Role::System, turn.systemPrompt},
+        {InferenceChatMessage::Role::User, turn.prompt}};
     const QString model = self->m_s.localModelId;
     const std::optional<QJsonArray> noSchemas;
     const LocalAgentSupport::ToolRunner noRunner;

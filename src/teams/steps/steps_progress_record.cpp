@@ -51,14 +51,14 @@ std::optional<StepsProgressRecord> StepsProgressRecord::fromLocal(const QString 
     record.run = std::max(progress.run, 1);
     record.current = std::min(std::max(progress.current, 1), n + 1);
     switch (progress.source.kind) {
-    case WorkflowStepProgress::Source::Kind::human:
+    case WorkflowStepProgress::Source::Kind::Human:
         record.toldBy = QStringLiteral("human");
         break;
-    case WorkflowStepProgress::Source::Kind::reported:
+    case WorkflowStepProgress::Source::Kind::Reported:
         record.toldBy = QStringLiteral("coordinator");
         record.toldByAgent = progress.source.agentID;
         break;
-    case WorkflowStepProgress::Source::Kind::cards:
+    case WorkflowStepProgress::Source::Kind::Cards:
         record.toldBy = QStringLiteral("cards");
         break;
     }
@@ -159,12 +159,12 @@ namespace StepsProgressMerge {
 Action decide(const StepsProgressRecord &local, const std::optional<StepsProgressRecord> &remote,
               const std::optional<StepsProgressRecord> &lastSynced)
 {
-    const Action push {Action::Kind::push, std::nullopt};
+    const Action push {Action::Kind::Push, std::nullopt};
     if (!remote || remote->set != local.set || remote->total != local.total)
         return push;
     if (remote->equalIgnoringUpdatedAt(local))
-        return {Action::Kind::none, std::nullopt};
-    const Action adopt {Action::Kind::adopt, remote};
+        return {Action::Kind::None, std::nullopt};
+    const Action adopt {Action::Kind::Adopt, remote};
     if (lastSynced)
         return isNewerStamp(remote->updatedAt, lastSynced->updatedAt) ? adopt : push;
     std::optional<QString> own = local.at;

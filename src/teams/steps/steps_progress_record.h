@@ -42,8 +42,8 @@ namespace StepsProgressMerge {
 
 struct Action
 {
-    enum class Kind { adopt, push, none };
-    Kind kind = Kind::none;
+    enum class Kind { Adopt, Push, None };
+    Kind kind = Kind::None;
     std::optional<StepsProgressRecord> record; // what `adopt` takes
     bool operator==(const Action &) const = default;
 };

@@ -133,14 +133,14 @@ QCoro::Task<> StepsProgressSync::pull(QString scope)
         *local, remote,
         last == m_lastSynced.cend() ? std::nullopt : std::optional<StepsProgressRecord>(*last));
     switch (action.kind) {
-    case StepsProgressMerge::Action::Kind::adopt:
+    case StepsProgressMerge::Action::Kind::Adopt:
         m_lastSynced.insert(scope, *action.record);
         m_store.adoptProgress(action.record->progress(), scope);
         break;
-    case StepsProgressMerge::Action::Kind::push:
+    case StepsProgressMerge::Action::Kind::Push:
         schedulePush(scope);
         break;
-    case StepsProgressMerge::Action::Kind::none:
+    case StepsProgressMerge::Action::Kind::None:
         if (remote)
             m_lastSynced.insert(scope, *remote);
         break;

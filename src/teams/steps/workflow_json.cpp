@@ -101,14 +101,14 @@ QJsonObject encodeProgress(const WorkflowStepProgress &progress)
 {
     QJsonObject source;
     switch (progress.source.kind) {
-    case WorkflowStepProgress::Source::Kind::human:
+    case WorkflowStepProgress::Source::Kind::Human:
         source.insert(QStringLiteral("human"), QJsonObject());
         break;
-    case WorkflowStepProgress::Source::Kind::reported:
+    case WorkflowStepProgress::Source::Kind::Reported:
         source.insert(QStringLiteral("reported"),
                       QJsonObject {{QStringLiteral("agentID"), progress.source.agentID}});
         break;
-    case WorkflowStepProgress::Source::Kind::cards:
+    case WorkflowStepProgress::Source::Kind::Cards:
         source.insert(QStringLiteral("cards"), QJsonObject());
         break;
     }

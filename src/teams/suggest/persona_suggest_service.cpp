@@ -183,8 +183,8 @@ QCoro::Task<> PersonaSuggestService::run(QPointer<PersonaSuggestService> self, R
         const LocalReply ask = self->m_s.localReply;
         const QString model = self->m_s.localModel;
         const QList<InferenceChatMessage> messages {
-            {InferenceChatMessage::Role::system, systemPrompt},
-            {InferenceChatMessage::Role::user, request.userPrompt}};
+            {InferenceChatMessage::Role::System, systemPrompt},
+            {InferenceChatMessage::Role::User, request.userPrompt}};
         reply = co_await ask(model, messages);
         if (!self || TallowinKit::isCancelled(cancellation))
             co_return;

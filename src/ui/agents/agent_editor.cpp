@@ -127,19 +127,19 @@ AgentEditor::ModelSection AgentEditor::modelSection(const QString &kind,
                                                     const ProviderRegistry &providers)
 {
     if (kind == QStringLiteral("ollama"))
-        return {QStringLiteral("Model"), ModelSection::Control::ollama, {}, std::nullopt};
+        return {QStringLiteral("Model"), ModelSection::Control::Ollama, {}, std::nullopt};
     static const QString cloudCaption
         = QStringLiteral("The cloud model to run. Set the API key in Settings \u2192 Models.");
     const std::optional<ProviderDescriptor> row = providers.find(kind);
     if (row && row->kind == ProviderKind::Cloud) {
         const QString model = row->defaultModel.value_or(QString());
         if (!model.isEmpty())
-            return {QStringLiteral("Model (optional)"), ModelSection::Control::text,
+            return {QStringLiteral("Model (optional)"), ModelSection::Control::Text,
                     QStringLiteral("blank = ") + model, cloudCaption};
-        return {QStringLiteral("Model"), ModelSection::Control::text,
+        return {QStringLiteral("Model"), ModelSection::Control::Text,
                 QStringLiteral("model name (required)"), cloudCaption};
     }
-    return {QStringLiteral("Model (optional)"), ModelSection::Control::text,
+    return {QStringLiteral("Model (optional)"), ModelSection::Control::Text,
             QStringLiteral("e.g. opus (blank = the tool\u2019s default)"), std::nullopt};
 }
 
@@ -231,7 +231,7 @@ void AgentEditor::build()
         m_model = m_ollamaMenu->itemData(index).toString();
         m_modelField->setText(m_model);
     });
-    m_ollamaLoader = new TWLoader(TWLoader::Scale::inline_, QStringLiteral("Loading models\u2026"),
+    m_ollamaLoader = new TWLoader(TWLoader::Scale::Inline, QStringLiteral("Loading models\u2026"),
                                   Tokens::accent, m_modelSection);
     body->addWidget(m_ollamaLoader);
     m_modelCaption = new TWText({}, Tokens::typeCaption, Tokens::inkSecondary, m_modelSection);
@@ -344,7 +344,7 @@ void AgentEditor::updateModelSection()
     const ModelSection shown = modelSection(m_kind, m_providers);
     m_modelHeader->setText(shown.header.toUpper());
     updateEffortSection();
-    const bool ollama = shown.control == ModelSection::Control::ollama;
+    const bool ollama = shown.control == ModelSection::Control::Ollama;
     const bool menu = ollama && !m_ollamaLoading && !m_ollamaModels.isEmpty();
     m_ollamaLoader->setVisible(ollama && m_ollamaLoading);
     m_ollamaMenu->setVisible(menu);

@@ -51,9 +51,9 @@ public:
     // How the model is asked for under a backend.
     struct ModelSection
     {
-        enum class Control { text, ollama };
+        enum class Control { Text, Ollama };
         QString header;
-        Control control = Control::text;
+        Control control = Control::Text;
         QString placeholder;
         std::optional<QString> caption;
         bool operator==(const ModelSection &) const = default;

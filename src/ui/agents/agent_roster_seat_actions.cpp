@@ -28,7 +28,7 @@ AgentRosterActions withSeatActions(AgentRosterActions actions, AgentTerminalWind
               });
         if (agent == agents.cend())
             return;
-        const RemoteAgentAction stop {*agent, RemoteAgentAction::Action::stop, std::nullopt};
+        const RemoteAgentAction stop {*agent, RemoteAgentAction::Action::Stop, std::nullopt};
         shell->post(ShellNotification::remoteAgentAction, stop.toPayload());
     };
     return actions;

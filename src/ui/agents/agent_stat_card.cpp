@@ -53,7 +53,7 @@ protected:
     }
 
 private:
-    TWStatus m_tone = TWStatus::neutral;
+    TWStatus m_tone = TWStatus::Neutral;
 };
 
 // A thin line in the hairline colour, painted so it follows the scheme.
@@ -202,7 +202,7 @@ QWidget *AgentStatCard::buildHeader()
     m_subtitle = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, header);
     m_subtitle->setElided(true);
     texts->addWidget(m_subtitle);
-    m_pill = new TWStatusPill(QString(), TWStatus::neutral, header);
+    m_pill = new TWStatusPill(QString(), TWStatus::Neutral, header);
     texts->addWidget(m_pill, 0, Qt::AlignLeft);
     row->addLayout(texts, 1);
     m_power = new QPushButton(header);
@@ -524,7 +524,7 @@ void AgentStatCard::setConfirmViewTerminal(bool confirm)
     }
     const QString &name = m_agent.displayName;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::confirm;
+    spec.kind = TWDialogSpec::Kind::Confirm;
     spec.key = QStringLiteral("viewTerminal");
     spec.symbol = QStringLiteral("terminal");
     spec.scope = name;

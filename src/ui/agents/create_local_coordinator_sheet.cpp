@@ -89,7 +89,7 @@ CreateLocalCoordinatorSheet::CreateLocalCoordinatorSheet(ManageAgentsViewModel &
         " QPushButton:disabled { background: #663B82F6; }"));
     buttons->addWidget(m_primary);
     connect(m_primary, &QPushButton::clicked, this, [this] {
-        if (m_setup->phase().step == Step::done)
+        if (m_setup->phase().step == Step::Done)
             accept();
         else
             start();
@@ -139,40 +139,40 @@ void CreateLocalCoordinatorSheet::update()
     QString text;
     DynamicColor color = Tokens::ink;
     switch (phase.step) {
-    case Step::idle:
+    case Step::Idle:
         break;
-    case Step::creating:
+    case Step::Creating:
         symbol = QStringLiteral("person.badge.plus");
         text = QStringLiteral("Creating agent\u2026");
         break;
-    case Step::downloading:
+    case Step::Downloading:
         symbol = QStringLiteral("arrow.down.circle");
         text = QStringLiteral("Downloading %1\u2026").arg(model);
         break;
-    case Step::settingCoordinator:
+    case Step::SettingCoordinator:
         symbol = QStringLiteral("megaphone");
         text = QStringLiteral("Setting as coordinator\u2026");
         break;
-    case Step::done:
+    case Step::Done:
         symbol = QStringLiteral("checkmark.circle");
         text = QStringLiteral("Ready \u2014 %1 is your local coordinator.").arg(model);
         color = Tokens::success;
         break;
-    case Step::failed:
+    case Step::Failed:
         symbol = QStringLiteral("exclamationmark.triangle");
         text = phase.message;
         color = Tokens::warning;
         break;
     }
-    m_statusRow->setVisible(phase.step != Step::idle);
+    m_statusRow->setVisible(phase.step != Step::Idle);
     m_statusSymbol->setSymbol(symbol);
     m_statusSymbol->setColor(color);
     m_status->setText(text);
     m_status->setColor(color);
-    m_progress->setVisible(phase.step == Step::downloading);
+    m_progress->setVisible(phase.step == Step::Downloading);
     m_progress->setFraction(m_setup->progress());
-    m_picker->setEnabled(!phase.busy() && phase.step != Step::done);
-    m_primary->setText(phase.step == Step::done ? QStringLiteral("Done")
+    m_picker->setEnabled(!phase.busy() && phase.step != Step::Done);
+    m_primary->setText(phase.step == Step::Done ? QStringLiteral("Done")
                                                 : QStringLiteral("Create && Download"));
     m_primary->setEnabled(!phase.busy());
     // The height follows the sections shown; the width stays fixed.

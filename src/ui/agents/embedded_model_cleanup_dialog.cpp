@@ -37,7 +37,7 @@ EmbeddedModelCleanupDialog::~EmbeddedModelCleanupDialog()
 TWDialogSpec EmbeddedModelCleanupDialog::spec(const EmbeddedModelCleanupOffer &offer)
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("embeddedModelCleanup");
     spec.symbol = QStringLiteral("trash");
     spec.title = title;

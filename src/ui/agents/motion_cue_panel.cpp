@@ -130,7 +130,7 @@ TWMotionCueCard::TWMotionCueCard(const TWMotionCue &cue, TWMotionCueCenter &cent
 QWidget *TWMotionCueCard::makeClip(const TWMotionCue &cue, bool fill)
 {
     QWidget *player = nullptr;
-    if (cue.source.kind == TWMotionSource::Kind::video) {
+    if (cue.source.kind == TWMotionSource::Kind::Video) {
         if (auto asset = m_videos.load(cue.source.name, QStringLiteral("mp4"))) {
             auto *video = new TWVideoView(asset, cue.loop, fill, cueHold, m_sleeper, this);
             connect(video, &TWVideoView::finished, this, [this] {

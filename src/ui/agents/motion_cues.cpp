@@ -24,7 +24,7 @@ std::optional<TWMotionCue> TWMotionCue::starting(const DiscussionAgent &agent,
     spoken.append(QStringLiteral("is starting up"));
 
     TWMotionCue cue;
-    cue.source = {TWMotionSource::Kind::video, resource};
+    cue.source = {TWMotionSource::Kind::Video, resource};
     cue.accessibility = spoken.join(QStringLiteral(" · "));
     cue.name = agent.displayName;
     if (persona && !trimSpacesAndTabs(persona->role).isEmpty()) {

@@ -16,8 +16,8 @@ struct DiscussionAgent;
 // Where a cue's clip comes from: a movie ("mp4") or an animated GIF ("gif") by resource name.
 struct TWMotionSource
 {
-    enum class Kind { video, gif };
-    Kind kind = Kind::video;
+    enum class Kind { Video, Gif };
+    Kind kind = Kind::Video;
     QString name;
 
     bool operator==(const TWMotionSource &) const = default;

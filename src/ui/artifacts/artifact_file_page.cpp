@@ -257,7 +257,7 @@ QWidget *ArtifactFilePage::buildActions()
                           QStringLiteral("artifactFile.copy"), m_actions);
     connect(m_copy, &QPushButton::clicked, this, &ArtifactFilePage::copyText);
     row->addWidget(m_copy);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, m_actions);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, m_actions);
     m_loader->hide();
     row->addWidget(m_loader);
     row->addStretch();

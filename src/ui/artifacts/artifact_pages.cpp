@@ -20,7 +20,7 @@ public:
         options.systemImage = QStringLiteral("doc");
         options.title = QStringLiteral("File");
         options.message = QStringLiteral("This file's page is not part of this build yet.");
-        options.size = TWEmptyState::Size::embedded;
+        options.size = TWEmptyState::Size::Embedded;
         m_placeholder = new TWEmptyState(options, this);
         m_placeholder->setObjectName(QStringLiteral("artifactFile.notBuilt"));
         column->addWidget(m_placeholder);

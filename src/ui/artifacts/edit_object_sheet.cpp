@@ -69,7 +69,7 @@ EditObjectSheet::EditObjectSheet(const QString &initialTitle, const QString &ini
     m_save->setDefault(true);
     auto *saveRow = new QHBoxLayout(m_save);
     saveRow->setContentsMargins(0, 0, 0, 0);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_save);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_save);
     m_loader->setAttribute(Qt::WA_TransparentForMouseEvents);
     saveRow->addWidget(m_loader, 0, Qt::AlignCenter);
     m_loader->hide();

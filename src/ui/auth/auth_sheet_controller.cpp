@@ -80,7 +80,7 @@ void AuthSheetController::finish()
 
 QCoro::Task<> AuthSheetController::prepareSignIn()
 {
-    if (m_step != Step::loading)
+    if (m_step != Step::Loading)
         co_return;
     if (m_client.currentUser()) {
         finish();
@@ -96,7 +96,7 @@ QCoro::Task<> AuthSheetController::prepareSignIn()
     }
     if (!m_client.isLoaded()) {
         m_errorMessage = AuthSheet::loadFailedMessage;
-        m_step = Step::identifier;
+        m_step = Step::Identifier;
         Q_EMIT changed();
         co_return;
     }
@@ -117,7 +117,7 @@ QCoro::Task<> AuthSheetController::prepareSignIn()
         finish();
         co_return;
     }
-    setStep(Step::identifier, Field::identifier);
+    setStep(Step::Identifier, Field::Identifier);
     Q_EMIT changed();
 }
 
@@ -144,18 +144,18 @@ QCoro::Task<> AuthSheetController::perform(Operation operation,
 void AuthSheetController::submit()
 {
     switch (m_step) {
-    case Step::loading:
+    case Step::Loading:
         return;
-    case Step::identifier:
+    case Step::Identifier:
         submitIdentifier();
         return;
-    case Step::password:
+    case Step::Password:
         submitPassword();
         return;
-    case Step::signUpDetails:
+    case Step::SignUpDetails:
         createAccount();
         return;
-    case Step::signUpEmailCode:
+    case Step::SignUpEmailCode:
         verifySignUpCode();
         return;
     default:
@@ -267,18 +267,18 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::doVerifyCode(Sign
     // The code as typed, as the first factor or as the step's second factor.
     std::optional<QString> secondFactor;
     switch (m_step) {
-    case Step::firstFactorCode:
+    case Step::FirstFactorCode:
         break;
-    case Step::mfaEmailCode:
+    case Step::MfaEmailCode:
         secondFactor = QStringLiteral("email_code");
         break;
-    case Step::mfaPhoneCode:
+    case Step::MfaPhoneCode:
         secondFactor = QStringLiteral("phone_code");
         break;
-    case Step::mfaTotp:
+    case Step::MfaTotp:
         secondFactor = QStringLiteral("totp");
         break;
-    case Step::mfaBackupCode:
+    case Step::MfaBackupCode:
         secondFactor = QStringLiteral("backup_code");
         break;
     default:
@@ -395,14 +395,14 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::prepareFirstFacto
         co_return outcome;
     }
     case StrategyKind::Password:
-        setStep(Step::password, Field::password);
+        setStep(Step::Password, Field::Password);
         co_return Outcome();
     case StrategyKind::EmailCode: {
         QCoro::Task<HostedAuth::Result<SignIn>> request
             = m_client.prepareEmailCode(std::move(signIn), emailAddressId);
         const Outcome sent = co_await storeSignIn(std::move(request));
         if (self && sent)
-            setStep(Step::firstFactorCode, Field::code);
+            setStep(Step::FirstFactorCode, Field::Code);
         co_return sent;
     }
     case StrategyKind::EmailLink: {
@@ -411,7 +411,7 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::prepareFirstFacto
         const Outcome sent = co_await storeSignIn(std::move(request));
         if (self && sent) {
             m_errorMessage = AuthSheet::emailLinkNotice;
-            m_step = Step::identifier;
+            m_step = Step::Identifier;
         }
         co_return sent;
     }
@@ -438,7 +438,7 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::startSecondFactor
         if (!self || !sent)
             co_return sent;
     }
-    setStep(start->step, Field::code);
+    setStep(start->step, Field::Code);
     co_return Outcome();
 }
 
@@ -455,8 +455,8 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::startClientTrust(
         = m_client.prepareSecondFactor(std::move(signIn), std::move(factor));
     const Outcome sent = co_await storeSignIn(std::move(request));
     if (self && sent)
-        setStep(kind == StrategyKind::PhoneCode ? Step::mfaPhoneCode : Step::mfaEmailCode,
-                Field::code);
+        setStep(kind == StrategyKind::PhoneCode ? Step::MfaPhoneCode : Step::MfaEmailCode,
+                Field::Code);
     co_return sent;
 }
 
@@ -517,7 +517,7 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::handleSignUp(Sign
             co_return prepared.error();
         m_signUp = prepared.value();
         m_code.clear();
-        setStep(Step::signUpEmailCode, Field::code);
+        setStep(Step::SignUpEmailCode, Field::Code);
         co_return Outcome();
     }
     case Status::Complete: {
@@ -556,7 +556,7 @@ void AuthSheetController::returnToIdentifier(const QString &message)
     m_password.clear();
     m_code.clear();
     m_errorMessage = message;
-    setStep(Step::identifier, Field::identifier);
+    setStep(Step::Identifier, Field::Identifier);
 }
 
 void AuthSheetController::backToIdentifier()
@@ -566,7 +566,7 @@ void AuthSheetController::backToIdentifier()
     m_password.clear();
     m_code.clear();
     m_errorMessage.reset();
-    setStep(Step::identifier, Field::identifier);
+    setStep(Step::Identifier, Field::Identifier);
     Q_EMIT changed();
 }
 
@@ -578,6 +578,6 @@ void AuthSheetController::switchMode(bool toSignUp)
     m_password.clear();
     m_code.clear();
     m_errorMessage.reset();
-    setStep(toSignUp ? Step::signUpDetails : Step::identifier, Field::identifier);
+    setStep(toSignUp ? Step::SignUpDetails : Step::Identifier, Field::Identifier);
     Q_EMIT changed();
 }

@@ -130,7 +130,7 @@ private:
     Hook<void()> m_onComplete;
     TallowinKit::CancellationToken m_lifetime;
 
-    Step m_step = Step::loading;
+    Step m_step = Step::Loading;
     std::optional<SignIn> m_signIn;
     std::optional<SignUp> m_signUp;
     bool m_agreedToTerms = false;

@@ -60,11 +60,11 @@ QUrl privacyURL(const QString &websiteHost)
 bool isSignInCodeStep(Step step)
 {
     switch (step) {
-    case Step::firstFactorCode:
-    case Step::mfaEmailCode:
-    case Step::mfaPhoneCode:
-    case Step::mfaTotp:
-    case Step::mfaBackupCode:
+    case Step::FirstFactorCode:
+    case Step::MfaEmailCode:
+    case Step::MfaPhoneCode:
+    case Step::MfaTotp:
+    case Step::MfaBackupCode:
         return true;
     default:
         return false;
@@ -73,18 +73,18 @@ bool isSignInCodeStep(Step step)
 
 bool showsCodeField(Step step)
 {
-    return isSignInCodeStep(step) || step == Step::signUpEmailCode;
+    return isSignInCodeStep(step) || step == Step::SignUpEmailCode;
 }
 
 QString title(Step step)
 {
     switch (step) {
-    case Step::loading:
-    case Step::identifier:
+    case Step::Loading:
+    case Step::Identifier:
         return QStringLiteral("Welcome to Tallowin");
-    case Step::signUpDetails:
+    case Step::SignUpDetails:
         return QStringLiteral("Create your account");
-    case Step::signUpEmailCode:
+    case Step::SignUpEmailCode:
         return QStringLiteral("Check your email");
     default:
         return QStringLiteral("Verify your identity");
@@ -94,24 +94,24 @@ QString title(Step step)
 QString subtitle(Step step, const QString &identifier)
 {
     switch (step) {
-    case Step::loading:
-    case Step::identifier:
+    case Step::Loading:
+    case Step::Identifier:
         return QStringLiteral("Sign in to continue to your workspace");
-    case Step::password:
+    case Step::Password:
         return QStringLiteral("Enter the password for ") + identifier;
-    case Step::firstFactorCode:
+    case Step::FirstFactorCode:
         return QStringLiteral("Enter the code sent to ") + identifier;
-    case Step::mfaEmailCode:
+    case Step::MfaEmailCode:
         return QStringLiteral("Enter the security code sent to your email");
-    case Step::mfaPhoneCode:
+    case Step::MfaPhoneCode:
         return QStringLiteral("Enter the security code sent to your phone");
-    case Step::mfaTotp:
+    case Step::MfaTotp:
         return QStringLiteral("Enter the code from your authenticator app");
-    case Step::mfaBackupCode:
+    case Step::MfaBackupCode:
         return QStringLiteral("Enter one of your backup codes");
-    case Step::signUpDetails:
+    case Step::SignUpDetails:
         return QStringLiteral("Your workspace memory lives in the cloud, tied to this account");
-    case Step::signUpEmailCode:
+    case Step::SignUpEmailCode:
         return QStringLiteral("Enter the code we sent to ") + identifier;
     }
     return {};
@@ -120,13 +120,13 @@ QString subtitle(Step step, const QString &identifier)
 std::optional<QString> primaryButtonTitle(Step step)
 {
     switch (step) {
-    case Step::loading:
+    case Step::Loading:
         return std::nullopt;
-    case Step::identifier:
+    case Step::Identifier:
         return QStringLiteral("Continue");
-    case Step::signUpDetails:
+    case Step::SignUpDetails:
         return QStringLiteral("Create account");
-    case Step::signUpEmailCode:
+    case Step::SignUpEmailCode:
         return QStringLiteral("Verify");
     default:
         return QStringLiteral("Sign in");
@@ -135,7 +135,7 @@ std::optional<QString> primaryButtonTitle(Step step)
 
 QString codePlaceholder(Step step)
 {
-    return step == Step::mfaBackupCode ? QStringLiteral("Backup code")
+    return step == Step::MfaBackupCode ? QStringLiteral("Backup code")
                                        : QStringLiteral("Verification code");
 }
 
@@ -143,13 +143,13 @@ bool isSubmitDisabled(Step step, const QString &identifier, const QString &passw
                       const QString &code, bool agreedToTerms)
 {
     switch (step) {
-    case Step::loading:
+    case Step::Loading:
         return true;
-    case Step::identifier:
+    case Step::Identifier:
         return identifier.trimmed().isEmpty();
-    case Step::password:
+    case Step::Password:
         return password.isEmpty();
-    case Step::signUpDetails:
+    case Step::SignUpDetails:
         return identifier.trimmed().isEmpty() || password.isEmpty() || !agreedToTerms;
     default:
         return code.isEmpty();
@@ -223,13 +223,13 @@ std::optional<SecondFactorStart> secondFactorStart(const HostedAuth::SignIn &sig
     const QList<HostedAuth::Factor> factors
         = signIn.supportedSecondFactors.value_or(QList<HostedAuth::Factor>());
     if (firstOf(factors, Kind::Totp))
-        return SecondFactorStart {Step::mfaTotp, std::nullopt};
+        return SecondFactorStart {Step::MfaTotp, std::nullopt};
     if (const HostedAuth::Factor *email = firstOf(factors, Kind::EmailCode))
-        return SecondFactorStart {Step::mfaEmailCode, *email};
+        return SecondFactorStart {Step::MfaEmailCode, *email};
     if (const HostedAuth::Factor *phone = firstOf(factors, Kind::PhoneCode))
-        return SecondFactorStart {Step::mfaPhoneCode, *phone};
+        return SecondFactorStart {Step::MfaPhoneCode, *phone};
     if (firstOf(factors, Kind::BackupCode))
-        return SecondFactorStart {Step::mfaBackupCode, std::nullopt};
+        return SecondFactorStart {Step::MfaBackupCode, std::nullopt};
     return std::nullopt;
 }
 

@@ -16,19 +16,19 @@ namespace AuthSheet {
 
 // Which form the sheet shows.
 enum class Step {
-    loading,
-    identifier,
-    password,
-    firstFactorCode,
-    mfaEmailCode,
-    mfaPhoneCode,
-    mfaTotp,
-    mfaBackupCode,
-    signUpDetails,
-    signUpEmailCode,
+    Loading,
+    Identifier,
+    Password,
+    FirstFactorCode,
+    MfaEmailCode,
+    MfaPhoneCode,
+    MfaTotp,
+    MfaBackupCode,
+    SignUpDetails,
+    SignUpEmailCode,
 };
 
-enum class Field { identifier, password, code };
+enum class Field { Identifier, Password, Code };
 
 inline const QString loadFailedMessage
     = QStringLiteral("Sign-in services didn't load. Check your connection and try again.");

@@ -50,7 +50,7 @@ QLabel *buttonContent(QPushButton *button, TWLoader **spinner, const QString &te
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    *spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, button);
+    *spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, button);
     (*spinner)->setAttribute(Qt::WA_TransparentForMouseEvents);
     (*spinner)->hide();
     row->addWidget(*spinner);
@@ -184,9 +184,8 @@ QWidget *TallowinAuthSheet::buildLoading()
     auto *stack = new QVBoxLayout(m_loading);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    stack->addWidget(
-        new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, m_loading), 0,
-        Qt::AlignHCenter);
+    stack->addWidget(new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, m_loading),
+                     0, Qt::AlignHCenter);
     auto *text = new TWText(QStringLiteral("Preparing secure sign in…"), Tokens::typeBody,
                             Tokens::inkSecondary, m_loading);
     stack->addWidget(text, 0, Qt::AlignHCenter);
@@ -244,8 +243,8 @@ QWidget *TallowinAuthSheet::buildForm()
     m_password->setEchoMode(QLineEdit::Password);
     m_code = field(QString(), m_form);
     for (const auto &[edit, value] :
-         {std::pair {m_email, Field::identifier}, std::pair {m_password, Field::password},
-          std::pair {m_code, Field::code}}) {
+         {std::pair {m_email, Field::Identifier}, std::pair {m_password, Field::Password},
+          std::pair {m_code, Field::Code}}) {
         edit->installEventFilter(this);
         form->addWidget(edit);
         connect(edit, &QLineEdit::returnPressed, this, [this, value] { fieldReturned(value); });
@@ -313,7 +312,7 @@ QWidget *TallowinAuthSheet::buildForm()
     m_switchLink = plainButton(QString(), QStringLiteral("auth.switchMode"), m_switchRow);
     m_switchLink->setFont(kitFont(Tokens::typeCaption, QFont::DemiBold));
     connect(m_switchLink, &QPushButton::clicked, this,
-            [this] { m_controller->switchMode(m_controller->step() == Step::identifier); });
+            [this] { m_controller->switchMode(m_controller->step() == Step::Identifier); });
     switchRow->addStretch(1);
     switchRow->addWidget(m_switchPrompt);
     switchRow->addWidget(m_switchLink);
@@ -411,33 +410,33 @@ void TallowinAuthSheet::render()
     const bool working = c.isWorking();
     m_title->setText(AuthSheet::title(step));
     m_subtitle->setText(AuthSheet::subtitle(step, c.identifier()));
-    m_stepContent->setCurrentWidget(step == Step::loading ? m_loading : m_form);
+    m_stepContent->setCurrentWidget(step == Step::Loading ? m_loading : m_form);
     m_close->setEnabled(!working);
 
     if (m_shownProviders.size() != c.socialProviders().size()
         || !std::equal(m_shownProviders.cbegin(), m_shownProviders.cend(),
                        c.socialProviders().cbegin()))
         rebuildSocialButtons();
-    m_social->setVisible(step == Step::identifier && !c.socialProviders().isEmpty());
+    m_social->setVisible(step == Step::Identifier && !c.socialProviders().isEmpty());
     for (QPushButton *button : socialButtons()) {
         button->setEnabled(!working);
         m_socialSpinners.value(button)->setVisible(
             c.activeOAuthProvider() && c.activeOAuthProvider()->key == m_socialKeys.value(button));
     }
-    m_notice->setVisible(step == Step::identifier);
+    m_notice->setVisible(step == Step::Identifier);
     m_notice->setText(legalText(QStringLiteral("By continuing, you agree to the "), c.termsURL(),
                                 c.privacyURL()));
 
     const bool emailShown
-        = step == Step::identifier || step == Step::password || step == Step::signUpDetails;
+        = step == Step::Identifier || step == Step::Password || step == Step::SignUpDetails;
     m_email->setVisible(emailShown);
-    m_email->setReadOnly(step == Step::password);
-    m_email->setEnabled(step != Step::password);
-    m_email->setObjectName(step == Step::identifier ? QStringLiteral("auth.identifier")
+    m_email->setReadOnly(step == Step::Password);
+    m_email->setEnabled(step != Step::Password);
+    m_email->setObjectName(step == Step::Identifier ? QStringLiteral("auth.identifier")
                                                     : QString());
     if (m_email->text() != c.identifier())
         m_email->setText(c.identifier());
-    m_password->setVisible(step == Step::password || step == Step::signUpDetails);
+    m_password->setVisible(step == Step::Password || step == Step::SignUpDetails);
     if (m_password->text() != c.password())
         m_password->setText(c.password());
     m_code->setVisible(AuthSheet::showsCodeField(step));
@@ -447,7 +446,7 @@ void TallowinAuthSheet::render()
     if (m_code->text() != c.code())
         m_code->setText(c.code());
 
-    m_termsRow->setVisible(step == Step::signUpDetails);
+    m_termsRow->setVisible(step == Step::SignUpDetails);
     m_termsText->setText(
         legalText(QStringLiteral("I agree to the "), c.termsURL(), c.privacyURL()));
     m_terms->setEnabled(!working);
@@ -471,12 +470,12 @@ void TallowinAuthSheet::render()
     m_primarySpinner->setVisible(working);
     m_primary->setEnabled(!c.isSubmitDisabled());
 
-    m_back->setVisible(step != Step::identifier && step != Step::loading);
+    m_back->setVisible(step != Step::Identifier && step != Step::Loading);
     m_back->setEnabled(!working);
-    m_switchRow->setVisible(step == Step::identifier || step == Step::signUpDetails);
-    m_switchPrompt->setText(step == Step::identifier ? QStringLiteral("New to Tallowin?")
+    m_switchRow->setVisible(step == Step::Identifier || step == Step::SignUpDetails);
+    m_switchPrompt->setText(step == Step::Identifier ? QStringLiteral("New to Tallowin?")
                                                      : QStringLiteral("Already have an account?"));
-    m_switchLink->setText(step == Step::identifier ? QStringLiteral("Create account")
+    m_switchLink->setText(step == Step::Identifier ? QStringLiteral("Create account")
                                                    : QStringLiteral("Sign in"));
     m_switchLink->setEnabled(!working);
 
@@ -484,18 +483,18 @@ void TallowinAuthSheet::render()
     if (c.focusedField() != m_appliedFocus) {
         m_appliedFocus = c.focusedField();
         QLineEdit *target = nullptr;
-        if (m_appliedFocus == Field::identifier)
+        if (m_appliedFocus == Field::Identifier)
             target = m_email;
-        else if (m_appliedFocus == Field::password)
+        else if (m_appliedFocus == Field::Password)
             target = m_password;
-        else if (m_appliedFocus == Field::code)
+        else if (m_appliedFocus == Field::Code)
             target = m_code;
         if (target && target->isVisible() && target->isEnabled())
             target->setFocus(Qt::OtherFocusReason);
     }
-    styleField(m_email, Field::identifier);
-    styleField(m_password, Field::password);
-    styleField(m_code, Field::code);
+    styleField(m_email, Field::Identifier);
+    styleField(m_password, Field::Password);
+    styleField(m_code, Field::Code);
     fitHeight();
 }
 
@@ -598,11 +597,11 @@ bool TallowinAuthSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_email)
-            m_controller->setFocusedField(Field::identifier);
+            m_controller->setFocusedField(Field::Identifier);
         else if (watched == m_password)
-            m_controller->setFocusedField(Field::password);
+            m_controller->setFocusedField(Field::Password);
         else if (watched == m_code)
-            m_controller->setFocusedField(Field::code);
+            m_controller->setFocusedField(Field::Code);
         m_appliedFocus = m_controller->focusedField();
     }
     return QDialog::eventFilter(watched, event);
@@ -612,20 +611,20 @@ void TallowinAuthSheet::fieldReturned(Field returned)
 {
     const Step step = m_controller->step();
     switch (returned) {
-    case Field::identifier:
-        if (step == Step::identifier)
+    case Field::Identifier:
+        if (step == Step::Identifier)
             m_controller->submitIdentifier();
         return;
-    case Field::password:
-        if (step == Step::password)
+    case Field::Password:
+        if (step == Step::Password)
             m_controller->submitPassword();
-        else if (step == Step::signUpDetails)
+        else if (step == Step::SignUpDetails)
             m_controller->createAccount();
         return;
-    case Field::code:
+    case Field::Code:
         if (AuthSheet::isSignInCodeStep(step))
             m_controller->verifyCode();
-        else if (step == Step::signUpEmailCode)
+        else if (step == Step::SignUpEmailCode)
             m_controller->verifySignUpCode();
         return;
     }

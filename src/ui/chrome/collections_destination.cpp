@@ -91,7 +91,7 @@ ActivityDestination::ActivityDestination(APIClient &api, QString workspaceId,
                 break;
             case ActivityTarget::Case::Source:
                 if (routes)
-                    routes->select(AppDestination::settings);
+                    routes->select(AppDestination::Settings);
                 break;
             }
         },

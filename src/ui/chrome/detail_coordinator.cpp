@@ -38,7 +38,7 @@ QCoro::Task<> DetailCoordinator::openObjectTask(QString objectId)
         co_return;
     if (room) {
         m_router.pendingWorkPackageID = objectId;
-        m_router.select(AppDestination::work);
+        m_router.select(AppDestination::Work);
     } else {
         m_router.push(DashboardRoute::objectDetail(objectId));
     }
@@ -64,13 +64,13 @@ QCoro::Task<bool> DetailCoordinator::isWorkPackage(QString objectId)
 void DetailCoordinator::openRoom(const QString &roomId)
 {
     m_roomsNav.setSelection(RoomSelection::room(roomId));
-    m_router.select(AppDestination::work);
+    m_router.select(AppDestination::Work);
 }
 
 void DetailCoordinator::openRooms()
 {
     m_roomsNav.setSelection(RoomSelection::allRooms());
-    m_router.select(AppDestination::work);
+    m_router.select(AppDestination::Work);
 }
 
 void DetailCoordinator::startRoom()
@@ -78,19 +78,19 @@ void DetailCoordinator::startRoom()
     m_roomsNav.setSelection(RoomSelection::allRooms());
     m_roomsNav.createRequested = true;
     m_roomsNav.announceRequest();
-    m_router.select(AppDestination::work);
+    m_router.select(AppDestination::Work);
 }
 
 void DetailCoordinator::clearRouterField(RouterField field)
 {
     switch (field) {
-    case RouterField::pendingWorkPackageID:
+    case RouterField::PendingWorkPackageID:
         m_router.pendingWorkPackageID.reset();
         break;
-    case RouterField::pendingTaskID:
+    case RouterField::PendingTaskID:
         m_router.pendingTaskID.reset();
         break;
-    case RouterField::manageTeamId:
+    case RouterField::ManageTeamId:
         m_router.manageTeamId.reset();
         break;
     }
@@ -99,6 +99,6 @@ void DetailCoordinator::clearRouterField(RouterField field)
 void DetailCoordinator::searchWorkspace(const QString &query)
 {
     m_router.pendingSearchQuery = query;
-    m_router.select(AppDestination::search);
+    m_router.select(AppDestination::Search);
     Q_EMIT pendingSearchQuerySet();
 }

@@ -20,7 +20,7 @@ class DetailCoordinator final : public QObject
     Q_OBJECT
 public:
     // The router fields a screen consumes and clears.
-    enum class RouterField { pendingWorkPackageID, pendingTaskID, manageTeamId };
+    enum class RouterField { PendingWorkPackageID, PendingTaskID, ManageTeamId };
 
     DetailCoordinator(DashboardRouter &router, RoomsNav &roomsNav, APIClient &api,
                       ShellNotificationHub &hub, QString workspaceId, QObject *parent = nullptr);

@@ -52,7 +52,7 @@ QLabel *plainLabel(const QString &text, const TypeToken &type, QWidget *parent)
 // A destination row of the grid: symbol and title on the row chrome.
 SidebarRowButton *destinationRow(SidebarModel &model, AppDestination destination, QWidget *parent)
 {
-    const bool teams = destination == AppDestination::team;
+    const bool teams = destination == AppDestination::Team;
     const QString label = teams ? QStringLiteral("Teams") : title(destination);
     const QString symbol = teams ? QStringLiteral("person.3.fill") : symbolName(destination);
     SidebarModel *shown = &model;
@@ -68,7 +68,7 @@ SidebarRowButton *destinationRow(SidebarModel &model, AppDestination destination
                                      : Tokens::surface.resolve(scheme));
             // The Usage row's gauge turns amber while a plan is near its limit.
             const bool warns
-                = destination == AppDestination::usage && shown->stores().planLimitWarning();
+                = destination == AppDestination::Usage && shown->stores().planLimitWarning();
             const QColor iconColour = selected ? Tokens::accent.resolve(scheme)
                 : warns                        ? Tokens::warning.resolve(scheme)
                                                : Tokens::inkTertiary.resolve(scheme);
@@ -151,27 +151,27 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const
     const SidebarListItem &item = m_items.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return item.kind == Kind::room ? item.row.name : item.text;
+        return item.kind == Kind::Room ? item.row.name : item.text;
     case Qt::AccessibleTextRole:
     case AccessibilityRole:
-        if (item.kind == Kind::skeleton)
+        if (item.kind == Kind::Skeleton)
             return QStringLiteral("Loading rooms");
-        return item.kind == Kind::room ? item.accessibilityLabel : item.text;
+        return item.kind == Kind::Room ? item.accessibilityLabel : item.text;
     case KindRole:
         return int(item.kind);
     case RoomIdRole:
         return item.room.id;
     case WorkingRole:
-        return item.kind == Kind::room && item.row.working && !item.row.mark;
+        return item.kind == Kind::Room && item.row.working && !item.row.mark;
     case SkeletonRowsRole:
         return item.skeletonRows;
     case AccessibilityIdRole:
-        return item.kind == Kind::room
+        return item.kind == Kind::Room
             ? QVariant(QStringLiteral("nav.room.") + accessibilitySlug(item.room.id))
             : QVariant();
     case Qt::ToolTipRole:
         // The status can name agents.
-        return item.kind == Kind::room ? QVariant(plainToolTip(item.row.status.text)) : QVariant();
+        return item.kind == Kind::Room ? QVariant(plainToolTip(item.row.status.text)) : QVariant();
     default:
         return {};
     }
@@ -185,15 +185,15 @@ RoomCardDelegate::RoomCardDelegate(QWidget *schemeSource, QObject *parent)
 QSize RoomCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     switch (Kind(index.data(RoomListModel::KindRole).toInt())) {
-    case Kind::recentLabel:
+    case Kind::RecentLabel:
         return {120, recentLabelHeight};
-    case Kind::room:
+    case Kind::Room:
         return {120, roomRowStride};
-    case Kind::recentDivider:
+    case Kind::RecentDivider:
         return {120, dividerHeight};
-    case Kind::skeleton:
+    case Kind::Skeleton:
         return {120, roomRowStride * index.data(RoomListModel::SkeletonRowsRole).toInt()};
-    case Kind::showAll:
+    case Kind::ShowAll:
         return {120, showAllHeight};
     }
     return {120, roomRowStride};
@@ -210,24 +210,24 @@ void RoomCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRectF rect = option.rect;
     painter->save();
     switch (item.kind) {
-    case Kind::room:
+    case Kind::Room:
         RoomRowPainting::paintRoomRow(*painter, rect.adjusted(0, 0, 0, -1), item.row, scheme,
                                       m_pulse);
         break;
-    case Kind::recentLabel:
+    case Kind::RecentLabel:
         painter->setFont(kitFont({11, QFont::Medium}));
         painter->setPen(Tokens::inkTertiary.resolve(scheme));
         painter->drawText(rect.adjusted(8, 0, 0, -2), Qt::AlignLeft | Qt::AlignBottom, item.text);
         break;
-    case Kind::recentDivider:
+    case Kind::RecentDivider:
         painter->setPen(QPen(Tokens::hairline.resolve(scheme), 1));
         painter->drawLine(QPointF(rect.left() + 8, rect.center().y()),
                           QPointF(rect.right(), rect.center().y()));
         break;
-    case Kind::skeleton:
+    case Kind::Skeleton:
         // The placeholder rows are a widget over this entry (they shimmer on their own).
         break;
-    case Kind::showAll:
+    case Kind::ShowAll:
         painter->setFont(kitFont({13, QFont::Normal}));
         painter->setPen(Tokens::inkTertiary.resolve(scheme));
         painter->drawText(rect.adjusted(42, 2, 0, -2), Qt::AlignLeft | Qt::AlignVCenter, item.text);
@@ -376,7 +376,7 @@ TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
         if (!index.isValid() || index.row() >= m_rooms->items().size())
             return;
         const SidebarListItem &item = m_rooms->items().at(index.row());
-        if (item.kind != Kind::room)
+        if (item.kind != Kind::Room)
             return;
         QMenu *menu = roomMenu(item.room, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -447,9 +447,9 @@ void TWDizuriSidebar::activateRow(int row)
     if (row < 0 || row >= m_rooms->items().size())
         return;
     const SidebarListItem item = m_rooms->items().at(row);
-    if (item.kind == Kind::room)
+    if (item.kind == Kind::Room)
         m_model.openRooms(RoomSelection::room(item.room.id));
-    else if (item.kind == Kind::showAll)
+    else if (item.kind == Kind::ShowAll)
         m_model.setShowingAll(!m_model.showingAll());
 }
 
@@ -493,9 +493,9 @@ void TWDizuriSidebar::render()
             SidebarRowButton *row = destinationRow(m_model, destinations.at(i), m_destinations);
             grid->addWidget(row, i / 2, i % 2);
             m_destinationRows.append(row);
-            if (destinations.at(i) == AppDestination::files)
+            if (destinations.at(i) == AppDestination::Files)
                 m_filesCue = new AttentionCueTarget(row, QStringLiteral("files-firstArtifact"),
-                                                    AttentionCue::Edge::trailing, false);
+                                                    AttentionCue::Edge::Trailing, false);
         }
     }
     updateFilesCue();
@@ -505,7 +505,7 @@ void TWDizuriSidebar::render()
         if (m_model.highlighted() == destinations.at(i))
             description << QStringLiteral("selected");
         const bool warns
-            = destinations.at(i) == AppDestination::usage && m_model.stores().planLimitWarning();
+            = destinations.at(i) == AppDestination::Usage && m_model.stores().planLimitWarning();
         if (warns)
             description << QStringLiteral("a plan is near its limit");
         row->setAccessibleDescription(description.join(QStringLiteral(", ")));
@@ -514,7 +514,7 @@ void TWDizuriSidebar::render()
         row->update();
     }
     if (m_finishSetupHolder)
-        m_finishSetupHolder->setVisible(m_model.selection() != AppDestination::team);
+        m_finishSetupHolder->setVisible(m_model.selection() != AppDestination::Team);
     updateMoreBelow();
 }
 
@@ -524,7 +524,7 @@ void TWDizuriSidebar::updateFilesCue()
 {
     if (m_filesCue)
         m_filesCue->setWanted(m_artifactMilestone.hasOccurred()
-                              && m_model.selection() != AppDestination::files);
+                              && m_model.selection() != AppDestination::Files);
 }
 
 void TWDizuriSidebar::placeMoreBelow()
@@ -553,7 +553,7 @@ void TWDizuriSidebar::placeSkeleton()
 {
     const QList<SidebarListItem> &items = m_rooms->items();
     for (int row = 0; row < items.size(); ++row) {
-        if (items.at(row).kind != Kind::skeleton)
+        if (items.at(row).kind != Kind::Skeleton)
             continue;
         const QModelIndex index = m_rooms->index(row);
         if (!m_list->indexWidget(index))

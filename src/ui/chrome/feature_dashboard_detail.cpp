@@ -61,7 +61,7 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
     DestinationScreens screens;
     // The journal over the program's shared stores; its actions open objects and rooms through
     // the pane, and a first team through the router.
-    screens.add(AppDestination::journal, [](DestinationContext &context, QWidget *parent) {
+    screens.add(AppDestination::Journal, [](DestinationContext &context, QWidget *parent) {
         DetailCoordinator *coordinator = &context.coordinator;
         DashboardRouter *router = &context.router;
         RecipeStore *recipes = &context.app.teams().recipes;
@@ -74,7 +74,7 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
                                 [router, recipes] { router->manageActiveTeam(*recipes); }},
             parent);
     });
-    screens.add(AppDestination::graph,
+    screens.add(AppDestination::Graph,
                 [graphScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
                     QPointer<DetailCoordinator> coordinator = &context.coordinator;
                     return new GraphContent(
@@ -87,7 +87,7 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
                         parent);
                 });
     // The memory home over the program's client; its wide layout shows the object pane.
-    screens.add(AppDestination::memory, [](DestinationContext &context, QWidget *parent) {
+    screens.add(AppDestination::Memory, [](DestinationContext &context, QWidget *parent) {
         AppContext *app = &context.app;
         DetailCoordinator *coordinator = &context.coordinator;
         DashboardRouter *router = &context.router;
@@ -105,17 +105,17 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
                 }},
             MemoryHomeNames {app->conversations().namings, app->realtime().roster()}, parent);
     });
-    screens.add(AppDestination::coordination, [](DestinationContext &context, QWidget *parent) {
+    screens.add(AppDestination::Coordination, [](DestinationContext &context, QWidget *parent) {
         DetailCoordinator *coordinator = &context.coordinator;
         return makeCoordinationConsole(
             context.app, context.ui.reportBugMenu(), context.workspaceId,
             context.router.pendingTaskID,
             [coordinator] {
-                coordinator->clearRouterField(DetailCoordinator::RouterField::pendingTaskID);
+                coordinator->clearRouterField(DetailCoordinator::RouterField::PendingTaskID);
             },
             parent);
     });
-    screens.add(AppDestination::search,
+    screens.add(AppDestination::Search,
                 [searchScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
                     QPointer<DetailCoordinator> coordinator = &context.coordinator;
                     SearchScreen screen = searchScreen(

@@ -6,18 +6,18 @@ namespace {
 
 MenuBarItem menuLabel(QString text)
 {
-    return {MenuBarItem::Kind::label, std::move(text), MenuBarItem::Action::none, {}, {}, false};
+    return {MenuBarItem::Kind::Label, std::move(text), MenuBarItem::Action::None, {}, {}, false};
 }
 
 MenuBarItem menuDivider()
 {
-    return {MenuBarItem::Kind::divider, {}, MenuBarItem::Action::none, {}, {}, true};
+    return {MenuBarItem::Kind::Divider, {}, MenuBarItem::Action::None, {}, {}, true};
 }
 
 MenuBarItem menuButton(QString text, MenuBarItem::Action action, QString id = {},
                        QKeySequence shortcut = {})
 {
-    return {MenuBarItem::Kind::button, std::move(text), action, std::move(id), shortcut, true};
+    return {MenuBarItem::Kind::Button, std::move(text), action, std::move(id), shortcut, true};
 }
 
 } // namespace
@@ -36,29 +36,29 @@ QList<MenuBarItem> menuItems(const MenuBarSnapshot &snapshot)
         items.append(menuLabel(snapshot.hostingLine));
     items.append(menuDivider());
     const Kind health = snapshot.health.kind;
-    if (health != Kind::connected && health != Kind::syncing)
-        items.append(menuButton(health == Kind::needsConnection
+    if (health != Kind::Connected && health != Kind::Syncing)
+        items.append(menuButton(health == Kind::NeedsConnection
                                     ? QStringLiteral("Connect…")
                                     : QStringLiteral("Repair Connection"),
-                                Action::connection));
+                                Action::Connection));
     if (snapshot.waitingPanes >= 1 && !snapshot.hasMainCapableWindow)
-        items.append(menuButton(QStringLiteral("Review what’s waiting…"), Action::reviewWaiting,
+        items.append(menuButton(QStringLiteral("Review what’s waiting…"), Action::ReviewWaiting,
                                 QStringLiteral("menuBar.reviewWaiting")));
-    items.append(menuButton(QStringLiteral("Open Dashboard"), Action::openDashboard, {},
+    items.append(menuButton(QStringLiteral("Open Dashboard"), Action::OpenDashboard, {},
                             QKeySequence(Qt::CTRL | Qt::Key_D)));
-    items.append(menuButton(QStringLiteral("New Console"), Action::newConsole));
-    items.append(menuButton(QStringLiteral("Coordination"), Action::coordination));
-    items.append(menuButton(QStringLiteral("Agent Tools"), Action::agentTools));
-    MenuBarItem mark = menuButton(QStringLiteral("Mark This Moment"), Action::markMoment,
+    items.append(menuButton(QStringLiteral("New Console"), Action::NewConsole));
+    items.append(menuButton(QStringLiteral("Coordination"), Action::Coordination));
+    items.append(menuButton(QStringLiteral("Agent Tools"), Action::AgentTools));
+    MenuBarItem mark = menuButton(QStringLiteral("Mark This Moment"), Action::MarkMoment,
                                   QStringLiteral("menuBar.markMoment"));
     mark.enabled = snapshot.canMarkMoment;
     items.append(mark);
     if (snapshot.signedIn) {
         items.append(menuDivider());
-        items.append(menuButton(QStringLiteral("Sign Out"), Action::signOut));
+        items.append(menuButton(QStringLiteral("Sign Out"), Action::SignOut));
     }
     items.append(menuDivider());
-    items.append(menuButton(QStringLiteral("Quit Tallowin"), Action::quit, {},
+    items.append(menuButton(QStringLiteral("Quit Tallowin"), Action::Quit, {},
                             QKeySequence(Qt::CTRL | Qt::Key_Q)));
     return items;
 }

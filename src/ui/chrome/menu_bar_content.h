@@ -25,22 +25,22 @@ struct MenuBarSnapshot
 
 struct MenuBarItem
 {
-    enum class Kind { label, divider, button };
+    enum class Kind { Label, Divider, Button };
     enum class Action {
-        none,
-        connection,
-        reviewWaiting,
-        openDashboard,
-        newConsole,
-        coordination,
-        agentTools,
-        markMoment,
-        signOut,
-        quit
+        None,
+        Connection,
+        ReviewWaiting,
+        OpenDashboard,
+        NewConsole,
+        Coordination,
+        AgentTools,
+        MarkMoment,
+        SignOut,
+        Quit
     };
-    Kind kind = Kind::label;
+    Kind kind = Kind::Label;
     QString text;
-    Action action = Action::none;
+    Action action = Action::None;
     QString accessibilityId;
     QKeySequence shortcut;
     bool enabled = true;

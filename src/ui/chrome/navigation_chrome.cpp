@@ -44,7 +44,7 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
                                  [app] { return app->clock().now(); },
                                  [app] {
                                      return app->shell().loadingCounts.count(
-                                         LoadingCountsCache::Kind::rooms, std::nullopt);
+                                         LoadingCountsCache::Kind::Rooms, std::nullopt);
                                  },
                                  {}};
     // The Published row comes and goes with hosting's offer.
@@ -73,7 +73,7 @@ QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString 
     auto *coordinator = new DetailCoordinator(router, m_app.rooms().nav, m_app.signIn().api,
                                               m_app.notificationHub(), workspaceId);
     TeamDeployment *deployment
-        = destination == AppDestination::team || destination == AppDestination::work
+        = destination == AppDestination::Team || destination == AppDestination::Work
         ? makeProgramTeamDeployment(m_app, router)
         : nullptr;
     auto *detail
@@ -90,7 +90,7 @@ QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString 
 QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QString &workspaceId,
                                           DashboardRouter &router, QWidget *parent)
 {
-    if (route.kind == DashboardRoute::Kind::objectDetail)
+    if (route.kind == DashboardRoute::Kind::ObjectDetail)
         return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_ui.graphRoot(),
                                     m_app.rooms().nav, m_objectPages, parent);
     return new CollectionPage(route.id, m_app.memory().collections, router, m_app.clock(),

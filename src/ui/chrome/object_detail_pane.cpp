@@ -92,11 +92,11 @@ void ObjectDetailPane::viewGraph(const QString &objectId, const std::optional<QS
 {
     m_graphRoot.setSelection(GraphRootSelection {objectId, loadedTitle.value_or(QString()),
                                                  loadedType.value_or(QString())});
-    m_router.select(AppDestination::graph);
+    m_router.select(AppDestination::Graph);
 }
 
 void ObjectDetailPane::openRoom(const QString &roomId)
 {
     m_roomsNav.setSelection(RoomSelection::room(roomId));
-    m_router.select(AppDestination::work);
+    m_router.select(AppDestination::Work);
 }

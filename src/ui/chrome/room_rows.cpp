@@ -184,13 +184,13 @@ void paintRoomRow(QPainter &painter, const QRectF &rect, const RoomCardRowSpec &
     const QFont statusFont = kitFont({12, QFont::Normal});
     painter.setFont(statusFont);
     switch (spec.status.tone) {
-    case RoomRowStatus::Tone::attention:
+    case RoomRowStatus::Tone::Attention:
         painter.setPen(Tokens::warning.resolve(scheme));
         break;
-    case RoomRowStatus::Tone::normal:
+    case RoomRowStatus::Tone::Normal:
         painter.setPen(Tokens::inkSecondary.resolve(scheme));
         break;
-    case RoomRowStatus::Tone::quiet:
+    case RoomRowStatus::Tone::Quiet:
         painter.setPen(Tokens::inkTertiary.resolve(scheme));
         break;
     }

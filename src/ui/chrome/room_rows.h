@@ -15,9 +15,9 @@ class ShimmerClock;
 // The status line under a room's name, and the colour it takes.
 struct RoomRowStatus
 {
-    enum class Tone { attention, normal, quiet };
+    enum class Tone { Attention, Normal, Quiet };
     QString text;
-    Tone tone = Tone::quiet;
+    Tone tone = Tone::Quiet;
     bool operator==(const RoomRowStatus &) const = default;
 };
 

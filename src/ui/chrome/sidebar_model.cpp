@@ -149,9 +149,9 @@ std::optional<RoomMark> roomMark(const WorkPackageSummaryDTO &room, const WPTask
                                  const QSet<QString> &attention)
 {
     if (roomHasAttentionAgent(rollup, attention))
-        return RoomMark::needsYou;
+        return RoomMark::NeedsYou;
     if (room.status == WPStatus::Blocked)
-        return RoomMark::blocked;
+        return RoomMark::Blocked;
     return std::nullopt;
 }
 
@@ -160,32 +160,32 @@ RoomRowStatus roomStatus(const WorkPackageSummaryDTO &room, const WPTaskRollup &
 {
     using Tone = RoomRowStatus::Tone;
     const std::optional<QString> progress = progressText(rollup);
-    if (mark == RoomMark::needsYou)
-        return {QStringLiteral("Needs you"), Tone::attention};
-    if (mark == RoomMark::blocked)
-        return {QStringLiteral("Blocked"), Tone::attention};
+    if (mark == RoomMark::NeedsYou)
+        return {QStringLiteral("Needs you"), Tone::Attention};
+    if (mark == RoomMark::Blocked)
+        return {QStringLiteral("Blocked"), Tone::Attention};
     if (working) {
         QString text = roomWorkingCaption(names);
         if (progress)
             text += QStringLiteral(" · ") + *progress;
-        return {text, Tone::normal};
+        return {text, Tone::Normal};
     }
     if (room.status == WPStatus::Shipped)
-        return {QStringLiteral("Shipped"), Tone::quiet};
+        return {QStringLiteral("Shipped"), Tone::Quiet};
     if (room.status == WPStatus::Abandoned)
-        return {QStringLiteral("Abandoned"), Tone::quiet};
+        return {QStringLiteral("Abandoned"), Tone::Quiet};
     if (progress)
-        return {*progress + QStringLiteral(" done"), Tone::quiet};
-    return {QStringLiteral("No cards yet"), Tone::quiet};
+        return {*progress + QStringLiteral(" done"), Tone::Quiet};
+    return {QStringLiteral("No cards yet"), Tone::Quiet};
 }
 
 QString roomAccessibilityLabel(const WorkPackageSummaryDTO &room, const WPTaskRollup &rollup,
                                std::optional<RoomMark> mark, bool working)
 {
     QString label = QStringLiteral("Room ") + room.displayTitle();
-    if (mark == RoomMark::needsYou)
+    if (mark == RoomMark::NeedsYou)
         return label + QStringLiteral(", needs you");
-    if (mark == RoomMark::blocked)
+    if (mark == RoomMark::Blocked)
         return label + QStringLiteral(", blocked");
     if (rollup.total >= 1)
         label += QStringLiteral(", %1 of %2 tasks done").arg(rollup.done).arg(rollup.total);
@@ -229,11 +229,11 @@ QString rollupAccessibilityLabel(int count)
 
 QList<AppDestination> secondaryDestinations(bool hostingAvailable)
 {
-    QList<AppDestination> destinations {AppDestination::journal, AppDestination::team,
-                                        AppDestination::files};
+    QList<AppDestination> destinations {AppDestination::Journal, AppDestination::Team,
+                                        AppDestination::Files};
     if (hostingAvailable)
-        destinations.append(AppDestination::published);
-    destinations.append(AppDestination::usage);
+        destinations.append(AppDestination::Published);
+    destinations.append(AppDestination::Usage);
     return destinations;
 }
 
@@ -280,7 +280,7 @@ void SidebarModel::setShowingAll(bool showingAll)
 void SidebarModel::openRooms(const RoomSelection &selection)
 {
     onNavigate();
-    m_stores.router.select(AppDestination::work);
+    m_stores.router.select(AppDestination::Work);
     m_stores.roomsNav.setSelection(selection);
 }
 
@@ -304,7 +304,7 @@ void SidebarModel::requestNewRoom()
 
 bool SidebarModel::isActive(const RoomSelection &selection) const
 {
-    return highlighted() == AppDestination::work && m_stores.roomsNav.selection() == selection;
+    return highlighted() == AppDestination::Work && m_stores.roomsNav.selection() == selection;
 }
 
 QList<WorkPackageSummaryDTO> SidebarModel::recentRooms() const
@@ -408,7 +408,7 @@ QList<SidebarListItem> SidebarModel::listItems() const
     const QHash<QString, QStringList> names = workingNamesByRoom();
     const auto roomItem = [&](const WorkPackageSummaryDTO &room) {
         SidebarListItem item;
-        item.kind = SidebarListItem::Kind::room;
+        item.kind = SidebarListItem::Kind::Room;
         item.room = room;
         item.row = roomRowModel(room, working, names);
         item.accessibilityLabel = roomAccessibilityLabel(room, working);
@@ -416,13 +416,13 @@ QList<SidebarListItem> SidebarModel::listItems() const
     };
     QList<SidebarListItem> items;
     if (showsRecent()) {
-        items.append({SidebarListItem::Kind::recentLabel, {}, {}, {}, QStringLiteral("Recent"), 0});
+        items.append({SidebarListItem::Kind::RecentLabel, {}, {}, {}, QStringLiteral("Recent"), 0});
         for (const WorkPackageSummaryDTO &room : recentRooms())
             items.append(roomItem(room));
-        items.append({SidebarListItem::Kind::recentDivider, {}, {}, {}, {}, 0});
+        items.append({SidebarListItem::Kind::RecentDivider, {}, {}, {}, {}, 0});
     }
     if (const std::optional<int> skeleton = roomsSkeletonCount())
-        items.append({SidebarListItem::Kind::skeleton, {}, {}, {}, {}, *skeleton});
+        items.append({SidebarListItem::Kind::Skeleton, {}, {}, {}, {}, *skeleton});
     const SidebarRules::VisibleRooms visible = visibleRooms();
     for (const WorkPackageSummaryDTO &room : visible.rooms)
         items.append(roomItem(room));
@@ -430,7 +430,7 @@ QList<SidebarListItem> SidebarModel::listItems() const
         const QString text = m_showingAll
             ? QStringLiteral("Show less")
             : SidebarRules::showAllText(int(m_stores.roomsNav.rooms().size()));
-        items.append({SidebarListItem::Kind::showAll, {}, {}, {}, text, 0});
+        items.append({SidebarListItem::Kind::ShowAll, {}, {}, {}, text, 0});
     }
     return items;
 }
@@ -451,7 +451,7 @@ QList<WorkPackageSummaryDTO> SidebarModel::rollupRooms() const
     }
     return SidebarRules::rollupRooms(
         m_stores.roomsNav.rooms(), shown,
-        [this](const WorkPackageSummaryDTO &room) { return markOf(room) == RoomMark::needsYou; });
+        [this](const WorkPackageSummaryDTO &room) { return markOf(room) == RoomMark::NeedsYou; });
 }
 
 QList<AppDestination> SidebarModel::secondaryDestinations() const

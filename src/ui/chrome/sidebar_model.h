@@ -84,8 +84,8 @@ QList<AppDestination> secondaryDestinations(bool hostingAvailable);
 // One entry of the sidebar's rooms list, top to bottom.
 struct SidebarListItem
 {
-    enum class Kind { recentLabel, room, recentDivider, skeleton, showAll };
-    Kind kind = Kind::room;
+    enum class Kind { RecentLabel, Room, RecentDivider, Skeleton, ShowAll };
+    Kind kind = Kind::Room;
     WorkPackageSummaryDTO room; // room rows
     RoomCardRowSpec row; // room rows
     QString accessibilityLabel; // room rows

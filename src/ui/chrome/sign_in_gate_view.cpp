@@ -102,7 +102,7 @@ SignInGateView::SignInGateView(Inputs inputs, QWidget *parent)
         m_inputs.session.signIn();
     });
 
-    m_loader = new TWLoader(TWLoader::Scale::inline_, QStringLiteral("Connecting to sign-in…"),
+    m_loader = new TWLoader(TWLoader::Scale::Inline, QStringLiteral("Connecting to sign-in…"),
                             Tokens::accent, column);
     stack->addSpacing(12);
     stack->addWidget(m_loader, 0, Qt::AlignHCenter);

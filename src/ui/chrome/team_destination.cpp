@@ -70,7 +70,7 @@ void TeamDestination::choose()
         old->setParent(nullptr);
         old->deleteLater();
     }
-    m_screen = choice.kind == TeamScreenChoice::Kind::detail
+    m_screen = choice.kind == TeamScreenChoice::Kind::Detail
         ? m_services.makePage(choice.teamId, callbacks(choice.teamId), this)
         : m_services.makeHome(this);
     layout()->addWidget(m_screen);

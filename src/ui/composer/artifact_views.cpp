@@ -320,7 +320,7 @@ ArtifactFileChip::ArtifactFileChip(ArtifactRef attachment, ArtifactLoad load, Lo
     , m_load(std::move(load))
     , m_open(std::move(open))
     , m_doc(new TWSymbolView(QStringLiteral("doc"), 14))
-    , m_loader(new TWLoader(TWLoader::Scale::inline_))
+    , m_loader(new TWLoader(TWLoader::Scale::Inline))
 {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Open ") + m_attachment.filename);

@@ -125,14 +125,14 @@ QWidget *mentionChip(const DiscussionAgent &agent, const QDateTime &now, const R
 QString attachmentStatusText(const PendingAttachment &item)
 {
     switch (item.status) {
-    case PendingAttachment::Status::queued:
+    case PendingAttachment::Status::Queued:
         return QStringLiteral("Waiting");
-    case PendingAttachment::Status::reading:
+    case PendingAttachment::Status::Reading:
         return QStringLiteral("Reading\u2026");
-    case PendingAttachment::Status::uploading:
-    case PendingAttachment::Status::done:
+    case PendingAttachment::Status::Uploading:
+    case PendingAttachment::Status::Done:
         return item.size ? formatByteCount(*item.size) : QString();
-    case PendingAttachment::Status::failed:
+    case PendingAttachment::Status::Failed:
         return item.failure;
     }
     return QString();
@@ -140,7 +140,7 @@ QString attachmentStatusText(const PendingAttachment &item)
 
 QWidget *attachmentChip(const PendingAttachment &item, std::function<void()> onRemove)
 {
-    const bool failed = item.status == PendingAttachment::Status::failed;
+    const bool failed = item.status == PendingAttachment::Status::Failed;
     auto *chip
         = new ComposerFrame(failed ? Tokens::inkTertiary : Tokens::hairline, std::nullopt, -1);
     chip->setObjectName(QStringLiteral("composer.attachment"));
@@ -148,15 +148,15 @@ QWidget *attachmentChip(const PendingAttachment &item, std::function<void()> onR
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
     switch (item.status) {
-    case PendingAttachment::Status::queued:
-    case PendingAttachment::Status::reading:
-    case PendingAttachment::Status::uploading:
-        row->addWidget(new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent));
+    case PendingAttachment::Status::Queued:
+    case PendingAttachment::Status::Reading:
+    case PendingAttachment::Status::Uploading:
+        row->addWidget(new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent));
         break;
-    case PendingAttachment::Status::done:
+    case PendingAttachment::Status::Done:
         row->addWidget(statusSymbol(QStringLiteral("paperclip")));
         break;
-    case PendingAttachment::Status::failed:
+    case PendingAttachment::Status::Failed:
         row->addWidget(statusSymbol(QStringLiteral("exclamationmark.triangle")));
         break;
     }

@@ -175,7 +175,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     connect(m_attach, &QAbstractButton::clicked, this, &ComposerWidget::chooseFiles);
     inputRow->addWidget(m_attach, 0, Qt::AlignBottom);
     m_attachCue = new AttentionCueTarget(m_attach, QStringLiteral("composer-attach"),
-                                         AttentionCue::Edge::top, false);
+                                         AttentionCue::Edge::Top, false);
 
     m_textBox = new ComposerFrame(Tokens::hairline, Tokens::surface, 12, this);
     m_textBox->setObjectName(QStringLiteral("composer.textBox"));
@@ -192,7 +192,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     m_placeholder->adjustSize();
     inputRow->addWidget(m_textBox, 1, Qt::AlignBottom);
     m_firstMessageCue = new AttentionCueTarget(m_textBox, QStringLiteral("composer-firstMessage"),
-                                               AttentionCue::Edge::top, false);
+                                               AttentionCue::Edge::Top, false);
 
     m_sendColumn = new QWidget(this);
     auto *sendLayout = new QVBoxLayout(m_sendColumn);
@@ -213,7 +213,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     m_send->setAccessibleName(QStringLiteral("Send message"));
     connect(m_send, &QAbstractButton::clicked, this, [this] { m_model.send(); });
     m_sendStack->addWidget(m_send);
-    auto *loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_sendStack);
+    auto *loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_sendStack);
     loader->setObjectName(QStringLiteral("composer.sending"));
     m_sendStack->addWidget(loader);
     m_sendStack->setFixedSize(std::max(22, loader->sizeHint().width()), 22);
@@ -282,11 +282,11 @@ void ComposerWidget::rebuildCard()
     QList<WorkflowRecipe> recipes;
     std::optional<QString> empty;
     std::optional<QString> create;
-    if (card == ComposerViewModel::Card::mention) {
+    if (card == ComposerViewModel::Card::Mention) {
         agents = m_model.mentionSuggestions();
         empty = m_model.mentionEmptyText();
         key += agentsKey(agents) + empty.value_or(QString()) + now.toString(Qt::ISODate).left(16);
-    } else if (card == ComposerViewModel::Card::steps) {
+    } else if (card == ComposerViewModel::Card::Steps) {
         recipes = m_model.recipeSuggestions();
         empty = m_model.recipeEmptyText();
         create = m_model.createRecipeLabel();
@@ -298,8 +298,8 @@ void ComposerWidget::rebuildCard()
         return;
     m_cardKey = key;
     clearRow(m_cardRows);
-    m_card->setVisible(card != ComposerViewModel::Card::none);
-    if (card == ComposerViewModel::Card::none)
+    m_card->setVisible(card != ComposerViewModel::Card::None);
+    if (card == ComposerViewModel::Card::None)
         return;
     const auto addText = [this](const QString &text, const TypeToken &type, const QString &name) {
         auto *label = new TWText(text, type, Tokens::inkTertiary);
@@ -309,7 +309,7 @@ void ComposerWidget::rebuildCard()
         return label;
     };
     TWText *header = addText(
-        card == ComposerViewModel::Card::mention ? QStringLiteral("MENTION AN AGENT")
+        card == ComposerViewModel::Card::Mention ? QStringLiteral("MENTION AN AGENT")
                                                  : QStringLiteral("RUN A WORKFLOW RECIPE"),
         TypeToken {10, QFont::DemiBold}, QStringLiteral("composer.cardHeader"));
     Q_UNUSED(header)

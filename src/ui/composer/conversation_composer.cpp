@@ -19,7 +19,7 @@ ConversationComposer::ConversationComposer(DiscussionViewModel &conversation, St
     , m_model(std::make_unique<ComposerViewModel>(std::move(shared)))
     , m_draft(std::make_unique<ComposerDraftBinding>(stores.drafts, stores.prefill,
                                                      conversation.workspaceId(), std::move(key),
-                                                     ComposerDraftBinding::Prefills::taken))
+                                                     ComposerDraftBinding::Prefills::Taken))
 {
     ComposerViewModel &model = *m_model;
     model.setText(m_draft->open());

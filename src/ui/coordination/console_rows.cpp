@@ -39,14 +39,14 @@ std::optional<TWStatus> leasePillStatus(LeaseStatus::Kind kind)
 {
     switch (kind) {
     case LeaseStatus::Kind::Ok:
-        return TWStatus::success;
+        return TWStatus::Success;
     case LeaseStatus::Kind::Warning:
-        return TWStatus::info;
+        return TWStatus::Info;
     case LeaseStatus::Kind::Critical:
-        return TWStatus::warning;
+        return TWStatus::Warning;
     case LeaseStatus::Kind::Expired:
     case LeaseStatus::Kind::Returning:
-        return TWStatus::error;
+        return TWStatus::Error;
     case LeaseStatus::Kind::None:
         break;
     }
@@ -92,7 +92,7 @@ TaskRow::TaskRow(const CoordinationTask &task, const QDateTime &now, const QStri
                          1);
     titleLine->addSpacing(8);
     if (const qint64 n = task.content.reclaimCount; n >= 1) {
-        auto *pill = new TWStatusPill(QStringLiteral("↺%1").arg(n), TWStatus::neutral, this);
+        auto *pill = new TWStatusPill(QStringLiteral("↺%1").arg(n), TWStatus::Neutral, this);
         pill->setObjectName(QStringLiteral("reclaimPill"));
         pill->setAccessibleName(QStringLiteral("Auto-reclaimed %1 times").arg(n));
         pill->setToolTip(QStringLiteral("Auto-reclaimed %1 × — the owner's lease lapsed and the "
@@ -101,7 +101,7 @@ TaskRow::TaskRow(const CoordinationTask &task, const QDateTime &now, const QStri
         titleLine->addWidget(pill, 0, Qt::AlignTop);
     }
     if (task.content.priority == TaskPriority::High) {
-        auto *pill = new TWStatusPill(QStringLiteral("High"), TWStatus::warning, this);
+        auto *pill = new TWStatusPill(QStringLiteral("High"), TWStatus::Warning, this);
         pill->setObjectName(QStringLiteral("priorityPill"));
         titleLine->addWidget(pill, 0, Qt::AlignTop);
     }

@@ -150,7 +150,7 @@ CoordinationView::CoordinationView(CoordinationViewModel &model,
     titleRow->setSpacing(12);
     titleRow->addWidget(
         new TWText(QStringLiteral("Coordination"), Tokens::typeTitle1, Tokens::ink, content));
-    m_spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, content);
+    m_spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, content);
     m_spinner->setObjectName(QStringLiteral("coordinationSpinner"));
     m_spinner->setVisible(m_model.isLoading());
     titleRow->addWidget(m_spinner);
@@ -330,7 +330,7 @@ void CoordinationView::rebuildError()
     auto *row = new QHBoxLayout(fresh);
     row->setContentsMargins(0, 0, 0, 0);
     if (message) {
-        auto *pill = new TWStatusPill(*message, TWStatus::error, fresh);
+        auto *pill = new TWStatusPill(*message, TWStatus::Error, fresh);
         pill->setObjectName(QStringLiteral("coordinationError"));
         pill->setAccessibleName(QStringLiteral("Error: ") + *message);
         row->addWidget(pill);

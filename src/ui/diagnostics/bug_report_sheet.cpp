@@ -328,7 +328,7 @@ void BugReportSheet::buildFooter(QVBoxLayout *column)
     m_send->setProperty("prominent", true);
     auto *sendLayout = new QHBoxLayout(m_send);
     sendLayout->setContentsMargins(0, 0, 0, 0);
-    m_sending = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_send);
+    m_sending = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_send);
     m_sending->setVisible(false);
     sendLayout->addWidget(m_sending, 0, Qt::AlignCenter);
     connect(m_send, &QPushButton::clicked, this, &BugReportSheet::fileReport);

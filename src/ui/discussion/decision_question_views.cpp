@@ -98,7 +98,7 @@ DecisionOptionRow::DecisionOptionRow(DecisionCardModel &model, DecisionOption op
     : QAbstractButton(parent)
     , m_model(model)
     , m_option(std::move(option))
-    , m_spinner(new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, this))
+    , m_spinner(new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, this))
 {
     setObjectName(m_model.optionObjectName(m_option.id));
     setAccessibleName(DecisionCardModel::optionAccessibleName(m_option));

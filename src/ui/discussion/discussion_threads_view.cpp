@@ -586,7 +586,7 @@ void DiscussionThreadsView::refreshDialogs()
     bind(m_renameDialog, list->renameTarget().has_value(), [list] {
         const Discussion target = *list->renameTarget();
         TWDialogSpec spec;
-        spec.kind = TWDialogSpec::Kind::entry;
+        spec.kind = TWDialogSpec::Kind::Entry;
         spec.key = QStringLiteral("renameDiscussion");
         spec.symbol = QStringLiteral("pencil.line");
         spec.scope = QStringLiteral("Discussions");
@@ -604,7 +604,7 @@ void DiscussionThreadsView::refreshDialogs()
     });
     bind(m_resetConfirm, m_showResetConfirm, [list] {
         TWDialogSpec spec;
-        spec.kind = TWDialogSpec::Kind::destructive;
+        spec.kind = TWDialogSpec::Kind::Destructive;
         spec.key = QStringLiteral("resetDiscussions");
         spec.symbol = QStringLiteral("arrow.counterclockwise.circle");
         spec.scope = QStringLiteral("Discussions");

@@ -505,8 +505,8 @@ void DiscussionView::refreshBanner()
     ScreenPanels *panels = &m_controller->panels();
     if (scope.orchestratedDiscussionId())
         applyTemplate
-            = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::templates); };
-    showDecisions = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::decisions); };
+            = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::Templates); };
+    showDecisions = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::Decisions); };
     auto *banner = new ScopeLensBanner(std::get<0>(shows), std::get<1>(shows), std::get<2>(shows),
                                        std::move(applyTemplate), std::move(showDecisions));
     if (m_banner) {
@@ -539,7 +539,7 @@ void DiscussionView::refreshSheet()
     const DiscussionScreenScope &scope = m_controller->scope();
     const auto close = [panels] { panels->setOpenSheet(std::nullopt); };
     const std::optional<QString> discussionId = scope.orchestratedDiscussionId();
-    if (*wanted == ScreenPanels::OrchestrationSheet::decisions) {
+    if (*wanted == ScreenPanels::OrchestrationSheet::Decisions) {
         m_sheet = new DecisionsView(m_services.orchestration, scope.workspaceId(), discussionId,
                                     scope.name(), close, m_services.shimmer, this);
     } else if (discussionId) {

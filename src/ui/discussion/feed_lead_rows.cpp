@@ -89,7 +89,7 @@ LoadOlderRow::LoadOlderRow(std::function<void()> onLoad, QWidget *parent)
     connect(m_button, &QPushButton::clicked, this,
             [onLoad = Hook<void()>(std::move(onLoad))] { onLoad(); });
     m_stack->addWidget(m_button);
-    m_stack->addWidget(new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent));
+    m_stack->addWidget(new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent));
     m_stack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_stack);
     row->addStretch(1);

@@ -274,7 +274,7 @@ void DecisionsView::rebuild()
                   {.cards = 4,
                    .bodyLines = 3,
                    .metaLine = false,
-                   .trailing = TWCardSkeleton::Trailing::capsule,
+                   .trailing = TWCardSkeleton::Trailing::Capsule,
                    .cardSpacing = 8,
                    .label = QStringLiteral("Loading decisions")},
                   QStringLiteral("Couldn't load decisions"),
@@ -331,7 +331,7 @@ void DispatchTemplatesView::rebuild()
                   {.cards = 4,
                    .bodyLines = 2,
                    .metaLine = true,
-                   .trailing = TWCardSkeleton::Trailing::button,
+                   .trailing = TWCardSkeleton::Trailing::Button,
                    .cardSpacing = 8,
                    .label = QStringLiteral("Loading templates")},
                   QStringLiteral("Couldn't load templates"),
@@ -384,7 +384,7 @@ void DispatchTemplatesView::rebuild()
         apply->setAccessibleName(QStringLiteral("Apply ") + dispatchTemplate.name);
         auto *spinnerLayout = new QHBoxLayout(apply);
         spinnerLayout->setContentsMargins(0, 0, 0, 0);
-        auto *spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, apply);
+        auto *spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, apply);
         spinner->setObjectName(QStringLiteral("applySpinner"));
         spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
         apply->setMinimumWidth(

@@ -28,10 +28,10 @@ const QString failureText = QStringLiteral(
 TWStatus permissionRiskStatus(const QString &risk)
 {
     if (risk == QLatin1String("high"))
-        return TWStatus::error;
+        return TWStatus::Error;
     if (risk == QLatin1String("low"))
-        return TWStatus::neutral;
-    return TWStatus::warning;
+        return TWStatus::Neutral;
+    return TWStatus::Warning;
 }
 
 PermissionApprovalSheet::PermissionApprovalSheet(PermissionRequest request, OnDecide onDecide,

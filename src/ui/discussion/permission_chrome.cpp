@@ -84,7 +84,7 @@ PermissionDecisionButton::PermissionDecisionButton(const QString &title, const Q
     m_title = new QLabel(title, m_button);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_button);
+    auto *spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_button);
     spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     spinner->hide();
     m_spinner = spinner;

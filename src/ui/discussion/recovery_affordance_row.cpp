@@ -23,7 +23,7 @@ RecoveryAffordanceRow::RecoveryAffordanceRow(RecoveryAffordance recovery, Servic
     row->setSpacing(8);
     const QList<RecoveryControl> controls = recoveryControls(m_recovery);
     for (const RecoveryControl &control : controls) {
-        if (control.action == RecoveryControl::Action::help) {
+        if (control.action == RecoveryControl::Action::Help) {
             if (QWidget *link = m_services.help.makeLink(*control.help, control.title, this))
                 row->addWidget(link);
             continue;
@@ -40,16 +40,16 @@ RecoveryAffordanceRow::RecoveryAffordanceRow(RecoveryAffordance recovery, Servic
                                                  "padding: 3px 10px; }")
                                       .arg(Tokens::accent.resolve(this).name()));
         switch (control.action) {
-        case RecoveryControl::Action::updateTool:
+        case RecoveryControl::Action::UpdateTool:
             connect(button, &QPushButton::clicked, this, &RecoveryAffordanceRow::updateTool);
             break;
-        case RecoveryControl::Action::changeModel:
+        case RecoveryControl::Action::ChangeModel:
             connect(button, &QPushButton::clicked, this, &RecoveryAffordanceRow::changeModel);
             break;
-        case RecoveryControl::Action::showTerminal:
+        case RecoveryControl::Action::ShowTerminal:
             connect(button, &QPushButton::clicked, this, &RecoveryAffordanceRow::showTerminal);
             break;
-        case RecoveryControl::Action::help:
+        case RecoveryControl::Action::Help:
             break;
         }
         row->addWidget(button);
@@ -59,7 +59,7 @@ RecoveryAffordanceRow::RecoveryAffordanceRow(RecoveryAffordance recovery, Servic
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Only the update rows carry the failure dialog.
     const bool updates = std::any_of(controls.cbegin(), controls.cend(), [](const auto &c) {
-        return c.action == RecoveryControl::Action::updateTool;
+        return c.action == RecoveryControl::Action::UpdateTool;
     });
     if (updates) {
         m_dialog = new TWDialogRequester(m_services.dialogs, this);
@@ -102,7 +102,7 @@ void RecoveryAffordanceRow::setUpdateFailedCommand(std::optional<QString> comman
         return;
     }
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::notice;
+    spec.kind = TWDialogSpec::Kind::Notice;
     spec.key = QStringLiteral("updateToolFailed");
     spec.symbol = QStringLiteral("terminal");
     spec.scope = QStringLiteral("Participants");

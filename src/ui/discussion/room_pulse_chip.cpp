@@ -134,7 +134,7 @@ RoomPulseChip::RoomPulseChip(QString scope, RoomPulseRegistry &registry, QWidget
     setGraphicsEffect(shadow);
     connect(&registry, &RoomPulseRegistry::statesChanged, this, &RoomPulseChip::follow);
     setAccessibleName(m_state.title + QStringLiteral(". ") + m_state.subtitle);
-    m_wanted = m_state.phase != RoomPulse::Phase::hidden;
+    m_wanted = m_state.phase != RoomPulse::Phase::Hidden;
     m_presence = m_wanted ? 1 : 0;
     setVisible(m_wanted);
 }
@@ -150,7 +150,7 @@ void RoomPulseChip::follow()
     if (next == m_state)
         return;
     const bool entersCheck
-        = next.phase == RoomPulse::Phase::checking && m_state.phase != RoomPulse::Phase::checking;
+        = next.phase == RoomPulse::Phase::Checking && m_state.phase != RoomPulse::Phase::Checking;
     m_state = next;
     if (entersCheck) {
         ++m_pingID;
@@ -160,7 +160,7 @@ void RoomPulseChip::follow()
         }
     }
     setAccessibleName(m_state.title + QStringLiteral(". ") + m_state.subtitle);
-    if (m_state.phase != RoomPulse::Phase::hidden) {
+    if (m_state.phase != RoomPulse::Phase::Hidden) {
         // A chip coming in shows its pulse at once; a shown one eases into the new one.
         const bool onScreen = isVisible() && m_presence > 0;
         m_previous = onScreen ? m_drawn : m_state;
@@ -198,7 +198,7 @@ void RoomPulseChip::place(QPoint bottomCentre, int edge, bool allowed)
 
 void RoomPulseChip::present()
 {
-    const bool wanted = m_allowed && m_state.phase != RoomPulse::Phase::hidden;
+    const bool wanted = m_allowed && m_state.phase != RoomPulse::Phase::Hidden;
     if (wanted == m_wanted)
         return;
     m_wanted = wanted;
@@ -241,7 +241,7 @@ QWidget *RoomPulseChip::ring() const
 
 void RoomPulseChip::placeRing()
 {
-    const bool pinging = m_drawn.phase == RoomPulse::Phase::checking
+    const bool pinging = m_drawn.phase == RoomPulse::Phase::Checking
         && m_ping->state() == QAbstractAnimation::Running && isVisible();
     if (!pinging || !parentWidget()) {
         if (m_ring)
@@ -281,7 +281,7 @@ QSize RoomPulseChip::sizeHint() const
 
 QColor RoomPulseChip::dotColour(const RoomPulse::State &state) const
 {
-    return state.phase == RoomPulse::Phase::needsHuman ? Tokens::warning.resolve(this)
+    return state.phase == RoomPulse::Phase::NeedsHuman ? Tokens::warning.resolve(this)
                                                        : Tokens::accent.resolve(this);
 }
 

@@ -80,7 +80,7 @@ HostedRequestCard::HostedRequestCard(HostedFeedRequest request, HostedProjectsSt
 
     auto *actionBox = new QWidget(this);
     m_action = new QStackedLayout(actionBox);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, actionBox);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, actionBox);
     m_open = new QPushButton(QStringLiteral("Open"), actionBox);
     m_open->setObjectName(QStringLiteral("hosting.requestOpen.") + slug);
     m_publish = new QPushButton(actionBox);
@@ -179,7 +179,7 @@ HostedReceiptCard::HostedReceiptCard(HostedProjectReceiptStamp receipt, HostedPr
     name->setTextFormat(Qt::PlainText);
     name->setElided(true);
     title->addWidget(name);
-    title->addWidget(new TWStatusPill(QStringLiteral("Live"), TWStatus::success, this));
+    title->addWidget(new TWStatusPill(QStringLiteral("Live"), TWStatus::Success, this));
     title->addStretch(1);
     column->addLayout(title);
     const QString address = m_receipt.url.toString(QUrl::FullyEncoded);

@@ -27,7 +27,7 @@ HostedProjectRow::HostedProjectRow(const HostedProjectDTO &project, QWidget *par
     m_name->setWeight(QFont::Medium);
     m_name->setElided(true);
     titleLine->addWidget(m_name, 0);
-    m_pill = new TWStatusPill(QString(), TWStatus::neutral, this);
+    m_pill = new TWStatusPill(QString(), TWStatus::Neutral, this);
     titleLine->addWidget(m_pill, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
     column->addLayout(titleLine);

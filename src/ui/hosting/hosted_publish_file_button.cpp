@@ -105,7 +105,7 @@ HostedPublishFileButton::HostedPublishFileButton(HostedPublishFileInputs inputs,
         m_row->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.insert(int(action), button);
     }
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, this);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, this);
     m_loader->setObjectName(QStringLiteral("hosting.publishFile.loader"));
     m_row->addWidget(m_loader, 0, Qt::AlignVCenter);
     m_errorText = new TWText(QString(), Tokens::typeCaption, Tokens::danger, this);

@@ -113,11 +113,11 @@ void ProjectDetailsSheet::buildHeader(QVBoxLayout *column)
     m_name->setObjectName(QStringLiteral("hosting.detailsName"));
     m_name->setElided(true);
     header->addWidget(m_name, 0);
-    m_pill = new TWStatusPill(QString(), TWStatus::neutral, this);
+    m_pill = new TWStatusPill(QString(), TWStatus::Neutral, this);
     m_pill->setObjectName(QStringLiteral("hosting.detailsStatus"));
     header->addWidget(m_pill, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, this);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, this);
     m_loader->setObjectName(QStringLiteral("hosting.detailsBusy"));
     header->addWidget(m_loader);
     column->addLayout(header);
@@ -290,7 +290,7 @@ void ProjectDetailsSheet::rebuildVersions()
                                    Tokens::inkSecondary, row));
         line->addStretch(1);
         if (deployment.state == QLatin1String("active")) {
-            line->addWidget(new TWStatusPill(QStringLiteral("Live"), TWStatus::success, row));
+            line->addWidget(new TWStatusPill(QStringLiteral("Live"), TWStatus::Success, row));
         } else if (m_project.canRollBack(deployment)) {
             auto *restore
                 = button(QStringLiteral("Restore"), QStringLiteral("hosting.rollback"), row);

@@ -241,7 +241,7 @@ QWidget *PublishSheet::buildForm()
     connect(m_download, &QPushButton::clicked, this, [this] { fetchCopies(); });
     buttonRow->addWidget(m_download);
     m_downloadLoader
-        = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_downloadRow);
+        = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_downloadRow);
     buttonRow->addWidget(m_downloadLoader);
     buttonRow->addStretch(1);
     download->addLayout(buttonRow);
@@ -258,7 +258,7 @@ QWidget *PublishSheet::buildForm()
     progress->setSpacing(4);
     auto *progressRow = new QHBoxLayout;
     m_progressLoader
-        = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_progress);
+        = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_progress);
     progressRow->addWidget(m_progressLoader);
     m_progressLine = wrapped(QString(), Tokens::typeCallout, Tokens::inkSecondary, m_progress);
     m_progressLine->setObjectName(QStringLiteral("hosting.progress"));

@@ -367,7 +367,7 @@ void JournalHomeView::refreshEmpty()
     options.systemImage = QStringLiteral("book.pages");
     options.title = QStringLiteral("Nothing to report yet");
     options.actionID = QStringLiteral("journal.emptyAction");
-    options.size = TWEmptyState::Size::hero;
+    options.size = TWEmptyState::Size::Hero;
     if (deployed) {
         options.message = QStringLiteral(
             "This is where finished work lands — the plans, files and cards your team completes. "

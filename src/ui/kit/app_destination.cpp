@@ -73,10 +73,10 @@ const QList<AppDestination> &allAppDestinations()
 const QList<AppDestination> &sidebarDestinations()
 {
     static const QList<AppDestination> sidebar
-        = QList<AppDestination> {AppDestination::journal, AppDestination::team,
-                                 AppDestination::work}
-        + QList<AppDestination> {AppDestination::files, AppDestination::published,
-                                 AppDestination::usage};
+        = QList<AppDestination> {AppDestination::Journal, AppDestination::Team,
+                                 AppDestination::Work}
+        + QList<AppDestination> {AppDestination::Files, AppDestination::Published,
+                                 AppDestination::Usage};
     return sidebar;
 }
 

@@ -8,22 +8,22 @@
 
 // Every top-level screen of the main window, in declaration order.
 enum class AppDestination {
-    journal,
-    team,
-    search,
-    activity,
-    discussion,
-    work,
-    files,
-    published,
-    usage,
-    coordination,
-    memory,
-    collections,
-    objects,
-    graph,
-    marrowql,
-    settings,
+    Journal,
+    Team,
+    Search,
+    Activity,
+    Discussion,
+    Work,
+    Files,
+    Published,
+    Usage,
+    Coordination,
+    Memory,
+    Collections,
+    Objects,
+    Graph,
+    Marrowql,
+    Settings,
 };
 
 QString rawValue(AppDestination destination);

@@ -21,13 +21,13 @@ QPointF arrowCenter(AttentionCue::Edge edge, const QRectF &rect)
 {
     constexpr qreal off = 8 + 22;
     switch (edge) {
-    case AttentionCue::Edge::top:
+    case AttentionCue::Edge::Top:
         return {rect.center().x(), rect.top() - off};
-    case AttentionCue::Edge::bottom:
+    case AttentionCue::Edge::Bottom:
         return {rect.center().x(), rect.bottom() + off};
-    case AttentionCue::Edge::leading:
+    case AttentionCue::Edge::Leading:
         return {rect.left() - off, rect.center().y()};
-    case AttentionCue::Edge::trailing:
+    case AttentionCue::Edge::Trailing:
         break;
     }
     return {rect.right() + off, rect.center().y()};
@@ -446,19 +446,19 @@ void AttentionCueArrow::paintEvent(QPaintEvent *)
     qreal angle = 0;
     QPointF nudge;
     switch (m_edge) {
-    case AttentionCue::Edge::top:
+    case AttentionCue::Edge::Top:
         angle = 0;
         nudge = {0, 7};
         break;
-    case AttentionCue::Edge::bottom:
+    case AttentionCue::Edge::Bottom:
         angle = 180;
         nudge = {0, -7};
         break;
-    case AttentionCue::Edge::leading:
+    case AttentionCue::Edge::Leading:
         angle = -90;
         nudge = {7, 0};
         break;
-    case AttentionCue::Edge::trailing:
+    case AttentionCue::Edge::Trailing:
         angle = 90;
         nudge = {-7, 0};
         break;

@@ -18,7 +18,7 @@ class UserDefaults;
 class QVariantAnimation;
 
 namespace AttentionCue {
-enum class Edge { top, bottom, leading, trailing };
+enum class Edge { Top, Bottom, Leading, Trailing };
 }
 
 // Centre of the 44 px arrow frame standing 8 px off the target on an edge.

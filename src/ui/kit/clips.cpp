@@ -17,11 +17,11 @@ using namespace std::chrono;
 bool TWClipLoop::spent(int plays) const
 {
     switch (kind) {
-    case Kind::count:
+    case Kind::Count:
         return plays >= qMax(n, 1);
-    case Kind::once:
+    case Kind::Once:
         return plays > 0;
-    case Kind::forever:
+    case Kind::Forever:
         break;
     }
     return false;

@@ -21,13 +21,13 @@ class QVideoSink;
 // How often a clip plays: max(n, 1) times, once, or without end.
 struct TWClipLoop
 {
-    enum class Kind { count, once, forever };
-    Kind kind = Kind::once;
+    enum class Kind { Count, Once, Forever };
+    Kind kind = Kind::Once;
     int n = 1;
 
-    static TWClipLoop count(int n) { return {Kind::count, n}; }
-    static TWClipLoop once() { return {Kind::once, 1}; }
-    static TWClipLoop forever() { return {Kind::forever, 0}; }
+    static TWClipLoop count(int n) { return {Kind::Count, n}; }
+    static TWClipLoop once() { return {Kind::Once, 1}; }
+    static TWClipLoop forever() { return {Kind::Forever, 0}; }
     // Whether the policy is spent after `plays` finished plays.
     bool spent(int plays) const;
     bool operator==(const TWClipLoop &other) const = default;

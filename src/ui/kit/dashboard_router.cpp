@@ -74,7 +74,7 @@ bool DashboardRouter::goBack()
 
 bool DashboardRouter::isRoomFocused() const
 {
-    return m_roomFocus && m_roomFocusAvailable && m_selection == AppDestination::work;
+    return m_roomFocus && m_roomFocusAvailable && m_selection == AppDestination::Work;
 }
 
 void DashboardRouter::select(AppDestination destination)
@@ -88,7 +88,7 @@ void DashboardRouter::select(AppDestination destination)
 void DashboardRouter::openSettings(const std::optional<QString> &section)
 {
     pendingSettingsSection = section;
-    select(AppDestination::settings);
+    select(AppDestination::Settings);
     Q_EMIT settingsSectionRequested();
 }
 
@@ -97,7 +97,7 @@ void DashboardRouter::manageTeam(const QString &teamId)
     composingTeam = false;
     pendingCrewPreset.reset();
     manageTeamId = teamId;
-    setSelection(AppDestination::team);
+    setSelection(AppDestination::Team);
     setPath({});
     Q_EMIT manageTeamRequested();
 }
@@ -130,13 +130,13 @@ void DashboardRouter::manageActiveTeam(RecipeStore &recipes)
 
 void DashboardRouter::dropRoomFocusUnlessOnRooms()
 {
-    if (m_selection != AppDestination::work)
+    if (m_selection != AppDestination::Work)
         setRoomFocus(false);
 }
 
 void DashboardRouter::toggleRoomFocus()
 {
-    if (m_selection == AppDestination::work && m_roomFocusAvailable)
+    if (m_selection == AppDestination::Work && m_roomFocusAvailable)
         setRoomFocus(!m_roomFocus);
 }
 

@@ -16,12 +16,12 @@ class RecipeStore;
 // A page pushed over the main window's current destination.
 struct DashboardRoute
 {
-    enum class Kind { objectDetail, collection };
-    Kind kind = Kind::objectDetail;
+    enum class Kind { ObjectDetail, Collection };
+    Kind kind = Kind::ObjectDetail;
     QString id;
 
-    static DashboardRoute objectDetail(QString id) { return {Kind::objectDetail, std::move(id)}; }
-    static DashboardRoute collection(QString id) { return {Kind::collection, std::move(id)}; }
+    static DashboardRoute objectDetail(QString id) { return {Kind::ObjectDetail, std::move(id)}; }
+    static DashboardRoute collection(QString id) { return {Kind::Collection, std::move(id)}; }
     bool operator==(const DashboardRoute &) const = default;
 };
 size_t qHash(const DashboardRoute &route, size_t seed = 0);
@@ -34,7 +34,7 @@ class DashboardRouter final : public QObject
 {
     Q_OBJECT
 public:
-    explicit DashboardRouter(AppDestination selection = AppDestination::journal,
+    explicit DashboardRouter(AppDestination selection = AppDestination::Journal,
                              QObject *parent = nullptr);
 
     AppDestination selection() const { return m_selection; }

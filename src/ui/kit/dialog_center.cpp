@@ -12,7 +12,7 @@ TWDialogSpec TWDialogSpec::doneNotice(const QString &key, const QString &symbol,
                                       const QString &body)
 {
     TWDialogSpec spec;
-    spec.kind = Kind::notice;
+    spec.kind = Kind::Notice;
     spec.key = key;
     spec.symbol = symbol;
     spec.scope = scope;
@@ -25,9 +25,9 @@ TWDialogSpec TWDialogSpec::doneNotice(const QString &key, const QString &symbol,
 const DynamicColor &dialogKindColor(TWDialogSpec::Kind kind)
 {
     switch (kind) {
-    case TWDialogSpec::Kind::destructive:
+    case TWDialogSpec::Kind::Destructive:
         return Tokens::danger;
-    case TWDialogSpec::Kind::notice:
+    case TWDialogSpec::Kind::Notice:
         return Tokens::warning;
     default:
         return Tokens::accent;
@@ -36,17 +36,17 @@ const DynamicColor &dialogKindColor(TWDialogSpec::Kind kind)
 
 const DynamicColor &dialogPrimaryTint(TWDialogSpec::Kind kind)
 {
-    return kind == TWDialogSpec::Kind::destructive ? Tokens::danger : Tokens::accent;
+    return kind == TWDialogSpec::Kind::Destructive ? Tokens::danger : Tokens::accent;
 }
 
 bool dialogPrimaryTakesReturn(TWDialogSpec::Kind kind)
 {
-    return kind != TWDialogSpec::Kind::destructive;
+    return kind != TWDialogSpec::Kind::Destructive;
 }
 
 bool dialogBackdropDismisses(TWDialogSpec::Kind kind)
 {
-    return kind != TWDialogSpec::Kind::entry;
+    return kind != TWDialogSpec::Kind::Entry;
 }
 
 QString dialogTrimmed(const QString &text)

@@ -14,7 +14,7 @@
 // the end of the dialog shows to the screen as its requester's spec returning to empty.
 struct TWDialogSpec
 {
-    enum class Kind { confirm, destructive, notice, entry };
+    enum class Kind { Confirm, Destructive, Notice, Entry };
 
     struct Entry
     {
@@ -42,7 +42,7 @@ struct TWDialogSpec
         QString id() const { return agentId.value_or(name); }
     };
 
-    Kind kind = Kind::confirm;
+    Kind kind = Kind::Confirm;
     QString key;
     QString symbol;
     std::optional<QString> scope;

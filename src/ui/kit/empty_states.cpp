@@ -24,7 +24,7 @@ QString buttonStyle(const QColor &fill, const QColor &text, const QColor &border
 TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
     : QWidget(parent)
 {
-    const bool hero = o.size == Size::hero;
+    const bool hero = o.size == Size::Hero;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(48, 48, 48, 48);
     auto *block = new QWidget(this);
@@ -132,7 +132,7 @@ TWErrorState::TWErrorState(const QString &title, const QString &message,
                             std::nullopt,
                             {},
                             std::nullopt,
-                            Size::hero},
+                            Size::Hero},
                    parent)
 { }
 
@@ -145,7 +145,7 @@ public:
         , m_tint(std::move(tint))
         , m_animation(new QVariantAnimation(this))
     {
-        const bool pane = scale == Scale::pane;
+        const bool pane = scale == Scale::Pane;
         m_diameter = pane ? 9 : 5;
         m_spacing = pane ? 7 : 4;
         m_lift = pane ? 8 : 4;
@@ -201,7 +201,7 @@ TWLoader::TWLoader(Scale scale, const std::optional<QString> &label,
     : QWidget(parent)
     , m_dots(new Dots(scale, tint, this))
 {
-    const bool pane = scale == Scale::pane;
+    const bool pane = scale == Scale::Pane;
     QBoxLayout *layout = pane ? static_cast<QBoxLayout *>(new QVBoxLayout(this))
                               : static_cast<QBoxLayout *>(new QHBoxLayout(this));
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,7 +226,7 @@ TWLoadingState::TWLoadingState(const QString &label, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new TWLoader(TWLoader::Scale::pane, label, Tokens::accent, this), 0,
+    layout->addWidget(new TWLoader(TWLoader::Scale::Pane, label, Tokens::accent, this), 0,
                       Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

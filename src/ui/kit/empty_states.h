@@ -17,7 +17,7 @@ class TWEmptyState : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Size { hero, embedded };
+    enum class Size { Hero, Embedded };
 
     struct Options
     {
@@ -31,7 +31,7 @@ public:
         std::optional<QString> secondaryTitle;
         std::optional<std::function<void()>> secondaryAction;
         std::optional<QString> footnote;
-        Size size = Size::hero;
+        Size size = Size::Hero;
     };
 
     explicit TWEmptyState(const Options &options, QWidget *parent = nullptr);
@@ -72,7 +72,7 @@ class TWLoader : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Scale { inline_, pane };
+    enum class Scale { Inline, Pane };
 
     TWLoader(Scale scale, const std::optional<QString> &label = std::nullopt,
              const std::optional<DynamicColor> &tint = std::nullopt, QWidget *parent = nullptr);

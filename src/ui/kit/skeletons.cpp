@@ -251,7 +251,7 @@ TWCardSkeleton::TWCardSkeleton(ShimmerClock &clock, const Options &o, QWidget *p
 {
     setAccessibleName(o.label);
     const int n = qMax(o.cards, 1);
-    const bool hasTrailing = o.trailing != Trailing::none;
+    const bool hasTrailing = o.trailing != Trailing::None;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(qRound(o.cardSpacing));
@@ -276,9 +276,9 @@ TWCardSkeleton::TWCardSkeleton(ShimmerClock &clock, const Options &o, QWidget *p
         row->addLayout(texts);
         row->addStretch(1);
         row->addSpacing(8);
-        if (o.trailing == Trailing::capsule)
+        if (o.trailing == Trailing::Capsule)
             row->addWidget(new TWSkeleton(clock, 8, 56, 16, trail, card), 0, Qt::AlignTop);
-        else if (o.trailing == Trailing::button)
+        else if (o.trailing == Trailing::Button)
             row->addWidget(new TWSkeleton(clock, 8, 52, 20, trail, card), 0, Qt::AlignTop);
         column->addWidget(card);
         m_cards.append(card);

@@ -107,13 +107,13 @@ class TWCardSkeleton : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Trailing { capsule, button, none };
+    enum class Trailing { Capsule, Button, None };
     struct Options
     {
         int cards = 3;
         int bodyLines = 2;
         bool metaLine = true;
-        Trailing trailing = Trailing::capsule;
+        Trailing trailing = Trailing::Capsule;
         qreal cardSpacing = 10;
         QString label = QStringLiteral("Loading");
     };

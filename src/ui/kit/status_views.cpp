@@ -11,15 +11,15 @@
 const DynamicColor &statusColor(TWStatus status)
 {
     switch (status) {
-    case TWStatus::success:
+    case TWStatus::Success:
         return Tokens::success;
-    case TWStatus::warning:
+    case TWStatus::Warning:
         return Tokens::warning;
-    case TWStatus::error:
+    case TWStatus::Error:
         return Tokens::danger;
-    case TWStatus::info:
+    case TWStatus::Info:
         return Tokens::info;
-    case TWStatus::neutral:
+    case TWStatus::Neutral:
         break;
     }
     return Tokens::inkTertiary;
@@ -75,18 +75,18 @@ void TWStatusPill::paintEvent(QPaintEvent *)
 QString PrivacySignal::text() const
 {
     switch (m_kind) {
-    case Kind::synced:
-    case Kind::refreshError:
+    case Kind::Synced:
+    case Kind::RefreshError:
         return m_label;
-    case Kind::cloudWorkspace:
+    case Kind::CloudWorkspace:
         return QStringLiteral("Cloud workspace");
-    case Kind::cachedOnThisMac:
+    case Kind::CachedOnThisMac:
         return QStringLiteral("Cached on this computer");
-    case Kind::cachingOff:
+    case Kind::CachingOff:
         return QStringLiteral("Caching off");
-    case Kind::offlineCached:
+    case Kind::OfflineCached:
         return QStringLiteral("Offline \u2014 showing cached copy");
-    case Kind::offlineNoCache:
+    case Kind::OfflineNoCache:
         return QStringLiteral("Offline \u2014 no cached copy");
     }
     return {};
@@ -95,10 +95,10 @@ QString PrivacySignal::text() const
 const DynamicColor &PrivacySignal::tone() const
 {
     switch (m_kind) {
-    case Kind::refreshError:
-    case Kind::offlineCached:
+    case Kind::RefreshError:
+    case Kind::OfflineCached:
         return Tokens::warning;
-    case Kind::offlineNoCache:
+    case Kind::OfflineNoCache:
         return Tokens::danger;
     default:
         return Tokens::inkTertiary;

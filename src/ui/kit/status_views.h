@@ -8,7 +8,7 @@
 
 class QVariantAnimation;
 
-enum class TWStatus { success, warning, error, info, neutral };
+enum class TWStatus { Success, Warning, Error, Info, Neutral };
 
 // The tone of a status: success, warning, danger, info, or tertiary ink for neutral.
 const DynamicColor &statusColor(TWStatus status);
@@ -37,22 +37,22 @@ class PrivacySignal
 {
 public:
     enum class Kind {
-        synced,
-        refreshError,
-        cloudWorkspace,
-        cachedOnThisMac,
-        cachingOff,
-        offlineCached,
-        offlineNoCache,
+        Synced,
+        RefreshError,
+        CloudWorkspace,
+        CachedOnThisMac,
+        CachingOff,
+        OfflineCached,
+        OfflineNoCache,
     };
 
-    static PrivacySignal synced(const QString &label) { return {Kind::synced, label}; }
-    static PrivacySignal refreshError(const QString &label) { return {Kind::refreshError, label}; }
-    static PrivacySignal cloudWorkspace() { return {Kind::cloudWorkspace, {}}; }
-    static PrivacySignal cachedOnThisMac() { return {Kind::cachedOnThisMac, {}}; }
-    static PrivacySignal cachingOff() { return {Kind::cachingOff, {}}; }
-    static PrivacySignal offlineCached() { return {Kind::offlineCached, {}}; }
-    static PrivacySignal offlineNoCache() { return {Kind::offlineNoCache, {}}; }
+    static PrivacySignal synced(const QString &label) { return {Kind::Synced, label}; }
+    static PrivacySignal refreshError(const QString &label) { return {Kind::RefreshError, label}; }
+    static PrivacySignal cloudWorkspace() { return {Kind::CloudWorkspace, {}}; }
+    static PrivacySignal cachedOnThisMac() { return {Kind::CachedOnThisMac, {}}; }
+    static PrivacySignal cachingOff() { return {Kind::CachingOff, {}}; }
+    static PrivacySignal offlineCached() { return {Kind::OfflineCached, {}}; }
+    static PrivacySignal offlineNoCache() { return {Kind::OfflineNoCache, {}}; }
 
     Kind kind() const { return m_kind; }
     QString text() const;

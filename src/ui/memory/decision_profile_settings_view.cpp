@@ -225,7 +225,7 @@ void DecisionProfileSettingsView::showTold()
 void DecisionProfileSettingsView::requestClear()
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = clearDialogKey;
     spec.symbol = QStringLiteral("person.crop.circle.badge.questionmark");
     spec.scope = QStringLiteral("Decision profile");

@@ -109,7 +109,7 @@ GraphRootPicker::GraphRootPicker(APIClient &api, const QString &workspaceId,
     empty.systemImage = QStringLiteral("text.magnifyingglass");
     empty.title = QStringLiteral("No objects match");
     empty.message = noMatchText(QString());
-    empty.size = TWEmptyState::Size::embedded;
+    empty.size = TWEmptyState::Size::Embedded;
     m_empty = new TWEmptyState(empty, m_content);
     m_empty->setObjectName(QStringLiteral("graphRootPicker.empty"));
     m_list = new QListWidget(m_content);

@@ -78,7 +78,7 @@ ManualSaveForm::ManualSaveForm(ObjectsViewModel &model, QWidget *parent)
     m_save->setFixedWidth(80);
     auto *saveLabel = new QHBoxLayout(m_save);
     saveLabel->setContentsMargins(12, 0, 12, 0);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::inkOnDark, m_save);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::inkOnDark, m_save);
     m_saveText = new TWText(QStringLiteral("Save"), Tokens::typeCallout, Tokens::inkOnDark, m_save);
     m_saveText->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_saveText->setForegroundRole(QPalette::WindowText);

@@ -42,7 +42,7 @@ MemoryInspectorView::MemoryInspectorView(MemoryHomeViewModel &model, MemoryHomeA
     prompt.title = QStringLiteral("Select an item");
     prompt.message = QStringLiteral(
         "Pick a memory on the left to see where it came from and whether it's trusted.");
-    prompt.size = TWEmptyState::Size::embedded;
+    prompt.size = TWEmptyState::Size::Embedded;
     m_selectPrompt = new TWEmptyState(prompt, m_inspectorArea);
     m_selectPrompt->setObjectName(QStringLiteral("memory.selectPrompt"));
     area->addWidget(m_selectPrompt);
@@ -104,7 +104,7 @@ QWidget *MemoryInspectorView::buildListColumn()
     noMatches.actionTitle = QStringLiteral("Search whole workspace");
     noMatches.actionID = QStringLiteral("memory.searchWorkspace");
     noMatches.action = [this] { m_actions.onSearchWorkspace(m_content.query); };
-    noMatches.size = TWEmptyState::Size::embedded;
+    noMatches.size = TWEmptyState::Size::Embedded;
     m_noMatches = new TWEmptyState(noMatches, m_listContent);
     m_noMatches->setObjectName(QStringLiteral("memory.noMatches"));
     TWEmptyState::Options nothing;
@@ -112,7 +112,7 @@ QWidget *MemoryInspectorView::buildListColumn()
     nothing.title = QStringLiteral("Nothing matches these filters.");
     nothing.message
         = QStringLiteral("Try a different kind or trust filter, or turn on operational items.");
-    nothing.size = TWEmptyState::Size::embedded;
+    nothing.size = TWEmptyState::Size::Embedded;
     m_nothingMatches = new TWEmptyState(nothing, m_listContent);
     m_nothingMatches->setObjectName(QStringLiteral("memory.nothingMatches"));
     for (QWidget *page : {static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_noMatches),

@@ -11,11 +11,11 @@ std::optional<std::pair<QString, TWStatus>> trustLabel(const MemoryObjectDTO &ob
         = object.metadata ? (*object.metadata)[QStringLiteral("verification")] : std::nullopt;
     const std::optional<QString> status = stringMember(verification, QStringLiteral("status"));
     if (status == QStringLiteral("valid"))
-        return std::pair(QStringLiteral("Trusted"), TWStatus::success);
+        return std::pair(QStringLiteral("Trusted"), TWStatus::Success);
     if (status == QStringLiteral("potentially_stale"))
-        return std::pair(QStringLiteral("May be outdated"), TWStatus::warning);
+        return std::pair(QStringLiteral("May be outdated"), TWStatus::Warning);
     if (status == QStringLiteral("flagged"))
-        return std::pair(QStringLiteral("Flagged"), TWStatus::error);
+        return std::pair(QStringLiteral("Flagged"), TWStatus::Error);
     return std::nullopt;
 }
 

@@ -185,7 +185,7 @@ QString ObjectDetailView::tabLabel(Tab tab)
 TWDialogSpec ObjectDetailView::deleteConfirmation(std::function<void()> onDelete)
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("deleteMemory");
     spec.symbol = QStringLiteral("trash");
     spec.scope = QStringLiteral("Memory");
@@ -200,7 +200,7 @@ TWDialogSpec ObjectDetailView::deleteConfirmation(std::function<void()> onDelete
 TWDialogSpec ObjectDetailView::failureNotice(const QString &text)
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::notice;
+    spec.kind = TWDialogSpec::Kind::Notice;
     spec.key = QStringLiteral("objectSaveFailed");
     spec.symbol = QStringLiteral("exclamationmark.triangle");
     spec.scope = QStringLiteral("Memory");

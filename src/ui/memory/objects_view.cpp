@@ -231,7 +231,7 @@ QWidget *ObjectsView::buildListColumn()
     partial->setContentsMargins(0, 12, 0, 12);
     partial->setSpacing(8);
     partial->addWidget(
-        new TWStatusPill(QStringLiteral("Partial load"), TWStatus::warning, m_partialRow));
+        new TWStatusPill(QStringLiteral("Partial load"), TWStatus::Warning, m_partialRow));
     m_partialText = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, m_partialRow);
     m_partialText->setWordWrap(true);
     partial->addWidget(m_partialText, 1);
@@ -254,7 +254,7 @@ QWidget *ObjectsView::buildListColumn()
     label->setContentsMargins(0, 12, 0, 12);
     label->setSpacing(8);
     m_loadMoreLoader
-        = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_loadMore);
+        = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_loadMore);
     m_loadMoreText = new TWText(QString(), Tokens::typeCallout, Tokens::accent, m_loadMore);
     for (QWidget *part :
          {static_cast<QWidget *>(m_loadMoreLoader), static_cast<QWidget *>(m_loadMoreText)})

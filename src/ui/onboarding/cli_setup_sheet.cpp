@@ -197,11 +197,11 @@ CLISetupSheet::CLISetupSheet(QString kind, std::function<void()> onReady,
     // A preview opens by itself where its step's button shows when the sheet appears.
     const std::optional<CLIReadiness> r = m_lastReadiness;
     m_installPreview
-        = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::install,
+        = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::Install,
                                  CLIInstaller::installCommand(m_kind) && r == CLIReadiness::Missing,
                                  m_services.sleeper, this);
     m_signInPreview = new CLIStepPreviewView(
-        m_kind, CLIStepPreviewView::PreviewStep::signIn,
+        m_kind, CLIStepPreviewView::PreviewStep::SignIn,
         signInCommand(m_kind) && (r == CLIReadiness::SignedOut || r == CLIReadiness::UnknownAuth),
         m_services.sleeper, this);
     m_content = new QWidget;
@@ -305,7 +305,7 @@ QWidget *CLISetupSheet::buildFooter()
     auto *buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(32, 8, 32, 32);
     buttons->setSpacing(8);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, footer);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, footer);
     buttons->addWidget(m_loader);
     buttons->addStretch(1);
     m_again = new QPushButton(QStringLiteral("Check again"), footer);
@@ -558,18 +558,18 @@ void CLISetupSheet::refresh()
     const std::optional<QString> install = CLIInstaller::installCommand(m_kind);
     const bool installDone = r && *r != CLIReadiness::Missing;
     refreshStep(m_installStep,
-                setupStepSymbol(1, installDone ? SetupStepMark::done : SetupStepMark::pending),
+                setupStepSymbol(1, installDone ? SetupStepMark::Done : SetupStepMark::Pending),
                 installDone ? Tokens::success : Tokens::accent, installDone,
                 install && r == CLIReadiness::Missing);
     const std::optional<QString> signIn = signInCommand(m_kind);
-    const SetupStepMark signInMark = r == CLIReadiness::Ready ? SetupStepMark::done
-        : r == CLIReadiness::UnknownAuth                      ? SetupStepMark::unknown
-                                                              : SetupStepMark::pending;
+    const SetupStepMark signInMark = r == CLIReadiness::Ready ? SetupStepMark::Done
+        : r == CLIReadiness::UnknownAuth                      ? SetupStepMark::Unknown
+                                                              : SetupStepMark::Pending;
     refreshStep(m_signInStep, setupStepSymbol(2, signInMark),
-                signInMark == SetupStepMark::done          ? Tokens::success
-                    : signInMark == SetupStepMark::unknown ? Tokens::warning
+                signInMark == SetupStepMark::Done          ? Tokens::success
+                    : signInMark == SetupStepMark::Unknown ? Tokens::warning
                                                            : Tokens::accent,
-                signInMark == SetupStepMark::done,
+                signInMark == SetupStepMark::Done,
                 signIn && (r == CLIReadiness::SignedOut || r == CLIReadiness::UnknownAuth));
 
     m_hint->setVisible(!usable && (install || signIn));

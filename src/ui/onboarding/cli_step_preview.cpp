@@ -236,32 +236,32 @@ std::optional<CLIStepPreviewScript> CLIStepPreviewScript::forInstall(const QStri
     const QString name = clientDisplayName(kind);
     const QString executable = cliExecutableNames().value(kind, kind);
     CLIStepPreviewScript script;
-    script.step = Step::install;
+    script.step = Step::Install;
     script.succeeds = succeeds;
     script.windowTitle
         = QStringLiteral("tallowin-install-") + kind + QStringLiteral(".command \u2014 80\u00d724");
     script.lines = {
-        {Kind::comment,
+        {Kind::Comment,
          QStringLiteral("# Tallowin \u2014 install ") + name
              + QStringLiteral(" using its own installer")},
-        {Kind::command, *command},
+        {Kind::Command, *command},
     };
     if (succeeds) {
         script.lines += {
-            {Kind::output, QStringLiteral("Downloading ") + name + QStringLiteral("\u2026")},
-            {Kind::progress, QString()},
-            {Kind::output, QStringLiteral("Installing to ~/.local/bin/") + executable},
-            {Kind::success, QStringLiteral("\u2714 ") + name + QStringLiteral(" installed")},
-            {Kind::highlight, QStringLiteral("Done. Return to Tallowin and choose Check again.")},
-            {Kind::comment, QStringLiteral("[Process completed]")},
+            {Kind::Output, QStringLiteral("Downloading ") + name + QStringLiteral("\u2026")},
+            {Kind::Progress, QString()},
+            {Kind::Output, QStringLiteral("Installing to ~/.local/bin/") + executable},
+            {Kind::Success, QStringLiteral("\u2714 ") + name + QStringLiteral(" installed")},
+            {Kind::Highlight, QStringLiteral("Done. Return to Tallowin and choose Check again.")},
+            {Kind::Comment, QStringLiteral("[Process completed]")},
         };
         script.then = QStringLiteral("the row reads \u201csigned out\u201d \u2014 one step left.");
     } else {
         script.lines += {
-            {Kind::failure,
+            {Kind::Failure,
              QStringLiteral("curl: (6) Could not resolve host: ") + installerHost(kind)},
-            {Kind::failure, CLIInstaller::downloadFailureMessage(QStringLiteral("6"))},
-            {Kind::comment, QStringLiteral("[Process completed]")},
+            {Kind::Failure, CLIInstaller::downloadFailureMessage(QStringLiteral("6"))},
+            {Kind::Comment, QStringLiteral("[Process completed]")},
         };
         script.then = QStringLiteral(
             "the row still reads \u201cnot installed\u201d. Install is offered again.");
@@ -276,21 +276,21 @@ std::optional<CLIStepPreviewScript> CLIStepPreviewScript::forSignIn(const QStrin
         return std::nullopt;
     const QString name = clientDisplayName(kind);
     CLIStepPreviewScript script;
-    script.step = Step::signIn;
+    script.step = Step::SignIn;
     script.windowTitle
         = QStringLiteral("tallowin-login-") + kind + QStringLiteral(".command \u2014 80\u00d724");
     script.lines = {
-        {Kind::comment,
+        {Kind::Comment,
          QStringLiteral("# Tallowin \u2014 sign in to ") + name
              + QStringLiteral(". Close this window when finished.")},
-        {Kind::command, *command},
-        {Kind::output, QStringLiteral("Opening your browser to sign in\u2026")},
-        {Kind::browser,
+        {Kind::Command, *command},
+        {Kind::Output, QStringLiteral("Opening your browser to sign in\u2026")},
+        {Kind::Browser,
          QStringLiteral("Authorize ") + name + QStringLiteral(" to use your account?")},
-        {Kind::output, QStringLiteral("Waiting for the browser\u2026")},
-        {Kind::success, QStringLiteral("\u2714 Signed in")},
-        {Kind::output, QStringLiteral("You can close this window.")},
-        {Kind::comment, QStringLiteral("[Process completed]")},
+        {Kind::Output, QStringLiteral("Waiting for the browser\u2026")},
+        {Kind::Success, QStringLiteral("\u2714 Signed in")},
+        {Kind::Output, QStringLiteral("You can close this window.")},
+        {Kind::Comment, QStringLiteral("[Process completed]")},
     };
     script.then = QStringLiteral("the row reads \u201cready\u201d. Dizuri can cast agents on it.");
     return script;
@@ -462,29 +462,29 @@ private:
         const QColor light = hexColor("#E6E6E6");
         for (const CLIPreviewLine &line : m_view->m_shown) {
             switch (line.kind) {
-            case Kind::comment:
+            case Kind::Comment:
                 textLine({}, grey, line.text, grey, false);
                 break;
-            case Kind::command:
+            case Kind::Command:
                 textLine(QStringLiteral("$ "), grey, line.text, light, false);
                 break;
-            case Kind::output:
+            case Kind::Output:
                 textLine({}, light, line.text, light, false);
                 break;
-            case Kind::success:
+            case Kind::Success:
                 textLine({}, light, line.text, Tokens::success.resolve(this), false);
                 break;
-            case Kind::failure:
+            case Kind::Failure:
                 textLine({}, light, line.text, Tokens::danger.resolve(this), false);
                 break;
-            case Kind::highlight:
+            case Kind::Highlight:
                 textLine({}, light, line.text, hexColor("#7CC4FF"), false);
                 break;
-            case Kind::progress:
+            case Kind::Progress:
                 textLine({}, light, cliPreviewProgressText(m_view->m_progress),
                          Tokens::success.resolve(this), false);
                 break;
-            case Kind::browser:
+            case Kind::Browser:
                 browserCard(line.text);
                 break;
             }
@@ -549,7 +549,7 @@ CLIStepPreviewView::CLIStepPreviewView(QString kind, PreviewStep step, bool init
 
     auto *controls = new QHBoxLayout;
     controls->setSpacing(8);
-    if (m_step == PreviewStep::install) {
+    if (m_step == PreviewStep::Install) {
         auto *picker = new QWidget(m_body);
         picker->setObjectName(QStringLiteral("setup.client.") + slug
                               + QStringLiteral(".preview.outcome"));
@@ -604,12 +604,12 @@ CLIStepPreviewView::CLIStepPreviewView(QString kind, PreviewStep step, bool init
 
 QString CLIStepPreviewView::stepWord(PreviewStep step)
 {
-    return step == PreviewStep::install ? QStringLiteral("install") : QStringLiteral("signIn");
+    return step == PreviewStep::Install ? QStringLiteral("install") : QStringLiteral("signIn");
 }
 
 std::optional<CLIStepPreviewScript> CLIStepPreviewView::script() const
 {
-    return m_step == PreviewStep::install ? CLIStepPreviewScript::forInstall(m_kind, m_succeeds)
+    return m_step == PreviewStep::Install ? CLIStepPreviewScript::forInstall(m_kind, m_succeeds)
                                           : CLIStepPreviewScript::forSignIn(m_kind);
 }
 
@@ -674,7 +674,7 @@ void CLIStepPreviewView::setExpanded(bool expanded)
 
 void CLIStepPreviewView::setSucceeds(bool succeeds)
 {
-    if (m_step != PreviewStep::install || succeeds == m_succeeds) {
+    if (m_step != PreviewStep::Install || succeeds == m_succeeds) {
         if (m_succeedsButton)
             m_succeedsButton->setChecked(m_succeeds);
         if (m_failsButton)
@@ -736,7 +736,7 @@ QCoro::Task<> CLIStepPreviewView::animate(CLIStepPreviewScript script, qint64 ru
         co_return;
     for (const CLIPreviewLine &line : std::as_const(script.lines)) {
         switch (line.kind) {
-        case Kind::command: {
+        case Kind::Command: {
             for (const QString &grapheme : graphemes(line.text)) {
                 m_typing += grapheme;
                 changed();
@@ -752,7 +752,7 @@ QCoro::Task<> CLIStepPreviewView::animate(CLIStepPreviewScript script, qint64 ru
                 co_return;
             break;
         }
-        case Kind::progress:
+        case Kind::Progress:
             m_shown.append(line);
             m_progress = 0;
             changed();
@@ -765,7 +765,7 @@ QCoro::Task<> CLIStepPreviewView::animate(CLIStepPreviewScript script, qint64 ru
             if (!co_await wait(Milliseconds(26)) || !co_await wait(Milliseconds(300)))
                 co_return;
             break;
-        case Kind::browser:
+        case Kind::Browser:
             m_shown.append(line);
             changed();
             if (!co_await wait(Milliseconds(1100)))
@@ -775,16 +775,16 @@ QCoro::Task<> CLIStepPreviewView::animate(CLIStepPreviewScript script, qint64 ru
             if (!co_await wait(Milliseconds(500)))
                 co_return;
             break;
-        case Kind::highlight:
+        case Kind::Highlight:
             m_shown.append(line);
             changed();
             if (!co_await wait(Milliseconds(450)))
                 co_return;
             break;
-        case Kind::comment:
-        case Kind::output:
-        case Kind::success:
-        case Kind::failure:
+        case Kind::Comment:
+        case Kind::Output:
+        case Kind::Success:
+        case Kind::Failure:
             m_shown.append(line);
             changed();
             if (!co_await wait(Milliseconds(320)))

@@ -21,8 +21,8 @@ class Sleeper;
 // preview's progress, so it carries none.
 struct CLIPreviewLine
 {
-    enum class Kind { comment, command, output, success, failure, highlight, progress, browser };
-    Kind kind = Kind::output;
+    enum class Kind { Comment, Command, Output, Success, Failure, Highlight, Progress, Browser };
+    Kind kind = Kind::Output;
     QString text;
     bool operator==(const CLIPreviewLine &) const = default;
 };
@@ -31,8 +31,8 @@ struct CLIPreviewLine
 // shows and the sentence about the tool's row afterwards. Built from the tool's commands only.
 struct CLIStepPreviewScript
 {
-    enum class Step { install, signIn };
-    Step step = Step::install;
+    enum class Step { Install, SignIn };
+    Step step = Step::Install;
     bool succeeds = true; // the install variant; unused for sign-in
     QString windowTitle;
     QList<CLIPreviewLine> lines;
@@ -60,7 +60,7 @@ class CLIStepPreviewView final : public QWidget
 {
     Q_OBJECT
 public:
-    enum class PreviewStep { install, signIn };
+    enum class PreviewStep { Install, SignIn };
 
     CLIStepPreviewView(QString kind, PreviewStep step, bool initiallyExpanded,
                        TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);

@@ -42,20 +42,20 @@ QString slugId(const QString &kind, const char *part)
 CLIStatusPill cliStatusPill(std::optional<CLIReadiness> readiness)
 {
     if (!readiness)
-        return {QStringLiteral("not installed"), TWStatus::neutral};
+        return {QStringLiteral("not installed"), TWStatus::Neutral};
     switch (*readiness) {
     case CLIReadiness::Missing:
-        return {QStringLiteral("not installed"), TWStatus::neutral};
+        return {QStringLiteral("not installed"), TWStatus::Neutral};
     case CLIReadiness::SignedOut:
-        return {QStringLiteral("signed out"), TWStatus::warning};
+        return {QStringLiteral("signed out"), TWStatus::Warning};
     case CLIReadiness::Ready:
-        return {QStringLiteral("ready"), TWStatus::success};
+        return {QStringLiteral("ready"), TWStatus::Success};
     case CLIReadiness::UnknownAuth:
-        return {QStringLiteral("installed"), TWStatus::info};
+        return {QStringLiteral("installed"), TWStatus::Info};
     case CLIReadiness::CannotRun:
         break;
     }
-    return {QStringLiteral("can\u2019t run"), TWStatus::error};
+    return {QStringLiteral("can\u2019t run"), TWStatus::Error};
 }
 
 CLIInstallRowState cliInstallRowState(const QString &kind, std::optional<CLIReadiness> readiness)
@@ -63,13 +63,13 @@ CLIInstallRowState cliInstallRowState(const QString &kind, std::optional<CLIRead
     CLIInstallRowState state;
     state.installDone = readiness && *readiness != CLIReadiness::Missing;
     state.installSymbol
-        = setupStepSymbol(1, state.installDone ? SetupStepMark::done : SetupStepMark::pending);
+        = setupStepSymbol(1, state.installDone ? SetupStepMark::Done : SetupStepMark::Pending);
     state.showInstall = CLIInstaller::installCommand(kind) && readiness == CLIReadiness::Missing;
-    const SetupStepMark signIn = readiness == CLIReadiness::Ready ? SetupStepMark::done
-        : readiness == CLIReadiness::UnknownAuth                  ? SetupStepMark::unknown
-                                                                  : SetupStepMark::pending;
+    const SetupStepMark signIn = readiness == CLIReadiness::Ready ? SetupStepMark::Done
+        : readiness == CLIReadiness::UnknownAuth                  ? SetupStepMark::Unknown
+                                                                  : SetupStepMark::Pending;
     state.signInSymbol = setupStepSymbol(2, signIn);
-    state.signInUnknown = signIn == SetupStepMark::unknown;
+    state.signInUnknown = signIn == SetupStepMark::Unknown;
     state.showSignIn = signInCommand(kind)
         && (readiness == CLIReadiness::SignedOut || readiness == CLIReadiness::UnknownAuth);
     return state;
@@ -95,9 +95,9 @@ CLIInstallRow::CLIInstallRow(QString kind, CLIReadinessStore &store, ScriptConso
         m_kind, all.contains(m_kind) ? std::optional(all.value(m_kind)) : std::nullopt);
     const bool autoExpandPreview = m_kind == QLatin1String("claude");
     m_installPreview
-        = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::install,
+        = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::Install,
                                  first.showInstall && autoExpandPreview, sleeper, this);
-    m_signInPreview = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::signIn,
+    m_signInPreview = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::SignIn,
                                              first.showSignIn && autoExpandPreview, sleeper, this);
     buildHeader(column);
     buildInstall(column);
@@ -123,7 +123,7 @@ void CLIInstallRow::buildHeader(QVBoxLayout *column)
     title->addWidget(
         new TWText(clientDisplayName(m_kind), Tokens::typeHeadline, Tokens::ink, this));
     title->addStretch(1);
-    m_status = new TWStatusPill(QString(), TWStatus::neutral, this);
+    m_status = new TWStatusPill(QString(), TWStatus::Neutral, this);
     m_status->setObjectName(slugId(m_kind, "status"));
     title->addWidget(m_status);
     column->addLayout(title);
@@ -209,7 +209,7 @@ void CLIInstallRow::buildFooter(QVBoxLayout *column)
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, this);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, this);
     actions->addWidget(m_loader);
     m_recheck = new QPushButton(QStringLiteral("Check again"), this);
     m_recheck->setObjectName(slugId(m_kind, "recheck"));

@@ -25,17 +25,17 @@ const QList<AgentApprovalMode> approvalModes {AgentApprovalMode::All, AgentAppro
 QString setupAccessTitle(SetupAccessItem item)
 {
     switch (item) {
-    case SetupAccessItem::helper:
+    case SetupAccessItem::Helper:
         return QStringLiteral("Install the MCP helper");
-    case SetupAccessItem::keychain:
+    case SetupAccessItem::Keychain:
         return QStringLiteral("Store agent keys in your keyring");
-    case SetupAccessItem::workspaceFolder:
+    case SetupAccessItem::WorkspaceFolder:
         return QStringLiteral("Trust the workspace folder");
-    case SetupAccessItem::connectCLIs:
+    case SetupAccessItem::ConnectCLIs:
         return QStringLiteral("Connect your coding tools to Dizuri");
-    case SetupAccessItem::approvals:
+    case SetupAccessItem::Approvals:
         return QStringLiteral("Choose how approvals work");
-    case SetupAccessItem::notifications:
+    case SetupAccessItem::Notifications:
         break;
     }
     return QStringLiteral("Send notifications");
@@ -44,21 +44,21 @@ QString setupAccessTitle(SetupAccessItem item)
 QString setupAccessText(SetupAccessItem item)
 {
     switch (item) {
-    case SetupAccessItem::helper:
+    case SetupAccessItem::Helper:
         return QStringLiteral("A small signed helper that connects each coding tool to Dizuri. "
                               "Without it, agents start but can\u2019t talk back.");
-    case SetupAccessItem::keychain:
+    case SetupAccessItem::Keychain:
         return QStringLiteral("Every persona gets its own key, so their work is attributed to "
                               "them and never written to disk in plain text.");
-    case SetupAccessItem::workspaceFolder:
+    case SetupAccessItem::WorkspaceFolder:
         return QStringLiteral("Agents run in a folder Dizuri creates and owns. Trusting it once "
                               "means they don\u2019t stop to ask about it.");
-    case SetupAccessItem::connectCLIs:
+    case SetupAccessItem::ConnectCLIs:
         return QStringLiteral("Connects each coding tool you set up above to this workspace.");
-    case SetupAccessItem::approvals:
+    case SetupAccessItem::Approvals:
         return QStringLiteral("Auto-approve keeps agents moving and still logs every action as a "
                               "card. Otherwise they stop and wait on you.");
-    case SetupAccessItem::notifications:
+    case SetupAccessItem::Notifications:
         break;
     }
     return QStringLiteral("So you hear when an agent needs you while Dizuri is in the "
@@ -86,7 +86,7 @@ SetupAccessRow::SetupAccessRow(SetupAccessItem item, SetupWizardModel &model,
     , m_item(item)
     , m_model(model)
     , m_preferences(preferences)
-    , m_pill(new TWStatusPill(QString(), TWStatus::warning, this))
+    , m_pill(new TWStatusPill(QString(), TWStatus::Warning, this))
     , m_actions(new QWidget(this))
     , m_blocked(setupText(QStringLiteral("You\u2019ve turned this off before, so this computer "
                                          "won\u2019t ask again \u2014 it can only be changed in "
@@ -103,7 +103,7 @@ SetupAccessRow::SetupAccessRow(SetupAccessItem item, SetupWizardModel &model,
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(new TWText(setupAccessTitle(item), Tokens::typeBody, Tokens::ink, this));
-    if (item == SetupAccessItem::approvals) {
+    if (item == SetupAccessItem::Approvals) {
         if (QWidget *glyph = help.makeGlyph(HelpSurface::SetupApprovalsRow, this))
             header->addWidget(glyph, 0, Qt::AlignVCenter);
     }
@@ -113,7 +113,7 @@ SetupAccessRow::SetupAccessRow(SetupAccessItem item, SetupWizardModel &model,
     column->addWidget(
         setupText(setupAccessText(item), Tokens::typeCaption, Tokens::inkSecondary, this));
 
-    if (item == SetupAccessItem::approvals) {
+    if (item == SetupAccessItem::Approvals) {
         m_menu = new QComboBox(this);
         m_menu->setAccessibleName(setupAccessTitle(item));
         m_menu->setMaximumWidth(260);
@@ -128,7 +128,7 @@ SetupAccessRow::SetupAccessRow(SetupAccessItem item, SetupWizardModel &model,
                 &SetupAccessRow::refresh);
         column->addWidget(m_menu, 0, Qt::AlignLeft);
     }
-    if (item == SetupAccessItem::helper) {
+    if (item == SetupAccessItem::Helper) {
         m_cannotRun = setupText(
             QStringLiteral("Installed, but Linux won\u2019t let it run on this computer \u2014 "
                            "this is expected when its data folder is on a file system mounted "
@@ -150,7 +150,7 @@ SetupAccessRow::SetupAccessRow(SetupAccessItem item, SetupWizardModel &model,
     connect(m_action, &QPushButton::clicked, this, [this] {
         const SetupItemStatus status = setupItemStatus(m_item, m_model.state().granted,
                                                        m_model.state().notificationPermission);
-        if (status == SetupItemStatus::blocked)
+        if (status == SetupItemStatus::Blocked)
             m_model.openNotificationSettings();
         else
             QCoro::connect(m_model.grant(m_item), &m_model, [] {});
@@ -170,21 +170,21 @@ void SetupAccessRow::refresh()
     const SetupItemStatus status
         = setupItemStatus(m_item, state.granted, state.notificationPermission);
     if (granted)
-        m_pill->setStatus(QStringLiteral("allowed"), TWStatus::success);
+        m_pill->setStatus(QStringLiteral("allowed"), TWStatus::Success);
     else
-        m_pill->setStatus(QStringLiteral("needs you"), TWStatus::warning);
+        m_pill->setStatus(QStringLiteral("needs you"), TWStatus::Warning);
     if (m_menu) {
         m_menu->setVisible(!granted);
         const int index = int(approvalModes.indexOf(m_preferences.approvalMode()));
         if (m_menu->currentIndex() != index)
             m_menu->setCurrentIndex(index);
     }
-    const bool cannotRun = m_item == SetupAccessItem::helper && state.helperCannotRun;
+    const bool cannotRun = m_item == SetupAccessItem::Helper && state.helperCannotRun;
     if (m_cannotRun)
         m_cannotRun->setVisible(!granted && cannotRun);
-    m_actions->setVisible(status != SetupItemStatus::done && !cannotRun);
-    m_blocked->setVisible(status == SetupItemStatus::blocked);
-    const QString title = status == SetupItemStatus::blocked ? QStringLiteral("Open Settings")
+    m_actions->setVisible(status != SetupItemStatus::Done && !cannotRun);
+    m_blocked->setVisible(status == SetupItemStatus::Blocked);
+    const QString title = status == SetupItemStatus::Blocked ? QStringLiteral("Open Settings")
                                                              : QStringLiteral("Allow");
     if (m_action->text() != title)
         m_action->setText(title);

@@ -95,7 +95,7 @@ SetupToolRow::SetupToolRow(const QString &kind, const SetupToolServices &service
     , m_kind(kind)
     , m_model(services.model)
     , m_loginShell(services.loginShell)
-    , m_pill(new TWStatusPill(QString(), TWStatus::neutral, this))
+    , m_pill(new TWStatusPill(QString(), TWStatus::Neutral, this))
     , m_missing(new QWidget(this))
 {
     setObjectName(QStringLiteral("setupToolRow.") + kind);
@@ -158,7 +158,7 @@ SetupToolRow::SetupToolRow(const QString &kind, const SetupToolServices &service
     buttons->addStretch(1);
     install->addLayout(buttons);
     if (command) {
-        m_preview = new CLIStepPreviewView(kind, CLIStepPreviewView::PreviewStep::install, true,
+        m_preview = new CLIStepPreviewView(kind, CLIStepPreviewView::PreviewStep::Install, true,
                                            services.sleeper, m_missing);
         install->addWidget(m_preview);
     }
@@ -249,7 +249,7 @@ void SetupDetectSection::refreshDesktopApps()
         names->addWidget(new TWText(app.bundleID, Tokens::typeCaption, Tokens::inkTertiary, row));
         line->addLayout(names);
         line->addStretch(1);
-        line->addWidget(new TWStatusPill(QStringLiteral("installed"), TWStatus::success, row), 0,
+        line->addWidget(new TWStatusPill(QStringLiteral("installed"), TWStatus::Success, row), 0,
                         Qt::AlignVCenter);
         m_appsCard->rows()->addWidget(row);
         m_appRows.append(row);
@@ -268,7 +268,7 @@ SetupSignInRow::SetupSignInRow(const QString &kind, const SetupToolServices &ser
     auto *header = new QHBoxLayout;
     header->addWidget(new TWText(clientDisplayName(kind), Tokens::typeBody, Tokens::ink, this));
     header->addStretch(1);
-    header->addWidget(new TWStatusPill(QStringLiteral("signed out"), TWStatus::warning, this), 0,
+    header->addWidget(new TWStatusPill(QStringLiteral("signed out"), TWStatus::Warning, this), 0,
                       Qt::AlignVCenter);
     column->addLayout(header);
     if (const std::optional<QString> command = signInCommand(kind)) {
@@ -291,7 +291,7 @@ SetupSignInRow::SetupSignInRow(const QString &kind, const SetupToolServices &ser
     buttons->addWidget(m_spinner);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    column->addWidget(new CLIStepPreviewView(kind, CLIStepPreviewView::PreviewStep::signIn, true,
+    column->addWidget(new CLIStepPreviewView(kind, CLIStepPreviewView::PreviewStep::SignIn, true,
                                              services.sleeper, this));
     refresh();
 }

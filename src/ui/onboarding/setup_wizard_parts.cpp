@@ -59,7 +59,7 @@ void SetupNotice::paintEvent(QPaintEvent *)
 
 TWLoader *makeSetupSpinner(QWidget *parent)
 {
-    auto *spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, parent);
+    auto *spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, parent);
     spinner->setObjectName(QStringLiteral("setupSpinner"));
     spinner->setVisible(false);
     return spinner;

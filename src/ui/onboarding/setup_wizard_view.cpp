@@ -130,11 +130,11 @@ int setupReadyPercent(double fraction)
 QString setupPhaseTitle(SetupPhase phase)
 {
     switch (phase) {
-    case SetupPhase::detect:
+    case SetupPhase::Detect:
         return QStringLiteral("Find your coding tools");
-    case SetupPhase::signIn:
+    case SetupPhase::SignIn:
         return QStringLiteral("Sign in");
-    case SetupPhase::access:
+    case SetupPhase::Access:
         break;
     }
     return QStringLiteral("Allow access");
@@ -143,11 +143,11 @@ QString setupPhaseTitle(SetupPhase phase)
 QString setupPhasePillID(SetupPhase phase)
 {
     switch (phase) {
-    case SetupPhase::detect:
+    case SetupPhase::Detect:
         return QStringLiteral("setup.phase.") + accessibilitySlug(QStringLiteral("detect"));
-    case SetupPhase::signIn:
+    case SetupPhase::SignIn:
         return QStringLiteral("setup.phase.") + accessibilitySlug(QStringLiteral("signIn"));
-    case SetupPhase::access:
+    case SetupPhase::Access:
         break;
     }
     return QStringLiteral("setup.phase.") + accessibilitySlug(QStringLiteral("access"));
@@ -155,13 +155,13 @@ QString setupPhasePillID(SetupPhase phase)
 
 SetupPhase setupPhaseAfter(SetupPhase phase)
 {
-    return phase == SetupPhase::detect ? SetupPhase::signIn : SetupPhase::access;
+    return phase == SetupPhase::Detect ? SetupPhase::SignIn : SetupPhase::Access;
 }
 
 bool setupPrimaryEnabled(SetupPhase phase, const SetupState &state)
 {
     const SetupFooterPlan plan = SetupFooterPlan::make(phase, state);
-    return !(plan.primary == SetupFooterPlan::Action::advancePhase && phase == SetupPhase::detect
+    return !(plan.primary == SetupFooterPlan::Action::AdvancePhase && phase == SetupPhase::Detect
              && !state.anyToolReady());
 }
 
@@ -243,9 +243,9 @@ QWidget *SetupWizardView::buildBody()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
-    m_degraded = new SetupNotice(TWStatus::warning, content);
+    m_degraded = new SetupNotice(TWStatus::Warning, content);
     m_degraded->setObjectName(QStringLiteral("setupDegradedNotice"));
-    m_error = new SetupNotice(TWStatus::error, content);
+    m_error = new SetupNotice(TWStatus::Error, content);
     m_error->setObjectName(QStringLiteral("setupErrorNotice"));
     column->addWidget(m_degraded);
     column->addWidget(m_error);
@@ -308,9 +308,9 @@ void SetupWizardView::refresh()
     m_error->setText(m_model.error().value_or(QString()));
     m_error->setVisible(m_model.error().has_value());
 
-    m_detect->setVisible(phase == SetupPhase::detect);
-    m_signIn->setVisible(phase == SetupPhase::signIn);
-    m_access->setVisible(phase == SetupPhase::access);
+    m_detect->setVisible(phase == SetupPhase::Detect);
+    m_signIn->setVisible(phase == SetupPhase::SignIn);
+    m_access->setVisible(phase == SetupPhase::Access);
     m_detect->refresh();
     m_signIn->refresh();
     m_access->refresh();
@@ -338,14 +338,14 @@ void SetupWizardView::choosePrimary()
 {
     const SetupFooterPlan plan = SetupFooterPlan::make(m_model.phase(), m_model.state());
     switch (plan.primary) {
-    case SetupFooterPlan::Action::finish:
+    case SetupFooterPlan::Action::Finish:
         m_onClose();
         return;
-    case SetupFooterPlan::Action::allowAllRemaining:
+    case SetupFooterPlan::Action::AllowAllRemaining:
         // Runs to its end even when the sheet closes meanwhile; the model outlives the sheet.
         QCoro::connect(m_model.allowAllRemaining(), &m_model, [] {});
         return;
-    case SetupFooterPlan::Action::advancePhase:
+    case SetupFooterPlan::Action::AdvancePhase:
         m_model.setPhase(setupPhaseAfter(m_model.phase()));
         return;
     }

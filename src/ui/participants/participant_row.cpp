@@ -141,7 +141,7 @@ AvatarCardButton::Actions cardActions(ParticipantsSidebarModel &model)
             },
             [guard](const DiscussionAgent &agent) {
                 if (guard)
-                    guard->actions().onAction(agent, ParticipantMenuAction::shutdown);
+                    guard->actions().onAction(agent, ParticipantMenuAction::Shutdown);
             }};
 }
 
@@ -159,11 +159,11 @@ void fillParticipantMenu(QMenu &menu, const QList<ParticipantMenuItem> &items,
 {
     QPointer<ParticipantsSidebarModel> guard(&model);
     for (const ParticipantMenuItem &item : items) {
-        if (item.does == ParticipantMenuItem::Does::divider) {
+        if (item.does == ParticipantMenuItem::Does::Divider) {
             menu.addSeparator();
             continue;
         }
-        if (item.does == ParticipantMenuItem::Does::reportBug) {
+        if (item.does == ParticipantMenuItem::Does::ReportBug) {
             if (QAction *report = model.shared().reports.makeItem(
                     BugReportSubject::agent(agent.agentId), BugClaimKind::PresenceChange, &menu))
                 menu.addAction(report);
@@ -416,7 +416,7 @@ QList<QWidget *> ParticipantRow::buildLines()
 
 void ParticipantRow::buildTrailing(QHBoxLayout *layout)
 {
-    m_spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, this);
+    m_spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, this);
     m_spinner->setObjectName(QStringLiteral("participants.spinner"));
     layout->addWidget(m_spinner);
     m_attend
@@ -440,7 +440,7 @@ void ParticipantRow::buildTrailing(QHBoxLayout *layout)
     });
     m_controls->setMenu(menu);
     m_controlsCue = new AttentionCueTarget(m_controls, QStringLiteral("participants-agentControls"),
-                                           AttentionCue::Edge::leading, false);
+                                           AttentionCue::Edge::Leading, false);
     layout->addWidget(m_controls);
 }
 

@@ -122,11 +122,11 @@ ParticipantWorkLine::~ParticipantWorkLine()
 QColor ParticipantWorkLine::tintColor(ParticipantWorkReadout::Tint tint, const QWidget *widget)
 {
     switch (tint) {
-    case ParticipantWorkReadout::Tint::active:
+    case ParticipantWorkReadout::Tint::Active:
         return Tokens::accent.resolve(widget);
-    case ParticipantWorkReadout::Tint::stalled:
+    case ParticipantWorkReadout::Tint::Stalled:
         return Tokens::warning.resolve(widget);
-    case ParticipantWorkReadout::Tint::lostSight:
+    case ParticipantWorkReadout::Tint::LostSight:
         break;
     }
     return Tokens::inkTertiary.resolve(widget);
@@ -172,7 +172,7 @@ void ParticipantWorkLine::refresh()
     QWidget *trailing = glyph ? m_services.help.makeGlyph(*glyph, nullptr) : nullptr;
     auto *status = new DockStatusLine(
         DockInlineLine::runs(readout.title, readout.task, readout.status), tint,
-        readout.tint == ParticipantWorkReadout::Tint::stalled, trailing, this);
+        readout.tint == ParticipantWorkReadout::Tint::Stalled, trailing, this);
     status->setMaximumWidth(148);
     m_layout->addWidget(status, 0, Qt::AlignLeft);
     m_hasDetail = ParticipantWorkReadout::hasDetail(readout, line);

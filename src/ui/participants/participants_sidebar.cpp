@@ -145,7 +145,7 @@ void ParticipantsSidebar::hideEvent(QHideEvent *event)
 
 void ParticipantsSidebar::paintEvent(QPaintEvent *)
 {
-    if (!m_showsChrome || m_model->body() == ParticipantsSidebarModel::Body::nothing)
+    if (!m_showsChrome || m_model->body() == ParticipantsSidebarModel::Body::Nothing)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -199,7 +199,7 @@ void ParticipantsSidebar::refresh()
 {
     const ParticipantsSidebarModel::Body body = m_model->body();
     refreshSkeleton();
-    const bool list = body == ParticipantsSidebarModel::Body::list;
+    const bool list = body == ParticipantsSidebarModel::Body::List;
     if (list) {
         refreshAdoption();
         refreshTeamRow();
@@ -217,7 +217,7 @@ void ParticipantsSidebar::refresh()
 
 void ParticipantsSidebar::refreshSkeleton()
 {
-    const bool wanted = m_model->body() == ParticipantsSidebarModel::Body::skeleton;
+    const bool wanted = m_model->body() == ParticipantsSidebarModel::Body::Skeleton;
     const int rows = ParticipantsSkeleton::rowCount(m_model->skeletonRows());
     if (m_skeleton && (!wanted || rows != m_skeletonRows))
         delete m_skeleton;
@@ -315,15 +315,15 @@ QWidget *ParticipantsSidebar::buildTeamRow(QWidget *parent)
     m_power
         = sidebarSymbolButton(QStringLiteral("power"), Tokens::accent.resolve(this), 11, m_teamRow);
     m_powerCue = new AttentionCueTarget(m_power, QStringLiteral("participants-startTeam"),
-                                        AttentionCue::Edge::trailing, false);
+                                        AttentionCue::Edge::Trailing, false);
     auto *powerMenu = new QMenu(m_power);
     connect(powerMenu, &QMenu::aboutToShow, this, &ParticipantsSidebar::fillPowerMenu);
     connect(m_power, &QToolButton::clicked, this, [this] {
         switch (m_model->powerPlan().kind) {
-        case TeamPowerPlan::Kind::wake:
+        case TeamPowerPlan::Kind::Wake:
             m_model->wakeAll();
             break;
-        case TeamPowerPlan::Kind::shutDown:
+        case TeamPowerPlan::Kind::ShutDown:
             m_model->askShutdown();
             break;
         default:
@@ -369,7 +369,7 @@ void ParticipantsSidebar::refreshTeamRow()
     const TeamPowerPlan::Kind plan = m_model->powerPlan().kind;
     refreshPower();
     refreshTally();
-    m_teamLive->setVisible(plan == TeamPowerPlan::Kind::none && m_model->onlineCount() >= 1);
+    m_teamLive->setVisible(plan == TeamPowerPlan::Kind::None && m_model->onlineCount() >= 1);
 }
 
 void ParticipantsSidebar::fillSwitcherMenu()
@@ -378,7 +378,7 @@ void ParticipantsSidebar::fillSwitcherMenu()
     menu->clear();
     QPointer<ParticipantsSidebarModel> model(m_model.get());
     for (const ParticipantsSidebarModel::TeamItem &item : m_model->teamItems()) {
-        if (item.kind == ParticipantsSidebarModel::TeamItem::Kind::divider) {
+        if (item.kind == ParticipantsSidebarModel::TeamItem::Kind::Divider) {
             menu->addSeparator();
             continue;
         }
@@ -393,11 +393,11 @@ void ParticipantsSidebar::fillSwitcherMenu()
         connect(action, &QAction::triggered, menu, [model, kind, team] {
             if (!model)
                 return;
-            if (kind == ParticipantsSidebarModel::TeamItem::Kind::team && team)
+            if (kind == ParticipantsSidebarModel::TeamItem::Kind::Team && team)
                 model->chooseTeam(*team);
-            else if (kind == ParticipantsSidebarModel::TeamItem::Kind::allAgents)
+            else if (kind == ParticipantsSidebarModel::TeamItem::Kind::AllAgents)
                 model->chooseAllAgents();
-            else if (kind == ParticipantsSidebarModel::TeamItem::Kind::manage)
+            else if (kind == ParticipantsSidebarModel::TeamItem::Kind::Manage)
                 model->manageTeams();
         });
     }
@@ -407,10 +407,10 @@ void ParticipantsSidebar::refreshPower()
 {
     const TeamPowerPlan plan = m_model->powerPlan();
     const bool shown
-        = (plan.kind == TeamPowerPlan::Kind::wake || plan.kind == TeamPowerPlan::Kind::shutDown
-           || plan.kind == TeamPowerPlan::Kind::mixed);
+        = (plan.kind == TeamPowerPlan::Kind::Wake || plan.kind == TeamPowerPlan::Kind::ShutDown
+           || plan.kind == TeamPowerPlan::Kind::Mixed);
     m_power->setVisible(shown);
-    m_powerCue->setWanted(shown && plan.kind == TeamPowerPlan::Kind::wake
+    m_powerCue->setWanted(shown && plan.kind == TeamPowerPlan::Kind::Wake
                           && m_model->wantsStartTeamCue());
     if (!shown)
         return;
@@ -420,14 +420,14 @@ void ParticipantsSidebar::refreshPower()
     };
     QColor color;
     switch (plan.kind) {
-    case TeamPowerPlan::Kind::wake:
+    case TeamPowerPlan::Kind::Wake:
         color = Tokens::accent.resolve(this);
         m_power->setObjectName(QStringLiteral("participants.startAll"));
         m_power->setToolTip(QStringLiteral("Start ") + agents(plan.wakeCount)
                             + QStringLiteral(" on this team"));
         m_power->setAccessibleName(QStringLiteral("Start team"));
         break;
-    case TeamPowerPlan::Kind::shutDown:
+    case TeamPowerPlan::Kind::ShutDown:
         color = Tokens::danger.resolve(this);
         m_power->setObjectName(QStringLiteral("participants.shutdownAll"));
         m_power->setToolTip(QStringLiteral("Shut down ")
@@ -447,7 +447,7 @@ void ParticipantsSidebar::refreshPower()
     }
     m_power->setIcon(QIcon(kitIconPixmap(QStringLiteral("power"), 22, color)));
     // Only a mixed team's control opens a menu; the others act on a click.
-    const bool mixed = plan.kind == TeamPowerPlan::Kind::mixed;
+    const bool mixed = plan.kind == TeamPowerPlan::Kind::Mixed;
     m_power->setPopupMode(mixed ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
     QMenu *menu = m_power->findChild<QMenu *>();
     m_power->setMenu(mixed ? menu : nullptr);
@@ -487,7 +487,7 @@ void ParticipantsSidebar::fillPowerMenu()
 void ParticipantsSidebar::refreshTally()
 {
     const std::optional<std::pair<int, int>> live
-        = m_model->powerPlan().kind == TeamPowerPlan::Kind::none
+        = m_model->powerPlan().kind == TeamPowerPlan::Kind::None
         ? std::nullopt
         : TeamBoxGroups::liveCount(m_model->bulkCandidates());
     m_tally->setVisible(live.has_value());
@@ -559,7 +559,7 @@ void ParticipantsSidebar::refreshToolsRow()
     const TeamPowerPlan::Kind plan = m_model->powerPlan().kind;
     const auto candidates = m_model->bulkCandidates();
     const bool offered
-        = (plan == TeamPowerPlan::Kind::none || plan == TeamPowerPlan::Kind::nothingToChange)
+        = (plan == TeamPowerPlan::Kind::None || plan == TeamPowerPlan::Kind::NothingToChange)
         && (ParticipantBulkAction::wakeTitle(candidates)
             || ParticipantBulkAction::shutdownTitle(candidates));
     m_bulk->setVisible(offered);

@@ -576,7 +576,7 @@ void PresenceDock::refresh()
     if (networkHint && m_shownPhase && *m_shownPhase != phase)
         Motion::fadeIn(m_networkCapsule, Tokens::motionGentle);
     m_shownPhase = networkHint ? std::optional<NetworkPhase>(phase) : std::nullopt;
-    const bool reconnecting = phase == NetworkPhase::reconnecting;
+    const bool reconnecting = phase == NetworkPhase::Reconnecting;
     static_cast<PresenceDot *>(m_networkDot)
         ->setColor(reconnecting ? Tokens::warning : Tokens::inkTertiary);
     m_networkText->setText(reconnecting ? QStringLiteral("Reconnecting…")

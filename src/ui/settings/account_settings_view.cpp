@@ -107,7 +107,7 @@ void AccountSettingsView::buildSessionGroup()
     auto *label = new QHBoxLayout(m_signOutButton);
     label->setContentsMargins(12, 4, 12, 4);
     label->setSpacing(8);
-    m_spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_signOutButton);
+    m_spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_signOutButton);
     m_spinner->setObjectName(QStringLiteral("settings.signOutBusy"));
     label->addWidget(m_spinner, 0, Qt::AlignVCenter);
     auto *symbol = new TWSymbolView(signOutSymbol, 14, m_signOutButton);
@@ -136,7 +136,7 @@ std::optional<TWDialogSpec> AccountSettingsView::signOutDialog()
     if (!m_confirmSignOut)
         return std::nullopt;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("signOut");
     spec.symbol = signOutSymbol;
     spec.scope = QStringLiteral("Account");

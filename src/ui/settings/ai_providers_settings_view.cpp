@@ -79,7 +79,7 @@ QHBoxLayout *cardHeader(QWidget *card, const QString &symbol, const DynamicColor
     title->setWeight(QFont::DemiBold);
     title->setObjectName(QStringLiteral("settings.providerName"));
     first->addWidget(title);
-    first->addWidget(new TWStatusPill(kindLabel, TWStatus::neutral, card));
+    first->addWidget(new TWStatusPill(kindLabel, TWStatus::Neutral, card));
     first->addStretch();
     titles->addLayout(first);
     titles->addWidget(makeSettingsText(subtitle, Tokens::typeCaption, Tokens::inkSecondary, card));
@@ -112,7 +112,7 @@ ProviderSettingsCard::ProviderSettingsCard(Parts parts, QWidget *parent)
         local ? Tokens::accent : skyBlue,
         QString(descriptor.displayName).remove(QStringLiteral(" (local)")),
         local ? QStringLiteral("On this computer") : QStringLiteral("Cloud"), parts.subtitle);
-    m_pill = new TWStatusPill({}, TWStatus::neutral, this);
+    m_pill = new TWStatusPill({}, TWStatus::Neutral, this);
     m_pill->setObjectName(QStringLiteral("settings.providerState"));
     header->addWidget(m_pill, 0, Qt::AlignTop);
     column->addLayout(header);

@@ -12,18 +12,18 @@
 std::pair<QString, TWStatus> DataSettingsView::healthPill(const ConnectionHealth &health)
 {
     switch (health.kind) {
-    case ConnectionHealth::Kind::connected:
-        return {QStringLiteral("Connected"), TWStatus::success};
-    case ConnectionHealth::Kind::syncing:
-        return {QStringLiteral("Syncing…"), TWStatus::info};
-    case ConnectionHealth::Kind::offlineCached:
-        return {QStringLiteral("Offline"), TWStatus::warning};
-    case ConnectionHealth::Kind::offlineNoCache:
-        return {QStringLiteral("Offline"), TWStatus::error};
-    case ConnectionHealth::Kind::needsConnection:
-        return {QStringLiteral("Not connected"), TWStatus::neutral};
-    case ConnectionHealth::Kind::stale:
-        return {QStringLiteral("Out of date"), TWStatus::warning};
+    case ConnectionHealth::Kind::Connected:
+        return {QStringLiteral("Connected"), TWStatus::Success};
+    case ConnectionHealth::Kind::Syncing:
+        return {QStringLiteral("Syncing…"), TWStatus::Info};
+    case ConnectionHealth::Kind::OfflineCached:
+        return {QStringLiteral("Offline"), TWStatus::Warning};
+    case ConnectionHealth::Kind::OfflineNoCache:
+        return {QStringLiteral("Offline"), TWStatus::Error};
+    case ConnectionHealth::Kind::NeedsConnection:
+        return {QStringLiteral("Not connected"), TWStatus::Neutral};
+    case ConnectionHealth::Kind::Stale:
+        return {QStringLiteral("Out of date"), TWStatus::Warning};
     }
     return {};
 }
@@ -94,7 +94,7 @@ DataSettingsView::DataSettingsView(Inputs inputs, QWidget *parent)
         QStringLiteral("Offline writes"),
         QStringLiteral("Creating objects, claiming tasks, and inviting teammates need a "
                        "connection. Offline, they're disabled with a reason rather than queued."),
-        true, new TWStatusPill(QStringLiteral("Online-only in this version"), TWStatus::neutral),
+        true, new TWStatusPill(QStringLiteral("Online-only in this version"), TWStatus::Neutral),
         local));
     const QString location = inputs.cacheLocation;
     const std::function<void()> clear = inputs.onClearCache;

@@ -60,7 +60,7 @@ GeneralSettingsView::GeneralSettingsView(AppPreferences &preferences, UpdateCont
     auto *controlRow = new QHBoxLayout(control);
     controlRow->setContentsMargins(0, 0, 0, 0);
     controlRow->setSpacing(8);
-    m_spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, control);
+    m_spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, control);
     controlRow->addWidget(m_spinner);
     m_check = new QPushButton(QStringLiteral("Check now"), control);
     m_check->setObjectName(QStringLiteral("settings.checkForUpdates"));

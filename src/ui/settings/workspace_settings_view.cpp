@@ -120,7 +120,7 @@ SettingsGroup *WorkspaceSettingsView::buildNameGroup()
     roleRow->setSpacing(8);
     roleRow->addWidget(
         new TWText(QStringLiteral("Your role"), Tokens::typeBody, Tokens::inkSecondary, group));
-    m_role = new TWStatusPill(QStringLiteral("Viewer"), TWStatus::info, group);
+    m_role = new TWStatusPill(QStringLiteral("Viewer"), TWStatus::Info, group);
     m_role->setObjectName(QStringLiteral("settings.workspaceRole"));
     roleRow->addWidget(m_role);
     roleRow->addStretch();
@@ -292,7 +292,7 @@ void WorkspaceSettingsView::refresh()
         m_editRow->setVisible(m_renaming);
         m_rename->setVisible(capabilities.canRename());
         m_save->setEnabled(!trimmed(m_renameField->text()).isEmpty() && !m_busy);
-        m_role->setStatus(WorkspaceRoles::label(capabilities.role), TWStatus::info);
+        m_role->setStatus(WorkspaceRoles::label(capabilities.role), TWStatus::Info);
     }
     if (m_rowsLayout) {
         for (int i = 0; i < m_rowsLayout->count(); ++i) {

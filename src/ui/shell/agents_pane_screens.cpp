@@ -31,7 +31,7 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
         teams.personaLibrary,      teams.catalog, context.rooms().nav,
         context.notificationHub(), consoles,      context.agentControl().providers};
     services.manageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); };
-    services.showTeams = [routes] { routes->select(AppDestination::team); };
+    services.showTeams = [routes] { routes->select(AppDestination::Team); };
     // "Create Local Coordinator…" follows the in-app provider's own verdict, asked as the pane
     // opens; until it answers, and while no on-device model can run, the item stays hidden.
     auto inAppReady = std::make_shared<bool>(false);

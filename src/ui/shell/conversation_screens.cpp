@@ -177,7 +177,7 @@ void addConversationScreens(DestinationScreens &screens, AppContext &context, UI
                             std::function<ConversationFeedShared &()> shared)
 {
     screens.add(
-        AppDestination::discussion,
+        AppDestination::Discussion,
         [&context, &ui, shared](DestinationContext &destination, QWidget *parent) -> QWidget * {
             QPointer<DetailCoordinator> coordinator = &destination.coordinator;
             const auto openObject = [coordinator](const QString &objectId) {

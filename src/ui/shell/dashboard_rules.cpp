@@ -2,7 +2,7 @@
 
 const QSet<AppDestination> &setupGateExemptDestinations()
 {
-    static const QSet<AppDestination> destinations {AppDestination::settings};
+    static const QSet<AppDestination> destinations {AppDestination::Settings};
     return destinations;
 }
 
@@ -10,31 +10,31 @@ DetailRoot detailRootFor(const DetailRootInputs &in)
 {
     switch (in.session) {
     case AuthState::Kind::Loading:
-        return DetailRoot::restoringSession;
+        return DetailRoot::RestoringSession;
     case AuthState::Kind::Authenticating:
-        return DetailRoot::signingIn;
+        return DetailRoot::SigningIn;
     case AuthState::Kind::SignedOut:
     case AuthState::Kind::Error:
-        return DetailRoot::signInGate;
+        return DetailRoot::SignInGate;
     case AuthState::Kind::SignedIn:
         break;
     }
     if (!in.hasWorkspace)
-        return DetailRoot::workspaceBootstrap;
-    if (in.firstRun == FirstRunStage::welcome)
-        return DetailRoot::welcome;
-    if (in.firstRun == FirstRunStage::connectCLI
+        return DetailRoot::WorkspaceBootstrap;
+    if (in.firstRun == FirstRunStage::Welcome)
+        return DetailRoot::Welcome;
+    if (in.firstRun == FirstRunStage::ConnectCLI
         && !setupGateExemptDestinations().contains(in.selection))
-        return DetailRoot::connectCLI;
-    return DetailRoot::dashboard;
+        return DetailRoot::ConnectCLI;
+    return DetailRoot::Dashboard;
 }
 
 QString progressMessage(DetailRoot root)
 {
     switch (root) {
-    case DetailRoot::restoringSession:
+    case DetailRoot::RestoringSession:
         return QStringLiteral("Restoring your session…");
-    case DetailRoot::signingIn:
+    case DetailRoot::SigningIn:
         return QStringLiteral("Signing in…");
     default:
         return {};
@@ -43,7 +43,7 @@ QString progressMessage(DetailRoot root)
 
 int sidebarWidth(bool navSidebarShown, FirstRunStage firstRun, bool signedIn)
 {
-    return navSidebarShown && firstRun != FirstRunStage::welcome && signedIn ? 260 : 0;
+    return navSidebarShown && firstRun != FirstRunStage::Welcome && signedIn ? 260 : 0;
 }
 
 WorkspaceTitle workspaceTitle(const std::optional<QString> &name, const QString &fallback)

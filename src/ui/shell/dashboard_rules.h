@@ -11,21 +11,21 @@
 
 // What fills the main window's detail area.
 enum class DetailRoot {
-    restoringSession, // "Restoring your session…"
-    signingIn, // "Signing in…"
-    signInGate,
-    workspaceBootstrap,
-    welcome,
-    connectCLI,
-    dashboard,
+    RestoringSession, // "Restoring your session…"
+    SigningIn, // "Signing in…"
+    SignInGate,
+    WorkspaceBootstrap,
+    Welcome,
+    ConnectCLI,
+    Dashboard,
 };
 
 struct DetailRootInputs
 {
     AuthState::Kind session = AuthState::Kind::Loading;
     bool hasWorkspace = false;
-    FirstRunStage firstRun = FirstRunStage::none;
-    AppDestination selection = AppDestination::journal;
+    FirstRunStage firstRun = FirstRunStage::None;
+    AppDestination selection = AppDestination::Journal;
 };
 
 // The sidebar destinations the setup gate leaves open: Settings alone.

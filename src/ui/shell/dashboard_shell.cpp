@@ -284,7 +284,7 @@ std::optional<QString> DashboardShell::settledWorkspaceID() const
 
 std::optional<QString> DashboardShell::openRoomID() const
 {
-    if (m_services.router.selection() != AppDestination::work)
+    if (m_services.router.selection() != AppDestination::Work)
         return std::nullopt;
     const RoomSelection &selection = m_services.context.rooms().nav.selection();
     return selection.isRoom() ? std::optional<QString>(selection.id) : std::nullopt;
@@ -334,7 +334,7 @@ void DashboardShell::composePrompts()
         return lifecycle.launch(std::move(agent), false, std::move(room));
     };
     services.shutdown = [&lifecycle](const DiscussionAgent &agent) {
-        lifecycle.restartOrShutdown(agent, ParticipantMenuAction::shutdown);
+        lifecycle.restartOrShutdown(agent, ParticipantMenuAction::Shutdown);
     };
     services.hideUnrevealed = [&lifecycle] { lifecycle.consoleWindows().hideUnrevealed(); };
     services.openRoomID = [this] { return openRoomID(); };
@@ -453,7 +453,7 @@ void DashboardShell::showDock()
         return;
     AppContext &context = m_services.context;
     const bool shown = context.signIn().session.isSignedIn()
-        && context.selectedWorkspaceId().has_value() && m_root == DetailRoot::dashboard
+        && context.selectedWorkspaceId().has_value() && m_root == DetailRoot::Dashboard
         && m_dockModel->mode() != PresenceDockModel::Mode::Hidden;
     m_dock->setVisible(shown);
 }
@@ -516,10 +516,10 @@ void DashboardShell::applyUpdate()
     m_window->setWorkspaceTitle(title.primary, title.suffix);
     // The one-shot cues wait while signed out and on the first-run pages.
     if (auto *cues = m_window->findChild<AttentionCueHost *>(QString(), Qt::FindDirectChildrenOnly))
-        cues->setSuppressed(stage != FirstRunStage::none);
+        cues->setSuppressed(stage != FirstRunStage::None);
     QWidget *page = pageFor(root);
     m_root = root;
-    m_services.router.setShowsSelection(root == DetailRoot::dashboard);
+    m_services.router.setShowsSelection(root == DetailRoot::Dashboard);
     m_shownWorkspace = selected ? std::optional<QString>(selected->id) : std::nullopt;
     m_window->showDetail(page);
     followDock();
@@ -532,8 +532,8 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
     AppContext &context = m_services.context;
     DashboardWindow *window = m_window;
     switch (root) {
-    case DetailRoot::restoringSession:
-    case DetailRoot::signingIn:
+    case DetailRoot::RestoringSession:
+    case DetailRoot::SigningIn:
         if (!m_progress || m_root != root) {
             delete m_progress;
             m_progress = new TWLoadingState(progressMessage(root), window);
@@ -541,7 +541,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
             m_progress->setAccessibleName(progressMessage(root));
         }
         return m_progress;
-    case DetailRoot::signInGate:
+    case DetailRoot::SignInGate:
         if (!m_gateView) {
             m_gateView = new SignInGateView(
                 {context.signIn().session, (context.signIn().hostedAuth != nullptr),
@@ -550,7 +550,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
             m_gateView->setClerkReady(m_clerkReady);
         }
         return m_gateView;
-    case DetailRoot::workspaceBootstrap:
+    case DetailRoot::WorkspaceBootstrap:
         // Each appearance starts again from loading.
         if (!m_bootstrap || m_root != root) {
             delete m_bootstrap;
@@ -558,7 +558,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
             m_bootstrapModel->load();
         }
         return m_bootstrap;
-    case DetailRoot::welcome:
+    case DetailRoot::Welcome:
         if (!m_welcome) {
             m_welcome = new WelcomeView([this] { m_gate->completeWelcome(); },
                                         [this] {
@@ -568,7 +568,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
                                         m_services.ui.helpLinks(), window);
         }
         return m_welcome;
-    case DetailRoot::connectCLI:
+    case DetailRoot::ConnectCLI:
         if (!m_connect) {
             m_connect = new ConnectCLIView(
                 context.terminals().cliReadiness, context.shell().scriptConsole(),
@@ -577,7 +577,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
             m_connect->setObjectName(QStringLiteral("connectCLI"));
         }
         return m_connect;
-    case DetailRoot::dashboard:
+    case DetailRoot::Dashboard:
         break;
     }
     DashboardRouter &router = m_services.router;
@@ -626,7 +626,7 @@ void DashboardShell::restoreSelection()
     // The focus of this window, else the last one of any window, only on Rooms.
     const std::optional<AppDestination> destination = restoredSelection(stored, QString());
     std::optional<bool> wanted;
-    if (destination.value_or(router.selection()) == AppDestination::work) {
+    if (destination.value_or(router.selection()) == AppDestination::Work) {
         if (defaults.contains(roomFocusKey))
             wanted = defaults.boolValue(roomFocusKey);
         else if (defaults.contains(lastRoomFocusKey))
@@ -678,7 +678,7 @@ void DashboardShell::observeNotifications()
     DashboardRouter &router = m_services.router;
     hub.observe(focusSearch, this, [&router](const QVariant &) {
         router.pendingSearchQuery.reset();
-        router.setSelection(AppDestination::search); // the path stays
+        router.setSelection(AppDestination::Search); // the path stays
     });
     hub.observe(toggleRoomFocus, this, [&router](const QVariant &) { router.toggleRoomFocus(); });
     hub.observe(openSettings, this,

@@ -153,7 +153,7 @@ private:
     FirstWorkspace *m_firstWorkspace = nullptr;
     WorkspaceBootstrapModel *m_bootstrapModel = nullptr;
     FinishSetupRowEnvironment *m_finishSetup = nullptr;
-    DetailRoot m_root = DetailRoot::restoringSession;
+    DetailRoot m_root = DetailRoot::RestoringSession;
     bool m_navSidebarShown = true;
     bool m_hasSidebar = false;
     QPointer<QWidget> m_sidebar;

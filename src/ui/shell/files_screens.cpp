@@ -62,7 +62,7 @@ void addFileScreens(DestinationScreens &screens, AppContext &context, const File
 {
     ArtifactScreenServices *services = files.services.get();
     screens.add(
-        AppDestination::files,
+        AppDestination::Files,
         [&context, services](DestinationContext &destination, QWidget *parent) -> QWidget * {
             QPointer<DetailCoordinator> coordinator = &destination.coordinator;
             return new FilesDestination(

@@ -8,15 +8,15 @@ using Outcome = ClientStateSync::HydrationOutcome;
 FirstRunStage firstRunStage(const FirstRunInputs &in)
 {
     if (!in.signedIn)
-        return FirstRunStage::signedOut;
+        return FirstRunStage::SignedOut;
     if (!in.hasWorkspace)
-        return FirstRunStage::none;
+        return FirstRunStage::None;
     bool seen = in.welcomeSeen;
     bool restoredUser = false;
     if (!in.firstRunReplay) {
-        if (in.hydration == Outcome::restored) {
+        if (in.hydration == Outcome::Restored) {
             if (!in.hasProbed)
-                return FirstRunStage::none;
+                return FirstRunStage::None;
             restoredUser = true;
         } else {
             seen = seen || in.hasAnyTeam;
@@ -25,16 +25,16 @@ FirstRunStage firstRunStage(const FirstRunInputs &in)
     if (!restoredUser) {
         // The welcome waits for the hydration's answer; a failed one skips it and goes on to
         // the connect page.
-        if (!seen && in.hydration == Outcome::notAttempted)
-            return FirstRunStage::none;
-        if (!seen && in.hydration != Outcome::failed)
-            return FirstRunStage::welcome;
+        if (!seen && in.hydration == Outcome::NotAttempted)
+            return FirstRunStage::None;
+        if (!seen && in.hydration != Outcome::Failed)
+            return FirstRunStage::Welcome;
         if (!in.hasProbed)
-            return FirstRunStage::none;
+            return FirstRunStage::None;
     }
     if (in.lookAroundDismissed)
-        return FirstRunStage::none;
-    return in.hasUsableTool ? FirstRunStage::none : FirstRunStage::connectCLI;
+        return FirstRunStage::None;
+    return in.hasUsableTool ? FirstRunStage::None : FirstRunStage::ConnectCLI;
 }
 
 FirstRunGate::FirstRunGate(UserDefaults &defaults, AttentionCueLedger &ledger,
@@ -62,7 +62,7 @@ bool FirstRunGate::firstRunReplay() const
 
 bool FirstRunGate::restoredOrHasTeam() const
 {
-    return m_hydration == Outcome::restored || m_hasAnyTeam();
+    return m_hydration == Outcome::Restored || m_hasAnyTeam();
 }
 
 void FirstRunGate::handleHydration(ClientStateSync::HydrationOutcome outcome)

@@ -12,7 +12,7 @@ class AttentionCueLedger;
 class UserDefaults;
 
 // What a first run asks of the main window's detail area.
-enum class FirstRunStage { signedOut, welcome, connectCLI, none };
+enum class FirstRunStage { SignedOut, Welcome, ConnectCLI, None };
 
 struct FirstRunInputs
 {
@@ -20,7 +20,7 @@ struct FirstRunInputs
     bool hasWorkspace = false;
     bool welcomeSeen = false;
     bool firstRunReplay = false;
-    ClientStateSync::HydrationOutcome hydration = ClientStateSync::HydrationOutcome::notAttempted;
+    ClientStateSync::HydrationOutcome hydration = ClientStateSync::HydrationOutcome::NotAttempted;
     bool hasProbed = false;
     bool hasUsableTool = false;
     bool hasAnyTeam = false;
@@ -64,5 +64,5 @@ private:
     UserDefaults &m_defaults;
     AttentionCueLedger &m_ledger;
     Hook<bool()> m_hasAnyTeam;
-    ClientStateSync::HydrationOutcome m_hydration = ClientStateSync::HydrationOutcome::notAttempted;
+    ClientStateSync::HydrationOutcome m_hydration = ClientStateSync::HydrationOutcome::NotAttempted;
 };

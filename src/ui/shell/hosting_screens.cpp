@@ -34,7 +34,7 @@ HostedProjectsListServices hostedProjectsListServices(UIContext &ui)
 
 void addHostingScreens(DestinationScreens &screens, AppContext &context, UIContext &ui)
 {
-    screens.add(AppDestination::published,
+    screens.add(AppDestination::Published,
                 [&context, &ui](DestinationContext &, QWidget *parent) -> QWidget * {
                     return new PublishedDestination(&context.signIn().api, context.hosting().store,
                                                     hostedProjectsListServices(ui), ui.helpLinks(),

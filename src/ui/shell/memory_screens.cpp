@@ -54,7 +54,7 @@ DestinationScreens::SearchScreenFactory searchScreen(AppContext &context)
             [hub] {
                 hub->post(
                     ShellNotification::selectDestination,
-                    ShellNotification::destinationPayload(rawValue(AppDestination::marrowql)));
+                    ShellNotification::destinationPayload(rawValue(AppDestination::Marrowql)));
             },
             context.memory().collections);
         QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
@@ -74,7 +74,7 @@ DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui)
 {
     DestinationScreens screens
         = DestinationScreens::standard(graphScreen(context), searchScreen(context));
-    screens.add(AppDestination::marrowql,
+    screens.add(AppDestination::Marrowql,
                 [&context](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     return new MarrowQLDestination(context.signIn().api, context.defaults(),
                                                    context.clock(), destination.workspaceId,
@@ -82,7 +82,7 @@ DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui)
                 });
     // Opening an object is the pane's decision.
     screens.add(
-        AppDestination::objects,
+        AppDestination::Objects,
         [&context, &ui](DestinationContext &destination, QWidget *parent) -> QWidget * {
             DetailCoordinator *coordinator = &destination.coordinator;
             return new ObjectsDestination(
@@ -92,13 +92,13 @@ DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui)
                 parent);
         });
     // A choice pushes its page.
-    screens.add(AppDestination::collections,
+    screens.add(AppDestination::Collections,
                 [&context, &ui](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     return new CollectionsDestination(context.memory().collections,
                                                       destination.router, ui.shimmer(), parent);
                 });
     // Its rows open through the pane.
-    screens.add(AppDestination::activity,
+    screens.add(AppDestination::Activity,
                 [&context, &ui](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     return new ActivityDestination(context.signIn().api, destination.workspaceId,
                                                    destination.router, destination.coordinator,

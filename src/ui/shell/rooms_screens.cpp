@@ -245,7 +245,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
     // The team recruited from the room's ask is deployed into this room.
     view.recruit = [routing, roomId] {
         routing->pendingTeamBindRoomID = roomId;
-        routing->setSelection(AppDestination::team);
+        routing->setSelection(AppDestination::Team);
         routing->dropRoomFocusUnlessOnRooms();
     };
     return new RoomInteriorView(std::move(view), std::move(opened), parent);
@@ -287,7 +287,7 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
     services.pendingRoom = [router] { return router->pendingWorkPackageID; };
     services.consumePendingRoom = [coordinator] {
         if (coordinator)
-            coordinator->clearRouterField(DetailCoordinator::RouterField::pendingWorkPackageID);
+            coordinator->clearRouterField(DetailCoordinator::RouterField::PendingWorkPackageID);
     };
     // Casting and creating go through the pane's team deployment.
     RoomTeamCasting *casting = nullptr;
@@ -368,7 +368,7 @@ void addRoomsScreens(DestinationScreens &screens, AppContext &context, UIContext
                      std::function<ConversationFeedShared &()> shared)
 {
     screens.add(
-        AppDestination::work,
+        AppDestination::Work,
         [&context, &ui, shared](DestinationContext &destination, QWidget *parent) -> QWidget * {
             return makeRoomsShell(context, ui, shared(), destination, parent);
         });

@@ -116,7 +116,7 @@ void addSettingsScreens(DestinationScreens &screens, AppContext &context, UICont
                         SettingsScreenHooks hooks)
 {
     composeSettingsPanes(context, ui, std::move(hooks));
-    screens.add(AppDestination::settings,
+    screens.add(AppDestination::Settings,
                 [&context, &ui](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     SettingsPanes::Services services {
                         context.preferences(),

@@ -41,17 +41,17 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
     addPosting(go, QStringLiteral("Search"), Shortcuts::searchShortcut(), focusSearch);
     go->addSeparator();
     addPosting(go, QStringLiteral("Memory"), QKeySequence(QStringLiteral("Ctrl+Shift+M")),
-               selectDestination, destinationPayload(rawValue(AppDestination::memory)));
+               selectDestination, destinationPayload(rawValue(AppDestination::Memory)));
     addPosting(go, QStringLiteral("Activity"), QKeySequence(QStringLiteral("Ctrl+1")),
-               selectDestination, destinationPayload(rawValue(AppDestination::activity)));
+               selectDestination, destinationPayload(rawValue(AppDestination::Activity)));
     addPosting(go, QStringLiteral("Collections"), QKeySequence(QStringLiteral("Ctrl+2")),
-               selectDestination, destinationPayload(rawValue(AppDestination::collections)));
+               selectDestination, destinationPayload(rawValue(AppDestination::Collections)));
     addPosting(go, QStringLiteral("Objects"), QKeySequence(QStringLiteral("Ctrl+3")),
-               selectDestination, destinationPayload(rawValue(AppDestination::objects)));
+               selectDestination, destinationPayload(rawValue(AppDestination::Objects)));
     addPosting(go, QStringLiteral("Discussions"), {}, selectDestination,
-               destinationPayload(rawValue(AppDestination::discussion)));
+               destinationPayload(rawValue(AppDestination::Discussion)));
     addPosting(go, QStringLiteral("MarrowQL Console"), {}, selectDestination,
-               destinationPayload(rawValue(AppDestination::marrowql)));
+               destinationPayload(rawValue(AppDestination::Marrowql)));
 
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("Tallowin Help"), Shortcuts::helpShortcut(), m_actions.openHelp);

@@ -169,7 +169,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                        *m_context, *this);
     // "Report this as a bug" brings the dashboard to the front before it asks.
     m_ui->setActivate([this] { activate(); });
-    m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
+    m_router = std::make_unique<DashboardRouter>(AppDestination::Journal);
     m_publishSheets = makePublishSheets(*m_context);
     composeMainWindowDialogs();
     // Conversations outside the Lobby window share its feed services.
@@ -584,7 +584,7 @@ void TallowinApp::openDashboard()
         connect(&updates, &UpdateController::updateAnnounced, updateNotice,
                 [updateNotice, &updates](const UpdateFeedChecker::Item &item) {
                     TWDialogSpec spec;
-                    spec.kind = TWDialogSpec::Kind::notice;
+                    spec.kind = TWDialogSpec::Kind::Notice;
                     spec.key = QStringLiteral("updateAvailable");
                     spec.symbol = QStringLiteral("square.and.arrow.down");
                     spec.title = updates.lastResultText();
@@ -768,7 +768,7 @@ ParticipantsSidebarRoutes TallowinApp::participantsRoutes()
         if (teamId)
             router->manageTeam(*teamId);
         else
-            router->select(AppDestination::team);
+            router->select(AppDestination::Team);
         openDashboard();
     };
     return participants;

@@ -121,7 +121,7 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
 void addTeamScreens(DestinationScreens &screens, AppContext &context, UIContext &ui,
                     std::function<bool(const QString &agentId)> hasTerminal)
 {
-    screens.add(AppDestination::team,
+    screens.add(AppDestination::Team,
                 [&context, &ui, hasTerminal](DestinationContext &destination,
                                              QWidget *parent) -> QWidget * {
                     return makeTeamDestination(context, ui, destination, hasTerminal, parent);

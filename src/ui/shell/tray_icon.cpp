@@ -30,7 +30,7 @@ void TrayIcon::rebuildMenu()
     m_menu.clear();
     const QList<MenuBarItem> items = m_source();
     for (const MenuBarItem &item : items) {
-        if (item.kind == MenuBarItem::Kind::divider) {
+        if (item.kind == MenuBarItem::Kind::Divider) {
             m_menu.addSeparator();
             continue;
         }
@@ -41,31 +41,31 @@ void TrayIcon::rebuildMenu()
             action->setObjectName(item.accessibilityId);
         void (TrayIcon::*signal)() = nullptr;
         switch (item.action) {
-        case Action::none:
+        case Action::None:
             break;
-        case Action::connection:
+        case Action::Connection:
             signal = &TrayIcon::connectionRequested;
             break;
-        case Action::reviewWaiting:
-        case Action::openDashboard:
+        case Action::ReviewWaiting:
+        case Action::OpenDashboard:
             signal = &TrayIcon::openDashboardRequested;
             break;
-        case Action::newConsole:
+        case Action::NewConsole:
             signal = &TrayIcon::newConsoleRequested;
             break;
-        case Action::coordination:
+        case Action::Coordination:
             signal = &TrayIcon::openCoordinationRequested;
             break;
-        case Action::agentTools:
+        case Action::AgentTools:
             signal = &TrayIcon::openConnectToolsRequested;
             break;
-        case Action::markMoment:
+        case Action::MarkMoment:
             signal = &TrayIcon::markMomentRequested;
             break;
-        case Action::signOut:
+        case Action::SignOut:
             signal = &TrayIcon::signOutRequested;
             break;
-        case Action::quit:
+        case Action::Quit:
             signal = &TrayIcon::quitRequested;
             break;
         }

@@ -25,7 +25,7 @@ QCoro::Task<> refreshUsageReadings(UsageServices *usage, const TallowinKit::Cloc
 void addUsageScreens(DestinationScreens &screens, AppContext &context, UIContext &ui)
 {
     screens.add(
-        AppDestination::usage, [&context, &ui](DestinationContext &, QWidget *parent) -> QWidget * {
+        AppDestination::Usage, [&context, &ui](DestinationContext &, QWidget *parent) -> QWidget * {
             UsageServices *usage = &context.usage();
             const TallowinKit::Clock *clock = &context.clock();
             return new UsageView({context.realtime().roster(), usage->planLimits, usage->probe,

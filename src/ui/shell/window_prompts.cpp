@@ -25,7 +25,7 @@ std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
             roomNames << *title;
     }
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::confirm;
+    spec.kind = TWDialogSpec::Kind::Confirm;
     spec.key = QStringLiteral("resumeInterrupted");
     spec.symbol = QStringLiteral("play.circle");
     spec.title = QStringLiteral("Resume interrupted work?");
@@ -58,7 +58,7 @@ std::optional<TWDialogSpec> WindowPrompts::bulkWakeNotice()
     if (!m_bulkWakeError)
         return std::nullopt;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::notice;
+    spec.kind = TWDialogSpec::Kind::Notice;
     spec.key = QStringLiteral("bulkWakeFailed");
     spec.symbol = QStringLiteral("exclamationmark.triangle");
     spec.scope = QStringLiteral("Participants");
@@ -78,20 +78,20 @@ void WindowPrompts::bulkWakeNoticeClosed()
 
 void WindowPrompts::bulkPower(const QList<DiscussionAgent> &agents, ParticipantBulkKind kind)
 {
-    if (kind == ParticipantBulkKind::shutdown) {
+    if (kind == ParticipantBulkKind::Shutdown) {
         for (const DiscussionAgent &agent : agents) {
             m_s.shutdown(agent);
         }
         return;
     }
-    wakeAll(agents, WakeEnd::notice);
+    wakeAll(agents, WakeEnd::Notice);
 }
 
 void WindowPrompts::startActiveTeam()
 {
     const QList<DiscussionAgent> agents = m_s.teamAgents(openRoom());
     if (!agents.isEmpty())
-        wakeAll(agents, WakeEnd::notice);
+        wakeAll(agents, WakeEnd::Notice);
 }
 
 void WindowPrompts::workStopped(const WorkStopped &stopped)
@@ -104,7 +104,7 @@ void WindowPrompts::restoreSession(const QList<DiscussionAgent> &agents)
     if (agents.isEmpty())
         return;
     m_s.toast(interruptedToast);
-    wakeAll(agents, WakeEnd::restoreNote);
+    wakeAll(agents, WakeEnd::RestoreNote);
 }
 
 void WindowPrompts::wakeAll(const QList<DiscussionAgent> &agents, WakeEnd end)
@@ -139,7 +139,7 @@ QCoro::Task<> WindowPrompts::runWake(QPointer<WindowPrompts> self, QList<Discuss
     if (!self)
         co_return;
     self->m_s.hideUnrevealed();
-    if (end == WakeEnd::restoreNote) {
+    if (end == WakeEnd::RestoreNote) {
         if (const std::optional<QString> warning = ShellNotification::didntRestartText(failures))
             self->postNote(*warning, std::nullopt, QStringLiteral("session_restore"));
         co_return;

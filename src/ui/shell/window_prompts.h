@@ -86,7 +86,7 @@ Q_SIGNALS:
     void resumePromptChanged();
 
 private:
-    enum class WakeEnd { notice, restoreNote };
+    enum class WakeEnd { Notice, RestoreNote };
     void wakeAll(const QList<DiscussionAgent> &agents, WakeEnd end);
     // Starts the agents one after another; the display names of those that did not start.
     static QCoro::Task<> runWake(QPointer<WindowPrompts> self, QList<DiscussionAgent> agents,

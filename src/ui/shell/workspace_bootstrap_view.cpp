@@ -42,13 +42,13 @@ WorkspaceBootstrapView::WorkspaceBootstrapView(WorkspaceBootstrapModel &model, Q
 void WorkspaceBootstrapView::render()
 {
     switch (m_model.phase()) {
-    case WorkspaceBootstrapModel::Phase::loading:
+    case WorkspaceBootstrapModel::Phase::Loading:
         m_pages->setCurrentWidget(m_loading);
         return;
-    case WorkspaceBootstrapModel::Phase::failed:
+    case WorkspaceBootstrapModel::Phase::Failed:
         m_pages->setCurrentWidget(m_failed);
         return;
-    case WorkspaceBootstrapModel::Phase::noWorkspace:
+    case WorkspaceBootstrapModel::Phase::NoWorkspace:
         break;
     }
     // The empty state takes its texts when it is made: a new one for each change.

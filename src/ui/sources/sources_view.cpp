@@ -64,16 +64,16 @@ void makeSourcesButtonSmall(QPushButton *button)
 TWStatus sourceToneStatus(SourceTone tone)
 {
     switch (tone) {
-    case SourceTone::success:
-        return TWStatus::success;
-    case SourceTone::warning:
-        return TWStatus::warning;
-    case SourceTone::error:
-        return TWStatus::error;
-    case SourceTone::neutral:
-        return TWStatus::neutral;
+    case SourceTone::Success:
+        return TWStatus::Success;
+    case SourceTone::Warning:
+        return TWStatus::Warning;
+    case SourceTone::Error:
+        return TWStatus::Error;
+    case SourceTone::Neutral:
+        return TWStatus::Neutral;
     }
-    return TWStatus::neutral;
+    return TWStatus::Neutral;
 }
 
 // --- SourceRowView
@@ -94,7 +94,7 @@ SourceRowView::SourceRowView(const SourceRow &row, const std::optional<QString> 
     title->setSpacing(8);
     m_name = new TWText(QString(), Tokens::typeBody, Tokens::ink, this);
     title->addWidget(m_name);
-    m_pill = new TWStatusPill(QString(), TWStatus::neutral, this);
+    m_pill = new TWStatusPill(QString(), TWStatus::Neutral, this);
     title->addWidget(m_pill);
     m_cached = new TWText(QStringLiteral("cached"), Tokens::typeBadge, Tokens::inkTertiary, this);
     title->addWidget(m_cached);
@@ -125,13 +125,13 @@ QString SourceRowView::detailText(const SourceRow &row, const QDateTime &now)
 {
     QStringList parts;
     using Kind = SourceConnectionState::Kind;
-    if (row.state.kind == Kind::connected && row.state.lastVerified)
+    if (row.state.kind == Kind::Connected && row.state.lastVerified)
         parts.append(QStringLiteral("Verified ") + lastVerifiedText(row.state.lastVerified, now));
-    else if (row.state.kind == Kind::configuredUnverified)
+    else if (row.state.kind == Kind::ConfiguredUnverified)
         parts.append(row.state.lastVerified ? QStringLiteral("Last verified ")
                              + lastVerifiedText(row.state.lastVerified, now)
                                             : QStringLiteral("Not yet verified"));
-    if (row.activity.kind == SourceActivityState::Kind::active)
+    if (row.activity.kind == SourceActivityState::Kind::Active)
         parts.append(
             (row.activity.recent ? QStringLiteral("Active ") : QStringLiteral("Last active "))
             + lastVerifiedText(row.activity.lastWrite, now));
@@ -157,7 +157,7 @@ void SourceRowView::setRow(const SourceRow &row, const std::optional<QString> &e
     const QString primary = sourcePrimaryActionTitle(row.primaryAction());
     m_primary->setText(primary);
     m_primary->setVisible(!primary.isEmpty());
-    m_disconnect->setVisible(row.state.kind == SourceConnectionState::Kind::connected);
+    m_disconnect->setVisible(row.state.kind == SourceConnectionState::Kind::Connected);
     setAccessibleName(name + QStringLiteral(", ") + row.state.label() + QStringLiteral(". ")
                       + detail);
 }
@@ -170,7 +170,7 @@ SourceApprovalSheet::SourceApprovalSheet(const SourcesViewModel::PendingPlan &pe
     , m_pending(pending)
 {
     using Kind = SourcesViewModel::PendingPlan::Kind;
-    const bool disconnect = pending.kind == Kind::disconnect;
+    const bool disconnect = pending.kind == Kind::Disconnect;
     const QString name = sourceDisplayName(pending.client);
     setObjectName(QStringLiteral("sources.approvalSheet"));
     setWindowModality(Qt::WindowModal);
@@ -452,22 +452,22 @@ void SourcesView::runPrimary(ClientID client)
         return;
     const SourceRow &row = view->row();
     switch (row.primaryAction()) {
-    case SourcePrimaryAction::verify:
+    case SourcePrimaryAction::Verify:
         QCoro::connect(m_model->verify(client), this, [] {});
         break;
-    case SourcePrimaryAction::repair:
+    case SourcePrimaryAction::Repair:
         QCoro::connect(requestRepair(client), this, [] {});
         break;
-    case SourcePrimaryAction::connect:
-    case SourcePrimaryAction::reconnect:
+    case SourcePrimaryAction::Connect:
+    case SourcePrimaryAction::Reconnect:
         QCoro::connect(m_model->connect(client), this, [] {});
         break;
-    case SourcePrimaryAction::grantAccess:
+    case SourcePrimaryAction::GrantAccess:
         if (m_services.showInFileManager)
             m_services.showInFileManager(row.state.path);
         break;
-    case SourcePrimaryAction::updateClient:
-    case SourcePrimaryAction::none:
+    case SourcePrimaryAction::UpdateClient:
+    case SourcePrimaryAction::None:
         break;
     }
 }

@@ -52,7 +52,7 @@ using namespace recipe_library;
 
 RecipeLibraryRow::RecipeLibraryRow(QWidget *parent)
     : QAbstractButton(parent)
-    , m_pill(new TWStatusPill(QStringLiteral("Default"), TWStatus::neutral, this))
+    , m_pill(new TWStatusPill(QStringLiteral("Default"), TWStatus::Neutral, this))
 {
     m_pill->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pill->setObjectName(QStringLiteral("recipes.default"));
@@ -277,7 +277,7 @@ void RecipeLibraryView::askToRemove(const WorkflowRecipe &recipe)
 {
     m_confirmDelete = recipe;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("removeSteps");
     spec.symbol = QStringLiteral("list.bullet.rectangle.portrait");
     spec.scope = QStringLiteral("Steps");

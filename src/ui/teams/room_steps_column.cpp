@@ -54,18 +54,18 @@ QString stepsStatusLine(const WorkflowStepProgress &progress, int count,
         return prefix + QStringLiteral("All steps done.");
     const WorkflowStepProgress::Source &source = progress.source;
     using Kind = WorkflowStepProgress::Source::Kind;
-    if (source.kind == Kind::human && progress.current == 1 && progress.at == progress.runStartedAt)
+    if (source.kind == Kind::Human && progress.current == 1 && progress.at == progress.runStartedAt)
         return prefix + QStringLiteral("Not started yet.");
     QString phrase;
     switch (source.kind) {
-    case Kind::reported:
+    case Kind::Reported:
         phrase = QStringLiteral("Reported by ")
             + reporterName(source.agentID).value_or(QStringLiteral("the team"));
         break;
-    case Kind::cards:
+    case Kind::Cards:
         phrase = QStringLiteral("From the board's cards");
         break;
-    case Kind::human:
+    case Kind::Human:
         phrase = QStringLiteral("Set by you");
         break;
     }
@@ -76,7 +76,7 @@ QString stepsStatusLine(const WorkflowStepProgress &progress, int count,
 
 namespace steps_column {
 
-enum class BadgeKind { finished, current, plain };
+enum class BadgeKind { Finished, Current, Plain };
 
 // n − 1 and n + 1 without passing the integer's ends.
 int before(int n)
@@ -107,7 +107,7 @@ void paintBadge(QPainter &painter, const QRectF &rect, BadgeKind kind, int numbe
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     switch (kind) {
-    case BadgeKind::finished: {
+    case BadgeKind::Finished: {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Tokens::success.resolve(widget));
         painter.drawEllipse(rect);
@@ -124,7 +124,7 @@ void paintBadge(QPainter &painter, const QRectF &rect, BadgeKind kind, int numbe
         painter.drawPath(path);
         break;
     }
-    case BadgeKind::current:
+    case BadgeKind::Current:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Tokens::accent.resolve(widget));
         painter.drawEllipse(rect);
@@ -132,7 +132,7 @@ void paintBadge(QPainter &painter, const QRectF &rect, BadgeKind kind, int numbe
         painter.setFont(sized(10, QFont::DemiBold));
         painter.drawText(rect, Qt::AlignCenter, QString::number(number));
         break;
-    case BadgeKind::plain:
+    case BadgeKind::Plain:
         painter.setPen(QPen(Tokens::hairline.resolve(widget), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(rect.adjusted(0.5, 0.5, -0.5, -0.5));
@@ -242,7 +242,7 @@ protected:
 class StepRow final : public QAbstractButton
 {
 public:
-    enum class Mode { finished, current, upcoming };
+    enum class Mode { Finished, Current, Upcoming };
 
     explicit StepRow(int number)
         : m_number(number)
@@ -265,19 +265,19 @@ public:
         m_mode = mode;
         m_title = title;
         m_openCards = openCards;
-        m_done->setVisible(mode == Mode::current);
+        m_done->setVisible(mode == Mode::Current);
         // One "Done" in the column answers to its identifier: the current step's.
-        m_done->setObjectName(mode == Mode::current ? QStringLiteral("board.steps.markDone")
+        m_done->setObjectName(mode == Mode::Current ? QStringLiteral("board.steps.markDone")
                                                     : QString());
-        setCursor(mode == Mode::current ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        const QString state = mode == Mode::finished ? QStringLiteral("done")
-            : mode == Mode::current                  ? QStringLiteral("current")
+        setCursor(mode == Mode::Current ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        const QString state = mode == Mode::Finished ? QStringLiteral("done")
+            : mode == Mode::Current                  ? QStringLiteral("current")
                                                      : QStringLiteral("not started");
         setAccessibleName(
             QStringLiteral("Step %1 of %2, %3, %4").arg(m_number).arg(count).arg(title, state));
-        const QString fallback = mode == Mode::finished ? QStringLiteral("Undo back to here")
+        const QString fallback = mode == Mode::Finished ? QStringLiteral("Undo back to here")
                                                         : QStringLiteral("Mark done through here");
-        setToolTip(mode == Mode::current ? QString()
+        setToolTip(mode == Mode::Current ? QString()
                                          : plainToolTip(detail.isEmpty() ? fallback : detail));
         updateGeometry();
         layoutDone();
@@ -288,7 +288,7 @@ public:
 
     int heightForWidth(int width) const override
     {
-        if (m_mode != Mode::current)
+        if (m_mode != Mode::Current)
             return 28;
         const QFontMetrics metrics(sized(13, QFont::Medium));
         const int titleWidth = std::max(20, width - 16 - 26);
@@ -305,7 +305,7 @@ public:
 protected:
     bool hitButton(const QPoint &pos) const override
     {
-        return m_mode != Mode::current && QAbstractButton::hitButton(pos);
+        return m_mode != Mode::Current && QAbstractButton::hitButton(pos);
     }
 
     void resizeEvent(QResizeEvent *) override { layoutDone(); }
@@ -314,13 +314,13 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (m_mode == Mode::current) {
+        if (m_mode == Mode::Current) {
             const QRectF block = QRectF(rect()).adjusted(0.5, 2.5, -0.5, -2.5);
             const QColor accent = Tokens::accent.resolve(this);
             painter.setBrush(faded(accent, 0.12));
             painter.setPen(QPen(faded(accent, 0.35), 1));
             painter.drawRoundedRect(block, 12, 12);
-            paintBadge(painter, QRectF(8, 10, 18, 18), BadgeKind::current, m_number, this);
+            paintBadge(painter, QRectF(8, 10, 18, 18), BadgeKind::Current, m_number, this);
             painter.setFont(sized(13, QFont::Medium));
             painter.setPen(Tokens::ink.resolve(this));
             const QRect title(8 + 26, 10, width() - 16 - 26, m_done->y() - 8 - 10);
@@ -343,7 +343,7 @@ protected:
         }
         const QRectF badge(4, (height() - 18) / 2.0, 18, 18);
         paintBadge(painter, badge,
-                   m_mode == Mode::finished ? BadgeKind::finished : BadgeKind::plain, m_number,
+                   m_mode == Mode::Finished ? BadgeKind::Finished : BadgeKind::Plain, m_number,
                    this);
         int right = width() - 4;
         if (m_openCards >= 1) {
@@ -357,7 +357,7 @@ protected:
         const QFont font = sized(12, QFont::Normal);
         painter.setFont(font);
         painter.setPen(
-            (m_mode == Mode::finished ? Tokens::inkTertiary : Tokens::inkSecondary).resolve(this));
+            (m_mode == Mode::Finished ? Tokens::inkTertiary : Tokens::inkSecondary).resolve(this));
         const QRect title(4 + 18 + 8, 0, std::max(0, right - 30), height());
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(font).elidedText(m_title, Qt::ElideRight, title.width()));
@@ -382,7 +382,7 @@ private:
     }
 
     int m_number;
-    Mode m_mode = Mode::upcoming;
+    Mode m_mode = Mode::Upcoming;
     QString m_title;
     int m_openCards = 0;
     DoneButton *m_done;
@@ -419,7 +419,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintBadge(painter, QRectF(4, (height() - 18) / 2.0, 18, 18), BadgeKind::finished, 0, this);
+        paintBadge(painter, QRectF(4, (height() - 18) / 2.0, 18, 18), BadgeKind::Finished, 0, this);
         painter.setFont(sized(12, QFont::Normal));
         painter.setPen(Tokens::inkSecondary.resolve(this));
         painter.drawText(QRect(30, 0, width() - 30 - 20, height()),
@@ -464,9 +464,9 @@ protected:
     {
         QPainter painter(this);
         for (int n = 1; n <= m_count; ++n) {
-            const BadgeKind kind = n < m_current ? BadgeKind::finished
-                : n == m_current && n <= m_count ? BadgeKind::current
-                                                 : BadgeKind::plain;
+            const BadgeKind kind = n < m_current ? BadgeKind::Finished
+                : n == m_current && n <= m_count ? BadgeKind::Current
+                                                 : BadgeKind::Plain;
             paintBadge(painter, QRectF((width() - 18) / 2.0, 12 + (n - 1) * 24, 18, 18), kind, n,
                        this);
         }
@@ -616,13 +616,13 @@ private:
             const WorkflowRecipe::Phase &phase = recipe.phases.at(n - 1);
             const int open = m_steps.cards.open.value(n);
             if (n <= finished) {
-                row->setStep(StepRow::Mode::finished, phase.title, phase.detail, count, open);
+                row->setStep(StepRow::Mode::Finished, phase.title, phase.detail, count, open);
                 row->setVisible(m_doneExpanded);
             } else if (n == current) {
-                row->setStep(StepRow::Mode::current, phase.title, phase.detail, count, open);
+                row->setStep(StepRow::Mode::Current, phase.title, phase.detail, count, open);
                 row->setVisible(true);
             } else {
-                row->setStep(StepRow::Mode::upcoming, phase.title, phase.detail, count, open);
+                row->setStep(StepRow::Mode::Upcoming, phase.title, phase.detail, count, open);
                 row->setVisible(n >= after(std::max(current, 0)));
             }
         }

@@ -229,7 +229,7 @@ void RoomStepsPicker::buildPopover()
     connect(settings, &QAbstractButton::clicked, this, [this] {
         choose([this] {
             m_router.pendingSettingsSection = QStringLiteral("recipes");
-            m_router.select(AppDestination::settings);
+            m_router.select(AppDestination::Settings);
         });
     });
     stack->addWidget(settings);

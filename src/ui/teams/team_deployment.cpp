@@ -162,7 +162,7 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString teamId
         co_return;
     if (boundRoom)
         router.pendingWorkPackageID = boundRoom;
-    router.select(AppDestination::work);
+    router.select(AppDestination::Work);
 }
 
 QCoro::Task<> TeamDeployment::reseatBoundRooms(QString teamId, QString workspaceId)
@@ -308,10 +308,10 @@ TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,
     if (manageTeamId) {
         for (const SavedTeam &team : savedTeams) {
             if (team.id == *manageTeamId)
-                return {TeamScreenChoice::Kind::detail, team.id};
+                return {TeamScreenChoice::Kind::Detail, team.id};
         }
     }
-    return {TeamScreenChoice::Kind::home, {}};
+    return {TeamScreenChoice::Kind::Home, {}};
 }
 
 void composeTeam(RecipeStore &recipes, DashboardRouter &router, const std::optional<QString> &name,

@@ -91,8 +91,8 @@ TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &rout
 // saved team, else the teams home (a deployed-only id included).
 struct TeamScreenChoice
 {
-    enum class Kind { home, detail };
-    Kind kind = Kind::home;
+    enum class Kind { Home, Detail };
+    Kind kind = Kind::Home;
     QString teamId;
     bool operator==(const TeamScreenChoice &) const = default;
 };

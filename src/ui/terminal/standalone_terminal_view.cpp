@@ -189,7 +189,7 @@ void StandaloneTerminalView::showLaunchFailure()
         return;
     }
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::notice;
+    spec.kind = TWDialogSpec::Kind::Notice;
     spec.key = QStringLiteral("launchFailed");
     spec.symbol = QStringLiteral("exclamationmark.triangle");
     spec.scope = QStringLiteral("Console");

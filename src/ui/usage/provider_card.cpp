@@ -116,7 +116,7 @@ QWidget *ProviderCard::buildCheckingRow()
     auto *row = new QHBoxLayout(m_checking);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_checking));
+    row->addWidget(new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_checking));
     row->addWidget(
         new TWText(QStringLiteral("Checking usage…"), rowType, Tokens::inkTertiary, m_checking));
     row->addStretch(1);

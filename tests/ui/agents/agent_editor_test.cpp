@@ -114,12 +114,12 @@ TEST(AgentEditorRules, TheModelSectionFollowsTheBackend)
     const QString cloud = "The cloud model to run. Set the API key in Settings \u2192 Models.";
     const QString tool = "e.g. opus (blank = the tool\u2019s default)";
     const QList<std::pair<QString, Section>> cases {
-        {"ollama", {"Model", Section::Control::ollama, {}, std::nullopt}},
-        {"openai", {"Model (optional)", Section::Control::text, "blank = gpt-4o-mini", cloud}},
-        {"deepseek", {"Model (optional)", Section::Control::text, "blank = deepseek-chat", cloud}},
-        {"ollama-cloud", {"Model", Section::Control::text, "model name (required)", cloud}},
-        {"claude", {"Model (optional)", Section::Control::text, tool, std::nullopt}},
-        {"embedded", {"Model (optional)", Section::Control::text, tool, std::nullopt}},
+        {"ollama", {"Model", Section::Control::Ollama, {}, std::nullopt}},
+        {"openai", {"Model (optional)", Section::Control::Text, "blank = gpt-4o-mini", cloud}},
+        {"deepseek", {"Model (optional)", Section::Control::Text, "blank = deepseek-chat", cloud}},
+        {"ollama-cloud", {"Model", Section::Control::Text, "model name (required)", cloud}},
+        {"claude", {"Model (optional)", Section::Control::Text, tool, std::nullopt}},
+        {"embedded", {"Model (optional)", Section::Control::Text, tool, std::nullopt}},
     };
     for (const auto &[kind, section] : cases)
         EXPECT_EQ(AgentEditor::modelSection(kind, providers), section) << kind.toStdString();
@@ -492,7 +492,7 @@ TEST_F(Sheet, RunsThroughEachPhaseAndAFailedDownloadResumesWithoutASecondAgent)
 
     gated.failNext = true;
     QTest::mouseClick(sheet.primaryButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet.setup().phase().step, LocalCoordinatorSetup::Phase::Step::creating);
+    EXPECT_EQ(sheet.setup().phase().step, LocalCoordinatorSetup::Phase::Step::Creating);
     EXPECT_EQ(sheet.statusText()->text(), "Creating agent\u2026");
     EXPECT_FALSE(sheet.primaryButton()->isEnabled());
     EXPECT_FALSE(sheet.modelPicker()->isEnabled());
@@ -515,7 +515,7 @@ TEST_F(Sheet, RunsThroughEachPhaseAndAFailedDownloadResumesWithoutASecondAgent)
     ASSERT_TRUE(waitUntil([&] { return gated.loads == 2; }, 5s));
     gated.release();
     ASSERT_TRUE(waitUntil(
-        [&] { return sheet.setup().phase().step == LocalCoordinatorSetup::Phase::Step::done; },
+        [&] { return sheet.setup().phase().step == LocalCoordinatorSetup::Phase::Step::Done; },
         5s));
     EXPECT_EQ(sent("POST").size(), 1) << "the second run made no agent";
     EXPECT_EQ(cloud->state().workspace(workspace)->coordinatorAgentId, "local-coordinator");

@@ -311,7 +311,7 @@ TEST_F(InspectorInTheProgram, ShowConsoleRevealsTheLiveAgentsConsoleAndPowerAsks
     ShellNotificationHub &hub = app->context().notificationHub();
     hub.post(
         ShellNotification::remoteAgentAction,
-        RemoteAgentAction {claude(), RemoteAgentAction::Action::start, std::nullopt}.toPayload());
+        RemoteAgentAction {claude(), RemoteAgentAction::Action::Start, std::nullopt}.toPayload());
     AgentTerminalWindows &windows = app->agentWindows();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return windows.hasWindow("claude"); }));
     ASSERT_FALSE(windows.isVisible("claude")) << "the console comes up hidden";
@@ -319,7 +319,7 @@ TEST_F(InspectorInTheProgram, ShowConsoleRevealsTheLiveAgentsConsoleAndPowerAsks
     QList<RemoteAgentAction> stops;
     hub.observe(ShellNotification::remoteAgentAction, &windows, [&](const QVariant &payload) {
         if (std::optional<RemoteAgentAction> action = RemoteAgentAction::fromPayload(payload))
-            if (action->action == RemoteAgentAction::Action::stop)
+            if (action->action == RemoteAgentAction::Action::Stop)
                 stops.append(*action);
     });
     DiscussionAgent listed = claude();

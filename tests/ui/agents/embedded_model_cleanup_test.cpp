@@ -49,7 +49,7 @@ TEST_P(CleanupTexts, WordTheDialog)
 {
     const TextCase &c = GetParam();
     const TWDialogSpec spec = EmbeddedModelCleanupDialog::spec({c.keeping, c.others});
-    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(spec.title, "Free disk space?");
     EXPECT_EQ(spec.body, c.body);
     EXPECT_EQ(spec.primary.title, c.deleteTitle);

@@ -117,7 +117,7 @@ protected:
         ASSERT_TRUE(app);
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
         window()->resize(1180, 800);
-        app->router().select(AppDestination::settings);
+        app->router().select(AppDestination::Settings);
         ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }, 30s));
         QTest::mouseClick(settings()->row(SettingsSection::Agents), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return view() && view()->isVisible(); }, 30s));
@@ -137,7 +137,7 @@ protected:
     PersonaLibraryController &controller() const { return view()->controller(); }
     bool loaded() const
     {
-        return controller().agentsModel().phase() == ManageAgentsViewModel::Phase::ready;
+        return controller().agentsModel().phase() == ManageAgentsViewModel::Phase::Ready;
     }
     QStringList rowNames() const
     {
@@ -414,7 +414,7 @@ TEST_F(PersonaLibraryProgram, SavingAPersonaWithTwoOnlineSeatsAsksToRestartThem)
     ASSERT_EQ(posted.size(), 2);
     EXPECT_EQ(posted.at(0).agent.agentId, "rev-1");
     EXPECT_EQ(posted.at(1).agent.agentId, "rev-2");
-    EXPECT_EQ(posted.at(0).action, RemoteAgentAction::Action::restart);
+    EXPECT_EQ(posted.at(0).action, RemoteAgentAction::Action::Restart);
     EXPECT_FALSE(controller().restartPrompt());
 }
 
@@ -475,7 +475,7 @@ TEST_F(PersonaLibraryProgram, AgentOnATeamOpensTheTeams)
 {
     openPane();
     choose(view()->addButton(), "Agent on a team…");
-    EXPECT_EQ(app->router().selection(), AppDestination::team);
+    EXPECT_EQ(app->router().selection(), AppDestination::Team);
 }
 
 TEST_F(PersonaLibraryProgram, EditAgentAndPlainAgentOpenTheAgentEditor)

@@ -166,7 +166,7 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
     ASSERT_TRUE(row);
     ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, 30s));
     QTest::mouseClick(row, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::files; }));
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Files; }));
     ASSERT_TRUE(waitUntil([&] { return files() != nullptr; }, 30s));
     ASSERT_TRUE(waitUntil([&] { return !files()->store().isLoading(); }, 30s));
     ASSERT_TRUE(waitUntil([&] { return !files()->store().groups().isEmpty(); }, 30s));

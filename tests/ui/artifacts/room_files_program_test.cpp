@@ -136,7 +136,7 @@ TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFile
     startApp();
 
     // The room's footer shows what it produced, not the hint of a room that made nothing.
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     RoomsNav &nav = app->context().rooms().nav;
     ASSERT_TRUE(waitUntil([&] { return !nav.rooms().isEmpty(); }, 30s));
     nav.setSelection(RoomSelection::room(room));
@@ -155,7 +155,7 @@ TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFile
 
     // Files lists the room's three files under its name, and nothing unfiled: the bug report is
     // no file the team made.
-    app->router().select(AppDestination::files);
+    app->router().select(AppDestination::Files);
     ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); }, 30s));
     EXPECT_EQ(files()->hero()->eyebrowView()->text(), "3 files, 1 room");
     QStringList groups;

@@ -88,7 +88,7 @@ struct SignInCase
     std::optional<QString> message;
     QStringList calls; // after the sign-in was created
     bool finished = false;
-    std::optional<Field> focus = Field::identifier;
+    std::optional<Field> focus = Field::Identifier;
 };
 
 void PrintTo(const SignInCase &c, std::ostream *os)
@@ -134,95 +134,95 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SignInCase {"complete_activates_and_finishes",
                     signInWith("complete", std::nullopt, std::nullopt, "sess_1"),
-                    Step::identifier,
+                    Step::Identifier,
                     std::nullopt,
                     {"activateSession(sess_1)"},
                     true},
-        SignInCase {"complete_without_session", signInWith("complete"), Step::identifier,
+        SignInCase {"complete_without_session", signInWith("complete"), Step::Identifier,
                     "Clerk completed sign in without creating a session."},
-        SignInCase {"needs_identifier", signInWith("needs_identifier"), Step::identifier, onGoogle},
+        SignInCase {"needs_identifier", signInWith("needs_identifier"), Step::Identifier, onGoogle},
         SignInCase {"password",
                     signInWith("needs_first_factor", QList {factor("password")}),
-                    Step::password,
+                    Step::Password,
                     std::nullopt,
                     {},
                     false,
-                    Field::password},
+                    Field::Password},
         SignInCase {"email_code",
                     signInWith("needs_first_factor", QList {factor("email_code")}),
-                    Step::firstFactorCode,
+                    Step::FirstFactorCode,
                     std::nullopt,
                     {"prepareEmailCode(idn_email_code)"},
                     false,
-                    Field::code},
+                    Field::Code},
         SignInCase {"email_link_notice",
                     signInWith("needs_first_factor", QList {factor("email_link")}),
-                    Step::identifier,
+                    Step::Identifier,
                     "Check your email for a sign-in link and open it on this computer.",
                     {"prepareEmailLink(idn_email_link)"},
                     false,
-                    Field::identifier /* unchanged */},
+                    Field::Identifier /* unchanged */},
         // Mended: a passkey account is not sent to the first social provider.
         SignInCase {"passkey_only_says_unsupported",
-                    signInWith("needs_first_factor", QList {factor("passkey")}), Step::identifier,
+                    signInWith("needs_first_factor", QList {factor("passkey")}), Step::Identifier,
                     onGoogle},
         SignInCase {"provider_factor_opens_its_page",
                     signInWith("needs_first_factor", QList {factor("oauth_github")}),
-                    Step::identifier,
+                    Step::Identifier,
                     std::nullopt,
                     {"authenticateWithProvider(github)", "activateSession(sess_2)"},
                     true},
         SignInCase {"totp_before_email_code",
                     signInWith("needs_second_factor", std::nullopt,
                                QList {factor("email_code"), factor("totp")}),
-                    Step::mfaTotp,
+                    Step::MfaTotp,
                     std::nullopt,
                     {},
                     false,
-                    Field::code},
+                    Field::Code},
         SignInCase {"phone_code_is_sent",
                     signInWith("needs_second_factor", std::nullopt, QList {factor("phone_code")}),
-                    Step::mfaPhoneCode,
+                    Step::MfaPhoneCode,
                     std::nullopt,
                     {"prepareSecondFactor(phone_code, idn_phone_code)"},
                     false,
-                    Field::code},
+                    Field::Code},
         SignInCase {"backup_code",
                     signInWith("needs_second_factor", std::nullopt, QList {factor("backup_code")}),
-                    Step::mfaBackupCode,
+                    Step::MfaBackupCode,
                     std::nullopt,
                     {},
                     false,
-                    Field::code},
+                    Field::Code},
         SignInCase {"second_factor_unsupported",
                     signInWith("needs_second_factor", std::nullopt, QList {factor("passkey")}),
-                    Step::identifier,
+                    Step::Identifier,
                     "That verification method isn't supported here. Try another factor."},
-        SignInCase {"new_password", signInWith("needs_new_password"), Step::identifier,
+        SignInCase {"new_password", signInWith("needs_new_password"), Step::Identifier,
                     "Set a new password at example.org, then sign in here."},
         SignInCase {"device_verification_by_email",
                     signInWith("needs_client_trust", std::nullopt,
                                QList {factor("phone_code"), factor("email_code")}),
-                    Step::mfaEmailCode,
+                    Step::MfaEmailCode,
                     std::nullopt,
                     {"prepareSecondFactor(email_code, idn_email_code)"},
                     false,
-                    Field::code},
+                    Field::Code},
         SignInCase {"device_verification_without_factors",
                     signInWith("needs_client_trust", std::nullopt, QList<Factor> {}),
-                    Step::identifier, "Verify this device at example.org, then try again."},
+                    Step::Identifier, "Verify this device at example.org, then try again."},
         SignInCase {"device_verification_by_authenticator_only",
                     signInWith("needs_client_trust", std::nullopt, QList {factor("totp")}),
-                    Step::identifier, "Verify this device at example.org, then try again."},
+                    Step::Identifier, "Verify this device at example.org, then try again."},
         SignInCase {"unknown_status_with_factors",
                     signInWith("needs_something_new", QList {factor("password")}),
-                    Step::password,
+                    Step::Password,
                     std::nullopt,
                     {},
                     false,
-                    Field::password},
+                    Field::Password},
         SignInCase {"unknown_status_without_factors", signInWith("needs_something_new"),
-                    Step::identifier, onGoogle}),
+                    Step::Identifier, onGoogle}),
     [](const testing::TestParamInfo<SignInCase> &info) { return std::string(info.param.name); });
 
 struct SignUpCase
@@ -263,7 +263,7 @@ TEST_P(HandleSignUp, continuesByTheAttemptsStatus)
     EXPECT_EQ(controller->step(), c.step);
     EXPECT_EQ(controller->errorMessage(), c.message);
     EXPECT_EQ(completions, c.finished ? 1 : 0);
-    if (c.step == Step::identifier) {
+    if (c.step == Step::Identifier) {
         EXPECT_EQ(controller->identifier(), "new@x.com");
         EXPECT_TRUE(controller->password().isEmpty());
         EXPECT_TRUE(controller->code().isEmpty());
@@ -277,24 +277,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SignUpCase {"email_to_verify",
                     signUpWith("missing_requirements", {"email_address", "phone_number"}),
-                    Step::signUpEmailCode,
+                    Step::SignUpEmailCode,
                     std::nullopt,
                     {"prepareSignUpEmailVerification"}},
         SignUpCase {"more_than_the_email", signUpWith("missing_requirements", {"phone_number"}),
-                    Step::identifier,
+                    Step::Identifier,
                     "This account needs more details than Dizuri can collect here. Finish "
                     "creating it in a browser, then sign in."},
         SignUpCase {"complete",
                     signUpWith("complete", {}, "sess_9"),
-                    Step::signUpDetails,
+                    Step::SignUpDetails,
                     std::nullopt,
                     {"activateSession(sess_9)"},
                     true},
-        SignUpCase {"complete_without_session", signUpWith("complete"), Step::signUpDetails,
+        SignUpCase {"complete_without_session", signUpWith("complete"), Step::SignUpDetails,
                     "Clerk completed sign-up without creating a session."},
-        SignUpCase {"abandoned", signUpWith("abandoned"), Step::identifier,
+        SignUpCase {"abandoned", signUpWith("abandoned"), Step::Identifier,
                     "Finish creating your account in a browser, then try signing in here again."},
-        SignUpCase {"unknown", signUpWith("on_hold"), Step::identifier,
+        SignUpCase {"unknown", signUpWith("on_hold"), Step::Identifier,
                     "Finish creating your account in a browser, then try signing in here again."}),
     [](const testing::TestParamInfo<SignUpCase> &info) { return std::string(info.param.name); });
 
@@ -311,7 +311,7 @@ TEST_F(ControllerTest, theSignUpCodeStepStartsEmptyAndSendsTheCodeTrimmed)
     controller->createAccount();
     settle();
     EXPECT_EQ(controller->code(), QString());
-    EXPECT_EQ(controller->focusedField(), Field::code);
+    EXPECT_EQ(controller->focusedField(), Field::Code);
 
     // Accepted, but the e-mail address is still unverified: a new code, an empty field.
     controller->setCode(QStringLiteral("  123456 "));
@@ -340,7 +340,7 @@ TEST_F(ControllerTest, verifyingWithoutASignUpAsksToStartAgain)
     controller->verifySignUpCode();
     settle();
     EXPECT_EQ(controller->errorMessage(), "Start creating your account again.");
-    EXPECT_EQ(controller->step(), Step::signUpDetails);
+    EXPECT_EQ(controller->step(), Step::SignUpDetails);
     EXPECT_TRUE(client.calls.isEmpty());
 }
 
@@ -360,7 +360,7 @@ TEST_F(ControllerTest, codesAndPasswordsGoOutAsTypedAndSecondFactorsByStep)
     controller->setPassword(QStringLiteral(" secret "));
     controller->submit();
     settle();
-    EXPECT_EQ(controller->step(), Step::mfaTotp);
+    EXPECT_EQ(controller->step(), Step::MfaTotp);
     controller->setCode(QStringLiteral(" 12 34 "));
     controller->submit();
     settle();
@@ -401,7 +401,7 @@ TEST_F(ControllerTest, aProviderSignInForANewAccountContinuesAsASignUp)
     settle();
     EXPECT_EQ(client.calls, QStringList({"signInWithProvider(google)", "activateSession(sess_5)"}));
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(controller->step(), Step::identifier) << "the sign-up form was never shown";
+    EXPECT_EQ(controller->step(), Step::Identifier) << "the sign-up form was never shown";
 }
 
 TEST_F(ControllerTest, backAndSwitchClearTheAttemptsButKeepTheIdentifier)
@@ -415,7 +415,7 @@ TEST_F(ControllerTest, backAndSwitchClearTheAttemptsButKeepTheIdentifier)
     settle();
     controller->setPassword(QStringLiteral("typed"));
     controller->backToIdentifier();
-    EXPECT_EQ(controller->step(), Step::identifier);
+    EXPECT_EQ(controller->step(), Step::Identifier);
     EXPECT_FALSE(controller->signIn());
     EXPECT_TRUE(controller->password().isEmpty());
     EXPECT_EQ(controller->identifier(), "ann@x.com");
@@ -424,8 +424,8 @@ TEST_F(ControllerTest, backAndSwitchClearTheAttemptsButKeepTheIdentifier)
     controller->setAgreedToTerms(true);
     controller->switchMode(false);
     EXPECT_FALSE(controller->agreedToTerms());
-    EXPECT_EQ(controller->step(), Step::identifier);
-    EXPECT_EQ(controller->focusedField(), Field::identifier);
+    EXPECT_EQ(controller->step(), Step::Identifier);
+    EXPECT_EQ(controller->focusedField(), Field::Identifier);
 }
 
 TEST_F(ControllerTest, theClientsUserAppearingFinishesTheSheet)
@@ -484,9 +484,9 @@ TEST_P(LoadWait, waitsUpToFifteenSecondsForTheClient)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadWait,
-    testing::Values(LoadCase {"loaded_at_once", 0, Step::identifier, std::nullopt, 1},
-                    LoadCase {"loads_after_three_seconds", 30, Step::identifier, std::nullopt, 1},
-                    LoadCase {"never_loads", -1, Step::identifier,
+    testing::Values(LoadCase {"loaded_at_once", 0, Step::Identifier, std::nullopt, 1},
+                    LoadCase {"loads_after_three_seconds", 30, Step::Identifier, std::nullopt, 1},
+                    LoadCase {"never_loads", -1, Step::Identifier,
                               "Sign-in services didn't load. Check your connection and try again.",
                               0}),
     [](const testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.name); });
@@ -501,13 +501,13 @@ TEST(LoadWaitEdges, aSignedInUserFinishesAtOnceAndNoSettingsMeanGoogle)
         ASSERT_TRUE(TestSupport::runTask(controller.prepareSignIn()));
         ASSERT_EQ(controller.socialProviders().size(), 1);
         EXPECT_EQ(controller.socialProviders().first().displayName, "Google");
-        EXPECT_EQ(controller.focusedField(), Field::identifier);
+        EXPECT_EQ(controller.focusedField(), Field::Identifier);
     }
     client.user = HostedAuthClient::User {QStringLiteral("user_1"), std::nullopt};
     AuthSheetController controller(client, clock, host, [&] { ++completions; });
     ASSERT_TRUE(TestSupport::runTask(controller.prepareSignIn()));
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(controller.step(), Step::loading) << "the form is never shown";
+    EXPECT_EQ(controller.step(), Step::Loading) << "the form is never shown";
 }
 
 } // namespace

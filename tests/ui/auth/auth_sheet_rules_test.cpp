@@ -148,15 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SecondFactorCase {"absent", std::nullopt, std::nullopt, std::nullopt},
                     SecondFactorCase {"totp_wins_and_sends_nothing",
                                       QList<Factor> {factor("email_code"), factor("totp")},
-                                      Step::mfaTotp, std::nullopt},
+                                      Step::MfaTotp, std::nullopt},
                     SecondFactorCase {"email_code_before_phone",
                                       QList<Factor> {factor("phone_code"), factor("email_code")},
-                                      Step::mfaEmailCode, "email_code"},
+                                      Step::MfaEmailCode, "email_code"},
                     SecondFactorCase {"phone_code",
                                       QList<Factor> {factor("backup_code"), factor("phone_code")},
-                                      Step::mfaPhoneCode, "phone_code"},
+                                      Step::MfaPhoneCode, "phone_code"},
                     SecondFactorCase {"backup_code_last", QList<Factor> {factor("backup_code")},
-                                      Step::mfaBackupCode, std::nullopt},
+                                      Step::MfaBackupCode, std::nullopt},
                     SecondFactorCase {"unsupported_only", QList<Factor> {factor("passkey")},
                                       std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<SecondFactorCase> &info) {
@@ -263,18 +263,18 @@ TEST_P(SubmitDisabled, followsTheFieldsOfTheStep)
 INSTANTIATE_TEST_SUITE_P(
     Table, SubmitDisabled,
     testing::Values(
-        SubmitCase {"loading_always", Step::loading, "a@b.c", "p", "1", true, true},
-        SubmitCase {"identifier_blank", Step::identifier, " \t\n", "", "", false, true},
-        SubmitCase {"identifier_typed", Step::identifier, " a@b.c ", "", "", false, false},
-        SubmitCase {"password_empty", Step::password, "a@b.c", "", "", false, true},
-        SubmitCase {"password_a_blank_counts", Step::password, "a@b.c", " ", "", false, false},
-        SubmitCase {"sign_up_all_there", Step::signUpDetails, "a@b.c", "p", "", true, false},
-        SubmitCase {"sign_up_terms_unticked", Step::signUpDetails, "a@b.c", "p", "", false, true},
-        SubmitCase {"sign_up_blank_email", Step::signUpDetails, "  ", "p", "", true, true},
-        SubmitCase {"sign_up_no_password", Step::signUpDetails, "a@b.c", "", "", true, true},
-        SubmitCase {"code_empty", Step::mfaTotp, "", "", "", false, true},
-        SubmitCase {"code_blank_is_not_empty", Step::firstFactorCode, "", "", " ", false, false},
-        SubmitCase {"sign_up_code_typed", Step::signUpEmailCode, "", "", "123", false, false}),
+        SubmitCase {"loading_always", Step::Loading, "a@b.c", "p", "1", true, true},
+        SubmitCase {"identifier_blank", Step::Identifier, " \t\n", "", "", false, true},
+        SubmitCase {"identifier_typed", Step::Identifier, " a@b.c ", "", "", false, false},
+        SubmitCase {"password_empty", Step::Password, "a@b.c", "", "", false, true},
+        SubmitCase {"password_a_blank_counts", Step::Password, "a@b.c", " ", "", false, false},
+        SubmitCase {"sign_up_all_there", Step::SignUpDetails, "a@b.c", "p", "", true, false},
+        SubmitCase {"sign_up_terms_unticked", Step::SignUpDetails, "a@b.c", "p", "", false, true},
+        SubmitCase {"sign_up_blank_email", Step::SignUpDetails, "  ", "p", "", true, true},
+        SubmitCase {"sign_up_no_password", Step::SignUpDetails, "a@b.c", "", "", true, true},
+        SubmitCase {"code_empty", Step::MfaTotp, "", "", "", false, true},
+        SubmitCase {"code_blank_is_not_empty", Step::FirstFactorCode, "", "", " ", false, false},
+        SubmitCase {"sign_up_code_typed", Step::SignUpEmailCode, "", "", "123", false, false}),
     [](const testing::TestParamInfo<SubmitCase> &info) { return std::string(info.param.name); });
 
 struct TextCase
@@ -301,31 +301,31 @@ TEST_P(StepTexts, titleSubtitleAndPrimaryButton)
     EXPECT_EQ(subtitle(GetParam().step, " ann@x.com"), GetParam().subtitle);
     EXPECT_EQ(primaryButtonTitle(GetParam().step), GetParam().button);
     EXPECT_EQ(codePlaceholder(GetParam().step),
-              GetParam().step == Step::mfaBackupCode ? "Backup code" : "Verification code");
+              GetParam().step == Step::MfaBackupCode ? "Backup code" : "Verification code");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StepTexts,
-    testing::Values(TextCase {"loading", Step::loading, "Welcome to Tallowin",
+    testing::Values(TextCase {"loading", Step::Loading, "Welcome to Tallowin",
                               "Sign in to continue to your workspace", std::nullopt},
-                    TextCase {"identifier", Step::identifier, "Welcome to Tallowin",
+                    TextCase {"identifier", Step::Identifier, "Welcome to Tallowin",
                               "Sign in to continue to your workspace", "Continue"},
-                    TextCase {"password", Step::password, "Verify your identity",
+                    TextCase {"password", Step::Password, "Verify your identity",
                               "Enter the password for  ann@x.com", "Sign in"},
-                    TextCase {"first_factor_code", Step::firstFactorCode, "Verify your identity",
+                    TextCase {"first_factor_code", Step::FirstFactorCode, "Verify your identity",
                               "Enter the code sent to  ann@x.com", "Sign in"},
-                    TextCase {"mfa_email", Step::mfaEmailCode, "Verify your identity",
+                    TextCase {"mfa_email", Step::MfaEmailCode, "Verify your identity",
                               "Enter the security code sent to your email", "Sign in"},
-                    TextCase {"mfa_phone", Step::mfaPhoneCode, "Verify your identity",
+                    TextCase {"mfa_phone", Step::MfaPhoneCode, "Verify your identity",
                               "Enter the security code sent to your phone", "Sign in"},
-                    TextCase {"mfa_totp", Step::mfaTotp, "Verify your identity",
+                    TextCase {"mfa_totp", Step::MfaTotp, "Verify your identity",
                               "Enter the code from your authenticator app", "Sign in"},
-                    TextCase {"mfa_backup", Step::mfaBackupCode, "Verify your identity",
+                    TextCase {"mfa_backup", Step::MfaBackupCode, "Verify your identity",
                               "Enter one of your backup codes", "Sign in"},
-                    TextCase {"sign_up_details", Step::signUpDetails, "Create your account",
+                    TextCase {"sign_up_details", Step::SignUpDetails, "Create your account",
                               "Your workspace memory lives in the cloud, tied to this account",
                               "Create account"},
-                    TextCase {"sign_up_code", Step::signUpEmailCode, "Check your email",
+                    TextCase {"sign_up_code", Step::SignUpEmailCode, "Check your email",
                               "Enter the code we sent to  ann@x.com", "Verify"}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 

@@ -97,7 +97,7 @@ protected:
                                                     [this] { ++completions; });
         sheet->show();
         EXPECT_TRUE(
-            TestSupport::waitUntil([&] { return sheet->controller().step() != Step::loading; }));
+            TestSupport::waitUntil([&] { return sheet->controller().step() != Step::Loading; }));
         return *sheet;
     }
 
@@ -193,7 +193,7 @@ TEST_F(SheetFlow, aPasswordSignIn)
 
     type(s.emailField(), " ann@example.com");
     press(s.primaryButton());
-    EXPECT_EQ(s.controller().step(), Step::password);
+    EXPECT_EQ(s.controller().step(), Step::Password);
     EXPECT_EQ(s.subtitleLabel()->text(), "Enter the password for ann@example.com");
     EXPECT_FALSE(s.emailField()->isEnabled()) << "shown, not editable";
     EXPECT_TRUE(s.passwordField()->hasFocus());
@@ -219,12 +219,12 @@ TEST_F(SheetFlow, anEmailCodeThenAnAuthenticatorCode)
     TallowinAuthSheet &s = openSheet();
     type(s.emailField(), "bea@example.com");
     returnIn(s.emailField());
-    ASSERT_EQ(s.controller().step(), Step::firstFactorCode);
+    ASSERT_EQ(s.controller().step(), Step::FirstFactorCode);
     EXPECT_EQ(s.findChild<QLineEdit *>("auth.code"), s.codeField());
     EXPECT_EQ(s.codeField()->placeholderText(), "Verification code");
     type(s.codeField(), codeSentTo("bea@example.com"));
     press(s.primaryButton());
-    ASSERT_EQ(s.controller().step(), Step::mfaTotp);
+    ASSERT_EQ(s.controller().step(), Step::MfaTotp);
     EXPECT_EQ(s.subtitleLabel()->text(), "Enter the code from your authenticator app");
     // The first-factor code is still in the field; the authenticator's replaces it.
     s.codeField()->clear();
@@ -244,7 +244,7 @@ TEST_F(SheetFlow, aBackupCode)
     press(s.primaryButton());
     type(s.passwordField(), "pass-word");
     press(s.primaryButton());
-    ASSERT_EQ(s.controller().step(), Step::mfaBackupCode);
+    ASSERT_EQ(s.controller().step(), Step::MfaBackupCode);
     EXPECT_EQ(s.codeField()->placeholderText(), "Backup code");
     type(s.codeField(), "abcd-1234");
     press(s.primaryButton());
@@ -262,7 +262,7 @@ TEST_F(SheetFlow, aDeviceVerification)
     press(s.primaryButton());
     type(s.passwordField(), "pass-word");
     press(s.primaryButton());
-    ASSERT_EQ(s.controller().step(), Step::mfaEmailCode);
+    ASSERT_EQ(s.controller().step(), Step::MfaEmailCode);
     EXPECT_EQ(s.subtitleLabel()->text(), "Enter the security code sent to your email");
     s.codeField()->clear();
     type(s.codeField(), codeSentTo("dee@example.com"));
@@ -299,7 +299,7 @@ TEST_P(DeadEnd, returnsToTheIdentifierWithTheWebsitesHost)
     press(s.primaryButton());
     type(s.passwordField(), "pass-word");
     press(s.primaryButton());
-    EXPECT_EQ(s.controller().step(), Step::identifier);
+    EXPECT_EQ(s.controller().step(), Step::Identifier);
     EXPECT_EQ(s.errorLine()->text(), GetParam().message);
     EXPECT_EQ(s.emailField()->text(), "eve@example.com");
     EXPECT_TRUE(s.passwordField()->text().isEmpty());
@@ -323,7 +323,7 @@ TEST_F(SheetFlow, aSignUpWithAnEmailCode)
 {
     TallowinAuthSheet &s = openSheet();
     press(s.switchLink());
-    ASSERT_EQ(s.controller().step(), Step::signUpDetails);
+    ASSERT_EQ(s.controller().step(), Step::SignUpDetails);
     EXPECT_EQ(s.titleLabel()->text(), "Create your account");
     type(s.emailField(), "new@example.com");
     type(s.passwordField(), "long enough");
@@ -331,7 +331,7 @@ TEST_F(SheetFlow, aSignUpWithAnEmailCode)
     s.termsCheckBox()->click();
     EXPECT_TRUE(s.primaryButton()->isEnabled());
     press(s.primaryButton());
-    ASSERT_EQ(s.controller().step(), Step::signUpEmailCode);
+    ASSERT_EQ(s.controller().step(), Step::SignUpEmailCode);
     EXPECT_EQ(s.subtitleLabel()->text(), "Enter the code we sent to new@example.com");
     EXPECT_EQ(s.findChild<QLineEdit *>("auth.code"), nullptr) << "no sign-in code id here";
     EXPECT_TRUE(s.codeField()->text().isEmpty());
@@ -442,7 +442,7 @@ TEST_F(SheetFlow, twoQuickPressesStartOneAttempt)
     QTest::keyClick(s.emailField(), Qt::Key_Return);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !s.controller().isWorking(); }));
     EXPECT_EQ(cloud->countReceived("POST", QStringLiteral("/v1/client/sign_ins")), 1);
-    EXPECT_EQ(s.controller().step(), Step::password);
+    EXPECT_EQ(s.controller().step(), Step::Password);
 }
 
 TEST_F(SheetFlow, aServiceThatNeverLoadsShowsTheLoadMessageAfterTheWaits)
@@ -450,7 +450,7 @@ TEST_F(SheetFlow, aServiceThatNeverLoadsShowsTheLoadMessageAfterTheWaits)
     cloud->neverLoadAuth();
     client->load();
     TallowinAuthSheet &s = openSheet(false);
-    EXPECT_EQ(s.controller().step(), Step::identifier);
+    EXPECT_EQ(s.controller().step(), Step::Identifier);
     EXPECT_EQ(s.errorLine()->text(),
               "Sign-in services didn't load. Check your connection and try again.");
     EXPECT_TRUE(s.socialButtons().isEmpty());
@@ -491,7 +491,7 @@ TEST_F(SheetFlow, Screenshots)
                                                     std::function<void()>());
         sheet->show();
         ASSERT_TRUE(
-            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::identifier; }));
+            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::Identifier; }));
         shoot("sheet-identifier-" + suffix);
         type(sheet->emailField(), "ann@example.com");
         press(sheet->primaryButton());

@@ -49,31 +49,31 @@ TEST_P(ConnectionHealthStates, ReadAsTheMenuShowsThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConnectionHealthStates,
-    testing::Values(HealthCase {"connected", Session::SignedIn, NetworkPhase::online, std::nullopt,
-                                Kind::connected, "Connected"},
-                    HealthCase {"signInFixStillConnected", Session::SignedIn, NetworkPhase::online,
-                                ConnectionFixReason::SignInRequired, Kind::connected, "Connected"},
-                    HealthCase {"gaveUp", Session::SignedIn, NetworkPhase::online,
-                                ConnectionFixReason::RetriesExhausted, Kind::stale, "Out of date"},
-                    HealthCase {"offline", Session::SignedIn, NetworkPhase::offline, std::nullopt,
-                                Kind::offlineCached, "Offline"},
-                    HealthCase {"reconnecting", Session::SignedIn, NetworkPhase::reconnecting,
-                                std::nullopt, Kind::syncing, "Syncing…"},
-                    HealthCase {"loading", Session::Loading, NetworkPhase::online, std::nullopt,
-                                Kind::syncing, "Syncing…"},
-                    HealthCase {"authenticating", Session::Authenticating, NetworkPhase::offline,
-                                std::nullopt, Kind::syncing, "Syncing…"},
-                    HealthCase {"signedOut", Session::SignedOut, NetworkPhase::online, std::nullopt,
-                                Kind::needsConnection, "Not connected"},
-                    HealthCase {"failed", Session::Error, NetworkPhase::online, std::nullopt,
-                                Kind::needsConnection, "Not connected"}),
+    testing::Values(HealthCase {"connected", Session::SignedIn, NetworkPhase::Online, std::nullopt,
+                                Kind::Connected, "Connected"},
+                    HealthCase {"signInFixStillConnected", Session::SignedIn, NetworkPhase::Online,
+                                ConnectionFixReason::SignInRequired, Kind::Connected, "Connected"},
+                    HealthCase {"gaveUp", Session::SignedIn, NetworkPhase::Online,
+                                ConnectionFixReason::RetriesExhausted, Kind::Stale, "Out of date"},
+                    HealthCase {"offline", Session::SignedIn, NetworkPhase::Offline, std::nullopt,
+                                Kind::OfflineCached, "Offline"},
+                    HealthCase {"reconnecting", Session::SignedIn, NetworkPhase::Reconnecting,
+                                std::nullopt, Kind::Syncing, "Syncing…"},
+                    HealthCase {"loading", Session::Loading, NetworkPhase::Online, std::nullopt,
+                                Kind::Syncing, "Syncing…"},
+                    HealthCase {"authenticating", Session::Authenticating, NetworkPhase::Offline,
+                                std::nullopt, Kind::Syncing, "Syncing…"},
+                    HealthCase {"signedOut", Session::SignedOut, NetworkPhase::Online, std::nullopt,
+                                Kind::NeedsConnection, "Not connected"},
+                    HealthCase {"failed", Session::Error, NetworkPhase::Online, std::nullopt,
+                                Kind::NeedsConnection, "Not connected"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 QStringList texts(const QList<MenuBarItem> &items)
 {
     QStringList out;
     for (const MenuBarItem &item : items)
-        out << (item.kind == MenuBarItem::Kind::divider ? QStringLiteral("—") : item.text);
+        out << (item.kind == MenuBarItem::Kind::Divider ? QStringLiteral("—") : item.text);
     return out;
 }
 
@@ -91,7 +91,7 @@ TEST(MenuItems, SignedOutOffersConnectAndNoSignOut)
 {
     MenuBarSnapshot snapshot;
     snapshot.workspaceName = "Harbour";
-    snapshot.health = {Kind::needsConnection, {}};
+    snapshot.health = {Kind::NeedsConnection, {}};
     const QList<MenuBarItem> items = menuItems(snapshot);
     EXPECT_EQ(texts(items).mid(0, 4), QStringList({"Harbour", "Not connected", "—", "Connect…"}));
     EXPECT_FALSE(texts(items).contains("Sign Out"));
@@ -102,13 +102,13 @@ TEST(MenuItems, RepairWhileOfflineOrOutOfDateAndNoneWhileSyncing)
 {
     MenuBarSnapshot snapshot;
     snapshot.signedIn = true;
-    for (const Kind kind : {Kind::offlineCached, Kind::offlineNoCache, Kind::stale}) {
+    for (const Kind kind : {Kind::OfflineCached, Kind::OfflineNoCache, Kind::Stale}) {
         snapshot.health = {kind, "Couldn't refresh"};
         EXPECT_EQ(menuItems(snapshot).at(3).text, "Repair Connection");
         EXPECT_EQ(menuItems(snapshot).at(1).text.contains("Couldn't"), false)
             << "the reason is never shown";
     }
-    snapshot.health = {Kind::syncing, {}};
+    snapshot.health = {Kind::Syncing, {}};
     EXPECT_EQ(menuItems(snapshot).at(3).text, "Open Dashboard");
 }
 

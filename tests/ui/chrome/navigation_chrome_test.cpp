@@ -222,7 +222,7 @@ protected:
 // runs down the list; then the rooms, each carrying its identifier.
 TEST_F(NavigationChromeTest, TheRoomsPlaceholderShimmersDownTheListUntilTheRoomsArrive)
 {
-    app->context().shell().loadingCounts.record(LoadingCountsCache::Kind::rooms, 3, ws);
+    app->context().shell().loadingCounts.record(LoadingCountsCache::Kind::Rooms, 3, ws);
     roomsNav().setRooms({});
     roomsNav().setHasLoadedAnyWorkspace(false);
     QListView *list = sidebar()->roomsList();
@@ -230,7 +230,7 @@ TEST_F(NavigationChromeTest, TheRoomsPlaceholderShimmersDownTheListUntilTheRooms
     ASSERT_TRUE(waitUntil([&] {
         const QList<SidebarListItem> items = listItems();
         for (int row = 0; row < items.size(); ++row) {
-            if (items.at(row).kind == SidebarListItem::Kind::skeleton)
+            if (items.at(row).kind == SidebarListItem::Kind::Skeleton)
                 skeleton = qobject_cast<RoomCardSkeleton *>(
                     list->indexWidget(sidebar()->roomsModel()->index(row)));
         }
@@ -274,16 +274,16 @@ TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHidde
     ASSERT_TRUE(waitUntil([&] { return listItems().size() == 6; }));
     const QList<SidebarListItem> items = listItems();
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(items.at(i).kind, SidebarListItem::Kind::room);
+        EXPECT_EQ(items.at(i).kind, SidebarListItem::Kind::Room);
         EXPECT_EQ(items.at(i).row.name, QStringLiteral("Room %1").arg(i + 1));
     }
     EXPECT_EQ(items.at(0).row.status.text, "Needs you");
-    EXPECT_EQ(items.at(0).row.mark, RoomMark::needsYou);
+    EXPECT_EQ(items.at(0).row.mark, RoomMark::NeedsYou);
     EXPECT_EQ(items.at(1).row.status.text, "Working · 3 of 5");
     EXPECT_TRUE(items.at(1).row.working);
     EXPECT_EQ(items.at(1).accessibilityLabel, "Room Room 2, 3 of 5 tasks done, work in progress");
     EXPECT_EQ(items.at(2).row.status.text, "No cards yet");
-    EXPECT_EQ(items.at(5).kind, SidebarListItem::Kind::showAll);
+    EXPECT_EQ(items.at(5).kind, SidebarListItem::Kind::ShowAll);
     EXPECT_EQ(items.at(5).text, "All 8 rooms");
     auto *rollup = sidebar()->findChild<QAbstractButton *>("nav.needsYouRollup");
     ASSERT_TRUE(rollup);
@@ -296,7 +296,7 @@ TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHidde
     auto *lobby = sidebar()->findChild<QAbstractButton *>("nav.lobby");
     ASSERT_TRUE(lobby);
     lobby->click();
-    EXPECT_EQ(router().selection(), AppDestination::work);
+    EXPECT_EQ(router().selection(), AppDestination::Work);
     EXPECT_EQ(roomsNav().selection(), RoomSelection::lobby());
     EXPECT_TRUE(sidebar()->model().isActive(RoomSelection::lobby()));
 
@@ -307,7 +307,7 @@ TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHidde
     EXPECT_EQ(listItems().at(0).text, "Recent");
     EXPECT_EQ(listItems().at(1).room.id, "wp_6");
     EXPECT_TRUE(listItems().at(1).row.active);
-    EXPECT_EQ(listItems().at(2).kind, SidebarListItem::Kind::recentDivider);
+    EXPECT_EQ(listItems().at(2).kind, SidebarListItem::Kind::RecentDivider);
     EXPECT_EQ(listItems().at(3).room.id, "wp_1");
     EXPECT_EQ(listItems().last().text, "All 8 rooms");
     EXPECT_EQ(rollup->text(), "1 more needs you");
@@ -324,7 +324,7 @@ TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHidde
 TEST_F(NavigationChromeTest, TheRoomMenuRaisesARenameRequestAndCopiesTheRoomId)
 {
     eightRooms();
-    router().select(AppDestination::usage);
+    router().select(AppDestination::Usage);
     QApplication::clipboard()->setText("something else");
     const WorkPackageSummaryDTO room = roomsNav().rooms().at(2);
     QMenu *menu = sidebar()->roomMenu(room, sidebar());
@@ -337,7 +337,7 @@ TEST_F(NavigationChromeTest, TheRoomMenuRaisesARenameRequestAndCopiesTheRoomId)
     ASSERT_TRUE(action("Rename…"));
     action("Rename…")->trigger();
     EXPECT_EQ(roomsNav().renameRequested, "wp_3");
-    EXPECT_EQ(router().selection(), AppDestination::work) << "Rooms shows first";
+    EXPECT_EQ(router().selection(), AppDestination::Work) << "Rooms shows first";
     EXPECT_EQ(roomsNav().selection(), RoomSelection::allRooms());
     ASSERT_TRUE(action("Copy Room ID"));
     action("Copy Room ID")->trigger();
@@ -410,10 +410,10 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
                                .create(state, ws, "decision", "Use SQLite", QJsonValue("why"))
                                .value("id")
                                .toString();
-    router().select(AppDestination::files);
+    router().select(AppDestination::Files);
     // The Journal's pane is on screen first.
     ASSERT_TRUE(waitUntil(
-        [&] { return detail() != nullptr && detail()->destination() == AppDestination::files; }));
+        [&] { return detail() != nullptr && detail()->destination() == AppDestination::Files; }));
     EXPECT_TRUE(detail()->findChild<TWEmptyState *>("destination.notBuilt"))
         << "a destination whose screen is not built yet";
 
@@ -428,7 +428,7 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
     };
     const FeatureDashboardDetail *filesDetail = detail();
     ASSERT_TRUE(open(roomId));
-    EXPECT_EQ(router().selection(), AppDestination::work);
+    EXPECT_EQ(router().selection(), AppDestination::Work);
     EXPECT_EQ(router().pendingWorkPackageID, roomId);
     EXPECT_TRUE(router().path().isEmpty());
 
@@ -452,7 +452,7 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
     pane->viewGraph(noteId, std::nullopt, std::nullopt);
     ASSERT_TRUE(app->ui().graphRoot().selection().has_value());
     EXPECT_EQ(app->ui().graphRoot().selection()->id, noteId);
-    EXPECT_EQ(router().selection(), AppDestination::graph);
+    EXPECT_EQ(router().selection(), AppDestination::Graph);
     EXPECT_TRUE(router().path().isEmpty());
 
     // With the stand-in gone the lookup fails, and the object is pushed as a page.
@@ -498,11 +498,11 @@ TEST_F(NavigationChromeTest, PushedPagesStayThroughUpdatesAndGoingBackShowsTheOn
 
 TEST_F(NavigationChromeTest, AMemorySearchRequestRunsTheQueryOnceInSearch)
 {
-    router().select(AppDestination::memory);
+    router().select(AppDestination::Memory);
     ASSERT_TRUE(
-        waitUntil([&] { return detail() && detail()->destination() == AppDestination::memory; }));
+        waitUntil([&] { return detail() && detail()->destination() == AppDestination::Memory; }));
     detail()->coordinator().searchWorkspace("auth options");
-    EXPECT_EQ(router().selection(), AppDestination::search);
+    EXPECT_EQ(router().selection(), AppDestination::Search);
     ASSERT_TRUE(waitUntil([&] { return searchLog->searches == 1; }));
     EXPECT_EQ(searchLog->queries, QStringList {"auth options"});
     EXPECT_EQ(searchLog->workspaces, QStringList {ws}) << "the workspace is set first";
@@ -520,7 +520,7 @@ TEST_F(NavigationChromeTest, AMemorySearchRequestRunsTheQueryOnceInSearch)
 TEST_F(NavigationChromeTest, TheCoordinationDestinationShowsTheConsole)
 {
     router().pendingTaskID = "task_1";
-    router().select(AppDestination::coordination);
+    router().select(AppDestination::Coordination);
     ASSERT_TRUE(waitUntil(
         [&] { return detail() && detail()->findChild<CoordinationDestination *>() != nullptr; }));
 }
@@ -552,9 +552,9 @@ TEST(GraphRootTest, NotifiesOnlyOnAChange)
 TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
 {
     app->ui().graphRoot().setSelection(std::nullopt);
-    router().select(AppDestination::graph);
+    router().select(AppDestination::Graph);
     ASSERT_TRUE(
-        waitUntil([&] { return detail() && detail()->destination() == AppDestination::graph; }));
+        waitUntil([&] { return detail() && detail()->destination() == AppDestination::Graph; }));
     auto *graph = detail()->findChild<GraphContent *>();
     ASSERT_TRUE(graph);
     EXPECT_TRUE(graph->findChild<GraphRootPicker *>("graph.picker"));
@@ -576,11 +576,11 @@ TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
 
 TEST_F(NavigationChromeTest, TheFilesRowIsPointedAtOnceAnArtifactArrivesElsewhere)
 {
-    router().select(AppDestination::usage);
+    router().select(AppDestination::Usage);
     AttentionCueTarget *cue = sidebar()->filesCue();
     ASSERT_TRUE(cue);
     EXPECT_EQ(cue->key(), "files-firstArtifact");
-    EXPECT_EQ(cue->edge(), AttentionCue::Edge::trailing);
+    EXPECT_EQ(cue->edge(), AttentionCue::Edge::Trailing);
     EXPECT_EQ(cue->widget()->objectName(), "nav.dest.files");
     EXPECT_FALSE(cue->wanted()) << "no artifact yet";
 
@@ -592,9 +592,9 @@ TEST_F(NavigationChromeTest, TheFilesRowIsPointedAtOnceAnArtifactArrivesElsewher
     ASSERT_TRUE(host);
     ASSERT_TRUE(waitUntil([&] { return host->playingKey() == "files-firstArtifact"; }));
 
-    router().select(AppDestination::files);
+    router().select(AppDestination::Files);
     EXPECT_FALSE(sidebar()->filesCue()->wanted()) << "the person is already in Files";
-    router().select(AppDestination::journal);
+    router().select(AppDestination::Journal);
     EXPECT_TRUE(sidebar()->filesCue()->wanted());
 }
 

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoomStatuses,
                                                      true,
                                                      false,
                                                      {},
-                                                     {"Needs you", Tone::attention},
+                                                     {"Needs you", Tone::Attention},
                                                      "Room Room d, needs you"},
                                          StatusCase {"blocked",
                                                      "blocked",
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoomStatuses,
                                                      false,
                                                      true,
                                                      {},
-                                                     {"Blocked", Tone::attention},
+                                                     {"Blocked", Tone::Attention},
                                                      "Room Room d, blocked"},
                                          StatusCase {"workingNoCards",
                                                      "active",
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoomStatuses,
                                                      false,
                                                      true,
                                                      {},
-                                                     {"Working", Tone::normal},
+                                                     {"Working", Tone::Normal},
                                                      "Room Room d, work in progress"},
                                          StatusCase {
                                              "workingWithCards",
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoomStatuses,
                                              false,
                                              true,
                                              {"Ada"},
-                                             {"Ada is working · 2 of 5", Tone::normal},
+                                             {"Ada is working · 2 of 5", Tone::Normal},
                                              "Room Room d, 2 of 5 tasks done, work in progress"},
                                          StatusCase {"shippedAllDone",
                                                      "shipped",
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoomStatuses,
                                                      false,
                                                      false,
                                                      {},
-                                                     {"Shipped", Tone::quiet},
+                                                     {"Shipped", Tone::Quiet},
                                                      "Room Room d, 5 of 5 tasks done"},
                                          StatusCase {"abandoned",
                                                      "abandoned",
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoomStatuses,
                                                      false,
                                                      false,
                                                      {},
-                                                     {"Abandoned", Tone::quiet},
+                                                     {"Abandoned", Tone::Quiet},
                                                      "Room Room d"},
                                          StatusCase {"idleProgress",
                                                      "active",
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoomStatuses,
                                                      false,
                                                      false,
                                                      {},
-                                                     {"3 of 5 done", Tone::quiet},
+                                                     {"3 of 5 done", Tone::Quiet},
                                                      "Room Room d, 3 of 5 tasks done"},
                                          StatusCase {"noCards",
                                                      "active",
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoomStatuses,
                                                      false,
                                                      false,
                                                      {},
-                                                     {"No cards yet", Tone::quiet},
+                                                     {"No cards yet", Tone::Quiet},
                                                      "Room Room d"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -308,16 +308,16 @@ TEST(NeedsYouRollup, CountsHiddenRoomsThatNeedThePerson)
     EXPECT_EQ(SidebarRules::showAllText(8), "All 8 rooms");
     // A blocked room without an agent waiting on the person does not count.
     const WorkPackageSummaryDTO blocked = room("b", "blocked", 0, 0, {"codex"});
-    EXPECT_EQ(SidebarRules::roomMark(blocked, *blocked.tasks, {}), RoomMark::blocked);
+    EXPECT_EQ(SidebarRules::roomMark(blocked, *blocked.tasks, {}), RoomMark::Blocked);
 }
 
 TEST(SecondaryDestinations, PublishedOnlyWhileHostingIsAvailable)
 {
     using D = AppDestination;
     EXPECT_EQ(SidebarRules::secondaryDestinations(false),
-              (QList<D> {D::journal, D::team, D::files, D::usage}));
+              (QList<D> {D::Journal, D::Team, D::Files, D::Usage}));
     EXPECT_EQ(SidebarRules::secondaryDestinations(true),
-              (QList<D> {D::journal, D::team, D::files, D::published, D::usage}));
+              (QList<D> {D::Journal, D::Team, D::Files, D::Published, D::Usage}));
 }
 
 class LoadingCounts : public testing::Test
@@ -331,16 +331,16 @@ protected:
 TEST_F(LoadingCounts, CapsKeepsKindsApartAndReadsTheLastWorkspace)
 {
     using Kind = LoadingCountsCache::Kind;
-    cache.record(Kind::rooms, 40, "ws_1");
-    EXPECT_EQ(cache.count(Kind::rooms, QString("ws_1")), 24);
-    cache.record(Kind::rooms, -1, "ws_1");
-    EXPECT_EQ(cache.count(Kind::rooms, QString("ws_1")), 24) << "a negative count changes nothing";
-    cache.record(Kind::participants, 3, "ws_2");
-    EXPECT_EQ(cache.count(Kind::participants, std::nullopt), 3) << "the last recorded workspace";
-    EXPECT_EQ(cache.count(Kind::rooms, std::nullopt), std::nullopt);
-    cache.record(Kind::rooms, 5, "");
+    cache.record(Kind::Rooms, 40, "ws_1");
+    EXPECT_EQ(cache.count(Kind::Rooms, QString("ws_1")), 24);
+    cache.record(Kind::Rooms, -1, "ws_1");
+    EXPECT_EQ(cache.count(Kind::Rooms, QString("ws_1")), 24) << "a negative count changes nothing";
+    cache.record(Kind::Participants, 3, "ws_2");
+    EXPECT_EQ(cache.count(Kind::Participants, std::nullopt), 3) << "the last recorded workspace";
+    EXPECT_EQ(cache.count(Kind::Rooms, std::nullopt), std::nullopt);
+    cache.record(Kind::Rooms, 5, "");
     EXPECT_EQ(defaults.stringValue(LoadingCountsCache::lastWorkspaceKey), "");
-    EXPECT_EQ(cache.count(Kind::rooms, QString("ws_1")), 24);
+    EXPECT_EQ(cache.count(Kind::Rooms, QString("ws_1")), 24);
     EXPECT_EQ(LoadingCountsCache::taskID(QString("ws_1"), true, 5), "ws_1|true|5");
     EXPECT_EQ(LoadingCountsCache::taskID(std::nullopt, false, 0), "|false|0");
 }
@@ -350,10 +350,10 @@ TEST_F(LoadingCounts, CorruptDataReadsEmptyAndIsReplaced)
     using Kind = LoadingCountsCache::Kind;
     defaults.setValue(LoadingCountsCache::countsKey, QByteArray("{not json"));
     defaults.setValue(LoadingCountsCache::lastWorkspaceKey, "ws_1");
-    EXPECT_EQ(cache.count(Kind::rooms, std::nullopt), std::nullopt);
-    cache.record(Kind::participants, 7, "ws_9");
-    EXPECT_EQ(cache.count(Kind::participants, QString("ws_9")), 7);
-    EXPECT_EQ(cache.count(Kind::rooms, QString("ws_1")), std::nullopt);
+    EXPECT_EQ(cache.count(Kind::Rooms, std::nullopt), std::nullopt);
+    cache.record(Kind::Participants, 7, "ws_9");
+    EXPECT_EQ(cache.count(Kind::Participants, QString("ws_9")), 7);
+    EXPECT_EQ(cache.count(Kind::Rooms, QString("ws_1")), std::nullopt);
 }
 
 TEST(RoomContextMenuItems, TeamSubmenuFollowsTheDeployedTeams)
@@ -364,8 +364,8 @@ TEST(RoomContextMenuItems, TeamSubmenuFollowsTheDeployedTeams)
     const QList<RoomMenuItem> none = roomContextMenuItems(r, {}, std::nullopt);
     ASSERT_EQ(none.size(), 14);
     EXPECT_EQ(none.at(0).title, "Open Room");
-    EXPECT_EQ(none.at(6).action, RoomMenuItem::Action::webhooks);
-    EXPECT_EQ(none.at(10).kind, RoomMenuItem::Kind::report);
+    EXPECT_EQ(none.at(6).action, RoomMenuItem::Action::Webhooks);
+    EXPECT_EQ(none.at(10).kind, RoomMenuItem::Kind::Report);
     EXPECT_EQ(none.at(12), roomArchiveItem(r));
     EXPECT_EQ(none.at(12).title, "Archive “Design review”");
     EXPECT_EQ(none.at(12).systemImage, "archivebox");
@@ -375,7 +375,7 @@ TEST(RoomContextMenuItems, TeamSubmenuFollowsTheDeployedTeams)
     EXPECT_TRUE(none.at(13).destructive);
     const QList<RoomMenuItem> &team = none.at(4).children;
     ASSERT_EQ(team.size(), 3);
-    EXPECT_EQ(team.at(0).kind, RoomMenuItem::Kind::text);
+    EXPECT_EQ(team.at(0).kind, RoomMenuItem::Kind::Text);
     EXPECT_EQ(team.at(0).title, "No teams deployed");
     EXPECT_TRUE(team.at(2).checked);
     EXPECT_FALSE(team.at(2).enabled);

@@ -171,7 +171,7 @@ protected:
                 [this](const QString &text) { notices << text; }};
     }
 
-    DashboardRouter router {AppDestination::team};
+    DashboardRouter router {AppDestination::Team};
     FakeStore store;
     FakeCasting casting;
     UnusedApi api;
@@ -207,7 +207,7 @@ TEST_F(TeamDeploymentTest, FromTheLibraryItSeatsTheTeamThenFillsItsBoundRooms)
     EXPECT_EQ(objectSyncs, 2);
     EXPECT_EQ(recruitLines, QStringList {"Deployed \"Night Shift\" · 2/2 agents"});
     EXPECT_EQ(castingLines, QStringList {"Re-seated \"Night Shift\" in a bound room · minted 1"});
-    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Work);
     EXPECT_FALSE(router.pendingWorkPackageID.has_value());
 }
 
@@ -224,7 +224,7 @@ TEST_F(TeamDeploymentTest, FromARoomItSeatsTheTeamThereBindsItAndOpensTheRoom)
     EXPECT_EQ(store.assigned, QStringList {"night-shift→room-x"});
     EXPECT_FALSE(router.pendingTeamBindRoomID.has_value());
     EXPECT_EQ(router.pendingWorkPackageID, "room-x");
-    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Work);
 }
 
 TEST_F(TeamDeploymentTest, APersonaWithoutAnAgentIsNamedOnScreenWithTheReason)
@@ -274,7 +274,7 @@ TEST_F(TeamDeploymentTest, AnEmptyCrewRecordsNothingAndStillGoesToRooms)
     EXPECT_FALSE(router.pendingWorkPackageID.has_value());
     EXPECT_EQ(recruitLines, QStringList {"Deployed \"\" · 0/0 agents"});
     EXPECT_EQ(objectSyncs, 1);
-    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Work);
 }
 
 TEST_F(TeamDeploymentTest, ANewLeadWithATeamSeatMintsNothingAndMovesTheOverrides)
@@ -313,22 +313,22 @@ TEST_F(TeamDeploymentTest, ALeadMintWithoutALeadReturnsNothingAndRecordsNothing)
 TEST(TeamScreen, DetailOnlyForASavedTeam)
 {
     const QList<SavedTeam> saved {{"t1", "One", {}, {}}, {"t2", "Two", {}, {}}};
-    EXPECT_EQ(chooseTeamScreen(std::nullopt, saved).kind, TeamScreenChoice::Kind::home);
+    EXPECT_EQ(chooseTeamScreen(std::nullopt, saved).kind, TeamScreenChoice::Kind::Home);
     EXPECT_EQ(chooseTeamScreen(QString("t2"), saved),
-              (TeamScreenChoice {TeamScreenChoice::Kind::detail, "t2"}));
-    EXPECT_EQ(chooseTeamScreen(QString("deployed-only"), saved).kind, TeamScreenChoice::Kind::home);
+              (TeamScreenChoice {TeamScreenChoice::Kind::Detail, "t2"}));
+    EXPECT_EQ(chooseTeamScreen(QString("deployed-only"), saved).kind, TeamScreenChoice::Kind::Home);
 }
 
 TEST(TeamScreen, ComposingFromAnUnknownCrewMakesAnUnnamedTeamLedByTheManagedCoordinator)
 {
     FakeStore store;
-    DashboardRouter router(AppDestination::journal);
+    DashboardRouter router(AppDestination::Journal);
     const QList<CrewPreset> crews {{"crew-a", "Builders", "build", "", {"r1", "r2"}}};
     composeTeamFromCrew(store, router, crews, "crew-z");
     ASSERT_EQ(store.created.size(), 1);
     EXPECT_EQ(store.created.first(), QStringList({"(unnamed)", "ondrel-managed", ""}));
     EXPECT_EQ(router.manageTeamId, "team-1");
-    EXPECT_EQ(router.selection(), AppDestination::team);
+    EXPECT_EQ(router.selection(), AppDestination::Team);
     composeTeamFromCrew(store, router, crews, "crew-a");
     EXPECT_EQ(store.created.last(), QStringList({"Builders", "ondrel-managed", "r1,r2"}));
     EXPECT_EQ(teamSlug("Night  Shift!"), "night-shift");

@@ -218,7 +218,7 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     cloud->faults().add(Fault::held(gate).on("GET", "/workspaces/" + ws + "/collections"));
     press(Qt::Key_2);
-    ASSERT_EQ(app->router().selection(), AppDestination::collections);
+    ASSERT_EQ(app->router().selection(), AppDestination::Collections);
     ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
     EXPECT_EQ(shownPage(list()->content()), "collections.loading");
     picture("collections-skeleton");
@@ -250,7 +250,7 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
               CollectionActivityDTO::Kind::Created);
     EXPECT_EQ(shownPage(page()->activityPanel()), "collection.activity.rows");
     EXPECT_EQ(shownPage(page()->membersPanel()), "collection.members.empty");
-    EXPECT_EQ(app->router().path().last().kind, DashboardRoute::Kind::collection);
+    EXPECT_EQ(app->router().path().last().kind, DashboardRoute::Kind::Collection);
     picture("collection-created");
 
     ASSERT_TRUE(app->router().goBack());
@@ -515,7 +515,7 @@ TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
 {
     startApp();
     press(Qt::Key_1);
-    ASSERT_EQ(app->router().selection(), AppDestination::activity);
+    ASSERT_EQ(app->router().selection(), AppDestination::Activity);
     ASSERT_TRUE(waitUntil(
         [&] {
             return activity()

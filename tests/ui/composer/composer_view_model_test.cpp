@@ -129,9 +129,9 @@ TEST_F(ComposerModel, TheCreateEntryFollowsTheTypedSlugUnlessItNamesAList)
     model.setText("/zz");
     EXPECT_EQ(model.recipeEmptyText(), QString::fromUtf8("No Steps match \u201c/zz\u201d."));
     model.setText("@a /");
-    EXPECT_EQ(model.card(), ComposerViewModel::Card::steps);
+    EXPECT_EQ(model.card(), ComposerViewModel::Card::Steps);
     model.setText("/x @a");
-    EXPECT_EQ(model.card(), ComposerViewModel::Card::mention);
+    EXPECT_EQ(model.card(), ComposerViewModel::Card::Mention);
 }
 
 TEST_F(ComposerModel, ANewListTakesItsIdAndNameFromTheQuery)

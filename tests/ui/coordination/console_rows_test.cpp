@@ -137,13 +137,13 @@ TEST_P(TaskRowLeasePill, FollowsTheLeaseLeft)
 INSTANTIATE_TEST_SUITE_P(
     Leases, TaskRowLeasePill,
     testing::Values(
-        LeaseCase {"FiveMinutes", 300, TaskStatus::Claimed, TWStatus::success, "5m left"},
-        LeaseCase {"NinetySecondsWorking", 90, TaskStatus::Running, TWStatus::info,
+        LeaseCase {"FiveMinutes", 300, TaskStatus::Claimed, TWStatus::Success, "5m left"},
+        LeaseCase {"NinetySecondsWorking", 90, TaskStatus::Running, TWStatus::Info,
                    "1m 30s left · working"},
-        LeaseCase {"ThirtySeconds", 30, TaskStatus::Claimed, TWStatus::warning, "\u26A0 30s left"},
-        LeaseCase {"JustPast", -10, TaskStatus::Claimed, TWStatus::error,
+        LeaseCase {"ThirtySeconds", 30, TaskStatus::Claimed, TWStatus::Warning, "\u26A0 30s left"},
+        LeaseCase {"JustPast", -10, TaskStatus::Claimed, TWStatus::Error,
                    "\u21BA Returning to queue\u2026"},
-        LeaseCase {"LongPast", -300, TaskStatus::Claimed, TWStatus::error, "\u21BA Lease expired"},
+        LeaseCase {"LongPast", -300, TaskStatus::Claimed, TWStatus::Error, "\u21BA Lease expired"},
         LeaseCase {"NoExpiry", std::nullopt, TaskStatus::Claimed, std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<LeaseCase> &info) { return info.param.name; });
 

@@ -127,7 +127,7 @@ TEST_F(ConversationWords, ARoomsTimelineSaysWhoMadeItInThePersonsWords)
     }
     startApp();
     RoomsNav &nav = app->context().rooms().nav;
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     ASSERT_TRUE(waitUntil([&] { return !nav.rooms().isEmpty(); }, 30s));
     nav.setSelection(RoomSelection::room(nav.rooms().first().id));
     EXPECT_TRUE(

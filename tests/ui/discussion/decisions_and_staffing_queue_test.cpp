@@ -213,11 +213,11 @@ TEST_F(DecisionsQueue, BlockedCardsBecomeQuestionsTheirAnswersMoveTheCard)
     EXPECT_FALSE(runTask(room.answerDecision(request, {"approve", "Allow", {}})).value_or(true));
     EXPECT_FALSE(runTask(room.answerDecision(request, request.options.last())).value_or(true));
     ASSERT_EQ(moves.size(), 1);
-    EXPECT_EQ(moves.first().second, RoomBlockedQueue::Action::release);
+    EXPECT_EQ(moves.first().second, RoomBlockedQueue::Action::Release);
     EXPECT_EQ(room.blockedCardQuestions().size(), 1);
     moveSucceeds = true;
     EXPECT_TRUE(runTask(room.answerDecision(request, request.options.first())).value_or(false));
-    EXPECT_EQ(moves.last(), std::pair(QStringLiteral("card_1"), RoomBlockedQueue::Action::unblock));
+    EXPECT_EQ(moves.last(), std::pair(QStringLiteral("card_1"), RoomBlockedQueue::Action::Unblock));
     EXPECT_TRUE(room.blockedCardQuestions().isEmpty()) << "hidden at once";
     EXPECT_TRUE(storedHumanMessages().isEmpty()) << "a card's answer posts nothing";
 

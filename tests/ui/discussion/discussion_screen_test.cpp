@@ -167,7 +167,7 @@ TEST_F(DiscussionScreen, NewMessagesNoteTheRoomsPulseAndMoveItsSteps)
     open(*room);
     ASSERT_TRUE(room->steps().followed());
     RoomPulse::State showing;
-    showing.phase = RoomPulse::Phase::watching;
+    showing.phase = RoomPulse::Phase::Watching;
     pulses.setState(showing, QStringLiteral("wp_1"));
 
     clock.advance(std::chrono::seconds(30));
@@ -179,7 +179,7 @@ TEST_F(DiscussionScreen, NewMessagesNoteTheRoomsPulseAndMoveItsSteps)
     cloud->state().area<EventLog>().append(cloud->state(), ws, said);
     ASSERT_TRUE(pollNewer(room->scope()));
     EXPECT_EQ(pulses.lastActivity(QStringLiteral("wp_1")), clock.now());
-    EXPECT_EQ(pulses.state(QStringLiteral("wp_1")).phase, RoomPulse::Phase::hidden);
+    EXPECT_EQ(pulses.state(QStringLiteral("wp_1")).phase, RoomPulse::Phase::Hidden);
     EXPECT_EQ(steps.progress("wp_1").current, 2);
     EXPECT_GT(room->steps().scanSeq(), 0);
     room->leave();

@@ -191,7 +191,7 @@ TEST_F(ScreenOverlays, TheBannerOffersTemplatesOnlyInADiscussionAndOpensEachShee
         EXPECT_EQ(page->controller().scope().orchestratedDiscussionId(), c.discussionId) << scope;
 
         page->banner()->decisionsButton()->click();
-        EXPECT_EQ(page->controller().panels().openSheet(), Sheet::decisions);
+        EXPECT_EQ(page->controller().panels().openSheet(), Sheet::Decisions);
         auto *decisions = qobject_cast<DecisionsView *>(page->orchestrationSheet());
         ASSERT_TRUE(decisions) << scope;
         decisions->closeButton()->click();
@@ -199,7 +199,7 @@ TEST_F(ScreenOverlays, TheBannerOffersTemplatesOnlyInADiscussionAndOpensEachShee
         EXPECT_FALSE(page->orchestrationSheet()) << scope;
 
         // A templates request outside a discussion opens nothing.
-        page->controller().panels().setOpenSheet(Sheet::templates);
+        page->controller().panels().setOpenSheet(Sheet::Templates);
         EXPECT_EQ(qobject_cast<DispatchTemplatesView *>(page->orchestrationSheet()) != nullptr,
                   c.templates)
             << scope;
@@ -271,9 +271,9 @@ TEST_F(ScreenOverlays, ARoomsPulseShowsOverItsFeedUntilTheConversationMoves)
     EXPECT_NEAR(chip->geometry().center().x(), centre, 1);
     std::optional<TestSupport::AnimationClock> animations;
     animations.emplace();
-    pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
-    pulses.setState({RoomPulse::Phase::watching, "Watching", ""}, "wp_1");
-    pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
+    pulses.setState({RoomPulse::Phase::Checking, "Checking the board", ""}, "wp_1");
+    pulses.setState({RoomPulse::Phase::Watching, "Watching", ""}, "wp_1");
+    pulses.setState({RoomPulse::Phase::Checking, "Checking the board", ""}, "wp_1");
     EXPECT_EQ(chip->pingID(), 2) << "each entry into a check pings";
     // The ring grows past the capsule: it is drawn beside the chip, over it, whole.
     animations->advanceBy(std::chrono::milliseconds(300));
@@ -389,24 +389,24 @@ TEST(RoomPulseTexts, WordTheFollowUpsAndTheCards)
          0,
          3,
          {},
-         {RoomPulse::Phase::watching, "Waiting on the addressee", "followed up 0 of 3"}},
+         {RoomPulse::Phase::Watching, "Waiting on the addressee", "followed up 0 of 3"}},
         {{"Ada", "Bo"},
          3,
          3,
          {},
-         {RoomPulse::Phase::needsHuman, "Needs you — Ada and Bo never replied",
+         {RoomPulse::Phase::NeedsHuman, "Needs you — Ada and Bo never replied",
           "3 follow-ups went unanswered"}},
         {{"Ada"},
          0,
          0,
          {},
-         {RoomPulse::Phase::needsHuman, "Needs you — Ada never replied",
+         {RoomPulse::Phase::NeedsHuman, "Needs you — Ada never replied",
           "0 follow-ups went unanswered"}},
         {{"Ada"},
          0,
          3,
          {"Cy"},
-         {RoomPulse::Phase::needsHuman, "Needs you — Cy can't run",
+         {RoomPulse::Phase::NeedsHuman, "Needs you — Cy can't run",
           "its coding tool's plan is used up (not an Tallowin limit)"}},
     };
     for (const Case &c : cases)
@@ -415,10 +415,10 @@ TEST(RoomPulseTexts, WordTheFollowUpsAndTheCards)
     RoomPulseRegistry registry;
     int published = 0;
     QObject::connect(&registry, &RoomPulseRegistry::statesChanged, [&] { ++published; });
-    registry.setState({RoomPulse::Phase::watching, "Waiting", "a"}, "r");
-    registry.setState({RoomPulse::Phase::watching, "Waiting", "a"}, "r");
+    registry.setState({RoomPulse::Phase::Watching, "Waiting", "a"}, "r");
+    registry.setState({RoomPulse::Phase::Watching, "Waiting", "a"}, "r");
     EXPECT_EQ(published, 1) << "an equal state publishes nothing";
-    registry.setState({RoomPulse::Phase::watching, "Waiting", "b"}, "r");
+    registry.setState({RoomPulse::Phase::Watching, "Waiting", "b"}, "r");
     EXPECT_EQ(published, 2);
 }
 

@@ -289,7 +289,7 @@ TEST_F(ThreadsView, RenamesThroughTheEntryDialogAndKeepsARefusedDeleteWithItsErr
     ASSERT_TRUE(chooseFromMenu(row->menuButton(), "Rename"));
     const std::optional<TWDialogSpec> rename = dialog("renameDiscussion");
     ASSERT_TRUE(rename);
-    EXPECT_EQ(rename->kind, TWDialogSpec::Kind::entry);
+    EXPECT_EQ(rename->kind, TWDialogSpec::Kind::Entry);
     EXPECT_EQ(rename->title, "Rename discussion");
     EXPECT_EQ(rename->body, "Only the name changes; its messages and coordinator stay.");
     ASSERT_TRUE(rename->entry);
@@ -335,7 +335,7 @@ TEST_F(ThreadsView, ResetTellsTheCountOrTheRefusalUnderItsOwnTitle)
     ASSERT_TRUE(chooseFromMenu(view.optionsButton(), "Reset all discussions…"));
     std::optional<TWDialogSpec> confirm = dialog("resetDiscussions");
     ASSERT_TRUE(confirm);
-    EXPECT_EQ(confirm->kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(confirm->kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(confirm->primary.title, "Reset discussions");
     answer();
     ASSERT_TRUE(waitUntil([&] { return dialog("resetDiscussionsResult").has_value(); }));

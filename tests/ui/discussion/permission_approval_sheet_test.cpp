@@ -243,11 +243,11 @@ TEST_F(ApprovalSheet, ALongDetailScrollsInsideItsPanel)
 
 TEST(PermissionRisk, TheRiskPicksThePillTone)
 {
-    EXPECT_EQ(permissionRiskStatus("high"), TWStatus::error);
-    EXPECT_EQ(permissionRiskStatus("low"), TWStatus::neutral);
-    EXPECT_EQ(permissionRiskStatus("medium"), TWStatus::warning);
-    EXPECT_EQ(permissionRiskStatus("High"), TWStatus::warning);
-    EXPECT_EQ(permissionRiskStatus(""), TWStatus::warning);
+    EXPECT_EQ(permissionRiskStatus("high"), TWStatus::Error);
+    EXPECT_EQ(permissionRiskStatus("low"), TWStatus::Neutral);
+    EXPECT_EQ(permissionRiskStatus("medium"), TWStatus::Warning);
+    EXPECT_EQ(permissionRiskStatus("High"), TWStatus::Warning);
+    EXPECT_EQ(permissionRiskStatus(""), TWStatus::Warning);
 }
 
 TEST(PermissionPresentation, ChoosesTheOldestUnlessHeldOrAlreadyShown)

@@ -87,33 +87,33 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PermissionRowStateTest,
     testing::Values(
         RowCase {"ServerApproved", past, serverDecision("approve", "approved", "fine", "ana"),
-                 std::nullopt, false, Kind::decidedByServer, "Approved", TWStatus::success,
+                 std::nullopt, false, Kind::DecidedByServer, "Approved", TWStatus::Success,
                  QString("by ana"), QString("— fine")},
         RowCase {"ServerAllowAlways", std::nullopt, serverDecision("allow_always", "approved"),
-                 std::nullopt, false, Kind::decidedByServer, "Approved", TWStatus::success},
+                 std::nullopt, false, Kind::DecidedByServer, "Approved", TWStatus::Success},
         RowCase {"ServerDenyOverridesLocalApprove", std::nullopt, serverDecision("deny", "decided"),
-                 approvedHere, false, Kind::decidedByServer, "Denied", TWStatus::error},
+                 approvedHere, false, Kind::DecidedByServer, "Denied", TWStatus::Error},
         RowCase {"ServerStatusDenied", std::nullopt, serverDecision("approve", "denied"),
-                 std::nullopt, false, Kind::decidedByServer, "Denied", TWStatus::error},
-        RowCase {"Expired", past, std::nullopt, std::nullopt, false, Kind::expired, "Expired",
-                 TWStatus::neutral},
-        RowCase {"ExpiredAtTheDeadline", now, std::nullopt, std::nullopt, false, Kind::expired,
-                 "Expired", TWStatus::neutral},
-        RowCase {"ExpiredAfterDecidingHere", past, std::nullopt, approvedHere, false, Kind::expired,
-                 "Expired", TWStatus::neutral},
-        RowCase {"DecidedHereApproved", later, std::nullopt, approvedHere, false, Kind::decidedHere,
-                 "Approved", TWStatus::success},
+                 std::nullopt, false, Kind::DecidedByServer, "Denied", TWStatus::Error},
+        RowCase {"Expired", past, std::nullopt, std::nullopt, false, Kind::Expired, "Expired",
+                 TWStatus::Neutral},
+        RowCase {"ExpiredAtTheDeadline", now, std::nullopt, std::nullopt, false, Kind::Expired,
+                 "Expired", TWStatus::Neutral},
+        RowCase {"ExpiredAfterDecidingHere", past, std::nullopt, approvedHere, false, Kind::Expired,
+                 "Expired", TWStatus::Neutral},
+        RowCase {"DecidedHereApproved", later, std::nullopt, approvedHere, false, Kind::DecidedHere,
+                 "Approved", TWStatus::Success},
         RowCase {"DecidedHereDenied", std::nullopt, std::nullopt,
                  PermissionLocalOutcome {"deny", PermissionDecisionOutcome::Recorded}, false,
-                 Kind::decidedHere, "Denied", TWStatus::error},
+                 Kind::DecidedHere, "Denied", TWStatus::Error},
         RowCase {"AnsweredExpired", later, std::nullopt,
                  PermissionLocalOutcome {"approve", PermissionDecisionOutcome::Expired}, false,
-                 Kind::decidedHere, "Expired", TWStatus::neutral},
+                 Kind::DecidedHere, "Expired", TWStatus::Neutral},
         RowCase {"AnsweredAlreadyDecided", std::nullopt, std::nullopt,
                  PermissionLocalOutcome {"approve", PermissionDecisionOutcome::AlreadyDecided},
-                 false, Kind::decidedHere, "Decided elsewhere", TWStatus::neutral},
-        RowCase {"Deciding", later, std::nullopt, std::nullopt, true, Kind::deciding, ""},
-        RowCase {"Pending", std::nullopt, std::nullopt, std::nullopt, false, Kind::pending, ""}),
+                 false, Kind::DecidedHere, "Decided elsewhere", TWStatus::Neutral},
+        RowCase {"Deciding", later, std::nullopt, std::nullopt, true, Kind::Deciding, ""},
+        RowCase {"Pending", std::nullopt, std::nullopt, std::nullopt, false, Kind::Pending, ""}),
     [](const testing::TestParamInfo<RowCase> &info) { return info.param.name; });
 
 struct StackCase
@@ -209,7 +209,7 @@ TEST_F(RowView, TheFirstDenyOpensTheReasonAndTheSecondSendsItUntrimmed)
     EXPECT_TRUE(recorder.sent.isEmpty());
     row.reasonField()->setPlainText("  not now ");
     row.button("deny")->click();
-    ASSERT_TRUE(waitUntil([&] { return row.state().kind == Kind::decidedHere; }));
+    ASSERT_TRUE(waitUntil([&] { return row.state().kind == Kind::DecidedHere; }));
     ASSERT_EQ(recorder.sent.size(), 1);
     EXPECT_EQ(recorder.sent.at(0).first, QString("deny"));
     EXPECT_EQ(recorder.sent.at(0).second, QString("  not now "));
@@ -237,7 +237,7 @@ TEST_F(RowView, AFailureSaysSoAndTheRowStaysOpen)
     EXPECT_TRUE(row.failureLine()->isVisible());
     EXPECT_EQ(row.failureLine()->text(), QString("Couldn't record your decision. Try again."));
     EXPECT_TRUE(row.button("approve")->isEnabled());
-    EXPECT_EQ(row.state().kind, Kind::pending);
+    EXPECT_EQ(row.state().kind, Kind::Pending);
 }
 
 TEST_F(RowView, ABlankDetailHasNoToggleAndAServerDecisionArrivesLater)
@@ -293,7 +293,7 @@ TEST_F(RowView, FoldingTheStackDropsItsRowsStateButKeepsTheServersDecisions)
     stack.toggle();
     stack.toggle();
     EXPECT_FALSE(stack.rows().at(0)->showsReason());
-    EXPECT_EQ(stack.rows().at(2)->state().kind, Kind::pending);
+    EXPECT_EQ(stack.rows().at(2)->state().kind, Kind::Pending);
     EXPECT_EQ(stack.rows().at(1)->outcomeText(), QString("Approved"));
     items[2].decision = serverDecision("approve", "approved");
     stack.setItems(items);
@@ -420,7 +420,7 @@ TEST(RowAtTheStandIn, AnExpiredAnswerReadsExpiredAndARecordedOneApproved)
         waitUntil([&] { return freshRow->state().settled() && staleRow->state().settled(); }));
     EXPECT_EQ(freshRow->outcomeText(), QString("Approved"));
     EXPECT_EQ(staleRow->outcomeText(), QString("Expired"));
-    EXPECT_EQ(staleRow->state().outcomeStatus, TWStatus::neutral);
+    EXPECT_EQ(staleRow->state().outcomeStatus, TWStatus::Neutral);
 }
 
 } // namespace permission_request_views_test

@@ -70,12 +70,12 @@ TEST(RecoveryControls, PerKind)
         return list;
     };
     EXPECT_EQ(actions("tool_too_old", {}),
-              (QList<Action> {Action::updateTool, Action::changeModel, Action::help}));
+              (QList<Action> {Action::UpdateTool, Action::ChangeModel, Action::Help}));
     EXPECT_EQ(actions("tool_update_prompt", {"codex"}),
-              (QList<Action> {Action::updateTool, Action::showTerminal, Action::help}));
+              (QList<Action> {Action::UpdateTool, Action::ShowTerminal, Action::Help}));
     EXPECT_EQ(actions("tool_update_prompt", {}),
-              (QList<Action> {Action::updateTool, Action::help}));
-    EXPECT_EQ(actions("tool_usage_limit", {}), (QList<Action> {Action::changeModel, Action::help}));
+              (QList<Action> {Action::UpdateTool, Action::Help}));
+    EXPECT_EQ(actions("tool_usage_limit", {}), (QList<Action> {Action::ChangeModel, Action::Help}));
     EXPECT_TRUE(actions("Tool_Too_Old", {}).isEmpty());
     EXPECT_EQ(recoveryControls({"tool_usage_limit", {}}).last().title, QString("What ran out?"));
     EXPECT_EQ(recoveryManualCommand("claude"), QString("claude update"));
@@ -164,7 +164,7 @@ TEST_F(RecoveryRow, AnUpdateThatCannotStartShowsTheManualCommandEachTime)
     ASSERT_TRUE(dialogs.hasRequest());
     const TWDialogSpec spec = dialogs.request()->spec;
     EXPECT_EQ(spec.key, QString("updateToolFailed"));
-    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::notice);
+    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::Notice);
     EXPECT_EQ(spec.body,
               QString("Run this in a terminal yourself, then wake the agent again: "
                       "the tool's own updater"));

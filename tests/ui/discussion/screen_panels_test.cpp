@@ -15,8 +15,8 @@ using ScreenPanelsTest = ScreenParts;
 
 TEST_F(ScreenPanelsTest, ReadsAStoredSheetNumberOnlyWhenItNamesASheet)
 {
-    EXPECT_EQ(ScreenPanels::orchestrationSheet(0), Sheet::templates);
-    EXPECT_EQ(ScreenPanels::orchestrationSheet(1), Sheet::decisions);
+    EXPECT_EQ(ScreenPanels::orchestrationSheet(0), Sheet::Templates);
+    EXPECT_EQ(ScreenPanels::orchestrationSheet(1), Sheet::Decisions);
     EXPECT_FALSE(ScreenPanels::orchestrationSheet(2));
     EXPECT_FALSE(ScreenPanels::orchestrationSheet(-1));
 }
@@ -32,12 +32,12 @@ TEST_F(ScreenPanelsTest, OpensAndClosesEachPanelTellingOnlyOfChanges)
     panels.setThreadRoot(root);
     panels.setThreadRoot(root);
     panels.setInspectMessage(root);
-    panels.setOpenSheet(Sheet::decisions);
-    panels.setOpenSheet(Sheet::decisions);
+    panels.setOpenSheet(Sheet::Decisions);
+    panels.setOpenSheet(Sheet::Decisions);
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(panels.threadRoot(), root);
     EXPECT_EQ(panels.inspectMessage(), root);
-    EXPECT_EQ(panels.openSheet(), Sheet::decisions);
+    EXPECT_EQ(panels.openSheet(), Sheet::Decisions);
 
     panels.closeThread();
     EXPECT_FALSE(panels.threadRoot());

@@ -62,16 +62,16 @@ using S = HostedProjectState;
 INSTANTIATE_TEST_SUITE_P(
     Table, StatusPills,
     ::testing::Values(
-        PillCase {"Live", S::Active, "dep", std::nullopt, {"Live", TWStatus::success}},
+        PillCase {"Live", S::Active, "dep", std::nullopt, {"Live", TWStatus::Success}},
         PillCase {
-            "NotPublished", S::Active, {}, std::nullopt, {"Not published", TWStatus::neutral}},
-        PillCase {"KnownNotPublished", S::Active, {}, true, {"Not published", TWStatus::neutral}},
-        PillCase {"CouldNotCheck", S::Active, {}, false, {"Couldn't check", TWStatus::neutral}},
-        PillCase {"Unpublished", S::Unpublished, "dep", {}, {"Unpublished", TWStatus::neutral}},
-        PillCase {"Suspended", S::Suspended, {}, {}, {"Suspended", TWStatus::warning}},
-        PillCase {"Deleting", S::Deleting, {}, {}, {"Deleted", TWStatus::warning}},
-        PillCase {"Deleted", S::Deleted, {}, {}, {"Deleted", TWStatus::warning}},
-        PillCase {"Unknown", S::Unknown, {}, {}, {"Unavailable", TWStatus::warning}}),
+            "NotPublished", S::Active, {}, std::nullopt, {"Not published", TWStatus::Neutral}},
+        PillCase {"KnownNotPublished", S::Active, {}, true, {"Not published", TWStatus::Neutral}},
+        PillCase {"CouldNotCheck", S::Active, {}, false, {"Couldn't check", TWStatus::Neutral}},
+        PillCase {"Unpublished", S::Unpublished, "dep", {}, {"Unpublished", TWStatus::Neutral}},
+        PillCase {"Suspended", S::Suspended, {}, {}, {"Suspended", TWStatus::Warning}},
+        PillCase {"Deleting", S::Deleting, {}, {}, {"Deleted", TWStatus::Warning}},
+        PillCase {"Deleted", S::Deleted, {}, {}, {"Deleted", TWStatus::Warning}},
+        PillCase {"Unknown", S::Unknown, {}, {}, {"Unavailable", TWStatus::Warning}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 struct FillCase
@@ -143,7 +143,7 @@ TEST(HostedProjectWording, TheUnpublishConfirmationRunsItsAction)
     int ran = 0;
     TWDialogSpec dialog
         = Present::unpublishDialogSpec({.id = "p", .name = "Habits"}, [&] { ++ran; });
-    EXPECT_EQ(dialog.kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(dialog.kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(dialog.key, "hostingUnpublish");
     EXPECT_EQ(dialog.symbol, "eye.slash");
     EXPECT_EQ(dialog.scope, "Habits");
@@ -155,7 +155,7 @@ TEST(HostedProjectWording, TheUnpublishConfirmationRunsItsAction)
     dialog.primary.perform(QString());
     EXPECT_EQ(ran, 1);
     const TWDialogSpec makePublic = Present::makePublicDialogSpec({.name = "Habits"}, {});
-    EXPECT_EQ(makePublic.kind, TWDialogSpec::Kind::confirm);
+    EXPECT_EQ(makePublic.kind, TWDialogSpec::Kind::Confirm);
     EXPECT_EQ(makePublic.title, "Make Habits public?");
     EXPECT_EQ(makePublic.cancelTitle, "Keep private");
     const TWDialogSpec remove = Present::deleteDialogSpec({.name = "Habits"}, {});

@@ -120,7 +120,7 @@ TEST_F(PublishedProgram, ThePublishedRowFollowsWhetherHostingIsOffered)
     store().refresh();
     ASSERT_TRUE(waitUntil([&] { return rowShown(); }));
     QTest::mouseClick(publishedRow(), Qt::LeftButton);
-    EXPECT_EQ(app->router().selection(), AppDestination::published);
+    EXPECT_EQ(app->router().selection(), AppDestination::Published);
     ASSERT_TRUE(waitUntil([&] { return screen<PublishedDestination>() != nullptr; }));
 
     hosted().offered = false;
@@ -145,7 +145,7 @@ TEST_F(PublishedProgram, ThePageListsWhatWasPublished)
     seed("hp_docs", "Team handbook", "private", "unpublished", std::nullopt);
     seed("hp_old", "Spring promo", "public", "suspended", "dep_3");
     // Leaving and coming back refreshes the list.
-    app->router().setSelection(AppDestination::journal);
+    app->router().setSelection(AppDestination::Journal);
     ASSERT_TRUE(waitUntil([&] { return !screen<PublishedDestination>() && rowShown(); }));
     QTest::mouseClick(publishedRow(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
@@ -165,7 +165,7 @@ TEST_F(PublishedProgram, TheAccountPaneListsTheHostedProjects)
 {
     seed("hp_launch", "Launch page", "public", "active", "dep_1");
     start();
-    app->router().setSelection(AppDestination::settings);
+    app->router().setSelection(AppDestination::Settings);
     ASSERT_TRUE(waitUntil([&] { return screen<SettingsView>() != nullptr; }));
     QTest::mouseClick(screen<SettingsView>()->row(SettingsSection::Account), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
@@ -183,7 +183,7 @@ TEST_F(PublishedProgram, TheAccountPaneListsTheHostedProjects)
 TEST_F(PublishedProgram, TheHostingSwitchWritesTheAutostartEntry)
 {
     start();
-    app->router().setSelection(AppDestination::settings);
+    app->router().setSelection(AppDestination::Settings);
     ASSERT_TRUE(waitUntil([&] { return screen<SettingsView>() != nullptr; }));
     QTest::mouseClick(screen<SettingsView>()->row(SettingsSection::General), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen<HostingSettingsGroup>() != nullptr; }))

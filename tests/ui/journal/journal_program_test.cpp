@@ -109,7 +109,7 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
 {
     const auto seeded = TestSupport::JournalWorkspace::seed(cloud->state(), serverClock, ws);
     startApp();
-    EXPECT_EQ(app->router().selection(), AppDestination::journal);
+    EXPECT_EQ(app->router().selection(), AppDestination::Journal);
     ASSERT_TRUE(waitForFace(Face::Filled));
     JournalHomeViewModel &model = journal()->model();
     EXPECT_EQ(model.workspaceId(), ws);
@@ -145,8 +145,8 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
               seeded.mockup);
 
     // Back on the Journal, a room's chip opens that room.
-    app->router().select(AppDestination::work);
-    app->router().select(AppDestination::journal);
+    app->router().select(AppDestination::Work);
+    app->router().select(AppDestination::Journal);
     ASSERT_TRUE(waitForFace(Face::Filled));
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -157,17 +157,17 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
     auto *chip = named<QAbstractButton>(QStringLiteral("journal.roomOpen.")
                                         + accessibilitySlug(seeded.checkout));
     QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
-    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    EXPECT_EQ(app->router().selection(), AppDestination::Work);
     EXPECT_EQ(app->context().rooms().nav.selection(), RoomSelection::room(seeded.checkout));
 
     // And the needs-you bar's "Open board" opens the rooms.
-    app->router().select(AppDestination::journal);
+    app->router().select(AppDestination::Journal);
     ASSERT_TRUE(waitForFace(Face::Filled));
     auto *board = named<QAbstractButton>(QStringLiteral("journal.openBoard"));
     ASSERT_TRUE(board);
     ASSERT_TRUE(waitUntil([&] { return board->isVisible(); }));
     QTest::mouseClick(board, Qt::LeftButton, {}, board->rect().center());
-    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    EXPECT_EQ(app->router().selection(), AppDestination::Work);
     EXPECT_EQ(app->context().rooms().nav.selection(), RoomSelection::allRooms());
 }
 

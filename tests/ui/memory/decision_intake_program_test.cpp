@@ -149,7 +149,7 @@ TEST_F(DecisionIntakeProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatAg
     EXPECT_EQ(toldGroups(), QStringList {"every agent is told"});
     EXPECT_EQ(workingStyle()->intakeButton()->text(), "Answer the questions");
     shoot("pane-empty");
-    app->router().select(AppDestination::journal);
+    app->router().select(AppDestination::Journal);
 
     agentReplies();
     const FirstRunOverlayState &overlays = app->ui().firstRunOverlays();
@@ -257,7 +257,7 @@ TEST_F(DecisionIntakeProgram, TheInviteStandsAboveTheLobbysComposer)
     ASSERT_TRUE(waitUntil([&] { return invite().isVisible(); }, 10s));
     // Past the page that connects a coding tool, to the Lobby.
     app->finishSetupEnvironment()->setLookAroundDismissed();
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::lobby());
     const auto shownPart = [&](const QString &name) -> QWidget * {
         for (QWidget *each : window()->detailStack()->findChildren<QWidget *>(name)) {

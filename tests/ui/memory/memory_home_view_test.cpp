@@ -250,7 +250,7 @@ TEST_F(MemoryHomeTest, RowsReadTheirKindTitleSourceAndTrust)
     EXPECT_EQ(decisions.data(MemoryListModel::CountRole), 2);
     EXPECT_EQ(decisions.data(Qt::AccessibleTextRole), "Decision (2)");
     EXPECT_EQ(rows.index(rows.rowOf(memory.stale)).data(MemoryListModel::TrustStatusRole).toInt(),
-              int(TWStatus::warning));
+              int(TWStatus::Warning));
     EXPECT_FALSE(
         rows.index(rows.rowOf(memory.plan)).data(MemoryListModel::TrustStatusRole).isValid());
 }

@@ -188,7 +188,7 @@ protected:
 TEST_F(MemoryProgram, CtrlShiftMOpensMemoryWithFactsAndKindsAndARowShowsBesideTheList)
 {
     pressMemoryShortcut();
-    EXPECT_EQ(app->router().selection(), AppDestination::memory);
+    EXPECT_EQ(app->router().selection(), AppDestination::Memory);
     auto *destination = detail()->findChild<MemoryHomeDestination *>();
     ASSERT_TRUE(destination);
     EXPECT_EQ(destination->model().workspaceId(), ws);
@@ -295,7 +295,7 @@ TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)
     QTest::keyClicks(field->field(), "  zebra crossings ");
     ASSERT_EQ(inspector()->listContent()->currentWidget(), inspector()->noMatches());
     QTest::mouseClick(inspector()->noMatches()->primaryButton(), Qt::LeftButton);
-    EXPECT_EQ(app->router().selection(), AppDestination::search);
+    EXPECT_EQ(app->router().selection(), AppDestination::Search);
     EXPECT_EQ(app->router().pendingSearchQuery, "zebra crossings");
     // Search runs the query it was left, once, at once.
     ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); }, 30s));
@@ -310,7 +310,7 @@ TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)
 
 TEST_F(MemoryProgram, TheRouterReachesTheConsoleWhichRunsAnExample)
 {
-    app->router().select(AppDestination::marrowql);
+    app->router().select(AppDestination::Marrowql);
     ASSERT_TRUE(
         waitUntil([&] { return detail() && detail()->findChild<MarrowQLConsoleView *>(); }, 30s));
     MarrowQLConsoleView *console = detail()->findChild<MarrowQLConsoleView *>();
@@ -393,7 +393,7 @@ TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
     // "View graph" centres the graph on the file.
     QTest::mouseClick(page->actionsButton(), Qt::LeftButton);
     clickMenuAction(page->actionsMenu(), "objectPage.viewGraph");
-    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::graph; }));
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Graph; }));
     ASSERT_TRUE(app->ui().graphRoot().selection());
     EXPECT_EQ(*app->ui().graphRoot().selection(),
               (GraphRootSelection {memory.file, "release-notes.md", "artifact"}));
@@ -471,7 +471,7 @@ TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
 TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
 {
     app->ui().graphRoot().setSelection(std::nullopt);
-    app->router().select(AppDestination::graph);
+    app->router().select(AppDestination::Graph);
     ASSERT_TRUE(
         waitUntil([&] { return detail() && detail()->findChild<GraphRootPicker *>(); }, 30s));
     GraphRootPicker *picker = detail()->findChild<GraphRootPicker *>();

@@ -163,7 +163,7 @@ TEST_F(ObjectsProgram, CtrlThreeOpensObjectsWithTheSeededRowsAndADoubleClickOpen
     seedWorkspace();
     startApp();
     pressCtrlThree();
-    ASSERT_EQ(app->router().selection(), AppDestination::objects);
+    ASSERT_EQ(app->router().selection(), AppDestination::Objects);
     ObjectsView *view = objects();
     ASSERT_EQ(view->content()->currentWidget()->objectName(), "objects.loaded");
     ASSERT_EQ(view->list()->model()->rowCount(), 8);

@@ -446,10 +446,10 @@ TEST(MemoryStatusLabels, TrustAndPrivacy)
     const auto withMetadata
         = [](const char *json) { return MemoryObjectDTO {.metadata = JSONValue::decode(json)}; };
     EXPECT_EQ(trustLabel(withMetadata(R"({"verification":{"status":"valid"}})")),
-              std::pair(QString("Trusted"), TWStatus::success));
+              std::pair(QString("Trusted"), TWStatus::Success));
     EXPECT_EQ(
         trustLabel(withMetadata(R"({"verification":{"status":"potentially_stale"}})"))->second,
-        TWStatus::warning);
+        TWStatus::Warning);
     for (const char *other :
          {R"({"verification":{"status":"Valid"}})", R"({"verification":{"status":1}})",
           R"({"verification":"valid"})", R"(["valid"])"})

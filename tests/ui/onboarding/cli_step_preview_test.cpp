@@ -37,15 +37,15 @@ TEST_P(InstallPreview, NamesTheToolItsExecutableAndItsScriptWindow)
     EXPECT_EQ(script->windowTitle,
               QStringLiteral("tallowin-install-%1.command \u2014 80\u00d724").arg(c.kind));
     const QList<CLIPreviewLine> expected {
-        {Kind::comment,
+        {Kind::Comment,
          QStringLiteral("# Tallowin \u2014 install %1 using its own installer").arg(c.name)},
-        {Kind::command, *CLIInstaller::installCommand(c.kind)},
-        {Kind::output, QStringLiteral("Downloading %1\u2026").arg(c.name)},
-        {Kind::progress, QString()},
-        {Kind::output, QStringLiteral("Installing to ~/.local/bin/%1").arg(c.executable)},
-        {Kind::success, QStringLiteral("\u2714 %1 installed").arg(c.name)},
-        {Kind::highlight, "Done. Return to Tallowin and choose Check again."},
-        {Kind::comment, "[Process completed]"},
+        {Kind::Command, *CLIInstaller::installCommand(c.kind)},
+        {Kind::Output, QStringLiteral("Downloading %1\u2026").arg(c.name)},
+        {Kind::Progress, QString()},
+        {Kind::Output, QStringLiteral("Installing to ~/.local/bin/%1").arg(c.executable)},
+        {Kind::Success, QStringLiteral("\u2714 %1 installed").arg(c.name)},
+        {Kind::Highlight, "Done. Return to Tallowin and choose Check again."},
+        {Kind::Comment, "[Process completed]"},
     };
     EXPECT_EQ(script->lines, expected);
     EXPECT_EQ(script->then, "the row reads \u201csigned out\u201d \u2014 one step left.");
@@ -59,7 +59,7 @@ TEST_P(InstallPreview, NamesTheToolItsExecutableAndItsScriptWindow)
               QStringLiteral("# Tallowin \u2014 sign in to %1. Close this window when finished.")
                   .arg(c.name));
     EXPECT_EQ(signIn->lines[3],
-              (CLIPreviewLine {Kind::browser,
+              (CLIPreviewLine {Kind::Browser,
                                QStringLiteral("Authorize %1 to use your account?").arg(c.name)}));
     EXPECT_EQ(signIn->then, "the row reads \u201cready\u201d. Dizuri can cast agents on it.");
 }
@@ -79,7 +79,7 @@ TEST(PreviewScript, TheFailedDownloadNamesTheInstallersHostOrTheVendor)
     EXPECT_FALSE(host.isEmpty());
     EXPECT_EQ(failing->lines[2].text, "curl: (6) Could not resolve host: " + host);
     EXPECT_EQ(failing->lines[3],
-              (CLIPreviewLine {Kind::failure,
+              (CLIPreviewLine {Kind::Failure,
                                "Couldn\u2019t download the installer (curl exit 6). Check your "
                                "connection and try again, or run the command by hand and choose "
                                "Check again."}));
@@ -134,7 +134,7 @@ protected:
 
 TEST_F(PreviewPlay, ASignInPlaysWithItsTimingsAndEndsOnTheFooter)
 {
-    CLIStepPreviewView view("claude", CLIStepPreviewView::PreviewStep::signIn, true, clock);
+    CLIStepPreviewView view("claude", CLIStepPreviewView::PreviewStep::SignIn, true, clock);
     view.show();
     EXPECT_EQ(view.run(), 1) << "the open preview plays when it comes into view";
     EXPECT_TRUE(view.shown().isEmpty());
@@ -171,7 +171,7 @@ TEST_F(PreviewPlay, ASignInPlaysWithItsTimingsAndEndsOnTheFooter)
 TEST_F(PreviewPlay, AViewThatGoesMidPlayEndsItsSleep)
 {
     auto view = std::make_unique<CLIStepPreviewView>(
-        "claude", CLIStepPreviewView::PreviewStep::signIn, true, clock);
+        "claude", CLIStepPreviewView::PreviewStep::SignIn, true, clock);
     view->show();
     ASSERT_EQ(view->run(), 1);
     ASSERT_EQ(clock.pendingSleepers(), 1);
@@ -181,13 +181,13 @@ TEST_F(PreviewPlay, AViewThatGoesMidPlayEndsItsSleep)
 
 TEST_F(PreviewPlay, TheProgressBarFillsInTwentyEightSteps)
 {
-    CLIStepPreviewView view("codex", CLIStepPreviewView::PreviewStep::install, true, clock);
+    CLIStepPreviewView view("codex", CLIStepPreviewView::PreviewStep::Install, true, clock);
     view.show();
     QList<double> seen;
     // Walk until the progress line is shown, then record each fill.
     for (int i = 0; i < 10000 && clock.pendingSleepers() > 0; ++i) {
         clock.advanceToNextDeadline();
-        if (!view.shown().isEmpty() && view.shown().last().kind == Kind::progress
+        if (!view.shown().isEmpty() && view.shown().last().kind == Kind::Progress
             && (seen.isEmpty() || seen.last() != view.progress()))
             seen.append(view.progress());
     }
@@ -199,7 +199,7 @@ TEST_F(PreviewPlay, TheProgressBarFillsInTwentyEightSteps)
 
 TEST_F(PreviewPlay, ReduceMotionShowsTheFinalStateAtOnce)
 {
-    CLIStepPreviewView view("antigravity", CLIStepPreviewView::PreviewStep::install, false, clock);
+    CLIStepPreviewView view("antigravity", CLIStepPreviewView::PreviewStep::Install, false, clock);
     view.setProperty("reduceMotion", true);
     view.show();
     EXPECT_EQ(view.run(), 0) << "a closed preview does not play";
@@ -215,7 +215,7 @@ TEST_F(PreviewPlay, ReduceMotionShowsTheFinalStateAtOnce)
 
 TEST_F(PreviewPlay, ANewerRunStopsTheOlderAndTheOutcomePickerRestarts)
 {
-    CLIStepPreviewView view("claude", CLIStepPreviewView::PreviewStep::install, true, clock);
+    CLIStepPreviewView view("claude", CLIStepPreviewView::PreviewStep::Install, true, clock);
     view.show();
     clock.advance(Milliseconds(900));
     ASSERT_FALSE(view.shown().isEmpty());
@@ -248,7 +248,7 @@ TEST_F(PreviewPlay, ANewerRunStopsTheOlderAndTheOutcomePickerRestarts)
 TEST_F(PreviewPlay, AToolWithoutTheStepsCommandShowsNothing)
 {
     QWidget host;
-    auto &view = *new CLIStepPreviewView("ollama", CLIStepPreviewView::PreviewStep::signIn, true,
+    auto &view = *new CLIStepPreviewView("ollama", CLIStepPreviewView::PreviewStep::SignIn, true,
                                          clock, &host);
     host.show();
     EXPECT_FALSE(view.script());
@@ -262,7 +262,7 @@ TEST_F(PreviewPlay, MovingTheOpenPreviewBetweenHostsDoesNotReplay)
 {
     QWidget first;
     QWidget second;
-    auto *view = new CLIStepPreviewView("claude", CLIStepPreviewView::PreviewStep::signIn, true,
+    auto *view = new CLIStepPreviewView("claude", CLIStepPreviewView::PreviewStep::SignIn, true,
                                         clock, &first);
     first.show();
     second.show();

@@ -54,27 +54,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RowCase {"NotProbed",
                  std::nullopt,
-                 {"not installed", TWStatus::neutral},
+                 {"not installed", TWStatus::Neutral},
                  {false, "1.circle", false, "2.circle", false, false}},
         RowCase {"Missing",
                  CLIReadiness::Missing,
-                 {"not installed", TWStatus::neutral},
+                 {"not installed", TWStatus::Neutral},
                  {false, "1.circle", true, "2.circle", false, false}},
         RowCase {"SignedOut",
                  CLIReadiness::SignedOut,
-                 {"signed out", TWStatus::warning},
+                 {"signed out", TWStatus::Warning},
                  {true, "checkmark.circle.fill", false, "2.circle", false, true}},
         RowCase {"UnknownAuth",
                  CLIReadiness::UnknownAuth,
-                 {"installed", TWStatus::info},
+                 {"installed", TWStatus::Info},
                  {true, "checkmark.circle.fill", false, "questionmark.circle", true, true}},
         RowCase {"Ready",
                  CLIReadiness::Ready,
-                 {"ready", TWStatus::success},
+                 {"ready", TWStatus::Success},
                  {true, "checkmark.circle.fill", false, "checkmark.circle.fill", false, false}},
         RowCase {"CannotRun",
                  CLIReadiness::CannotRun,
-                 {"can\u2019t run", TWStatus::error},
+                 {"can\u2019t run", TWStatus::Error},
                  {true, "checkmark.circle.fill", false, "2.circle", false, false}}),
     [](const testing::TestParamInfo<RowCase> &info) { return info.param.name; });
 
@@ -121,7 +121,7 @@ TEST(ToolScripts, SignInScriptsRunTheToolsOwnLoginThroughTheLoginShell)
 
     console.accept = false;
     EXPECT_FALSE(openSignInScript(console, "codex"));
-    EXPECT_EQ(setupStepSymbol(2, SetupStepMark::pending), "2.circle");
+    EXPECT_EQ(setupStepSymbol(2, SetupStepMark::Pending), "2.circle");
 }
 
 const QByteArray fakeInstaller = R"~(#!/bin/sh
@@ -218,7 +218,7 @@ TEST_F(ConnectScreen, InstallRunsInTheScriptConsoleAndCheckAgainFindsTheSignedOu
     CLIInstallRow &row = *view.row("claude");
     checkAgain(row);
     EXPECT_EQ(store.readiness().value("claude"), CLIReadiness::SignedOut);
-    EXPECT_EQ(row.outcome(), CLIInstaller::Outcome::installed);
+    EXPECT_EQ(row.outcome(), CLIInstaller::Outcome::Installed);
     auto *status = row.findChild<QWidget *>("setup.client.claude.status");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->accessibleName(), "signed out status");
@@ -234,7 +234,7 @@ TEST_F(ConnectScreen, AToolTheLoginShellCannotSeeGetsTheNotOnPathText)
     installClaude(view);
     CLIInstallRow &row = *view.row("claude");
     checkAgain(row);
-    EXPECT_EQ(row.outcome(), CLIInstaller::Outcome::notOnPath);
+    EXPECT_EQ(row.outcome(), CLIInstaller::Outcome::NotOnPath);
     auto *line = row.findChild<QLabel *>("outcomeLine");
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->text().startsWith("\u201cclaude\u201d is installed in ~/.local/bin"));

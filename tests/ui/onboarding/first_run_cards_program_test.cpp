@@ -146,7 +146,7 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
                              .toString();
     start();
     ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::lobby());
     DashboardWindow *window = app->dashboardIfOpen();
     const auto shownPart = [&](const QString &name) -> QWidget * {
@@ -292,7 +292,7 @@ TEST_F(FirstRunCardsInTheProgram, OpenTheRoomTakesTheFirstMessageIntoTheTeamsRoo
     auto *primary = part(card, "firstConversation.primary");
     ASSERT_EQ(primary->text(), "Open the room");
     QTest::mouseClick(primary, Qt::LeftButton);
-    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    EXPECT_EQ(app->router().selection(), AppDestination::Work);
     EXPECT_EQ(app->context().rooms().nav.selection(), RoomSelection::room(room));
     // The room's conversation takes the message into its empty composer.
     const auto composerHolds = [&](const QString &text) {

@@ -54,7 +54,7 @@ public:
     bool probed = true;
     CLIReadinessMap readiness {{"claude", CLIReadiness::Ready}};
     bool readyTool = true;
-    Hydration hydrationOutcome = Hydration::notNeeded;
+    Hydration hydrationOutcome = Hydration::NotNeeded;
     QList<DiscussionAgent> roster;
     std::optional<TerminalWorkspace::LaunchFailure> failure;
     bool finishSetupRow = false;
@@ -180,10 +180,10 @@ TEST_F(FirstRunModels, AnEligibleGuideStaysHiddenWhileTheNudgeShowsForAReplay)
 
 TEST_F(FirstRunModels, TheNudgeWaitsForTheHydrationAndTheFinishSetupRow)
 {
-    world.hydrationOutcome = Hydration::notAttempted;
+    world.hydrationOutcome = Hydration::NotAttempted;
     buildBoth();
     EXPECT_FALSE(nudge->shouldShow());
-    world.hydrationOutcome = Hydration::notNeeded;
+    world.hydrationOutcome = Hydration::NotNeeded;
     world.finishSetupRow = true;
     world.tell();
     EXPECT_FALSE(nudge->shouldShow());
@@ -201,13 +201,13 @@ TEST_F(FirstRunModels, CreateOpensTheTeamToDeployNextAndKeepsTheNudge)
     nudge->create();
     EXPECT_FALSE(defaults.boolValue(AppPreferences::firstDeployNudgeSeenKey));
     EXPECT_TRUE(nudge->shouldShow());
-    EXPECT_EQ(router.selection(), AppDestination::team);
+    EXPECT_EQ(router.selection(), AppDestination::Team);
     EXPECT_EQ(router.manageTeamId, "draft");
 }
 
 TEST_F(FirstRunModels, HydrationFailedHidesTheGuideWhateverTheSignals)
 {
-    world.hydrationOutcome = Hydration::failed;
+    world.hydrationOutcome = Hydration::Failed;
     world.roster = {member("ana", "online")};
     deploy({alpha});
     buildGuide();
@@ -315,7 +315,7 @@ TEST_F(FirstRunModels, OpenTheRoomSelectsTheTeamsRecentRoomGoesToRoomsAndLeavesT
     guide->performPrimary();
     EXPECT_EQ(nav.selection(), RoomSelection::room("room-b"));
     EXPECT_EQ(nav.recentRoomIDs().first(), "room-b");
-    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Work);
     EXPECT_EQ(composerPrefill.pending("ws-1").value("room-b"), firstMessageText);
     EXPECT_EQ(firstMessageText,
               QStringLiteral("Introduce yourselves — one line each on what you're best at and "
@@ -340,7 +340,7 @@ TEST_F(FirstRunModels, BringThemOnlineAsksTheWindowToStartTheTeam)
     buildGuide();
     guide->performPrimary();
     EXPECT_EQ(posted, QStringList {"startActiveTeam"});
-    EXPECT_EQ(router.selection(), AppDestination::journal);
+    EXPECT_EQ(router.selection(), AppDestination::Journal);
 }
 
 TEST_F(FirstRunModels, RecoveryFollowsTheBlocker)
@@ -393,7 +393,7 @@ TEST(FirstRunComposerPrefillLanding, AnEmptyDraftTakesTheFirstMessageATypedOneKe
         FirstRunComposerPrefill prefill(composerPrefill);
         drafts.write("ws-1", QStringLiteral("room-b"), c.draft);
         ComposerDraftBinding binding(drafts, composerPrefill, "ws-1", QStringLiteral("room-b"),
-                                     ComposerDraftBinding::Prefills::taken);
+                                     ComposerDraftBinding::Prefills::Taken);
         QStringList replaced;
         QObject::connect(&binding, &ComposerDraftBinding::textReplaced, &binding,
                          [&](const QString &text) { replaced << text; });

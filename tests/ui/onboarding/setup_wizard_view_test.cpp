@@ -86,20 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetupPhases, PillsAreNamedByTheirCaseAndContinueLeadsOn)
 {
-    EXPECT_EQ(setupPhasePillID(SetupPhase::detect), "setup.phase.detect");
-    EXPECT_EQ(setupPhasePillID(SetupPhase::signIn), "setup.phase.signIn");
-    EXPECT_EQ(setupPhasePillID(SetupPhase::access), "setup.phase.access");
-    EXPECT_EQ(setupPhaseAfter(SetupPhase::detect), SetupPhase::signIn);
-    EXPECT_EQ(setupPhaseAfter(SetupPhase::signIn), SetupPhase::access);
+    EXPECT_EQ(setupPhasePillID(SetupPhase::Detect), "setup.phase.detect");
+    EXPECT_EQ(setupPhasePillID(SetupPhase::SignIn), "setup.phase.signIn");
+    EXPECT_EQ(setupPhasePillID(SetupPhase::Access), "setup.phase.access");
+    EXPECT_EQ(setupPhaseAfter(SetupPhase::Detect), SetupPhase::SignIn);
+    EXPECT_EQ(setupPhaseAfter(SetupPhase::SignIn), SetupPhase::Access);
 
     SetupState nothing;
     nothing.readiness = {{"claude", CLIReadiness::SignedOut}, {"codex", CLIReadiness::CannotRun}};
-    EXPECT_FALSE(setupPrimaryEnabled(SetupPhase::detect, nothing))
+    EXPECT_FALSE(setupPrimaryEnabled(SetupPhase::Detect, nothing))
         << "no usable tool: Continue cannot leave detect";
-    EXPECT_TRUE(setupPrimaryEnabled(SetupPhase::signIn, nothing)) << "always on in sign-in";
+    EXPECT_TRUE(setupPrimaryEnabled(SetupPhase::SignIn, nothing)) << "always on in sign-in";
     SetupState unverified = nothing;
     unverified.readiness.insert("cursor", CLIReadiness::UnknownAuth);
-    EXPECT_TRUE(setupPrimaryEnabled(SetupPhase::detect, unverified));
+    EXPECT_TRUE(setupPrimaryEnabled(SetupPhase::Detect, unverified));
 }
 
 // ---- Doubles --------------------------------------------------------------------------------
@@ -298,7 +298,7 @@ TEST_F(Wizard, PillsGoToAnyPhaseAndTheFooterFollowsThePlan)
     scan();
     openSheet();
     auto *primary = find<QPushButton>("setup.primary");
-    EXPECT_EQ(model.phase(), SetupPhase::detect);
+    EXPECT_EQ(model.phase(), SetupPhase::Detect);
     EXPECT_EQ(primary->text(), "Continue");
     EXPECT_FALSE(primary->isEnabled()) << "nothing installed: Continue waits";
     EXPECT_TRUE(find("setup.later")->isVisible());
@@ -313,7 +313,7 @@ TEST_F(Wizard, PillsGoToAnyPhaseAndTheFooterFollowsThePlan)
     EXPECT_EQ(sheet->readinessText(), "17% ready");
 
     click(find("setup.phase.access"));
-    EXPECT_EQ(model.phase(), SetupPhase::access);
+    EXPECT_EQ(model.phase(), SetupPhase::Access);
     EXPECT_EQ(find("setup.phase.access")->accessibleDescription(), "current");
     EXPECT_EQ(find("setup.phase.detect")->accessibleDescription(), "");
     EXPECT_TRUE(find("setupAccessSection")->isVisible());
@@ -323,10 +323,10 @@ TEST_F(Wizard, PillsGoToAnyPhaseAndTheFooterFollowsThePlan)
 
     click(find("setup.phase.detect"));
     click(primary);
-    EXPECT_EQ(model.phase(), SetupPhase::signIn) << "Continue from detect leads to sign-in";
+    EXPECT_EQ(model.phase(), SetupPhase::SignIn) << "Continue from detect leads to sign-in";
     EXPECT_TRUE(find("setupSignInSection")->isVisible());
     click(primary);
-    EXPECT_EQ(model.phase(), SetupPhase::access) << "and from sign-in to access";
+    EXPECT_EQ(model.phase(), SetupPhase::Access) << "and from sign-in to access";
 
     // Escape leaves the way "Do this later" does.
     QApplication::setActiveWindow(sheet.get());
@@ -417,7 +417,7 @@ TEST_F(Wizard, ToolRowsFollowReadinessAndDesktopAppsAreListed)
     EXPECT_EQ(find("setupDesktopApps")->findChildren<QWidget *>("setupDesktopApp").size(), 1);
 
     // Sign-in lists the signed-out tools only (not the unverified one).
-    EXPECT_EQ(model.phase(), SetupPhase::detect);
+    EXPECT_EQ(model.phase(), SetupPhase::Detect);
     click(find("setup.phase.signIn"));
     EXPECT_EQ(sheet->signInSection()->kinds(), QStringList {"codex"});
 }
@@ -443,11 +443,11 @@ TEST_F(Wizard, AnInstalledToolTheLoginShellCannotFindGetsTheAdviceLast)
     EXPECT_TRUE(console.opened[0].endsWith("tallowin-install-claude.command"));
     click(find("setup.client.claude.recheck", claude));
     ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
-    EXPECT_EQ(model.installOutcome().value("claude"), CLIInstaller::Outcome::notOnPath);
+    EXPECT_EQ(model.installOutcome().value("claude"), CLIInstaller::Outcome::NotOnPath);
     EXPECT_TRUE(advice->isVisible());
     EXPECT_EQ(
         advice->text(),
-        *CLIInstaller::notOnPathMessage(CLIInstaller::Outcome::notOnPath, "claude", "/bin/bash"));
+        *CLIInstaller::notOnPathMessage(CLIInstaller::Outcome::NotOnPath, "claude", "/bin/bash"));
     const QList<QWidget *> block
         = claude->installBlock()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     int lowest = 0;
@@ -469,7 +469,7 @@ TEST_F(Wizard, SignInOpensTheScriptAndTheRecheckShowsItsSpinnerInItsRowOnly)
     setTools({{"claude", AuthState::SignedOut}, {"codex", AuthState::SignedOut}});
     scan();
     openSheet();
-    EXPECT_EQ(model.phase(), SetupPhase::signIn) << "a signed-out tool lands on sign-in";
+    EXPECT_EQ(model.phase(), SetupPhase::SignIn) << "a signed-out tool lands on sign-in";
     auto *section = sheet->signInSection();
     EXPECT_EQ(section->kinds(), (QStringList {"claude", "codex"}));
     QWidget *claude = find("setupSignInRow.claude", section);
@@ -511,16 +511,16 @@ TEST_F(Wizard, AccessRowsOfferTheirControlUntilGranted)
     helper.launchResult = false; // the helper is in place but cannot run
     scan();
     openSheet();
-    EXPECT_EQ(model.phase(), SetupPhase::access);
+    EXPECT_EQ(model.phase(), SetupPhase::Access);
     SetupAccessSection *section = sheet->accessSection();
 
     // The helper that cannot run: its reason and no Allow.
-    SetupAccessRow *helperRow = section->row(SetupAccessItem::helper);
+    SetupAccessRow *helperRow = section->row(SetupAccessItem::Helper);
     EXPECT_TRUE(find("setupHelperCannotRun", helperRow)->isVisible());
     EXPECT_FALSE(helperRow->actionButton()->isVisible());
 
     // Notifications refused before: the settings text and Open Settings, never Allow.
-    SetupAccessRow *notes = section->row(SetupAccessItem::notifications);
+    SetupAccessRow *notes = section->row(SetupAccessItem::Notifications);
     EXPECT_TRUE(find("setupBlocked", notes)->isVisible());
     EXPECT_EQ(notes->actionButton()->text(), "Open Settings");
     click(notes->actionButton());
@@ -528,7 +528,7 @@ TEST_F(Wizard, AccessRowsOfferTheirControlUntilGranted)
     EXPECT_FALSE(model.busy()) << "Open Settings starts no grant";
 
     // The approval menu stores the choice at once.
-    SetupAccessRow *approvals = section->row(SetupAccessItem::approvals);
+    SetupAccessRow *approvals = section->row(SetupAccessItem::Approvals);
     QComboBox *menu = approvals->approvalMenu();
     ASSERT_TRUE(menu->isVisible());
     EXPECT_LE(menu->maximumWidth(), 260);
@@ -543,7 +543,7 @@ TEST_F(Wizard, AccessRowsOfferTheirControlUntilGranted)
     // Allow grants; the row turns allowed and loses its controls.
     click(approvals->actionButton());
     ASSERT_TRUE(
-        waitUntil([&] { return model.state().granted.contains(SetupAccessItem::approvals); }));
+        waitUntil([&] { return model.state().granted.contains(SetupAccessItem::Approvals); }));
     EXPECT_FALSE(menu->isVisible()) << "no menu once approvals is granted";
     EXPECT_FALSE(approvals->actionButton()->isVisible());
     click(find("setup.later"));
@@ -558,21 +558,21 @@ TEST_F(Wizard, OnlyTheRunningGrantsRowSpinsAndOtherRowsStayUsable)
     openSheet();
     SetupAccessSection *section = sheet->accessSection();
     sources.hold = true;
-    click(section->row(SetupAccessItem::connectCLIs)->actionButton());
+    click(section->row(SetupAccessItem::ConnectCLIs)->actionButton());
     ASSERT_TRUE(waitUntil([&] { return model.busy() == "item:connectCLIs"; }));
     for (const SetupAccessItem item : allSetupAccessItems)
         EXPECT_EQ(find("setupSpinner", section->row(item))->isVisible(),
-                  item == SetupAccessItem::connectCLIs)
+                  item == SetupAccessItem::ConnectCLIs)
             << setupAccessItemRaw(item).toStdString();
 
-    click(section->row(SetupAccessItem::workspaceFolder)->actionButton());
+    click(section->row(SetupAccessItem::WorkspaceFolder)->actionButton());
     ASSERT_TRUE(waitUntil(
-        [&] { return model.state().granted.contains(SetupAccessItem::workspaceFolder); }));
+        [&] { return model.state().granted.contains(SetupAccessItem::WorkspaceFolder); }));
     sources.gate.open(); // the connect
     ASSERT_TRUE(waitUntil([&] { return sources.waits == 2; }));
     sources.gate.open(); // the refresh after it
     ASSERT_TRUE(
-        waitUntil([&] { return model.state().granted.contains(SetupAccessItem::keychain); }));
+        waitUntil([&] { return model.state().granted.contains(SetupAccessItem::Keychain); }));
     EXPECT_FALSE(model.busy());
     for (const SetupAccessItem item : allSetupAccessItems)
         EXPECT_FALSE(find("setupSpinner", section->row(item))->isVisible());
@@ -617,13 +617,13 @@ TEST_F(WizardPictures, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsA
     click(find("setup.primary"));
     ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
     EXPECT_EQ(model.state().remainingItems(),
-              QList<SetupAccessItem> {SetupAccessItem::notifications});
+              QList<SetupAccessItem> {SetupAccessItem::Notifications});
     EXPECT_EQ(find<QPushButton>("setup.primary")->text(), "Allow all remaining");
     EXPECT_TRUE(find("setup.later")->isVisible());
-    EXPECT_EQ(sheet->accessSection()->row(SetupAccessItem::notifications)->actionButton()->text(),
+    EXPECT_EQ(sheet->accessSection()->row(SetupAccessItem::Notifications)->actionButton()->text(),
               "Open Settings");
     find<QScrollArea>("setupScroll")
-        ->ensureWidgetVisible(sheet->accessSection()->row(SetupAccessItem::notifications));
+        ->ensureWidgetVisible(sheet->accessSection()->row(SetupAccessItem::Notifications));
     screenshot("b-wizard-notifications-denied");
 }
 
@@ -642,7 +642,7 @@ TEST_F(WizardPictures, AHelperThatCannotRunStopsTheRunWithItsReason)
               SetupWizardModel::helperCannotRunText());
     EXPECT_TRUE(find("setupErrorNotice")->isVisible());
     EXPECT_FALSE(sources.rowList[0].connected) << "nothing after the helper was tried";
-    EXPECT_TRUE(find("setupHelperCannotRun", sheet->accessSection()->row(SetupAccessItem::helper))
+    EXPECT_TRUE(find("setupHelperCannotRun", sheet->accessSection()->row(SetupAccessItem::Helper))
                     ->isVisible());
     screenshot("b-wizard-helper-cannot-run");
 }

@@ -34,7 +34,7 @@ protected:
             acted << agent.agentId + ":" + QString::number(int(action));
         };
         actions.onBulk = [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
-            bulk << (kind == ParticipantBulkKind::wake ? "wake:" : "shutdown:")
+            bulk << (kind == ParticipantBulkKind::Wake ? "wake:" : "shutdown:")
                     + idsOf(agents).join(",");
         };
         actions.manageTeams = [this](const std::optional<QString> &team) {
@@ -53,17 +53,17 @@ TEST_F(Sidebar, OneRowPerPersonaInTheNeedsYouWorkingOnlineAndOfflineGroups)
 {
     seedTeam();
     auto model = makeModel();
-    ASSERT_EQ(model->body(), ParticipantsSidebarModel::Body::list);
+    ASSERT_EQ(model->body(), ParticipantsSidebarModel::Body::List);
     EXPECT_EQ(idsOf(model->listedAgents()),
               (QStringList {"ada", "bo", "cy", "dee-a", "ed", "fa", "gus", "lin"}));
     const QList<TeamBoxGroups::Bucket> buckets = model->buckets(model->listedAgents());
     ASSERT_EQ(buckets.size(), 4);
-    EXPECT_EQ(buckets[0], (TeamBoxGroups::Bucket {TeamBoxGroup::needsYou, {"ada"}, {}}));
-    EXPECT_EQ(buckets[1], (TeamBoxGroups::Bucket {TeamBoxGroup::working, {"bo"}, {}}));
-    EXPECT_EQ(buckets[2], (TeamBoxGroups::Bucket {TeamBoxGroup::online, {"cy", "lin"}, {}}));
+    EXPECT_EQ(buckets[0], (TeamBoxGroups::Bucket {TeamBoxGroup::NeedsYou, {"ada"}, {}}));
+    EXPECT_EQ(buckets[1], (TeamBoxGroups::Bucket {TeamBoxGroup::Working, {"bo"}, {}}));
+    EXPECT_EQ(buckets[2], (TeamBoxGroups::Bucket {TeamBoxGroup::Online, {"cy", "lin"}, {}}));
     // The agent running elsewhere explains itself and stays a full row while the others fold.
     EXPECT_EQ(buckets[3],
-              (TeamBoxGroups::Bucket {TeamBoxGroup::offline, {"gus"}, {"dee-a", "ed", "fa"}}));
+              (TeamBoxGroups::Bucket {TeamBoxGroup::Offline, {"gus"}, {"dee-a", "ed", "fa"}}));
     EXPECT_EQ(model->toggleTitle(buckets[3]), "Show all");
     model->toggleExpandOffline();
     const auto unfolded = model->buckets(model->listedAgents()).last();
@@ -135,7 +135,7 @@ TEST_F(Sidebar, WakeAllHandsExactlyTheLaunchableOfflineAgentsAndShutDownAsksFirs
     const std::optional<TWDialogSpec> spec = model->shutdownConfirmation();
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->key, "shutdownAgents");
-    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(spec->title, "Shut down 4 agents?");
     EXPECT_EQ(spec->who.size(), 4);
     EXPECT_TRUE(bulk.size() == 1) << "nothing shut down before the answer";
@@ -300,14 +300,14 @@ TEST_F(Sidebar, TheSwitcherShowsTheCurrentTeamAndManagesTheSavedOne)
 TEST_F(Sidebar, BeforeTheFirstRosterLoadASkeletonSizedByTheCachedCount)
 {
     auto model = makeModel();
-    EXPECT_EQ(model->body(), ParticipantsSidebarModel::Body::skeleton);
+    EXPECT_EQ(model->body(), ParticipantsSidebarModel::Body::Skeleton);
     EXPECT_EQ(model->skeletonRows(), 3);
-    loadingCounts.record(LoadingCountsCache::Kind::participants, 40, ws);
+    loadingCounts.record(LoadingCountsCache::Kind::Participants, 40, ws);
     EXPECT_EQ(model->skeletonRows(), 24);
-    loadingCounts.record(LoadingCountsCache::Kind::participants, 0, ws);
+    loadingCounts.record(LoadingCountsCache::Kind::Participants, 0, ws);
     EXPECT_EQ(model->skeletonRows(), 1);
     load();
-    EXPECT_EQ(model->body(), ParticipantsSidebarModel::Body::nothing);
+    EXPECT_EQ(model->body(), ParticipantsSidebarModel::Body::Nothing);
 }
 
 TEST_F(Sidebar, MenusOfferCopyLogToInAppAgentsAndHandTheTranscriptToTheClipboard)
@@ -320,7 +320,7 @@ TEST_F(Sidebar, MenusOfferCopyLogToInAppAgentsAndHandTheTranscriptToTheClipboard
     const DiscussionAgent local = agentNamed(model->participants(), "ondevice");
     QList<ParticipantMenuItem> items = model->rowContextItems(local);
     const auto copy = std::find_if(items.cbegin(), items.cend(), [](const auto &item) {
-        return item.does == ParticipantMenuItem::Does::copyLog;
+        return item.does == ParticipantMenuItem::Does::CopyLog;
     });
     ASSERT_NE(copy, items.cend());
     model->perform(local, *copy);
@@ -330,7 +330,7 @@ TEST_F(Sidebar, MenusOfferCopyLogToInAppAgentsAndHandTheTranscriptToTheClipboard
     const auto controls = model->controlsItems(ada);
     EXPECT_EQ(controls.first().title, "Show Console");
     model->perform(ada, controls.last());
-    EXPECT_EQ(acted, QStringList {"ada:" + QString::number(int(ParticipantMenuAction::shutdown))});
+    EXPECT_EQ(acted, QStringList {"ada:" + QString::number(int(ParticipantMenuAction::Shutdown))});
 }
 
 } // namespace participants_sidebar_model_test

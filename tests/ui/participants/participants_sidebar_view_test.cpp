@@ -75,7 +75,7 @@ protected:
             acted << agent.agentId;
         };
         actions.onBulk = [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
-            bulk << (kind == ParticipantBulkKind::wake ? "wake:" : "shutdown:")
+            bulk << (kind == ParticipantBulkKind::Wake ? "wake:" : "shutdown:")
                     + idsOf(agents).join(",");
         };
         actions.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
@@ -223,7 +223,7 @@ TEST_F(SidebarView, TheStartPointerWaitsOutTheFirstConversationCardTheControlsOn
         };
         ASSERT_TRUE(controlsCue());
         EXPECT_EQ(controlsCue()->key(), "participants-agentControls");
-        EXPECT_EQ(controlsCue()->edge(), AttentionCue::Edge::leading);
+        EXPECT_EQ(controlsCue()->edge(), AttentionCue::Edge::Leading);
         EXPECT_FALSE(controlsCue()->wanted());
         milestone.markSent(ws, 10);
         EXPECT_FALSE(controlsCue()->wanted()) << "sent, not yet answered";

@@ -14,5 +14,5 @@ public:
     }
 
 private:
-    NetworkPhase m_phase = NetworkPhase::online;
+    NetworkPhase m_phase = NetworkPhase::Online;
 };

@@ -43,7 +43,7 @@ TEST(PresenceDockModel, ModesFollowTheRosterAndTheCompactFlag)
     EXPECT_EQ(dock.model.mode(), Mode::Loading);
     EXPECT_EQ(dock.model.placeholderCount(), 3);
     EXPECT_EQ(dock.model.hint(), Hint::None);
-    dock.network.set(NetworkPhase::offline);
+    dock.network.set(NetworkPhase::Offline);
     EXPECT_EQ(dock.model.hint(), Hint::Network);
     dock.model.setCompact(true);
     EXPECT_EQ(dock.model.mode(), Mode::Hidden);
@@ -70,13 +70,13 @@ TEST(PresenceDockModel, TheNetworkHintComesBeforeThePendingFix)
     EXPECT_EQ(dock.model.hint(), Hint::Connection);
     EXPECT_EQ(dock.model.fixReason(), ConnectionFixReason::SignInRequired);
     QSignalSpy changes(&dock.model, &PresenceDockModel::changed);
-    dock.network.set(NetworkPhase::reconnecting);
+    dock.network.set(NetworkPhase::Reconnecting);
     EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(dock.model.hint(), Hint::Network);
-    EXPECT_EQ(dock.model.networkPhase(), NetworkPhase::reconnecting);
-    dock.network.set(NetworkPhase::offline);
+    EXPECT_EQ(dock.model.networkPhase(), NetworkPhase::Reconnecting);
+    dock.network.set(NetworkPhase::Offline);
     EXPECT_EQ(dock.model.hint(), Hint::Network);
-    dock.network.set(NetworkPhase::online);
+    dock.network.set(NetworkPhase::Online);
     EXPECT_EQ(dock.model.hint(), Hint::Connection);
 }
 
@@ -164,12 +164,12 @@ TEST(PresenceDockModel, PlaceholdersFollowTheCachedCount)
     EXPECT_DOUBLE_EQ(three[2], 0.62);
 
     Dock dock;
-    dock.loadingCounts.record(LoadingCountsCache::Kind::participants, 30, "ws-big");
+    dock.loadingCounts.record(LoadingCountsCache::Kind::Participants, 30, "ws-big");
     dock.model.setScope({QString("ws-big"), {}, std::nullopt, std::nullopt});
-    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::participants, QString("ws-big")),
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::Participants, QString("ws-big")),
               24);
     EXPECT_EQ(dock.model.placeholderCount(), 4);
-    dock.loadingCounts.record(LoadingCountsCache::Kind::participants, 0, "ws-big");
+    dock.loadingCounts.record(LoadingCountsCache::Kind::Participants, 0, "ws-big");
     EXPECT_EQ(dock.model.placeholderCount(), 1);
 }
 
@@ -177,13 +177,13 @@ TEST(PresenceDockModel, KeepsTheTeamSizeOnlyOnceTheRosterHasLoaded)
 {
     Dock dock;
     dock.model.setScope({dock.ws, {}, std::nullopt, std::nullopt});
-    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::participants, dock.ws),
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::Participants, dock.ws),
               std::nullopt);
     EXPECT_FALSE(dock.defaults.contains(LoadingCountsCache::lastWorkspaceKey));
 
     dock.seedTeam();
     EXPECT_EQ(dock.model.countTaskKey(), dock.ws + "|true|8");
-    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::participants, dock.ws), 8);
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::Participants, dock.ws), 8);
     EXPECT_EQ(dock.defaults.value(LoadingCountsCache::lastWorkspaceKey).toString(), dock.ws);
 }
 

@@ -170,7 +170,7 @@ TEST_F(DockInTheProgram, RoomFocusGetsTheCompactButton)
     ASSERT_TRUE(window());
     window()->resize(DashboardWindow::defaultSize);
     ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::lobby());
     ASSERT_TRUE(waitUntil([&] { return app->router().roomFocusAvailable(); }));
     app->router().setRoomFocus(true);
@@ -225,7 +225,7 @@ TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
         dock().model().setExpanded(false);
 
         // The Lobby, with the dock collapsed and then open.
-        app->router().select(AppDestination::work);
+        app->router().select(AppDestination::Work);
         nav.setSelection(RoomSelection::lobby());
         ComposerWidget *composer = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -252,7 +252,7 @@ TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
         ASSERT_TRUE(waitUntil([&] { return shown("dock.pill") != nullptr; }));
 
         // Usage's footnote, and the bottoms of Files and Published.
-        app->router().select(AppDestination::usage);
+        app->router().select(AppDestination::Usage);
         settle();
         QLabel *footnote = nullptr;
         for (QLabel *label : window()->detailStack()->findChildren<QLabel *>()) {
@@ -261,7 +261,7 @@ TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
         }
         clearOf(footnote, "Usage footnote", size);
         for (const AppDestination destination :
-             {AppDestination::files, AppDestination::published}) {
+             {AppDestination::Files, AppDestination::Published}) {
             app->router().select(destination);
             settle();
             QWidget *page = window()->currentDetail();
@@ -274,7 +274,7 @@ TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
         }
 
         // In a room the summary and the badge are drawn whole.
-        app->router().select(AppDestination::work);
+        app->router().select(AppDestination::Work);
         nav.setSelection(RoomSelection::room(room));
         ASSERT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }));
         ASSERT_TRUE(waitUntil([&] {
@@ -298,12 +298,12 @@ TEST_F(DockInTheProgram, FollowsTheRoomOpenInTheRoomsDestination)
     EXPECT_EQ(dock().model().scope().workspaceId, ws);
     EXPECT_FALSE(dock().model().scope().roomID);
 
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::room(room));
     ASSERT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }));
     EXPECT_EQ(dock().model().scope().roomScope, app->router().roomCastAgentIDs);
 
-    app->router().select(AppDestination::journal);
+    app->router().select(AppDestination::Journal);
     ASSERT_TRUE(waitUntil([&] { return !dock().model().scope().roomID; }));
 }
 

@@ -181,7 +181,7 @@ TEST_F(DockView, TheNetworkHintFoldsInAndOutAndFadesAsThePhaseChanges)
 {
     seedTeam();
     auto dock = makeDock(false, false);
-    network.set(NetworkPhase::reconnecting);
+    network.set(NetworkPhase::Reconnecting);
     QWidget *capsule = dock->findChild<QWidget *>("dock.networkHint");
     ASSERT_TRUE(capsule);
     QWidget *hint = capsule->parentWidget();
@@ -190,13 +190,13 @@ TEST_F(DockView, TheNetworkHintFoldsInAndOutAndFadesAsThePhaseChanges)
     fold->setCurrentTime(fold->duration());
     EXPECT_TRUE(hint->isVisible());
 
-    network.set(NetworkPhase::offline);
+    network.set(NetworkPhase::Offline);
     QVariantAnimation *fade = Motion::running(capsule);
     ASSERT_TRUE(fade) << "the new look fades in";
     fade->setCurrentTime(fade->duration());
     EXPECT_EQ(capsule->accessibleName(), "Offline");
 
-    network.set(NetworkPhase::online);
+    network.set(NetworkPhase::Online);
     fold = Motion::running(hint);
     ASSERT_TRUE(fold) << "it folds away";
     EXPECT_TRUE(hint->isVisible());
@@ -254,7 +254,7 @@ TEST_F(DockView, ThePopoverOpensAtItsSizeAndAClickOutsideClosesIt)
 
 TEST_F(DockView, TheLoadingPillDrawsTheCachedCountsPlaceholders)
 {
-    loadingCounts.record(LoadingCountsCache::Kind::participants, 2, ws);
+    loadingCounts.record(LoadingCountsCache::Kind::Participants, 2, ws);
     auto dock = makeDock();
     QWidget *pill = shown(*dock, "dock.loadingPill");
     ASSERT_TRUE(pill);
@@ -278,7 +278,7 @@ TEST_F(DockView, TheHintsSayTheNetworksPhaseAndFixOpensTheDialogForTheReason)
     QTest::mouseClick(fix, Qt::LeftButton);
     EXPECT_EQ(fixes, QList<ConnectionFixReason> {ConnectionFixReason::SignInRequired});
 
-    network.set(NetworkPhase::reconnecting);
+    network.set(NetworkPhase::Reconnecting);
     QWidget *hint = shown(*dock, "dock.networkHint");
     ASSERT_TRUE(hint);
     EXPECT_FALSE(shown(*dock, "dock.connectionHint"));
@@ -289,7 +289,7 @@ TEST_F(DockView, TheHintsSayTheNetworksPhaseAndFixOpensTheDialogForTheReason)
     ASSERT_EQ(windows.opened.size(), 1);
     EXPECT_TRUE(windows.opened.first().slug.has_value());
     picture("c-dock-reconnecting", dock.get());
-    network.set(NetworkPhase::offline);
+    network.set(NetworkPhase::Offline);
     EXPECT_EQ(hint->accessibleName(), "Offline");
     picture("c-dock-offline", dock.get());
 }

@@ -57,7 +57,7 @@ protected:
         return ::testing::AssertionFailure() << "the road broke at the hop: " << name;
     }
 
-    TestSupport::VendorStandIn vendor {TestSupport::VendorStandIn::Vendor::openAICompatible,
+    TestSupport::VendorStandIn vendor {TestSupport::VendorStandIn::Vendor::OpenAICompatible,
                                        QStringLiteral("/ollama-cloud")};
     TestSupport::MessageRoadSetup road {{QStringLiteral("scout"), QStringLiteral("Scout"),
                                          QStringLiteral("ollama-cloud"), QStringLiteral("claude"),

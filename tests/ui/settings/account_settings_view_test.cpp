@@ -156,7 +156,7 @@ TEST_F(AccountPaneTest, signOutOnlyAsksAndCancelLeavesEverythingAsItWas)
     ASSERT_TRUE(waitUntil([&] { return ui.card() != nullptr; }));
     EXPECT_TRUE(pane->isConfirmingSignOut());
     const TWDialogSpec &shown = ui.center.request()->spec;
-    EXPECT_EQ(shown.kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(shown.kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(shown.key, "signOut");
     EXPECT_EQ(shown.symbol, "rectangle.portrait.and.arrow.right");
     EXPECT_EQ(shown.scope, "Account");

@@ -41,7 +41,7 @@ public:
     }
     std::optional<BrokerError> removeKey(const QString &) override
     {
-        return BrokerError(BrokerError::Kind::keychainLocked);
+        return BrokerError(BrokerError::Kind::KeychainLocked);
     }
 
 private:
@@ -95,7 +95,7 @@ TEST_F(ProviderKeysTest, AKeyPastedWithANewlineIsStoredTrimmedUnderTheDevelopmen
     EXPECT_EQ(keys->draft("openai"), "") << "the field empties";
     EXPECT_TRUE(keys->isSaved("openai")) << "known at once, before the read lands";
     EXPECT_EQ(keys->state("openai").pillLabel(), "Key saved");
-    EXPECT_EQ(keys->state("openai").pillStatus(), TWStatus::success);
+    EXPECT_EQ(keys->state("openai").pillStatus(), TWStatus::Success);
     EXPECT_EQ(keys->state("openai").detail(),
               "Key stored in the keyring on this computer. Test the connection to confirm it "
               "works.");
@@ -243,39 +243,39 @@ INSTANTIATE_TEST_SUITE_P(
                                  {ProbeResult::ok("0.5"), 12},
                                  false,
                                  "Connected",
-                                 TWStatus::success,
+                                 TWStatus::Success,
                                  QString::fromUtf8("Version 0.5 \u00B7 12 models available")},
                     OutcomeCase {"OneModel",
                                  {ProbeResult::ok("2"), 1},
                                  false,
                                  "Connected",
-                                 TWStatus::success,
+                                 TWStatus::Success,
                                  QString::fromUtf8("Version 2 \u00B7 1 model available")},
                     OutcomeCase {"ListingFails",
                                  {ProbeResult::ok("2"), std::nullopt},
                                  false,
                                  "Connected",
-                                 TWStatus::success,
+                                 TWStatus::Success,
                                  QString::fromUtf8("Version 2 \u00B7 0 models available")},
                     OutcomeCase {"ProviderRefuses",
                                  {ProbeResult::failed("Invalid API key."), 0},
                                  false,
                                  "Unavailable",
-                                 TWStatus::warning,
+                                 TWStatus::Warning,
                                  "Invalid API key."},
                     OutcomeCase {
                         "Unreachable",
                         {ProbeResult::offline(), 0},
                         false,
                         "Unavailable",
-                        TWStatus::warning,
+                        TWStatus::Warning,
                         "Couldn't reach the provider. Check the key and your connection, then test "
                         "again."},
                     OutcomeCase {"CannotBeBuilt",
                                  {},
                                  true,
                                  "Unavailable",
-                                 TWStatus::warning,
+                                 TWStatus::Warning,
                                  "This provider can't run with the current settings."}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -284,8 +284,8 @@ TEST(ProviderConnectionStateTest, TheQuietStatesHaveTheirPills)
     EXPECT_EQ(ProviderConnectionState::idle().pillLabel(), "Ready to test");
     EXPECT_EQ(ProviderConnectionState::idle().detail(), std::nullopt);
     EXPECT_EQ(ProviderConnectionState::checking().pillLabel(), "Checking");
-    EXPECT_EQ(ProviderConnectionState::checking().pillStatus(), TWStatus::info);
-    EXPECT_EQ(ProviderConnectionState::setupRequired().pillStatus(), TWStatus::neutral);
+    EXPECT_EQ(ProviderConnectionState::checking().pillStatus(), TWStatus::Info);
+    EXPECT_EQ(ProviderConnectionState::setupRequired().pillStatus(), TWStatus::Neutral);
     EXPECT_EQ(ProviderConnectionState::setupRequired().detailSymbol(), "info.circle");
     EXPECT_EQ(ProviderConnectionState::online("1", 3).detailSymbol(), "checkmark.circle.fill");
     EXPECT_NE(ProviderConnectionState::online("1", 3), ProviderConnectionState::online("1", 4));

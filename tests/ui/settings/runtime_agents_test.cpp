@@ -123,7 +123,7 @@ TEST_F(RunningAgentsTest, RestartAsksForEachAgentRunningAtThePress)
     running.restart();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().agent.agentId, "claude-1");
-    EXPECT_EQ(asked.first().action, RemoteAgentAction::Action::restart);
+    EXPECT_EQ(asked.first().action, RemoteAgentAction::Action::Restart);
     EXPECT_EQ(asked.first().wakeRoomID, std::nullopt);
 }
 

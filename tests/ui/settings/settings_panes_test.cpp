@@ -129,12 +129,12 @@ TEST(DataPane, RefreshPillFollowsTheHealth)
 {
     using Kind = ConnectionHealth::Kind;
     const auto pill = [](Kind kind) { return DataSettingsView::healthPill({kind, "why"}); };
-    EXPECT_EQ(pill(Kind::connected), std::pair(QString("Connected"), TWStatus::success));
-    EXPECT_EQ(pill(Kind::syncing), std::pair(QString("Syncing…"), TWStatus::info));
-    EXPECT_EQ(pill(Kind::offlineCached), std::pair(QString("Offline"), TWStatus::warning));
-    EXPECT_EQ(pill(Kind::offlineNoCache), std::pair(QString("Offline"), TWStatus::error));
-    EXPECT_EQ(pill(Kind::needsConnection), std::pair(QString("Not connected"), TWStatus::neutral));
-    EXPECT_EQ(pill(Kind::stale), std::pair(QString("Out of date"), TWStatus::warning));
+    EXPECT_EQ(pill(Kind::Connected), std::pair(QString("Connected"), TWStatus::Success));
+    EXPECT_EQ(pill(Kind::Syncing), std::pair(QString("Syncing…"), TWStatus::Info));
+    EXPECT_EQ(pill(Kind::OfflineCached), std::pair(QString("Offline"), TWStatus::Warning));
+    EXPECT_EQ(pill(Kind::OfflineNoCache), std::pair(QString("Offline"), TWStatus::Error));
+    EXPECT_EQ(pill(Kind::NeedsConnection), std::pair(QString("Not connected"), TWStatus::Neutral));
+    EXPECT_EQ(pill(Kind::Stale), std::pair(QString("Out of date"), TWStatus::Warning));
 }
 
 TEST(DataPane, LastSyncTextAges)

@@ -59,7 +59,7 @@ const QList<PlaceText> &placeTexts()
         {"NoSavedObjects", [] { return ObjectsView::emptyMessage; }},
         {"DecisionIntakeFootnote", [] { return DecisionIntakeView::previewFootnoteText; }},
         {"HelperRuntimeMissing",
-         [] { return HelperDeployError(HelperDeployError::Kind::missingRuntime).description(); }},
+         [] { return HelperDeployError(HelperDeployError::Kind::MissingRuntime).description(); }},
         {"HelperFellBack",
          [] {
              return HelperDeployment::degradedFallbackText(std::nullopt, QStringLiteral("old"),
@@ -69,11 +69,11 @@ const QList<PlaceText> &placeTexts()
          [] { return provisioningErrorText(APIError::unauthorized(QStringLiteral("r1"))); }},
         {"CredentialNotStored", [] { return LiveSourcesService::credentialNotStored; }},
         {"CredentialMissing",
-         [] { return BrokerError(BrokerError::Kind::credentialMissing).recoveryText(); }},
+         [] { return BrokerError(BrokerError::Kind::CredentialMissing).recoveryText(); }},
         {"ConnectionMisconfigured",
-         [] { return BrokerError(BrokerError::Kind::invalidConfiguration).recoveryText(); }},
+         [] { return BrokerError(BrokerError::Kind::InvalidConfiguration).recoveryText(); }},
         {"ConnectionOfAnotherWorkspace",
-         [] { return BrokerError(BrokerError::Kind::workspaceMismatch).recoveryText(); }},
+         [] { return BrokerError(BrokerError::Kind::WorkspaceMismatch).recoveryText(); }},
         {"UnreadableStoredKey",
          [] {
              return BrokerError::keychainUnavailable(KeyringStatus::undecodable).recoveryText();

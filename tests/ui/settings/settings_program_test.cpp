@@ -121,10 +121,10 @@ protected:
 TEST_F(SettingsProgram, CtrlCommaOpensTheSettingsScreen)
 {
     start();
-    app->router().select(AppDestination::journal);
+    app->router().select(AppDestination::Journal);
     pressCtrlComma();
     ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
-    EXPECT_EQ(app->router().selection(), AppDestination::settings);
+    EXPECT_EQ(app->router().selection(), AppDestination::Settings);
     EXPECT_FALSE(window()->currentDetail()->findChild<QWidget *>("destination.notBuilt"));
     EXPECT_EQ(settings()->model().selection(), SettingsSection::General);
 }

@@ -191,7 +191,7 @@ TEST_F(AgentStops, AShutdownFromTheParticipantMenuIsTheApplicationsOwnStop)
     claude.displayName = QStringLiteral("Claude");
     claude.kind = QStringLiteral("claude");
 
-    context().agentControl().lifecycle.restartOrShutdown(claude, ParticipantMenuAction::shutdown);
+    context().agentControl().lifecycle.restartOrShutdown(claude, ParticipantMenuAction::Shutdown);
 
     EXPECT_EQ(pane->terminationCause(), AgentLifecycleController::deliberateStop);
     EXPECT_EQ(scope.workspace("claude"), std::nullopt)

@@ -53,24 +53,24 @@ SavedTeam design(const char *id)
 TEST(DashboardRouterTest, EveryChangeOfSelectionKeepsRoomFocusOnlyOnRooms)
 {
     DashboardRouter router;
-    EXPECT_EQ(router.selection(), AppDestination::journal);
-    router.select(AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Journal);
+    router.select(AppDestination::Work);
     router.setRoomFocusAvailable(true);
     router.toggleRoomFocus();
     EXPECT_TRUE(router.isRoomFocused());
     router.push(DashboardRoute::objectDetail(QStringLiteral("o1")));
-    router.select(AppDestination::work);
+    router.select(AppDestination::Work);
     EXPECT_TRUE(router.roomFocus()) << "selecting Rooms keeps the focus";
     EXPECT_TRUE(router.path().isEmpty());
 
-    router.setSelection(AppDestination::team); // a direct assignment
+    router.setSelection(AppDestination::Team); // a direct assignment
     EXPECT_FALSE(router.roomFocus());
     router.setRoomFocus(true);
     EXPECT_FALSE(router.isRoomFocused()) << "focus alone is not the focused layout";
-    router.select(AppDestination::files);
+    router.select(AppDestination::Files);
     EXPECT_FALSE(router.roomFocus());
 
-    router.select(AppDestination::work);
+    router.select(AppDestination::Work);
     router.setRoomFocusAvailable(false);
     router.toggleRoomFocus();
     EXPECT_FALSE(router.roomFocus()) << "not available: no change";
@@ -78,7 +78,7 @@ TEST(DashboardRouterTest, EveryChangeOfSelectionKeepsRoomFocusOnlyOnRooms)
     router.pendingSettingsSection = QStringLiteral("models");
     router.pendingCrewPreset = QStringLiteral("p");
     router.composingTeam = true;
-    router.select(AppDestination::settings);
+    router.select(AppDestination::Settings);
     EXPECT_EQ(router.pendingSettingsSection, QStringLiteral("models"));
     EXPECT_FALSE(router.pendingCrewPreset);
     EXPECT_FALSE(router.composingTeam);
@@ -87,17 +87,17 @@ TEST(DashboardRouterTest, EveryChangeOfSelectionKeepsRoomFocusOnlyOnRooms)
 TEST(DashboardRouterTest, DeepLinksSelectTheirDestinationAndPushOnlyObjectsAndArtifacts)
 {
     DashboardRouter router;
-    router.select(AppDestination::work);
+    router.select(AppDestination::Work);
     router.setRoomFocusAvailable(true);
     router.toggleRoomFocus();
     const DeepLinkRoute artifact {DeepLinkRoute::Target::Artifact, "w", "a", "files"};
     router.open(artifact);
-    EXPECT_EQ(router.selection(), AppDestination::files);
+    EXPECT_EQ(router.selection(), AppDestination::Files);
     EXPECT_FALSE(router.roomFocus());
     EXPECT_EQ(router.pendingRoute, artifact);
     EXPECT_EQ(router.path(), QList<DashboardRoute> {DashboardRoute::objectDetail("a")});
     router.open({DeepLinkRoute::Target::Task, "w", "t", "work"});
-    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_EQ(router.selection(), AppDestination::Work);
     EXPECT_TRUE(router.path().isEmpty());
     router.push(DashboardRoute::collection("c"));
     EXPECT_TRUE(router.goBack());
@@ -112,7 +112,7 @@ TEST(DashboardRouterTest, ManagingTheActiveTeamPicksTheLastUndeployedOrCreatesOn
     teams.deployed = {team("C")};
     router.manageActiveTeam(teams);
     EXPECT_EQ(router.manageTeamId, QStringLiteral("B"));
-    EXPECT_EQ(router.selection(), AppDestination::team);
+    EXPECT_EQ(router.selection(), AppDestination::Team);
 
     teams.deployed = {team("A"), team("B"), team("C")};
     router.manageActiveTeam(teams);
@@ -146,29 +146,29 @@ using D = AppDestination;
 INSTANTIATE_TEST_SUITE_P(
     Table, DetailRootTest,
     testing::Values(
-        RootCase {"loading", K::Loading, true, S::none, D::journal, DetailRoot::restoringSession},
-        RootCase {"authenticating", K::Authenticating, false, S::none, D::journal,
-                  DetailRoot::signingIn},
-        RootCase {"signedOut", K::SignedOut, true, S::signedOut, D::journal,
-                  DetailRoot::signInGate},
-        RootCase {"error", K::Error, false, S::signedOut, D::journal, DetailRoot::signInGate},
-        RootCase {"noWorkspaceEvenOnWelcome", K::SignedIn, false, S::welcome, D::journal,
-                  DetailRoot::workspaceBootstrap},
-        RootCase {"welcome", K::SignedIn, true, S::welcome, D::settings, DetailRoot::welcome},
-        RootCase {"connect", K::SignedIn, true, S::connectCLI, D::files, DetailRoot::connectCLI},
-        RootCase {"connectStepsAsideForSettings", K::SignedIn, true, S::connectCLI, D::settings,
-                  DetailRoot::dashboard},
-        RootCase {"dashboard", K::SignedIn, true, S::none, D::team, DetailRoot::dashboard}),
+        RootCase {"loading", K::Loading, true, S::None, D::Journal, DetailRoot::RestoringSession},
+        RootCase {"authenticating", K::Authenticating, false, S::None, D::Journal,
+                  DetailRoot::SigningIn},
+        RootCase {"signedOut", K::SignedOut, true, S::SignedOut, D::Journal,
+                  DetailRoot::SignInGate},
+        RootCase {"error", K::Error, false, S::SignedOut, D::Journal, DetailRoot::SignInGate},
+        RootCase {"noWorkspaceEvenOnWelcome", K::SignedIn, false, S::Welcome, D::Journal,
+                  DetailRoot::WorkspaceBootstrap},
+        RootCase {"welcome", K::SignedIn, true, S::Welcome, D::Settings, DetailRoot::Welcome},
+        RootCase {"connect", K::SignedIn, true, S::ConnectCLI, D::Files, DetailRoot::ConnectCLI},
+        RootCase {"connectStepsAsideForSettings", K::SignedIn, true, S::ConnectCLI, D::Settings,
+                  DetailRoot::Dashboard},
+        RootCase {"dashboard", K::SignedIn, true, S::None, D::Team, DetailRoot::Dashboard}),
     [](const testing::TestParamInfo<RootCase> &info) { return std::string(info.param.name); });
 
 TEST(DetailRootTest, ProgressTextsAndSidebarWidth)
 {
-    EXPECT_EQ(progressMessage(DetailRoot::restoringSession), "Restoring your session…");
-    EXPECT_EQ(progressMessage(DetailRoot::signingIn), "Signing in…");
-    EXPECT_EQ(sidebarWidth(true, S::none, true), 260);
-    EXPECT_EQ(sidebarWidth(true, S::welcome, true), 0);
-    EXPECT_EQ(sidebarWidth(false, S::none, true), 0);
-    EXPECT_EQ(sidebarWidth(true, S::signedOut, false), 0);
+    EXPECT_EQ(progressMessage(DetailRoot::RestoringSession), "Restoring your session…");
+    EXPECT_EQ(progressMessage(DetailRoot::SigningIn), "Signing in…");
+    EXPECT_EQ(sidebarWidth(true, S::None, true), 260);
+    EXPECT_EQ(sidebarWidth(true, S::Welcome, true), 0);
+    EXPECT_EQ(sidebarWidth(false, S::None, true), 0);
+    EXPECT_EQ(sidebarWidth(true, S::SignedOut, false), 0);
 }
 
 struct GateCase
@@ -192,36 +192,36 @@ TEST_P(FirstRunStageTest, Decides)
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstRunStageTest,
     testing::Values(
-        GateCase {"signedOut", {false, true}, S::signedOut},
-        GateCase {"noWorkspace", {true, false}, S::none},
+        GateCase {"signedOut", {false, true}, S::SignedOut},
+        GateCase {"noWorkspace", {true, false}, S::None},
         GateCase {"newUserWaitsForHydration",
-                  {true, true, false, false, Outcome::notAttempted, true},
-                  S::none},
+                  {true, true, false, false, Outcome::NotAttempted, true},
+                  S::None},
         GateCase {
-            "newUserWelcome", {true, true, false, false, Outcome::notNeeded, true}, S::welcome},
+            "newUserWelcome", {true, true, false, false, Outcome::NotNeeded, true}, S::Welcome},
         GateCase {"failedSkipsWelcomeThenConnect",
-                  {true, true, false, false, Outcome::failed, true, false},
-                  S::connectCLI},
+                  {true, true, false, false, Outcome::Failed, true, false},
+                  S::ConnectCLI},
         GateCase {
-            "restoredBeforeProbe", {true, true, false, false, Outcome::restored, false}, S::none},
+            "restoredBeforeProbe", {true, true, false, false, Outcome::Restored, false}, S::None},
         GateCase {"restoredNeverWelcomes",
-                  {true, true, false, false, Outcome::restored, true},
-                  S::connectCLI},
+                  {true, true, false, false, Outcome::Restored, true},
+                  S::ConnectCLI},
         GateCase {"teamSkipsWelcome",
-                  {true, true, false, false, Outcome::notNeeded, true, true, true},
-                  S::none},
+                  {true, true, false, false, Outcome::NotNeeded, true, true, true},
+                  S::None},
         GateCase {"replayWelcomesAgain",
-                  {true, true, false, true, Outcome::restored, true, true, true},
-                  S::welcome},
+                  {true, true, false, true, Outcome::Restored, true, true, true},
+                  S::Welcome},
         GateCase {"usableToolNoConnect",
-                  {true, true, true, false, Outcome::notNeeded, true, true},
-                  S::none},
+                  {true, true, true, false, Outcome::NotNeeded, true, true},
+                  S::None},
         GateCase {"beforeProbeNoConnect",
-                  {true, true, true, false, Outcome::notNeeded, false, false},
-                  S::none},
+                  {true, true, true, false, Outcome::NotNeeded, false, false},
+                  S::None},
         GateCase {"lookedAround",
-                  {true, true, true, false, Outcome::notNeeded, true, false, false, true},
-                  S::none}),
+                  {true, true, true, false, Outcome::NotNeeded, true, false, false, true},
+                  S::None}),
     [](const testing::TestParamInfo<GateCase> &info) { return std::string(info.param.name); });
 
 class FirstRunGateTest : public testing::Test
@@ -236,19 +236,19 @@ protected:
 
 TEST_F(FirstRunGateTest, ARestoredUserHasPassedTheWelcomeAndEveryCueRetires)
 {
-    gate.handleHydration(Outcome::restored);
+    gate.handleHydration(Outcome::Restored);
     EXPECT_TRUE(gate.welcomeSeen());
     EXPECT_TRUE(ledger.played().contains(FirstRunGate::everyCueKey));
 }
 
 TEST_F(FirstRunGateTest, ANewUserFinishingTheWelcomeRecordsOnlyTheFirstRun)
 {
-    gate.handleHydration(Outcome::notNeeded);
+    gate.handleHydration(Outcome::NotNeeded);
     EXPECT_FALSE(gate.welcomeSeen());
     gate.completeWelcome();
     EXPECT_TRUE(gate.welcomeSeen());
     EXPECT_EQ(ledger.played(), QSet<QString> {FirstRunGate::firstRunCueKey});
-    gate.handleHydration(Outcome::restored);
+    gate.handleHydration(Outcome::Restored);
     EXPECT_FALSE(ledger.played().contains(FirstRunGate::everyCueKey))
         << "the first run was passed here: its cues stay";
 }
@@ -257,13 +257,13 @@ TEST_F(FirstRunGateTest, ATeamSkipsTheWelcomeUnlessReplaying)
 {
     hasTeam = true;
     defaults.setValue(FirstRunGate::firstRunReplayKey, true);
-    gate.handleHydration(Outcome::notNeeded);
+    gate.handleHydration(Outcome::NotNeeded);
     EXPECT_FALSE(gate.welcomeSeen());
     gate.completeWelcome();
     EXPECT_EQ(ledger.played(), QSet<QString> {FirstRunGate::firstRunCueKey});
     defaults.setValue(FirstRunGate::firstRunReplayKey, false);
     defaults.remove(FirstRunGate::welcomeSeenKey);
-    gate.handleHydration(Outcome::failed);
+    gate.handleHydration(Outcome::Failed);
     EXPECT_TRUE(gate.welcomeSeen());
 }
 
@@ -302,12 +302,12 @@ TEST(BulkWakeTextTest, Table)
 
 TEST(CrashHeadlineTest, Table)
 {
-    EXPECT_EQ(crashReportHeadline(CrashKind::clean),
+    EXPECT_EQ(crashReportHeadline(CrashKind::Clean),
               QStringLiteral("Send a report about the last session?"));
-    EXPECT_EQ(crashReportHeadline(CrashKind::uncleanExit),
+    EXPECT_EQ(crashReportHeadline(CrashKind::UncleanExit),
               QStringLiteral("The app didn’t close normally last time. If it wasn’t you quitting, "
                              "a report helps us see why."));
-    EXPECT_EQ(crashReportHeadline(CrashKind::crashed),
+    EXPECT_EQ(crashReportHeadline(CrashKind::Crashed),
               QStringLiteral("The app closed unexpectedly last time. Send a report so we can see "
                              "why?"));
 }
@@ -331,7 +331,7 @@ TEST(ShellBusTest, PayloadReadsRefuseWhatTheyDoNotExpect)
     EXPECT_FALSE(readShortIntakeDeck(false));
     EXPECT_FALSE(readShortIntakeDeck(QStringLiteral("true")));
     EXPECT_FALSE(readCrash(QVariant()));
-    EXPECT_EQ(readCrash(crashPayload({CrashKind::crashed}))->kind, CrashKind::crashed);
+    EXPECT_EQ(readCrash(crashPayload({CrashKind::Crashed}))->kind, CrashKind::Crashed);
     EXPECT_FALSE(readDeepLink(QVariant(1)));
 }
 
@@ -363,7 +363,7 @@ TEST(ShellToastCenterTest, ThreeToastsShowInTurnAndDrainInFifteenSeconds)
 
 TEST(SetupGate, LeavesOnlySettingsOpen)
 {
-    EXPECT_EQ(setupGateExemptDestinations(), QSet<AppDestination>({AppDestination::settings}));
+    EXPECT_EQ(setupGateExemptDestinations(), QSet<AppDestination>({AppDestination::Settings}));
 }
 
 struct TeamToDeployCase

@@ -204,7 +204,7 @@ TEST(LocalIntakeProgram, APageAnAgentSentIsFoundInSearchFromThatAgent)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     // The intake brought the room forward; Search is one Go menu entry away.
-    app->router().select(AppDestination::search);
+    app->router().select(AppDestination::Search);
     SearchView *search = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {

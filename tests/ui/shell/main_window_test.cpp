@@ -133,7 +133,7 @@ TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndT
     EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 1);
     EXPECT_TRUE(workspaces.selected()->slug.right(6).contains(QRegularExpression("^[0-9a-f]{6}$")));
 
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::welcome));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::Welcome));
     EXPECT_EQ(app->dashboardIfOpen()->sidebarWidth(), 0);
     EXPECT_TRUE(app->dashboardIfOpen()->findChild<AttentionCueHost *>()->suppressed());
     picture(*app, "welcome");
@@ -143,15 +143,15 @@ TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndT
     QTest::keyClick(welcome->findChild<QAbstractButton *>("welcome.lookAround"), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return app->dashboardShell()->firstRunGate().welcomeSeen(); }));
 
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::connectCLI)) << "no coding tool on this computer";
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::ConnectCLI)) << "no coding tool on this computer";
     picture(*app, "connect");
     // Settings stay reachable while the connect page is up.
-    app->router().select(AppDestination::settings);
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::dashboard));
-    app->router().select(AppDestination::journal);
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::connectCLI));
+    app->router().select(AppDestination::Settings);
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::Dashboard));
+    app->router().select(AppDestination::Journal);
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::ConnectCLI));
     app->dashboardIfOpen()->currentDetail()->findChild<QPushButton *>("setup.lookAround")->click();
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::dashboard));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::Dashboard));
     EXPECT_EQ(app->dashboardIfOpen()->workspaceTitleText(), QStringLiteral("My Workspace"));
     picture(*app, "dashboard");
     EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 1) << "created once";
@@ -171,7 +171,7 @@ TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndT
 TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestinationOverThem)
 {
     auto app = makeApp();
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::welcome));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::Welcome));
     DashboardWindow *window = app->dashboardIfOpen();
     window->resize(DashboardWindow::defaultSize);
     TestSupport::processEventsFor(100ms);
@@ -183,7 +183,7 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
     EXPECT_EQ(primary->visibleRegion().boundingRect(), primary->rect()) << "below the fold";
     QTest::mouseClick(primary, Qt::LeftButton);
 
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::connectCLI)) << "no coding tool on this computer";
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::ConnectCLI)) << "no coding tool on this computer";
     ASSERT_GT(window->sidebarWidth(), 0);
     const auto marked = [&] {
         QStringList rows;
@@ -214,15 +214,15 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
     auto *teams = window->findChild<QAbstractButton *>("nav.teams");
     ASSERT_TRUE(teams);
     QTest::mouseClick(teams, Qt::LeftButton);
-    EXPECT_EQ(app->router().selection(), AppDestination::team);
+    EXPECT_EQ(app->router().selection(), AppDestination::Team);
     TestSupport::processEventsFor(50ms);
-    EXPECT_EQ(app->dashboardShell()->detailRoot(), DetailRoot::connectCLI);
+    EXPECT_EQ(app->dashboardShell()->detailRoot(), DetailRoot::ConnectCLI);
     EXPECT_EQ(marked(), QStringList {}) << "Teams is selected, but the connect page shows";
     EXPECT_EQ(filled(), QStringList {});
     picture(*app, "connect-sidebar");
 
     window->currentDetail()->findChild<QPushButton *>("setup.lookAround")->click();
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::dashboard));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::Dashboard));
     ASSERT_TRUE(waitUntil([&] { return marked() == QStringList {"nav.teams"}; }))
         << marked().join(", ").toStdString();
     EXPECT_EQ(filled(), QStringList {"nav.teams"});
@@ -233,17 +233,17 @@ TEST_F(MainWindow, ARelaunchRestoresASidebarDestinationButNotSettings)
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
     {
         auto app = makeApp();
-        app->router().select(AppDestination::files);
+        app->router().select(AppDestination::Files);
         app->context().defaults().sync();
     }
     {
         auto app = makeApp();
-        EXPECT_EQ(app->router().selection(), AppDestination::files);
-        app->router().select(AppDestination::settings);
+        EXPECT_EQ(app->router().selection(), AppDestination::Files);
+        app->router().select(AppDestination::Settings);
         app->context().defaults().sync();
     }
     auto app = makeApp();
-    EXPECT_EQ(app->router().selection(), AppDestination::journal);
+    EXPECT_EQ(app->router().selection(), AppDestination::Journal);
 }
 
 TEST_F(MainWindow, TheGoCommandsSelectTheirDestinations)
@@ -255,10 +255,10 @@ TEST_F(MainWindow, TheGoCommandsSelectTheirDestinations)
         const char *title;
         const char *shortcut;
         AppDestination destination;
-    } commands[] = {{"Activity", "Ctrl+1", AppDestination::activity},
-                    {"Collections", "Ctrl+2", AppDestination::collections},
-                    {"Objects", "Ctrl+3", AppDestination::objects},
-                    {"Memory", "Ctrl+Shift+M", AppDestination::memory}};
+    } commands[] = {{"Activity", "Ctrl+1", AppDestination::Activity},
+                    {"Collections", "Ctrl+2", AppDestination::Collections},
+                    {"Objects", "Ctrl+3", AppDestination::Objects},
+                    {"Memory", "Ctrl+Shift+M", AppDestination::Memory}};
     for (const auto &command : commands) {
         QAction *action = app->commands()->action(QLatin1String(command.title));
         ASSERT_TRUE(action) << command.title;
@@ -267,7 +267,7 @@ TEST_F(MainWindow, TheGoCommandsSelectTheirDestinations)
         EXPECT_EQ(app->router().selection(), command.destination) << command.title;
     }
     app->commands()->action("Settings…")->trigger();
-    EXPECT_EQ(app->router().selection(), AppDestination::settings);
+    EXPECT_EQ(app->router().selection(), AppDestination::Settings);
     EXPECT_FALSE(app->commands()->action("Check for Updates…")->isEnabled())
         << "no feed in this build";
 }
@@ -276,7 +276,7 @@ TEST_F(MainWindow, ReportingAProblemWithoutAWorkspaceSaysChooseOneFirst)
 {
     // Signed out with hosted sign-in: the gate, and no workspace.
     auto app = makeApp({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}});
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::signInGate));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::SignInGate));
     ASSERT_TRUE(waitUntil([&] {
         return app->dashboardIfOpen()->findChild<QPushButton *>("auth.signIn")->isEnabled();
     }));
@@ -303,7 +303,7 @@ TEST_F(MainWindow, CrashEvidenceShowsItsToastAndAsksForAReport)
                                           QStringLiteral("not evidence"));
     EXPECT_FALSE(app->context().shell().toasts.current());
     CrashEvidence evidence;
-    evidence.kind = CrashKind::crashed;
+    evidence.kind = CrashKind::Crashed;
     app->context().notificationHub().post(ShellNotification::crashDetected,
                                           ShellNotification::crashPayload(evidence));
     ASSERT_TRUE(app->context().shell().toasts.current());
@@ -313,12 +313,12 @@ TEST_F(MainWindow, CrashEvidenceShowsItsToastAndAsksForAReport)
     ASSERT_TRUE(sheet);
     bool asked = false;
     for (QLabel *label : sheet->findChildren<QLabel *>())
-        asked = asked || label->text() == crashReportHeadline(CrashKind::crashed);
+        asked = asked || label->text() == crashReportHeadline(CrashKind::Crashed);
     EXPECT_TRUE(asked);
     sheet->close();
     app->dashboardShell()->firstRunGate().completeWelcome();
     app->finishSetupEnvironment()->setLookAroundDismissed();
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::dashboard));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::Dashboard));
     auto *toast = app->dashboardIfOpen()->findChild<ShellToastView *>();
     ASSERT_TRUE(toast);
     EXPECT_FALSE(toast->bubbleRect().isEmpty());
@@ -467,7 +467,7 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     cloud->faults().add(LocalCloud::Fault::status(500, "internal", "The server failed.")
                             .on("POST", "/api/workspaces"));
     auto app = makeApp();
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::workspaceBootstrap));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::WorkspaceBootstrap));
     ASSERT_TRUE(waitUntil([&] {
         auto *create = app->dashboardIfOpen()->findChild<QWidget *>("workspaceBootstrap.empty");
         return create && create->isVisible();
@@ -524,7 +524,7 @@ TEST_F(MainWindow, TheAutomaticFirstWorkspaceAndTheButtonMakeOneBetweenThem)
 {
     cloud->faults().add(LocalCloud::Fault::delayed(800ms).on("POST", "/api/workspaces").times(1));
     auto app = makeApp();
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::workspaceBootstrap));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::WorkspaceBootstrap));
     TWEmptyState *empty = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         empty = app->dashboardIfOpen()->findChild<TWEmptyState *>("workspaceBootstrap.empty");
@@ -554,7 +554,7 @@ TEST_F(MainWindow, SigningOutInDevelopmentModeShowsTheGateThatSignsInDirectly)
     ASSERT_TRUE(
         waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
     ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));
-    ASSERT_TRUE(rootBecomes(*app, DetailRoot::signInGate));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::SignInGate));
     EXPECT_EQ(app->dashboardIfOpen()->sidebarWidth(), 0);
     picture(*app, "sign-in-gate-development");
     app->dashboardIfOpen()->findChild<QPushButton *>("auth.signIn")->click();

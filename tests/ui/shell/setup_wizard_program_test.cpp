@@ -166,7 +166,7 @@ TEST_F(SetupWizardProgram, ANewUserSignsInAllowsEverythingAndIsDone)
         EXPECT_TRUE(sheet->findChild<QWidget *>(setupPhasePillID(phase))) << int(phase);
 
     // A signed-out Claude lands on sign-in; its script runs in the script console.
-    EXPECT_EQ(model().phase(), SetupPhase::signIn);
+    EXPECT_EQ(model().phase(), SetupPhase::SignIn);
     EXPECT_EQ(model().state().readiness.value("claude"), CLIReadiness::SignedOut);
     shoot("a-program-wizard-signed-out");
     QTest::mouseClick(button(sheet, "setup.client.claude.signIn"), Qt::LeftButton);
@@ -183,7 +183,7 @@ TEST_F(SetupWizardProgram, ANewUserSignsInAllowsEverythingAndIsDone)
         [&] { return model().state().readiness.value("claude") == CLIReadiness::Ready; }, 60s));
     ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s));
 
-    clickPrimaryUntil(sheet, SetupPhase::access);
+    clickPrimaryUntil(sheet, SetupPhase::Access);
     EXPECT_EQ(sheet->primaryButton()->text(), "Allow all remaining");
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return model().state().remainingItems().isEmpty(); }, 60s));
@@ -208,11 +208,11 @@ TEST_F(SetupWizardProgram, WithoutANotificationServiceTheItemStaysAndTheFooterKe
     start(FakeNotificationService::serviceName(1)); // nobody owns it
     SetupWizardView *sheet = openSheet();
     ASSERT_TRUE(sheet);
-    clickPrimaryUntil(sheet, SetupPhase::access);
+    clickPrimaryUntil(sheet, SetupPhase::Access);
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s));
     ASSERT_TRUE(waitUntil(
-        [&] { return model().state().remainingItems() == QList({SetupAccessItem::notifications}); },
+        [&] { return model().state().remainingItems() == QList({SetupAccessItem::Notifications}); },
         60s));
     EXPECT_EQ(model().state().notificationPermission, NotifPermission::Denied);
     EXPECT_EQ(sheet->primaryButton()->text(), "Allow all remaining");
@@ -229,7 +229,7 @@ TEST_F(SetupWizardProgram, AHelperThatCannotRunStopsTheRunWithTheCannotRunText)
     SetupWizardView *sheet = openSheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(model().state().helperCannotRun);
-    clickPrimaryUntil(sheet, SetupPhase::access);
+    clickPrimaryUntil(sheet, SetupPhase::Access);
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return model().error().has_value() && !model().busy(); }, 60s));
     EXPECT_EQ(model().error(), SetupWizardModel::helperCannotRunText());
@@ -287,14 +287,14 @@ TEST_F(SetupWizardProgram, AReplayStartsAtTheFirstPhaseAndClosingEndsIt)
 {
     makeHelperTree();
     start(notifications.service());
-    ASSERT_EQ(model().phase(), SetupPhase::signIn);
+    ASSERT_EQ(model().phase(), SetupPhase::SignIn);
     app->context().defaults().setValue(FirstRunGate::firstRunReplayKey, true);
     app->context().notificationHub().post(ShellNotification::openSetup);
     auto *sheet = qobject_cast<SetupWizardView *>(wizard().sheet());
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(model().replaying());
     ASSERT_TRUE(waitUntil([&] { return !model().scanning(); }, 60s));
-    EXPECT_EQ(model().phase(), SetupPhase::detect);
+    EXPECT_EQ(model().phase(), SetupPhase::Detect);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(wizard().presented());
     EXPECT_FALSE(model().replaying());

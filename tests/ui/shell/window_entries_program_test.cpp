@@ -229,7 +229,7 @@ TEST_F(WindowEntries, TheRoomRowsMenuOpensTheRoomsIncomingWebhooks)
         sheet = window()->findChild<RoomWebhooksSheet *>();
         return sheet && sheet->isVisible();
     }));
-    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    EXPECT_EQ(app->router().selection(), AppDestination::Work);
     ASSERT_TRUE(waitUntil([&] { return sheet->model().loaded(); }));
     EXPECT_TRUE(sheet->findChild<QWidget *>("room.webhooks.nameField")->isVisible());
     picture("room-webhooks-sheet", sheet);
@@ -261,7 +261,7 @@ TEST_F(WindowEntries, EachSurfacesMenuReportsItsSubjectWithTheFittingClaimPresel
          "Room — “Launch the beta”", roomClaim.id},
         {"console task card",
          [&]() -> std::pair<QWidget *, QPoint> {
-             app->router().select(AppDestination::coordination);
+             app->router().select(AppDestination::Coordination);
              TaskRow *row = nullptr;
              waitUntil([&] {
                  auto *view = window()->findChild<CoordinationView *>();
@@ -408,7 +408,7 @@ TEST_F(WindowEntries, ALaneHeadersMenuOpensThatLanesRulesAndTheComposer)
 TEST_F(WindowEntries, TheGoMenuAndTheSearchScreenOpenTheMarrowQLConsole)
 {
     ASSERT_TRUE(chooseFromGoMenu("MarrowQL Console"));
-    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::marrowql; }));
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Marrowql; }));
     MarrowQLConsoleView *console = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         console = window()->findChild<MarrowQLConsoleView *>();
@@ -416,7 +416,7 @@ TEST_F(WindowEntries, TheGoMenuAndTheSearchScreenOpenTheMarrowQLConsole)
     }));
     picture("marrowql-console", window());
 
-    app->router().select(AppDestination::search);
+    app->router().select(AppDestination::Search);
     SearchView *search = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         search = window()->findChild<SearchView *>();
@@ -425,7 +425,7 @@ TEST_F(WindowEntries, TheGoMenuAndTheSearchScreenOpenTheMarrowQLConsole)
     ASSERT_TRUE(search->consoleButton());
     EXPECT_EQ(search->consoleButton()->text(), "Open MarrowQL Console");
     QTest::mouseClick(search->consoleButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::marrowql; }));
+    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Marrowql; }));
 }
 
 TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
@@ -433,7 +433,7 @@ TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
     QAction *discussions = app->commands()->action("Discussions");
     ASSERT_TRUE(discussions);
     ASSERT_TRUE(chooseFromGoMenu("Discussions"));
-    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::discussion; }));
+    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Discussion; }));
     EXPECT_TRUE(waitUntil([&] {
         QWidget *detail = window()->findChild<QWidget *>("detail.discussion");
         return detail && detail->isVisible();

@@ -174,7 +174,7 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
 // narrower than its chips.
 TEST_P(WindowShapes, EverySearchFilterChipShowsWholeInsideItsRow)
 {
-    app->router().select(AppDestination::search);
+    app->router().select(AppDestination::Search);
     SearchView *search = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (SearchView *view : window()->findChildren<SearchView *>())

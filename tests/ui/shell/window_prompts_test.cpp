@@ -182,7 +182,7 @@ TEST_F(Prompts, ABulkWakeStartsEachAgentInTurnAndNamesThoseThatDidNotStart)
         openRoom = QStringLiteral("room_7");
         clock.clearSleepRequests();
         prompts->bulkWakeNoticeClosed();
-        prompts->bulkPower(agents(c.agents), ParticipantBulkKind::wake);
+        prompts->bulkPower(agents(c.agents), ParticipantBulkKind::Wake);
         EXPECT_EQ(toasts, QStringList {c.toast});
         ASSERT_TRUE(wakeEnds(int(c.agents.size())));
         EXPECT_EQ(launched, c.agents) << "one after another, in list order";
@@ -194,7 +194,7 @@ TEST_F(Prompts, ABulkWakeStartsEachAgentInTurnAndNamesThoseThatDidNotStart)
         const std::optional<TWDialogSpec> spec = prompts->bulkWakeNotice();
         ASSERT_EQ(spec.has_value(), c.notice.has_value());
         if (spec) {
-            EXPECT_EQ(spec->kind, TWDialogSpec::Kind::notice);
+            EXPECT_EQ(spec->kind, TWDialogSpec::Kind::Notice);
             EXPECT_EQ(spec->key, QStringLiteral("bulkWakeFailed"));
             EXPECT_EQ(spec->title, QStringLiteral("Some agents didn't start"));
             EXPECT_EQ(spec->scope, QStringLiteral("Participants"));
@@ -207,14 +207,14 @@ TEST_F(Prompts, ABulkWakeStartsEachAgentInTurnAndNamesThoseThatDidNotStart)
 TEST_F(Prompts, AnEmptyWakePausesOnceAndClosingTheNoticeClearsIt)
 {
     failing = {"Alpha"};
-    prompts->bulkPower(agents({"Alpha"}), ParticipantBulkKind::wake);
+    prompts->bulkPower(agents({"Alpha"}), ParticipantBulkKind::Wake);
     ASSERT_TRUE(wakeEnds(1));
     ASSERT_TRUE(prompts->bulkWakeError());
     prompts->bulkWakeNoticeClosed();
     EXPECT_FALSE(prompts->bulkWakeError());
 
     clock.clearSleepRequests();
-    prompts->bulkPower({}, ParticipantBulkKind::wake);
+    prompts->bulkPower({}, ParticipantBulkKind::Wake);
     EXPECT_TRUE(toasts.size() == 1) << "no toast for nobody";
     ASSERT_TRUE(waitUntil([&] { return hides == 3; }));
     EXPECT_EQ(clock.sleepRequests(), QList<TallowinKit::Milliseconds> {WindowPrompts::wakePause});
@@ -223,7 +223,7 @@ TEST_F(Prompts, AnEmptyWakePausesOnceAndClosingTheNoticeClearsIt)
 
 TEST_F(Prompts, ABulkShutdownStopsEachAgentWithoutAToastOrNotice)
 {
-    prompts->bulkPower(agents({"Alpha", "Beta"}), ParticipantBulkKind::shutdown);
+    prompts->bulkPower(agents({"Alpha", "Beta"}), ParticipantBulkKind::Shutdown);
     EXPECT_EQ(shutDown, (QStringList {"Alpha", "Beta"}));
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_TRUE(launched.isEmpty());
@@ -298,7 +298,7 @@ TEST_F(Prompts, TheResumePromptAsksAboutTheHeldWorkAndDeclinesUnlessResumed)
     prompts->presentResumePrompt(summary);
     std::optional<TWDialogSpec> spec = prompts->resumeDialog();
     ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::confirm);
+    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::Confirm);
     EXPECT_EQ(spec->key, QStringLiteral("resumeInterrupted"));
     EXPECT_EQ(spec->symbol, QStringLiteral("play.circle"));
     EXPECT_EQ(spec->title, QStringLiteral("Resume interrupted work?"));
@@ -380,7 +380,7 @@ TEST_F(PromptsInTheProgram, TheSignedInWindowHoldsTheLifecycleHooksAndTheApprova
     DashboardRouter &router = app->router();
     context().rooms().nav.setSelection(RoomSelection::room(QStringLiteral("room_1")));
     EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
-    router.select(AppDestination::work);
+    router.select(AppDestination::Work);
     EXPECT_EQ(lifecycle.openRoomID(), QStringLiteral("room_1"));
     context().rooms().nav.setSelection(RoomSelection::lobby());
     EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
@@ -482,7 +482,7 @@ TEST_F(PromptsInTheProgram, ABulkWakeStartsTheAgentsThroughTheLifecycleAndNamesT
     claude.kind = QStringLiteral("claude");
     // No coding tool runs an agent of no kind: its launch fails.
     const DiscussionAgent ghost = agent(QStringLiteral("Ghost"));
-    shell().prompts().bulkPower({claude, ghost}, ParticipantBulkKind::wake);
+    shell().prompts().bulkPower({claude, ghost}, ParticipantBulkKind::Wake);
     ASSERT_TRUE(context().shell().toasts.current());
     EXPECT_EQ(context().shell().toasts.current()->text, QStringLiteral("Turning on 2 agents…"));
     const auto &request = app->ui().dialogs().request();

@@ -172,7 +172,7 @@ TEST_F(SourcesViewTest, ConnectOpensTheSheetListingTheFileAndApplyConnectsTheToo
     click(sheet->approveButton());
     ASSERT_TRUE(waitUntil([this] {
         return !openSheet()
-            && row(ClientID::Cursor)->row().state.kind == SourceConnectionState::Kind::connected;
+            && row(ClientID::Cursor)->row().state.kind == SourceConnectionState::Kind::Connected;
     }));
     ASSERT_EQ(service.appliedPlans.size(), 1);
     EXPECT_EQ(service.appliedPlans[0].changes[0].path, QStringLiteral("/home/p/.cursor/mcp.json"));
@@ -210,7 +210,7 @@ TEST_F(SourcesViewTest, DisconnectOffersTheRevokeSwitchOffAndRevokesWhenTurnedOn
     connectedCursor();
     show();
     ASSERT_TRUE(runTask(model->verify(ClientID::Cursor)));
-    ASSERT_EQ(row(ClientID::Cursor)->row().state.kind, SourceConnectionState::Kind::connected);
+    ASSERT_EQ(row(ClientID::Cursor)->row().state.kind, SourceConnectionState::Kind::Connected);
     EXPECT_TRUE(row(ClientID::Cursor)->detailLine()->text().startsWith("Verified 5 minutes ago"));
     click(row(ClientID::Cursor)->disconnectButton());
     ASSERT_TRUE(waitUntil([this] { return openSheet() != nullptr; }));
@@ -225,11 +225,11 @@ TEST_F(SourcesViewTest, DisconnectOffersTheRevokeSwitchOffAndRevokesWhenTurnedOn
 
     // The revocation fails first: the text shows above the buttons and the sheet stays.
     service.revokeFailures.insert_or_assign(ClientID::Cursor,
-                                            BrokerError(BrokerError::Kind::keychainLocked));
+                                            BrokerError(BrokerError::Kind::KeychainLocked));
     click(sheet->approveButton());
     ASSERT_TRUE(waitUntil([sheet] { return sheet->failureLine()->isVisible(); }));
     EXPECT_EQ(sheet->failureLine()->text(),
-              BrokerError(BrokerError::Kind::keychainLocked).recoveryText());
+              BrokerError(BrokerError::Kind::KeychainLocked).recoveryText());
     EXPECT_EQ(openSheet(), sheet);
     EXPECT_TRUE(sheet->revokeSwitch()->isChecked());
     save("disconnect-failed");

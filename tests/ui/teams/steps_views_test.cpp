@@ -715,7 +715,7 @@ TEST_F(OverTheStore, ThePickerArmsDisarmsAndOpensTheSettings)
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return picker->popover() != nullptr; }));
     QTest::mouseClick(popoverRow("board.stepsPicker.settings"), Qt::LeftButton);
-    EXPECT_EQ(router.selection(), AppDestination::settings);
+    EXPECT_EQ(router.selection(), AppDestination::Settings);
     EXPECT_EQ(router.pendingSettingsSection, "recipes");
 }
 
@@ -746,7 +746,7 @@ TEST_F(OverTheStore, TheLibraryEditsABuiltInListAndItsRemovalBringsItBack)
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(dialogs.hasRequest());
     const TWDialogSpec spec = dialogs.request()->spec;
-    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(spec.key, "removeSteps");
     EXPECT_EQ(spec.title, "Remove “Standard ticket (ours)”?");
     EXPECT_EQ(spec.primary.title, "Remove Steps");

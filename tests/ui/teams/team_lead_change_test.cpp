@@ -170,7 +170,7 @@ TEST_F(TeamLeadChange, AWeakModelAsksFirstAndTheHostSeatsTheNewLead)
     const std::optional<TWDialogSpec> spec = leadConfirmationSpec(*page);
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->key, "leadBelowFrontier");
-    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(spec->title, "Make Bo the lead anyway?");
     EXPECT_EQ(spec->primary.title, "Make Bo the lead");
     EXPECT_TRUE(spec->body.startsWith("Bo runs ")) << spec->body.toStdString();
@@ -199,7 +199,7 @@ TEST_F(TeamLeadChange, WhenTheHostCannotSeatTheNewLeadTheNoteAsksToDeployAgain)
     const std::optional<TWDialogSpec> note = redeployNoteSpec(*page);
     ASSERT_TRUE(note);
     EXPECT_EQ(note->key, "redeployToApply");
-    EXPECT_EQ(note->kind, TWDialogSpec::Kind::notice);
+    EXPECT_EQ(note->kind, TWDialogSpec::Kind::Notice);
     EXPECT_EQ(note->title, "Deploy again to apply");
     EXPECT_EQ(note->primary.title, "Got it");
 }

@@ -338,7 +338,7 @@ protected:
 TEST_F(RestartPromptTest, OneSeatSpeaksInTheSingular)
 {
     const TWDialogSpec spec = PersonaRestartPrompt::confirmation(prompt(1), agents, hub);
-    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::confirm);
+    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::Confirm);
     EXPECT_EQ(spec.key, "restartPersonaSeats");
     EXPECT_EQ(spec.symbol, "arrow.clockwise");
     EXPECT_EQ(spec.scope, "Ada");
@@ -373,7 +373,7 @@ TEST_F(RestartPromptTest, ConfirmingRestartsEachSeatWhoseAgentIsListed)
     EXPECT_EQ(actions.at(0).agent.agentId, "ada-1");
     EXPECT_EQ(actions.at(1).agent.agentId, "ada-2");
     for (const RemoteAgentAction &action : actions) {
-        EXPECT_EQ(action.action, RemoteAgentAction::Action::restart);
+        EXPECT_EQ(action.action, RemoteAgentAction::Action::Restart);
         EXPECT_FALSE(action.wakeRoomID);
     }
 }

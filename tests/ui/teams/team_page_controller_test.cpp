@@ -267,7 +267,7 @@ TEST_F(TeamPageControllerTest, DropsStartersRenameDuplicateAndDeleteGoThroughThe
     const std::optional<TWDialogSpec> spec = page->deleteSpec();
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->title, "Delete \u201cNight Shift\u201d?");
-    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(spec->cancelTitle, "Cancel");
     spec->primary.perform(QString());
     EXPECT_EQ(store.calls.last(), "retire night");

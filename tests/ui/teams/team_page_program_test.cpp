@@ -169,7 +169,7 @@ TEST_F(TeamPageProgram, TheSidebarsTeamsOpensThePageWhoseButtonsOpenTheWizardAnd
     ASSERT_TRUE(page);
     auto *destination = window->findChild<TeamDestination *>();
     ASSERT_TRUE(destination);
-    EXPECT_EQ(destination->choice().kind, TeamScreenChoice::Kind::detail);
+    EXPECT_EQ(destination->choice().kind, TeamScreenChoice::Kind::Detail);
     EXPECT_EQ(page->hero()->titleView()->text(), "Night Shift");
     EXPECT_EQ(page->hero()->eyebrowView()->text(), "2 agents");
     ASSERT_EQ(page->memberRows().size(), 2);
@@ -253,7 +253,7 @@ TEST_F(TeamPageProgram, ASignedOutCursorBlocksDeployUntilSignedInThenDeployEndsO
     EXPECT_TRUE(panel->readinessLine()->isVisible());
     EXPECT_TRUE(panel->deployCue()->wanted());
     QTest::mouseClick(panel->deployButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return router().selection() == AppDestination::work; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return router().selection() == AppDestination::Work; }, 60s));
     std::optional<DeployedTeam> deployed;
     for (const DeployedTeam &team : recipes().deployedTeams())
         if (team.id == teamId)
@@ -280,7 +280,7 @@ TEST_F(TeamPageProgram, ASignedOutCursorBlocksDeployUntilSignedInThenDeployEndsO
 void deployFromPage(TeamDetailView *page, DashboardRouter &router)
 {
     QTest::mouseClick(page->panel()->deployButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return router.selection() == AppDestination::work; }, 60s));
+    EXPECT_TRUE(waitUntil([&] { return router.selection() == AppDestination::Work; }, 60s));
 }
 
 TEST_F(TeamPageProgram, ARenamedTeamDeploysAsItselfAndTakesNoOtherTeamsPlaceOnItsName)
@@ -404,7 +404,7 @@ TEST_F(TeamPageProgram, DeletingADeployedTeamRetiresItsAgentsAndLeavesThePageCan
     cli.setScenario("cursor-agent", "");
     ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, 60s));
     page->page().deploy();
-    ASSERT_TRUE(waitUntil([&] { return router().selection() == AppDestination::work; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return router().selection() == AppDestination::Work; }, 60s));
     router().manageTeam(teamId);
     ASSERT_TRUE(waitUntil([&] {
         page = window->findChild<TeamDetailView *>();
@@ -436,7 +436,7 @@ TEST_F(TeamPageProgram, DeletingADeployedTeamRetiresItsAgentsAndLeavesThePageCan
     ASSERT_TRUE(waitUntil([&] {
         return !window->findChild<TeamDetailView *>() && window->findChild<TeamDestination *>()
             && window->findChild<TeamDestination *>()->choice().kind
-            == TeamScreenChoice::Kind::home;
+            == TeamScreenChoice::Kind::Home;
     }));
     EXPECT_FALSE(router().manageTeamId);
     EXPECT_TRUE(recipes().savedTeams().isEmpty());

@@ -229,11 +229,11 @@ TEST_F(TeamsHomeProgram, ThePanesAnswersCreateManageAndOpen)
 
     handlers.onOpenRoom("wp_one");
     EXPECT_EQ(nav.selection(), RoomSelection::room("wp_one"));
-    EXPECT_EQ(router().selection(), AppDestination::work);
-    router().select(AppDestination::team);
+    EXPECT_EQ(router().selection(), AppDestination::Work);
+    router().select(AppDestination::Team);
     handlers.onOpenRooms();
     EXPECT_EQ(nav.selection(), RoomSelection::allRooms());
-    EXPECT_EQ(router().selection(), AppDestination::work);
+    EXPECT_EQ(router().selection(), AppDestination::Work);
 }
 
 // A home over a running team, on a clock and roster of the test's own.

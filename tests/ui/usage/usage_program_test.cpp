@@ -144,7 +144,7 @@ protected:
     {
         app->context().notificationHub().post(
             ShellNotification::remoteAgentAction,
-            RemoteAgentAction {agent(id), RemoteAgentAction::Action::start, std::nullopt}
+            RemoteAgentAction {agent(id), RemoteAgentAction::Action::Start, std::nullopt}
                 .toPayload());
     }
 

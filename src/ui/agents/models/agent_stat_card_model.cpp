@@ -66,10 +66,10 @@ QString AgentStatCardModel::statusWord() const
 TWStatus AgentStatCardModel::statusTone() const
 {
     if (inputs.live && agentLiveState(*inputs.live) == AgentLiveState::NeedsYou)
-        return TWStatus::warning;
+        return TWStatus::Warning;
     if (!online())
-        return TWStatus::neutral;
-    return inputs.paused ? TWStatus::warning : TWStatus::success;
+        return TWStatus::Neutral;
+    return inputs.paused ? TWStatus::Warning : TWStatus::Success;
 }
 
 std::optional<QString> AgentStatCardModel::subtitle() const

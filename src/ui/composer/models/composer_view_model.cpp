@@ -153,10 +153,10 @@ void ComposerViewModel::removeMention(const DiscussionAgent &agent)
 ComposerViewModel::Card ComposerViewModel::card() const
 {
     if (activeMentionQuery(m_text))
-        return Card::mention;
+        return Card::Mention;
     if (recipeQuery())
-        return Card::steps;
-    return Card::none;
+        return Card::Steps;
+    return Card::None;
 }
 
 QList<DiscussionAgent> ComposerViewModel::mentionSuggestions() const

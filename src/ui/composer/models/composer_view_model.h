@@ -43,7 +43,7 @@ public:
         Hook<bool()> guideOverlayVisible;
     };
 
-    enum class Card { none, mention, steps };
+    enum class Card { None, Mention, Steps };
 
     static inline const QString placeholder
         = QStringLiteral("Message the workspace\u2026  (@ to mention \u00b7 / for Steps)");

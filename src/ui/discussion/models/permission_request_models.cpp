@@ -20,9 +20,9 @@ PermissionRowState permissionRowState(const ParsedPermissionRequest &parsed,
     if (decision) {
         const bool denied = decision->decision == QLatin1String("deny")
             || decision->status == QLatin1String("denied");
-        state.kind = PermissionRowState::Kind::decidedByServer;
+        state.kind = PermissionRowState::Kind::DecidedByServer;
         state.outcomeText = approvedOrDenied(denied);
-        state.outcomeStatus = denied ? TWStatus::error : TWStatus::success;
+        state.outcomeStatus = denied ? TWStatus::Error : TWStatus::Success;
         if (decision->decidedBy)
             state.decidedByText = QStringLiteral("by ") + *decision->decidedBy;
         if (decision->reason)
@@ -30,12 +30,12 @@ PermissionRowState permissionRowState(const ParsedPermissionRequest &parsed,
         return state;
     }
     if (parsed.isExpired(decision, now)) {
-        state.kind = PermissionRowState::Kind::expired;
+        state.kind = PermissionRowState::Kind::Expired;
         state.outcomeText = QStringLiteral("Expired");
         return state;
     }
     if (local) {
-        state.kind = PermissionRowState::Kind::decidedHere;
+        state.kind = PermissionRowState::Kind::DecidedHere;
         switch (local->outcome) {
         case PermissionDecisionOutcome::Expired:
             state.outcomeText = QStringLiteral("Expired");
@@ -47,14 +47,14 @@ PermissionRowState permissionRowState(const ParsedPermissionRequest &parsed,
         case PermissionDecisionOutcome::Failed: {
             const bool denied = local->option == QLatin1String("deny");
             state.outcomeText = approvedOrDenied(denied);
-            state.outcomeStatus = denied ? TWStatus::error : TWStatus::success;
+            state.outcomeStatus = denied ? TWStatus::Error : TWStatus::Success;
             break;
         }
         }
         return state;
     }
     state.kind
-        = submitting ? PermissionRowState::Kind::deciding : PermissionRowState::Kind::pending;
+        = submitting ? PermissionRowState::Kind::Deciding : PermissionRowState::Kind::Pending;
     return state;
 }
 

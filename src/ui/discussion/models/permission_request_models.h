@@ -22,17 +22,17 @@ struct PermissionLocalOutcome
 // The state of one inline permission row, derived afresh on every draw.
 struct PermissionRowState
 {
-    enum class Kind { decidedByServer, expired, decidedHere, deciding, pending };
+    enum class Kind { DecidedByServer, Expired, DecidedHere, Deciding, Pending };
 
-    Kind kind = Kind::pending;
+    Kind kind = Kind::Pending;
     // The outcome pill, when settled.
     QString outcomeText;
-    TWStatus outcomeStatus = TWStatus::neutral;
+    TWStatus outcomeStatus = TWStatus::Neutral;
     // "by …" and "— …" beside a server decision.
     std::optional<QString> decidedByText;
     std::optional<QString> reasonText;
 
-    bool settled() const { return kind != Kind::deciding && kind != Kind::pending; }
+    bool settled() const { return kind != Kind::Deciding && kind != Kind::Pending; }
     bool operator==(const PermissionRowState &) const = default;
 };
 

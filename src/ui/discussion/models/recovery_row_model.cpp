@@ -9,23 +9,23 @@ QList<RecoveryControl> recoveryControls(const RecoveryAffordance &recovery)
     const QString update = QStringLiteral("Update tool…");
     const QString changeModel = QStringLiteral("Change model…");
     if (recovery.kind == QLatin1String("tool_too_old"))
-        return {{Action::updateTool, update, QStringLiteral("chat.recovery.toolTooOld"), true},
-                {Action::changeModel, changeModel,
+        return {{Action::UpdateTool, update, QStringLiteral("chat.recovery.toolTooOld"), true},
+                {Action::ChangeModel, changeModel,
                  QStringLiteral("chat.recovery.toolTooOld.changeModel")},
-                {Action::help, QStringLiteral("Why?"), {}, false, HelpSurface::ChatToolTooOld}};
+                {Action::Help, QStringLiteral("Why?"), {}, false, HelpSurface::ChatToolTooOld}};
     if (recovery.kind == QLatin1String("tool_update_prompt")) {
         QList<RecoveryControl> controls {
-            {Action::updateTool, update, QStringLiteral("chat.recovery.toolUpdatePrompt"), true}};
+            {Action::UpdateTool, update, QStringLiteral("chat.recovery.toolUpdatePrompt"), true}};
         if (!recovery.targetAgentIds.isEmpty())
-            controls.append({Action::showTerminal, QStringLiteral("Show terminal"),
+            controls.append({Action::ShowTerminal, QStringLiteral("Show terminal"),
                              QStringLiteral("chat.recovery.toolUpdatePrompt.showTerminal")});
         controls.append(
-            {Action::help, QStringLiteral("Why?"), {}, false, HelpSurface::ChatToolUpdatePrompt});
+            {Action::Help, QStringLiteral("Why?"), {}, false, HelpSurface::ChatToolUpdatePrompt});
         return controls;
     }
     if (recovery.kind == QLatin1String("tool_usage_limit"))
-        return {{Action::changeModel, changeModel, QStringLiteral("chat.recovery.toolUsageLimit")},
-                {Action::help,
+        return {{Action::ChangeModel, changeModel, QStringLiteral("chat.recovery.toolUsageLimit")},
+                {Action::Help,
                  QStringLiteral("What ran out?"),
                  {},
                  false,

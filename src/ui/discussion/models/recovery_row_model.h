@@ -12,7 +12,7 @@
 // One control of a recovery row.
 struct RecoveryControl
 {
-    enum class Action { updateTool, changeModel, showTerminal, help };
+    enum class Action { UpdateTool, ChangeModel, ShowTerminal, Help };
 
     Action action;
     QString title;

@@ -13,7 +13,7 @@ ScopeDraftCache::ScopeDraftCache(ComposerDraftStore &drafts, ComposerPrefill &pr
     , m_scope(scope)
     // Until the first scope load the composer writes under the scope it was given.
     , m_binding(std::make_unique<ComposerDraftBinding>(
-          drafts, prefill, scope.workspaceId(), scope.key(), ComposerDraftBinding::Prefills::taken))
+          drafts, prefill, scope.workspaceId(), scope.key(), ComposerDraftBinding::Prefills::Taken))
 { }
 
 ScopeDraftCache::~ScopeDraftCache() = default;
@@ -36,7 +36,7 @@ void ScopeDraftCache::beginScope()
 {
     m_binding = std::make_unique<ComposerDraftBinding>(m_drafts, m_prefill, m_scope.workspaceId(),
                                                        m_scope.key(),
-                                                       ComposerDraftBinding::Prefills::taken);
+                                                       ComposerDraftBinding::Prefills::Taken);
     connect(m_binding.get(), &ComposerDraftBinding::textReplaced, this,
             &ScopeDraftCache::storeDraft);
     storeDraft(m_binding->open());

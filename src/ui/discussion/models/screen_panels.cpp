@@ -10,7 +10,7 @@ using TallowinKit::CoordinationEvent;
 
 std::optional<ScreenPanels::OrchestrationSheet> ScreenPanels::orchestrationSheet(int raw)
 {
-    if (raw == int(OrchestrationSheet::templates) || raw == int(OrchestrationSheet::decisions))
+    if (raw == int(OrchestrationSheet::Templates) || raw == int(OrchestrationSheet::Decisions))
         return OrchestrationSheet(raw);
     return std::nullopt;
 }

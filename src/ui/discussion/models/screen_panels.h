@@ -19,7 +19,7 @@ class ScreenPanels : public QObject
     Q_OBJECT
 public:
     // Which orchestration sheet is open.
-    enum class OrchestrationSheet { templates = 0, decisions = 1 };
+    enum class OrchestrationSheet { Templates = 0, Decisions = 1 };
     static std::optional<OrchestrationSheet> orchestrationSheet(int raw);
 
     // What a template's application runs: the embedding screen's own reaction, then a forced

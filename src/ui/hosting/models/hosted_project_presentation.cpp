@@ -12,21 +12,21 @@ Pill statusPill(const HostedProjectDTO &project)
     switch (project.state) {
     case HostedProjectState::Active:
         if (project.activeDeploymentId)
-            return {QStringLiteral("Live"), TWStatus::success};
+            return {QStringLiteral("Live"), TWStatus::Success};
         if (project.liveKnown == false)
-            return {QStringLiteral("Couldn't check"), TWStatus::neutral};
-        return {QStringLiteral("Not published"), TWStatus::neutral};
+            return {QStringLiteral("Couldn't check"), TWStatus::Neutral};
+        return {QStringLiteral("Not published"), TWStatus::Neutral};
     case HostedProjectState::Unpublished:
-        return {QStringLiteral("Unpublished"), TWStatus::neutral};
+        return {QStringLiteral("Unpublished"), TWStatus::Neutral};
     case HostedProjectState::Suspended:
-        return {QStringLiteral("Suspended"), TWStatus::warning};
+        return {QStringLiteral("Suspended"), TWStatus::Warning};
     case HostedProjectState::Deleting:
     case HostedProjectState::Deleted:
-        return {QStringLiteral("Deleted"), TWStatus::warning};
+        return {QStringLiteral("Deleted"), TWStatus::Warning};
     case HostedProjectState::Unknown:
         break;
     }
-    return {QStringLiteral("Unavailable"), TWStatus::warning};
+    return {QStringLiteral("Unavailable"), TWStatus::Warning};
 }
 
 QString accessWord(HostedVisibility visibility)
@@ -131,7 +131,7 @@ TWDialogSpec confirmation(TWDialogSpec::Kind kind, const QString &key, const QSt
 TWDialogSpec unpublishDialogSpec(const HostedProjectDTO &project, std::function<void()> perform)
 {
     return confirmation(
-        TWDialogSpec::Kind::destructive, QStringLiteral("hostingUnpublish"),
+        TWDialogSpec::Kind::Destructive, QStringLiteral("hostingUnpublish"),
         QStringLiteral("eye.slash"), project,
         QStringLiteral("Unpublish ") + project.name + QStringLiteral("?"),
         QStringLiteral("It stops opening right away for everyone with the link. The link and "
@@ -143,7 +143,7 @@ TWDialogSpec unpublishDialogSpec(const HostedProjectDTO &project, std::function<
 TWDialogSpec makePublicDialogSpec(const HostedProjectDTO &project, std::function<void()> perform)
 {
     return confirmation(
-        TWDialogSpec::Kind::confirm, QStringLiteral("hostingMakePublic"),
+        TWDialogSpec::Kind::Confirm, QStringLiteral("hostingMakePublic"),
         QStringLiteral("person.2"), project,
         QStringLiteral("Make ") + project.name + QStringLiteral(" public?"),
         QStringLiteral("Anyone signed in to Tallowin with the link can open it and read its "
@@ -156,7 +156,7 @@ TWDialogSpec makePublicDialogSpec(const HostedProjectDTO &project, std::function
 TWDialogSpec deleteDialogSpec(const HostedProjectDTO &project, std::function<void()> perform)
 {
     return confirmation(
-        TWDialogSpec::Kind::destructive, QStringLiteral("hostingDelete"), QStringLiteral("trash"),
+        TWDialogSpec::Kind::Destructive, QStringLiteral("hostingDelete"), QStringLiteral("trash"),
         project, QStringLiteral("Delete ") + project.name + QStringLiteral("?"),
         QStringLiteral("It stops opening right away for everyone, and everyone's saved data in "
                        "it goes with it. You can restore it for a few days before it's removed "

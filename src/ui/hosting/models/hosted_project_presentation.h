@@ -18,7 +18,7 @@ namespace HostedProjectPresentation {
 struct Pill
 {
     QString label;
-    TWStatus tone = TWStatus::neutral;
+    TWStatus tone = TWStatus::Neutral;
     bool operator==(const Pill &) const = default;
 };
 

@@ -56,7 +56,7 @@ GraphWhyPanel::GraphWhyPanel(std::function<void()> onOpen, QWidget *parent)
     m_title = wrapped({}, Tokens::typeHeadline, Tokens::ink, content);
     m_title->setObjectName(QStringLiteral("graph.why.title"));
     identity->addWidget(m_title);
-    m_type = new TWStatusPill({}, TWStatus::neutral, content);
+    m_type = new TWStatusPill({}, TWStatus::Neutral, content);
     identity->addWidget(m_type, 0, Qt::AlignLeft);
     m_placeholderNote = wrapped(
         QStringLiteral("This connected item has been removed or you no longer have access to it."),
@@ -106,7 +106,7 @@ void GraphWhyPanel::setNode(const GraphNode &node, const GraphContext &graph)
 {
     m_title->setText(node.label);
     const QString type = node.typeSlug.value_or(QString());
-    m_type->setStatus(MemoryObjectDTO::typeLabel(type), TWStatus::neutral);
+    m_type->setStatus(MemoryObjectDTO::typeLabel(type), TWStatus::Neutral);
     m_type->setVisible(!type.isEmpty());
     m_placeholderNote->setVisible(node.isPlaceholder);
     setAccessibleName(GraphTexts::detailsLabel(node));

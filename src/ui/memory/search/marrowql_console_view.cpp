@@ -30,13 +30,13 @@ TWStatus statusOf(MarrowQLError::Tone tone)
 {
     switch (tone) {
     case MarrowQLError::Tone::Info:
-        return TWStatus::info;
+        return TWStatus::Info;
     case MarrowQLError::Tone::Warning:
-        return TWStatus::warning;
+        return TWStatus::Warning;
     case MarrowQLError::Tone::Error:
         break;
     }
-    return TWStatus::error;
+    return TWStatus::Error;
 }
 
 QPushButton *commandButton(const QString &title, const QString &symbol, QWidget *parent)
@@ -113,8 +113,8 @@ QWidget *MarrowQLConsoleView::buildLeft()
     titleRow->setSpacing(8);
     titleRow->addWidget(
         new TWText(QStringLiteral("MarrowQL Console"), Tokens::typeTitle3, Tokens::ink, pane));
-    titleRow->addWidget(new TWStatusPill(QStringLiteral("Read-only"), TWStatus::neutral, pane));
-    titleRow->addWidget(new TWStatusPill(QStringLiteral("Advanced"), TWStatus::info, pane));
+    titleRow->addWidget(new TWStatusPill(QStringLiteral("Read-only"), TWStatus::Neutral, pane));
+    titleRow->addWidget(new TWStatusPill(QStringLiteral("Advanced"), TWStatus::Info, pane));
     titleRow->addStretch();
     column->addLayout(titleRow);
     auto *lede = new TWText(QStringLiteral("Deterministic retrieval over workspace memory. MATCH, "
@@ -147,7 +147,7 @@ QWidget *MarrowQLConsoleView::buildLeft()
     m_cancel->setToolTip(QStringLiteral("Cancel (Ctrl+.)"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancel(); });
     buttons->addWidget(m_cancel);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, pane);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, pane);
     buttons->addWidget(m_loader);
     m_focus = commandButton(QStringLiteral("Focus editor"), QStringLiteral("cursorarrow"), pane);
     m_focus->setObjectName(QStringLiteral("marrowql.focusEditor"));
@@ -258,7 +258,7 @@ QWidget *MarrowQLConsoleView::buildErrorPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
-    m_errorPill = new TWStatusPill({}, TWStatus::info, panel);
+    m_errorPill = new TWStatusPill({}, TWStatus::Info, panel);
     column->addWidget(m_errorPill, 0, Qt::AlignLeft);
     m_errorTitle = new TWText({}, Tokens::typeHeadline, Tokens::ink, panel);
     column->addWidget(m_errorTitle);

@@ -90,7 +90,7 @@ MarrowQLResultsView::MarrowQLResultsView(MarrowQueryResult result,
     auto *meta = new QHBoxLayout;
     meta->setSpacing(8);
     if (m_result.operation)
-        meta->addWidget(new TWStatusPill(*m_result.operation, TWStatus::info, content));
+        meta->addWidget(new TWStatusPill(*m_result.operation, TWStatus::Info, content));
     if (const std::optional<MarrowQueryMetadata> &metadata = m_result.metadata) {
         if (metadata->limit)
             meta->addWidget(line(QStringLiteral("limit %1").arg(*metadata->limit),
@@ -100,7 +100,7 @@ MarrowQLResultsView::MarrowQLResultsView(MarrowQueryResult result,
                                  Tokens::typeCaption, Tokens::inkTertiary, content));
         if (metadata->truncated.value_or(false))
             meta->addWidget(
-                new TWStatusPill(QStringLiteral("Truncated"), TWStatus::warning, content));
+                new TWStatusPill(QStringLiteral("Truncated"), TWStatus::Warning, content));
         if (metadata->asOf)
             meta->addWidget(line(QStringLiteral("as of ") + *metadata->asOf, Tokens::typeCaption,
                                  Tokens::inkTertiary, content));
@@ -138,7 +138,7 @@ MarrowQLResultsView::MarrowQLResultsView(MarrowQueryResult result,
         first->addWidget(
             line(object.title.value_or(object.id), Tokens::typeBody, Tokens::ink, row));
         if (object.type)
-            first->addWidget(new TWStatusPill(*object.type, TWStatus::neutral, row));
+            first->addWidget(new TWStatusPill(*object.type, TWStatus::Neutral, row));
         first->addStretch();
         lines->addLayout(first);
         lines->addWidget(line(object.id, Tokens::typeMono, Tokens::inkTertiary, row));

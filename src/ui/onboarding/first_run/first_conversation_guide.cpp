@@ -159,8 +159,8 @@ bool setupComplete(const SetupFacts &facts)
 
 bool hydrationAnswered(ClientStateSync::HydrationOutcome outcome)
 {
-    return outcome == ClientStateSync::HydrationOutcome::notNeeded
-        || outcome == ClientStateSync::HydrationOutcome::restored;
+    return outcome == ClientStateSync::HydrationOutcome::NotNeeded
+        || outcome == ClientStateSync::HydrationOutcome::Restored;
 }
 
 bool shouldShow(const SetupFacts &setup, bool hasDeployedTeam,

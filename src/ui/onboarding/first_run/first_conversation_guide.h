@@ -158,7 +158,7 @@ struct Facts
     bool finishSetupRowVisible = false;
     bool nudgeSeen = false;
     bool replayRequested = false;
-    ClientStateSync::HydrationOutcome hydration = ClientStateSync::HydrationOutcome::notAttempted;
+    ClientStateSync::HydrationOutcome hydration = ClientStateSync::HydrationOutcome::NotAttempted;
     bool hasDeployedTeam = false;
 };
 

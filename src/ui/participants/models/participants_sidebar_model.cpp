@@ -259,15 +259,15 @@ bool ParticipantsSidebarModel::isLoading() const
 int ParticipantsSidebarModel::skeletonRows() const
 {
     const std::optional<int> cached
-        = m_shared.loadingCounts.count(LoadingCountsCache::Kind::participants, m_scope.workspaceId);
+        = m_shared.loadingCounts.count(LoadingCountsCache::Kind::Participants, m_scope.workspaceId);
     return cached ? std::clamp(*cached, 1, LoadingCountsCache::cap) : 3;
 }
 
 ParticipantsSidebarModel::Body ParticipantsSidebarModel::body() const
 {
     if (isLoading())
-        return Body::skeleton;
-    return m_shared.roster.participants().isEmpty() ? Body::nothing : Body::list;
+        return Body::Skeleton;
+    return m_shared.roster.participants().isEmpty() ? Body::Nothing : Body::List;
 }
 
 std::optional<QString> ParticipantsSidebarModel::listEmptyText() const
@@ -303,7 +303,7 @@ ParticipantsSidebarModel::buckets(const QList<DiscussionAgent> &agents) const
 std::optional<QString>
 ParticipantsSidebarModel::toggleTitle(const TeamBoxGroups::Bucket &bucket) const
 {
-    if (bucket.group != TeamBoxGroup::offline)
+    if (bucket.group != TeamBoxGroup::Offline)
         return std::nullopt;
     if (m_expandOffline)
         return QStringLiteral("Show less");
@@ -472,18 +472,18 @@ QList<ParticipantsSidebarModel::TeamItem> ParticipantsSidebarModel::teamItems() 
     QList<TeamItem> items;
     for (const DeployedTeam &team : m_shared.recipes.deployedTeams()) {
         const bool chosen = current && *current == team.id;
-        items.append({TeamItem::Kind::team, team.name,
+        items.append({TeamItem::Kind::Team, team.name,
                       chosen ? QStringLiteral("checkmark") : QStringLiteral("bookmark"),
                       QStringLiteral("participants.team.") + accessibilitySlug(team.id), team.id});
     }
-    items.append({TeamItem::Kind::divider, {}, {}, {}, {}});
-    items.append({TeamItem::Kind::allAgents,
+    items.append({TeamItem::Kind::Divider, {}, {}, {}, {}});
+    items.append({TeamItem::Kind::AllAgents,
                   QStringLiteral("All agents"),
                   current ? QStringLiteral("person.3") : QStringLiteral("checkmark"),
                   QStringLiteral("participants.allAgents"),
                   {}});
-    items.append({TeamItem::Kind::divider, {}, {}, {}, {}});
-    items.append({TeamItem::Kind::manage,
+    items.append({TeamItem::Kind::Divider, {}, {}, {}, {}});
+    items.append({TeamItem::Kind::Manage,
                   QStringLiteral("Manage teams\u2026"),
                   QStringLiteral("person.2.badge.gearshape"),
                   QStringLiteral("participants.manageTeams"),
@@ -526,7 +526,7 @@ void ParticipantsSidebarModel::toggleSort()
 void ParticipantsSidebarModel::wakeAll()
 {
     m_actions.onBulk(agents(ParticipantBulkAction::wakeTargets(bulkCandidates())),
-                     ParticipantBulkKind::wake);
+                     ParticipantBulkKind::Wake);
 }
 
 void ParticipantsSidebarModel::askShutdown()
@@ -538,7 +538,7 @@ void ParticipantsSidebarModel::askShutdown()
 void ParticipantsSidebarModel::shutdownAll()
 {
     m_actions.onBulk(agents(ParticipantBulkAction::shutdownTargets(bulkCandidates())),
-                     ParticipantBulkKind::shutdown);
+                     ParticipantBulkKind::Shutdown);
 }
 
 std::optional<TWDialogSpec> ParticipantsSidebarModel::shutdownConfirmation() const
@@ -547,7 +547,7 @@ std::optional<TWDialogSpec> ParticipantsSidebarModel::shutdownConfirmation() con
         return std::nullopt;
     const QList<ParticipantBulkAction::Candidate> candidates = bulkCandidates();
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("shutdownAgents");
     spec.symbol = QStringLiteral("power.circle");
     spec.scope = QStringLiteral("Participants");
@@ -672,7 +672,7 @@ std::optional<TWDialogSpec> ParticipantsSidebarModel::coordinatorConfirmation() 
     if (!body)
         return std::nullopt;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("leadBelowFrontier");
     spec.symbol = QStringLiteral("megaphone");
     spec.scope = QStringLiteral("Participants");
@@ -730,22 +730,22 @@ void ParticipantsSidebarModel::perform(const DiscussionAgent &agent,
                                        const ParticipantMenuItem &item)
 {
     switch (item.does) {
-    case ParticipantMenuItem::Does::divider:
+    case ParticipantMenuItem::Does::Divider:
         return;
-    case ParticipantMenuItem::Does::action:
+    case ParticipantMenuItem::Does::Action:
         if (item.action)
             m_actions.onAction(agent, *item.action);
         return;
-    case ParticipantMenuItem::Does::wake:
+    case ParticipantMenuItem::Does::Wake:
         m_actions.onWake(agent);
         return;
-    case ParticipantMenuItem::Does::coordinator:
+    case ParticipantMenuItem::Does::Coordinator:
         chooseCoordinatorItem(agent);
         return;
-    case ParticipantMenuItem::Does::copyLog:
+    case ParticipantMenuItem::Does::CopyLog:
         copyInteractionLog(agent);
         return;
-    case ParticipantMenuItem::Does::reportBug:
+    case ParticipantMenuItem::Does::ReportBug:
         return; // the report item is the bug-report screens' own action
     }
 }

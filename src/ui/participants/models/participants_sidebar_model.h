@@ -122,7 +122,7 @@ class ParticipantsSidebarModel final : public QObject
 {
     Q_OBJECT
 public:
-    enum class Body { skeleton, nothing, list };
+    enum class Body { Skeleton, Nothing, List };
 
     // A coordinator change waiting for the person's confirmation.
     struct PendingCoordinator
@@ -134,8 +134,8 @@ public:
     // One item of the team switcher's menu (dividers between the three parts).
     struct TeamItem
     {
-        enum class Kind { team, divider, allAgents, manage };
-        Kind kind = Kind::team;
+        enum class Kind { Team, Divider, AllAgents, Manage };
+        Kind kind = Kind::Team;
         QString title;
         QString symbol;
         QString accessibilityId;

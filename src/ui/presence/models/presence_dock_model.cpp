@@ -190,7 +190,7 @@ PresenceDockModel::Hint PresenceDockModel::hint() const
 {
     if (mode() == Mode::Hidden)
         return Hint::None;
-    if (networkPhase() != NetworkPhase::online)
+    if (networkPhase() != NetworkPhase::Online)
         return Hint::Network;
     return fixReason() ? Hint::Connection : Hint::None;
 }
@@ -223,7 +223,7 @@ int PresenceDockModel::placeholderCount(std::optional<int> cached)
 int PresenceDockModel::placeholderCount() const
 {
     return placeholderCount(
-        m_shared.counts.count(LoadingCountsCache::Kind::participants, m_scope.workspaceId));
+        m_shared.counts.count(LoadingCountsCache::Kind::Participants, m_scope.workspaceId));
 }
 
 QList<double> PresenceDockModel::placeholderPhases(int count)
@@ -275,6 +275,6 @@ void PresenceDockModel::recordCount()
 {
     if (!m_shared.roster.hasLoaded() || !m_scope.workspaceId || m_scope.workspaceId->isEmpty())
         return;
-    m_shared.counts.record(LoadingCountsCache::Kind::participants, workspaceParticipantCount(),
+    m_shared.counts.record(LoadingCountsCache::Kind::Participants, workspaceParticipantCount(),
                            *m_scope.workspaceId);
 }

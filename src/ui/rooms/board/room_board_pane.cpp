@@ -251,6 +251,6 @@ void RoomBoardPane::showAllFiles()
 {
     DashboardRouter &router = m_s.toolbar.router;
     router.pendingFilesRoomID = m_room.roomID();
-    router.setSelection(AppDestination::files);
+    router.setSelection(AppDestination::Files);
     router.dropRoomFocusUnlessOnRooms();
 }

@@ -135,7 +135,7 @@ RoomBoardToolbar::RoomBoardToolbar(OpenRoom &room, Services services, QWidget *p
     m_searchField = buildSearchField();
     m_spacer = new QWidget(this);
     m_spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, this);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, this);
     m_loader->setObjectName(QStringLiteral("board.loading"));
 
     m_searchToggle = new RoomBoardToolbarIcon(QStringLiteral("magnifyingglass"), this);

@@ -247,7 +247,7 @@ void RoomBoardView::followDelete()
         return;
     }
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("deleteTask");
     spec.symbol = QStringLiteral("trash");
     spec.scope = QStringLiteral("Board");

@@ -151,7 +151,7 @@ QWidget *RoomInteriorView::buildHeader()
     m_tokens = m_services.tokensCaption ? m_services.tokensCaption(*m_room, m_progress) : nullptr;
     if (m_tokens)
         group->addWidget(m_tokens);
-    m_complete = new TWStatusPill(QStringLiteral("Complete"), TWStatus::success, m_progress);
+    m_complete = new TWStatusPill(QStringLiteral("Complete"), TWStatus::Success, m_progress);
     m_complete->setObjectName(QStringLiteral("room.completePill"));
     group->addWidget(m_complete);
     status->addWidget(m_progress);
@@ -293,7 +293,7 @@ void RoomInteriorView::layoutPanes()
     const QRect area = m_panes->rect();
     if (!m_fit.chatWidth || m_fit.panes.size() != 2) {
         m_handle->hide();
-        if (!m_fit.panes.isEmpty() && m_fit.panes.first() == RoomPane::board) {
+        if (!m_fit.panes.isEmpty() && m_fit.panes.first() == RoomPane::Board) {
             m_conversation->hide();
             if (auto *pane = qobject_cast<RoomBoardPane *>(m_board))
                 pane->setBoardWidth(std::nullopt);
@@ -385,7 +385,7 @@ QDialog *RoomInteriorView::makeSheet(const BoardSheet &sheet)
     OpenRoom &room = *m_room;
     QWidget *host = window();
     switch (sheet.kind) {
-    case BoardSheet::Kind::fileDefect: {
+    case BoardSheet::Kind::FileDefect: {
         const OpenRoom::Inputs &inputs = room.inputs();
         QPointer<OpenRoom> owner = &room;
         return m_services.defects.fileDefect({inputs.api, inputs.workspaceId, sheet.card,
@@ -395,7 +395,7 @@ QDialog *RoomInteriorView::makeSheet(const BoardSheet &sheet)
                                               }},
                                              host);
     }
-    case BoardSheet::Kind::teamPrompt: {
+    case BoardSheet::Kind::TeamPrompt: {
         QPointer<OpenRoom> owner = &room;
         auto pick = m_services.pickTeam;
         auto recruit = m_services.recruit;
@@ -414,9 +414,9 @@ QDialog *RoomInteriorView::makeSheet(const BoardSheet &sheet)
                                             }},
                                            host);
     }
-    case BoardSheet::Kind::changeTeam:
+    case BoardSheet::Kind::ChangeTeam:
         return m_services.changeTeam ? m_services.changeTeam(room, sheet.request, host) : nullptr;
-    case BoardSheet::Kind::clearBoard:
+    case BoardSheet::Kind::ClearBoard:
         return m_services.clearBoard ? m_services.clearBoard(room, host) : nullptr;
     }
     return nullptr;

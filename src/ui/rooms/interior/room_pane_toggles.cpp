@@ -13,7 +13,7 @@ namespace {
 
 QString paneTitle(RoomPane pane)
 {
-    return pane == RoomPane::chat ? QStringLiteral("Chat") : QStringLiteral("Board");
+    return pane == RoomPane::Chat ? QStringLiteral("Chat") : QStringLiteral("Board");
 }
 
 struct PaneFacts
@@ -27,11 +27,11 @@ PaneFacts factsOf(RoomPane pane, const RoomLayoutState::Fit &fit, const RoomLayo
 {
     PaneFacts facts;
     facts.shown = fit.panes.contains(pane);
-    const bool ownFlag = pane == RoomPane::chat ? layout.chatVisible : layout.boardVisible;
+    const bool ownFlag = pane == RoomPane::Chat ? layout.chatVisible : layout.boardVisible;
     facts.locked = facts.shown
         && (!ownFlag
             || RoomLayoutState::visiblePanes(layout.chatVisible, layout.boardVisible).size() < 2);
-    facts.autoHidden = pane == RoomPane::board && fit.boardAutoHidden;
+    facts.autoHidden = pane == RoomPane::Board && fit.boardAutoHidden;
     return facts;
 }
 
@@ -72,7 +72,7 @@ protected:
         painter.setPen(QPen(tint, 1.3));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(frame, 2, 2);
-        const QRectF half = m_pane == RoomPane::chat
+        const QRectF half = m_pane == RoomPane::Chat
             ? QRectF(frame.left(), frame.top(), frame.width() / 2, frame.height())
             : QRectF(frame.center().x(), frame.top(), frame.width() / 2, frame.height());
         QPainterPath filled;
@@ -95,7 +95,7 @@ RoomPaneToggles::RoomPaneToggles(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    for (RoomPane pane : {RoomPane::chat, RoomPane::board}) {
+    for (RoomPane pane : {RoomPane::Chat, RoomPane::Board}) {
         auto *button = new PaneButton(pane, this);
         button->setObjectName(QStringLiteral("room.pane.")
                               + accessibilitySlug(roomPaneRawValue(pane)));
@@ -107,7 +107,7 @@ RoomPaneToggles::RoomPaneToggles(QWidget *parent)
             refresh();
             Q_EMIT layoutStateChanged(m_layout);
         });
-        (pane == RoomPane::chat ? m_chat : m_board) = button;
+        (pane == RoomPane::Chat ? m_chat : m_board) = button;
     }
     m_fit = m_layout.fit(0);
     refresh();
@@ -115,7 +115,7 @@ RoomPaneToggles::RoomPaneToggles(QWidget *parent)
 
 QToolButton *RoomPaneToggles::button(RoomPane pane) const
 {
-    return pane == RoomPane::chat ? m_chat : m_board;
+    return pane == RoomPane::Chat ? m_chat : m_board;
 }
 
 void RoomPaneToggles::setFit(const RoomLayoutState::Fit &fit)
@@ -136,7 +136,7 @@ void RoomPaneToggles::setLayoutState(const RoomLayoutState &layout)
 
 RoomLayoutState RoomPaneToggles::toggle(RoomLayoutState layout, RoomPane pane, bool shown)
 {
-    bool &flag = pane == RoomPane::chat ? layout.chatVisible : layout.boardVisible;
+    bool &flag = pane == RoomPane::Chat ? layout.chatVisible : layout.boardVisible;
     if (!shown) {
         flag = true;
         return layout;
@@ -163,7 +163,7 @@ QString RoomPaneToggles::helpText(RoomPane pane, const RoomLayoutState::Fit &fit
 
 void RoomPaneToggles::refresh()
 {
-    for (RoomPane pane : {RoomPane::chat, RoomPane::board}) {
+    for (RoomPane pane : {RoomPane::Chat, RoomPane::Board}) {
         auto *paneButton = static_cast<PaneButton *>(button(pane));
         const PaneFacts facts = factsOf(pane, m_fit, m_layout);
         paneButton->setShown(facts.shown);

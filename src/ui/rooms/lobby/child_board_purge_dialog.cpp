@@ -98,7 +98,7 @@ QCoro::Task<bool> ChildBoardPurgeDialog::confirmPurge(QString roomTitle, QList<B
         co_return false;
     auto answer = std::make_shared<PurgeAnswer>();
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("purgeChildBoards");
     spec.symbol = QStringLiteral("trash");
     spec.scope = QStringLiteral("Room");

@@ -24,7 +24,7 @@ RoomMenuItem roomMenuAction(QString title, QString image, RoomMenuItem::Action a
 RoomMenuItem roomMenuDivider()
 {
     RoomMenuItem item;
-    item.kind = RoomMenuItem::Kind::divider;
+    item.kind = RoomMenuItem::Kind::Divider;
     return item;
 }
 
@@ -42,26 +42,26 @@ void addItems(QMenu *menu, const QList<RoomMenuItem> &items, const WorkPackageSu
 {
     for (const RoomMenuItem &item : items) {
         switch (item.kind) {
-        case RoomMenuItem::Kind::report:
+        case RoomMenuItem::Kind::Report:
             if (QAction *report = reports.makeItem(
                     BugReportSubject::room(room.id, room.displayTitle()), std::nullopt, menu))
                 menu->addAction(report);
             break;
-        case RoomMenuItem::Kind::divider:
+        case RoomMenuItem::Kind::Divider:
             menu->addSeparator();
             break;
-        case RoomMenuItem::Kind::text: {
+        case RoomMenuItem::Kind::Text: {
             QAction *text = menu->addAction(item.title);
             text->setEnabled(false);
             break;
         }
-        case RoomMenuItem::Kind::submenu: {
+        case RoomMenuItem::Kind::Submenu: {
             QMenu *sub = menu->addMenu(symbolIcon(item.systemImage, menu), item.title);
             sub->setObjectName(QStringLiteral("roomMenu.team"));
             addItems(sub, item.children, room, roomsNav, reports, open, showRooms);
             break;
         }
-        case RoomMenuItem::Kind::action: {
+        case RoomMenuItem::Kind::Action: {
             // Titles name rooms and teams: shown exactly as written.
             QAction *action = menu->addAction(symbolIcon(item.systemImage, menu),
                                               literalButtonText(item.title));
@@ -91,13 +91,13 @@ QString roomClearConfirmTitle(bool boardOnly, const QString &name)
 RoomMenuItem roomArchiveItem(const WorkPackageSummaryDTO &room)
 {
     return roomMenuAction(QStringLiteral("Archive “") + room.displayTitle() + QStringLiteral("”"),
-                          QStringLiteral("archivebox"), RoomMenuItem::Action::archive, true);
+                          QStringLiteral("archivebox"), RoomMenuItem::Action::Archive, true);
 }
 
 RoomMenuItem roomClearItem()
 {
     return roomMenuAction(QStringLiteral("Clear conversation"), QStringLiteral("trash"),
-                          RoomMenuItem::Action::clear, true);
+                          RoomMenuItem::Action::Clear, true);
 }
 
 QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
@@ -106,44 +106,44 @@ QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
 {
     using Action = RoomMenuItem::Action;
     RoomMenuItem team;
-    team.kind = RoomMenuItem::Kind::submenu;
+    team.kind = RoomMenuItem::Kind::Submenu;
     team.title = QStringLiteral("Team");
     team.systemImage = QStringLiteral("person.3");
     if (deployedTeams.isEmpty()) {
         RoomMenuItem none;
-        none.kind = RoomMenuItem::Kind::text;
+        none.kind = RoomMenuItem::Kind::Text;
         none.title = QStringLiteral("No teams deployed");
         team.children.append(none);
     }
     for (const DeployedTeam &deployed : deployedTeams) {
-        RoomMenuItem choice = roomMenuAction(deployed.name, {}, Action::changeTeam);
+        RoomMenuItem choice = roomMenuAction(deployed.name, {}, Action::ChangeTeam);
         choice.teamId = deployed.id;
         choice.checked = currentTeamId == deployed.id;
         team.children.append(choice);
     }
     team.children.append(roomMenuDivider());
-    RoomMenuItem noTeam = roomMenuAction(QStringLiteral("No team"), {}, Action::changeTeam);
+    RoomMenuItem noTeam = roomMenuAction(QStringLiteral("No team"), {}, Action::ChangeTeam);
     noTeam.checked = !currentTeamId;
     noTeam.enabled = currentTeamId.has_value();
     team.children.append(noTeam);
 
     RoomMenuItem report;
-    report.kind = RoomMenuItem::Kind::report;
+    report.kind = RoomMenuItem::Kind::Report;
     return {
         roomMenuAction(QStringLiteral("Open Room"), QStringLiteral("door.left.hand.open"),
-                       Action::open),
+                       Action::Open),
         roomMenuDivider(),
-        roomMenuAction(QStringLiteral("Rename…"), QStringLiteral("pencil.line"), Action::rename),
+        roomMenuAction(QStringLiteral("Rename…"), QStringLiteral("pencil.line"), Action::Rename),
         roomMenuAction(QStringLiteral("Edit purpose…"), QStringLiteral("text.alignleft"),
-                       Action::purpose),
+                       Action::Purpose),
         team,
         roomMenuAction(QStringLiteral("Remote agents…"), QStringLiteral("globe"),
-                       Action::remoteAgents),
+                       Action::RemoteAgents),
         roomMenuAction(QStringLiteral("Incoming webhooks…"), QStringLiteral("tray.and.arrow.down"),
-                       Action::webhooks),
+                       Action::Webhooks),
         roomMenuDivider(),
         roomMenuAction(QStringLiteral("Copy Room ID"), QStringLiteral("doc.on.doc"),
-                       Action::copyRoomID),
+                       Action::CopyRoomID),
         roomMenuDivider(),
         report,
         roomMenuDivider(),
@@ -162,29 +162,29 @@ void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &
         roomsNav.announceRequest();
     };
     switch (item.action) {
-    case Action::none:
+    case Action::None:
         return;
-    case Action::open:
+    case Action::Open:
         open();
         return;
-    case Action::rename:
+    case Action::Rename:
         return request(roomsNav.renameRequested);
-    case Action::purpose:
+    case Action::Purpose:
         return request(roomsNav.purposeRequested);
-    case Action::remoteAgents:
+    case Action::RemoteAgents:
         return request(roomsNav.remoteAgentsRequested);
-    case Action::webhooks:
+    case Action::Webhooks:
         return request(roomsNav.webhooksRequested);
-    case Action::archive:
+    case Action::Archive:
         return request(roomsNav.archiveRequested);
-    case Action::clear:
+    case Action::Clear:
         return request(roomsNav.clearRequested);
-    case Action::changeTeam:
+    case Action::ChangeTeam:
         showRooms();
         roomsNav.teamChangeRequested = RoomTeamChangeRequest {room.id, item.teamId};
         roomsNav.announceRequest();
         return;
-    case Action::copyRoomID:
+    case Action::CopyRoomID:
         QApplication::clipboard()->clear();
         QApplication::clipboard()->setText(room.id);
         return;

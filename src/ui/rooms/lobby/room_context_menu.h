@@ -16,23 +16,23 @@ class ReportBugMenu;
 // One entry of a room's context menu, as data: the menu is built from this list.
 struct RoomMenuItem
 {
-    enum class Kind { action, divider, text, submenu, report };
+    enum class Kind { Action, Divider, Text, Submenu, Report };
     enum class Action {
-        none,
-        open,
-        rename,
-        purpose,
-        changeTeam,
-        remoteAgents,
-        webhooks,
-        copyRoomID,
-        archive,
-        clear
+        None,
+        Open,
+        Rename,
+        Purpose,
+        ChangeTeam,
+        RemoteAgents,
+        Webhooks,
+        CopyRoomID,
+        Archive,
+        Clear
     };
-    Kind kind = Kind::action;
+    Kind kind = Kind::Action;
     QString title;
     QString systemImage;
-    Action action = Action::none;
+    Action action = Action::None;
     bool destructive = false;
     bool enabled = true;
     bool checked = false;

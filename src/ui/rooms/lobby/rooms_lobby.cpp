@@ -118,7 +118,7 @@ QWidget *RoomsLobby::buildEmptyPage()
     m_empty = new TWEmptyState(options, page);
     centre->addWidget(m_empty, 0, Qt::AlignHCenter);
     m_cue = new AttentionCueTarget(m_empty, QStringLiteral("rooms-newRoom"),
-                                   AttentionCue::Edge::bottom, false);
+                                   AttentionCue::Edge::Bottom, false);
     if (QWidget *link = m_services.help.makeLink(HelpSurface::RoomsLobbyEmpty,
                                                  QStringLiteral("What a room is"), page)) {
         // Pulled up under the empty state's own bottom margin.
@@ -184,10 +184,10 @@ void RoomsLobby::rebuildCards()
 RoomsLobby::Face RoomsLobby::face() const
 {
     if (m_state.loaded && m_state.cards.isEmpty())
-        return Face::empty;
+        return Face::Empty;
     if (m_state.loaded || !m_state.cards.isEmpty())
-        return Face::grid;
-    return Face::skeleton;
+        return Face::Grid;
+    return Face::Skeleton;
 }
 
 QString RoomsLobby::eyebrow() const
@@ -200,21 +200,21 @@ void RoomsLobby::refresh()
     const Face now = face();
     m_gridHero->eyebrowView()->setText(eyebrow());
     m_emptyHero->eyebrowView()->setText(eyebrow());
-    m_cue->setWanted(now == Face::empty && m_state.cueWanted);
-    if (now == Face::empty) {
+    m_cue->setWanted(now == Face::Empty && m_state.cueWanted);
+    if (now == Face::Empty) {
         m_pages->setCurrentIndex(1);
         return;
     }
     m_pages->setCurrentIndex(0);
-    m_grid->setVisible(now == Face::grid);
-    if (now == Face::skeleton && !m_skeleton) {
+    m_grid->setVisible(now == Face::Grid);
+    if (now == Face::Skeleton && !m_skeleton) {
         m_skeleton = new RoomsGridSkeleton(m_services.shimmer, m_state.skeletonCards,
                                            QStringLiteral("Loading rooms"));
         m_skeleton->setMinimumHeight(220);
         m_scrollStack->insertWidget(2, m_skeleton);
     }
     if (m_skeleton)
-        m_skeleton->setVisible(now == Face::skeleton);
+        m_skeleton->setVisible(now == Face::Skeleton);
 }
 
 void RoomsLobby::showMenu(const QString &roomId, const QPoint &at)

@@ -59,7 +59,7 @@ public:
     void setState(State state);
 
     // What shows now.
-    enum class Face { grid, skeleton, empty };
+    enum class Face { Grid, Skeleton, Empty };
     Face face() const;
     QList<RoomLobbyCard *> cards() const { return m_cards; }
     NewRoomTile *newRoomTile() const { return m_tile; }

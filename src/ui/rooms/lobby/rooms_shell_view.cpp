@@ -20,7 +20,7 @@
 
 namespace {
 
-enum Page { gridPage, lobbyPage, openRoomPage };
+enum Page { GridPage, LobbyPage, OpenRoomPage };
 
 // The banner's wash of the danger colour with a hairline under it.
 QString identityOf(const TWDialogSpec &spec)
@@ -136,19 +136,19 @@ void RoomsShellView::refreshPage()
 {
     const RoomSelection &selection = m_controller->services().nav.selection();
     switch (selection.kind) {
-    case RoomSelection::Kind::allRooms:
-        m_pages->setCurrentIndex(gridPage);
+    case RoomSelection::Kind::AllRooms:
+        m_pages->setCurrentIndex(GridPage);
         break;
-    case RoomSelection::Kind::lobby:
+    case RoomSelection::Kind::Lobby:
         if (!m_lobbyPane) {
             m_lobbyPane = new LobbyConversationPane(m_controller->services().router,
                                                     m_services.lobbyConversation(m_lobbyHolder),
                                                     m_lobbyHolder);
             m_lobbyHolder->layout()->addWidget(m_lobbyPane);
         }
-        m_pages->setCurrentIndex(lobbyPage);
+        m_pages->setCurrentIndex(LobbyPage);
         break;
-    case RoomSelection::Kind::room:
+    case RoomSelection::Kind::Room:
         // Each room gets a page of its own, with fresh state.
         if (!m_roomPage || m_roomPageId != selection.id) {
             delete m_roomPage;
@@ -156,7 +156,7 @@ void RoomsShellView::refreshPage()
             m_roomPage = m_services.roomPage(selection.id, m_roomHolder);
             m_roomHolder->layout()->addWidget(m_roomPage);
         }
-        m_pages->setCurrentIndex(openRoomPage);
+        m_pages->setCurrentIndex(OpenRoomPage);
         break;
     }
     if (!selection.isRoom() && m_roomPage) {
@@ -231,7 +231,7 @@ void RoomsShellView::closeSheet()
 QDialog *RoomsShellView::makeSheet(const RoomSheet &sheet)
 {
     switch (sheet.kind) {
-    case RoomSheet::Kind::create: {
+    case RoomSheet::Kind::Create: {
         WorkPackagesViewModel *model = m_controller->model();
         if (!model)
             return nullptr;
@@ -245,11 +245,11 @@ QDialog *RoomsShellView::makeSheet(const RoomSheet &sheet)
              &m_controller->services().recipes, &m_controller->services().roster},
             window());
     }
-    case RoomSheet::Kind::clear:
+    case RoomSheet::Kind::Clear:
         return makeClearSheet(sheet.room);
-    case RoomSheet::Kind::webhooks:
+    case RoomSheet::Kind::Webhooks:
         return m_services.setup.webhooks(sheet.room, window());
-    case RoomSheet::Kind::remoteAgents:
+    case RoomSheet::Kind::RemoteAgents:
         return m_services.setup.remoteAgents(sheet.room, window());
     }
     return nullptr;

@@ -78,7 +78,7 @@ void WorkspacePendingDeletionBanner::buildRow()
     inside->setContentsMargins(10, 0, 10, 0);
     inside->setSpacing(4);
     m_restoreSpinner
-        = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, m_restore);
+        = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, m_restore);
     m_restoreSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_restoreLabel = new TWText(QStringLiteral("Restore workspace"), Tokens::typeCaption,
                                 Tokens::inkOnDark, m_restore);

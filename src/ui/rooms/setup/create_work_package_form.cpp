@@ -228,7 +228,7 @@ QWidget *CreateWorkPackageForm::buildFooter()
     auto *inside = new QHBoxLayout(m_primary);
     inside->setContentsMargins(12, 0, 12, 0);
     inside->setSpacing(4);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_primary);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_primary);
     m_loader->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(m_loader);
     m_primaryLabel

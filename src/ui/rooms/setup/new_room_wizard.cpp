@@ -161,7 +161,7 @@ void NewRoomWizard::showRoomStep()
         m_draft = draft;
         showTeamStep();
     });
-    m_step = Step::room;
+    m_step = Step::Room;
     m_pages->setCurrentWidget(m_form);
     m_form->setFocus();
     fitToPage();
@@ -169,7 +169,7 @@ void NewRoomWizard::showRoomStep()
 
 void NewRoomWizard::showTeamStep()
 {
-    m_step = Step::team;
+    m_step = Step::Team;
     rebuildTeams();
     m_pages->setCurrentWidget(m_teamPage);
     refresh();
@@ -237,7 +237,7 @@ QWidget *NewRoomWizard::buildTeamStep()
     auto *label = new QHBoxLayout(m_create);
     label->setContentsMargins(14, 0, 14, 0);
     label->setSpacing(4);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::inkOnDark, m_create);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::inkOnDark, m_create);
     label->addWidget(m_loader);
     m_createLabel = new TWText(QStringLiteral("Create room"), Tokens::typeCallout,
                                Tokens::inkOnDark, m_create);
@@ -279,7 +279,7 @@ void NewRoomWizard::rebuildTeams()
     }
     for (const DeployedTeam &team : teams) {
         auto *row = new RoomTeamRow(team.name, memberSummary(team, m_roster.agents()),
-                                    RoomTeamRow::Style::radio, list);
+                                    RoomTeamRow::Style::Radio, list);
         row->setObjectName(QStringLiteral("room.wizard.team.") + accessibilitySlug(team.id));
         const QString id = team.id;
         connect(row, &QAbstractButton::clicked, this,
@@ -309,7 +309,7 @@ void NewRoomWizard::choose(const NewRoomTeamChoice &choice)
 
 void NewRoomWizard::submit(const NewRoomTeamChoice &choice)
 {
-    if (m_creating || m_step != Step::team)
+    if (m_creating || m_step != Step::Team)
         return;
     if (m_onCreate)
         m_onCreate(m_draft, choice);
@@ -325,11 +325,11 @@ void NewRoomWizard::setCreating(bool creating)
 
 void NewRoomWizard::refresh()
 {
-    const bool build = m_choice.kind == NewRoomTeamChoice::Kind::build;
+    const bool build = m_choice.kind == NewRoomTeamChoice::Kind::Build;
     for (QAbstractButton *button : std::as_const(m_rowButtons)) {
         button->setEnabled(!m_creating);
         if (auto *row = qobject_cast<RoomTeamRow *>(button))
-            row->setSelected(m_choice.kind == NewRoomTeamChoice::Kind::existing
+            row->setSelected(m_choice.kind == NewRoomTeamChoice::Kind::Existing
                              && m_choice.teamID == row->property("teamID").toString());
         else if (auto *buildRow = qobject_cast<RoomBuildTeamRow *>(button))
             buildRow->setSelected(build);
@@ -385,7 +385,7 @@ void NewRoomWizard::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (m_step == Step::team && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (m_step == Step::Team && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         event->accept();
         submit(m_choice);
         return;

@@ -30,7 +30,7 @@ class NewRoomWizard final : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Step { room, team };
+    enum class Step { Room, Team };
     static constexpr int sheetWidth = 480;
 
     NewRoomWizard(std::function<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
@@ -73,7 +73,7 @@ private:
     const std::function<void()> m_onCancel;
     const RecipeStore &m_recipes;
     const WorkspaceRosterStore &m_roster;
-    Step m_step = Step::room;
+    Step m_step = Step::Room;
     WorkPackageDraft m_draft;
     NewRoomTeamChoice m_choice = NewRoomTeamChoice::skip();
     bool m_creating = false;

@@ -39,7 +39,7 @@ QString age(const std::optional<QString> &timestamp, const QDateTime &now)
 class SheetButton final : public QPushButton
 {
 public:
-    enum class Look { prominent, bordered, borderless };
+    enum class Look { Prominent, Bordered, Borderless };
 
     SheetButton(const QString &text, Look look, const DynamicColor &tint, QWidget *parent)
         : QPushButton(text, parent)
@@ -54,14 +54,14 @@ public:
     {
         const QColor tint = m_tint.resolve(window());
         switch (m_look) {
-        case Look::prominent:
+        case Look::Prominent:
             apply(kitButtonStyle(tint, Qt::white, tint));
             break;
-        case Look::bordered:
+        case Look::Bordered:
             apply(kitButtonStyle(Tokens::cardRaised.resolve(window()), tint,
                                  Tokens::hairline.resolve(window())));
             break;
-        case Look::borderless:
+        case Look::Borderless:
             apply(QStringLiteral("QPushButton { background: transparent; border: none;"
                                  " color: %1; padding: 2px 4px; }"
                                  "QPushButton:disabled { color: %2; }")
@@ -176,19 +176,19 @@ QWidget *buildRow(const RowFacts &facts, QWidget *parent, std::function<void(boo
     name->setElided(true);
     nameLine->addWidget(name, 1);
     if (facts.revoked)
-        nameLine->addWidget(new TWStatusPill(QStringLiteral("Stopped"), TWStatus::neutral, row));
+        nameLine->addWidget(new TWStatusPill(QStringLiteral("Stopped"), TWStatus::Neutral, row));
     names->addLayout(nameLine);
     names->addWidget(text(facts.status, Tokens::typeCaption, Tokens::inkTertiary, row));
     line->addLayout(names, 1);
     line->addSpacing(8);
     if (!facts.revoked) {
         const QString slug = accessibilitySlug(facts.id);
-        auto *rotate = new SheetButton(QStringLiteral("New URL…"), SheetButton::Look::borderless,
+        auto *rotate = new SheetButton(QStringLiteral("New URL…"), SheetButton::Look::Borderless,
                                        Tokens::accent, row);
         rotate->setObjectName(facts.keyPrefix + QStringLiteral(".rotate.") + slug);
         rotate->setEnabled(!facts.busy);
         QObject::connect(rotate, &QPushButton::clicked, row, [ask] { ask(true); });
-        auto *revoke = new SheetButton(QStringLiteral("Revoke…"), SheetButton::Look::borderless,
+        auto *revoke = new SheetButton(QStringLiteral("Revoke…"), SheetButton::Look::Borderless,
                                        Tokens::danger, row);
         revoke->setObjectName(facts.keyPrefix + QStringLiteral(".revoke.") + slug);
         revoke->setEnabled(!facts.busy);
@@ -208,13 +208,13 @@ QWidget *buildRow(const RowFacts &facts, QWidget *parent, std::function<void(boo
                                   Tokens::typeCaption, Tokens::inkSecondary, strip, true),
                              1);
         stripLine->addSpacing(8);
-        auto *no = new SheetButton(QStringLiteral("Cancel"), SheetButton::Look::borderless,
+        auto *no = new SheetButton(QStringLiteral("Cancel"), SheetButton::Look::Borderless,
                                    Tokens::accent, strip);
         no->setObjectName(facts.keyPrefix + QStringLiteral(".confirmCancel"));
         QObject::connect(no, &QPushButton::clicked, row, [cancel] { cancel(); });
         auto *yes = new SheetButton(
             rotating ? QStringLiteral("Give it a new URL") : QStringLiteral("Revoke"),
-            SheetButton::Look::bordered, rotating ? Tokens::accent : Tokens::danger, strip);
+            SheetButton::Look::Bordered, rotating ? Tokens::accent : Tokens::danger, strip);
         yes->setObjectName(facts.keyPrefix + QStringLiteral(".confirmRun"));
         QObject::connect(yes, &QPushButton::clicked, row, [confirm] { confirm(); });
         stripLine->addWidget(no);
@@ -248,7 +248,7 @@ QHBoxLayout *createRow(QWidget *holder, const QString &keyPrefix, const QString 
     *field = new QLineEdit(holder);
     (*field)->setObjectName(keyPrefix + QStringLiteral(".nameField"));
     (*field)->setPlaceholderText(placeholder);
-    *button = new SheetButton(label, SheetButton::Look::prominent, Tokens::accent, holder);
+    *button = new SheetButton(label, SheetButton::Look::Prominent, Tokens::accent, holder);
     (*button)->setObjectName(keyPrefix + QStringLiteral(".create"));
     row->addWidget(*field, 1);
     row->addWidget(*button);
@@ -260,7 +260,7 @@ QHBoxLayout *footer(QWidget *sheet, const QString &keyPrefix)
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     auto *close
-        = new SheetButton(QStringLiteral("Close"), SheetButton::Look::bordered, Tokens::ink, sheet);
+        = new SheetButton(QStringLiteral("Close"), SheetButton::Look::Bordered, Tokens::ink, sheet);
     close->setObjectName(keyPrefix + QStringLiteral(".close"));
     QObject::connect(close, &QPushButton::clicked, sheet,
                      [sheet] { QMetaObject::invokeMethod(sheet, "reject"); });
@@ -450,13 +450,13 @@ RoomWebhooksSheet::RoomWebhooksSheet(const QString &roomName,
     reveal->addWidget(urlPanel);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_copyURL = new SheetButton(QStringLiteral("Copy URL"), SheetButton::Look::bordered,
+    m_copyURL = new SheetButton(QStringLiteral("Copy URL"), SheetButton::Look::Bordered,
                                 Tokens::ink, m_reveal);
     m_copyURL->setObjectName(QStringLiteral("room.webhooks.copyURL"));
     m_copyExample = new SheetButton(QStringLiteral("Copy example request"),
-                                    SheetButton::Look::bordered, Tokens::ink, m_reveal);
+                                    SheetButton::Look::Bordered, Tokens::ink, m_reveal);
     m_copyExample->setObjectName(QStringLiteral("room.webhooks.copyExample"));
-    m_done = new SheetButton(QStringLiteral("Done"), SheetButton::Look::prominent, Tokens::accent,
+    m_done = new SheetButton(QStringLiteral("Done"), SheetButton::Look::Prominent, Tokens::accent,
                              m_reveal);
     m_done->setObjectName(QStringLiteral("room.webhooks.revealDone"));
     buttons->addWidget(m_copyURL);
@@ -469,14 +469,14 @@ RoomWebhooksSheet::RoomWebhooksSheet(const QString &roomName,
         if (!m_model->revealed())
             return;
         putOnClipboard(m_model->revealed()->url);
-        m_copied = CopiedThing::url;
+        m_copied = CopiedThing::Url;
         refresh();
     });
     connect(m_copyExample, &QPushButton::clicked, this, [this] {
         if (!m_model->revealed())
             return;
         putOnClipboard(incomingWebhookExampleRequest(m_model->revealed()->url));
-        m_copied = CopiedThing::example;
+        m_copied = CopiedThing::Example;
         refresh();
     });
     connect(m_done, &QPushButton::clicked, this, [this] {
@@ -529,9 +529,9 @@ void RoomWebhooksSheet::refresh()
     } else {
         m_revealURL->clear();
     }
-    m_copyURL->setText(m_copied == CopiedThing::url ? QStringLiteral("Copied")
+    m_copyURL->setText(m_copied == CopiedThing::Url ? QStringLiteral("Copied")
                                                     : QStringLiteral("Copy URL"));
-    m_copyExample->setText(m_copied == CopiedThing::example
+    m_copyExample->setText(m_copied == CopiedThing::Example
                                ? QStringLiteral("Copied")
                                : QStringLiteral("Copy example request"));
     const bool showError = m_model->error() && !unavailable;
@@ -647,10 +647,10 @@ RoomRemoteAgentsSheet::RoomRemoteAgentsSheet(const QString &roomName,
     reveal->addWidget(panel);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_copy = new SheetButton(QStringLiteral("Copy"), SheetButton::Look::prominent, Tokens::accent,
+    m_copy = new SheetButton(QStringLiteral("Copy"), SheetButton::Look::Prominent, Tokens::accent,
                              m_reveal);
     m_copy->setObjectName(QStringLiteral("room.remoteAgents.copyHandoff"));
-    m_done = new SheetButton(QStringLiteral("Done"), SheetButton::Look::bordered, Tokens::ink,
+    m_done = new SheetButton(QStringLiteral("Done"), SheetButton::Look::Bordered, Tokens::ink,
                              m_reveal);
     m_done->setObjectName(QStringLiteral("room.remoteAgents.revealDone"));
     buttons->addWidget(m_copy);

@@ -40,7 +40,7 @@ class RoomWebhooksSheet final : public QDialog
 {
     Q_OBJECT
 public:
-    enum class CopiedThing { url, example };
+    enum class CopiedThing { Url, Example };
 
     RoomWebhooksSheet(const QString &roomName, std::unique_ptr<IncomingWebhookServicing> service,
                       const QString &workspaceId, const QString &roomId, HelpLinks &help,

@@ -81,7 +81,7 @@ void RoomTeamRow::setSelected(bool selected)
 
 QSize RoomTeamRow::sizeHint() const
 {
-    return {300, m_style == Style::radio ? teamRowHeight : teamRowHeight - 4};
+    return {300, m_style == Style::Radio ? teamRowHeight : teamRowHeight - 4};
 }
 
 void RoomTeamRow::paintEvent(QPaintEvent *)
@@ -92,7 +92,7 @@ void RoomTeamRow::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(frame, 12, 12);
-    if (m_style == Style::radio) {
+    if (m_style == Style::Radio) {
         p.fillPath(shape, m_selected ? withAlpha(accent, 0.12) : Tokens::card.resolve(this));
         p.setPen(QPen(m_selected ? accent : Tokens::hairline.resolve(this), 1));
         p.drawPath(shape);

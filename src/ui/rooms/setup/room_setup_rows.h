@@ -36,7 +36,7 @@ class RoomTeamRow final : public QAbstractButton
 {
     Q_OBJECT
 public:
-    enum class Style { radio, plain };
+    enum class Style { Radio, Plain };
     RoomTeamRow(const QString &name, const QString &summary, Style style, QWidget *parent);
 
     const QString &name() const { return m_name; }

@@ -152,7 +152,7 @@ void RoomTeamPicker::rebuild()
     const QList<AgentRecipe> personas = m_recipes.allRecipes();
     for (const DeployedTeam &team : teams) {
         auto *row = new RoomTeamRow(team.name, memberSummary(team, personas, m_roster.agents()),
-                                    RoomTeamRow::Style::plain, inner);
+                                    RoomTeamRow::Style::Plain, inner);
         row->setObjectName(QStringLiteral("room.team.") + accessibilitySlug(team.id));
         const QString id = team.id;
         connect(row, &QAbstractButton::clicked, this, [this, id] {

@@ -51,17 +51,17 @@ TWStatus ProviderConnectionState::pillStatus() const
     switch (m_kind) {
     case Kind::Online:
     case Kind::KeySaved:
-        return TWStatus::success;
+        return TWStatus::Success;
     case Kind::Failed:
     case Kind::Offline:
-        return TWStatus::warning;
+        return TWStatus::Warning;
     case Kind::Checking:
-        return TWStatus::info;
+        return TWStatus::Info;
     case Kind::Idle:
     case Kind::SetupRequired:
         break;
     }
-    return TWStatus::neutral;
+    return TWStatus::Neutral;
 }
 
 std::optional<QString> ProviderConnectionState::detail() const
@@ -118,9 +118,9 @@ QString ProviderConnectionState::detailSymbol() const
 QCoro::Task<ProviderConnectionState> probeConnection(std::shared_ptr<InferenceProvider> provider)
 {
     const ProbeResult probe = co_await provider->probe();
-    if (probe.kind == ProbeResult::Kind::failed)
+    if (probe.kind == ProbeResult::Kind::Failed)
         co_return ProviderConnectionState::failed(probe.text);
-    if (probe.kind == ProbeResult::Kind::offline)
+    if (probe.kind == ProbeResult::Kind::Offline)
         co_return ProviderConnectionState::offline();
     const InferenceResult<QList<InferenceModel>> models = co_await provider->listModels();
     co_return ProviderConnectionState::online(probe.text,

@@ -74,7 +74,7 @@ QString RunningProviderAgents::description() const
 void RunningProviderAgents::restart()
 {
     for (const DiscussionAgent &agent : agents()) {
-        const RemoteAgentAction action {agent, RemoteAgentAction::Action::restart, std::nullopt};
+        const RemoteAgentAction action {agent, RemoteAgentAction::Action::Restart, std::nullopt};
         m_notifications.post(ShellNotification::remoteAgentAction, action.toPayload());
     }
 }

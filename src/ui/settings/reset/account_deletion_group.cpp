@@ -87,7 +87,7 @@ AccountDeletionGroup::AccountDeletionGroup(APIClient *api, HelpLinks &help, TWDi
     m_delete->setObjectName(QStringLiteral("settings.accountDelete"));
     tintSettingsButton(m_delete, Tokens::danger, false);
     row->addWidget(m_delete, 0, Qt::AlignVCenter);
-    m_spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_row);
+    m_spinner = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_row);
     m_spinner->setObjectName(QStringLiteral("settings.accountDeletionBusy"));
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_errorLabel = new TWText(QString(), Tokens::typeCaption, Tokens::danger, m_row);
@@ -114,7 +114,7 @@ std::optional<TWDialogSpec> AccountDeletionGroup::confirmDialog()
     if (!m_confirming || !m_state)
         return std::nullopt;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("accountDelete");
     spec.symbol = QStringLiteral("person.crop.circle.badge.xmark");
     spec.scope = QStringLiteral("Account");

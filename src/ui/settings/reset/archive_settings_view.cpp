@@ -155,7 +155,7 @@ ArchiveSettingsView::ArchiveSettingsView(APIClient &api, const QString &workspac
     m_loadMore->setAutoDefault(false);
     auto *loadMoreInside = new QHBoxLayout(m_loadMore);
     loadMoreInside->setContentsMargins(0, 0, 0, 0);
-    m_loadingMore = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_loadMore);
+    m_loadingMore = new TWLoader(TWLoader::Scale::Inline, std::nullopt, std::nullopt, m_loadMore);
     loadMoreInside->addWidget(m_loadingMore, 0, Qt::AlignCenter);
     column->addWidget(m_loadMore, 0, Qt::AlignLeft);
     archived->contentLayout()->addWidget(m_listColumn);

@@ -183,7 +183,7 @@ QWidget *FactoryResetView::buildDangerGroup()
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
     progress->addWidget(
-        new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, m_progressRow), 0,
+        new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, m_progressRow), 0,
         Qt::AlignVCenter);
     m_progressLabel
         = makeSettingsText({}, Tokens::typeCaption, Tokens::inkSecondary, m_progressRow);

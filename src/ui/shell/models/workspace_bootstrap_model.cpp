@@ -33,12 +33,12 @@ QCoro::Task<> WorkspaceBootstrapModel::load()
 {
     QPointer<WorkspaceBootstrapModel> self = this;
     m_createError.reset();
-    setPhase(Phase::loading);
+    setPhase(Phase::Loading);
     const APIResult<void> loaded = co_await m_workspaces.reload();
     if (!self)
         co_return;
     if (!loaded) {
-        setPhase(Phase::failed);
+        setPhase(Phase::Failed);
         co_return;
     }
     co_await m_refresh();
@@ -46,7 +46,7 @@ QCoro::Task<> WorkspaceBootstrapModel::load()
         co_return;
     // With workspaces the reload selected one, and the window is switching away.
     if (m_workspaces.workspaces().isEmpty())
-        setPhase(Phase::noWorkspace);
+        setPhase(Phase::NoWorkspace);
 }
 
 QCoro::Task<> WorkspaceBootstrapModel::create()

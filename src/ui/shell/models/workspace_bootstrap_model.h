@@ -17,7 +17,7 @@ class WorkspaceBootstrapModel final : public QObject
 {
     Q_OBJECT
 public:
-    enum class Phase { loading, noWorkspace, failed };
+    enum class Phase { Loading, NoWorkspace, Failed };
     static inline const QString failedText
         = QStringLiteral("Couldn't load your workspace. Check your connection and try again.");
 
@@ -41,6 +41,6 @@ private:
     WorkspaceSession &m_workspaces;
     FirstWorkspace &m_firstWorkspace;
     Hook<QCoro::Task<>()> m_refresh {[]() -> QCoro::Task<> { co_return; }};
-    Phase m_phase = Phase::loading;
+    Phase m_phase = Phase::Loading;
     std::optional<QString> m_createError;
 };

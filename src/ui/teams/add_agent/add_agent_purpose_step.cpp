@@ -65,7 +65,7 @@ AddAgentPurposeStepView::AddAgentPurposeStepView(AddAgentWizardModel &model,
     , m_suggest(new QPushButton(QStringLiteral("Suggest setup")))
     , m_manual(new StepsTextButton(QStringLiteral("Continue manually"), QString(), Tokens::typeBody,
                                    Tokens::accent))
-    , m_spinner(new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent))
+    , m_spinner(new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent))
     , m_stop(new StepsTextButton(QStringLiteral("Stop"), QString(), Tokens::typeCaption,
                                  Tokens::accent))
     , m_failure(new TWText(QString(), Tokens::typeCaption, Tokens::warning))

@@ -75,7 +75,7 @@ TeamBenchStrip::TeamBenchStrip(const QString &teamId, const RecipeStore &recipes
     m_hint->setWordWrap(true);
     m_layout->addWidget(m_hint);
     m_hintCue = std::make_unique<AttentionCueTarget>(m_hint, QStringLiteral("bench-addHint"),
-                                                     AttentionCue::Edge::bottom, false);
+                                                     AttentionCue::Edge::Bottom, false);
 
     m_empty = new TWText(QStringLiteral("Drag a member here to take them off the team."),
                          benchHintType, Tokens::inkTertiary, this);

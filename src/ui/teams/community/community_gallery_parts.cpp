@@ -20,15 +20,15 @@ namespace CommunityGallery {
 StatusPill statusPill(const QString &status)
 {
     if (status == QLatin1String("pending"))
-        return {QStringLiteral("In review"), TWStatus::info};
+        return {QStringLiteral("In review"), TWStatus::Info};
     if (status == QLatin1String("published"))
-        return {QStringLiteral("Published"), TWStatus::success};
+        return {QStringLiteral("Published"), TWStatus::Success};
     if (status == QLatin1String("rejected"))
-        return {QStringLiteral("Rejected"), TWStatus::error};
+        return {QStringLiteral("Rejected"), TWStatus::Error};
     QString label = status;
     if (!label.isEmpty())
         label[0] = label[0].toUpper();
-    return {label, TWStatus::info};
+    return {label, TWStatus::Info};
 }
 
 QString byline(const CommunityStore::Card &card)
@@ -278,7 +278,7 @@ SubmissionRow::SubmissionRow(QWidget *parent)
     lines->addWidget(m_name);
     lines->addWidget(m_detail);
     row->addLayout(lines, 1);
-    m_pill = new TWStatusPill(QString(), TWStatus::info, this);
+    m_pill = new TWStatusPill(QString(), TWStatus::Info, this);
     row->addWidget(m_pill, 0, Qt::AlignVCenter);
 }
 

@@ -220,7 +220,7 @@ QWidget *TeamsHomeView::buildHeader()
     m_newTeam->setToolTip(QStringLiteral("Create a team and add specialists from the bench"));
     connect(m_newTeam, &QAbstractButton::clicked, &m_home, &TeamsHomeController::compose);
     m_newTeamCue = new AttentionCueTarget(m_newTeam, QStringLiteral("teams-newTeam"),
-                                          AttentionCue::Edge::bottom, false);
+                                          AttentionCue::Edge::Bottom, false);
     for (QWidget *button : {static_cast<QWidget *>(m_community),
                             static_cast<QWidget *>(m_recommend), static_cast<QWidget *>(m_newTeam)})
         second->addWidget(button, 0, Qt::AlignTop);

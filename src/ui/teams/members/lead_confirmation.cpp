@@ -13,7 +13,7 @@ std::optional<TWDialogSpec> leadConfirmationDialog(const AgentRecipe &persona,
     if (!caution)
         return std::nullopt;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("leadBelowFrontier");
     spec.symbol = QStringLiteral("megaphone");
     spec.scope = QStringLiteral("Teams");

@@ -17,7 +17,7 @@ TWDialogSpec PersonaRestartPrompt::confirmation(const PersonaRestartPrompt &prom
     const QString verb = count == 1 ? QStringLiteral("is") : QStringLiteral("are");
 
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::confirm;
+    spec.kind = TWDialogSpec::Kind::Confirm;
     spec.key = QStringLiteral("restartPersonaSeats");
     spec.symbol = QStringLiteral("arrow.clockwise");
     spec.scope = name;
@@ -52,7 +52,7 @@ void PersonaRestartPrompt::restartSeats(const PersonaRestartPrompt &prompt,
                            [&](const DiscussionAgent &a) { return a.agentId == seat.agentId; });
         if (agent == agents.cend())
             continue;
-        const RemoteAgentAction action {*agent, RemoteAgentAction::Action::restart, std::nullopt};
+        const RemoteAgentAction action {*agent, RemoteAgentAction::Action::Restart, std::nullopt};
         hub.post(ShellNotification::remoteAgentAction, action.toPayload());
     }
 }

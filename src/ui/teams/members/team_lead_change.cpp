@@ -122,7 +122,7 @@ std::optional<TWDialogSpec> redeployNoteSpec(const TeamPageController &page)
 TWDialogSpec redeployToApplyDialog()
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::notice;
+    spec.kind = TWDialogSpec::Kind::Notice;
     spec.key = QStringLiteral("redeployToApply");
     spec.symbol = QStringLiteral("arrow.triangle.2.circlepath");
     spec.scope = QStringLiteral("Teams");

@@ -472,25 +472,25 @@ void TeamDetailView::refreshDialogs()
 
 void TeamDetailView::refreshSheets()
 {
-    Sheet wanted = Sheet::none;
+    Sheet wanted = Sheet::None;
     if (m_page.team()) {
         if (m_page.settingUpCLI())
-            wanted = Sheet::cliSetup;
+            wanted = Sheet::CliSetup;
         else if (m_page.addingAgent())
-            wanted = Sheet::addAgent;
+            wanted = Sheet::AddAgent;
         else if (m_page.editingPersona())
-            wanted = Sheet::personaDetail;
+            wanted = Sheet::PersonaDetail;
     }
     if (m_sheet && wanted == m_sheetKind)
         return;
     closeSheet();
-    if (wanted != Sheet::none)
+    if (wanted != Sheet::None)
         presentSheet(wanted);
 }
 
 void TeamDetailView::closeSheet()
 {
-    m_sheetKind = Sheet::none;
+    m_sheetKind = Sheet::None;
     if (QDialog *sheet = m_sheet) {
         m_sheet = nullptr;
         sheet->close();
@@ -505,9 +505,9 @@ QDialog *TeamDetailView::presentSheet(Sheet kind)
     QWidget *host = window();
     QDialog *sheet = nullptr;
     switch (kind) {
-    case Sheet::none:
+    case Sheet::None:
         return nullptr;
-    case Sheet::cliSetup: {
+    case Sheet::CliSetup: {
         const QString tool = *m_page.settingUpCLI();
         const auto clear = [page] { page->setSettingUpCLI(std::nullopt); };
         sheet = new CLISetupSheet(
@@ -516,7 +516,7 @@ QDialog *TeamDetailView::presentSheet(Sheet kind)
         sheet->open();
         break;
     }
-    case Sheet::addAgent: {
+    case Sheet::AddAgent: {
         AddAgentOpening opening {
             services.store,
             services.catalog,
@@ -533,7 +533,7 @@ QDialog *TeamDetailView::presentSheet(Sheet kind)
         connect(sheet, &QDialog::finished, page, [page] { page->setAddingAgent(false); });
         break;
     }
-    case Sheet::personaDetail: {
+    case Sheet::PersonaDetail: {
         const AgentRecipe persona = *m_page.editingPersona();
         QStringList teammates;
         for (const AgentRecipe &other : m_page.teamPersonas())

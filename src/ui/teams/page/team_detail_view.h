@@ -87,7 +87,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    enum class Sheet { none, addAgent, personaDetail, cliSetup };
+    enum class Sheet { None, AddAgent, PersonaDetail, CliSetup };
     void refresh();
     void refreshRows();
     void refreshDialogs();
@@ -117,6 +117,6 @@ private:
     TWDialogRequester *m_redeployDialog;
     TWDialogRequester *m_restartDialog;
     QPointer<QDialog> m_sheet;
-    Sheet m_sheetKind = Sheet::none;
+    Sheet m_sheetKind = Sheet::None;
     bool m_refreshing = false;
 };

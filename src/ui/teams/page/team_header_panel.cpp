@@ -182,7 +182,7 @@ TeamHeaderPanel::TeamHeaderPanel(TeamPageController &page, TWDialogCenter &dialo
                                   primaryLook());
     m_deploy->setObjectName(prefix + QStringLiteral(".deploy"));
     m_deployCue = new AttentionCueTarget(m_deploy, QStringLiteral("team-deploy"),
-                                         AttentionCue::Edge::leading, false);
+                                         AttentionCue::Edge::Leading, false);
     m_stack->addWidget(m_deploy);
 
     m_blockText = new TWText(QString(), TypeToken {10, QFont::Normal}, Tokens::warning);

@@ -394,7 +394,7 @@ std::optional<TWDialogSpec> TeamPageController::renameSpec() const
     if (!m_renaming)
         return std::nullopt;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::entry;
+    spec.kind = TWDialogSpec::Kind::Entry;
     spec.key = QStringLiteral("renameTeam");
     spec.symbol = QStringLiteral("pencil.line");
     spec.scope = QStringLiteral("Teams");
@@ -418,7 +418,7 @@ std::optional<TWDialogSpec> TeamPageController::deleteSpec() const
     if (!m_confirmingDelete || !saved)
         return std::nullopt;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("deleteTeam");
     spec.symbol = QStringLiteral("trash");
     spec.scope = QStringLiteral("Teams");

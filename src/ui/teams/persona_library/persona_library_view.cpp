@@ -114,7 +114,7 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Recipe
     if (entry.catalogTag) {
         nameLine->addWidget(new TWStatusPill(
             *entry.catalogTag,
-            *entry.catalogTag == QLatin1String("NEW") ? TWStatus::success : TWStatus::info, this));
+            *entry.catalogTag == QLatin1String("NEW") ? TWStatus::Success : TWStatus::Info, this));
     }
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
@@ -267,7 +267,7 @@ QWidget *PersonaLibraryView::buildList()
     m_listColumn = new QVBoxLayout(content);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     m_listColumn->setSpacing(0);
-    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, content);
+    m_loader = new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent, content);
     m_loader->setContentsMargins(16, 16, 16, 16);
     m_listColumn->addWidget(m_loader, 0, Qt::AlignHCenter);
     m_empty = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, content);

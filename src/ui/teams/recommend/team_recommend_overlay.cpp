@@ -577,7 +577,7 @@ QWidget *TeamRecommendOverlay::buildFooter()
     auto *busy = new QHBoxLayout(p.busyRow);
     busy->setContentsMargins(0, 0, 0, 0);
     busy->setSpacing(8);
-    busy->addWidget(new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent));
+    busy->addWidget(new TWLoader(TWLoader::Scale::Inline, std::nullopt, Tokens::accent));
     p.busyLine = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary);
     busy->addWidget(p.busyLine);
     busy->addStretch(1);

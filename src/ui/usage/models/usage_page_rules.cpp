@@ -96,7 +96,7 @@ TWDialogSpec wakeDialog(const QList<DiscussionAgent> &offer, const std::optional
                         std::function<void()> turnOn)
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::confirm;
+    spec.kind = TWDialogSpec::Kind::Confirm;
     spec.key = QStringLiteral("wakeTeam");
     spec.symbol = QStringLiteral("power.circle");
     spec.scope = teamName.value_or(QStringLiteral("the team"));

@@ -757,7 +757,7 @@ TEST_F(RoomBoardPaneTest, AnsweringABlockedCardMovesItAndTellsOnlyItsAgent)
     // Let it continue: to In Progress, and its agent is told (blocked cards keep no claimant, so
     // the test names one).
     fontCard.agentID = QStringLiteral("claude");
-    EXPECT_EQ(runTask(actions->answerBlockedCard(fontCard, RoomBlockedQueue::Action::unblock)),
+    EXPECT_EQ(runTask(actions->answerBlockedCard(fontCard, RoomBlockedQueue::Action::Unblock)),
               true);
     EXPECT_EQ(status(font), "running");
     ASSERT_EQ(asks.size(), 1);
@@ -765,7 +765,7 @@ TEST_F(RoomBoardPaneTest, AnsweringABlockedCardMovesItAndTellsOnlyItsAgent)
 
     // Send it back: to To Do, and nobody is told, whoever held it.
     colourCard.agentID = QStringLiteral("claude");
-    EXPECT_EQ(runTask(actions->answerBlockedCard(colourCard, RoomBlockedQueue::Action::release)),
+    EXPECT_EQ(runTask(actions->answerBlockedCard(colourCard, RoomBlockedQueue::Action::Release)),
               true);
     EXPECT_EQ(status(colour), "ready");
     EXPECT_EQ(asks.size(), 1);

@@ -216,7 +216,7 @@ protected:
         WorkPackagesViewModel *rooms = model;
         services.answerBlockedCard = [rooms](RoomBlockedQueue::BlockedCard card,
                                              RoomBlockedQueue::Action action) -> QCoro::Task<bool> {
-            const QString to = action == RoomBlockedQueue::Action::unblock ? "progress" : "ready";
+            const QString to = action == RoomBlockedQueue::Action::Unblock ? "progress" : "ready";
             co_return co_await rooms->moveCard(card.id, "blocked", to, std::nullopt, std::nullopt,
                                                true);
         };

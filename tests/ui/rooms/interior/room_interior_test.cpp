@@ -132,7 +132,7 @@ protected:
     }
     RoomsShellView *openRooms()
     {
-        app->router().select(AppDestination::work);
+        app->router().select(AppDestination::Work);
         RoomsShellView *shell = nullptr;
         EXPECT_TRUE(waitUntil(
             [&] {

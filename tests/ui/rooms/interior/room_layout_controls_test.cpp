@@ -182,11 +182,11 @@ TEST(PaneToggle, ALayoutWithNeitherFlagDrawsTheBoardAloneAndTheChatTurnsOnAlone)
 {
     const RoomLayoutState neither {.chatVisible = false, .boardVisible = false};
     const RoomLayoutState::Fit fit = neither.fit(1200);
-    EXPECT_EQ(RoomPaneToggles::helpText(RoomPane::board, fit, neither),
+    EXPECT_EQ(RoomPaneToggles::helpText(RoomPane::Board, fit, neither),
               "A room always shows at least one pane");
-    const RoomLayoutState chat = RoomPaneToggles::toggle(neither, RoomPane::chat, false);
-    EXPECT_EQ(chat.fit(1200).panes, QList<RoomPane> {RoomPane::chat});
-    EXPECT_EQ(RoomPaneToggles::toggle(chat, RoomPane::chat, true), chat)
+    const RoomLayoutState chat = RoomPaneToggles::toggle(neither, RoomPane::Chat, false);
+    EXPECT_EQ(chat.fit(1200).panes, QList<RoomPane> {RoomPane::Chat});
+    EXPECT_EQ(RoomPaneToggles::toggle(chat, RoomPane::Chat, true), chat)
         << "the only visible pane stays";
 }
 

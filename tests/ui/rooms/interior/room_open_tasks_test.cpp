@@ -328,19 +328,19 @@ TEST_F(RoomOpenTasksTest, AQuietRoomShowsCheckingThenTheVerdictThenWatching)
     stand.clock.advance(2s);
     EXPECT_EQ(
         pulses.state(roomID),
-        (RoomPulse::State {RoomPulse::Phase::checking, "Checking the room…", "reading the board"}));
+        (RoomPulse::State {RoomPulse::Phase::Checking, "Checking the room…", "reading the board"}));
     stand.clock.advance(1100ms);
     EXPECT_EQ(pulses.state(roomID),
-              (RoomPulse::State {RoomPulse::Phase::verdict, "Waiting on pickup",
+              (RoomPulse::State {RoomPulse::Phase::Verdict, "Waiting on pickup",
                                  "2 cards still waiting · just now"}));
     stand.clock.advance(4s);
     EXPECT_EQ(
         pulses.state(roomID),
-        (RoomPulse::State {RoomPulse::Phase::watching, "Watching the room", "2 cards still open"}));
+        (RoomPulse::State {RoomPulse::Phase::Watching, "Watching the room", "2 cards still open"}));
     // New conversation in the room hides it at the next pass.
     pulses.stampActivity(roomID, stand.clock.now());
     stand.clock.advance(2s);
-    EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::hidden);
+    EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::Hidden);
 }
 
 TEST_F(RoomOpenTasksTest, ClosingTheRoomKeepsACheckOrVerdictAndHidesAnyOtherPulse)
@@ -348,18 +348,18 @@ TEST_F(RoomOpenTasksTest, ClosingTheRoomKeepsACheckOrVerdictAndHidesAnyOtherPuls
     open(roomID);
     pulses.stampActivity(roomID, stand.clock.now().addSecs(-40));
     stand.clock.advance(2s);
-    ASSERT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::checking);
+    ASSERT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::Checking);
     close();
     stand.clock.advance(10s);
-    EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::checking);
+    EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::Checking);
 
     open(roomID);
     stand.clock.advance(2s);
     stand.clock.advance(1100ms);
     stand.clock.advance(4s);
-    ASSERT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::watching);
+    ASSERT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::Watching);
     close();
-    EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::hidden);
+    EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::Hidden);
 }
 
 TEST_F(RoomOpenTasksTest, ACardReachingDoneIsShownForSixSecondsAndADoneBoardAnnouncesNothing)

@@ -188,7 +188,7 @@ protected:
                              wizard->form()->field(CreateWorkPackageForm::Field::Objective)),
                          "Ship the launch page");
         QTest::mouseClick(wizard->form()->primaryButton(), Qt::LeftButton);
-        EXPECT_EQ(wizard->step(), NewRoomWizard::Step::team);
+        EXPECT_EQ(wizard->step(), NewRoomWizard::Step::Team);
         if (!pick.isEmpty()) {
             auto *row = wizard->findChild<QAbstractButton *>(pick);
             EXPECT_TRUE(row) << pick.toStdString();
@@ -283,7 +283,7 @@ TEST_F(RoomCreationProgram, BuildingATeamWaitsOnTheTeamDestinationAndSkippingCas
     const std::optional<QString> built
         = create({.objective = "Ship the site"}, NewRoomTeamChoice::build());
     ASSERT_TRUE(built);
-    EXPECT_EQ(app->router().selection(), AppDestination::team);
+    EXPECT_EQ(app->router().selection(), AppDestination::Team);
     EXPECT_EQ(app->router().pendingTeamBindRoomID, built);
     EXPECT_EQ(nav().selection(), before);
 
@@ -362,7 +362,7 @@ TEST_F(RoomCreationProgram, ATeamRecruitedFromTheRoomsAskIsDeployedIntoThatRoomW
                                             .toString();
     runTask(rooms().load(), 30s);
     TeamPrompts prompts;
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     nav().setSelection(RoomSelection::room(*room));
     RoomInteriorView *view = shownRoom(*room);
     ASSERT_TRUE(view);
@@ -371,7 +371,7 @@ TEST_F(RoomCreationProgram, ATeamRecruitedFromTheRoomsAskIsDeployedIntoThatRoomW
     auto *recruit = view->sheet()->findChild<QPushButton *>("room.teamRecruit");
     ASSERT_TRUE(recruit);
     QTest::mouseClick(recruit, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::team; }));
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Team; }));
 
     // The person opens the team they make and deploys it.
     app->router().manageTeam(*day);
@@ -383,7 +383,7 @@ TEST_F(RoomCreationProgram, ATeamRecruitedFromTheRoomsAskIsDeployedIntoThatRoomW
         },
         60s));
     QTest::mouseClick(page->panel()->deployButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::work; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Work; }, 60s));
     EXPECT_EQ(recipes.teamByRoom().value(*room), *day) << "the team is the room's";
     ASSERT_TRUE(shownRoom(*room));
     EXPECT_EQ(prompts.shown, 1) << "the room asks no more";

@@ -94,7 +94,7 @@ TEST(RoomPulseInTheProgram, TheChipLiesOverNoMessagesLinks)
     DashboardWindow *window = app->dashboardIfOpen();
     ASSERT_TRUE(window);
     window->resize(DashboardWindow::defaultSize);
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     context.rooms().nav.setSelection(RoomSelection::room(room));
     DiscussionView *chat = nullptr;
     ASSERT_TRUE(waitUntil(
@@ -110,7 +110,7 @@ TEST(RoomPulseInTheProgram, TheChipLiesOverNoMessagesLinks)
     DiscussionFeedView *feed = chat->feedPane()->feed();
     const auto pickup = [&] {
         context.rooms().pulses.setState(
-            {RoomPulse::Phase::verdict, "Waiting on pickup", "2 cards still waiting"}, room);
+            {RoomPulse::Phase::Verdict, "Waiting on pickup", "2 cards still waiting"}, room);
     };
     for (const QSize size : {DashboardWindow::defaultSize, QSize(1440, 900)}) {
         window->resize(size);

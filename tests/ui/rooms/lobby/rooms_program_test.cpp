@@ -136,7 +136,7 @@ TEST_F(RoomsProgramTest, TheSidebarListsTheLiveRoomsAndNewRoomCreatesOneThroughT
 
     // Ctrl+Return is Next: the team step, then "Create room" with no team picked.
     QTest::keyClick(objective, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::team);
+    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::Team);
     EXPECT_EQ(wizard->draft().name, "Docs site");
     picture("new-room-team-step", sheet);
     QTest::mouseClick(wizard->createButton(), Qt::LeftButton);

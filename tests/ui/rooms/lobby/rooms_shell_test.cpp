@@ -133,7 +133,7 @@ protected:
     // Rooms selected in the main window; its shell once shown.
     RoomsShellView *openRooms()
     {
-        app->router().select(AppDestination::work);
+        app->router().select(AppDestination::Work);
         RoomsShellView *shell = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             shell = window()->findChild<RoomsShellView *>();
@@ -222,7 +222,7 @@ TEST_F(RoomsShellTest, TheGridCountsTheLiveRoomsWithTheirBoardsAndAClickOpensARo
     ASSERT_TRUE(shell);
     RoomsLobby *lobby = shell->lobby();
     ASSERT_TRUE(waitUntil([&] { return lobby->cards().size() == 7; }, 30s));
-    EXPECT_EQ(lobby->face(), RoomsLobby::Face::grid);
+    EXPECT_EQ(lobby->face(), RoomsLobby::Face::Grid);
     EXPECT_EQ(lobby->eyebrow(), "7 rooms");
     // The first room counts its own card and its child board's two.
     RoomLobbyCard *first = cardFor(lobby, rooms.first());
@@ -355,7 +355,7 @@ TEST_F(RoomsShellTest, ATeamChangeAsksFirstForACastRoomAndCancellingDropsTheRequ
     ASSERT_TRUE(card);
     const TWDialogSpec &spec = app->ui().dialogs().request()->spec;
     EXPECT_EQ(spec.title, "Change this room's team?");
-    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::confirm);
+    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::Confirm);
     EXPECT_EQ(spec.scope, "Room 2");
     EXPECT_EQ(spec.body, RoomTeamChangeRequest::warningText("Night", QString("Day")));
     EXPECT_EQ(card->primaryButton()->text(), "Change team");
@@ -444,7 +444,7 @@ TEST_F(RoomsShellTest, AnEmptyListShowsTheFirstRoomCueOnceATeamIsDeployed)
     RoomsShellView *shell = openRooms();
     ASSERT_TRUE(shell);
     RoomsLobby *lobby = shell->lobby();
-    ASSERT_TRUE(waitUntil([&] { return lobby->face() == RoomsLobby::Face::empty; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return lobby->face() == RoomsLobby::Face::Empty; }, 30s));
     EXPECT_EQ(lobby->eyebrow(), "0 rooms");
     EXPECT_TRUE(lobby->cue()->wanted());
     EXPECT_EQ(lobby->cue()->key(), "rooms-newRoom");
@@ -473,7 +473,7 @@ TEST_F(RoomsShellTest, TheListStillLoadingShowsTheRememberedNumberOfPlaceholderC
     RoomsShellView *shell = openRooms();
     ASSERT_TRUE(shell);
     RoomsLobby *lobby = shell->lobby();
-    EXPECT_EQ(lobby->face(), RoomsLobby::Face::skeleton);
+    EXPECT_EQ(lobby->face(), RoomsLobby::Face::Skeleton);
     EXPECT_EQ(lobby->eyebrow(), "Your team's rooms");
     ASSERT_TRUE(lobby->skeleton());
     EXPECT_EQ(lobby->skeleton()->cards(), 4);
@@ -481,11 +481,11 @@ TEST_F(RoomsShellTest, TheListStillLoadingShowsTheRememberedNumberOfPlaceholderC
     picture("rooms-skeleton", shell);
 
     gate->open();
-    ASSERT_TRUE(waitUntil([&] { return lobby->face() == RoomsLobby::Face::grid; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return lobby->face() == RoomsLobby::Face::Grid; }, 30s));
     EXPECT_EQ(lobby->cards().size(), 7);
     // The next launch sizes its placeholders by this count.
     EXPECT_TRUE(waitUntil([&] {
-        return app->context().shell().loadingCounts.count(LoadingCountsCache::Kind::rooms, ws) == 7;
+        return app->context().shell().loadingCounts.count(LoadingCountsCache::Kind::Rooms, ws) == 7;
     }));
 }
 
@@ -512,7 +512,7 @@ TEST_F(RoomsShellTest, TheLobbyNarrowsToItsColumnWhileTheRoomFocusIsOn)
     nav().setSelection(RoomSelection::lobby());
     EXPECT_TRUE(app->router().roomFocusAvailable());
     // Leaving Rooms turns it off.
-    app->router().select(AppDestination::journal);
+    app->router().select(AppDestination::Journal);
     EXPECT_FALSE(app->router().roomFocusAvailable());
 }
 

@@ -115,7 +115,7 @@ TEST_F(PurgeDialogTest, NamesEveryBoardAndDeletesOnlyOnDelete)
     QCoro::Task<bool> asking = question.confirmPurge("Launch", boards);
     ASSERT_TRUE(dialogs.hasRequest());
     const TWDialogSpec spec = dialogs.request()->spec;
-    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::Destructive);
     EXPECT_EQ(spec.title, "Delete the boards of \u201CLaunch\u201D?");
     EXPECT_TRUE(
         spec.body.startsWith("\u2022 Milestone one (3 cards)\n\u2022 Milestone two (no cards)"));

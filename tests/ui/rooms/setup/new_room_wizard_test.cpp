@@ -159,12 +159,12 @@ protected:
 
 TEST_F(NewRoomWizardTest, NextKeepsTheDraftAndAFreshTeamStepCreatesWithoutATeam)
 {
-    EXPECT_EQ(wizard->step(), NewRoomWizard::Step::room);
+    EXPECT_EQ(wizard->step(), NewRoomWizard::Step::Room);
     EXPECT_EQ(wizard->width(), NewRoomWizard::sheetWidth);
     EXPECT_FALSE(wizard->form()->primaryButton()->isEnabled());
     typeRoom("  Docs site ", "Publish the guides");
     next();
-    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::team);
+    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::Team);
     EXPECT_EQ(wizard->draft().name, "Docs site");
     EXPECT_EQ(wizard->draft().objective, "Publish the guides");
     EXPECT_TRUE(wizard->skipButton()->isVisible());
@@ -234,13 +234,13 @@ TEST_F(NewRoomWizardTest, BackKeepsTheDraftAndTheChosenTeam)
     const WorkPackageDraft first = wizard->draft();
     QTest::mouseClick(row<RoomTeamRow>("room.wizard.team.team-one"), Qt::LeftButton);
     QTest::mouseClick(wizard->backButton(), Qt::LeftButton);
-    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::room);
+    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::Room);
     auto *name
         = qobject_cast<QLineEdit *>(wizard->form()->field(CreateWorkPackageForm::Field::Name));
     EXPECT_EQ(name->text(), "Docs site");
     // Ctrl+Return is Next.
     QTest::keyClick(name, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::team);
+    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::Team);
     EXPECT_EQ(wizard->draft(), first);
     EXPECT_TRUE(row<RoomTeamRow>("room.wizard.team.team-one")->selected());
     EXPECT_EQ(wizard->choice(), NewRoomTeamChoice::existing("team.one"));

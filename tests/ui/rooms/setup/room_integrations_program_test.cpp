@@ -83,7 +83,7 @@ protected:
 
     template<typename Sheet> Sheet *openSheet(std::optional<QString> RoomsNav::*field)
     {
-        app->router().select(AppDestination::work);
+        app->router().select(AppDestination::Work);
         EXPECT_TRUE(waitUntil([&] {
             auto *shell = window()->findChild<RoomsShellView *>();
             return shell && shell->isVisible();

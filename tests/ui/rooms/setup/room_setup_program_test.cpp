@@ -121,7 +121,7 @@ TEST_F(RoomSetupProgramTest, NewRoomWalksBothStepsAndCreatesTheRoomWithTheChosen
     QTest::keyClicks(name, "Launch site");
     QTest::keyClicks(objective, "Ship the launch page");
     QTest::mouseClick(wizard->form()->primaryButton(), Qt::LeftButton);
-    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::team);
+    ASSERT_EQ(wizard->step(), NewRoomWizard::Step::Team);
     auto *row = wizard->findChild<RoomTeamRow *>("room.wizard.team.team_launch");
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton);
@@ -138,7 +138,7 @@ TEST_F(RoomSetupProgramTest, NewRoomWalksBothStepsAndCreatesTheRoomWithTheChosen
         state().area<BoardObjects>().object(ws, created)->value("content").toObject().value("name"),
         "Launch site");
     ASSERT_TRUE(waitUntil([&] { return app->router().pendingTeamBindRoomID == created; }));
-    EXPECT_EQ(app->router().selection(), AppDestination::team);
+    EXPECT_EQ(app->router().selection(), AppDestination::Team);
 }
 
 TEST_F(RoomSetupProgramTest, AnOpenRoomEndsWithItsFilesAndANewerOneIsMarkedUntilOpened)
@@ -152,7 +152,7 @@ TEST_F(RoomSetupProgramTest, AnOpenRoomEndsWithItsFilesAndANewerOneIsMarkedUntil
     produce(room, "style-guide.md", "# Style\n");
     const QString notes = produce(room, "release-notes.md", "# Release notes\n");
     start();
-    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::Work);
     ASSERT_TRUE(waitUntil([&] { return !nav().rooms().isEmpty(); }, 30s));
     nav().setSelection(RoomSelection::room(room));
     const bool shown = waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s);

@@ -108,7 +108,7 @@ protected:
                 return row.state.kind;
         }
         ADD_FAILURE() << "no row for " << clientIDText(client).toStdString();
-        return Kind::unsupportedVersion;
+        return Kind::UnsupportedVersion;
     }
     // The tools the stand-in gave a key of the workspace.
     QStringList keyedTools() const
@@ -151,10 +151,10 @@ TEST_F(WizardConnectProgram, TheSetupPageAndConnectionsAgreeOnTheOneToolInstalle
     EXPECT_EQ(readiness.value("codex"), CLIReadiness::Ready);
     for (const char *kind : {"claude", "cursor", "antigravity", "ollama"})
         EXPECT_EQ(readiness.value(kind), CLIReadiness::Missing) << kind;
-    EXPECT_EQ(stateOf(ClientID::Codex), Kind::detectedNotConfigured);
+    EXPECT_EQ(stateOf(ClientID::Codex), Kind::DetectedNotConfigured);
     for (const ClientID client : {ClientID::Claude, ClientID::ClaudeDesktop, ClientID::Cursor})
-        EXPECT_EQ(stateOf(client), Kind::notInstalled) << clientIDText(client).toStdString();
-    EXPECT_EQ(model().phase(), SetupPhase::access);
+        EXPECT_EQ(stateOf(client), Kind::NotInstalled) << clientIDText(client).toStdString();
+    EXPECT_EQ(model().phase(), SetupPhase::Access);
 }
 
 TEST_F(WizardConnectProgram, AToolsOwnFilesShowItOnBothPagesThoughTheShellFindsNoCommand)
@@ -166,16 +166,16 @@ TEST_F(WizardConnectProgram, AToolsOwnFilesShowItOnBothPagesThoughTheShellFindsN
     settings.close();
     ASSERT_TRUE(TestSupport::runTask(model().scan(), 60s));
     EXPECT_EQ(model().state().readiness.value("claude"), CLIReadiness::CannotRun);
-    EXPECT_EQ(stateOf(ClientID::Claude), Kind::detectedNotConfigured);
+    EXPECT_EQ(stateOf(ClientID::Claude), Kind::DetectedNotConfigured);
     EXPECT_EQ(model().state().readiness.value("cursor"), CLIReadiness::Missing);
-    EXPECT_EQ(stateOf(ClientID::Cursor), Kind::notInstalled);
+    EXPECT_EQ(stateOf(ClientID::Cursor), Kind::NotInstalled);
 }
 
 TEST_F(WizardConnectProgram, ConnectingShowsThePlanInTheWizardAndConnectsOnlyTheInstalledTool)
 {
     SetupWizardView *sheet = openSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_EQ(model().phase(), SetupPhase::access);
+    ASSERT_EQ(model().phase(), SetupPhase::Access);
     ASSERT_EQ(sheet->primaryButton()->text(), "Allow all remaining");
 
     // The connect asks for Codex's changes in the wizard itself.
@@ -196,13 +196,13 @@ TEST_F(WizardConnectProgram, ConnectingShowsThePlanInTheWizardAndConnectsOnlyThe
     ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s));
     EXPECT_EQ(model().error(), std::nullopt);
     EXPECT_TRUE(model().state().mcpVerified);
-    EXPECT_EQ(stateOf(ClientID::Codex), Kind::connected);
+    EXPECT_EQ(stateOf(ClientID::Codex), Kind::Connected);
     // The others got no key and no failure.
     EXPECT_EQ(keyedTools(), QStringList {"codex"});
     EXPECT_TRUE(sources().actionError().empty());
     EXPECT_EQ(sources().verifications().size(), 1u);
     for (const ClientID client : {ClientID::Claude, ClientID::ClaudeDesktop, ClientID::Cursor})
-        EXPECT_EQ(stateOf(client), Kind::notInstalled) << clientIDText(client).toStdString();
+        EXPECT_EQ(stateOf(client), Kind::NotInstalled) << clientIDText(client).toStdString();
     EXPECT_EQ(sheet->primaryButton()->text(), "Done");
     shoot("a-program-wizard-connected-done");
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
@@ -249,7 +249,7 @@ TEST_F(WizardConnectProgram, WithConnectionsOnScreenThePlanComesUpOnceOverTheWiz
     QTest::mouseClick(approvalSheet()->approveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s)) << errorText();
     EXPECT_EQ(model().error(), std::nullopt);
-    EXPECT_EQ(stateOf(ClientID::Codex), Kind::connected);
+    EXPECT_EQ(stateOf(ClientID::Codex), Kind::Connected);
     EXPECT_EQ(shownSheets(), 0);
     EXPECT_EQ(keyedTools(), QStringList {"codex"});
 }
@@ -258,7 +258,7 @@ TEST_F(WizardConnectProgram, ClosingTheWizardLeavesThePlanWaitingAndReopeningBri
 {
     SetupWizardView *sheet = openSheet();
     ASSERT_TRUE(sheet);
-    QTest::mouseClick(sheet->accessSection()->row(SetupAccessItem::keychain)->actionButton(),
+    QTest::mouseClick(sheet->accessSection()->row(SetupAccessItem::Keychain)->actionButton(),
                       Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return approvalSheet() != nullptr; }, 60s)) << errorText();
 

@@ -136,7 +136,7 @@ TEST_F(SourcesProgram, ConnectingCursorAddsOurEntryBesideTheOtherServerAndVerifi
         [&] {
             return !openSheet() && row(ClientID::Cursor)
                 && row(ClientID::Cursor)->row().state.kind
-                == SourceConnectionState::Kind::connected;
+                == SourceConnectionState::Kind::Connected;
         },
         30s))
         << row(ClientID::Cursor)->row().state.label().toStdString() << " / "

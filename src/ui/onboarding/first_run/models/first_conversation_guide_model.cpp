@@ -156,7 +156,7 @@ void FirstConversationGuideModel::startFirstConversation()
     const RoomSelection target
         = targetRoom(team->id, m_services.recipes.teamByRoom(), m_services.nav.recentRoomIDs());
     m_services.nav.setSelection(target);
-    m_services.router.select(AppDestination::work);
+    m_services.router.select(AppDestination::Work);
     const PrefillTarget prefillTarget
         = target.isRoom() ? PrefillTarget::room(target.id) : PrefillTarget::lobby();
     if (const std::optional<QString> workspace = m_services.world.workspaceId())

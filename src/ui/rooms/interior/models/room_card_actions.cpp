@@ -117,7 +117,7 @@ QCoro::Task<bool> RoomCardActions::answerBlockedCard(RoomBlockedQueue::BlockedCa
                                                      RoomBlockedQueue::Action action)
 {
     QPointer<RoomCardActions> self = this;
-    const bool unblock = action == RoomBlockedQueue::Action::unblock;
+    const bool unblock = action == RoomBlockedQueue::Action::Unblock;
     const bool moved = co_await m_room.model().moveCard(
         card.id, cardActionBlockedLane, unblock ? cardActionProgressLane : cardActionReadyLane,
         std::nullopt, std::nullopt, true);

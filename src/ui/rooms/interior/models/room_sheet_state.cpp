@@ -8,13 +8,13 @@ QString TeamChangeRequest::identity() const
 QString BoardSheet::id() const
 {
     switch (kind) {
-    case Kind::fileDefect:
+    case Kind::FileDefect:
         return QStringLiteral("defect-") + card.taskObjectId;
-    case Kind::changeTeam:
+    case Kind::ChangeTeam:
         return QStringLiteral("changeTeam-") + request.identity();
-    case Kind::teamPrompt:
+    case Kind::TeamPrompt:
         return QStringLiteral("team");
-    case Kind::clearBoard:
+    case Kind::ClearBoard:
         return QStringLiteral("clear");
     }
     return {};
@@ -61,13 +61,13 @@ void RoomSheetState::setPendingTeamChange(std::optional<TeamChangeRequest> reque
 std::optional<BoardSheet> RoomSheetState::activeSheet() const
 {
     if (m_showTeamPrompt)
-        return BoardSheet {BoardSheet::Kind::teamPrompt, {}, {}};
+        return BoardSheet {BoardSheet::Kind::TeamPrompt, {}, {}};
     if (m_clearingBoard)
-        return BoardSheet {BoardSheet::Kind::clearBoard, {}, {}};
+        return BoardSheet {BoardSheet::Kind::ClearBoard, {}, {}};
     if (m_filingDefect)
-        return BoardSheet {BoardSheet::Kind::fileDefect, *m_filingDefect, {}};
+        return BoardSheet {BoardSheet::Kind::FileDefect, *m_filingDefect, {}};
     if (m_pendingTeamChange)
-        return BoardSheet {BoardSheet::Kind::changeTeam, {}, *m_pendingTeamChange};
+        return BoardSheet {BoardSheet::Kind::ChangeTeam, {}, *m_pendingTeamChange};
     return std::nullopt;
 }
 

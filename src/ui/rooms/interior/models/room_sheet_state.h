@@ -20,8 +20,8 @@ struct TeamChangeRequest
 // The one sheet the open room shows.
 struct BoardSheet
 {
-    enum class Kind { fileDefect, changeTeam, teamPrompt, clearBoard };
-    Kind kind = Kind::teamPrompt;
+    enum class Kind { FileDefect, ChangeTeam, TeamPrompt, ClearBoard };
+    Kind kind = Kind::TeamPrompt;
     RoomBoardTask card; // fileDefect
     TeamChangeRequest request; // changeTeam
 

@@ -65,7 +65,7 @@ QCoro::Task<std::optional<QString>> RoomCreation::create(WorkPackageDraft form,
     model->setCreating(false);
     Q_EMIT wizardClosed();
 
-    if (choice.kind == NewRoomTeamChoice::Kind::existing) {
+    if (choice.kind == NewRoomTeamChoice::Kind::Existing) {
         QCoro::Task<CastOutcome> casting
             = m_services.casting.castTeam(choice.teamID, roomId, m_services.workspaceId);
         const CastOutcome outcome = co_await std::move(casting);
@@ -84,10 +84,10 @@ QCoro::Task<std::optional<QString>> RoomCreation::create(WorkPackageDraft form,
                 co_return roomId;
         }
     }
-    if (choice.kind == NewRoomTeamChoice::Kind::build) {
+    if (choice.kind == NewRoomTeamChoice::Kind::Build) {
         DashboardRouter &router = m_services.router;
         router.pendingTeamBindRoomID = roomId;
-        router.select(AppDestination::team);
+        router.select(AppDestination::Team);
         router.dropRoomFocusUnlessOnRooms();
     } else {
         m_services.nav.setSelection(RoomSelection::room(roomId));

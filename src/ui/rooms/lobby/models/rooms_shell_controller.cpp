@@ -50,13 +50,13 @@ std::optional<WorkPackageSummaryDTO> firstWithId(const QList<WorkPackageSummaryD
 QString RoomSheet::id() const
 {
     switch (kind) {
-    case Kind::clear:
+    case Kind::Clear:
         return QStringLiteral("clear-") + room.id;
-    case Kind::webhooks:
+    case Kind::Webhooks:
         return QStringLiteral("webhooks-") + room.id;
-    case Kind::remoteAgents:
+    case Kind::RemoteAgents:
         return QStringLiteral("remote-agents-") + room.id;
-    case Kind::create:
+    case Kind::Create:
         break;
     }
     return QStringLiteral("create");
@@ -101,7 +101,7 @@ RoomsShellController::RoomsShellController(Services services, QObject *parent)
     });
     // Leaving the Rooms destination ends the shell's screen time, whether or not it is hidden.
     connect(&m_services.router, &DashboardRouter::selectionChanged, this, [this] {
-        if (m_services.router.selection() != AppDestination::work)
+        if (m_services.router.selection() != AppDestination::Work)
             disappear();
     });
     const auto redrawLobby = [this] {
@@ -187,7 +187,7 @@ QSet<QString> RoomsShellController::agentsNeedingAttention() const
 int RoomsShellController::skeletonCards() const
 {
     const std::optional<int> cached = m_services.loadingCounts.count(
-        LoadingCountsCache::Kind::rooms, m_services.selectedWorkspace());
+        LoadingCountsCache::Kind::Rooms, m_services.selectedWorkspace());
     if (!cached)
         return defaultSkeletonCards;
     return std::clamp(*cached, 1, LoadingCountsCache::cap);
@@ -246,7 +246,7 @@ void RoomsShellController::dismissError()
 void RoomsShellController::followSelection()
 {
     const RoomSelection::Kind kind = m_services.nav.selection().kind;
-    m_services.router.setRoomFocusAvailable(kind != RoomSelection::Kind::allRooms);
+    m_services.router.setRoomFocusAvailable(kind != RoomSelection::Kind::AllRooms);
 }
 
 void RoomsShellController::answerCreateRequest()
@@ -290,7 +290,7 @@ void RoomsShellController::recordRoomCount()
     m_countKey = key;
     if (!m_model->listLoaded() || !workspace || workspace->isEmpty())
         return;
-    m_services.loadingCounts.record(LoadingCountsCache::Kind::rooms, count, *workspace);
+    m_services.loadingCounts.record(LoadingCountsCache::Kind::Rooms, count, *workspace);
 }
 
 void RoomsShellController::publishAttention()
@@ -391,7 +391,7 @@ void RoomsShellController::dismissRoomDialog()
 TWDialogSpec RoomsShellController::archiveDialog(const WorkPackageSummaryDTO &room)
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("archiveRoom");
     spec.symbol = QStringLiteral("archivebox");
     spec.scope = QStringLiteral("Rooms");
@@ -440,7 +440,7 @@ QCoro::Task<> RoomsShellController::archiveRoom(WorkPackageSummaryDTO room, QStr
 TWDialogSpec RoomsShellController::renameDialog(const WorkPackageSummaryDTO &room)
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::entry;
+    spec.kind = TWDialogSpec::Kind::Entry;
     spec.key = QStringLiteral("renameRoom");
     spec.symbol = QStringLiteral("pencil.line");
     spec.scope = QStringLiteral("Rooms");
@@ -473,7 +473,7 @@ QCoro::Task<> RoomsShellController::renameRoom(QString roomId, QString name)
 TWDialogSpec RoomsShellController::purposeDialog(const WorkPackageSummaryDTO &room)
 {
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::entry;
+    spec.kind = TWDialogSpec::Kind::Entry;
     spec.key = QStringLiteral("roomPurpose");
     spec.symbol = QStringLiteral("text.alignleft");
     spec.scope = QStringLiteral("Rooms");
@@ -491,9 +491,9 @@ TWDialogSpec RoomsShellController::purposeDialog(const WorkPackageSummaryDTO &ro
             return;
         self->m_services.nav.purposeRequested.reset();
         const RoomPurposeEdit edit = roomPurposeEdit(typed, room.subtitle);
-        if (edit.kind == RoomPurposeEdit::Kind::set)
+        if (edit.kind == RoomPurposeEdit::Kind::Set)
             self->setPurpose(room.id, edit.text);
-        else if (edit.kind == RoomPurposeEdit::Kind::clear)
+        else if (edit.kind == RoomPurposeEdit::Kind::Clear)
             self->setPurpose(room.id, QString());
         Q_EMIT self->dialogChanged();
     };
@@ -560,7 +560,7 @@ TWDialogSpec RoomsShellController::teamDialog(const WorkPackageSummaryDTO &room,
         }
     }
     TWDialogSpec spec;
-    spec.kind = request.teamID ? TWDialogSpec::Kind::confirm : TWDialogSpec::Kind::destructive;
+    spec.kind = request.teamID ? TWDialogSpec::Kind::Confirm : TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("changeRoomTeam");
     spec.symbol = QStringLiteral("person.3");
     spec.scope = room.displayTitle();
@@ -604,14 +604,14 @@ QHash<QString, QString> RoomsShellController::workingScopes() const
 std::optional<RoomSheet> RoomsShellController::roomSheet() const
 {
     if (m_showCreate)
-        return RoomSheet {RoomSheet::Kind::create, {}};
+        return RoomSheet {RoomSheet::Kind::Create, {}};
     const RoomsNav &nav = m_services.nav;
     if (std::optional<WorkPackageSummaryDTO> room = requestedRoom(nav.clearRequested))
-        return RoomSheet {RoomSheet::Kind::clear, *room};
+        return RoomSheet {RoomSheet::Kind::Clear, *room};
     if (std::optional<WorkPackageSummaryDTO> room = requestedRoom(nav.webhooksRequested))
-        return RoomSheet {RoomSheet::Kind::webhooks, *room};
+        return RoomSheet {RoomSheet::Kind::Webhooks, *room};
     if (std::optional<WorkPackageSummaryDTO> room = requestedRoom(nav.remoteAgentsRequested))
-        return RoomSheet {RoomSheet::Kind::remoteAgents, *room};
+        return RoomSheet {RoomSheet::Kind::RemoteAgents, *room};
     return std::nullopt;
 }
 

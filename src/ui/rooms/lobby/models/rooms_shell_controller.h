@@ -35,8 +35,8 @@ class Clock;
 // navigation's clear, webhooks and remote-agents requests, in that order.
 struct RoomSheet
 {
-    enum class Kind { clear, webhooks, remoteAgents, create };
-    Kind kind = Kind::create;
+    enum class Kind { Clear, Webhooks, RemoteAgents, Create };
+    Kind kind = Kind::Create;
     WorkPackageSummaryDTO room; // empty for `create`
 
     // "clear-<room>", "webhooks-<room>", "remote-agents-<room>" or "create".

@@ -131,7 +131,7 @@ void PersonaLibraryController::appeared()
 
 PersonaLibraryEntries::Inputs PersonaLibraryController::rosterInputs() const
 {
-    const bool ready = m_vm->phase() == ManageAgentsViewModel::Phase::ready;
+    const bool ready = m_vm->phase() == ManageAgentsViewModel::Phase::Ready;
     return PersonaLibraryEntries::gather(
         {m_services.recipes, m_services.catalog, m_services.cliCatalog, m_services.rooms,
          m_services.consoles, m_services.providers},
@@ -171,7 +171,7 @@ std::optional<AgentRosterEntry> PersonaLibraryController::selectedEntry() const
 
 bool PersonaLibraryController::isLoading() const
 {
-    return m_vm->phase() == ManageAgentsViewModel::Phase::loading;
+    return m_vm->phase() == ManageAgentsViewModel::Phase::Loading;
 }
 
 QString PersonaLibraryController::emptyText() const
@@ -539,7 +539,7 @@ std::optional<TWDialogSpec> PersonaLibraryController::removePersonaDialog() cons
     const TeamRetirement::Plan plan = TeamRetirement::planForPersonaRemoval(
         persona.id, seats, TeamRetirement::protectedAgentIds());
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("removePersona");
     spec.symbol = QStringLiteral("person.crop.circle.badge.minus");
     spec.scope = QStringLiteral("Personas");
@@ -569,7 +569,7 @@ std::optional<TWDialogSpec> PersonaLibraryController::deleteDefaultDialog() cons
         return std::nullopt;
     const DiscussionAgent agent = *m_pendingDefaultDelete;
     TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::destructive;
+    spec.kind = TWDialogSpec::Kind::Destructive;
     spec.key = QStringLiteral("deleteDefaultAgent");
     spec.symbol = QStringLiteral("person.crop.circle.badge.xmark");
     spec.scope = QStringLiteral("Default agents");
