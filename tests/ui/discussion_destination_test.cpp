@@ -1,11 +1,13 @@
 // The main window's discussion destination in the running program against the stand-in: the
-// list beside the Lobby's conversation, a discussion created there and opened. With
+// list beside the Lobby's conversation, a discussion created there and opened; and the Lobby's
+// own conversation window, which has no detail pane to open objects in. With
 // TALLOWIN_SCREENSHOT_DIR set it saves the window in both schemes.
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/workspace_realtime.h"
 #include "discussion/discussion_list_controller.h"
+#include "event_log.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
@@ -15,11 +17,14 @@
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_row.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 
@@ -108,7 +113,7 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
     const int loads = cloud->countReceived("GET", discussions);
     const auto configChanged
         = list->conversation()->controller().services().onDiscussionConfigChanged;
-    ASSERT_TRUE(configChanged);
+    ASSERT_TRUE(configChanged.isInstalled());
     ASSERT_TRUE(TestSupport::runTask(configChanged()));
     EXPECT_EQ(cloud->countReceived("GET", discussions), loads + 1);
     // Rows open objects through the window's detail pane.
@@ -122,6 +127,48 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
 
     TestSupport::saveInBothSchemes(app->ui().theme(), "program-discussion-list",
                                    [window](ColorScheme) { return window->grab(); });
+}
+
+// The Lobby's window embeds its conversation with no reaction of its own to an applied
+// dispatch template: applying one there still refreshes the roster, and nothing throws.
+TEST_F(DiscussionDestination, TheLobbysConversationRefreshesTheRosterAfterATemplateIsApplied)
+{
+    CoordinationWindow *window = app->openLobby();
+    ASSERT_TRUE(window);
+    auto *lobby = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(lobby);
+    ASSERT_TRUE(
+        waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }, 30s));
+    const QString agents = "/api/workspaces/" + workspace + "/agents";
+    const int reads = cloud->countReceived("GET", agents);
+    EXPECT_NO_THROW(TestSupport::runTask(lobby->controller().panels().templateApplied()));
+    EXPECT_GT(cloud->countReceived("GET", agents), reads) << "the roster was read again";
+    window->close();
+}
+
+// The Lobby's window has no detail pane: its rows offer no object to open, so an object's title
+// or link in a message stays plain text instead of calling nothing.
+TEST_F(DiscussionDestination, TheLobbysRowsOfferNoObjectToOpen)
+{
+    CoordinationWindow *window = app->openLobby();
+    ASSERT_TRUE(window);
+    auto *lobby = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(lobby);
+    const QString id = cloud->state()
+                           .area<LocalCloud::EventLog>()
+                           .injectAsAgent(cloud->state(), workspace, "claude", "agent.message",
+                                          "agent.message", {{"text", "See the note"}})
+                           .value("id")
+                           .toString();
+    DiscussionMessageRow *row = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = lobby->feedPane()->feed()->row(id);
+            return row != nullptr;
+        },
+        30s));
+    EXPECT_FALSE(row->input().onOpenObject.has_value());
+    window->close();
 }
 
 } // namespace

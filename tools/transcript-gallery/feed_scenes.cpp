@@ -16,11 +16,15 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
+#include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/feed_toolbar.h"
 #include "ui/discussion/typing_row.h"
+#include "ui/hosting/hosted_cards.h"
+#include "ui/kit/help_link.h"
+#include "ui/kit/report_bug_menu.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -89,6 +93,7 @@ struct FeedGallery::World
         , namings(clock)
         , links(counters)
         , working(claims, clock)
+        , roster(clock, clock)
         , rows {deliveries,
                 namings,
                 markdown,
@@ -96,10 +101,13 @@ struct FeedGallery::World
                 claims,
                 clock,
                 clock,
+                ReportBugMenu::none(),
+                hostedCards,
+                roster,
                 [](const QUrl &) {},
                 [](const QUrl &) {},
                 [](const QString &) {}}
-        , typing {working, activity, horizons, namings, clock}
+        , typing {working, activity, horizons, namings, clock, help, ReportBugMenu::none()}
     {
         const QString dev = LocalCloud::LocalCloudServer::developmentUser.id;
         ws = cloud.state().createWorkspace("Harbour", "harbour", dev).id;
@@ -349,6 +357,9 @@ struct FeedGallery::World
     AgentWorkingRegistry working;
     AgentActivityRegistry activity;
     AgentHorizonRegistry horizons;
+    NoHelpLinks help;
+    HostedCards hostedCards;
+    WorkspaceRosterStore roster;
     MessageRowServices rows;
     TypingRowServices typing;
     QString ws;

@@ -308,7 +308,7 @@ void ComposerWidget::rebuildCard()
     if (empty)
         addText(*empty, Tokens::typeCaption, QStringLiteral("composer.cardEmpty"));
     for (const DiscussionAgent &agent : agents) {
-        ComposerCardRow *row = mentionRow(agent, now, m_services.recipes);
+        ComposerCardRow *row = mentionRow(agent, now, &m_services.recipes);
         connect(row, &QAbstractButton::clicked, this,
                 [this, agent] { m_model.pickMention(agent); });
         m_cardRows->addWidget(row);
@@ -345,7 +345,7 @@ void ComposerWidget::rebuildChips()
     m_chipsKey = key;
     clearLayout(*m_chips, ClearedWidgets::DeleteLater);
     for (const DiscussionAgent &agent : mentioned)
-        m_chips->addWidget(mentionChip(agent, now, m_services.recipes,
+        m_chips->addWidget(mentionChip(agent, now, &m_services.recipes,
                                        [this, agent] { m_model.removeMention(agent); }));
     m_chipsScroll->setVisible(!mentioned.isEmpty());
     fitScrollHeight(m_chipsScroll, m_chips);
@@ -404,7 +404,7 @@ void ComposerWidget::openRecipeEditor()
     if (!recipe)
         return;
     QPointer<ComposerWidget> self(this);
-    m_services.recipeEditor->open(
+    m_services.recipeEditor.open(
         this, *recipe, true,
         [self](const WorkflowRecipe &saved) {
             if (self)

@@ -72,13 +72,13 @@ public:
 
     struct Services
     {
-        // The Steps editor; until given, it cancels at once.
-        RecipeEditorSheetOpening *recipeEditor = &RecipeEditorSheetOpening::none();
+        // The Steps editor.
+        RecipeEditorSheetOpening &recipeEditor;
+        // Persona pictures for the avatars.
+        const PersonaReading &recipes;
         // The file chooser (the system's open dialog in the program); chooses none until
         // installed.
         Hook<QList<QUrl>(QWidget *parent)> chooseFiles;
-        // Persona pictures for the avatars; none draws initials.
-        const PersonaReading *recipes = nullptr;
     };
 
     ComposerWidget(ComposerViewModel &model, Services services, QWidget *parent = nullptr);

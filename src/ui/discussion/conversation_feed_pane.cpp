@@ -124,20 +124,19 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     return items;
 }
 
-TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes,
-                                  const HostedProjectStampReading *hostedStamps)
+TimelineNeighbours feedNeighbours(RoomResumeRegistry &resumes,
+                                  const HostedProjectStampReading &hostedStamps)
 {
     TimelineNeighbours neighbours;
-    neighbours.hostedStamps = hostedStamps;
+    neighbours.hostedStamps = &hostedStamps;
     neighbours.readsAsConsultProfile = [](const QHash<QString, QString> &payload) {
         return ConsultProfile::fromPayload(payload).has_value();
     };
-    if (resumes)
-        neighbours.recordResumeAnswer = [resumes](const QString &requestId, bool continued) {
-            resumes->recordAnswer(requestId,
-                                  continued ? TallowinKit::CoordinationContract::continueAnswer
-                                            : TallowinKit::CoordinationContract::declineAnswer);
-        };
+    neighbours.recordResumeAnswer = [&resumes](const QString &requestId, bool continued) {
+        resumes.recordAnswer(requestId,
+                             continued ? TallowinKit::CoordinationContract::continueAnswer
+                                       : TallowinKit::CoordinationContract::declineAnswer);
+    };
     return neighbours;
 }
 
@@ -238,18 +237,13 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
             &ConversationFeedPane::refreshSoon);
     connect(&services.typing.working, &AgentWorkingRegistry::changed, this,
             &ConversationFeedPane::refreshSoon);
-    if (services.pauses)
-        connect(services.pauses, &AgentPauseRegistry::changed, this,
-                &ConversationFeedPane::refreshSoon);
-    if (services.wake)
-        connect(services.wake, &AgentWakeRegistry::changed, this,
-                &ConversationFeedPane::refreshSoon);
-    if (services.attention)
-        connect(services.attention, &AgentAttentionRegistry::changed, this,
-                &ConversationFeedPane::refreshSoon);
-    if (services.replyArcs)
-        connect(services.replyArcs, &ReplyArcRegistry::changed, this,
-                &ConversationFeedPane::refreshSoon);
+    connect(&services.pauses, &AgentPauseRegistry::changed, this,
+            &ConversationFeedPane::refreshSoon);
+    connect(&services.wake, &AgentWakeRegistry::changed, this, &ConversationFeedPane::refreshSoon);
+    connect(&services.attention, &AgentAttentionRegistry::changed, this,
+            &ConversationFeedPane::refreshSoon);
+    connect(&services.replyArcs, &ReplyArcRegistry::changed, this,
+            &ConversationFeedPane::refreshSoon);
 }
 
 ConversationFeedPane::~ConversationFeedPane() = default;
@@ -312,18 +306,17 @@ void ConversationFeedPane::refresh()
         }};
     QList<FeedItem> items = feedItems(snapshot, m_model->rosterCoordinatorId(), load, hooks);
     const AgentLiveStateSources states {&m_services.typing.working, &m_services.thinking,
-                                        m_services.pauses, m_services.wake, m_services.attention};
-    if (m_services.replyArcs) {
-        for (FeedItem &item : items) {
-            if (item.permission || item.row.message.role != DiscussionRole::Human)
-                continue;
-            if (const std::optional<ReplyArcState> arc
-                = m_services.replyArcs->arc(item.row.message.id)) {
-                const ReplyArcReading reading = replyArcReading(*arc, m_model->agents(), states,
-                                                                m_services.rows.deliveries, now);
-                item.arc = FeedItem::ArcCaption {arc->stage, reading.agentName, reading.observed,
-                                                 reading.agent};
-            }
+                                        &m_services.pauses, &m_services.wake,
+                                        &m_services.attention};
+    for (FeedItem &item : items) {
+        if (item.permission || item.row.message.role != DiscussionRole::Human)
+            continue;
+        if (const std::optional<ReplyArcState> arc
+            = m_services.replyArcs.arc(item.row.message.id)) {
+            const ReplyArcReading reading
+                = replyArcReading(*arc, m_model->agents(), states, m_services.rows.deliveries, now);
+            item.arc = FeedItem::ArcCaption {arc->stage, reading.agentName, reading.observed,
+                                             reading.agent};
         }
     }
     for (FeedItem &item : items) {
@@ -336,9 +329,9 @@ void ConversationFeedPane::refresh()
     if (placeholder.description() != m_placeholder) {
         m_placeholder = placeholder.description();
         const FeedPlaceholderView shown = feedPlaceholderView(placeholder, objectScope);
-        QWidget *help = shown.helpLink && m_services.typing.help ? m_services.typing.help->makeLink(
+        QWidget *help = shown.helpLink ? m_services.typing.help.makeLink(
                             HelpSurface::ChatPlaceholderHidden, std::nullopt, nullptr)
-                                                                 : nullptr;
+                                       : nullptr;
         m_feed->setPlaceholder(shown.text, help);
     }
     built(snapshot, m_filters, rowsBuilt);

@@ -63,13 +63,12 @@ struct ConversationFeedServices
     AgentThinkingRegistry &thinking;
     DiscussionServicing &service;
     TallowinKit::Sleeper &sleeper;
-    // Where a person's messages stand on their way to an answer; no captions without it.
-    const ReplyArcRegistry *replyArcs = nullptr;
-    // Who is paused, being woken or waited on by a pane, for each agent's one state; none reads
-    // as nobody.
-    const AgentPauseRegistry *pauses = nullptr;
-    const AgentWakeRegistry *wake = nullptr;
-    const AgentAttentionRegistry *attention = nullptr;
+    // Where a person's messages stand on their way to an answer.
+    const ReplyArcRegistry &replyArcs;
+    // Who is paused, being woken or waited on by a pane, for each agent's one state.
+    const AgentPauseRegistry &pauses;
+    const AgentWakeRegistry &wake;
+    const AgentAttentionRegistry &attention;
 };
 
 // Who a reply arc's caption names and whether that agent is seen taking the message up: the
@@ -103,10 +102,10 @@ struct FeedPlaceholderView
 FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope);
 
 // What a feed's projection asks of the subsystems above it: consult replies read as profiles,
-// the person's answers to the rooms' resume questions kept in `resumes` (none keeps none), and
-// publish requests and receipts read by `hostedStamps` (none reads none).
-TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes,
-                                  const HostedProjectStampReading *hostedStamps);
+// the person's answers to the rooms' resume questions kept in `resumes`, and publish requests
+// and receipts read by `hostedStamps`.
+TimelineNeighbours feedNeighbours(RoomResumeRegistry &resumes,
+                                  const HostedProjectStampReading &hostedStamps);
 
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The

@@ -389,7 +389,7 @@ void DiscussionThreadView::refreshRows()
     SenderDirectory directory;
     directory.agents = agentsByClientID(m_model->agents());
     directory.currentUserId = m_model->currentUserId();
-    directory.hostedStamps = m_model->hostedStamps();
+    directory.hostedStamps = &m_model->hostedStamps();
     QHash<QString, DiscussionMessageRow *> kept;
     while (QLayoutItem *item = m_replyRows->takeAt(0))
         delete item; // the rows stay
@@ -435,7 +435,7 @@ void DiscussionThreadView::refreshTyping()
     row->setSpacing(8);
     auto *avatar = new AgentAvatar(agent, name, std::nullopt, 24,
                                    agentOnline(agent, m_model->agents()) != false);
-    avatar->setRecipes(m_services.composer.recipeStore);
+    avatar->setRecipes(&m_services.composer.recipeStore);
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     auto *bubble = new ThreadTypingBubble;
     auto *dots = new QHBoxLayout(bubble);

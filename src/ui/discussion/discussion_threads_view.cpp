@@ -460,12 +460,10 @@ QWidget *DiscussionThreadsView::makeSideColumn()
 
 std::optional<QString> DiscussionThreadsView::currentTeamName() const
 {
-    if (!m_services.recipes)
-        return std::nullopt;
-    const std::optional<QString> current = m_services.recipes->currentTeamId();
+    const std::optional<QString> current = m_services.recipes.currentTeamId();
     if (!current)
         return std::nullopt;
-    for (const DeployedTeam &team : m_services.recipes->deployedTeams()) {
+    for (const DeployedTeam &team : m_services.recipes.deployedTeams()) {
         if (team.id == *current)
             return team.name;
     }

@@ -109,8 +109,8 @@ public:
     struct Services
     {
         TWDialogCenter &dialogs;
-        // The current team banner reads it; none shows no banner.
-        const PersonaReading *recipes = nullptr;
+        // The current team banner reads it.
+        const PersonaReading &recipes;
         // Makes the conversation beside the list; none is shown until installed.
         Hook<DiscussionView *(const DiscussionScreenInputs &inputs, QWidget *parent)> conversation;
     };

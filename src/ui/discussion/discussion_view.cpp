@@ -93,7 +93,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
           new TranscriptSkeleton(4, QStringLiteral("Loading conversation"), services.shimmer))
     , m_error(new QWidget)
     , m_pane(new ConversationFeedPane(services.feed, m_controller->model()))
-    , m_dmHeader(new DirectMessageHeader(services.composer.recipeStore))
+    , m_dmHeader(new DirectMessageHeader(&services.composer.recipeStore))
     , m_loadOlder(new LoadOlderRow([this] { loadOlder(); }))
     , m_emptyObject(screenEmptyState(QStringLiteral("doc.text.below.ecg"),
                                      QStringLiteral("No discussion yet"), objectFeedEmptyText))
@@ -157,11 +157,10 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     // The pills stand above the jump button while it shows.
     m_pane->feed()->jumpButton()->installEventFilter(this);
     // A room's pulse rides 8 px above the feed's bottom, in a strip the rows never scroll into.
-    if (const std::optional<QString> &pulse = m_controller->inputs().pulseScope;
-        pulse && m_controller->services().pulses) {
-        m_pulseChip = new RoomPulseChip(*pulse, *m_controller->services().pulses, this);
+    if (const std::optional<QString> &pulse = m_controller->inputs().pulseScope) {
+        m_pulseChip = new RoomPulseChip(*pulse, m_controller->services().pulses, this);
         m_pane->feed()->setBottomStrip(pulseStrip);
-        connect(m_controller->services().pulses, &RoomPulseRegistry::statesChanged, this,
+        connect(&m_controller->services().pulses, &RoomPulseRegistry::statesChanged, this,
                 &DiscussionView::placeOverlays);
     }
 
@@ -179,9 +178,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     DraftSender *sender = &screen->sender();
     m_pane->onResend
         = [sender](const DiscussionMessage &message) { sender->resendMessage(message); };
-    if (services.thread)
-        m_pane->onOpenThread
-            = [panels](const DiscussionMessage &root) { panels->setThreadRoot(root); };
+    m_pane->onOpenThread = [panels](const DiscussionMessage &root) { panels->setThreadRoot(root); };
     ScopeWakeNotes *notes = &screen->wakeNotes();
     m_pane->resolution = [notes](const QString &id) { return notes->resolutionCaption(id); };
     // One projection for the feed and the pills, drawn with the screen's filters.
@@ -245,15 +242,11 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     connect(&model, &DiscussionViewModel::loadingOlderChanged, this, &DiscussionView::refresh);
     // An online agent busy here shows the feed (its typing row) instead of the empty text.
     const DiscussionScreenServices &live = screen->services();
-    if (live.working)
-        connect(live.working, &AgentWorkingRegistry::changed, this,
-                &DiscussionView::refreshFeedArea);
-    if (live.thinking)
-        connect(live.thinking, &AgentThinkingRegistry::changed, this,
-                &DiscussionView::refreshFeedArea);
-    if (live.attention)
-        connect(live.attention, &AgentAttentionRegistry::changed, this,
-                &DiscussionView::refreshFeedArea);
+    connect(&live.working, &AgentWorkingRegistry::changed, this, &DiscussionView::refreshFeedArea);
+    connect(&live.thinking, &AgentThinkingRegistry::changed, this,
+            &DiscussionView::refreshFeedArea);
+    connect(&live.attention, &AgentAttentionRegistry::changed, this,
+            &DiscussionView::refreshFeedArea);
 
     m_composer->setAttachmentScope(screen->inputs().mode.scopeId());
     m_composer->setAgents(model.agents());
@@ -339,15 +332,15 @@ void DiscussionView::refreshThread()
         m_thread->deleteLater();
         m_thread = nullptr;
     }
-    if (!root || m_thread || !m_services.thread)
+    if (!root || m_thread)
         return;
     DiscussionScreenController *screen = m_controller.get();
     DiscussionViewModel &conversation = screen->model();
     const DiscussionScreenInputs &inputs = screen->inputs();
     auto model = std::make_unique<DiscussionThreadViewModel>(
-        m_services.thread->model, screen->workspaceId(), *root, conversation.currentUserId(),
+        m_services.thread.model, screen->workspaceId(), *root, conversation.currentUserId(),
         conversation.mentionableAgents(), inputs.boardID ? inputs.boardID : inputs.roomID);
-    m_thread = new DiscussionThreadView(m_services.thread->view, std::move(model),
+    m_thread = new DiscussionThreadView(m_services.thread.view, std::move(model),
                                         [panels] { panels->setThreadRoot(std::nullopt); });
     m_stack->addWidget(m_thread);
     m_stack->setCurrentWidget(m_thread);
@@ -509,14 +502,11 @@ void DiscussionView::refreshBanner()
     m_bannerShows = shows;
     std::optional<std::function<void()>> applyTemplate;
     std::optional<std::function<void()>> showDecisions;
-    if (m_services.orchestration) {
-        ScreenPanels *panels = &m_controller->panels();
-        if (scope.orchestratedDiscussionId())
-            applyTemplate
-                = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::Templates); };
-        showDecisions
-            = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::Decisions); };
-    }
+    ScreenPanels *panels = &m_controller->panels();
+    if (scope.orchestratedDiscussionId())
+        applyTemplate
+            = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::Templates); };
+    showDecisions = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::Decisions); };
     auto *banner = new ScopeLensBanner(std::get<0>(shows), std::get<1>(shows), std::get<2>(shows),
                                        std::move(applyTemplate), std::move(showDecisions));
     if (m_banner) {
@@ -544,17 +534,17 @@ void DiscussionView::refreshSheet()
         m_sheet->deleteLater();
         m_sheet.clear();
     }
-    if (!wanted || !m_services.orchestration)
+    if (!wanted)
         return;
     const DiscussionScreenScope &scope = m_controller->scope();
     const auto close = [panels] { panels->setOpenSheet(std::nullopt); };
     const std::optional<QString> discussionId = scope.orchestratedDiscussionId();
     if (*wanted == ScreenPanels::OrchestrationSheet::Decisions) {
-        m_sheet = new DecisionsView(*m_services.orchestration, scope.workspaceId(), discussionId,
+        m_sheet = new DecisionsView(m_services.orchestration, scope.workspaceId(), discussionId,
                                     scope.name(), close, m_services.shimmer, this);
     } else if (discussionId) {
         m_sheet = new DispatchTemplatesView(
-            *m_services.orchestration, scope.workspaceId(), *discussionId,
+            m_services.orchestration, scope.workspaceId(), *discussionId,
             scope.inputs().discussionName.value_or(QStringLiteral("this thread")),
             [panels] { panels->templateApplied(); }, close, m_services.shimmer, this);
     } else {

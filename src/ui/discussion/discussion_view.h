@@ -41,17 +41,18 @@ struct DiscussionViewServices
     ComposerWidget::Services composerWidget;
     WorkspaceRosterStore &roster;
     ShimmerClock &shimmer;
-    // What a reply thread opened from the feed works with; rows offer no thread without it.
+    // What a reply thread opened from the feed works with.
     struct Thread
     {
         DiscussionThreadViewModel::Services model;
         DiscussionThreadViewServices view;
     };
-    std::optional<Thread> thread;
-    // Decisions and dispatch templates; without it the banner offers neither sheet.
-    OrchestrationServicing *orchestration = nullptr;
-    // Opens a workspace object from a row; without it object titles and links stay plain.
-    std::function<void(const QString &objectId)> openObject;
+    Thread thread;
+    // Decisions and dispatch templates.
+    OrchestrationServicing &orchestration;
+    // Opens a workspace object from a row; none (a window with no detail pane) leaves object
+    // titles and links plain.
+    std::optional<std::function<void(const QString &objectId)>> openObject;
 };
 
 // The conversation screen of one scope, or the reply thread of one of its messages in its

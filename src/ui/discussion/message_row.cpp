@@ -890,10 +890,8 @@ void DiscussionMessageRow::refreshAttachments()
 
 void DiscussionMessageRow::refreshHostedCards()
 {
-    HostedCards *cards = m_services.hostedCards;
+    HostedCards *cards = &m_services.hostedCards;
     const DiscussionMessage &message = m_input.message;
-    if (!cards)
-        return;
     if (m_shownRequest != message.hostedRequest) {
         m_shownRequest = message.hostedRequest;
         m_hostedRequest.set(message.hostedRequest ? cards->requestCard(*message.hostedRequest)
@@ -1023,11 +1021,9 @@ void DiscussionMessageRow::fillMenu(QMenu &menu)
                        QStringLiteral("Inspect scope"), this,
                        [inspect = *m_input.onInspectScope] { inspect(); });
     menu.addSeparator();
-    if (m_services.reports) {
-        if (QAction *report
-            = m_services.reports->makeItem(messageReportSubject(message), std::nullopt, &menu))
-            menu.addAction(report);
-    }
+    if (QAction *report
+        = m_services.reports.makeItem(messageReportSubject(message), std::nullopt, &menu))
+        menu.addAction(report);
 }
 
 void DiscussionMessageRow::contextMenuEvent(QContextMenuEvent *event)

@@ -54,6 +54,12 @@ struct MessageRowServices
     BugReportRecording &claims;
     const TallowinKit::Clock &clock;
     TallowinKit::Sleeper &sleeper;
+    // "Report this as a bug"; a menu that makes no item offers none.
+    ReportBugMenu &reports;
+    // The publish request and receipt cards; the default draws none.
+    HostedCards &hostedCards;
+    // Whose names a permission request row shows.
+    const WorkspaceRosterStore &roster;
     // The program's own link entry for "tallowin:" links it checks itself; nowhere until
     // installed.
     Hook<void(const QUrl &)> openProgramLink;
@@ -61,11 +67,6 @@ struct MessageRowServices
     Hook<void(const QUrl &)> openInBrowser {openInDesktopBrowser};
     // Attachment files; the system's default application by default.
     LocalFileOpener openFile = openWithSystem;
-    // "Report this as a bug"; no item until the bug-report screens provide it.
-    ReportBugMenu *reports = nullptr;
-    HostedCards *hostedCards = nullptr;
-    // Whose names a permission request row shows; the bare agent ids without it.
-    const WorkspaceRosterStore *roster = nullptr;
     // The recovery offer under a system line; none is shown until installed.
     Hook<QWidget *(const RecoveryAffordance &)> recoveryRow {
         [](const RecoveryAffordance &) -> QWidget * { return nullptr; }};

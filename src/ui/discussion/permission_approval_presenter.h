@@ -37,8 +37,8 @@ public:
     struct Services
     {
         PermissionApprovalCenter &center;
-        // Names the asking agent; none names nobody.
-        const WorkspaceRosterStore *roster;
+        // Names the asking agent.
+        const WorkspaceRosterStore &roster;
         HelpLinks &help;
     };
 

@@ -35,7 +35,7 @@ TWStatus permissionRiskStatus(const QString &risk)
 }
 
 PermissionApprovalSheet::PermissionApprovalSheet(PermissionRequest request, OnDecide onDecide,
-                                                 const WorkspaceRosterStore *roster,
+                                                 const WorkspaceRosterStore &roster,
                                                  HelpLinks &help, QWidget *parent)
     : QDialog(parent)
     , m_request(std::move(request))
@@ -135,9 +135,8 @@ PermissionApprovalSheet::PermissionApprovalSheet(PermissionRequest request, OnDe
             [this] { submit(QStringLiteral("allow_always")); });
     connect(allow, &QPushButton::clicked, this, [this] { submit(QStringLiteral("approve")); });
 
-    if (m_roster)
-        connect(m_roster, &WorkspaceRosterStore::agentsChanged, this,
-                &PermissionApprovalSheet::refresh);
+    connect(&m_roster, &WorkspaceRosterStore::agentsChanged, this,
+            &PermissionApprovalSheet::refresh);
     fitDetail();
     refresh();
 }
@@ -193,9 +192,8 @@ QCoro::Task<> PermissionApprovalSheet::doSubmit(QString decision)
 
 void PermissionApprovalSheet::refresh()
 {
-    const std::optional<QString> name = m_roster
-        ? WorkspaceRosterStore::displayName(m_request.agentId, m_roster->agents())
-        : std::nullopt;
+    const std::optional<QString> name
+        = WorkspaceRosterStore::displayName(m_request.agentId, m_roster.agents());
     m_agentTag->setText(name.value_or(QStringLiteral("Unknown agent")));
     QPalette detailPalette = m_detail->palette();
     detailPalette.setColor(QPalette::Text, Tokens::inkSecondary.resolve(this));

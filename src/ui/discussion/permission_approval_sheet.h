@@ -35,7 +35,7 @@ public:
         = std::function<QCoro::Task<bool>(QString decision, std::optional<QString> reason)>;
 
     PermissionApprovalSheet(PermissionRequest request, OnDecide onDecide,
-                            const WorkspaceRosterStore *roster, HelpLinks &help,
+                            const WorkspaceRosterStore &roster, HelpLinks &help,
                             QWidget *parent = nullptr);
 
     const PermissionRequest &request() const { return m_request; }
@@ -70,7 +70,7 @@ private:
 
     PermissionRequest m_request;
     OnDecide m_onDecide;
-    const WorkspaceRosterStore *m_roster;
+    const WorkspaceRosterStore &m_roster;
     std::optional<QString> m_submitting;
     bool m_showReason = false;
     bool m_failed = false;

@@ -80,9 +80,7 @@ QPushButton *RecoveryAffordanceRow::button(const QString &id) const
 
 QString RecoveryAffordanceRow::toolKind() const
 {
-    return recoveryToolKind(m_recovery.targetAgentIds,
-                            m_services.roster ? m_services.roster->agents()
-                                              : QList<DiscussionAgent> {});
+    return recoveryToolKind(m_recovery.targetAgentIds, m_services.roster.agents());
 }
 
 void RecoveryAffordanceRow::updateTool()

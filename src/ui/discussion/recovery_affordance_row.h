@@ -24,7 +24,7 @@ class RecoveryAffordanceRow final : public QWidget
 public:
     struct Services
     {
-        const WorkspaceRosterStore *roster = nullptr;
+        const WorkspaceRosterStore &roster;
         ScriptConsole &console;
         TWDialogCenter &dialogs;
         HelpLinks &help;

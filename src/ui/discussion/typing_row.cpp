@@ -227,8 +227,8 @@ void DiscussionTypingRow::redraw()
         glyph = HelpSurface::ChatWorkingElsewhere;
     else if (line.horizonOverrun)
         glyph = HelpSurface::ChatWorkOverrun;
-    if (glyph && m_services.help) {
-        if (QWidget *link = m_services.help->makeGlyph(*glyph, nullptr))
+    if (glyph) {
+        if (QWidget *link = m_services.help.makeGlyph(*glyph, nullptr))
             headlineRow->addWidget(link);
     }
     headlineRow->addStretch(1);
@@ -252,12 +252,10 @@ void DiscussionTypingRow::redraw()
 
 void DiscussionTypingRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (!m_services.reports)
-        return QWidget::contextMenuEvent(event);
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (QAction *report = m_services.reports->makeItem(BugReportSubject::agent(m_agent.agentId),
-                                                       BugClaimKind::WorkEnded, menu))
+    if (QAction *report = m_services.reports.makeItem(BugReportSubject::agent(m_agent.agentId),
+                                                      BugClaimKind::WorkEnded, menu))
         menu->addAction(report);
     if (menu->actions().isEmpty()) {
         delete menu;

@@ -71,11 +71,11 @@ struct TypingRowServices
     AgentHorizonRegistry &horizons;
     ObjectNamingStore &namings;
     const TallowinKit::Clock &clock;
-    // The "?" beside work elsewhere or past its horizon; none drawn without it.
-    HelpLinks *help = nullptr;
+    // The "?" beside work elsewhere or past its horizon.
+    HelpLinks &help;
     // The row's own menu offers "Report this as a bug" about the agent, its newest "work ended"
-    // claim preselected; none offers no menu.
-    ReportBugMenu *reports = nullptr;
+    // claim preselected; a menu that makes no item offers no menu.
+    ReportBugMenu &reports;
 };
 
 // One busy agent under the feed: its avatar and a bubble with typing dots, or, while its turn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "rooms/journal/journal_digest.h"
 
 #include <QDateTime>
@@ -28,8 +29,8 @@ struct JournalDigestServices
     JournalPreviewStore &previews;
     ObjectNamingStore &naming;
     ShimmerClock &shimmer;
-    std::function<void(const QString &objectId)> onOpenObject;
-    std::function<void(const QString &roomId)> onOpenRoom;
+    Hook<void(const QString &objectId)> onOpenObject;
+    Hook<void(const QString &roomId)> onOpenRoom;
 };
 
 // The lower half of the journal: the board of the first room that has one (all of them when

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "rooms/journal/journal_digest.h"
 #include "tallowin_kit/clock.h"
 
@@ -46,14 +47,14 @@ struct JournalHomeServices
     const TallowinKit::Clock &clock;
 };
 
-// Where the journal sends the person; it never routes by itself.
+// Where the journal sends the person; it never routes by itself (each goes nowhere until given).
 struct JournalHomeActions
 {
-    std::function<void(const QString &objectId)> onOpenObject;
-    std::function<void()> onStartRoom;
-    std::function<void(const QString &roomId)> onOpenRoom;
-    std::function<void()> onOpenRooms;
-    std::function<void()> onCreateTeam;
+    Hook<void(const QString &objectId)> onOpenObject;
+    Hook<void()> onStartRoom;
+    Hook<void(const QString &roomId)> onOpenRoom;
+    Hook<void()> onOpenRooms;
+    Hook<void()> onCreateTeam;
 };
 
 // The Journal destination's screen over its model: the header with the window picker, then a

@@ -99,7 +99,7 @@ TWText *captionText(const QString &text, const DynamicColor &color, QWidget *par
 
 // A caption with its help glyph after it; `caption` is set to its text.
 QWidget *captionWithGlyph(const QString &text, HelpSurface surface, const QString &identifier,
-                          HelpLinks *help, QWidget *parent, TWText **caption = nullptr)
+                          HelpLinks &help, QWidget *parent, TWText **caption = nullptr)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(identifier);
@@ -111,10 +111,8 @@ QWidget *captionWithGlyph(const QString &text, HelpSurface surface, const QStrin
     layout->addWidget(label, 1);
     if (caption)
         *caption = label;
-    if (help) {
-        if (QWidget *glyph = help->makeGlyph(surface, row))
-            layout->addWidget(glyph, 0, Qt::AlignTop);
-    }
+    if (QWidget *glyph = help.makeGlyph(surface, row))
+        layout->addWidget(glyph, 0, Qt::AlignTop);
     return row;
 }
 
@@ -166,11 +164,8 @@ void fillParticipantMenu(QMenu &menu, const QList<ParticipantMenuItem> &items,
             continue;
         }
         if (item.does == ParticipantMenuItem::Does::ReportBug) {
-            ReportBugMenu *reports = model.shared().reports;
-            if (QAction *report = reports
-                    ? reports->makeItem(BugReportSubject::agent(agent.agentId),
-                                        BugClaimKind::PresenceChange, &menu)
-                    : nullptr)
+            if (QAction *report = model.shared().reports.makeItem(
+                    BugReportSubject::agent(agent.agentId), BugClaimKind::PresenceChange, &menu))
                 menu.addAction(report);
             continue;
         }
@@ -317,9 +312,9 @@ void AvatarCardButton::setShowCard(bool show)
     if (m_popup)
         return;
     const ParticipantsSidebarShared &shared = m_model.shared();
-    AgentStatCard::Services services {shared.usage,       shared.pauses,
-                                      shared.windows,     shared.hasConsoleWindow,
-                                      m_services.defects, m_services.dialogs};
+    AgentStatCard::Services services {&shared.usage,       &shared.pauses,
+                                      &shared.windows,     shared.hasConsoleWindow,
+                                      &m_services.defects, m_services.dialogs};
     services.liveState = [model = QPointer<const ParticipantsSidebarModel>(&m_model)](
                              const DiscussionAgent &agent) -> std::optional<AgentLiveStateInputs> {
         if (!model)
@@ -340,7 +335,7 @@ void AvatarCardButton::setShowCard(bool show)
                                         if (guard)
                                             guard->close();
                                     }};
-    m_card = new AgentStatCard(m_agent, actions, m_services.api, m_workspaceId, services, popup);
+    m_card = new AgentStatCard(m_agent, actions, &m_services.api, m_workspaceId, services, popup);
     // A window shorter than the card scrolls it; the popup takes the size the card needs.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new PopoverScroll(m_card, this, popup));
@@ -392,12 +387,10 @@ QList<QWidget *> ParticipantRow::buildLines()
     m_name = new TWText(QString(), Tokens::typeBody, Tokens::ink);
     m_name->setTextFormat(Qt::PlainText);
     QList<QWidget *> lines {m_name};
-    if (shared.working && shared.activity && shared.horizons) {
-        m_workLine = new ParticipantWorkLine(
-            m_agent, QString(),
-            {*shared.working, *shared.activity, *shared.horizons, shared.clock, m_services.help});
-        lines << m_workLine;
-    }
+    m_workLine = new ParticipantWorkLine(
+        m_agent, QString(),
+        {shared.working, shared.activity, shared.horizons, shared.clock, m_services.help});
+    lines << m_workLine;
     m_state = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary);
     m_state->setTextFormat(Qt::PlainText);
     m_state->setObjectName(QStringLiteral("participants.stateLine"));

@@ -33,9 +33,9 @@ struct ParticipantsViewServices
 {
     ShimmerClock &shimmer;
     TWDialogCenter &dialogs;
-    HelpLinks *help = nullptr;
-    APIClient *api = nullptr;
-    DefectCorpus *defects = nullptr;
+    HelpLinks &help;
+    APIClient &api;
+    DefectCorpus &defects;
 };
 
 // The row container of the roster and its skeleton: a leading view beside a column of lines,

@@ -161,8 +161,7 @@ void ParticipantWorkLine::refresh()
         glyph = HelpSurface::ChatLostSight;
     else if (overrun)
         glyph = HelpSurface::ChatWorkOverrun;
-    QWidget *trailing
-        = glyph && m_services.help ? m_services.help->makeGlyph(*glyph, nullptr) : nullptr;
+    QWidget *trailing = glyph ? m_services.help.makeGlyph(*glyph, nullptr) : nullptr;
     auto *status = new DockStatusLine(
         DockInlineLine::runs(readout.title, readout.task, readout.status), tint,
         readout.tint == ParticipantWorkReadout::Tint::Stalled, trailing, this);

@@ -23,7 +23,8 @@ struct ParticipantWorkLineServices
     AgentActivityRegistry &activity;
     AgentHorizonRegistry &horizons;
     const TallowinKit::Clock &clock;
-    HelpLinks *help = nullptr;
+    // The "?" beside a lost-sight or overrun line.
+    HelpLinks &help;
 };
 
 // The card beside a work line while the pointer is over it: the agent and its state, then

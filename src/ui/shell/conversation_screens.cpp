@@ -50,41 +50,47 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                                        context.conversationContext(), workspaceId,
                                                        SendScope {}, userId);
 
-    DiscussionScreenServices services {context.conversations().drafts,
-                                       context.conversations().prefill, context.clock()};
-    services.boardHolds = &context.coordination().boardHolds;
-    services.pauses = &context.terminals().pauses;
-    services.working = &context.liveState().working;
-    services.thinking = &context.liveState().thinking;
-    services.activity = &context.liveState().activity;
-    services.approvals = &context.conversations().approvals;
-    services.openQuestions = &context.coordination().roomQuestions;
-    services.attention = &context.terminals().attention;
-    services.probe = &context.conversations().feedProbe;
-    services.replyArcs = &context.conversations().replyArcs;
-    services.stall = &context.diagnostics().stallContext;
-    services.pulses = &context.rooms().pulses;
-    services.resumes = &context.rooms().resumes;
-    services.hostedStamps = context.conversations().neighbours.hostedStamps;
-    services.recipes = &context.teams().recipes;
-    services.steps = &context.teams().steps;
-    services.boards = &context.rooms().boardIndex;
     AppContext *app = &context;
-    services.hasTerminal = [app](const QString &agentId) {
-        return app->terminals().registry.runtime(agentId) != nullptr;
-    };
-    services.interruptTerminal
-        = [app](const QString &agentId) { return app->terminals().registry.interrupt(agentId); };
-    services.cancelHostedReplies = [app](const QString &agentId) {
-        AgentDeliveryService *delivery = app->deliveryService();
-        return delivery ? delivery->responder().cancelResponders(agentId) : 0;
-    };
-    services.workStopped = [app](const WorkStopped &stopped) {
-        app->notificationHub().post(ShellNotification::workStopped,
-                                    ShellNotification::workStoppedPayload(stopped));
-    };
     WorkspaceRosterStore *roster = &context.realtime().roster();
-    services.refreshRoster = [roster] { return roster->refresh(true); };
+    DiscussionScreenServices services {
+        .drafts = context.conversations().drafts,
+        .prefill = context.conversations().prefill,
+        .clock = context.clock(),
+        .boardHolds = context.coordination().boardHolds,
+        .pauses = context.terminals().pauses,
+        .working = context.liveState().working,
+        .thinking = context.liveState().thinking,
+        .attention = context.terminals().attention,
+        .activity = context.liveState().activity,
+        .approvals = context.conversations().approvals,
+        .openQuestions = context.coordination().roomQuestions,
+        .steps = context.teams().steps,
+        .recipes = context.teams().recipes,
+        .boards = context.rooms().boardIndex,
+        .probe = context.conversations().feedProbe,
+        .replyArcs = context.conversations().replyArcs,
+        .stall = context.diagnostics().stallContext,
+        .pulses = context.rooms().pulses,
+        .resumes = context.rooms().resumes,
+        .hostedStamps = *context.conversations().neighbours.hostedStamps,
+        .hasTerminal =
+            [app](const QString &agentId) {
+                return app->terminals().registry.runtime(agentId) != nullptr;
+            },
+        .interruptTerminal
+        = [app](const QString &agentId) { return app->terminals().registry.interrupt(agentId); },
+        .cancelHostedReplies =
+            [app](const QString &agentId) {
+                AgentDeliveryService *delivery = app->deliveryService();
+                return delivery ? delivery->responder().cancelResponders(agentId) : 0;
+            },
+        .workStopped =
+            [app](const WorkStopped &stopped) {
+                app->notificationHub().post(ShellNotification::workStopped,
+                                            ShellNotification::workStoppedPayload(stopped));
+            },
+        .refreshRoster = [roster] { return roster->refresh(true); }};
+    // Installed, not made from: a screen given neither keeps the hooks' defaults.
     services.onDiscussionConfigChanged = std::move(hooks.discussionConfigChanged);
     services.onBlockedCardAction = std::move(hooks.blockedCardAction);
     auto controller
@@ -96,47 +102,37 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     QObject::connect(nav, &RoomsNav::feedEpochChanged, controller.get(),
                      [loader, nav] { loader->setFeedEpoch(nav->feedEpoch()); });
 
-    ComposerViewModel::Shared composer {context.clock()};
-    composer.working = &context.liveState().working;
-    composer.recipeStore = &context.teams().recipes;
-    composer.steps = &context.teams().steps;
-    composer.sentMilestone = &context.conversations().firstMessage;
-    DiscussionViewServices view {{shared.rows, shared.typing, context.liveState().thinking,
-                                  context.conversations().discussions, context.sleeper(),
-                                  &context.conversations().replyArcs},
-                                 composer,
-                                 {},
-                                 context.realtime().roster(),
-                                 ui.shimmer()};
-    view.composerWidget.recipeEditor = &ui.recipeEditors();
-    view.orchestration = &context.conversations().orchestration;
-    view.feed.pauses = &context.terminals().pauses;
-    view.feed.wake = &context.terminals().wake;
-    view.feed.attention = &context.terminals().attention;
-    view.openObject = std::move(hooks.openObject);
-
+    const ComposerViewModel::Shared composer {context.clock(), context.liveState().working,
+                                              context.teams().steps, context.teams().recipes,
+                                              context.conversations().firstMessage};
+    const ComposerWidget::Services composerWidget {ui.recipeEditors(), context.teams().recipes};
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversations().neighbours;
     DiscussionThreadViewModel::Services thread {context.conversations().discussions,
-                                                context.realtime().wakeCenter(), context.sleeper(),
-                                                context.clock()};
-    thread.roster = &context.realtime().roster();
-    thread.thinking = &context.liveState().thinking;
-    thread.recipes = &context.teams().recipes;
-    thread.steps = &context.teams().steps;
-    thread.boards = &context.rooms().boardIndex;
-    thread.sendLedger = neighbours.sendLedger;
-    thread.hostedStamps = neighbours.hostedStamps;
+                                                context.realtime().wakeCenter(),
+                                                context.sleeper(),
+                                                context.clock(),
+                                                context.realtime().roster(),
+                                                context.liveState().thinking,
+                                                context.teams().steps,
+                                                context.teams().recipes,
+                                                context.rooms().boardIndex,
+                                                *neighbours.sendLedger,
+                                                *neighbours.hostedStamps};
     thread.humanSendHook = neighbours.humanMessagePostedHook;
-    view.thread.emplace(DiscussionViewServices::Thread {thread,
-                                                        {shared.rows,
-                                                         context.liveState().thinking,
-                                                         context.terminals().pauses,
-                                                         context.conversations().drafts,
-                                                         composer,
-                                                         {},
-                                                         context.sleeper()}});
-    view.thread->view.composerWidget.recipeEditor = &ui.recipeEditors();
+    const DiscussionViewServices view {
+        {shared.rows, shared.typing, context.liveState().thinking,
+         context.conversations().discussions, context.sleeper(), context.conversations().replyArcs,
+         context.terminals().pauses, context.terminals().wake, context.terminals().attention},
+        composer,
+        composerWidget,
+        context.realtime().roster(),
+        ui.shimmer(),
+        {thread,
+         {shared.rows, context.liveState().thinking, context.terminals().pauses,
+          context.conversations().drafts, composer, composerWidget, context.sleeper()}},
+        context.conversations().orchestration,
+        std::move(hooks.openObject)};
     return new DiscussionView(view, std::move(controller), parent);
 }
 
@@ -161,7 +157,7 @@ DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
     ConversationFeedShared *feed = &shared;
     QPointer<DiscussionListController> list = controller.get();
     DiscussionThreadsView::Services services {
-        ui.dialogs(), &context.teams().recipes,
+        ui.dialogs(), context.teams().recipes,
         [app, windows, feed, workspaceId, list, openObject](const DiscussionScreenInputs &inputs,
                                                             QWidget *parent) {
             ConversationScreenHooks hooks;

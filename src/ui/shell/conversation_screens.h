@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class AppContext;
 class DestinationScreens;
@@ -21,7 +22,8 @@ struct DiscussionScreenInputs;
 // links and titles stay plain and a settings change reloads nothing around it).
 struct ConversationScreenHooks
 {
-    std::function<void(const QString &objectId)> openObject;
+    // Opens a workspace object from a row; none where the window has no detail pane.
+    std::optional<std::function<void(const QString &objectId)>> openObject;
     std::function<QCoro::Task<>()> discussionConfigChanged;
     // A room's answer to its blocked cards' questions: whether the board took the move.
     std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>

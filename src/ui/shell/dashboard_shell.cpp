@@ -134,10 +134,9 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     window->addTopInset(m_platformBanner);
     m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
-    m_approvals
-        = new SignedInPermissionApprovals({context.conversations().approvals,
-                                           &context.realtime().roster(), m_services.ui.helpLinks()},
-                                          window);
+    m_approvals = new SignedInPermissionApprovals(
+        {context.conversations().approvals, context.realtime().roster(), m_services.ui.helpLinks()},
+        window);
     composePrompts();
     composeDock();
     composeSetup();

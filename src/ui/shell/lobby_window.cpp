@@ -33,7 +33,7 @@ lobbyRecoveryRows(AppContext &context, UIContext &ui, LobbyWindows::Routes route
             routes = std::move(routes)](const RecoveryAffordance &recovery) -> QWidget * {
         return new RecoveryAffordanceRow(
             recovery,
-            {&context.realtime().roster(), context.shell().scriptConsole(), ui.dialogs(),
+            {context.realtime().roster(), context.shell().scriptConsole(), ui.dialogs(),
              ui.helpLinks(), routes.agentSettings, routes.revealConsole});
     };
 }
@@ -49,18 +49,14 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
     , m_shared(std::make_unique<ConversationFeedShared>(ConversationFeedShared {
           {context.conversations().receipts, context.conversations().namings,
            context.conversations().markdown, context.conversations().objectLinks,
-           context.diagnostics().bugReports, context.clock(), context.sleeper(),
+           context.diagnostics().bugReports, context.clock(), context.sleeper(), ui.reportBugMenu(),
+           *m_hostedCards, context.realtime().roster(),
            [&delegate](const QUrl &url) { delegate.openURLs({url}); }},
           {context.liveState().working, context.liveState().activity, context.liveState().horizons,
-           context.conversations().namings, context.clock(), &ui.helpLinks()}}))
+           context.conversations().namings, context.clock(), ui.helpLinks(), ui.reportBugMenu()}}))
     , m_participants(routes.participants)
 {
     m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
-    m_shared->rows.roster = &context.realtime().roster();
-    m_shared->rows.reports = &ui.reportBugMenu();
-    m_shared->typing.reports = &ui.reportBugMenu();
-    // The publish request and receipt cards; the discussion list shares them.
-    m_shared->rows.hostedCards = m_hostedCards.get();
 }
 
 LobbyWindows::~LobbyWindows()

@@ -32,24 +32,26 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                              bool showsChrome)
 {
     WorkspaceRosterStore &roster = context.realtime().roster();
-    ParticipantsSidebarShared shared {roster, context.teams().recipes,
-                                      context.rooms().coordinatorOverrides, context.clock(),
-                                      context.sleeper()};
-    shared.pauses = &context.terminals().pauses;
-    shared.wake = &context.terminals().wake;
-    shared.busy = &context.terminals().busy;
-    shared.attention = &context.terminals().attention;
-    shared.thinking = &context.liveState().thinking;
-    shared.working = &context.liveState().working;
-    shared.activity = &context.liveState().activity;
-    shared.horizons = &context.liveState().horizons;
-    shared.usage = &context.usage().registry;
-    shared.windows = context.usage().windows.get();
-    shared.loadingCounts = &context.shell().loadingCounts;
-    shared.providers = &context.agentControl().providers;
-    shared.sentMilestone = &context.conversations().firstMessage;
-    shared.overlays = &ui.firstRunOverlays();
-    shared.reports = &ui.reportBugMenu();
+    ParticipantsSidebarShared shared {.roster = roster,
+                                      .recipes = context.teams().recipes,
+                                      .roomOverrides = context.rooms().coordinatorOverrides,
+                                      .clock = context.clock(),
+                                      .sleeper = context.sleeper(),
+                                      .pauses = context.terminals().pauses,
+                                      .wake = context.terminals().wake,
+                                      .busy = context.terminals().busy,
+                                      .attention = context.terminals().attention,
+                                      .thinking = context.liveState().thinking,
+                                      .working = context.liveState().working,
+                                      .activity = context.liveState().activity,
+                                      .horizons = context.liveState().horizons,
+                                      .usage = context.usage().registry,
+                                      .windows = *context.usage().windows,
+                                      .loadingCounts = context.shell().loadingCounts,
+                                      .providers = context.agentControl().providers,
+                                      .sentMilestone = context.conversations().firstMessage,
+                                      .overlays = ui.firstRunOverlays(),
+                                      .reports = ui.reportBugMenu()};
     shared.hasConsoleWindow = routes.hasConsoleWindow;
     shared.consoleVisible = routes.consoleVisible;
     CoordinatorInteractionLog *log = &context.coordination().interactionLog;
@@ -78,7 +80,7 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     auto model = std::make_unique<ParticipantsSidebarModel>(std::move(shared), std::move(actions),
                                                             context.signIn().api, std::move(scope));
     return new ParticipantsSidebar(std::move(model),
-                                   {ui.shimmer(), ui.dialogs(), &ui.helpLinks(),
-                                    &context.signIn().api, &context.diagnostics().defectCorpus},
+                                   {ui.shimmer(), ui.dialogs(), ui.helpLinks(),
+                                    context.signIn().api, context.diagnostics().defectCorpus},
                                    showsChrome, parent);
 }

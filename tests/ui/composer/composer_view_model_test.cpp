@@ -1,8 +1,12 @@
 // The composer's rules without a window: when it may send, what a send hands over, the Steps
 // card's create entry and a new list's name and id.
+#include "agents/live_state/agent_working_registry.h"
 #include "deferred_completions.h"
+#include "discussion/first_message_milestone.h"
 #include "manual_clock.h"
+#include "recording_claims.h"
 #include "task_runner.h"
+#include "teams/recipe_store.h"
 #include "ui/composer/models/composer_view_model.h"
 
 #include <QSignalSpy>
@@ -42,10 +46,14 @@ protected:
     }
 
     TestSupport::ManualClock clock;
+    TestSupport::RecordingClaims claims;
+    AgentWorkingRegistry working {claims, clock};
     StepsDouble steps;
+    RecipeStore recipes;
+    FirstMessageMilestone milestone;
     TestSupport::DeferredCompletions<std::optional<ArtifactRef>> uploads;
     ComposerViewModel model {
-        {clock, nullptr, &steps, nullptr, nullptr, {}, {}},
+        {clock, working, steps, recipes, milestone, {}, {}},
         [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("x"); }};
     QList<QList<ArtifactRef>> sends;
 };

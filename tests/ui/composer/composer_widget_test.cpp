@@ -102,7 +102,7 @@ protected:
     {
         widget.reset();
         model = std::make_unique<ComposerViewModel>(
-            ComposerViewModel::Shared {clock, &working, &steps, &teams, &sent, {}, {}},
+            ComposerViewModel::Shared {clock, working, steps, teams, sent, {}, {}},
             std::move(read));
         model->setAgents(agents);
         model->setOnSend([this](const QList<ArtifactRef> &refs) { sends.append(refs); });
@@ -113,8 +113,7 @@ protected:
         model->setOnStopWork(
             [this](const QList<DiscussionAgent> &agents) { stops.append(agents); });
         model->setAttachmentScope(QStringLiteral("disc_1"));
-        ComposerWidget::Services services;
-        services.recipeEditor = &editor;
+        ComposerWidget::Services services {editor, teams};
         services.chooseFiles = [this](QWidget *) { return chosen; };
         widget = std::make_unique<ComposerWidget>(*model, services);
         widget->resize(560, 300);
@@ -521,7 +520,7 @@ TEST_F(Composer, TheFirstRunCuesFollowTheirConditions)
     EXPECT_FALSE(model->firstMessageCueWanted());
     // The attach cue waits for an agent reply ever seen, and needs an upload action.
     EXPECT_FALSE(model->attachCueWanted());
-    ComposerViewModel replied({clock, &working, &steps, &teams, &sent, [] { return true; }, {}});
+    ComposerViewModel replied({clock, working, steps, teams, sent, [] { return true; }, {}});
     EXPECT_FALSE(replied.attachCueWanted());
     replied.setOnUpload(
         [](QByteArray, QString, QString) -> QCoro::Task<std::optional<ArtifactRef>> {

@@ -74,8 +74,7 @@ const std::vector<CompositionSlot> &agentsSlots()
          }},
         {"runtime.revealConsoleToReattach", Scope::Application,
          [](TallowinApp &a) {
-             return &a.context().workspaceServices().consoles
-                 != &TerminalConsoleVisibility::none();
+             return &a.context().workspaceServices().consoles != &TerminalConsoleVisibility::none();
          }},
         // The readiness probes' word on each tool's sign-in reaches its panes.
         {"terminals.toolSignedOut", Scope::Application,

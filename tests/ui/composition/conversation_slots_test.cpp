@@ -22,14 +22,16 @@ const std::vector<CompositionSlot> &conversationsSlots()
          [](TallowinApp &a) {
              return a.context().conversations().neighbours.permissionDecidedHook.isInstalled();
          }},
-        // The Lobby composer's "New Steps" opens the program's editor sheet.
+        // The Lobby composer's "New Steps" opens the program's editor sheet, and its avatars
+        // draw the team library's persona pictures.
         {"composer.recipeEditor", Scope::Workspace,
          [](TallowinApp &a) {
              CoordinationWindow *window = a.openLobby();
              auto *screen
                  = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
              return screen && isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
-                 && screen->composer()->services().recipeEditor == &a.ui().recipeEditors();
+                 && &screen->composer()->services().recipeEditor == &a.ui().recipeEditors()
+                 && &screen->composer()->services().recipes == &a.context().teams().recipes;
          }},
         // What a conversation model is given and reports to.
         {"conversation.replyArcs", Scope::Application,
@@ -67,7 +69,7 @@ const std::vector<CompositionSlot> &conversationsSlots()
              auto *screen
                  = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
              const HostedCards *cards
-                 = screen ? screen->feedPane()->feed()->rowServices().hostedCards : nullptr;
+                 = screen ? &screen->feedPane()->feed()->rowServices().hostedCards : nullptr;
              const bool filled = cards && isOwnImplementation<HostedCards>(*cards);
              if (window)
                  window->close();
@@ -97,17 +99,14 @@ const std::vector<CompositionSlot> &conversationsSlots()
                  const DiscussionScreenServices &services = screen->controller().services();
                  filled = &services.drafts == &a.context().conversations().drafts
                      && &services.prefill == &a.context().conversations().prefill
-                     && services.approvals == &a.context().conversations().approvals
-                     && services.boardHolds == &a.context().coordination().boardHolds
-                     && services.pauses == &a.context().terminals().pauses
-                     && bool(services.interruptTerminal) && bool(services.cancelHostedReplies)
-                     && bool(services.workStopped)
-                     && services.attention == &a.context().terminals().attention
-                     && services.probe == &a.context().conversations().feedProbe
-                     && services.replyArcs == &a.context().conversations().replyArcs
-                     && services.pulses == &a.context().rooms().pulses
-                     && services.boards == &a.context().rooms().boardIndex
-                     && bool(services.refreshRoster);
+                     && &services.approvals == &a.context().conversations().approvals
+                     && &services.boardHolds == &a.context().coordination().boardHolds
+                     && &services.pauses == &a.context().terminals().pauses
+                     && &services.attention == &a.context().terminals().attention
+                     && &services.probe == &a.context().conversations().feedProbe
+                     && &services.replyArcs == &a.context().conversations().replyArcs
+                     && &services.pulses == &a.context().rooms().pulses
+                     && &services.boards == &a.context().rooms().boardIndex;
              }
              if (window)
                  window->close();
@@ -141,7 +140,7 @@ const std::vector<CompositionSlot> &conversationsSlots()
              if (screen) {
                  ComposerViewModel &composer = screen->composer()->model();
                  composer.setText(QStringLiteral("/"));
-                 filled = screen->controller().services().steps == &a.context().teams().steps
+                 filled = &screen->controller().services().steps == &a.context().teams().steps
                      && !composer.recipeSuggestions().isEmpty()
                      && composer.recipeSuggestions().size()
                          == a.context().teams().steps.recipes().size();
@@ -164,12 +163,12 @@ const std::vector<CompositionSlot> &conversationsSlots()
                  const ParticipantsSidebarActions &actions = sidebar->model().actions();
                  filled = &shared.roster == &c.realtime().roster()
                      && &shared.recipes == &c.teams().recipes
-                     && shared.pauses == &c.terminals().pauses && shared.wake == &c.terminals().wake
-                     && shared.busy == &c.terminals().busy
-                     && shared.working == &c.liveState().working
-                     && shared.usage == &c.usage().registry
-                     && shared.windows == c.usage().windows.get()
-                     && shared.loadingCounts == &c.shell().loadingCounts
+                     && &shared.pauses == &c.terminals().pauses
+                     && &shared.wake == &c.terminals().wake && &shared.busy == &c.terminals().busy
+                     && &shared.working == &c.liveState().working
+                     && &shared.usage == &c.usage().registry
+                     && &shared.windows == c.usage().windows.get()
+                     && &shared.loadingCounts == &c.shell().loadingCounts
                      && shared.hasConsoleWindow.isInstalled()
                      && shared.interactionTranscript.isInstalled() && actions.onWake.isInstalled()
                      && actions.onReveal.isInstalled() && actions.onAction.isInstalled()
@@ -186,7 +185,7 @@ const std::vector<CompositionSlot> &conversationsSlots()
              CoordinationWindow *window = a.openLobby();
              auto *sidebar = window ? qobject_cast<ParticipantsSidebar *>(window->side()) : nullptr;
              const bool filled = sidebar
-                 && sidebar->services().defects == &a.context().diagnostics().defectCorpus;
+                 && &sidebar->services().defects == &a.context().diagnostics().defectCorpus;
              if (window)
                  window->close();
              return filled;

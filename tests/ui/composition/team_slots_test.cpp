@@ -76,8 +76,7 @@ const std::vector<CompositionSlot> &teamsSlots()
                  && page->callbacks().onDeploy.isInstalled()
                  && page->callbacks().onDeleted.isInstalled()
                  && page->callbacks().onRebind.isInstalled()
-                 && page->callbacks().onLeadChanged.isInstalled()
-                 && page->callbacks().seatNewLead;
+                 && page->callbacks().onLeadChanged.isInstalled() && page->callbacks().seatNewLead;
              a.router().manageTeamId.reset();
              recipes.deleteTeam(*team);
              return filled;

@@ -236,9 +236,9 @@ TEST_F(Gallery, RecoveryRowsAndTheirDialog)
     shoot("recovery-rows", [&] {
         auto *page = new GalleryPage(560);
         for (const char *kind : {"tool_too_old", "tool_update_prompt", "tool_usage_limit"})
-            page->add(new RecoveryAffordanceRow({kind, {"codex"}},
-                                                RecoveryAffordanceRow::Services {
-                                                    &roster, console, dialogs, help, {}, {}}),
+            page->add(new RecoveryAffordanceRow(
+                          {kind, {"codex"}},
+                          RecoveryAffordanceRow::Services {roster, console, dialogs, help, {}, {}}),
                       Qt::AlignLeft);
         return page;
     });
@@ -247,7 +247,7 @@ TEST_F(Gallery, RecoveryRowsAndTheirDialog)
         page->setMinimumHeight(380);
         auto *row = new RecoveryAffordanceRow(
             {"tool_update_prompt", {"llama"}},
-            RecoveryAffordanceRow::Services {&roster, console, dialogs, help, {}, {}});
+            RecoveryAffordanceRow::Services {roster, console, dialogs, help, {}, {}});
         page->add(row, Qt::AlignLeft | Qt::AlignTop);
         setDialogWindowId(page, 1);
         new TWDialogHost(dialogs, page, 1, help, {});

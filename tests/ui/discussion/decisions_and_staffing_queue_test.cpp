@@ -32,35 +32,13 @@ using TestSupport::runTask;
 class DecisionsQueue : public ScreenParts
 {
 protected:
-    void SetUp() override
-    {
-        ScreenParts::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.conf"));
-        preferences = std::make_unique<AppPreferences>(*defaults);
-        approvals = std::make_unique<PermissionApprovalCenter>(PermissionApprovalCenter::Services {
-            *service, *preferences, claims, sessions, clock, clock});
-    }
-
     std::unique_ptr<screen_parts::ComposerSide> queueOf(const DiscussionScreenScope &scope)
     {
-        DecisionsAndStaffingQueue::Services services;
-        services.approvals = approvals.get();
-        services.openQuestions = &openQuestions;
-        services.boardHolds = &holds;
+        DecisionsAndStaffingQueue::Services services = decisionServices();
         services.onBlockedCardAction = blockedCardAction;
-        return std::make_unique<screen_parts::ComposerSide>(scope, *this, clock,
-                                                            std::move(services));
+        return std::make_unique<screen_parts::ComposerSide>(scope, *this, std::move(services));
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<AppPreferences> preferences;
-    BugReportRecording claims;
-    AgentSessionScope sessions;
-    std::unique_ptr<PermissionApprovalCenter> approvals;
-    RoomOpenQuestions openQuestions;
-    BoardHoldRegistry holds;
     std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
         blockedCardAction;
 };
@@ -73,8 +51,8 @@ TEST_F(DecisionsQueue, AnswersQuestionsAndDecidesOnlyPendingPermissions)
               .create(cloud->state(), ws, "beta", "Bash: rm -rf build", "deletes the build folder")
               .value("id")
               .toString();
-    approvals->setWorkspace(ws);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return approvals->pending().size() == 1; }));
+    approvals.setWorkspace(ws);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return approvals.pending().size() == 1; }));
 
     injectAsAgent("alpha", question("q1", "Ship it?"));
     injectAsAgent("alpha", question("q2", "Tag it?"));
@@ -101,7 +79,7 @@ TEST_F(DecisionsQueue, AnswersQuestionsAndDecidesOnlyPendingPermissions)
     EXPECT_EQ(runTask(lobby.answerDecision(named, {"__delegate", "You decide", {}})), false)
         << "only the permission answers decide";
     EXPECT_EQ(runTask(lobby.answerDecision(named, named.options.last())), true);
-    EXPECT_TRUE(approvals->pending().isEmpty());
+    EXPECT_TRUE(approvals.pending().isEmpty());
     EXPECT_EQ(lobby.decisionQueue().count(), 3);
     EXPECT_TRUE(lobby.answeredLocally().contains(named.requestId));
 
@@ -162,10 +140,8 @@ TEST_F(DecisionsQueue, AnAnswerHoldsTheRoomsBoardOnlyForADeclinedResumeOrAHeldKi
         inputs.boardID = QStringLiteral("board_1");
         const DiscussionScreenScope &scope = this->scope(inputs);
         load(scope);
-        DecisionsAndStaffingQueue::Services services;
-        services.boardHolds = &fresh;
-        services.openQuestions = &openQuestions;
-        screen_parts::ComposerSide parts(scope, *this, clock, std::move(services));
+        screen_parts::ComposerSide parts(scope, *this,
+                                         {approvals, openQuestions, fresh, recipes, boards});
         ParsedDecisionRequest request;
         request.requestId = c.requestId;
         request.question = QStringLiteral("Go on?");

@@ -4,7 +4,6 @@
 // typing and paused.
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
-#include "conversation_parts.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
@@ -14,7 +13,7 @@
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "realtime/workspace_roster_store.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "task_runner.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -61,8 +60,7 @@ DiscussionAgent galleryAgent(const QString &id, const QString &name, bool online
 
 class ScreenGallery
     : public testing::Test
-    , public TestSupport::StandInClient
-    , public ConversationParts
+    , public TestSupport::ScreenWorld
 {
 protected:
     void SetUp() override
@@ -84,17 +82,18 @@ protected:
         const ConversationContext context = conversationContext(clock, clock, roster, wake);
         auto model = std::make_unique<DiscussionViewModel>(over, context, workspace, SendScope {},
                                                            QStringLiteral("dev-user"));
-        DiscussionScreenServices services {drafts, prefill, clock};
-        auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
-                                                                       std::move(inputs));
-        ComposerViewModel::Shared composer {clock};
-        DiscussionViewServices viewServices {
-            {world.rows, world.typing, thinking, over, clock}, composer, {}, rosterStore, shimmer};
-        DiscussionThreadViewModel::Services thread {over, wake, clock, clock};
-        thread.roster = &roster;
-        thread.thinking = &thinking;
-        viewServices.thread.emplace(DiscussionViewServices::Thread {
-            thread, {world.rows, thinking, pauses, drafts, composer, {}, clock}});
+        auto controller = std::make_unique<DiscussionScreenController>(
+            screenServices(), std::move(model), std::move(inputs));
+        const ComposerViewModel::Shared composer = composerShared();
+        const DiscussionViewServices viewServices {
+            feedServices(world.rows, world.typing, over),
+            composer,
+            composerWidgetServices(),
+            rosterStore,
+            shimmer,
+            {threadServices(over, wake, roster),
+             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
+            orchestration};
         auto *screen = new DiscussionView(viewServices, std::move(controller));
         screen->resize(760, 640);
         return screen;
@@ -148,8 +147,6 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RosterListDouble roster;
     WakeDouble wake;
-    AgentThinkingRegistry thinking {clock};
-    AgentPauseRegistry pauses;
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
 };

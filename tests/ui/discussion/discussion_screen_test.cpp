@@ -25,11 +25,7 @@ protected:
         auto model = std::make_unique<DiscussionViewModel>(
             *service, conversationContext(clock, clock, roster, wake), ws, SendScope {},
             QStringLiteral("dev-user"));
-        DiscussionScreenServices services {drafts, prefill, clock};
-        services.probe = &probe;
-        services.steps = &steps;
-        services.pulses = &pulses;
-        return std::make_unique<DiscussionScreenController>(services, std::move(model),
+        return std::make_unique<DiscussionScreenController>(screenServices(), std::move(model),
                                                             std::move(inputs));
     }
 
@@ -43,10 +39,6 @@ protected:
         }));
         screen.model().stopPolling();
     }
-
-    DiscussionFeedProbe probe {clock};
-    StepsStoreDouble steps;
-    RoomPulseRegistry pulses;
 };
 
 TEST_F(DiscussionScreen, ASwitchShowsTheNewScopesDraftAndStartsItsStateOver)

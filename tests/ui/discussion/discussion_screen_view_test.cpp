@@ -13,7 +13,7 @@
 #include "feed_test_support.h"
 #include "motion_checks.h"
 #include "realtime/workspace_roster_store.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "steps_store_double.h"
 #include "task_runner.h"
 #include "ui/discussion/discussion_view.h"
@@ -57,7 +57,7 @@ QJsonObject staffingPlan(const QString &id, const QString &board)
 
 class ScreenOverlays
     : public testing::Test
-    , public TestSupport::StandInClient
+    , public TestSupport::ScreenWorld
 {
 protected:
     void SetUp() override
@@ -75,27 +75,23 @@ protected:
                                      transcripts, milestone, neighbours};
         auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
                                                            QStringLiteral("dev-user"));
-        DiscussionScreenServices services {drafts, prefill, clock};
-        services.thinking = &thinking;
-        services.pulses = &pulses;
-        services.steps = &steps;
-        services.refreshRoster = [this]() -> QCoro::Task<> {
-            ++rosterRefreshes;
-            co_return;
-        };
+        DiscussionScreenServices services = screenServices();
         services.onDiscussionConfigChanged = [this]() -> QCoro::Task<> {
             configChanges.append(rosterRefreshes);
             co_return;
         };
         auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
                                                                        std::move(inputs));
-        ComposerViewModel::Shared composer {clock};
-        DiscussionViewServices viewServices {{world.rows, world.typing, thinking, *service, clock},
-                                             composer,
-                                             {},
-                                             rosterStore,
-                                             shimmer};
-        viewServices.orchestration = orchestration.get();
+        const ComposerViewModel::Shared composer = composerShared();
+        const DiscussionViewServices viewServices {
+            feedServices(world.rows, world.typing, *service),
+            composer,
+            composerWidgetServices(),
+            rosterStore,
+            shimmer,
+            {threadServices(*service, wake, roster),
+             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
+            *orchestration};
         auto page = std::make_unique<DiscussionView>(viewServices, std::move(controller));
         page->resize(760, 640);
         return page;
@@ -122,17 +118,8 @@ protected:
     std::unique_ptr<OrchestrationService> orchestration;
     RosterListDouble roster;
     WakeDouble wake;
-    DiscussionTranscriptCache transcripts;
-    FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
-    ComposerDraftStore drafts;
-    ComposerPrefill prefill;
-    AgentThinkingRegistry thinking {clock};
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
-    RoomPulseRegistry pulses;
-    StepsStoreDouble steps;
-    int rosterRefreshes = 0;
     QList<int> configChanges;
 };
 

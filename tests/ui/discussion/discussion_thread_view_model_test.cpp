@@ -5,7 +5,7 @@
 #include "discussion/discussion_service.h"
 #include "discussion_doubles.h"
 #include "event_log.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "task_runner.h"
 #include "ui/discussion/models/discussion_thread_view_model.h"
 
@@ -34,7 +34,7 @@ struct ThreadThinking final : AgentThinkingState
 
 class ReplyThread
     : public testing::Test
-    , public TestSupport::StandInClient
+    , public TestSupport::ScreenWorld
 {
 protected:
     void SetUp() override
@@ -58,8 +58,10 @@ protected:
         root.agentID = "alpha";
         DiscussionAgent alpha {
             .agentId = "alpha", .displayName = "Alpha", .effectiveStatus = "online"};
-        DiscussionThreadViewModel::Services services {*service, wake, clock, clock};
-        services.thinking = &thinking;
+        roster.roster = {alpha};
+        const DiscussionThreadViewModel::Services services {
+            *service, wake,    clock,  clock,      roster,      marks,
+            steps,    recipes, boards, sendLedger, hostedStamps};
         return std::make_unique<DiscussionThreadViewModel>(
             services, ws, root, QStringLiteral("dev-user"), QList<DiscussionAgent> {alpha},
             std::nullopt);
@@ -80,7 +82,8 @@ protected:
 
     std::unique_ptr<DiscussionService> service;
     WakeDouble wake;
-    ThreadThinking thinking;
+    RosterListDouble roster;
+    ThreadThinking marks;
     QString rootId;
 };
 
@@ -92,7 +95,7 @@ TEST_F(ReplyThread, PostsUnderTheRootAndAWakePollsAtOnce)
     runTask(model->load());
     EXPECT_FALSE(model->loading());
     ASSERT_EQ(model->replies().size(), 1);
-    EXPECT_EQ(thinking.ended, QStringList {"alpha"}) << "an arrived agent reply ends its mark";
+    EXPECT_EQ(marks.ended, QStringList {"alpha"}) << "an arrived agent reply ends its mark";
     EXPECT_TRUE(model->isPolling());
     EXPECT_EQ(model->threadAgentID(), "alpha");
 
@@ -103,7 +106,7 @@ TEST_F(ReplyThread, PostsUnderTheRootAndAWakePollsAtOnce)
     EXPECT_EQ(stored.value("parent_id").toString(), rootId);
     EXPECT_EQ(stored.value("payload").toObject().value("mentions").toArray(), QJsonArray {"alpha"});
     EXPECT_FALSE(stored.value("payload").toObject().contains("room_id"));
-    EXPECT_EQ(thinking.begun, QStringList {"alpha"});
+    EXPECT_EQ(marks.begun, QStringList {"alpha"});
 
     replyAsAgent("you're welcome");
     const int reads = replyReads();

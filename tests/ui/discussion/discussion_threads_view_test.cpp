@@ -16,7 +16,7 @@
 #include "feed_test_support.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "ui/discussion/discussion_threads_view.h"
@@ -93,7 +93,7 @@ bool chooseFromMenu(QAbstractButton *button, const QString &item)
 
 class ThreadsView
     : public testing::Test
-    , public TestSupport::StandInClient
+    , public TestSupport::ScreenWorld
 {
 protected:
     void SetUp() override
@@ -118,15 +118,18 @@ protected:
                                      transcripts, milestone, neighbours};
         auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
                                                            QStringLiteral("dev-user"));
-        DiscussionScreenServices services {drafts, prefill, clock};
-        auto controller
-            = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
-        ComposerViewModel::Shared composer {clock};
-        DiscussionViewServices viewServices {{world.rows, world.typing, thinking, *service, clock},
-                                             composer,
-                                             {},
-                                             rosterStore,
-                                             shimmer};
+        auto controller = std::make_unique<DiscussionScreenController>(screenServices(),
+                                                                       std::move(model), inputs);
+        const ComposerViewModel::Shared composer = composerShared();
+        const DiscussionViewServices viewServices {
+            feedServices(world.rows, world.typing, *service),
+            composer,
+            composerWidgetServices(),
+            rosterStore,
+            shimmer,
+            {threadServices(*service, wake, roster),
+             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
+            orchestration};
         return new DiscussionView(viewServices, std::move(controller), parent);
     }
 
@@ -136,7 +139,7 @@ protected:
             makeThreadsModel(*client, ws), opener, *defaults,
             [this] { return eligibleCoordinators(roster.roster, {}, std::nullopt); });
         DiscussionThreadsView::Services services {
-            dialogs, &teams, [this](const DiscussionScreenInputs &inputs, QWidget *parent) {
+            dialogs, teams, [this](const DiscussionScreenInputs &inputs, QWidget *parent) {
                 return conversation(inputs, parent);
             }};
         panel = std::make_unique<DiscussionThreadsView>(services, std::move(controller));
@@ -189,12 +192,6 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RosterListDouble roster;
     WakeDouble wake;
-    DiscussionTranscriptCache transcripts;
-    FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
-    ComposerDraftStore drafts;
-    ComposerPrefill prefill;
-    AgentThinkingRegistry thinking {clock};
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
     std::unique_ptr<DiscussionThreadsView> panel;

@@ -8,7 +8,6 @@
 #include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/terminal/work_end_reason.h"
-#include "conversation_parts.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
@@ -20,7 +19,7 @@
 #include "feed_test_support.h"
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "task_runner.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/discussion/decision_question_views.h"
@@ -58,8 +57,7 @@ namespace {
 
 class ScreenView
     : public testing::Test
-    , public TestSupport::StandInClient
-    , public ConversationParts
+    , public TestSupport::ScreenWorld
 {
 protected:
     void SetUp() override
@@ -98,15 +96,13 @@ protected:
 
     DiscussionThreadViewModel::Services modelServices()
     {
-        DiscussionThreadViewModel::Services services {*service, wake, clock, clock};
-        services.roster = &roster;
-        services.thinking = &thinking;
-        return services;
+        return threadServices(*service, wake, roster);
     }
 
     DiscussionThreadViewServices viewServices()
     {
-        return {world.rows, thinking, pauses, drafts, ComposerViewModel::Shared {clock}, {}, clock};
+        return {world.rows, thinking, pauses, drafts, composerShared(), composerWidgetServices(),
+                clock};
     }
 
     std::unique_ptr<DiscussionView> screen(DiscussionScreenInputs inputs = {})
@@ -114,17 +110,16 @@ protected:
         const ConversationContext context = conversationContext(clock, clock, roster, wake);
         auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
                                                            QStringLiteral("dev-user"));
-        DiscussionScreenServices services {drafts, prefill, clock};
-        auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
-                                                                       std::move(inputs));
-        DiscussionViewServices view {
-            {world.rows, world.typing, thinking, *service, clock, &world.arcs},
-            ComposerViewModel::Shared {clock},
-            {},
-            rosterStore,
-            shimmer};
-        view.feed.pauses = &pauses;
-        view.thread.emplace(DiscussionViewServices::Thread {modelServices(), viewServices()});
+        auto controller = std::make_unique<DiscussionScreenController>(
+            screenServices(), std::move(model), std::move(inputs));
+        const DiscussionViewServices view {{world.rows, world.typing, thinking, *service, clock,
+                                            world.arcs, pauses, agentWakes, attention},
+                                           composerShared(),
+                                           composerWidgetServices(),
+                                           rosterStore,
+                                           shimmer,
+                                           {modelServices(), viewServices()},
+                                           orchestration};
         auto page = std::make_unique<DiscussionView>(view, std::move(controller));
         page->resize(640, 560);
         return page;
@@ -161,8 +156,6 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RosterListDouble roster;
     WakeDouble wake;
-    AgentThinkingRegistry thinking {clock};
-    AgentPauseRegistry pauses;
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
 };

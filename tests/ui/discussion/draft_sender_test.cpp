@@ -20,7 +20,7 @@ TEST_F(DraftSending, SendsMentionsInTheLobbyAndOnlyToTheAgentOfADirectMessage)
 {
     const DiscussionScreenScope &lobbyScope = scope();
     load(lobbyScope);
-    ComposerSide lobby(lobbyScope, *this, clock);
+    ComposerSide lobby(lobbyScope, *this);
     lobby.drafts.setDraft("@Alpha hi");
     lobby.sender.sendDraft({});
     EXPECT_EQ(lobby.drafts.draft(), "") << "the composer empties before the post completes";
@@ -38,7 +38,7 @@ TEST_F(DraftSending, SendsMentionsInTheLobbyAndOnlyToTheAgentOfADirectMessage)
     dm.coordinatorAgentId = "alpha";
     const DiscussionScreenScope &directScope = scope(dm);
     load(directScope);
-    ComposerSide direct(directScope, *this, clock);
+    ComposerSide direct(directScope, *this);
     direct.drafts.setDraft("ask @Beta too");
     direct.sender.sendDraft({});
     ASSERT_TRUE(waitUntil([&] { return storedHumanMessages().size() == 2; }));
@@ -48,13 +48,12 @@ TEST_F(DraftSending, SendsMentionsInTheLobbyAndOnlyToTheAgentOfADirectMessage)
 
 TEST_F(DraftSending, ARefusedPostGivesBackItsTextAttachmentsAndTheStepsArmedBefore)
 {
-    StepsStoreDouble steps;
     steps.lists = {{"ship", "Ship it", {}, {{QUuid(), "Plan", {}}}},
                    {"review", "Review it", {}, {{QUuid(), "Read", {}}}}};
     steps.armed.insert("__general__", "review");
     const DiscussionScreenScope &lobbyScope = scope();
     load(lobbyScope);
-    ComposerSide lobby(lobbyScope, *this, clock, {}, &steps);
+    ComposerSide lobby(lobbyScope, *this);
     QList<QList<ArtifactRef>> returned;
     QObject::connect(&lobby.sender, &DraftSender::attachmentsReturned,
                      [&](const QList<ArtifactRef> &refs) { returned.append(refs); });
@@ -87,7 +86,7 @@ TEST_F(DraftSending, AWrittenAnswerCarriesTheArmedQuestionAndHidesIt)
     injectAsAgent("alpha", question("q1", "Ship it?"));
     const DiscussionScreenScope &lobbyScope = scope();
     load(lobbyScope);
-    ComposerSide lobby(lobbyScope, *this, clock);
+    ComposerSide lobby(lobbyScope, *this);
     ASSERT_EQ(lobby.decisions.decisionQueue().count(), 1);
 
     lobby.decisions.writeInsteadOfAnswering(lobby.decisions.pendingDecisionRequests().first());
@@ -112,7 +111,7 @@ TEST_F(DraftSending, PostsAPersonsMessageAgainWithItsMentionsAndFiles)
 {
     const DiscussionScreenScope &lobbyScope = scope();
     load(lobbyScope);
-    ComposerSide lobby(lobbyScope, *this, clock);
+    ComposerSide lobby(lobbyScope, *this);
     DiscussionMessage message;
     message.body = QStringLiteral("again, @Beta");
     message.mentions = {QStringLiteral("beta")};

@@ -232,8 +232,8 @@ TEST(TypingRow, WorkElsewhereAsksForTheRoomsNameAndOffersHelp)
     FeedWorld world;
     FakeHelpLinks help;
     help.pages = {HelpSurface::ChatWorkingElsewhere};
-    TypingRowServices typing = world.typing;
-    typing.help = &help;
+    TypingRowServices typing {world.working, world.activity, world.horizons, world.namings,
+                              world.clock,   help,           world.reports};
     DiscussionAgent agent {.agentId = "codex", .displayName = "Codex"};
     world.working.stop("codex", "pane-1", true, world.clock.now(), WorkEndReason::ObservedIdle,
                        QString("room_far"));

@@ -22,8 +22,7 @@ TEST_F(FeedProbeReadingsTest, LeavesTheScopesContentAndGeometryReadingsWithThePr
 {
     const DiscussionScreenScope &scope = this->scope();
     load(scope);
-    DiscussionFeedProbe probe {clock};
-    FeedProbeReadings readings(&probe, nullptr, clock, scope);
+    FeedProbeReadings readings(probe, replyArcs, clock, scope, stall);
     ScopeWakeNotes notes(scope);
     ScreenTimeline timeline(scope.model(), notes, clock);
 
@@ -57,45 +56,38 @@ TEST_F(FeedProbeReadingsTest, LeavesTheScopesContentAndGeometryReadingsWithThePr
     // Another scope's first sample is no continuation.
     DiscussionScreenInputs room;
     room.mode = DiscussionMode::object("room_1");
-    FeedProbeReadings other(&probe, nullptr, clock, this->scope(room));
+    FeedProbeReadings other(probe, replyArcs, clock, this->scope(room), stall);
     other.sampleScrollMetrics({100, 900}, 300, follow);
     EXPECT_EQ(probe.latest()->scope, "room_1");
     EXPECT_EQ(probe.latest()->contentDelta, 0);
 }
 
-TEST_F(FeedProbeReadingsTest, MarksTheChatAndItsFeedForTheStallWatchdogEvenWithoutAProbe)
+TEST_F(FeedProbeReadingsTest, MarksTheChatAndItsFeedForTheStallWatchdog)
 {
     const DiscussionScreenScope &scope = this->scope();
     load(scope);
     ScopeWakeNotes notes(scope);
     ScreenTimeline timeline(scope.model(), notes, clock);
-    SharedStallContext stall;
-    FeedProbeReadings readings(nullptr, nullptr, clock, scope, &stall);
+    SharedStallContext watchdog;
+    FeedProbeReadings readings(probe, replyArcs, clock, scope, watchdog);
     injectAsAgent("alpha", {{"text", "one"}});
     injectAsAgent("alpha", {{"text", "two"}});
     ASSERT_TRUE(pollNewer(scope));
     readings.readFeedContent(timeline.snapshot(), {}, 2);
-    EXPECT_EQ(stall.current(), (StallContext::Snapshot {"chat", "general", 2, 2, 0}));
-    EXPECT_EQ(stall.current().summary(), "surface=chat scope=general rawEvents=2 drawn=2");
+    EXPECT_EQ(watchdog.current(), (StallContext::Snapshot {"chat", "general", 2, 2, 0}));
+    EXPECT_EQ(watchdog.current().summary(), "surface=chat scope=general rawEvents=2 drawn=2");
 }
 
-TEST_F(FeedProbeReadingsTest, CountsTheScopesUnansweredArcsAndReadsNothingWithoutAProbe)
+TEST_F(FeedProbeReadingsTest, CountsTheScopesUnansweredArcs)
 {
     const DiscussionScreenScope &scope = this->scope();
     load(scope);
     ScopeWakeNotes notes(scope);
     ScreenTimeline timeline(scope.model(), notes, clock);
 
-    FeedProbeReadings none(nullptr, nullptr, clock, scope);
-    none.beginScope();
-    none.readFeedContent(timeline.snapshot(), {}, 2);
-    none.sampleScrollMetrics({1, 1}, 1, {});
-
-    ReplyArcRegistry arcs {clock};
-    arcs.begin(QStringLiteral("evt_lobby"), QString(), 1, {});
-    arcs.begin(QStringLiteral("evt_room"), QStringLiteral("room_1"), 2, {});
-    DiscussionFeedProbe probe {clock};
-    FeedProbeReadings readings(&probe, &arcs, clock, scope);
+    replyArcs.begin(QStringLiteral("evt_lobby"), QString(), 1, {});
+    replyArcs.begin(QStringLiteral("evt_room"), QStringLiteral("room_1"), 2, {});
+    FeedProbeReadings readings(probe, replyArcs, clock, scope, stall);
     readings.beginScope();
     readings.readFeedContent(timeline.snapshot(), {}, 0);
     EXPECT_EQ(probe.latest()->arcRows, 1) << "the Lobby's arc only";

@@ -12,8 +12,11 @@
 #include "discussion/object_links.h"
 #include "discussion/object_naming_store.h"
 #include "discussion/reply_arc_registry.h"
+#include "realtime/workspace_roster_store.h"
 #include "ui/discussion/message_row.h"
 #include "ui/discussion/typing_row.h"
+#include "ui/hosting/hosted_cards.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/report_bug_menu.h"
 
 #include <QAction>
@@ -60,6 +63,9 @@ struct FeedWorld
     QList<QUrl> programLinks;
     QList<QUrl> browserLinks;
     QStringList openedFiles;
+    RecordingReportMenu reports;
+    HostedCards hostedCards;
+    WorkspaceRosterStore roster {clock, clock};
     MessageRowServices rows {deliveries,
                              namings,
                              markdown,
@@ -67,13 +73,14 @@ struct FeedWorld
                              claims,
                              clock,
                              clock,
+                             reports,
+                             hostedCards,
+                             roster,
                              [this](const QUrl &url) { programLinks.append(url); },
                              [this](const QUrl &url) { browserLinks.append(url); },
                              [this](const QString &path) { openedFiles.append(path); }};
-    TypingRowServices typing {working, activity, horizons, namings, clock};
-    RecordingReportMenu reports;
-
-    FeedWorld() { rows.reports = &reports; }
+    NoHelpLinks help;
+    TypingRowServices typing {working, activity, horizons, namings, clock, help, reports};
 };
 
 inline DiscussionMessage message(const QString &id, qint64 seq, DiscussionRole role,

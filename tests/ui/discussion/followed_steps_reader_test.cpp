@@ -15,7 +15,6 @@ using FollowedSteps = ScreenParts;
 
 TEST_F(FollowedSteps, TheRoomsCoordinatorMovesItsStepsFromChatOnlyForward)
 {
-    StepsStoreDouble steps;
     WorkflowRecipe list {"ship",
                          "Ship it",
                          {},
@@ -33,7 +32,7 @@ TEST_F(FollowedSteps, TheRoomsCoordinatorMovesItsStepsFromChatOnlyForward)
     // The Lobby reads nothing, but moves its high water.
     const DiscussionScreenScope &lobbyScope = scope();
     load(lobbyScope);
-    FollowedStepsReader lobby(&steps, clock, lobbyScope);
+    FollowedStepsReader lobby(steps, clock, lobbyScope);
     lobby.scan();
     EXPECT_EQ(steps.writes, 0);
     EXPECT_GT(lobby.scanSeq(), 0);
@@ -45,7 +44,7 @@ TEST_F(FollowedSteps, TheRoomsCoordinatorMovesItsStepsFromChatOnlyForward)
     inputs.coordinatorAgentId = "ALPHA";
     const DiscussionScreenScope &roomScope = scope(inputs);
     load(roomScope);
-    FollowedStepsReader room(&steps, clock, roomScope);
+    FollowedStepsReader room(steps, clock, roomScope);
     room.scan();
     ASSERT_TRUE(room.followed());
     EXPECT_EQ(room.followed()->id, "ship");
@@ -87,24 +86,6 @@ TEST_F(FollowedSteps, TheRoomsCoordinatorMovesItsStepsFromChatOnlyForward)
     EXPECT_FALSE(steps.armed.contains("board_1"));
     EXPECT_TRUE(steps.armed.contains("room_2"));
     EXPECT_FALSE(room.followed());
-}
-
-TEST_F(FollowedSteps, WithoutAStoreNothingIsFollowedAndReportsAreOnlyCounted)
-{
-    injectAsAgent("alpha", {{"text", "Step 1/3: Plan"}});
-    DiscussionScreenInputs inputs;
-    inputs.roomID = "room_1";
-    inputs.coordinatorAgentId = "alpha";
-    const DiscussionScreenScope &room = scope(inputs);
-    load(room);
-    FollowedStepsReader reader(nullptr, clock, room);
-    EXPECT_FALSE(reader.followed());
-    reader.scan();
-    EXPECT_GT(reader.scanSeq(), 0);
-    int changes = 0;
-    QObject::connect(&reader, &FollowedStepsReader::followingChanged, [&] { ++changes; });
-    reader.stopFollowing();
-    EXPECT_EQ(changes, 0);
 }
 
 } // namespace followed_steps_reader_test

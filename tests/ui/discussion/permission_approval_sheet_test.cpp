@@ -85,7 +85,7 @@ protected:
     {
         center->setWorkspace(ws);
         return std::make_unique<PermissionApprovalPresenter>(
-            PermissionApprovalPresenter::Services {*center, &roster, help}, &host, hold);
+            PermissionApprovalPresenter::Services {*center, roster, help}, &host, hold);
     }
 
     static bool shows(PermissionApprovalPresenter &presenter, const QString &id)

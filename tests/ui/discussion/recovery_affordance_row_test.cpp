@@ -104,7 +104,7 @@ class RecoveryRow : public testing::Test
 protected:
     RecoveryAffordanceRow::Services services(ScriptConsole &console)
     {
-        return {&roster,
+        return {roster,
                 console,
                 dialogs,
                 help,

@@ -23,33 +23,8 @@ class AgentWork : public ScreenParts
 protected:
     ScopeAgentWork work(const DiscussionScreenScope &scope)
     {
-        ScopeAgentWork::Services services {clock};
-        services.boardHolds = &holds;
-        services.pauses = &pauses;
-        services.working = &working;
-        services.thinking = &thinking;
-        services.attention = &attention;
-        services.activity = &activity;
-        services.hasTerminal = [this](const QString &agentId) { return panes.contains(agentId); };
-        services.interruptTerminal
-            = [this](const QString &agentId) { return panes.value(agentId); };
-        services.cancelHostedReplies
-            = [this](const QString &agentId) { return inFlight.value(agentId); };
-        services.workStopped = [this](const WorkStopped &stopped) { announced.append(stopped); };
-        return ScopeAgentWork(std::move(services), scope);
+        return ScopeAgentWork(agentWorkServices(), scope);
     }
-
-    BoardHoldRegistry holds;
-    AgentPauseRegistry pauses;
-    BugReportRecording claims;
-    AgentWorkingRegistry working {claims, clock};
-    AgentThinkingRegistry thinking {clock};
-    AgentAttentionRegistry attention;
-    AgentActivityRegistry activity;
-    // Turns each agent's pane here interrupts; an agent without one has no pane.
-    QHash<QString, int> panes;
-    QHash<QString, int> inFlight;
-    QList<WorkStopped> announced;
 };
 
 TEST_F(AgentWork, StopHoldsTheRoomsBoardOrPausesTheAgentsElsewhere)
@@ -58,12 +33,12 @@ TEST_F(AgentWork, StopHoldsTheRoomsBoardOrPausesTheAgentsElsewhere)
     const DiscussionScreenScope &lobbyScope = scope();
     lobbyScope.model().syncAgentsFromRoster();
     work(lobbyScope).stopWork({rosterAgent("alpha", "Alpha"), rosterAgent("beta", "Beta")});
-    ASSERT_EQ(announced.size(), 1);
-    EXPECT_EQ(announced.first().text,
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped.first().text,
               "\u23F9 Alpha: the in-flight reply was cancelled before it could post. \u26A0\uFE0F "
               "Beta: could not be reached, and may still be mid-turn. Alpha and Beta are now "
               "paused \u2014 resume from the participants list when ready.");
-    EXPECT_FALSE(announced.first().scope) << "the Lobby announces the text only";
+    EXPECT_FALSE(stopped.first().scope) << "the Lobby announces the text only";
     EXPECT_TRUE(pauses.isPaused("alpha"));
     EXPECT_TRUE(pauses.isPaused("beta"));
 
@@ -73,10 +48,10 @@ TEST_F(AgentWork, StopHoldsTheRoomsBoardOrPausesTheAgentsElsewhere)
     inputs.boardID = "board_1";
     const DiscussionScreenScope &roomScope = scope(inputs);
     work(roomScope).stopWork({});
-    ASSERT_EQ(announced.size(), 2);
-    EXPECT_TRUE(announced.last().text.startsWith("\u23F8 This board is on hold"));
-    EXPECT_EQ(announced.last().scope, "board_1");
-    EXPECT_TRUE(holds.isHeld("board_1"));
+    ASSERT_EQ(stopped.size(), 2);
+    EXPECT_TRUE(stopped.last().text.startsWith("\u23F8 This board is on hold"));
+    EXPECT_EQ(stopped.last().scope, "board_1");
+    EXPECT_TRUE(boardHolds.isHeld("board_1"));
 }
 
 // Nothing of a stopped turn reads on: its working mark and the thinking before it end with it.
@@ -112,10 +87,10 @@ TEST_F(AgentWork, InARoomEveryAgentWorkingOnItsBoardWithAPaneHereStopsToo)
     const DiscussionScreenScope &room = scope(inputs);
     room.model().syncAgentsFromRoster();
     work(room).stopWork({});
-    ASSERT_EQ(announced.size(), 1);
-    EXPECT_TRUE(announced.first().text.contains("Beta")) << announced.first().text.toStdString();
-    EXPECT_FALSE(announced.first().text.contains("Gamma"));
-    EXPECT_FALSE(announced.first().text.contains("Alpha"));
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_TRUE(stopped.first().text.contains("Beta")) << stopped.first().text.toStdString();
+    EXPECT_FALSE(stopped.first().text.contains("Gamma"));
+    EXPECT_FALSE(stopped.first().text.contains("Alpha"));
     EXPECT_FALSE(pauses.isPaused("beta")) << "a room holds its board instead of pausing";
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "conversation_parts.h"
 #include "discussion_doubles.h"
 #include "event_log.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "task_runner.h"
 
 #include "discussion/discussion_service.h"
@@ -23,24 +22,27 @@
 #include <memory>
 #include <vector>
 
-// What the objects of a conversation screen are tested over: the stand-in's workspace with the
-// application's client signed in to it, the real discussion service, a roster of Alpha and Beta,
-// the drafts and prefills, and open conversations of scopes the way the screen makes them.
+// What the objects of a conversation screen are tested over: the shared screen world (the
+// stand-in's workspace with the application's client signed in to it, the drafts and prefills
+// and the program's registries), the real discussion service, a roster of Alpha and Beta, and
+// open conversations of scopes the way the screen makes them.
 namespace screen_parts {
 
-// The objects the composer's side of a screen needs, over one scope and the drafts and
-// prefills given, the draft of the scope shown.
+// The objects the composer's side of a screen needs, over one scope and the world's drafts,
+// prefills and registries (the queue's answers acting through the services given), the draft of
+// the scope shown.
 struct ComposerSide
 {
-    ComposerSide(const DiscussionScreenScope &scope, ConversationParts &parts,
-                 const TallowinKit::Clock &clock,
-                 DecisionsAndStaffingQueue::Services decisionServices = {},
-                 WorkflowRecipeStore *steps = nullptr)
+    ComposerSide(const DiscussionScreenScope &scope, TestSupport::ScreenWorld &world)
+        : ComposerSide(scope, world, world.decisionServices())
+    { }
+    ComposerSide(const DiscussionScreenScope &scope, TestSupport::ScreenWorld &world,
+                 DecisionsAndStaffingQueue::Services decisionServices)
         : notes(scope)
-        , timeline(scope.model(), notes, clock)
-        , drafts(parts.drafts, parts.prefill, scope)
+        , timeline(scope.model(), notes, world.clock)
+        , drafts(world.drafts, world.prefill, scope)
         , decisions(std::move(decisionServices), scope, timeline, drafts)
-        , sender({parts.prefill, steps}, scope, drafts, decisions)
+        , sender(world.senderServices(), scope, drafts, decisions)
     {
         drafts.beginScope();
     }
@@ -54,8 +56,7 @@ struct ComposerSide
 
 class ScreenParts
     : public testing::Test
-    , public TestSupport::StandInClient
-    , public ConversationParts
+    , public TestSupport::ScreenWorld
 {
 protected:
     // Requests still waiting end while the conversations that sent them stand.

@@ -309,9 +309,9 @@ TEST_F(Sidebar, BeforeTheFirstRosterLoadASkeletonSizedByTheCachedCount)
     auto model = makeModel();
     EXPECT_EQ(model->body(), ParticipantsSidebarModel::Body::Skeleton);
     EXPECT_EQ(model->skeletonRows(), 3);
-    counts.record(LoadingCountsCache::Kind::Participants, 40, ws);
+    loadingCounts.record(LoadingCountsCache::Kind::Participants, 40, ws);
     EXPECT_EQ(model->skeletonRows(), 24);
-    counts.record(LoadingCountsCache::Kind::Participants, 0, ws);
+    loadingCounts.record(LoadingCountsCache::Kind::Participants, 0, ws);
     EXPECT_EQ(model->skeletonRows(), 1);
     load();
     EXPECT_EQ(model->body(), ParticipantsSidebarModel::Body::Nothing);

@@ -82,7 +82,7 @@ protected:
         auto model = std::make_unique<ParticipantsSidebarModel>(
             shared(), actions, *client, ParticipantsSidebarScope {ws, {}, {}, {}});
         auto sidebar = std::make_unique<ParticipantsSidebar>(
-            std::move(model), ParticipantsViewServices {shimmer, dialogs}, true);
+            std::move(model), participantsViewServices(shimmer, dialogs), true);
         sidebar->resize(300, 640);
         sidebar->show();
         return sidebar;

@@ -1,39 +1,19 @@
 #pragma once
 
-#include "agents/agent_attention_registry.h"
-#include "agents/agent_busy_registry.h"
-#include "agents/agent_wake_registry.h"
-#include "agents/live_state/agent_activity.h"
-#include "agents/live_state/agent_thinking_registry.h"
-#include "agents/live_state/agent_working_registry.h"
-#include "agents/ports/agent_usage.h"
-#include "agents/ports/terminal_recorders.h"
-#include "app/loading_counts_cache.h"
-#include "discussion/first_message_milestone.h"
-#include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
 #include "recipe_folder.h"
 #include "roster.h"
-#include "stand_in_client.h"
+#include "screen_world.h"
 #include "task_runner.h"
 #include "teams/lead_model_caution.h"
-#include "test_environment.h"
-#include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/participants/models/participants_sidebar_model.h"
-#include "usage/agent_usage_registry.h"
 
 #include <QJsonArray>
-#include <QUuid>
 
-// A workspace of agents on the stand-in, read by the program's roster store, with the real
-// live-state registries and doubles of the team library, room overrides and lead caution.
+// A workspace of agents on the stand-in, read by the program's roster store, over the shared
+// screen world's live-state registries, with doubles of the team library, room overrides and
+// lead caution.
 namespace participants_world {
-
-class Claims final : public BugReportRecording
-{
-public:
-    void recordClaim(const BugClaim &) override { }
-};
 
 // Personas, teams and seats as the test sets them, in a recipes folder of their own; `write()`
 // puts them in the store. `personas` binds agents to personas through a seat of each agent's own.
@@ -94,30 +74,15 @@ struct AgentSpec
     std::optional<QString> model = std::nullopt;
 };
 
-struct World : TestSupport::StandInClient
+struct World : TestSupport::ScreenWorld
 {
-    AgentWakeRegistry wake {clock};
-    AgentBusyRegistry busy {clock};
-    AgentAttentionRegistry attention;
-    AgentPauseRegistry pauses;
-    AgentThinkingRegistry thinking {clock};
-    Claims claims;
-    AgentWorkingRegistry working {claims, clock};
-    AgentActivityRegistry activity;
-    AgentHorizonRegistry horizons;
     FakeProviderRegistry providers;
     WorkspaceRosterStore roster {clock, clock, rosterCollaborators()};
     Recipes recipes;
     Overrides overrides;
     Caution caution;
-    AgentUsageRegistry usage;
-    UserDefaults defaults {TestSupport::testHome() + "/participants-"
-                           + QUuid::createUuid().toString(QUuid::Id128) + ".conf"};
-    LoadingCountsCache counts {defaults};
-    QStringList transcripts;
+    QStringList transcriptReads;
     QSet<QString> consoles;
-    FirstMessageMilestone milestone;
-    FirstRunOverlays overlays {clock};
 
     RosterCollaborators rosterCollaborators()
     {
@@ -190,25 +155,12 @@ struct World : TestSupport::StandInClient
 
     ParticipantsSidebarShared shared()
     {
-        ParticipantsSidebarShared result {roster, recipes.store, overrides, clock, clock};
-        result.pauses = &pauses;
-        result.wake = &wake;
-        result.busy = &busy;
-        result.attention = &attention;
-        result.thinking = &thinking;
-        result.working = &working;
-        result.activity = &activity;
-        result.horizons = &horizons;
-        result.usage = &usage;
-        result.loadingCounts = &counts;
-        result.providers = &providers;
-        result.caution = &caution;
-        result.sentMilestone = &milestone;
-        result.overlays = &overlays;
+        ParticipantsSidebarShared result
+            = participantsShared(roster, recipes.store, overrides, providers, caution);
         result.hasConsoleWindow = [this](const QString &id) { return consoles.contains(id); };
         result.consoleVisible = [](const QString &) { return false; };
         result.interactionTranscript = [this](const QString &id) {
-            transcripts << id;
+            transcriptReads << id;
             return "Transcript of " + id;
         };
         return result;

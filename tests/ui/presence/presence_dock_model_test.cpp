@@ -22,8 +22,8 @@ struct Dock : World
 {
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
-    PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery,
-                              defaults, counts, clock, &wake}};
+    PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery, defaults,
+                              loadingCounts, clock, &agentWakes}};
 
     // The session failed: the controller asks for a sign-in.
     void needSignIn()
@@ -83,8 +83,9 @@ TEST(PresenceDockModel, TheNetworkHintComesBeforeThePendingFix)
 // Two of the team's online agents: one whose pane here still starts, one whose CLI ended.
 void wakeAndEnd(Dock &dock)
 {
-    dock.wake.markLaunched("cy");
-    dock.wake.recordEnd("lin", PaneEnd {true, "Its coding tool ended while starting (code 1)."});
+    dock.agentWakes.markLaunched("cy");
+    dock.agentWakes.recordEnd("lin",
+                              PaneEnd {true, "Its coding tool ended while starting (code 1)."});
 }
 
 TEST(PresenceDockModel, CountsOnlineWaitingAndWorkingAgentsOncePerPersona)
@@ -164,11 +165,12 @@ TEST(PresenceDockModel, PlaceholdersFollowTheCachedCount)
     EXPECT_DOUBLE_EQ(three[2], 0.62);
 
     Dock dock;
-    dock.counts.record(LoadingCountsCache::Kind::Participants, 30, "ws-big");
+    dock.loadingCounts.record(LoadingCountsCache::Kind::Participants, 30, "ws-big");
     dock.model.setScope({QString("ws-big"), {}, std::nullopt, std::nullopt});
-    EXPECT_EQ(dock.counts.count(LoadingCountsCache::Kind::Participants, QString("ws-big")), 24);
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::Participants, QString("ws-big")),
+              24);
     EXPECT_EQ(dock.model.placeholderCount(), 4);
-    dock.counts.record(LoadingCountsCache::Kind::Participants, 0, "ws-big");
+    dock.loadingCounts.record(LoadingCountsCache::Kind::Participants, 0, "ws-big");
     EXPECT_EQ(dock.model.placeholderCount(), 1);
 }
 
@@ -176,12 +178,13 @@ TEST(PresenceDockModel, KeepsTheTeamSizeOnlyOnceTheRosterHasLoaded)
 {
     Dock dock;
     dock.model.setScope({dock.ws, {}, std::nullopt, std::nullopt});
-    EXPECT_EQ(dock.counts.count(LoadingCountsCache::Kind::Participants, dock.ws), std::nullopt);
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::Participants, dock.ws),
+              std::nullopt);
     EXPECT_FALSE(dock.defaults.contains(LoadingCountsCache::lastWorkspaceKey));
 
     dock.seedTeam();
     EXPECT_EQ(dock.model.countTaskKey(), dock.ws + "|true|8");
-    EXPECT_EQ(dock.counts.count(LoadingCountsCache::Kind::Participants, dock.ws), 8);
+    EXPECT_EQ(dock.loadingCounts.count(LoadingCountsCache::Kind::Participants, dock.ws), 8);
     EXPECT_EQ(dock.defaults.value(LoadingCountsCache::lastWorkspaceKey).toString(), dock.ws);
 }
 
@@ -192,8 +195,8 @@ TEST(PresenceDockModel, ExpandedIsOneStoredPreference)
     QSignalSpy expanded(&dock.model, &PresenceDockModel::expandedChanged);
     dock.model.toggleExpanded();
     EXPECT_TRUE(dock.defaults.boolValue(PresenceDockModel::expandedKey));
-    PresenceDockModel other {{dock.roster, dock.recipes.store, dock.attention, dock.working,
-                              dock.network, dock.recovery, dock.defaults, dock.counts, dock.clock}};
+    PresenceDockModel other {{dock.roster, dock.recipes.store, dock.attention, dock.working, dock.network,
+                              dock.recovery, dock.defaults, dock.loadingCounts, dock.clock}};
     EXPECT_TRUE(other.expanded());
     dock.model.setExpanded(true);
     EXPECT_EQ(expanded.size(), 1);

@@ -90,7 +90,7 @@ protected:
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
     PresenceDockModel model {
-        {roster, recipes.store, attention, working, network, recovery, defaults, counts, clock}};
+        {roster, recipes.store, attention, working, network, recovery, defaults, loadingCounts, clock}};
     ShimmerClock shimmer {clock};
     // The program's own help pages.
     SharedHelpCorpus corpus;
@@ -254,7 +254,7 @@ TEST_F(DockView, ThePopoverOpensAtItsSizeAndAClickOutsideClosesIt)
 
 TEST_F(DockView, TheLoadingPillDrawsTheCachedCountsPlaceholders)
 {
-    counts.record(LoadingCountsCache::Kind::Participants, 2, ws);
+    loadingCounts.record(LoadingCountsCache::Kind::Participants, 2, ws);
     auto dock = makeDock();
     QWidget *pill = shown(*dock, "dock.loadingPill");
     ASSERT_TRUE(pill);

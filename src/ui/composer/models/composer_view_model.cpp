@@ -109,15 +109,13 @@ void ComposerViewModel::attach(const QList<QUrl> &files)
 QList<DiscussionAgent> ComposerViewModel::workingAgents() const
 {
     QList<DiscussionAgent> working;
-    if (!m_shared.working)
-        return working;
     const QDateTime now = m_shared.clock.now();
     QSet<QString> taken;
     for (const DiscussionAgent &agent : m_agents) {
         if (agent.agentId.isEmpty())
             continue;
         const QString id = canonicalAgentID(agent.agentId);
-        if (taken.contains(id) || !m_shared.working->isWorking(id, now))
+        if (taken.contains(id) || !m_shared.working.isWorking(id, now))
             continue;
         taken.insert(id);
         working.append(agent);
@@ -196,7 +194,7 @@ bool ComposerViewModel::completeMention()
 
 QList<WorkflowRecipe> ComposerViewModel::recipes() const
 {
-    return m_shared.steps ? m_shared.steps->recipes() : QList<WorkflowRecipe>();
+    return m_shared.steps.recipes();
 }
 
 std::optional<QString> ComposerViewModel::recipeQuery() const
@@ -265,8 +263,7 @@ void ComposerViewModel::startNewRecipe()
 
 void ComposerViewModel::saveNewRecipe(const WorkflowRecipe &recipe)
 {
-    if (m_shared.steps)
-        m_shared.steps->saveCustom(recipe);
+    m_shared.steps.saveCustom(recipe);
     m_creatingRecipe.reset();
     Q_EMIT creatingRecipeChanged();
     setText(insertRecipeCommand(m_text, recipe));
@@ -285,9 +282,9 @@ bool ComposerViewModel::attachCueWanted() const
 
 bool ComposerViewModel::firstMessageCueWanted() const
 {
-    const bool sent = m_shared.sentMilestone && m_shared.sentMilestone->hasOccurred();
+    const bool sent = m_shared.sentMilestone.hasOccurred();
     const bool overlay = m_shared.guideOverlayVisible();
-    const bool teams = m_shared.recipeStore && !m_shared.recipeStore->deployedTeams().isEmpty();
+    const bool teams = !m_shared.recipeStore.deployedTeams().isEmpty();
     return !sent && !overlay && teams && m_text.isEmpty();
 }
 

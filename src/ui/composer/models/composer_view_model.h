@@ -33,10 +33,10 @@ public:
     struct Shared
     {
         const TallowinKit::Clock &clock;
-        const AgentWorkingRegistry *working = nullptr;
-        WorkflowRecipeStore *steps = nullptr;
-        const PersonaReading *recipeStore = nullptr;
-        const FirstMessageMilestone *sentMilestone = nullptr;
+        const AgentWorkingRegistry &working;
+        WorkflowRecipeStore &steps;
+        const PersonaReading &recipeStore;
+        const FirstMessageMilestone &sentMilestone;
         // Whether an agent reply was ever seen, and whether the first-conversation guide is
         // up; neither until their subsystems give them.
         Hook<bool()> agentReplySeen;

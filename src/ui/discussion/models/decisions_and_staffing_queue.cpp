@@ -76,8 +76,7 @@ DecisionsAndStaffingQueue::DecisionsAndStaffingQueue(Services services,
 
 const PersonaReading &DecisionsAndStaffingQueue::recipes() const
 {
-    static const PersonaReading none;
-    return m_services.recipes ? *m_services.recipes : none;
+    return m_services.recipes;
 }
 
 void DecisionsAndStaffingQueue::clear()
@@ -137,10 +136,10 @@ void DecisionsAndStaffingQueue::publishOpenQuestion(const DiscussionDecisions::D
         return;
     m_publishedQuestion = id;
     const std::optional<QString> room = queueTrimmedId(m_scope.inputs().roomID);
-    if (!room || !m_services.openQuestions)
+    if (!room)
         return;
     const bool asks = current && !current->requestId.startsWith(Contract::cardKeyPrefix);
-    m_services.openQuestions->setQuestion(
+    m_services.openQuestions.setQuestion(
         asks ? std::optional<QString>(current->question) : std::nullopt, *room);
 }
 
@@ -165,13 +164,13 @@ void DecisionsAndStaffingQueue::setStaffingRequested(bool requested)
 std::optional<PermissionRequest>
 DecisionsAndStaffingQueue::permissionFor(const ParsedDecisionRequest &request) const
 {
-    if (!request.requestId.startsWith(Contract::permissionKeyPrefix) || !m_services.approvals)
+    if (!request.requestId.startsWith(Contract::permissionKeyPrefix))
         return std::nullopt;
     const QString id = request.requestId.mid(Contract::permissionKeyPrefix.size()).trimmed();
     const QString &workspaceId = m_scope.workspaceId();
-    if (id.isEmpty() || m_services.approvals->workspaceId() != workspaceId)
+    if (id.isEmpty() || m_services.approvals.workspaceId() != workspaceId)
         return std::nullopt;
-    for (const PermissionRequest &pending : m_services.approvals->pending()) {
+    for (const PermissionRequest &pending : m_services.approvals.pending()) {
         if (pending.id == id
             && (pending.workspaceId.isEmpty() || pending.workspaceId == workspaceId))
             return pending;
@@ -203,7 +202,7 @@ QCoro::Task<bool> DecisionsAndStaffingQueue::decidePermissionQuestion(ParsedDeci
     if (!permission || !queuePermissionDecisions.contains(option.id))
         co_return false;
     QPointer<DecisionsAndStaffingQueue> self(this);
-    const bool ok = co_await m_services.approvals->decide(*permission, option.id, std::nullopt);
+    const bool ok = co_await m_services.approvals.decide(*permission, option.id, std::nullopt);
     if (ok && self)
         noteAnswered(request.requestId);
     co_return ok;
@@ -250,20 +249,20 @@ QCoro::Task<bool> DecisionsAndStaffingQueue::answerDecision(ParsedDecisionReques
                                    : decisionAnswerText(option.label, request.question);
     const QString taskId = request.taskId.value_or(QString()).trimmed();
     std::optional<RoomOpenQuestions::Answered> recorded;
-    if (!taskId.isEmpty() && m_services.openQuestions) {
+    if (!taskId.isEmpty()) {
         recorded = queueOpenAnswer(request, option, taskId, delegated);
-        m_services.openQuestions->recordAnswer(*recorded, request.requestId);
+        m_services.openQuestions.recordAnswer(*recorded, request.requestId);
     }
     QPointer<DecisionsAndStaffingQueue> self(this);
-    RoomOpenQuestions *openQuestions = m_services.openQuestions;
+    RoomOpenQuestions &openQuestions = m_services.openQuestions;
     const DecisionAnswer answer = queueDecisionAnswer(request.requestId, option.id, option.label);
     QStringList to;
     to.append(request.agentId);
     const QList<ArtifactRef> noAttachments;
     const bool ok = co_await m_scope.model().send(text, to, noAttachments, answer);
     if (!ok) {
-        if (recorded && openQuestions)
-            openQuestions->forgetAnswer(request.requestId, recorded);
+        if (recorded)
+            openQuestions.forgetAnswer(request.requestId, recorded);
         co_return false;
     }
     if (self) {
@@ -284,9 +283,9 @@ void DecisionsAndStaffingQueue::holdBoardAfterAnswer(const ParsedDecisionRequest
         || (request.requestId.startsWith(Contract::kickoffKeyPrefix)
             && option.id == Contract::holdAnswer);
     const std::optional<QString> room = m_scope.roomScope();
-    if (!holds || !m_services.boardHolds || !room)
+    if (!holds || !room)
         return;
-    m_services.boardHolds->hold(*room);
+    m_services.boardHolds.hold(*room);
 }
 
 void DecisionsAndStaffingQueue::writeInsteadOfAnswering(const ParsedDecisionRequest &request)
@@ -331,7 +330,7 @@ QHash<QString, QList<StaffingCandidate>> DecisionsAndStaffingQueue::staffingCand
         byPlan.insert(plan.planId,
                       staffingCandidates(plan.boardScope, m_scope.model().agents(),
                                          m_scope.inputs().roomCoordinatorAgentId, recipes,
-                                         m_services.boards));
+                                         &m_services.boards));
     return byPlan;
 }
 
@@ -351,7 +350,7 @@ QCoro::Task<bool> DecisionsAndStaffingQueue::confirmStaffing(ParsedStaffingPlan 
     DiscussionViewModel &model = m_scope.model();
     const QList<StaffingCandidate> candidates
         = staffingCandidates(plan.boardScope, model.agents(),
-                             m_scope.inputs().roomCoordinatorAgentId, recipes, m_services.boards);
+                             m_scope.inputs().roomCoordinatorAgentId, recipes, &m_services.boards);
     const QString text = staffingConfirmationText(
         plan, assignments, staffingNameResolver(candidates, model.agents(), recipes));
     QPointer<DecisionsAndStaffingQueue> self(this);

@@ -33,14 +33,14 @@ class DecisionsAndStaffingQueue : public QObject
 {
     Q_OBJECT
 public:
-    // The shared instances answers act through; a missing one does nothing.
+    // The shared instances answers act through.
     struct Services
     {
-        PermissionApprovalCenter *approvals = nullptr;
-        RoomOpenQuestions *openQuestions = nullptr;
-        BoardHoldRegistry *boardHolds = nullptr;
-        const PersonaReading *recipes = nullptr;
-        const RoomBoardIndex *boards = nullptr;
+        PermissionApprovalCenter &approvals;
+        RoomOpenQuestions &openQuestions;
+        BoardHoldRegistry &boardHolds;
+        const PersonaReading &recipes;
+        const RoomBoardIndex &boards;
         // The room's handler of a blocked card's answer: true when the card was moved (never,
         // until installed).
         Hook<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>

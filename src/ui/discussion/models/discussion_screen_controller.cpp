@@ -111,8 +111,8 @@ void DiscussionScreenController::leave()
 void DiscussionScreenController::noteActivity()
 {
     const std::optional<QString> &pulse = m_scope.inputs().pulseScope;
-    if (!pulse || !m_services.pulses)
+    if (!pulse)
         return;
-    m_services.pulses->stampActivity(*pulse, m_services.clock.now());
-    m_services.pulses->setState({}, *pulse);
+    m_services.pulses.stampActivity(*pulse, m_services.clock.now());
+    m_services.pulses.setState({}, *pulse);
 }

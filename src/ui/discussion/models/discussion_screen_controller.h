@@ -38,50 +38,54 @@ class RoomOpenQuestions;
 class WorkflowRecipeStore;
 struct WorkStopped;
 
-// The shared instances the screen acts through; a missing one does nothing.
+// The shared instances the screen acts through: the composition root's.
 struct DiscussionScreenServices
 {
     ComposerDraftStore &drafts;
     ComposerPrefill &prefill;
     const TallowinKit::Clock &clock;
-    BoardHoldRegistry *boardHolds = nullptr;
-    AgentPauseRegistry *pauses = nullptr;
-    AgentWorkingRegistry *working = nullptr;
-    AgentThinkingRegistry *thinking = nullptr;
+    BoardHoldRegistry &boardHolds;
+    AgentPauseRegistry &pauses;
+    AgentWorkingRegistry &working;
+    AgentThinkingRegistry &thinking;
     // Agents whose panes wait on the person (not shown as busy).
-    const AgentAttentionRegistry *attention = nullptr;
-    AgentActivityRegistry *activity = nullptr;
-    PermissionApprovalCenter *approvals = nullptr;
-    RoomOpenQuestions *openQuestions = nullptr;
-    WorkflowRecipeStore *steps = nullptr;
-    const PersonaReading *recipes = nullptr;
-    const RoomBoardIndex *boards = nullptr;
+    const AgentAttentionRegistry &attention;
+    AgentActivityRegistry &activity;
+    PermissionApprovalCenter &approvals;
+    RoomOpenQuestions &openQuestions;
+    WorkflowRecipeStore &steps;
+    const PersonaReading &recipes;
+    const RoomBoardIndex &boards;
     // The feed's diagnostic readings, and the reply arcs they count.
-    DiscussionFeedProbe *probe = nullptr;
-    const ReplyArcRegistry *replyArcs = nullptr;
+    DiscussionFeedProbe &probe;
+    const ReplyArcRegistry &replyArcs;
     // What a main-thread stall report names as on screen.
-    StallContext *stall = nullptr;
+    StallContext &stall;
     // Every room's pulse: new conversation in a room hides its chip.
-    RoomPulseRegistry *pulses = nullptr;
+    RoomPulseRegistry &pulses;
     // Where the person's answers to the rooms' resume questions, met in the feed, are kept.
-    RoomResumeRegistry *resumes = nullptr;
-    // Reads the publish requests and receipts the feed's messages carry; none read without it.
-    const HostedProjectStampReading *hostedStamps = nullptr;
+    RoomResumeRegistry &resumes;
+    // Reads the publish requests and receipts the feed's messages carry.
+    const HostedProjectStampReading &hostedStamps;
     // The terminal panes of this computer: whether the agent has one, and interrupting its
     // turns (how many were interrupted).
-    std::function<bool(const QString &agentId)> hasTerminal;
-    std::function<int(const QString &agentId)> interruptTerminal;
-    // Cancels the agent's in-app replies in flight (how many); none without a delivery service.
-    std::function<int(const QString &agentId)> cancelHostedReplies;
+    Required<bool(const QString &agentId)> hasTerminal;
+    Required<int(const QString &agentId)> interruptTerminal;
+    // Cancels the agent's in-app replies in flight (how many).
+    Required<int(const QString &agentId)> cancelHostedReplies;
     // Announces stopped work to the shell.
-    std::function<void(const WorkStopped &)> workStopped;
-    // After a dispatch template was applied: the embedding screen's own reaction, then a forced
-    // refresh of the workspace roster.
-    std::function<QCoro::Task<>()> onDiscussionConfigChanged;
-    std::function<QCoro::Task<>()> refreshRoster;
-    // The room's handler of a blocked card's answer: true when the card was moved.
-    std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
-        onBlockedCardAction;
+    Required<void(const WorkStopped &)> workStopped;
+    // A forced refresh of the workspace roster, after a dispatch template was applied.
+    Required<QCoro::Task<>()> refreshRoster;
+    // The embedding screen's own reaction to an applied dispatch template; none by default.
+    Hook<QCoro::Task<>()> onDiscussionConfigChanged {[]() -> QCoro::Task<> { co_return; }};
+    // The room's handler of a blocked card's answer: true when the card was moved (never,
+    // outside a room).
+    Hook<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
+        onBlockedCardAction {
+            [](RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action) -> QCoro::Task<bool> {
+                co_return false;
+            }};
 };
 
 // One conversation screen but painting: its scope and the objects that each keep one of its

@@ -133,10 +133,8 @@ QCoro::Task<> DiscussionThreadViewModel::pollLoop(TallowinKit::CancellationToken
 
 QCoro::Task<> DiscussionThreadViewModel::pollOnce()
 {
-    if (m_services.roster) {
-        m_agents = m_services.roster->agents();
-        Q_EMIT agentsChanged();
-    }
+    m_agents = m_services.roster.agents();
+    Q_EMIT agentsChanged();
     const TallowinKit::CancellationToken loop = m_pollTask;
     QPointer<DiscussionThreadViewModel> self(this);
     const APIResult<EventListResult> page
@@ -160,34 +158,28 @@ QCoro::Task<> DiscussionThreadViewModel::pollOnce()
 
 void DiscussionThreadViewModel::endThinking(const QList<CoordinationEvent> &events)
 {
-    if (!m_services.thinking)
-        return;
     SenderDirectory directory;
     directory.agents = agentsByClientID(m_agents);
     directory.currentUserId = m_currentUserId;
     for (const CoordinationEvent &event : events) {
         const DiscussionMessage message = DiscussionMessage::fromEvent(event, directory);
         if (message.role == DiscussionRole::Agent)
-            m_services.thinking->end(message.agentID.value_or(event.source));
+            m_services.thinking.end(message.agentID.value_or(event.source));
     }
 }
 
 QStringList DiscussionThreadViewModel::addressees(const QString &trimmedText) const
 {
-    QSet<QString> seated;
-    if (m_services.recipes) {
-        seated = m_services.recipes->roomTeamAgentIds(m_root.subjectObjectId);
-        std::optional<QString> room;
-        const QString subject = m_root.subjectObjectId.value_or(QString()).trimmed();
-        if (!subject.isEmpty()) {
-            room = m_services.boards ? m_services.boards->parentBoard(subject) : std::nullopt;
-            if (!room)
-                room = subject;
-        }
-        if (const std::optional<QSet<QString>> current
-            = m_services.recipes->currentTeamAgentIds(room))
-            seated = *current;
+    QSet<QString> seated = m_services.recipes.roomTeamAgentIds(m_root.subjectObjectId);
+    std::optional<QString> room;
+    const QString subject = m_root.subjectObjectId.value_or(QString()).trimmed();
+    if (!subject.isEmpty()) {
+        room = m_services.boards.parentBoard(subject);
+        if (!room)
+            room = subject;
     }
+    if (const std::optional<QSet<QString>> current = m_services.recipes.currentTeamAgentIds(room))
+        seated = *current;
     QStringList mentions = resolveMentions(trimmedText, mentionCandidates(), seated);
     if (const std::optional<QString> agent = threadAgentID()) {
         if (!mentions.contains(*agent))
@@ -220,26 +212,24 @@ QCoro::Task<bool> DiscussionThreadViewModel::send(QString text, QList<ArtifactRe
     const QString scope = filed ? *m_filingRoomID : generalScope;
     std::optional<QString> previousSteps;
     bool armed = false;
-    if (m_services.steps) {
-        previousSteps = m_services.steps->activeByScope().value(scope);
-        if (previousSteps && previousSteps->isEmpty())
-            previousSteps.reset();
-        if (const std::optional<WorkflowRecipe> recipe
-            = parseRecipeSlashCommand(trimmed, m_services.steps->recipes())) {
-            m_services.steps->arm(*recipe, scope);
-            armed = true;
-        }
+    previousSteps = m_services.steps.activeByScope().value(scope);
+    if (previousSteps && previousSteps->isEmpty())
+        previousSteps.reset();
+    if (const std::optional<WorkflowRecipe> recipe
+        = parseRecipeSlashCommand(trimmed, m_services.steps.recipes())) {
+        m_services.steps.arm(*recipe, scope);
+        armed = true;
     }
 
     const QJsonObject body
         = threadReplyBody(trimmed, mentions, attachments, m_filingRoomID, m_root);
 
     QPointer<DiscussionThreadViewModel> self(this);
-    WorkflowRecipeStore *steps = m_services.steps;
+    WorkflowRecipeStore *steps = &m_services.steps;
     const APIResult<CoordinationEvent> created
         = co_await m_services.service.postEvent(m_workspaceId, body);
     if (!created) {
-        if (armed && steps)
+        if (armed)
             steps->restoreArm(scope, previousSteps);
         if (self)
             setSending(false);
@@ -247,9 +237,8 @@ QCoro::Task<bool> DiscussionThreadViewModel::send(QString text, QList<ArtifactRe
     }
     if (!self)
         co_return true;
-    if (m_services.sendLedger)
-        m_services.sendLedger->record(created->id, created->subject_object_id, mentions,
-                                      m_services.clock.now());
+    m_services.sendLedger.record(created->id, created->subject_object_id, mentions,
+                                 m_services.clock.now());
     // Delivery starts before the thread redraws with the new reply.
     m_services.humanSendHook(*created);
     if (!m_seen.contains(created->id)) {
@@ -258,21 +247,19 @@ QCoro::Task<bool> DiscussionThreadViewModel::send(QString text, QList<ArtifactRe
         m_replies.append(*created);
         Q_EMIT repliesChanged();
     }
-    if (m_services.thinking) {
-        QSet<QString> online;
-        for (const DiscussionAgent &agent : std::as_const(m_agents)) {
-            if (agent.isOnline())
-                online.insert(canonicalAgentID(agent.agentId));
-        }
-        for (const QString &mention : mentions) {
-            if (mention.toLower() == QStringLiteral("all")) {
-                for (const DiscussionAgent &agent : std::as_const(m_agents)) {
-                    if (agent.isOnline())
-                        m_services.thinking->begin(agent.agentId);
-                }
-            } else if (online.contains(canonicalAgentID(mention))) {
-                m_services.thinking->begin(mention);
+    QSet<QString> online;
+    for (const DiscussionAgent &agent : std::as_const(m_agents)) {
+        if (agent.isOnline())
+            online.insert(canonicalAgentID(agent.agentId));
+    }
+    for (const QString &mention : mentions) {
+        if (mention.toLower() == QStringLiteral("all")) {
+            for (const DiscussionAgent &agent : std::as_const(m_agents)) {
+                if (agent.isOnline())
+                    m_services.thinking.begin(agent.agentId);
             }
+        } else if (online.contains(canonicalAgentID(mention))) {
+            m_services.thinking.begin(mention);
         }
     }
     setSending(false);

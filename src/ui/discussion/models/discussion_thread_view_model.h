@@ -46,14 +46,14 @@ public:
         WakeSubscribing &wake;
         TallowinKit::Sleeper &sleeper;
         const TallowinKit::Clock &clock;
-        const RosterReading *roster = nullptr;
-        AgentThinkingState *thinking = nullptr;
-        WorkflowRecipeStore *steps = nullptr;
-        const PersonaReading *recipes = nullptr;
-        const RoomBoardIndex *boards = nullptr;
-        HumanSendLedger *sendLedger = nullptr;
-        // Reads the publish requests and receipts the replies carry; none read without it.
-        const HostedProjectStampReading *hostedStamps = nullptr;
+        const RosterReading &roster;
+        AgentThinkingState &thinking;
+        WorkflowRecipeStore &steps;
+        const PersonaReading &recipes;
+        const RoomBoardIndex &boards;
+        HumanSendLedger &sendLedger;
+        // Reads the publish requests and receipts the replies carry.
+        const HostedProjectStampReading &hostedStamps;
         // The delivery service's hook for a person's accepted message; none when not installed.
         Hook<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
     };
@@ -70,7 +70,7 @@ public:
     const DiscussionMessage &root() const { return m_root; }
     const QString &workspaceId() const { return m_workspaceId; }
     DiscussionServicing &service() const { return m_services.service; }
-    const HostedProjectStampReading *hostedStamps() const { return m_services.hostedStamps; }
+    const HostedProjectStampReading &hostedStamps() const { return m_services.hostedStamps; }
     const std::optional<QString> &currentUserId() const { return m_currentUserId; }
     qint64 cursor() const { return m_cursor; }
     bool isPolling() const { return m_pollTask && !m_pollTask->isCancelled(); }

@@ -48,19 +48,17 @@ DraftSender::DraftSender(Services services, const DiscussionScreenScope &scope,
 // board), else the room's team.
 QSet<QString> DraftSender::roomTeamIds() const
 {
-    if (!m_services.recipes)
-        return {};
     const std::optional<QString> &roomID = m_scope.inputs().roomID;
     const std::optional<QString> room = senderTrimmedId(roomID);
     std::optional<QString> parent;
-    if (room && m_services.boards)
-        parent = m_services.boards->parentBoard(*room);
+    if (room)
+        parent = m_services.boards.parentBoard(*room);
     const std::optional<QString> seatRoom
         = room ? std::optional<QString>(parent.value_or(*room)) : std::nullopt;
-    const std::optional<QSet<QString>> current = m_services.recipes->currentTeamAgentIds(seatRoom);
+    const std::optional<QSet<QString>> current = m_services.recipes.currentTeamAgentIds(seatRoom);
     if (current && !current->isEmpty())
         return *current;
-    return m_services.recipes->roomTeamAgentIds(roomID);
+    return m_services.recipes.roomTeamAgentIds(roomID);
 }
 
 void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
@@ -92,15 +90,13 @@ void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
     const QString stepsScope = m_scope.stepsKey();
     std::optional<QString> previousSteps;
     std::optional<WorkflowRecipe> armedSteps;
-    WorkflowRecipeStore *steps = m_services.steps;
-    if (steps) {
-        previousSteps = steps->activeByScope().value(stepsScope);
-        if (previousSteps && previousSteps->isEmpty())
-            previousSteps.reset();
-        armedSteps = parseRecipeSlashCommand(text, steps->recipes());
-        if (armedSteps)
-            steps->arm(*armedSteps, stepsScope);
-    }
+    WorkflowRecipeStore *steps = &m_services.steps;
+    previousSteps = steps->activeByScope().value(stepsScope);
+    if (previousSteps && previousSteps->isEmpty())
+        previousSteps.reset();
+    armedSteps = parseRecipeSlashCommand(text, steps->recipes());
+    if (armedSteps)
+        steps->arm(*armedSteps, stepsScope);
 
     m_drafts.setDraft(QString());
 
@@ -122,7 +118,7 @@ void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
                 self->m_decisions.noteAnswered(answer->requestId);
         }
         if (!ok) {
-            if (armedSteps && steps)
+            if (armedSteps)
                 steps->restoreArm(stepsScope, previousSteps);
             if (self) {
                 self->m_drafts.setDraft(text);

@@ -23,13 +23,13 @@ class DraftSender : public QObject
 {
     Q_OBJECT
 public:
-    // What a post reads and arms beside the draft; a missing one does nothing.
+    // What a post reads and arms beside the draft.
     struct Services
     {
         ComposerPrefill &prefill;
-        WorkflowRecipeStore *steps = nullptr;
-        const PersonaReading *recipes = nullptr;
-        const RoomBoardIndex *boards = nullptr;
+        WorkflowRecipeStore &steps;
+        const PersonaReading &recipes;
+        const RoomBoardIndex &boards;
     };
 
     DraftSender(Services services, const DiscussionScreenScope &scope, ScopeDraftCache &drafts,

@@ -10,9 +10,9 @@
 #include "discussion/timeline_snapshot.h"
 #include "tallowin_kit/clock.h"
 
-FeedProbeReadings::FeedProbeReadings(DiscussionFeedProbe *probe, const ReplyArcRegistry *replyArcs,
+FeedProbeReadings::FeedProbeReadings(DiscussionFeedProbe &probe, const ReplyArcRegistry &replyArcs,
                                      const TallowinKit::Clock &clock,
-                                     const DiscussionScreenScope &scope, StallContext *stall)
+                                     const DiscussionScreenScope &scope, StallContext &stall)
     : m_probe(probe)
     , m_replyArcs(replyArcs)
     , m_clock(clock)
@@ -22,13 +22,12 @@ FeedProbeReadings::FeedProbeReadings(DiscussionFeedProbe *probe, const ReplyArcR
 
 void FeedProbeReadings::beginScope()
 {
-    if (m_probe)
-        m_probe->beginScope(m_scope.probeKey());
+    m_probe.beginScope(m_scope.probeKey());
 }
 
 DiscussionFeedProbe::Reading FeedProbeReadings::latestReading() const
 {
-    if (const std::optional<DiscussionFeedProbe::Reading> &latest = m_probe->latest())
+    if (const std::optional<DiscussionFeedProbe::Reading> &latest = m_probe.latest())
         return *latest;
     DiscussionFeedProbe::Reading fresh;
     fresh.scope = m_scope.probeKey();
@@ -38,15 +37,10 @@ DiscussionFeedProbe::Reading FeedProbeReadings::latestReading() const
 void FeedProbeReadings::readFeedContent(const DiscussionTimelineSnapshot &drawn,
                                         const DiscussionFilterState &filters, int rowsBuilt)
 {
-    if (m_stall) {
-        m_stall->setSurface(QStringLiteral("chat"));
-        m_stall->setFeed(m_scope.probeKey(), int(m_scope.model().events().size()), drawn.drawnRows,
-                         0);
-    }
-    if (!m_probe)
-        return;
+    m_stall.setSurface(QStringLiteral("chat"));
+    m_stall.setFeed(m_scope.probeKey(), int(m_scope.model().events().size()), drawn.drawnRows, 0);
     for (int i = 0; i < rowsBuilt; ++i)
-        m_probe->noteRowBuild();
+        m_probe.noteRowBuild();
     const DiscussionViewModel &model = m_scope.model();
     DiscussionFeedProbe::Reading reading = latestReading();
     const qsizetype raw = model.events().size();
@@ -56,7 +50,7 @@ void FeedProbeReadings::readFeedContent(const DiscussionTimelineSnapshot &drawn,
     reading.drawnRows = drawn.drawnRows;
     reading.unknownDrops = drawn.unknownSenderDrops;
     reading.typingRows = 0;
-    reading.arcRows = m_replyArcs ? m_replyArcs->unansweredCount(m_scope.key()) : 0;
+    reading.arcRows = m_replyArcs.unansweredCount(m_scope.key());
     reading.placeholder
         = FeedPlaceholder::of(drawn.drawnRows, drawn.unknownSenderDrops, raw, filters)
               .description();
@@ -72,18 +66,16 @@ void FeedProbeReadings::readFeedContent(const DiscussionTimelineSnapshot &drawn,
         break;
     }
     reading.switchingScope = model.switchingScope();
-    reading.rowBuildsThisScope = m_probe->totalRowBuilds() - m_probe->scopeBuildBaseline();
+    reading.rowBuildsThisScope = m_probe.totalRowBuilds() - m_probe.scopeBuildBaseline();
     reading.at = m_clock.now();
-    m_probe->setLatest(reading);
-    m_probe->record(reading);
+    m_probe.setLatest(reading);
+    m_probe.record(reading);
 }
 
 void FeedProbeReadings::sampleScrollMetrics(const DiscussionScrollMetrics &metrics,
                                             double viewportHeight,
                                             const DiscussionScrollFollow &follow)
 {
-    if (!m_probe)
-        return;
     DiscussionFeedProbe::Reading reading = latestReading();
     const bool continues = reading.hasGeometry && reading.scope == m_scope.probeKey();
     reading.contentDelta = continues ? metrics.contentHeight - reading.contentHeight : 0;
@@ -92,14 +84,14 @@ void FeedProbeReadings::sampleScrollMetrics(const DiscussionScrollMetrics &metri
     reading.sentinelInViewport = metrics.sentinelInViewport;
     reading.contentHeight = metrics.contentHeight;
     reading.hasGeometry = true;
-    reading.rowBuildsSinceLastSample = m_probe->totalRowBuilds() - m_probe->lastSampleBuildCount();
-    reading.rowBuildsThisScope = m_probe->totalRowBuilds() - m_probe->scopeBuildBaseline();
-    reading.windowOccluded = m_probe->windowIsOccluded();
-    m_probe->markSampled();
+    reading.rowBuildsSinceLastSample = m_probe.totalRowBuilds() - m_probe.lastSampleBuildCount();
+    reading.rowBuildsThisScope = m_probe.totalRowBuilds() - m_probe.scopeBuildBaseline();
+    reading.windowOccluded = m_probe.windowIsOccluded();
+    m_probe.markSampled();
     reading.atBottom = follow.atBottom;
     reading.followTail = follow.followTail;
     reading.hasGap = follow.hasGap;
     reading.at = m_clock.now();
-    m_probe->setLatest(reading);
-    m_probe->record(reading);
+    m_probe.setLatest(reading);
+    m_probe.record(reading);
 }

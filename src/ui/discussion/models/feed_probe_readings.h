@@ -15,14 +15,14 @@ struct DiscussionTimelineSnapshot;
 
 // The feed probe's readings of one conversation screen: a fresh reading at every scope load,
 // then one after the feed built its rows from a projection and one after each geometry sample
-// with the follow state it gave. Without a probe it reads nothing. Each content reading also
+// with the follow state it gave. Each content reading also
 // marks the stall watchdog's record: the chat surface, the scope and its counts. Main thread.
 class FeedProbeReadings
 {
 public:
-    FeedProbeReadings(DiscussionFeedProbe *probe, const ReplyArcRegistry *replyArcs,
+    FeedProbeReadings(DiscussionFeedProbe &probe, const ReplyArcRegistry &replyArcs,
                       const TallowinKit::Clock &clock, const DiscussionScreenScope &scope,
-                      StallContext *stall = nullptr);
+                      StallContext &stall);
 
     void beginScope();
     void readFeedContent(const DiscussionTimelineSnapshot &drawn,
@@ -33,9 +33,9 @@ public:
 private:
     DiscussionFeedProbe::Reading latestReading() const;
 
-    DiscussionFeedProbe *m_probe;
-    const ReplyArcRegistry *m_replyArcs;
+    DiscussionFeedProbe &m_probe;
+    const ReplyArcRegistry &m_replyArcs;
     const TallowinKit::Clock &m_clock;
     const DiscussionScreenScope &m_scope;
-    StallContext *m_stall;
+    StallContext &m_stall;
 };

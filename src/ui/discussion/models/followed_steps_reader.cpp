@@ -12,7 +12,7 @@
 
 using TallowinKit::CoordinationEvent;
 
-FollowedStepsReader::FollowedStepsReader(WorkflowRecipeStore *steps,
+FollowedStepsReader::FollowedStepsReader(WorkflowRecipeStore &steps,
                                          const TallowinKit::Clock &clock,
                                          const DiscussionScreenScope &scope)
     : m_steps(steps)
@@ -22,16 +22,14 @@ FollowedStepsReader::FollowedStepsReader(WorkflowRecipeStore *steps,
 
 std::optional<WorkflowRecipe> FollowedStepsReader::followed() const
 {
-    if (m_scope.inputs().roomID.value_or(QString()).isEmpty() || !m_steps)
+    if (m_scope.inputs().roomID.value_or(QString()).isEmpty())
         return std::nullopt;
-    return m_steps->activeRecipe(m_scope.stepsKey());
+    return m_steps.activeRecipe(m_scope.stepsKey());
 }
 
 void FollowedStepsReader::stopFollowing()
 {
-    if (!m_steps)
-        return;
-    m_steps->disarm(m_scope.stepsKey());
+    m_steps.disarm(m_scope.stepsKey());
     Q_EMIT followingChanged();
 }
 
@@ -70,14 +68,14 @@ void FollowedStepsReader::scan()
     const QString scope = m_scope.stepsKey();
     // Each report sees what the one before it left; reports come only while a list is followed.
     for (const StepReportScan::Report &report : scanned.reports) {
-        const std::optional<WorkflowRecipe> recipe = m_steps->activeRecipe(scope);
+        const std::optional<WorkflowRecipe> recipe = m_steps.activeRecipe(scope);
         if (!recipe)
             continue;
-        const WorkflowStepProgress stored = m_steps->progress(scope);
+        const WorkflowStepProgress stored = m_steps.progress(scope);
         const WorkflowStepProgress next
             = applyingReport(stored, report, int(recipe->phases.size()), m_clock.now());
         if (next != stored)
-            m_steps->setProgress(next, scope);
+            m_steps.setProgress(next, scope);
     }
     m_scanSeq = scanned.cursor;
 }

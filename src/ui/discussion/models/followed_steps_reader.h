@@ -13,12 +13,12 @@ class DiscussionScreenScope;
 
 // The Steps list a room's conversation follows, read under the scope's Steps key: which list,
 // the person stopping it, and the coordinator's step reports read from chat to move its progress
-// (only forward, or on to a new run). Without a store nothing is followed. Main thread.
+// (only forward, or on to a new run). Main thread.
 class FollowedStepsReader : public QObject
 {
     Q_OBJECT
 public:
-    FollowedStepsReader(WorkflowRecipeStore *steps, const TallowinKit::Clock &clock,
+    FollowedStepsReader(WorkflowRecipeStore &steps, const TallowinKit::Clock &clock,
                         const DiscussionScreenScope &scope);
 
     // The list a room follows; none outside rooms.
@@ -37,7 +37,7 @@ Q_SIGNALS:
 private:
     std::optional<QString> reportingCoordinator() const;
 
-    WorkflowRecipeStore *m_steps;
+    WorkflowRecipeStore &m_steps;
     const TallowinKit::Clock &m_clock;
     const DiscussionScreenScope &m_scope;
     qint64 m_scanSeq = 0;

@@ -27,11 +27,11 @@ QList<DiscussionAgent> ScopeAgentWork::busyOnlineAgents() const
         if (!agent.isOnline() || agent.agentId.isEmpty())
             continue;
         const QString key = canonicalAgentID(agent.agentId);
-        const bool working = m_services.working && m_services.working->isWorking(key, now);
-        const bool thinking = m_services.thinking && m_services.thinking->thinking().contains(key);
+        const bool working = m_services.working.isWorking(key, now);
+        const bool thinking = m_services.thinking.thinking().contains(key);
         if (!working && !thinking)
             continue;
-        if (m_services.attention && !m_services.attention->panes().value(key).isEmpty())
+        if (!m_services.attention.panes().value(key).isEmpty())
             continue;
         if (seen.contains(key))
             continue;
@@ -46,8 +46,7 @@ void ScopeAgentWork::stopWork(const QList<DiscussionAgent> &agents)
     const std::optional<QString> room = m_scope.roomScope();
     QList<DiscussionAgent> list = agents;
     if (room) {
-        if (m_services.boardHolds)
-            m_services.boardHolds->hold(*room);
+        m_services.boardHolds.hold(*room);
         QSet<QString> listed;
         for (const DiscussionAgent &agent : std::as_const(list))
             listed.insert(canonicalAgentID(agent.agentId));
@@ -55,8 +54,8 @@ void ScopeAgentWork::stopWork(const QList<DiscussionAgent> &agents)
         for (const DiscussionAgent &agent : m_scope.model().agents()) {
             const QString id = canonicalAgentID(agent.agentId);
             if (id.isEmpty() || listed.contains(id) || !m_services.hasTerminal(agent.agentId)
-                || !m_services.working || !m_services.working->isWorking(id, now)
-                || m_services.working->scope(id, now) != room)
+                || !m_services.working.isWorking(id, now)
+                || m_services.working.scope(id, now) != room)
                 continue;
             listed.insert(id);
             list.append(agent);
@@ -71,24 +70,19 @@ void ScopeAgentWork::stopWork(const QList<DiscussionAgent> &agents)
         const int turns = m_services.interruptTerminal(agent.agentId);
         if (turns > 0) {
             interrupted.append(agent.displayName);
-            if (m_services.activity)
-                m_services.activity->removeEntry(id);
+            m_services.activity.removeEntry(id);
         } else if (m_services.cancelHostedReplies(agent.agentId) > 0) {
             cancelled.append(agent.displayName);
-            if (m_services.thinking)
-                m_services.thinking->end(id);
-            if (m_services.activity)
-                m_services.activity->removeEntry(id);
+            m_services.thinking.end(id);
+            m_services.activity.removeEntry(id);
         } else {
             unreachable.append(agent.displayName);
         }
-        if (!room && m_services.pauses)
-            m_services.pauses->setPaused(id, true);
+        if (!room)
+            m_services.pauses.setPaused(id, true);
         // Nothing of the stopped turn reads on: neither the turn nor the thinking before it.
-        if (m_services.thinking)
-            m_services.thinking->end(id);
-        if (m_services.working)
-            m_services.working->stopByPerson(id, m_services.clock.now());
+        m_services.thinking.end(id);
+        m_services.working.stopByPerson(id, m_services.clock.now());
     }
 
     const std::optional<QString> summary

@@ -21,25 +21,25 @@ struct WorkStopped;
 class ScopeAgentWork
 {
 public:
-    // The shared instances stopping acts through; a missing one does nothing.
+    // The shared instances stopping acts through.
     struct Services
     {
         const TallowinKit::Clock &clock;
-        BoardHoldRegistry *boardHolds = nullptr;
-        AgentPauseRegistry *pauses = nullptr;
-        AgentWorkingRegistry *working = nullptr;
-        AgentThinkingRegistry *thinking = nullptr;
+        BoardHoldRegistry &boardHolds;
+        AgentPauseRegistry &pauses;
+        AgentWorkingRegistry &working;
+        AgentThinkingRegistry &thinking;
         // Agents whose panes wait on the person (not shown as busy).
-        const AgentAttentionRegistry *attention = nullptr;
-        AgentActivityRegistry *activity = nullptr;
+        const AgentAttentionRegistry &attention;
+        AgentActivityRegistry &activity;
         // The terminal panes of this computer: whether the agent has one, and interrupting its
-        // turns (how many were interrupted); none and none until installed.
-        Hook<bool(const QString &agentId)> hasTerminal;
-        Hook<int(const QString &agentId)> interruptTerminal;
-        // Cancels the agent's in-app replies in flight (how many; none until installed).
-        Hook<int(const QString &agentId)> cancelHostedReplies;
+        // turns (how many were interrupted).
+        Required<bool(const QString &agentId)> hasTerminal;
+        Required<int(const QString &agentId)> interruptTerminal;
+        // Cancels the agent's in-app replies in flight (how many).
+        Required<int(const QString &agentId)> cancelHostedReplies;
         // Announces stopped work to the shell.
-        Hook<void(const WorkStopped &)> workStopped;
+        Required<void(const WorkStopped &)> workStopped;
     };
 
     ScopeAgentWork(Services services, const DiscussionScreenScope &scope);

@@ -51,13 +51,13 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-const LeadModelCaution &defaultCaution()
+} // namespace
+
+const LeadModelCaution &builtInLeadCaution()
 {
     static const LeadModelCaution caution;
     return caution;
 }
-
-} // namespace
 
 ParticipantsSidebarModel::ParticipantsSidebarModel(ParticipantsSidebarShared shared,
                                                    ParticipantsSidebarActions actions,
@@ -87,27 +87,16 @@ void ParticipantsSidebarModel::follow()
     connect(roster, &WorkspaceRosterStore::presenceConflictsChanged, this, publish);
     connect(roster, &WorkspaceRosterStore::coordinatorChanged, this, publish);
     connect(m_work.get(), &SidebarParticipantsModel::workChanged, this, publish);
-    if (m_shared.pauses)
-        connect(m_shared.pauses, &AgentPauseRegistry::changed, this, publish);
-    if (m_shared.wake)
-        connect(m_shared.wake, &AgentWakeRegistry::changed, this, publish);
-    if (m_shared.busy)
-        connect(m_shared.busy, &AgentBusyRegistry::changed, this, publish);
-    if (m_shared.attention)
-        connect(m_shared.attention, &AgentAttentionRegistry::changed, this, publish);
-    if (m_shared.thinking)
-        connect(m_shared.thinking, &AgentThinkingRegistry::changed, this, publish);
-    if (m_shared.working)
-        connect(m_shared.working, &AgentWorkingRegistry::changed, this, publish);
-    if (m_shared.usage)
-        connect(m_shared.usage, &AgentUsageRegistry::changed, this, publish);
-    if (m_shared.sentMilestone) {
-        connect(m_shared.sentMilestone, &FirstMessageMilestone::hasOccurredChanged, this, publish);
-        connect(m_shared.sentMilestone, &FirstMessageMilestone::replyReceivedChanged, this,
-                publish);
-    }
-    if (m_shared.overlays)
-        connect(m_shared.overlays, &FirstRunOverlayState::changed, this, publish);
+    connect(&m_shared.pauses, &AgentPauseRegistry::changed, this, publish);
+    connect(&m_shared.wake, &AgentWakeRegistry::changed, this, publish);
+    connect(&m_shared.busy, &AgentBusyRegistry::changed, this, publish);
+    connect(&m_shared.attention, &AgentAttentionRegistry::changed, this, publish);
+    connect(&m_shared.thinking, &AgentThinkingRegistry::changed, this, publish);
+    connect(&m_shared.working, &AgentWorkingRegistry::changed, this, publish);
+    connect(&m_shared.usage, &AgentUsageRegistry::changed, this, publish);
+    connect(&m_shared.sentMilestone, &FirstMessageMilestone::hasOccurredChanged, this, publish);
+    connect(&m_shared.sentMilestone, &FirstMessageMilestone::replyReceivedChanged, this, publish);
+    connect(&m_shared.overlays, &FirstRunOverlayState::changed, this, publish);
 }
 
 void ParticipantsSidebarModel::appear()
@@ -211,8 +200,8 @@ ParticipantsSidebarModel::bulkCandidate(const DiscussionAgent &agent) const
     candidate.displayName = agent.displayName;
     candidate.isOnline = isPresent(agent);
     candidate.canLaunch = agent.cliKind().has_value();
-    candidate.isTransitioning = (m_shared.wake && m_shared.wake->isWaking(canonical))
-        || (m_shared.busy && m_shared.busy->label(canonical).has_value());
+    candidate.isTransitioning
+        = m_shared.wake.isWaking(canonical) || m_shared.busy.label(canonical).has_value();
     candidate.conflictLabel = conflictText(agent);
     candidate.isServerHosted = ParticipantRowText::isServerHostedOrRemote(agent);
     return candidate;
@@ -269,9 +258,8 @@ bool ParticipantsSidebarModel::isLoading() const
 
 int ParticipantsSidebarModel::skeletonRows() const
 {
-    const std::optional<int> cached = m_shared.loadingCounts
-        ? m_shared.loadingCounts->count(LoadingCountsCache::Kind::Participants, m_scope.workspaceId)
-        : std::nullopt;
+    const std::optional<int> cached
+        = m_shared.loadingCounts.count(LoadingCountsCache::Kind::Participants, m_scope.workspaceId);
     return cached ? std::clamp(*cached, 1, LoadingCountsCache::cap) : 3;
 }
 
@@ -336,13 +324,12 @@ AgentRowState::Inputs ParticipantsSidebarModel::rowInputs(const DiscussionAgent 
     inputs.isOnline = agent.isOnline();
     inputs.canLaunch = agent.cliKind().has_value();
     inputs.isPaused = isPaused(agent);
-    inputs.isWaking = m_shared.wake && m_shared.wake->isWaking(canonical);
-    inputs.busyLabel = m_shared.busy ? m_shared.busy->label(canonical) : std::nullopt;
-    inputs.isThinking
-        = !agent.agentId.isEmpty() && m_shared.thinking && m_shared.thinking->isThinking(canonical);
-    inputs.isWorking = m_shared.working && m_shared.working->isWorking(agent.agentId, now);
-    inputs.isUnobserved = m_shared.working && m_shared.working->isUnobserved(agent.agentId, now);
-    inputs.needsAttention = m_shared.attention && m_shared.attention->needsAttention(canonical);
+    inputs.isWaking = m_shared.wake.isWaking(canonical);
+    inputs.busyLabel = m_shared.busy.label(canonical);
+    inputs.isThinking = !agent.agentId.isEmpty() && m_shared.thinking.isThinking(canonical);
+    inputs.isWorking = m_shared.working.isWorking(agent.agentId, now);
+    inputs.isUnobserved = m_shared.working.isUnobserved(agent.agentId, now);
+    inputs.needsAttention = m_shared.attention.needsAttention(canonical);
     inputs.presenceLabel = ParticipantRowText::presenceLabel(agent, now);
     inputs.isServerHosted = ParticipantRowText::isServerHostedOrRemote(agent);
     // The row reads the agent's one state: a paused or stopped agent shows neither a turn nor
@@ -364,8 +351,8 @@ AgentRowState::Inputs ParticipantsSidebarModel::rowInputs(const DiscussionAgent 
 
 AgentLiveStateSources ParticipantsSidebarModel::liveStates() const
 {
-    return {m_shared.working, m_shared.thinking, m_shared.pauses, m_shared.wake,
-            m_shared.attention};
+    return {&m_shared.working, &m_shared.thinking, &m_shared.pauses, &m_shared.wake,
+            &m_shared.attention};
 }
 
 AgentLiveStateInputs ParticipantsSidebarModel::liveStateInputs(const DiscussionAgent &agent) const
@@ -399,10 +386,10 @@ std::optional<QString> ParticipantsSidebarModel::workLine(const DiscussionAgent 
 std::optional<AgentUsageReading>
 ParticipantsSidebarModel::usageReading(const DiscussionAgent &agent) const
 {
-    if (!agent.isOnline() || !m_shared.usage)
+    if (!agent.isOnline())
         return std::nullopt;
     const std::optional<AgentUsageSnapshots::Snapshot> snapshot
-        = m_shared.usage->snapshot(agent.agentId);
+        = m_shared.usage.snapshot(agent.agentId);
     return snapshot ? std::optional(snapshot->reading) : std::nullopt;
 }
 
@@ -414,7 +401,7 @@ std::optional<QString> ParticipantsSidebarModel::conflictText(const DiscussionAg
 
 bool ParticipantsSidebarModel::isPaused(const DiscussionAgent &agent) const
 {
-    return m_shared.pauses && m_shared.pauses->paused().contains(canonicalAgentID(agent.agentId));
+    return m_shared.pauses.paused().contains(canonicalAgentID(agent.agentId));
 }
 
 bool ParticipantsSidebarModel::showsTeamRow() const
@@ -429,13 +416,13 @@ TeamPowerPlan ParticipantsSidebarModel::powerPlan() const
 
 bool ParticipantsSidebarModel::wantsStartTeamCue() const
 {
-    return showsTeamRow() && !(m_shared.sentMilestone && m_shared.sentMilestone->hasOccurred())
-        && !(m_shared.overlays && m_shared.overlays->firstConversationVisible());
+    return showsTeamRow() && !m_shared.sentMilestone.hasOccurred()
+        && !m_shared.overlays.firstConversationVisible();
 }
 
 bool ParticipantsSidebarModel::wantsAgentControlsCue(const DiscussionAgent &agent) const
 {
-    return m_shared.sentMilestone && m_shared.sentMilestone->replyReceived()
+    return m_shared.sentMilestone.replyReceived()
         && agent.effectiveStatus == QStringLiteral("online");
 }
 
@@ -587,7 +574,7 @@ void ParticipantsSidebarModel::shutdownDismissed()
 
 bool ParticipantsSidebarModel::isEmbedded(const DiscussionAgent &agent) const
 {
-    return m_shared.providers && agent.embeddedProviderKind(*m_shared.providers).has_value();
+    return agent.embeddedProviderKind(m_shared.providers).has_value();
 }
 
 std::optional<QString>
@@ -624,7 +611,7 @@ void ParticipantsSidebarModel::chooseCoordinatorItem(const DiscussionAgent &agen
 void ParticipantsSidebarModel::requestRoomCoordinator(const DiscussionAgent &agent,
                                                       const QString &roomId)
 {
-    const LeadModelCaution &caution = m_shared.caution ? *m_shared.caution : defaultCaution();
+    const LeadModelCaution &caution = m_shared.caution;
     if (caution.grade(agent.cliKind(), agent.model, isEmbedded(agent)) == 0) {
         setRoomCoordinator(agent, roomId);
         return;
@@ -649,7 +636,7 @@ void ParticipantsSidebarModel::setRoomCoordinator(const DiscussionAgent &agent,
 
 void ParticipantsSidebarModel::requestWorkspaceCoordinator(const DiscussionAgent &agent)
 {
-    const LeadModelCaution &caution = m_shared.caution ? *m_shared.caution : defaultCaution();
+    const LeadModelCaution &caution = m_shared.caution;
     if (caution.grade(agent.cliKind(), agent.model, isEmbedded(agent)) == 0) {
         setWorkspaceCoordinator(agent);
         return;
@@ -678,7 +665,7 @@ std::optional<TWDialogSpec> ParticipantsSidebarModel::coordinatorConfirmation() 
     if (!m_coordinatorToConfirm)
         return std::nullopt;
     const DiscussionAgent &agent = m_coordinatorToConfirm->agent;
-    const LeadModelCaution &caution = m_shared.caution ? *m_shared.caution : defaultCaution();
+    const LeadModelCaution &caution = m_shared.caution;
     const int grade = caution.grade(agent.cliKind(), agent.model, isEmbedded(agent));
     const std::optional<QString> body
         = LeadModelCaution::text(agent.displayName, agent.model.value_or(QString()), grade);
@@ -710,7 +697,7 @@ std::optional<QString>
 ParticipantsSidebarModel::refreshContextTitle(const DiscussionAgent &agent) const
 {
     const std::optional<AgentUsageSnapshots::Snapshot> snapshot
-        = m_shared.usage ? m_shared.usage->snapshot(agent.agentId) : std::nullopt;
+        = m_shared.usage.snapshot(agent.agentId);
     return ParticipantMenus::refreshContextTitle(
         agent.cliKind(), snapshot ? snapshot->reading.context : std::nullopt);
 }
@@ -727,9 +714,8 @@ ParticipantsSidebarModel::controlsItems(const DiscussionAgent &agent) const
 QList<ParticipantMenuItem>
 ParticipantsSidebarModel::rowContextItems(const DiscussionAgent &agent) const
 {
-    const bool copiesLog = m_shared.providers
-        && (agent.embeddedProviderKind(*m_shared.providers)
-            || agent.cloudProviderKind(*m_shared.providers));
+    const bool copiesLog = agent.embeddedProviderKind(m_shared.providers)
+        || agent.cloudProviderKind(m_shared.providers);
     return ParticipantMenus::rowContextItems(
         {rowInputs(agent), ownerWakes, ownerActs, coordinatorMenuTitle(agent), copiesLog});
 }

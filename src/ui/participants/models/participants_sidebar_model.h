@@ -45,6 +45,9 @@ class Sleeper;
 
 // The program's shared stores and registries the participants roster reads and writes. A
 // registry left out reads as empty.
+// The lead-model caution of the team library's built-in grades.
+const LeadModelCaution &builtInLeadCaution();
+
 struct ParticipantsSidebarShared
 {
     WorkspaceRosterStore &roster;
@@ -52,29 +55,30 @@ struct ParticipantsSidebarShared
     RoomCoordinatorOverrideRegistry &roomOverrides;
     const TallowinKit::Clock &clock;
     TallowinKit::Sleeper &sleeper;
-    AgentPauseRegistry *pauses = nullptr;
-    AgentWakeRegistry *wake = nullptr;
-    AgentBusyRegistry *busy = nullptr;
-    AgentAttentionRegistry *attention = nullptr;
-    AgentThinkingRegistry *thinking = nullptr;
-    AgentWorkingRegistry *working = nullptr;
-    AgentActivityRegistry *activity = nullptr;
-    AgentHorizonRegistry *horizons = nullptr;
+    AgentPauseRegistry &pauses;
+    AgentWakeRegistry &wake;
+    AgentBusyRegistry &busy;
+    AgentAttentionRegistry &attention;
+    AgentThinkingRegistry &thinking;
+    AgentWorkingRegistry &working;
+    AgentActivityRegistry &activity;
+    AgentHorizonRegistry &horizons;
     // The usage meter's readings (the rows redraw when they change) and its assumed context
     // windows (the stat card's).
-    const AgentUsageRegistry *usage = nullptr;
-    const ContextWindowTable *windows = nullptr;
-    const LoadingCountsCache *loadingCounts = nullptr;
-    const ProviderRegistry *providers = nullptr;
-    const LeadModelCaution *caution = nullptr;
+    const AgentUsageRegistry &usage;
+    const ContextWindowTable &windows;
+    const LoadingCountsCache &loadingCounts;
+    const ProviderRegistry &providers;
     // Whether the first agent reply to the person's first message has arrived (the start-team
     // pointer waits for it).
-    const FirstMessageMilestone *sentMilestone = nullptr;
+    const FirstMessageMilestone &sentMilestone;
     // What the first-run cards show: the start-team pointer waits while the first-conversation
     // card, which says the same, is up.
-    const FirstRunOverlayState *overlays = nullptr;
-    // The "Report this as a bug" item of the row menus; none draws no item.
-    ReportBugMenu *reports = nullptr;
+    const FirstRunOverlayState &overlays;
+    // The "Report this as a bug" item of the row menus.
+    ReportBugMenu &reports;
+    // How far behind a lead's model is; the built-in grades by default.
+    const LeadModelCaution &caution = builtInLeadCaution();
     // The agent's console window: whether it has one, and whether it is on screen (none is,
     // until installed).
     Hook<bool(const QString &agentId)> hasConsoleWindow;
