@@ -195,7 +195,8 @@ struct Sessions
     AgentTerminalSessions sessions {
         [this] {
             return parts.services(
-                registry, runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage));
+                registry,
+                runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage));
         },
         telemetry, [this](const QString &id) { forgotten << id; }};
 };

@@ -118,7 +118,8 @@ struct Workspace
     {
         TerminalWorkspaceServices services {
             .registry = registry,
-            .runtime = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage),
+            .runtime
+            = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage),
             .preferences = preferences,
             .catalog = catalog,
             .attention = attention,

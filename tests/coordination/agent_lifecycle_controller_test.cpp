@@ -195,9 +195,10 @@ protected:
 
         sessions = std::make_unique<AgentTerminalSessions>(
             [this] {
-                return paneParts.services(
-                    registry,
-                    runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage), events);
+                return paneParts.services(registry,
+                                          runtimeServicesOver(clock, clock, telemetry, receipts,
+                                                              bugReports, mirror, usage),
+                                          events);
             },
             telemetry);
         events.sessions = sessions.get();

@@ -6,7 +6,7 @@
 #include "manual_clock.h"
 #include "recording_claims.h"
 #include "task_runner.h"
-#include "teams/recipe_store.h"
+#include "teams/persona_reading.h"
 #include "ui/composer/models/composer_view_model.h"
 
 #include <QSignalSpy>
@@ -49,7 +49,7 @@ protected:
     TestSupport::RecordingClaims claims;
     AgentWorkingRegistry working {claims, clock};
     StepsDouble steps;
-    RecipeStore recipes;
+    PersonaReading recipes;
     FirstMessageMilestone milestone;
     TestSupport::DeferredCompletions<std::optional<ArtifactRef>> uploads;
     ComposerViewModel model {

@@ -22,8 +22,8 @@ struct Dock : World
 {
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
-    PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery, defaults,
-                              loadingCounts, clock, &agentWakes}};
+    PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery,
+                              defaults, loadingCounts, clock, &agentWakes}};
 
     // The session failed: the controller asks for a sign-in.
     void needSignIn()
@@ -195,8 +195,9 @@ TEST(PresenceDockModel, ExpandedIsOneStoredPreference)
     QSignalSpy expanded(&dock.model, &PresenceDockModel::expandedChanged);
     dock.model.toggleExpanded();
     EXPECT_TRUE(dock.defaults.boolValue(PresenceDockModel::expandedKey));
-    PresenceDockModel other {{dock.roster, dock.recipes.store, dock.attention, dock.working, dock.network,
-                              dock.recovery, dock.defaults, dock.loadingCounts, dock.clock}};
+    PresenceDockModel other {{dock.roster, dock.recipes.store, dock.attention, dock.working,
+                              dock.network, dock.recovery, dock.defaults, dock.loadingCounts,
+                              dock.clock}};
     EXPECT_TRUE(other.expanded());
     dock.model.setExpanded(true);
     EXPECT_EQ(expanded.size(), 1);

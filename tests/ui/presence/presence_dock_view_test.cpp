@@ -89,8 +89,8 @@ protected:
 
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
-    PresenceDockModel model {
-        {roster, recipes.store, attention, working, network, recovery, defaults, loadingCounts, clock}};
+    PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery,
+                              defaults, loadingCounts, clock}};
     ShimmerClock shimmer {clock};
     // The program's own help pages.
     SharedHelpCorpus corpus;

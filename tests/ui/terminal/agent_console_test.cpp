@@ -116,11 +116,12 @@ struct Consoles
     TerminalWorkspaceServices services()
     {
         return {.registry = registry,
-                .runtime = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage),
+                .runtime
+                = runtimeServicesOver(clock, clock, telemetry, receipts, bugReports, mirror, usage),
                 .preferences = preferences,
                 .catalog = catalog,
                 .attention = attention,
-                .events = events,
+                .events = *events,
                 .consoles = *windows};
     }
 

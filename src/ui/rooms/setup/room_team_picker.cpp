@@ -15,8 +15,9 @@
 #include <QVBoxLayout>
 
 RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, Required<void()> onRecruit,
-                               Required<void(const QString &)> onPick, const PersonaReading &recipes,
-                               const WorkspaceRosterStore &roster, QWidget *parent)
+                               Required<void(const QString &)> onPick,
+                               const PersonaReading &recipes, const WorkspaceRosterStore &roster,
+                               QWidget *parent)
     : QDialog(parent)
     , m_roomID(std::move(roomID))
     , m_onRecruit(std::move(onRecruit))
