@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <QVariantAnimation>
 
@@ -96,6 +97,10 @@ TEST(WaitingPill, TheNudgeWigglesForFourTenthsAndEndsAtRest)
 
 TEST(WaitingPill, TheWidgetNudgesOnTheInjectedClockAndStaysCalmUnderReduceMotion)
 {
+    // The themes below leave their motion setting on the application: later tests in this
+    // process get it back as it was.
+    const QVariant reduceBefore = qApp->property("reduceMotion");
+    const auto restore = qScopeGuard([&] { qApp->setProperty("reduceMotion", reduceBefore); });
     for (const bool reduce : {false, true}) {
         Theme theme(*qApp);
         theme.setReduceMotionOverride(reduce);
