@@ -18,6 +18,7 @@
 #include "fake_cli_folder.h"
 #include "no_room_knowledge.h"
 #include "orchestration_records.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_board.h"
@@ -175,7 +176,8 @@ protected:
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     }
 
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     RoomOpenQuestions questions;
     TestSupport::FakeCliFolder fake;
     FakeTerminalWorkspace panes;

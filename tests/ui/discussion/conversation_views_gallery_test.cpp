@@ -6,6 +6,7 @@
 #include "discussion/discussion_service.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -125,7 +126,8 @@ protected:
 
     QString dir;
     Theme theme {*qApp};
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     FakeHelpLinks help;
     TWDialogCenter dialogs;
     NoStore recipes;

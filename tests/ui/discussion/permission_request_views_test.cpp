@@ -3,6 +3,7 @@
 #include "discussion/permission_decision.h"
 #include "motion_checks.h"
 #include "permission_requests.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "ui/discussion/models/permission_request_models.h"
@@ -190,7 +191,8 @@ protected:
     RowView() { clock.setWallClock(now); }
 
     TestSupport::ManualClock clock;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     DecideRecorder recorder;
 };
 
