@@ -3,6 +3,7 @@
 // TALLOWIN_SCREENSHOT_DIR. Skipped without that folder.
 #include "../fake_help_links.h"
 #include "agents/agent_attention_registry.h"
+#include "diagnostics/defect_corpus.h"
 #include "discussion/discussion_service.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
@@ -286,6 +287,8 @@ TEST_F(Gallery, AgentViews)
     AgentPauseRegistry pauses;
     pauses.setPaused("claude", true);
     AgentUsageRegistry usage;
+    const ContextWindowTable windows;
+    DefectCorpus defects;
     const auto reading = [](std::optional<ContextFill> context) {
         return AgentUsageReading {.context = context, .model = QStringLiteral("gpt-5")};
     };
@@ -302,8 +305,8 @@ TEST_F(Gallery, AgentViews)
     for (const auto &[state, row] : cards)
         shoot("stat-card-" + state, [&, row = row] {
             auto *page = new GalleryPage(328);
-            page->add(new AgentStatCard(row, {}, nullptr, std::nullopt,
-                                        {&usage, &pauses, nullptr, {}, nullptr, dialogs}));
+            page->add(new AgentStatCard(row, {}, *client, std::nullopt,
+                                        {usage, pauses, windows, {}, defects, dialogs}));
             return page;
         });
 }
