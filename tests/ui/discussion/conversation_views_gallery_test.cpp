@@ -337,7 +337,7 @@ TEST_F(Gallery, ConversationControls)
             [](ParsedStaffingPlan, QList<StaffingAssignment>) -> QCoro::Task<bool> {
                 co_return true;
             },
-            [](ParsedStaffingPlan) -> QCoro::Task<bool> { co_return true; }, [] {}, &roster,
+            [](ParsedStaffingPlan) -> QCoro::Task<bool> { co_return true; }, [] {}, roster,
             recipes));
         return page;
     });

@@ -135,7 +135,7 @@ TEST(StaffingCard, AFailedConfirmationKeepsTheChoicesAndADismissalKeepsThePicker
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
             co_return dismissAnswer;
         },
-        &rosterStore, store);
+        rosterStore, store);
     card.show();
     EXPECT_EQ(card.objectName(), QString("staffing.plan-1-a"));
     EXPECT_EQ(card.accessibleName(), QString("Staffing plan from Unknown agent"));
