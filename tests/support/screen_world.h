@@ -198,11 +198,11 @@ struct ScreenWorld
 
     // The roster column over the roster store, team library, room overrides and providers given;
     // the agents' consoles: none until a test installs them.
-    ParticipantsSidebarShared
-    participantsShared(WorkspaceRosterStore &roster, RecipeStore &team,
-                       RoomCoordinatorOverrideRegistry &overrides,
-                       const ProviderRegistry &providers,
-                       const LeadModelCaution &caution = builtInLeadCaution())
+    ParticipantsSidebarShared participantsShared(WorkspaceRosterStore &roster, RecipeStore &team,
+                                                 RoomCoordinatorOverrideRegistry &overrides,
+                                                 const ProviderRegistry &providers,
+                                                 const LeadModelCaution &caution
+                                                 = builtInLeadCaution())
     {
         return {.roster = roster,
                 .recipes = team,
