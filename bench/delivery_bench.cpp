@@ -25,6 +25,7 @@
 #include "local_cloud_server.h"
 #include "no_room_knowledge.h"
 #include "quiet_pane_parts.h"
+#include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "test_environment.h"
 
@@ -66,6 +67,7 @@ void BM_EventToKeystroke(benchmark::State &state)
     DeliveryLoopHealth health;
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
+    TestSupport::QuietReceipts quiet {clock};
     TerminalWorkspaceServices services
         = parts.services(registry, TerminalRuntimeServices::quiet(clock, clock));
     TerminalWorkspaceModel panes(TestSupport::testHome(), services);
@@ -90,7 +92,8 @@ void BM_EventToKeystroke(benchmark::State &state)
         {.directory = directory, .notePublisher = notes, .telemetry = telemetry, .clock = clock});
     AgentDeliveryService service({workspaceId, subscriber, subscriptions, directory, monitor,
                                   registry, telemetry, clock, clock, health, hooks, holds,
-                                  responder, wake, notes, scopes, [] { return true; }});
+                                  responder, wake, notes, scopes, quiet.receipts,
+                                  [] { return true; }});
     service.start();
     spinUntil([&] { return !service.isTicking(); });
 

@@ -188,11 +188,10 @@ AppContext::AppContext(Environment environment)
           },
           [this] { return selectedWorkspaceId(); },
           contextHandoffSources(
-              {m_signIn->api, m_teams->recipes,
-               [this] { return m_realtime->roster().collaborators().roomOverrides; },
+              {m_signIn->api, m_teams->recipes, m_rooms->coordinatorOverrides,
                [this] { return m_realtime->roster().coordinator().agentIdIfAny(); },
                m_coordination->dispatchState, m_coordination->interruptedWork,
-               &m_coordination->boardHolds, &m_diagnostics->defectCorpus})}))
+               m_coordination->boardHolds, m_diagnostics->defectCorpus})}))
     , m_realtime(std::make_unique<WorkspaceRealtime>(
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
           [defaults = m_defaults.get()] {
@@ -200,8 +199,7 @@ AppContext::AppContext(Environment environment)
           },
           m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
-          &m_teams->managedCoordinatorName, &namesInferenceProvider,
-          &m_rooms->coordinatorOverrides))
+          m_teams->managedCoordinatorName, &namesInferenceProvider, m_rooms->coordinatorOverrides))
     , m_agentControl(makeAgentControl())
     , m_shell(std::make_unique<ShellServices>(
           ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,

@@ -64,12 +64,9 @@ ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers
     ContextHandoffSources sources;
     const PersonaReading *recipes = &readers.recipes;
     sources.seats = [recipes] { return recipes->seatByPersonaRoom(); };
-    const auto overrides = readers.roomOverrides;
+    const RoomCoordinatorOverrides *overrides = &readers.roomOverrides;
     sources.roomCoordinator = [overrides](const QString &roomId) -> std::optional<QString> {
-        const RoomCoordinatorOverrides *registry = overrides();
-        if (!registry)
-            return std::nullopt;
-        const QHash<QString, QString> table = registry->overrides();
+        const QHash<QString, QString> table = overrides->overrides();
         const auto found = table.constFind(roomId);
         return found == table.cend() ? std::nullopt : std::optional(*found);
     };
@@ -101,18 +98,17 @@ ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers
     sources.handoffNote
         = [](const QString &value) { return CoordinatorBriefing::noteSummary(value); };
     const InterruptedWorkReading *interrupted = &readers.interrupted;
-    const BoardHoldRegistry *holds = readers.boardHolds;
+    const BoardHoldRegistry *holds = &readers.boardHolds;
     sources.commitmentsWithheld
         = [interrupted, dispatchState, holds](const std::optional<QString> &scope) {
               if (interrupted->declinedThisLaunch() || dispatchState->isBoardHeld(scope))
                   return true;
-              return scope && holds && holds->held().contains(*scope);
+              return scope && holds->held().contains(*scope);
           };
-    if (DefectCorpus *defects = readers.defects) {
-        sources.trackRecordLine = [api, defects](QString workspaceId) {
-            return readTrackRecord(api, defects, std::move(workspaceId));
-        };
-    }
+    DefectCorpus *defects = &readers.defects;
+    sources.trackRecordLine = [api, defects](QString workspaceId) {
+        return readTrackRecord(api, defects, std::move(workspaceId));
+    };
     return sources;
 }
 

@@ -21,15 +21,15 @@ struct ContextHandoffReaders
 {
     APIClient &api;
     const PersonaReading &recipes;
-    // The selected workspace's room coordinator overrides, when there are any (required).
-    std::function<const RoomCoordinatorOverrides *()> roomOverrides;
+    // The selected workspace's room coordinator overrides.
+    const RoomCoordinatorOverrides &roomOverrides;
     std::function<std::optional<QString>()> workspaceCoordinator;
     const DispatchStateReading &dispatchState;
     const InterruptedWorkReading &interrupted;
     // The stopped boards; a scope held there keeps its commitments out of the recap.
-    const BoardHoldRegistry *boardHolds = nullptr;
-    // The defect corpus the coordinators' track record is read from; none gives no line.
-    DefectCorpus *defects = nullptr;
+    const BoardHoldRegistry &boardHolds;
+    // The defect corpus the coordinators' track record is read from.
+    DefectCorpus &defects;
 };
 
 // The hand-off's sources over the rooms' detail read, the workspace facts, supervision's

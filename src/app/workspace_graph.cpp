@@ -74,8 +74,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
             m_workspaceId, guards.subscriber, *m_subscriptions, *guards.terminals,
             *guards.telemetry, clock, bridge);
     }
-    if (m_subscriptions && shared.hooks && shared.loopHealth && shared.boardHolds
-        && shared.sleeper) {
+    if (m_subscriptions && shared.hooks && shared.loopHealth && shared.boardHolds && shared.sleeper
+        && shared.receipts) {
         m_responders = std::make_unique<WorkspaceResponders>(
             WorkspaceResponders::Workspace {m_workspaceId, guards.subscriber, *m_subscriptions,
                                             *m_directory, *m_dispatchMonitor, *guards.terminals,
@@ -109,7 +109,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                          m_responders->responder(),
                                                          m_responders->wake(),
                                                          *m_notePublisher,
-                                                         *m_scopeReconciler};
+                                                         *m_scopeReconciler,
+                                                         *shared.receipts};
         dependencies.deliveryEnabled = shared.deliveryEnabled;
         dependencies.pauses = shared.pauses;
         dependencies.claims = shared.claims;
@@ -124,7 +125,6 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.recipes = shared.recipes;
         dependencies.steps = shared.steps;
         dependencies.boardIndex = &collaborators.boardIndex;
-        dependencies.receipts = shared.receipts;
         dependencies.replyArcs = shared.replyArcs;
         dependencies.interrupted = shared.interrupted;
         dependencies.cardDispatches = shared.cardDispatches;

@@ -56,7 +56,8 @@ struct WorkspaceDeliveryGuards
 };
 
 // The application-wide pieces the graph's delivery service reads and reports to; without the
-// hooks, the loop health or the board holds no delivery service is built.
+// hooks, the loop health, the board holds, the sleeper or the receipts no delivery service is
+// built.
 struct WorkspaceDeliveryShared
 {
     // The in-app agents' and coordinators' reaches into the application.

@@ -11,9 +11,9 @@ WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProvidin
                                      AgentWakeRegistry &wakeRegistry,
                                      AgentBusyRegistry &busyRegistry,
                                      std::function<LocalHostPresence()> localPresence,
-                                     ManagedCoordinatorName *managedCoordinatorName,
+                                     ManagedCoordinatorName &managedCoordinatorName,
                                      std::function<bool(const QString &)> isProviderKind,
-                                     RoomCoordinatorOverrides *roomOverrides, QObject *parent)
+                                     RoomCoordinatorOverrides &roomOverrides, QObject *parent)
     : QObject(parent)
     , m_baseURL(std::move(baseURL))
     , m_api(api)
@@ -22,14 +22,13 @@ WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProvidin
     , m_sleeper(sleeper)
     , m_clock(clock)
 {
-    RosterCollaborators collaborators;
-    collaborators.wakeRegistry = &wakeRegistry;
-    collaborators.busyRegistry = &busyRegistry;
+    RosterCollaborators collaborators {.wakeRegistry = wakeRegistry,
+                                       .busyRegistry = busyRegistry,
+                                       .roomOverrides = roomOverrides,
+                                       .managedCoordinatorName = managedCoordinatorName};
     collaborators.localPresence = std::move(localPresence);
-    collaborators.managedCoordinatorName = managedCoordinatorName;
     collaborators.isProviderKind = std::move(isProviderKind);
-    collaborators.roomOverrides = roomOverrides;
-    m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, collaborators);
+    m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, std::move(collaborators));
 }
 
 WorkspaceRealtime::~WorkspaceRealtime()

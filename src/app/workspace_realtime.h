@@ -31,10 +31,10 @@ public:
                       std::function<bool()> wakeEnabled, TallowinKit::Sleeper &sleeper,
                       TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
                       AgentBusyRegistry &busyRegistry,
-                      std::function<LocalHostPresence()> localPresence = {},
-                      ManagedCoordinatorName *managedCoordinatorName = nullptr,
-                      std::function<bool(const QString &kind)> isProviderKind = {},
-                      RoomCoordinatorOverrides *roomOverrides = nullptr, QObject *parent = nullptr);
+                      std::function<LocalHostPresence()> localPresence,
+                      ManagedCoordinatorName &managedCoordinatorName,
+                      std::function<bool(const QString &kind)> isProviderKind,
+                      RoomCoordinatorOverrides &roomOverrides, QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 
     // Rebinds to a workspace (a new wake client, the roster restarted) or stops for none. The

@@ -90,8 +90,7 @@ QCoro::Task<> WorkspaceRosterStore::refresh(bool force)
     std::optional<QCoro::Task<APIResult<WorkspaceDTO>>> rowRead;
     if (readRow) {
         rowRead.emplace(service->fetchWorkspace(workspaceId));
-        if (m_collaborators.roomOverrides)
-            m_collaborators.roomOverrides->pull();
+        m_collaborators.roomOverrides.pull();
     }
     const APIResult<QList<DiscussionAgent>> fetched = co_await std::move(agentsRead);
     std::optional<WorkspaceDTO> row;
@@ -128,40 +127,35 @@ void WorkspaceRosterStore::applyAgents(const QList<DiscussionAgent> &fetched)
 
 void WorkspaceRosterStore::settleRegistries()
 {
-    if (AgentWakeRegistry *waking = m_collaborators.wakeRegistry) {
-        const LocalHostPresence presence = m_collaborators.localPresence();
-        for (const DiscussionAgent &agent : std::as_const(m_participants)) {
-            if (!agent.isOnline())
-                continue;
-            // Its CLI ended here but it runs on another host now: the end here is history.
-            if (presence.hostedElsewhere(agent))
-                waking->forgetEnd(agent.agentId);
-            waking->settleOnline(agent.agentId);
-        }
+    AgentWakeRegistry &waking = m_collaborators.wakeRegistry;
+    const LocalHostPresence presence = m_collaborators.localPresence();
+    for (const DiscussionAgent &agent : std::as_const(m_participants)) {
+        if (!agent.isOnline())
+            continue;
+        // Its CLI ended here but it runs on another host now: the end here is history.
+        if (presence.hostedElsewhere(agent))
+            waking.forgetEnd(agent.agentId);
+        waking.settleOnline(agent.agentId);
     }
-    if (AgentBusyRegistry *busy = m_collaborators.busyRegistry) {
-        for (const DiscussionAgent &agent : std::as_const(m_participants))
-            busy->observePresence(agent.agentId, agent.isOnline());
-    }
+    for (const DiscussionAgent &agent : std::as_const(m_participants))
+        m_collaborators.busyRegistry.observePresence(agent.agentId, agent.isOnline());
 }
 
 void WorkspaceRosterStore::setAgents(QList<DiscussionAgent> agents)
 {
     m_agents = std::move(agents);
-    if (ManagedCoordinatorName *name = m_collaborators.managedCoordinatorName) {
-        std::optional<QString> live;
-        for (const DiscussionAgent &agent : std::as_const(m_agents)) {
-            if (agent.kind
-                && TallowinKit::CoordinationContract::isServerHostedKind(
-                    agent.kind->trimmed().toLower())) {
-                const QString trimmed = agent.displayName.trimmed();
-                if (!trimmed.isEmpty())
-                    live = trimmed;
-                break;
-            }
+    std::optional<QString> live;
+    for (const DiscussionAgent &agent : std::as_const(m_agents)) {
+        if (agent.kind
+            && TallowinKit::CoordinationContract::isServerHostedKind(
+                agent.kind->trimmed().toLower())) {
+            const QString trimmed = agent.displayName.trimmed();
+            if (!trimmed.isEmpty())
+                live = trimmed;
+            break;
         }
-        name->set(live);
     }
+    m_collaborators.managedCoordinatorName.set(live);
     Q_EMIT agentsChanged();
 }
 

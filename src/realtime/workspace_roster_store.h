@@ -22,15 +22,15 @@ class AgentWakeRegistry;
 class ManagedCoordinatorName;
 class RoomCoordinatorOverrides;
 
-// What a refresh settles besides the roster; every pointer may be null. Without this host's
-// presence the roster shows the server's, and without the provider registry no kind is a
-// provider.
+// What a refresh settles besides the roster. Without this host's presence the roster shows the
+// server's, and without the provider registry no kind is a provider.
 struct RosterCollaborators
 {
-    AgentWakeRegistry *wakeRegistry = nullptr;
-    AgentBusyRegistry *busyRegistry = nullptr;
-    RoomCoordinatorOverrides *roomOverrides = nullptr;
-    ManagedCoordinatorName *managedCoordinatorName = nullptr;
+    AgentWakeRegistry &wakeRegistry;
+    AgentBusyRegistry &busyRegistry;
+    // Pulled again whenever the workspace row is re-read.
+    RoomCoordinatorOverrides &roomOverrides;
+    ManagedCoordinatorName &managedCoordinatorName;
     Hook<LocalHostPresence()> localPresence {[] { return LocalHostPresence {}; }};
     ProviderKindCheck isProviderKind;
 };
@@ -50,7 +50,7 @@ public:
     static constexpr std::chrono::milliseconds coordinatorTTL {30000};
 
     WorkspaceRosterStore(TallowinKit::Sleeper &sleeper, const TallowinKit::Clock &clock,
-                         RosterCollaborators collaborators = {}, QObject *parent = nullptr);
+                         RosterCollaborators collaborators, QObject *parent = nullptr);
     ~WorkspaceRosterStore() override;
 
     // Binds the store to a workspace (or to none), resets what it published and starts or

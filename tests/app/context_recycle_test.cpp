@@ -125,11 +125,10 @@ protected:
                                                QStringLiteral("Nova")};
         };
         services.workspaceId = [this] { return std::optional<QString>(ws); };
-        Overrides *table = &overrides;
         services.sources
-            = contextHandoffSources({*api, recipes, [table] { return table; },
+            = contextHandoffSources({*api, recipes, overrides,
                                      [] { return std::optional<QString>(QStringLiteral("codex")); },
-                                     dispatchState, declined, &holds, &defects});
+                                     dispatchState, declined, holds, defects});
         recycler = std::make_unique<ContextRecycler>(std::move(services));
         recycler->onRecycle = [this](const ContextRecycler::RosterRow &row, const QString &cause) {
             posted << contextRecyclePayload(row, cause);

@@ -18,6 +18,8 @@
 #include "fake_cli_folder.h"
 #include "no_room_knowledge.h"
 #include "orchestration_records.h"
+#include "quiet_receipts.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_board.h"
@@ -100,6 +102,7 @@ protected:
         shared.loopHealth = &health;
         shared.boardHolds = &holds;
         shared.sleeper = &clock;
+        shared.receipts = &quiet.receipts;
         shared.deliveryEnabled = [] { return true; };
         shared.roomQuestions = &questions;
         graph = std::make_unique<WorkspaceGraph>(
@@ -175,7 +178,8 @@ protected:
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     }
 
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     RoomOpenQuestions questions;
     TestSupport::FakeCliFolder fake;
     FakeTerminalWorkspace panes;
@@ -185,6 +189,7 @@ protected:
     RecordingTelemetry telemetry;
     DeliveryHooks hooks;
     DeliveryLoopHealth health;
+    TestSupport::QuietReceipts quiet {clock};
     BoardHoldRegistry holds;
     TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<WorkspaceGraph> graph;

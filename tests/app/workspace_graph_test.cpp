@@ -5,6 +5,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 
@@ -55,7 +56,8 @@ protected:
     QNetworkAccessManager network;
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     std::unique_ptr<URLSessionAPIClient> api;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<WorkspaceGraph> graph;
 };

@@ -20,6 +20,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "room_and_team_doubles.h"
 #include "rooms/board/card_dispatch_registry.h"
@@ -114,23 +115,12 @@ protected:
 
     AgentDeliveryService::Dependencies serviceDependencies()
     {
-        return {workspaceId,
-                subscriber,
-                *subscriptions,
-                *directory,
-                monitor,
-                registry,
-                telemetry,
-                clock,
-                clock,
-                health,
-                hooks,
-                holds,
-                responder,
-                wake,
-                *notePublisher,
-                *scopes,
-                [this] { return on; }};
+        return {workspaceId, subscriber,     *subscriptions,
+                *directory,  monitor,        registry,
+                telemetry,   clock,          clock,
+                health,      hooks,          holds,
+                responder,   wake,           *notePublisher,
+                *scopes,     quiet.receipts, [this] { return on; }};
     }
 
     void TearDown() override
@@ -194,6 +184,7 @@ protected:
     QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
     FakePersonaReading recipes;
     ReplyArcRegistry arcs {clock};
+    TestSupport::QuietReceipts quiet {clock};
     AgentPauseRegistry pauses;
     QNetworkAccessManager network;
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
@@ -631,7 +622,8 @@ TEST(PendingDeliveryQueueTest, AnAgentKeepsItsNewestTwentyAndBroadcastsAreNeverH
     TerminalRegistry registry;
     RecordingTelemetry telemetry;
     BoardHoldRegistry holds;
-    PendingDeliveryQueue queue("ws-cap", {registry, telemetry, clock, holds});
+    TestSupport::QuietReceipts quiet {clock};
+    PendingDeliveryQueue queue("ws-cap", {registry, telemetry, clock, holds, quiet.receipts});
     for (int i = 1; i <= 21; ++i) {
         CoordinationEvent e;
         e.id = QStringLiteral("e%1").arg(i);
@@ -680,7 +672,8 @@ TEST_P(PendingHumanAskTest, ComesFromThePersonInTheScopeAsked)
     TerminalRegistry registry;
     RecordingTelemetry telemetry;
     BoardHoldRegistry holds;
-    PendingDeliveryQueue queue("ws-asks", {registry, telemetry, clock, holds});
+    TestSupport::QuietReceipts quiet {clock};
+    PendingDeliveryQueue queue("ws-asks", {registry, telemetry, clock, holds, quiet.receipts});
     CoordinationEvent e;
     e.id = QStringLiteral("e1");
     e.type = c.type;
@@ -724,7 +717,9 @@ TEST(PendingDeliveryQueueTest, AHeldEventOfAClosedRoomIsDroppedUnlessThePersonPo
     RoomBoardIndex rooms;
     rooms.rebuild({WorkPackageSummaryDTO {
         .id = "room-shipped", .objective = "Ship", .status = WPStatus::Shipped}});
-    PendingDeliveryQueue queue("ws-closed", {registry, telemetry, clock, holds, &rooms});
+    TestSupport::QuietReceipts quiet {clock};
+    PendingDeliveryQueue queue("ws-closed",
+                               {registry, telemetry, clock, holds, quiet.receipts, &rooms});
     const auto held = [&](const QString &id, const QString &source) {
         CoordinationEvent e;
         e.id = id;

@@ -14,6 +14,8 @@
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_observation.h"
+#include "discussion/message_delivery_registry.h"
+#include "discussion/reply_arc_registry.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
 #include "task_runner.h"
@@ -143,10 +145,10 @@ protected:
         breaker = std::make_unique<RelayBreaker>(actions, *directory, publisher, telemetry, clock);
         pending = std::make_unique<PendingDeliveryQueue>(
             QStringLiteral("ws-pipeline-test"),
-            PendingDeliveryQueue::Collaborators {registry, telemetry, clock, holds});
+            PendingDeliveryQueue::Collaborators {registry, telemetry, clock, holds, receipts});
         DeliveryPipeline::Collaborators collaborators {
-            *directory, responder, *enricher,  observation, wake,      *pending,
-            registry,   *breaker,  reconciler, holds,       telemetry, clock};
+            *directory, responder,  *enricher, observation, wake,  *pending, registry,
+            *breaker,   reconciler, holds,     telemetry,   clock, receipts};
         collaborators.taskEvents = &taskEvents;
         collaborators.dispatchScopes = &scopes;
         pipeline = std::make_unique<DeliveryPipeline>(collaborators);
@@ -178,6 +180,8 @@ protected:
     HostNotePublisher publisher;
     DispatchScopeReconciler reconciler;
     TaskEventNotifier taskEvents;
+    ReplyArcRegistry arcs {clock};
+    MessageDeliveryRegistry receipts {arcs, clock};
     std::unique_ptr<DispatchEnricher> enricher;
     std::unique_ptr<RelayBreaker> breaker;
     std::unique_ptr<PendingDeliveryQueue> pending;
@@ -267,6 +271,7 @@ TEST_F(DeliveryPipelineTest, ThePipelineRoutesEachTargetByItsRoad)
     EXPECT_FALSE(pipeline->lastScope("codex"));
     // Handed to a pane (or meant for one): the turn it starts reads where it came from.
     EXPECT_EQ(scopes.scope("e1"), "disc_1");
+    EXPECT_EQ(receipts.receipt("e1"), MessageDeliveryRegistry::Receipt::Sent);
 }
 
 TEST_F(DeliveryPipelineTest, AnEventWithoutSubjectForgetsTheScopeAndPromptsInGeneral)

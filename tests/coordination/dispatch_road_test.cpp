@@ -18,6 +18,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "subscriptions.h"
@@ -85,23 +86,15 @@ protected:
                                                      .notePublisher = *notePublisher,
                                                      .telemetry = *telemetry,
                                                      .clock = clock});
-        AgentDeliveryService::Dependencies d {workspaceId,
-                                              "console-native:road",
-                                              *subscriptions,
-                                              *directory,
-                                              monitor,
-                                              registry,
-                                              *telemetry,
-                                              clock,
-                                              clock,
-                                              health,
-                                              hooks,
-                                              holds,
-                                              responder,
-                                              wake,
-                                              *notePublisher,
-                                              *scopes,
-                                              [] { return true; }};
+        AgentDeliveryService::Dependencies d {workspaceId,    "console-native:road",
+                                              *subscriptions, *directory,
+                                              monitor,        registry,
+                                              *telemetry,     clock,
+                                              clock,          health,
+                                              hooks,          holds,
+                                              responder,      wake,
+                                              *notePublisher, *scopes,
+                                              quiet.receipts, [] { return true; }};
         d.lifecycles = telemetry.get();
         d.working = &working;
         service = std::make_unique<AgentDeliveryService>(std::move(d));
@@ -170,6 +163,7 @@ protected:
     DeliveryLoopHealth health;
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
+    TestSupport::QuietReceipts quiet {clock};
     HostedAgentResponder responder;
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;

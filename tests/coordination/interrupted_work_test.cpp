@@ -10,6 +10,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "event_log.h"
 #include "fault_script.h"
+#include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "task_board.h"
@@ -253,7 +254,8 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
     TerminalRegistry registry;
     ::RecordingTelemetry telemetry;
     BoardHoldRegistry holds;
-    PendingDeliveryQueue queue(stand.ws, {registry, telemetry, stand.clock, holds});
+    TestSupport::QuietReceipts quiet {stand.clock};
+    PendingDeliveryQueue queue(stand.ws, {registry, telemetry, stand.clock, holds, quiet.receipts});
     TallowinKit::CoordinationEvent stashed;
     stashed.id = "evt_held";
     stashed.created_at = stand.clock.now().toString(Qt::ISODateWithMs);

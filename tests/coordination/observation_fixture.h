@@ -22,6 +22,7 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "no_room_knowledge.h"
+#include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "subscriptions.h"
@@ -115,23 +116,15 @@ protected:
                                                      .clock = stand.clock,
                                                      .sessionScope = sessionScope,
                                                      .boardIndex = directoryBoardIndex});
-        AgentDeliveryService::Dependencies d {stand.ws,
-                                              "console-native:observe",
-                                              *subscriptions,
-                                              *directory,
-                                              monitor,
-                                              registry,
-                                              lines,
-                                              stand.clock,
-                                              stand.clock,
-                                              health,
-                                              hooks,
-                                              holds,
-                                              responder,
-                                              wake,
-                                              *notePublisher,
-                                              *scopes,
-                                              [] { return true; }};
+        AgentDeliveryService::Dependencies d {stand.ws,       "console-native:observe",
+                                              *subscriptions, *directory,
+                                              monitor,        registry,
+                                              lines,          stand.clock,
+                                              stand.clock,    health,
+                                              hooks,          holds,
+                                              responder,      wake,
+                                              *notePublisher, *scopes,
+                                              quiet.receipts, [] { return true; }};
         d.stallRegistry = &stalls;
         // As the workspace graph does: the supervision tick sweeps the monitor.
         d.supervise = [this] { service->sweepSupervision(); };
@@ -191,6 +184,7 @@ protected:
     AgentSessionScope *sessionScope = nullptr;
     DispatchTelemetry *lifecycles = nullptr;
     TestSupport::StandInClient stand {"Crew"};
+    TestSupport::QuietReceipts quiet {stand.clock};
     std::unique_ptr<SubscriptionClient> subscriptions;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorDispatchMonitor monitor;

@@ -11,6 +11,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "permission_requests.h"
+#include "quiet_roster_parts.h"
 #include "realtime/realtime_wake_center.h"
 #include "realtime/realtime_wake_client.h"
 #include "realtime/subscription_client.h"
@@ -85,7 +86,8 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RealtimeWakeCenter center;
     std::unique_ptr<RealtimeWakeClient> wakeClient;
-    WorkspaceRosterStore roster {serverClock, serverClock};
+    TestSupport::QuietRosterParts rosterParts {serverClock};
+    WorkspaceRosterStore roster {serverClock, serverClock, rosterParts.collaborators()};
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
     ConversationNeighbours neighbours;

@@ -3,6 +3,7 @@
 #include "discussion_doubles.h"
 #include "manual_clock.h"
 #include "realtime/managed_coordinator_name.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 
@@ -78,6 +79,18 @@ private:
     TestSupport::ManualClock &m_clock;
 };
 
+// Room overrides that count the pulls asked of them.
+class CountingOverrides final : public RoomCoordinatorOverrides
+{
+public:
+    QCoro::Task<> pull() override
+    {
+        ++pulls;
+        co_return;
+    }
+    int pulls = 0;
+};
+
 class WorkspaceRosterStoreTest : public testing::Test
 {
 protected:
@@ -90,10 +103,10 @@ protected:
         service->rows["B"] = row("B", QStringLiteral("  "));
         store = std::make_unique<WorkspaceRosterStore>(
             clock, clock,
-            RosterCollaborators {&waking,
-                                 &busy,
-                                 nullptr,
-                                 &managedName,
+            RosterCollaborators {waking,
+                                 busy,
+                                 overrides,
+                                 managedName,
                                  [] {
                                      return LocalHostPresence {{"claude", "codex"}, {}, true};
                                  },
@@ -113,6 +126,7 @@ protected:
     AgentWakeRegistry waking {clock};
     AgentBusyRegistry busy {clock};
     ManagedCoordinatorName managedName;
+    CountingOverrides overrides;
     std::unique_ptr<WorkspaceRosterStore> store;
 };
 
@@ -158,16 +172,20 @@ TEST_F(WorkspaceRosterStoreTest, RowIsReReadOnlyAfterThirtySeconds)
     store->start(QStringLiteral("A"), service);
     ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
     EXPECT_EQ(service->rowReads, 1);
+    EXPECT_EQ(overrides.pulls, 1) << "the room overrides are pulled with the row";
     for (int i = 0; i < 9; ++i) {
         clock.advance(3s);
         ASSERT_TRUE(waitUntil([&] { return service->agentReads == i + 2; }));
     }
     EXPECT_EQ(service->rowReads, 1); // 27 s
+    EXPECT_EQ(overrides.pulls, 1);
     clock.advance(3s);
     ASSERT_TRUE(waitUntil([&] { return service->rowReads == 2; })); // 30 s
+    EXPECT_EQ(overrides.pulls, 2);
     store->applyWorkspaceRow(QStringLiteral("A"));
     runTask(store->refresh(false));
     EXPECT_EQ(service->rowReads, 3);
+    EXPECT_EQ(overrides.pulls, 3);
 }
 
 TEST_F(WorkspaceRosterStoreTest, SetCoordinatorShowsAtOnceAndRevertsOnFailure)
@@ -231,10 +249,10 @@ TEST_F(WorkspaceRosterStoreTest, AnEndHereIsForgottenOnceTheAgentRunsOnAnotherHo
     std::optional<QString> localHostId;
     store = std::make_unique<WorkspaceRosterStore>(
         clock, clock,
-        RosterCollaborators {&waking,
-                             &busy,
-                             nullptr,
-                             &managedName,
+        RosterCollaborators {waking,
+                             busy,
+                             overrides,
+                             managedName,
                              [&] {
                                  return LocalHostPresence {{}, localHostId, true};
                              },

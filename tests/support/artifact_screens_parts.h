@@ -2,6 +2,7 @@
 
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "manual_clock.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "recording_claims.h"
 #include "teams/persona_reading.h"
@@ -62,7 +63,8 @@ struct ArtifactScreensParts
     { }
 
     ManualClock &clock;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     PersonaReading recipes;
     RecordingClaims claims;
     RecordingReportMenu reports;

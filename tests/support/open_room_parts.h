@@ -5,6 +5,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "discussion/transcript_cache.h"
 #include "foundation/user_defaults.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/room_coordinator_override_registry.h"
@@ -102,7 +103,8 @@ struct OpenRoomParts
     std::unique_ptr<WorkPackagesViewModel> model;
     DashboardRouter router;
     FakePersonaReading recipes;
-    WorkspaceRosterStore roster {stand.clock, stand.clock};
+    TestSupport::QuietRosterParts rosterParts {stand.clock};
+    WorkspaceRosterStore roster {stand.clock, stand.clock, rosterParts.collaborators()};
     RoomCoordinatorOverrideRegistry overrides;
     BoardHoldRegistry holds;
     WorkflowRecipeFolderStore steps {folder.filePath("recipes"), stand.clock};

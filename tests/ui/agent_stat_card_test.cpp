@@ -1,11 +1,14 @@
 #include "ui/agents/agent_stat_card.h"
 
 #include "agents/agent_attention_registry.h"
+#include "diagnostics/defect_corpus.h"
 #include "motion_checks.h"
 #include "screenshots.h"
+#include "stand_in_client.h"
 #include "task_runner.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/kit_text.h"
+#include "usage/agent_usage_registry.h"
 #include "usage/token_counts.h"
 
 #include <QApplication>
@@ -188,13 +191,18 @@ protected:
         AgentStatCard::Actions actions {[this] { calls << "view"; }, [this] { calls << "wake"; },
                                         [this] { calls << "shutdown"; },
                                         [this] { calls << "dismiss"; }};
-        AgentStatCard::Services services {
-            {}, &pauses, nullptr, [this](const QString &) { return hasWindow; }, nullptr, dialogs};
-        return std::make_unique<AgentStatCard>(std::move(row), actions, nullptr, std::nullopt,
+        AgentStatCard::Services services {usage,   pauses,
+                                          windows, [this](const QString &) { return hasWindow; },
+                                          defects, dialogs};
+        return std::make_unique<AgentStatCard>(std::move(row), actions, *stand.client, std::nullopt,
                                                services);
     }
 
+    TestSupport::StandInClient stand;
+    AgentUsageRegistry usage;
     AgentPauseRegistry pauses;
+    ContextWindowTable windows;
+    DefectCorpus defects;
     TWDialogCenter dialogs;
     bool hasWindow = false;
     QStringList calls;

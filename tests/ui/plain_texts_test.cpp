@@ -3,6 +3,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "manual_clock.h"
 #include "orchestration_doubles.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "ui/chrome/dizuri_sidebar.h"
@@ -126,7 +127,8 @@ struct World
 {
     TestSupport::ManualClock clock;
     ShimmerClock shimmer {clock};
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     OrchestrationServiceDouble orchestration;
 };
 

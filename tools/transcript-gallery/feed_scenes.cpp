@@ -1,5 +1,7 @@
 #include "feed_scenes.h"
 
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_activity.h"
 #include "agents/live_state/agent_horizon_registry.h"
 #include "agents/live_state/agent_working_registry.h"
@@ -16,6 +18,8 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
+#include "realtime/managed_coordinator_name.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "ui/discussion/conversation_feed_pane.h"
@@ -93,7 +97,9 @@ struct FeedGallery::World
         , namings(clock)
         , links(counters)
         , working(claims, clock)
-        , roster(clock, clock)
+        , wakes(clock)
+        , busy(clock)
+        , roster(clock, clock, {wakes, busy, overrides, coordinatorName})
         , rows {deliveries,
                 namings,
                 markdown,
@@ -359,6 +365,11 @@ struct FeedGallery::World
     AgentHorizonRegistry horizons;
     NoHelpLinks help;
     HostedCards hostedCards;
+    // What the roster settles besides itself; the gallery reads none of it.
+    AgentWakeRegistry wakes;
+    AgentBusyRegistry busy;
+    RoomCoordinatorOverrides overrides;
+    ManagedCoordinatorName coordinatorName;
     WorkspaceRosterStore roster;
     MessageRowServices rows;
     TypingRowServices typing;

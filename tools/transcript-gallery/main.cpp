@@ -2,6 +2,8 @@
 // themes, the dock line, the orchestration sheets and the conversation feed (both over the local
 // stand-in), each in the states worth looking at.
 // --screenshot DIR writes light and dark PNGs and quits.
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
 #include "discussion/markdown/markdown_content_cache.h"
@@ -11,6 +13,8 @@
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "orchestration_records.h"
+#include "realtime/managed_coordinator_name.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/clock.h"
 #include "ui/chrome/ui_context.h"
@@ -322,7 +326,12 @@ int main(int argc, char **argv)
 
     Kit kit(app);
     Theme &theme = kit.ui.theme();
-    WorkspaceRosterStore roster(kit.clock, kit.clock);
+    // What the roster settles besides itself; the gallery reads none of it.
+    AgentWakeRegistry wakes(kit.clock);
+    AgentBusyRegistry busy(kit.clock);
+    RoomCoordinatorOverrides overrides;
+    ManagedCoordinatorName coordinatorName;
+    WorkspaceRosterStore roster(kit.clock, kit.clock, {wakes, busy, overrides, coordinatorName});
     DiscussionAgent codex;
     codex.id = "row-codex";
     codex.agentId = "codex";

@@ -126,7 +126,7 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
     , m_pending(std::make_unique<PendingDeliveryQueue>(
           m_d.workspaceId,
           PendingDeliveryQueue::Collaborators {m_d.registry, m_d.telemetry, m_d.clock,
-                                               m_d.boardHolds, m_d.boardIndex, m_d.receipts}))
+                                               m_d.boardHolds, m_d.receipts, m_d.boardIndex}))
 {
     // A ready agent held while paused is announced as it is resumed.
     if (m_d.pauses)
@@ -334,11 +334,10 @@ DeliveryPipeline &AgentDeliveryService::pipeline()
         DeliveryPipeline::Collaborators collaborators {
             m_d.directory, responder(),  enricher(),     observation(),     wake(),
             *m_pending,    m_d.registry, relayBreaker(), scopeReconciler(), m_d.boardHolds,
-            m_d.telemetry, m_d.clock};
+            m_d.telemetry, m_d.clock,    m_d.receipts};
         collaborators.pauses = m_d.pauses;
         collaborators.recipes = m_d.recipes;
         collaborators.boardIndex = m_d.boardIndex;
-        collaborators.receipts = m_d.receipts;
         collaborators.taskEvents = m_d.taskEvents;
         collaborators.dispatchScopes = m_d.dispatchScopes;
         m_pipeline = std::make_unique<DeliveryPipeline>(collaborators);
@@ -752,7 +751,7 @@ void AgentDeliveryService::sweepSupervision()
     CoordinatorDirectory *directory = &m_d.directory;
     const CoordinatorDispatchMonitor *monitor = &m_d.monitor;
     const AgentWorkingState *working = m_d.working;
-    const MessageDeliveryRegistry *receipts = m_d.receipts;
+    const MessageDeliveryRegistry *receipts = &m_d.receipts;
     TerminalRegistry *registry = &m_d.registry;
     DispatchResolution *resolve = &resolution();
     CoordinatorDispatchMonitor::SweepLookups lookups;
@@ -776,7 +775,7 @@ void AgentDeliveryService::sweepSupervision()
         return pane ? pane->stallReading() : TerminalStallReading {};
     };
     lookups.landedAt = [receipts](const QString &eventId, const QString &agent) {
-        return receipts ? receipts->landing(eventId, agent) : std::nullopt;
+        return receipts->landing(eventId, agent);
     };
     lookups.observedIdleAt = [working](const QString &agent) {
         return working ? working->observedIdleAt(agent) : std::nullopt;

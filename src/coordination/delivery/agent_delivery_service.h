@@ -136,13 +136,14 @@ public:
         // Posts the host's coordinator notes, and is told of every dispatch.
         HostNotePublisher &notePublisher;
         DispatchScopeReconciler &scopeReconciler;
+        // Marked as each message is queued for its agents.
+        MessageDeliveryRegistry &receipts;
         // The preference, read at each decision; on by default.
         Hook<bool()> deliveryEnabled {[] { return true; }};
         AgentPauseRegistry *pauses = nullptr;
         const SeatReading *recipes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
         WorkflowSteps *steps = nullptr;
-        MessageDeliveryRegistry *receipts = nullptr;
         // The reply arcs: supervision's notes move them and every supervision tick sweeps them;
         // none moves none.
         ReplyArcRegistry *replyArcs = nullptr;

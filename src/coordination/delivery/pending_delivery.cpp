@@ -320,8 +320,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
         }
         runtime->enqueueDispatch(composed->text, true, event.id, composed->threadRoot,
                                  composed->covers);
-        if (m_collaborators.receipts)
-            m_collaborators.receipts->mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
+        m_collaborators.receipts.mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
         hooks.noteDispatched(event, agent);
         byAgent = PendingDeliveryStore::removingEvent(event.id, agent, byAgent);
         PendingDeliveryStore::save(m_workspaceId, byAgent);

@@ -98,8 +98,8 @@ public:
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
         const BoardHoldRegistry &boardHolds;
+        MessageDeliveryRegistry &receipts;
         const RoomBoardIndex *boardIndex = nullptr; // none: rooms are not judged
-        MessageDeliveryRegistry *receipts = nullptr;
     };
 
     PendingDeliveryQueue(QString workspaceId, Collaborators collaborators,

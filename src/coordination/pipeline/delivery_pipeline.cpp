@@ -189,8 +189,8 @@ QCoro::Task<> DeliveryPipeline::deliver(QStringList targets, CoordinationEvent e
             delivered = co_await handOff(event, target, agent, memo) || delivered;
         }
     }
-    if (delivered && m_c.receipts)
-        m_c.receipts->mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
+    if (delivered)
+        m_c.receipts.mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
 }
 
 QCoro::Task<bool> DeliveryPipeline::handOff(CoordinationEvent event, QString target, QString agent,

@@ -50,10 +50,11 @@ public:
         BoardHoldRegistry &boardHolds;
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
+        // Marked as each message is delivered to one of its agents at least.
+        MessageDeliveryRegistry &receipts;
         const AgentPauseRegistry *pauses = nullptr;
         const SeatReading *recipes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        MessageDeliveryRegistry *receipts = nullptr;
         TaskEventNotifier *taskEvents = nullptr;
         // Where each dispatch handed to a pane came from, so the turn it starts is stamped.
         DispatchScopeIndex *dispatchScopes = nullptr;

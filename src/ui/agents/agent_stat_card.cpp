@@ -117,7 +117,7 @@ QString capitalisedWords(const QString &text)
 
 } // namespace
 
-AgentStatCard::AgentStatCard(DiscussionAgent agent, Actions actions, APIClient *api,
+AgentStatCard::AgentStatCard(DiscussionAgent agent, Actions actions, APIClient &api,
                              std::optional<QString> workspaceId, Services services, QWidget *parent)
     : QWidget(parent)
     , m_agent(std::move(agent))
@@ -172,10 +172,8 @@ AgentStatCard::AgentStatCard(DiscussionAgent agent, Actions actions, APIClient *
         m_actions.onWake();
         m_actions.onDismiss();
     });
-    if (m_services.pauses)
-        connect(m_services.pauses, &AgentPauseRegistry::changed, this, &AgentStatCard::refresh);
-    if (m_services.usage)
-        connect(m_services.usage, &AgentUsageRegistry::changed, this, &AgentStatCard::refresh);
+    connect(&m_services.pauses, &AgentPauseRegistry::changed, this, &AgentStatCard::refresh);
+    connect(&m_services.usage, &AgentUsageRegistry::changed, this, &AgentStatCard::refresh);
     refresh();
 }
 
@@ -282,16 +280,13 @@ AgentStatCardModel AgentStatCard::model() const
     AgentStatCardModel::Inputs inputs;
     inputs.agent = m_agent;
     const QString canonical = canonicalAgentID(m_agent.agentId);
-    if (m_services.usage) {
-        if (const auto snapshot = m_services.usage->snapshot(m_agent.agentId))
-            inputs.reading = snapshot->reading;
-    }
-    inputs.paused = m_services.pauses && m_services.pauses->paused().contains(canonical);
+    if (const auto snapshot = m_services.usage.snapshot(m_agent.agentId))
+        inputs.reading = snapshot->reading;
+    inputs.paused = m_services.pauses.paused().contains(canonical);
     inputs.live = m_services.liveState(m_agent);
     inputs.hasWindow = m_services.hasWindow(m_agent.agentId);
-    if (m_services.windows && m_agent.kind)
-        inputs.assumedWindow
-            = m_services.windows->contextWindowTokens(*m_agent.kind, m_agent.model);
+    if (m_agent.kind)
+        inputs.assumedWindow = m_services.windows.contextWindowTokens(*m_agent.kind, m_agent.model);
     return AgentStatCardModel(std::move(inputs));
 }
 
@@ -431,20 +426,16 @@ void AgentStatCard::setVeil(qreal veil)
 
 void AgentStatCard::refreshPractices()
 {
-    // The fitness section reads the id as given, and only with an API client.
+    // The fitness section reads the id as given.
     QList<std::pair<QString, QString>> practices;
-    if (m_api && m_services.defects) {
-        for (const DefectCorpus::PracticeSummary &practice :
-             m_services.defects->practices(m_agent.agentId))
-            practices.append({practice.title,
-                              practice.taskType && !practice.taskType->isEmpty()
-                                  ? capitalisedWords(*practice.taskType)
-                                  : QString()});
-    }
+    for (const DefectCorpus::PracticeSummary &practice :
+         m_services.defects.practices(m_agent.agentId))
+        practices.append({practice.title,
+                          practice.taskType && !practice.taskType->isEmpty()
+                              ? capitalisedWords(*practice.taskType)
+                              : QString()});
     m_practices->setVisible(!practices.isEmpty());
-    const DefectFitnessMatrix::Cells cells = m_api && m_services.defects
-        ? m_services.defects->cells(m_agent.agentId)
-        : DefectFitnessMatrix::Cells();
+    const DefectFitnessMatrix::Cells cells = m_services.defects.cells(m_agent.agentId);
     m_fitness->setCells(cells);
     m_fitnessSection->setVisible(!cells.isEmpty());
     if (m_shownPractices == practices)
@@ -474,9 +465,9 @@ void AgentStatCard::showEvent(QShowEvent *event)
     if (m_loaded)
         return;
     m_loaded = true;
-    if (m_api && m_workspaceId && m_services.defects) {
+    if (m_workspaceId) {
         QPointer<AgentStatCard> self = this;
-        QCoro::connect(m_services.defects->load(*m_api, *m_workspaceId, false), this, [self] {
+        QCoro::connect(m_services.defects.load(m_api, *m_workspaceId, false), this, [self] {
             if (!self)
                 return;
             self->refresh();

@@ -49,20 +49,20 @@ public:
     };
     struct Services
     {
-        // The usage meter's readings; the card redraws when they change.
-        const AgentUsageRegistry *usage = nullptr;
-        const AgentPauseRegistry *pauses = nullptr;
-        const ContextWindowTable *windows = nullptr;
+        // The usage meter's readings and the pauses; the card redraws when they change.
+        const AgentUsageRegistry &usage;
+        const AgentPauseRegistry &pauses;
+        const ContextWindowTable &windows;
         // Whether the agent's console window exists; none does by default.
         Hook<bool(const QString &)> hasWindow;
-        DefectCorpus *defects = nullptr;
+        DefectCorpus &defects;
         TWDialogCenter &dialogs;
         // The agent's one state as its participant row reads it; none until installed.
         Hook<std::optional<AgentLiveStateInputs>(const DiscussionAgent &)> liveState {
             [](const DiscussionAgent &) { return std::optional<AgentLiveStateInputs>(); }};
     };
 
-    AgentStatCard(DiscussionAgent agent, Actions actions, APIClient *api,
+    AgentStatCard(DiscussionAgent agent, Actions actions, APIClient &api,
                   std::optional<QString> workspaceId, Services services, QWidget *parent = nullptr);
     ~AgentStatCard() override;
 
@@ -108,7 +108,7 @@ private:
     DiscussionAgent m_agent;
     std::optional<AgentLiveStateInputs> m_shownLive;
     Actions m_actions;
-    APIClient *m_api;
+    APIClient &m_api;
     std::optional<QString> m_workspaceId;
     Services m_services;
     bool m_confirmViewTerminal = false;

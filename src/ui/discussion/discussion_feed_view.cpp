@@ -399,8 +399,7 @@ bool DiscussionFeedView::placePermission(Entry &entry, const FeedItem::Permissio
                      std::optional<QString> reason) -> QCoro::Task<PermissionDecisionResult> {
                 return decide(std::move(requestId), std::move(option), std::move(reason));
             },
-            &m_rowServices.roster, m_rowServices.clock, entry.holder);
-        entry.stack->setReportBugMenu(&m_rowServices.reports);
+            m_rowServices.roster, m_rowServices.clock, m_rowServices.reports, entry.holder);
         column->insertWidget(place, entry.stack);
         return true;
     }
@@ -425,8 +424,7 @@ bool DiscussionFeedView::placePermission(Entry &entry, const FeedItem::Permissio
             -> QCoro::Task<PermissionDecisionResult> {
             return decide(requestId, std::move(option), std::move(reason));
         },
-        &m_rowServices.roster, m_rowServices.clock, entry.holder);
-    entry.request->setReportBugMenu(&m_rowServices.reports);
+        m_rowServices.roster, m_rowServices.clock, m_rowServices.reports, entry.holder);
     column->insertWidget(place, entry.request);
     return true;
 }

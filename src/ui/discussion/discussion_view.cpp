@@ -662,7 +662,7 @@ void DiscussionView::showStaffingPopover()
         [decisions](ParsedStaffingPlan plan) {
             return decisions->dismissStaffing(std::move(plan));
         },
-        [decisions] { decisions->setStaffingRequested(false); }, &m_services.roster, recipes, this);
+        [decisions] { decisions->setStaffingRequested(false); }, m_services.roster, recipes, this);
     m_staffingPopover->setWindowFlags(Qt::Popup);
     m_staffingPopover->setAttribute(Qt::WA_DeleteOnClose);
     StaffingPlansPopover *shown = m_staffingPopover;

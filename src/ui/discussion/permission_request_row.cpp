@@ -23,14 +23,16 @@
 PermissionRequestRow::PermissionRequestRow(ParsedPermissionRequest parsed,
                                            std::optional<PermissionDecision> decision,
                                            std::optional<QDateTime> createdAt, OnDecide onDecide,
-                                           const WorkspaceRosterStore *roster,
-                                           const TallowinKit::Clock &clock, QWidget *parent)
+                                           const WorkspaceRosterStore &roster,
+                                           const TallowinKit::Clock &clock, ReportBugMenu &reports,
+                                           QWidget *parent)
     : QWidget(parent)
     , m_parsed(std::move(parsed))
     , m_decision(std::move(decision))
     , m_onDecide(std::move(onDecide))
     , m_roster(roster)
     , m_clock(clock)
+    , m_reports(reports)
 {
     const QString slug = accessibilitySlug(m_parsed.permId);
     setObjectName(QStringLiteral("permission.") + slug + QStringLiteral(".row"));
@@ -124,9 +126,7 @@ PermissionRequestRow::PermissionRequestRow(ParsedPermissionRequest parsed,
     m_outcomeLayout->setSpacing(8);
     column->addWidget(m_outcome);
 
-    if (m_roster)
-        connect(m_roster, &WorkspaceRosterStore::agentsChanged, this,
-                &PermissionRequestRow::refresh);
+    connect(&m_roster, &WorkspaceRosterStore::agentsChanged, this, &PermissionRequestRow::refresh);
     refresh();
 }
 
@@ -222,9 +222,8 @@ QCoro::Task<> PermissionRequestRow::submit(QString option)
 void PermissionRequestRow::refresh()
 {
     const PermissionRowState now = state();
-    const std::optional<QString> name = m_roster
-        ? WorkspaceRosterStore::displayName(m_parsed.agentId, m_roster->agents())
-        : std::nullopt;
+    const std::optional<QString> name
+        = WorkspaceRosterStore::displayName(m_parsed.agentId, m_roster.agents());
     m_chip->setText(name && !name->trimmed().isEmpty() ? *name : QStringLiteral("Unknown agent"));
     if (m_toggle) {
         const QString label
@@ -282,14 +281,12 @@ void PermissionRequestRow::changeEvent(QEvent *event)
 
 void PermissionRequestRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (!m_reports)
-        return;
     QMenu menu;
     // Raised as needing the person when the request first waited: that claim goes with it.
     if (QAction *item
-        = m_reports->makeItem(BugReportSubject::permission(m_parsed.permId, m_parsed.agentId,
-                                                           m_parsed.action, m_parsed.detail),
-                              BugClaimKind::AttentionRaised, &menu)) {
+        = m_reports.makeItem(BugReportSubject::permission(m_parsed.permId, m_parsed.agentId,
+                                                          m_parsed.action, m_parsed.detail),
+                             BugClaimKind::AttentionRaised, &menu)) {
         menu.addAction(item);
         menu.exec(event->globalPos());
     }

@@ -35,8 +35,8 @@ public:
 
     PermissionRequestRow(ParsedPermissionRequest parsed, std::optional<PermissionDecision> decision,
                          std::optional<QDateTime> createdAt, OnDecide onDecide,
-                         const WorkspaceRosterStore *roster, const TallowinKit::Clock &clock,
-                         QWidget *parent = nullptr);
+                         const WorkspaceRosterStore &roster, const TallowinKit::Clock &clock,
+                         ReportBugMenu &reports, QWidget *parent = nullptr);
 
     const ParsedPermissionRequest &parsed() const { return m_parsed; }
     void setDecision(std::optional<PermissionDecision> decision);
@@ -60,9 +60,6 @@ public:
     QWidget *outcomeLine() const { return m_outcome; }
     QString outcomeText() const;
 
-    // The context menu's "Report this as a bug" item comes from here; none shows no menu.
-    void setReportBugMenu(ReportBugMenu *reports) { m_reports = reports; }
-
 public Q_SLOTS:
     // Redraws from the inputs, the view state and the current time.
     void refresh();
@@ -77,9 +74,10 @@ private:
     ParsedPermissionRequest m_parsed;
     std::optional<PermissionDecision> m_decision;
     OnDecide m_onDecide;
-    const WorkspaceRosterStore *m_roster;
+    const WorkspaceRosterStore &m_roster;
     const TallowinKit::Clock &m_clock;
-    ReportBugMenu *m_reports = nullptr;
+    // The context menu's "Report this as a bug" item comes from here.
+    ReportBugMenu &m_reports;
     std::optional<PermissionLocalOutcome> m_local;
     std::optional<QString> m_submitting;
     bool m_showReason = false;

@@ -57,13 +57,15 @@ private:
 
 PermissionRequestStack::PermissionRequestStack(QList<PermissionRequestStackItem> items,
                                                OnDecide onDecide,
-                                               const WorkspaceRosterStore *roster,
-                                               const TallowinKit::Clock &clock, QWidget *parent)
+                                               const WorkspaceRosterStore &roster,
+                                               const TallowinKit::Clock &clock,
+                                               ReportBugMenu &reports, QWidget *parent)
     : QWidget(parent)
     , m_items(std::move(items))
     , m_onDecide(std::move(onDecide))
     , m_roster(roster)
     , m_clock(clock)
+    , m_reports(reports)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -145,8 +147,7 @@ void PermissionRequestStack::toggle()
                 [onDecide, permId](QString option, std::optional<QString> reason) {
                     return onDecide(permId, std::move(option), std::move(reason));
                 },
-                m_roster, m_clock, this);
-            row->setReportBugMenu(m_reports);
+                m_roster, m_clock, m_reports, this);
             m_rows->addWidget(row);
             m_rowViews.append(row);
         }
@@ -216,12 +217,12 @@ bool PermissionRequestStack::eventFilter(QObject *watched, QEvent *event)
 
 void PermissionRequestStack::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (!m_reports || m_items.isEmpty())
+    if (m_items.isEmpty())
         return;
     const ParsedPermissionRequest &first = m_items.first().parsed;
     QMenu menu;
     // Raised as needing the person when the request first waited: that claim goes with it.
-    if (QAction *item = m_reports->makeItem(
+    if (QAction *item = m_reports.makeItem(
             BugReportSubject::permission(first.permId, first.agentId, first.action, first.detail),
             BugClaimKind::AttentionRaised, &menu)) {
         menu.addAction(item);

@@ -30,8 +30,8 @@ public:
     static constexpr int deckLayers = 2;
 
     PermissionRequestStack(QList<PermissionRequestStackItem> items, OnDecide onDecide,
-                           const WorkspaceRosterStore *roster, const TallowinKit::Clock &clock,
-                           QWidget *parent = nullptr);
+                           const WorkspaceRosterStore &roster, const TallowinKit::Clock &clock,
+                           ReportBugMenu &reports, QWidget *parent = nullptr);
 
     // New items or decisions from the host; the fold stays as it is.
     void setItems(QList<PermissionRequestStackItem> items);
@@ -41,9 +41,6 @@ public:
     void toggle();
     QList<PermissionRequestRow *> rows() const;
     QWidget *headerCard() const { return m_card; }
-
-    // The context menu's "Report this as a bug" item comes from here; none shows no menu.
-    void setReportBugMenu(ReportBugMenu *reports) { m_reports = reports; }
 
 public Q_SLOTS:
     void refresh();
@@ -57,9 +54,10 @@ private:
 
     QList<PermissionRequestStackItem> m_items;
     OnDecide m_onDecide;
-    const WorkspaceRosterStore *m_roster;
+    const WorkspaceRosterStore &m_roster;
     const TallowinKit::Clock &m_clock;
-    ReportBugMenu *m_reports = nullptr;
+    // The context menu's "Report this as a bug" item comes from here.
+    ReportBugMenu &m_reports;
     bool m_expanded = false;
 
     QLabel *m_time = nullptr;

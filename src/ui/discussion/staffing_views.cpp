@@ -39,7 +39,7 @@ QWidget *staffingDivider(QWidget *parent)
 
 StaffingPlanCard::StaffingPlanCard(ParsedStaffingPlan plan, QList<StaffingCandidate> candidates,
                                    QList<DiscussionAgent> roster, OnConfirm onConfirm,
-                                   OnDismiss onDismiss, const WorkspaceRosterStore *rosterStore,
+                                   OnDismiss onDismiss, const WorkspaceRosterStore &rosterStore,
                                    const PersonaReading &recipes, QWidget *parent)
     : QWidget(parent)
     , m_plan(std::move(plan))
@@ -128,9 +128,7 @@ StaffingPlanCard::StaffingPlanCard(ParsedStaffingPlan plan, QList<StaffingCandid
     m_dismiss->setFont(kitFont(Tokens::typeCaption));
     connect(m_dismiss, &QPushButton::clicked, this, &StaffingPlanCard::dismiss);
     column->addWidget(m_dismiss);
-    if (m_rosterStore)
-        connect(m_rosterStore, &WorkspaceRosterStore::agentsChanged, this,
-                &StaffingPlanCard::refresh);
+    connect(&m_rosterStore, &WorkspaceRosterStore::agentsChanged, this, &StaffingPlanCard::refresh);
     refresh();
 }
 
@@ -216,9 +214,7 @@ QCoro::Task<> StaffingPlanCard::doDismiss()
 
 void StaffingPlanCard::refresh()
 {
-    const QList<DiscussionAgent> live
-        = m_rosterStore ? m_rosterStore->agents() : QList<DiscussionAgent> {};
-    const QString author = WorkspaceRosterStore::displayName(m_plan.agentId, live)
+    const QString author = WorkspaceRosterStore::displayName(m_plan.agentId, m_rosterStore.agents())
                                .value_or(QStringLiteral("Unknown agent"));
     m_author->setText(author);
     setAccessibleName(QStringLiteral("Staffing plan from ") + author);
@@ -250,7 +246,7 @@ void StaffingPlanCard::refresh()
 StaffingPlansPopover::StaffingPlansPopover(
     QList<ParsedStaffingPlan> pending, QHash<QString, QList<StaffingCandidate>> candidatesByPlan,
     QList<DiscussionAgent> roster, OnConfirm onConfirm, OnDismiss onDismiss,
-    std::function<void()> onClose, const WorkspaceRosterStore *rosterStore,
+    std::function<void()> onClose, const WorkspaceRosterStore &rosterStore,
     const PersonaReading &recipes, QWidget *parent)
     : QWidget(parent)
 {

@@ -30,7 +30,7 @@ public:
 
     StaffingPlanCard(ParsedStaffingPlan plan, QList<StaffingCandidate> candidates,
                      QList<DiscussionAgent> roster, OnConfirm onConfirm, OnDismiss onDismiss,
-                     const WorkspaceRosterStore *rosterStore, const PersonaReading &recipes,
+                     const WorkspaceRosterStore &rosterStore, const PersonaReading &recipes,
                      QWidget *parent = nullptr);
 
     const ParsedStaffingPlan &plan() const { return m_plan; }
@@ -59,7 +59,7 @@ private:
     QList<DiscussionAgent> m_roster;
     OnConfirm m_onConfirm;
     OnDismiss m_onDismiss;
-    const WorkspaceRosterStore *m_rosterStore;
+    const WorkspaceRosterStore &m_rosterStore;
     std::function<QString(const QString &)> m_nameOf;
     QHash<QString, QString> m_chosen;
     bool m_submitting = false;
@@ -86,7 +86,7 @@ public:
     StaffingPlansPopover(QList<ParsedStaffingPlan> pending,
                          QHash<QString, QList<StaffingCandidate>> candidatesByPlan,
                          QList<DiscussionAgent> roster, OnConfirm onConfirm, OnDismiss onDismiss,
-                         std::function<void()> onClose, const WorkspaceRosterStore *rosterStore,
+                         std::function<void()> onClose, const WorkspaceRosterStore &rosterStore,
                          const PersonaReading &recipes, QWidget *parent = nullptr);
 
     QList<StaffingPlanCard *> cards() const { return m_cards; }

@@ -312,9 +312,9 @@ void AvatarCardButton::setShowCard(bool show)
     if (m_popup)
         return;
     const ParticipantsSidebarShared &shared = m_model.shared();
-    AgentStatCard::Services services {&shared.usage,       &shared.pauses,
-                                      &shared.windows,     shared.hasConsoleWindow,
-                                      &m_services.defects, m_services.dialogs};
+    AgentStatCard::Services services {shared.usage,       shared.pauses,
+                                      shared.windows,     shared.hasConsoleWindow,
+                                      m_services.defects, m_services.dialogs};
     services.liveState = [model = QPointer<const ParticipantsSidebarModel>(&m_model)](
                              const DiscussionAgent &agent) -> std::optional<AgentLiveStateInputs> {
         if (!model)
@@ -335,7 +335,7 @@ void AvatarCardButton::setShowCard(bool show)
                                         if (guard)
                                             guard->close();
                                     }};
-    m_card = new AgentStatCard(m_agent, actions, &m_services.api, m_workspaceId, services, popup);
+    m_card = new AgentStatCard(m_agent, actions, m_services.api, m_workspaceId, services, popup);
     // A window shorter than the card scrolls it; the popup takes the size the card needs.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new PopoverScroll(m_card, this, popup));

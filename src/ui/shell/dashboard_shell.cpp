@@ -393,7 +393,7 @@ void DashboardShell::composeDock()
                                          context.terminals().attention, context.liveState().working,
                                          context.shell().networkHealth, context.shell().recovery,
                                          context.defaults(), context.shell().loadingCounts,
-                                         context.clock(), &context.terminals().wake},
+                                         context.clock(), context.terminals().wake},
                                         this);
     ParticipantsSidebarRoutes routes = m_services.participants;
     QPointer<WindowPrompts> prompts = m_prompts;

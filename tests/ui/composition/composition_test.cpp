@@ -771,7 +771,7 @@ TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheCon
                                      StaffingAnswerInput {answered.planId, assignments});
         },
         [&](ParsedStaffingPlan answered) { return conversation.cancelStaffingPlan(answered); },
-        [] {}, &context.realtime().roster(), context.teams().recipes);
+        [] {}, context.realtime().roster(), context.teams().recipes);
     popover.show();
     ASSERT_EQ(popover.cards().size(), 1);
     StaffingPlanCard *card = popover.cards().first();

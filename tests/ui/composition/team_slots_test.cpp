@@ -96,23 +96,26 @@ const std::vector<CompositionSlot> &teamsSlots()
                  && home->home().services().refreshPersonaLibrary.isInstalled()
                  && home->recommender().parent() == home;
          }},
-        // The roster's collaborators.
+        // The roster's collaborators: the application's own instances.
         {"roster.wakeRegistry", Scope::Application,
          [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().wakeRegistry != nullptr;
+             return &a.context().realtime().roster().collaborators().wakeRegistry
+                 == &a.context().terminals().wake;
          }},
         {"roster.busyRegistry", Scope::Application,
          [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().busyRegistry != nullptr;
+             return &a.context().realtime().roster().collaborators().busyRegistry
+                 == &a.context().terminals().busy;
          }},
         {"roster.roomOverrides", Scope::Application,
          [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().roomOverrides != nullptr;
+             return &a.context().realtime().roster().collaborators().roomOverrides
+                 == &a.context().rooms().coordinatorOverrides;
          }},
         {"roster.managedCoordinatorName", Scope::Application,
          [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().managedCoordinatorName
-                 != nullptr;
+             return &a.context().realtime().roster().collaborators().managedCoordinatorName
+                 == &a.context().teams().managedCoordinatorName;
          }},
         {"roster.localPresence", Scope::Application,
          [](TallowinApp &a) {

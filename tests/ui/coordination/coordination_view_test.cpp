@@ -3,6 +3,7 @@
 #include "board_cards.h"
 #include "board_doubles.h"
 #include "manual_clock.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "ui/coordination/console_rows.h"
@@ -80,7 +81,8 @@ protected:
 
     ManualClock clock {QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC)};
     std::shared_ptr<ScriptedBoard> board = std::make_shared<ScriptedBoard>(clock);
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     std::unique_ptr<CoordinationDestination> destination;
     int consumed = 0;
 };

@@ -10,6 +10,7 @@
 #include "discussion/discussion_agent.h"
 #include "fault_script.h"
 #include "memory_objects.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -117,7 +118,8 @@ protected:
     RecordingMirror mirror;
     DebugCurrentRoomReading room;
     MomentMarker marker {mirror, room, stand.clock};
-    WorkspaceRosterStore roster {stand.clock, stand.clock};
+    TestSupport::QuietRosterParts rosterParts {stand.clock};
+    WorkspaceRosterStore roster {stand.clock, stand.clock, rosterParts.collaborators()};
     RetiringRecipes recipes;
     TestSupport::TableCLIProbes probes;
     CLICatalogSource catalog;

@@ -15,6 +15,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
+#include "usage/agent_usage_registry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -293,18 +294,20 @@ protected:
     }
     std::unique_ptr<AgentStatCard> card(QString agentId)
     {
-        AgentStatCard::Services services {{}, &pauses, nullptr, {}, &store, dialogs};
+        AgentStatCard::Services services {usage, pauses, windows, {}, store, dialogs};
         DiscussionAgent agent {.agentId = agentId,
                                .displayName = agentId,
                                .effectiveStatus = QString("online"),
                                .kind = QString("claude")};
-        return std::make_unique<AgentStatCard>(agent, AgentStatCard::Actions {}, stand.client.get(),
+        return std::make_unique<AgentStatCard>(agent, AgentStatCard::Actions {}, *stand.client,
                                                stand.ws, services);
     }
 
     TestSupport::StandInClient stand;
     DefectCorpusStore store {stand.clock};
+    AgentUsageRegistry usage;
     AgentPauseRegistry pauses;
+    ContextWindowTable windows;
     TWDialogCenter dialogs;
 };
 

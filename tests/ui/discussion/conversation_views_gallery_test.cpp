@@ -3,9 +3,11 @@
 // TALLOWIN_SCREENSHOT_DIR. Skipped without that folder.
 #include "../fake_help_links.h"
 #include "agents/agent_attention_registry.h"
+#include "diagnostics/defect_corpus.h"
 #include "discussion/discussion_service.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -24,6 +26,7 @@
 #include "ui/discussion/waiting_questions_pill.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/kit/report_bug_menu.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "usage/agent_usage_registry.h"
@@ -125,7 +128,8 @@ protected:
 
     QString dir;
     Theme theme {*qApp};
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     FakeHelpLinks help;
     TWDialogCenter dialogs;
     NoStore recipes;
@@ -167,8 +171,9 @@ TEST_F(Gallery, PermissionRowsAndStacksFromTheStandIn)
     shoot("permission-rows", [&] {
         auto *page = new GalleryPage(640);
         // Pending, with its details open and the reason entry.
-        auto *pending = new PermissionRequestRow(parsed.at(0), std::nullopt, asked,
-                                                 decideAtStandIn(bash), &roster, clock);
+        auto *pending
+            = new PermissionRequestRow(parsed.at(0), std::nullopt, asked, decideAtStandIn(bash),
+                                       roster, clock, ReportBugMenu::none());
         pending->toggleDetails();
         pending->pressDeny();
         page->add(pending);
@@ -179,7 +184,7 @@ TEST_F(Gallery, PermissionRowsAndStacksFromTheStandIn)
                 co_await QCoro::sleepFor(std::chrono::hours(1));
                 co_return PermissionDecisionResult {};
             },
-            &roster, clock);
+            roster, clock, ReportBugMenu::none());
         deciding->pressApprove();
         page->add(deciding);
         // Failed.
@@ -188,21 +193,22 @@ TEST_F(Gallery, PermissionRowsAndStacksFromTheStandIn)
             [](QString, std::optional<QString>) -> QCoro::Task<PermissionDecisionResult> {
                 co_return PermissionDecisionResult {};
             },
-            &roster, clock);
+            roster, clock, ReportBugMenu::none());
         failed->pressApprove();
         page->add(failed);
         // Expired at the stand-in.
         page->add(new PermissionRequestRow(parsed.at(2), std::nullopt, asked, decideAtStandIn(web),
-                                           &roster, clock));
+                                           roster, clock, ReportBugMenu::none()));
         // Decided by the server, with who and why.
         page->add(new PermissionRequestRow(
             parsed.at(0),
             PermissionDecision {"deny", "denied", QString("too broad"), QString("dev")}, asked,
-            decideAtStandIn(bash), &roster, clock));
+            decideAtStandIn(bash), roster, clock, ReportBugMenu::none()));
         // Answered here: approved, then refused by the stand-in as decided elsewhere.
         for (const QString &id : {edit, edit}) {
-            auto *row = new PermissionRequestRow(parsed.at(1), std::nullopt, asked,
-                                                 decideAtStandIn(id), &roster, clock);
+            auto *row
+                = new PermissionRequestRow(parsed.at(1), std::nullopt, asked, decideAtStandIn(id),
+                                           roster, clock, ReportBugMenu::none());
             row->pressApprove();
             EXPECT_TRUE(TestSupport::waitUntil([&] { return row->state().settled(); }));
             page->add(row);
@@ -222,7 +228,7 @@ TEST_F(Gallery, PermissionRowsAndStacksFromTheStandIn)
                 [this](QString id, QString option, std::optional<QString> reason) {
                     return sendPermissionDecision(*client, ws, id, option, reason);
                 },
-                &roster, clock);
+                roster, clock, ReportBugMenu::none());
             if (unfolded)
                 stack->toggle();
             page->add(stack);
@@ -284,6 +290,8 @@ TEST_F(Gallery, AgentViews)
     AgentPauseRegistry pauses;
     pauses.setPaused("claude", true);
     AgentUsageRegistry usage;
+    const ContextWindowTable windows;
+    DefectCorpus defects;
     const auto reading = [](std::optional<ContextFill> context) {
         return AgentUsageReading {.context = context, .model = QStringLiteral("gpt-5")};
     };
@@ -300,8 +308,8 @@ TEST_F(Gallery, AgentViews)
     for (const auto &[state, row] : cards)
         shoot("stat-card-" + state, [&, row = row] {
             auto *page = new GalleryPage(328);
-            page->add(new AgentStatCard(row, {}, nullptr, std::nullopt,
-                                        {&usage, &pauses, nullptr, {}, nullptr, dialogs}));
+            page->add(new AgentStatCard(row, {}, *client, std::nullopt,
+                                        {usage, pauses, windows, {}, defects, dialogs}));
             return page;
         });
 }
@@ -329,7 +337,7 @@ TEST_F(Gallery, ConversationControls)
             [](ParsedStaffingPlan, QList<StaffingAssignment>) -> QCoro::Task<bool> {
                 co_return true;
             },
-            [](ParsedStaffingPlan) -> QCoro::Task<bool> { co_return true; }, [] {}, &roster,
+            [](ParsedStaffingPlan) -> QCoro::Task<bool> { co_return true; }, [] {}, roster,
             recipes));
         return page;
     });

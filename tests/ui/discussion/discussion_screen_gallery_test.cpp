@@ -12,6 +12,7 @@
 #include "discussion_doubles.h"
 #include "event_log.h"
 #include "feed_test_support.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "screen_world.h"
 #include "task_runner.h"
@@ -147,7 +148,8 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RosterListDouble roster;
     WakeDouble wake;
-    WorkspaceRosterStore rosterStore {clock, clock};
+    TestSupport::QuietRosterParts rosterStoreParts {clock};
+    WorkspaceRosterStore rosterStore {clock, clock, rosterStoreParts.collaborators()};
     ShimmerClock shimmer {clock};
 };
 

@@ -12,6 +12,7 @@
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "motion_checks.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "screen_world.h"
 #include "steps_store_double.h"
@@ -118,7 +119,8 @@ protected:
     std::unique_ptr<OrchestrationService> orchestration;
     RosterListDouble roster;
     WakeDouble wake;
-    WorkspaceRosterStore rosterStore {clock, clock};
+    TestSupport::QuietRosterParts rosterStoreParts {clock};
+    WorkspaceRosterStore rosterStore {clock, clock, rosterStoreParts.collaborators()};
     ShimmerClock shimmer {clock};
     QList<int> configChanges;
 };

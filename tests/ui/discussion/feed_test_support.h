@@ -12,6 +12,7 @@
 #include "discussion/object_links.h"
 #include "discussion/object_naming_store.h"
 #include "discussion/reply_arc_registry.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/discussion/message_row.h"
 #include "ui/discussion/typing_row.h"
@@ -65,7 +66,8 @@ struct FeedWorld
     QStringList openedFiles;
     RecordingReportMenu reports;
     HostedCards hostedCards;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     MessageRowServices rows {deliveries,
                              namings,
                              markdown,

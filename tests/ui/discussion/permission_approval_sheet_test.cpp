@@ -8,6 +8,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "permission_requests.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "ui/discussion/permission_approval_presenter.h"
@@ -101,7 +102,8 @@ protected:
     NoClaims claims;
     AgentSessionScope sessions;
     std::unique_ptr<PermissionApprovalCenter> center;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     FakeHelpLinks help;
     QWidget host;
 };

@@ -3,6 +3,7 @@
 #include "discussion/permission_decision.h"
 #include "motion_checks.h"
 #include "permission_requests.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "ui/discussion/models/permission_request_models.h"
@@ -190,7 +191,9 @@ protected:
     RowView() { clock.setWallClock(now); }
 
     TestSupport::ManualClock clock;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
+    ReportBugMenu noReports;
     DecideRecorder recorder;
 };
 
@@ -198,8 +201,8 @@ protected:
 
 TEST_F(RowView, TheFirstDenyOpensTheReasonAndTheSecondSendsItUntrimmed)
 {
-    PermissionRequestRow row(request("perm.a b"), std::nullopt, now, recorder.handler(), &roster,
-                             clock);
+    PermissionRequestRow row(request("perm.a b"), std::nullopt, now, recorder.handler(), roster,
+                             clock, noReports);
     EXPECT_EQ(row.button("approve")->objectName(), QString("permission.perm-a-b.approve"));
     EXPECT_EQ(row.reasonField()->objectName(), QString("permission.perm-a-b.reason"));
     EXPECT_EQ(row.agentChipText(), QString("Unknown agent"));
@@ -219,7 +222,8 @@ TEST_F(RowView, TheFirstDenyOpensTheReasonAndTheSecondSendsItUntrimmed)
 
 TEST_F(RowView, ApproveCarriesATypedReasonAndABlankOneIsLeftOut)
 {
-    PermissionRequestRow row(request(), std::nullopt, now, recorder.handler(), &roster, clock);
+    PermissionRequestRow row(request(), std::nullopt, now, recorder.handler(), roster, clock,
+                             noReports);
     row.button("deny")->click();
     row.reasonField()->setPlainText(" \n ");
     row.button("approve")->click();
@@ -230,7 +234,8 @@ TEST_F(RowView, ApproveCarriesATypedReasonAndABlankOneIsLeftOut)
 TEST_F(RowView, AFailureSaysSoAndTheRowStaysOpen)
 {
     recorder.answer = PermissionDecisionOutcome::Failed;
-    PermissionRequestRow row(request(), std::nullopt, now, recorder.handler(), &roster, clock);
+    PermissionRequestRow row(request(), std::nullopt, now, recorder.handler(), roster, clock,
+                             noReports);
     row.show();
     row.button("approve")->click();
     ASSERT_TRUE(waitUntil([&] { return row.failed(); }));
@@ -243,13 +248,14 @@ TEST_F(RowView, AFailureSaysSoAndTheRowStaysOpen)
 TEST_F(RowView, ABlankDetailHasNoToggleAndAServerDecisionArrivesLater)
 {
     PermissionRequestRow blank(request("p", "codex", "low", std::nullopt, " \n "), std::nullopt,
-                               std::nullopt, recorder.handler(), &roster, clock);
+                               std::nullopt, recorder.handler(), roster, clock, noReports);
     EXPECT_EQ(blank.detailsToggle(), nullptr);
     EXPECT_EQ(blank.detailText(), nullptr);
 
     roster.setAgents(
         {[] { return DiscussionAgent {.agentId = "codex", .displayName = "Codex"}; }()});
-    PermissionRequestRow row(request(), std::nullopt, now, recorder.handler(), &roster, clock);
+    PermissionRequestRow row(request(), std::nullopt, now, recorder.handler(), roster, clock,
+                             noReports);
     EXPECT_EQ(row.agentChipText(), QString("Codex"));
     row.show();
     ASSERT_NE(row.detailsToggle(), nullptr);
@@ -275,7 +281,7 @@ TEST_F(RowView, FoldingTheStackDropsItsRowsStateButKeepsTheServersDecisions)
             sentFor.append(id);
             co_return PermissionDecisionResult {PermissionDecisionOutcome::Recorded, {}, {}};
         },
-        &roster, clock);
+        roster, clock, noReports);
     EXPECT_TRUE(stack.rows().isEmpty());
     EXPECT_EQ(stack.accessibleName(), QString("3 permission requests, 2 pending"));
     stack.toggle();
@@ -316,15 +322,15 @@ TEST_P(FoldMotion, TheDetailsAndTheStackFoldWithTheirMotion)
     QWidget window;
     window.setProperty("reduceMotion", GetParam());
     auto *column = new QVBoxLayout(&window);
-    auto *row = new PermissionRequestRow(request(), std::nullopt, now, recorder.handler(), &roster,
-                                         clock, &window);
+    auto *row = new PermissionRequestRow(request(), std::nullopt, now, recorder.handler(), roster,
+                                         clock, noReports, &window);
     column->addWidget(row);
     auto *stack = new PermissionRequestStack(
         {{request("a"), std::nullopt, now}, {request("b"), std::nullopt, now}},
         [](QString, QString, std::optional<QString>) -> QCoro::Task<PermissionDecisionResult> {
             co_return PermissionDecisionResult {PermissionDecisionOutcome::Recorded, {}, {}};
         },
-        &roster, clock, &window);
+        roster, clock, noReports, &window);
     column->addWidget(stack);
     window.show();
 
@@ -367,8 +373,7 @@ TEST_F(RowView, TheContextMenuOffersTheReportOfThePermissionWithItsClaim)
 {
     RecordingReports reports;
     PermissionRequestRow row(request("perm_9", "codex", "low", std::nullopt, ""), std::nullopt, now,
-                             recorder.handler(), &roster, clock);
-    row.setReportBugMenu(&reports);
+                             recorder.handler(), roster, clock, reports);
     row.show();
     // The menu runs its own loop: close it as soon as it shows.
     QTimer::singleShot(0, [] {
@@ -398,6 +403,9 @@ TEST(RowAtTheStandIn, AnExpiredAnswerReadsExpiredAndARecordedOneApproved)
     };
     const QString fresh = ask(300);
     const QString stale = ask(5);
+    TestSupport::QuietRosterParts rosterParts {standIn.clock};
+    WorkspaceRosterStore roster {standIn.clock, standIn.clock, rosterParts.collaborators()};
+    ReportBugMenu noReports;
     const auto rowFor = [&](const QString &id) {
         ParsedPermissionRequest parsed = request(id);
         return std::make_unique<PermissionRequestRow>(
@@ -405,7 +413,7 @@ TEST(RowAtTheStandIn, AnExpiredAnswerReadsExpiredAndARecordedOneApproved)
             [&standIn, id](QString option, std::optional<QString> reason) {
                 return sendPermissionDecision(*standIn.client, standIn.ws, id, option, reason);
             },
-            nullptr, standIn.clock);
+            roster, standIn.clock, noReports);
     };
     auto freshRow = rowFor(fresh);
     auto staleRow = rowFor(stale);

@@ -3,6 +3,7 @@
 #include "../fake_help_links.h"
 #include "agents/terminal/terminal_session.h"
 #include "manual_clock.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "test_environment.h"
 #include "ui/discussion/models/recovery_row_model.h"
@@ -113,7 +114,8 @@ protected:
     }
 
     TestSupport::ManualClock clock;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     TWDialogCenter dialogs;
     FakeHelpLinks help;
     int modelChanges = 0;

@@ -1,6 +1,7 @@
 // Staffing plans: the candidates of a plan, the names of recipe ids and the card's choices.
 #include "coordination/ports/room_board_index.h"
 #include "manual_clock.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/recipe_store.h"
 #include "ui/discussion/models/staffing_models.h"
@@ -113,7 +114,8 @@ TEST(StaffingCard, AFailedConfirmationKeepsTheChoicesAndADismissalKeepsThePicker
 {
     TeamStore store;
     TestSupport::ManualClock clock;
-    WorkspaceRosterStore rosterStore(clock, clock);
+    TestSupport::QuietRosterParts rosterStoreParts {clock};
+    WorkspaceRosterStore rosterStore(clock, clock, rosterStoreParts.collaborators());
     const ParsedStaffingPlan plan {"plan.1 a",
                                    "room_1",
                                    {{"api", "API", std::nullopt, "backend", std::nullopt},
@@ -133,7 +135,7 @@ TEST(StaffingCard, AFailedConfirmationKeepsTheChoicesAndADismissalKeepsThePicker
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
             co_return dismissAnswer;
         },
-        &rosterStore, store);
+        rosterStore, store);
     card.show();
     EXPECT_EQ(card.objectName(), QString("staffing.plan-1-a"));
     EXPECT_EQ(card.accessibleName(), QString("Staffing plan from Unknown agent"));

@@ -6,6 +6,7 @@
 #include "manual_clock.h"
 #include "memory/memory_home_view_model.h"
 #include "memory_workspace.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/supervision/room_coordinator_record.h"
 #include "stand_in_client.h"
@@ -109,7 +110,8 @@ protected:
     MemoryHomeViewModel model {*client, ws};
     TestSupport::ManualClock clock;
     ObjectNamingStore namings {clock};
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     std::unique_ptr<MemoryHomeView> page;
     QStringList opened;
     QStringList searched;

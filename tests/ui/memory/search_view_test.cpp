@@ -6,6 +6,7 @@
 #include "memory/collections/api_collections_service.h"
 #include "memory/search/search_view_model.h"
 #include "menu_clicks.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -103,7 +104,8 @@ TEST_F(SearchScreenTest, APageAnAgentSentNamesTheAgent)
     seedObject("artifact", "launch-page.html", QJsonObject {{"filename", "launch-page.html"}},
                QJsonObject {{"source", "milo"}});
     seedObject("note", "launch notes");
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     roster.setAgents({DiscussionAgent {
         .id = "agt_milo", .agentId = "milo", .displayName = "Milo Builder", .kind = "claude"}});
     view->sourceName() = [&roster](const QString &source) {

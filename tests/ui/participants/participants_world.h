@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "recipe_folder.h"
 #include "roster.h"
@@ -77,6 +78,7 @@ struct AgentSpec
 struct World : TestSupport::ScreenWorld
 {
     FakeProviderRegistry providers;
+    TestSupport::QuietRosterParts rosterParts {clock};
     WorkspaceRosterStore roster {clock, clock, rosterCollaborators()};
     Recipes recipes;
     Overrides overrides;
@@ -86,7 +88,7 @@ struct World : TestSupport::ScreenWorld
 
     RosterCollaborators rosterCollaborators()
     {
-        RosterCollaborators collaborators;
+        RosterCollaborators collaborators = rosterParts.collaborators();
         // A synced host elsewhere runs the online agents.
         collaborators.localPresence = [] { return LocalHostPresence {{}, "this-host", true}; };
         collaborators.isProviderKind

@@ -23,7 +23,7 @@ struct Dock : World
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
     PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery,
-                              defaults, loadingCounts, clock, &agentWakes}};
+                              defaults, loadingCounts, clock, agentWakes}};
 
     // The session failed: the controller asks for a sign-in.
     void needSignIn()
@@ -197,7 +197,7 @@ TEST(PresenceDockModel, ExpandedIsOneStoredPreference)
     EXPECT_TRUE(dock.defaults.boolValue(PresenceDockModel::expandedKey));
     PresenceDockModel other {{dock.roster, dock.recipes.store, dock.attention, dock.working,
                               dock.network, dock.recovery, dock.defaults, dock.loadingCounts,
-                              dock.clock}};
+                              dock.clock, dock.agentWakes}};
     EXPECT_TRUE(other.expanded());
     dock.model.setExpanded(true);
     EXPECT_EQ(expanded.size(), 1);

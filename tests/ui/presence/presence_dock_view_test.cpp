@@ -90,7 +90,7 @@ protected:
     NetworkPhaseDouble network;
     ConnectionRecoveryController recovery {clock};
     PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery,
-                              defaults, loadingCounts, clock}};
+                              defaults, loadingCounts, clock, agentWakes}};
     ShimmerClock shimmer {clock};
     // The program's own help pages.
     SharedHelpCorpus corpus;

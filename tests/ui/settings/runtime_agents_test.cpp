@@ -4,6 +4,7 @@
 #include "agents/terminal/terminal_registry.h"
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/settings/models/runtime_agents.h"
 
@@ -79,7 +80,8 @@ protected:
     TestSupport::ManualClock clock;
     TerminalRegistry registry;
     FakeTerminalWorkspace panes;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     ShellNotificationHub hub;
     RunningProviderAgents running {roster, registry, hub};
 };

@@ -8,6 +8,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "manual_clock.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "ui/kit/kit_text.h"
@@ -36,7 +37,8 @@ protected:
     FakeHelpLinks help;
     TestSupport::ManualClock clock;
     TerminalRegistry terminals;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     ShellNotificationHub hub;
     int clears = 0;
     std::unique_ptr<AgentRuntimeSettingsView> pane;

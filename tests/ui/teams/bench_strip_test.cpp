@@ -5,6 +5,7 @@
 // readiness, a contract open and the managed seat row, in both schemes.
 #include "foundation/user_defaults.h"
 #include "manual_clock.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "screenshots.h"
 #include "task_runner.h"
@@ -131,7 +132,8 @@ protected:
     QTemporaryDir dir;
     UserDefaults defaults;
     TestSupport::ManualClock clock;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     SavedTeamsStore store;
     SavedTeam team;
     bool entered = false;

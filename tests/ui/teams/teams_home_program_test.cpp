@@ -16,6 +16,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "program_test.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
@@ -331,7 +332,8 @@ protected:
     TestSupport::ManualClock clock;
     BugReportRecording claims;
     AgentWorkingRegistry working {claims, clock};
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     RoomsNav nav {defaults};
     AgentRecipe lead;
     AgentRecipe member;

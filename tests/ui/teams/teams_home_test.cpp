@@ -7,6 +7,7 @@
 #include "cli_table_probes.h"
 #include "foundation/user_defaults.h"
 #include "manual_clock.h"
+#include "quiet_roster_parts.h"
 #include "realtime/managed_coordinator_name.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/rooms_nav.h"
@@ -335,7 +336,8 @@ protected:
     TestSupport::ManualClock clock;
     BugReportRecording claims;
     AgentWorkingRegistry working {claims, clock};
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     RoomsNav nav {defaults};
     Overlays overlays;
     TestSupport::TableCLIProbes probes;

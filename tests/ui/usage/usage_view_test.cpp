@@ -5,6 +5,7 @@
 #include "../fake_help_links.h"
 #include "app/shell_notifications.h"
 #include "manual_clock.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "room_and_team_doubles.h"
 #include "task_runner.h"
@@ -229,7 +230,8 @@ class Page : public testing::Test
 {
 protected:
     TestSupport::ManualClock clock;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     PlanLimitRegistry limits;
     ClaudeUsageProbe probe {
         [](QString, TallowinKit::Milliseconds) -> QCoro::Task<CLIInvoke::CaptureResult> {

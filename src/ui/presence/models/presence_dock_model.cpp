@@ -48,8 +48,7 @@ PresenceDockModel::PresenceDockModel(PresenceDockShared shared, QObject *parent)
     connect(recipes, &PersonaReading::avatarBindingsChanged, this, publish);
     connect(&m_shared.attention, &AgentAttentionRegistry::changed, this, publish);
     connect(&m_shared.working, &AgentWorkingRegistry::changed, this, publish);
-    if (m_shared.wake)
-        connect(m_shared.wake, &AgentWakeRegistry::changed, this, publish);
+    connect(&m_shared.wake, &AgentWakeRegistry::changed, this, publish);
     connect(&m_shared.network, &NetworkHealthReading::phaseChanged, this, publish);
     connect(&m_shared.recovery, &ConnectionRecoveryController::fixReasonChanged, this, publish);
     followCountTask();
@@ -92,7 +91,7 @@ bool PresenceDockModel::isOnline(const DiscussionAgent &agent) const
 {
     // Listed online and present by its one state: an agent whose CLI still starts or ended is
     // not online, whatever the server lists for it.
-    const AgentLiveStateSources states {&m_shared.working, nullptr, nullptr, m_shared.wake,
+    const AgentLiveStateSources states {&m_shared.working, nullptr, nullptr, &m_shared.wake,
                                         &m_shared.attention};
     return agent.isOnline() && isPresent(states.state(agent.agentId, true, m_shared.clock.now()));
 }

@@ -33,8 +33,8 @@ struct PresenceDockShared
     UserDefaults &defaults;
     LoadingCountsCache &counts;
     const TallowinKit::Clock &clock;
-    // Who is being woken or whose CLI ended, for each agent's one state; none reads as nobody.
-    const AgentWakeRegistry *wake = nullptr;
+    // Who is being woken or whose CLI ended, for each agent's one state.
+    const AgentWakeRegistry &wake;
 };
 
 // The presence dock without a window: the current team's agents of the workspace or room, the

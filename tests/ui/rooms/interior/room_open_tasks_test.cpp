@@ -12,6 +12,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "discussion/transcript_cache.h"
 #include "foundation/user_defaults.h"
+#include "quiet_roster_parts.h"
 #include "realtime/subscription_client.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/ports/child_board_purge_confirming.h"
@@ -229,7 +230,8 @@ protected:
     std::unique_ptr<WorkPackagesViewModel> model;
     DashboardRouter router;
     FakePersonaReading recipes;
-    WorkspaceRosterStore roster {stand.clock, stand.clock};
+    TestSupport::QuietRosterParts rosterParts {stand.clock};
+    WorkspaceRosterStore roster {stand.clock, stand.clock, rosterParts.collaborators()};
     RoomCoordinatorOverrides overrides;
     BoardHoldRegistry holds;
     StepsStoreDouble steps;

@@ -1,6 +1,7 @@
 // The new-room wizard and the room team picker as a person uses them: typing the room, going
 // on to its team, choosing a row, going back and forth, skipping, and the member lines of the
 // teams each lists.
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/recipe_store.h"
 #include "ui/kit/kit_text.h"
@@ -147,7 +148,8 @@ protected:
 
     TeamsStore store;
     TestSupport::ManualClock clock;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     std::unique_ptr<NewRoomWizard> wizard;
     QList<std::pair<WorkPackageDraft, NewRoomTeamChoice>> created;
     int cancels = 0;
@@ -293,7 +295,8 @@ protected:
     }
     TeamsStore store;
     TestSupport::ManualClock clock;
-    WorkspaceRosterStore roster {clock, clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     std::unique_ptr<RoomTeamPicker> picker;
     QStringList calls;
 };

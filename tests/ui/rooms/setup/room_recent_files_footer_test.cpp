@@ -4,6 +4,7 @@
 // finished room with nothing produced.
 #include "diagnostics/bug_reports/bug_report_buffer.h"
 #include "foundation/user_defaults.h"
+#include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/persona_reading.h"
 #include "ui/journal/journal_preview_store.h"
@@ -85,7 +86,8 @@ protected:
     JournalPreviewStore previews {std::nullopt, html, svg, stand.clock};
     PersonaReading recipes;
     BugReportBuffer claims {stand.clock, [] {}};
-    WorkspaceRosterStore roster {stand.clock, stand.clock};
+    TestSupport::QuietRosterParts rosterParts {stand.clock};
+    WorkspaceRosterStore roster {stand.clock, stand.clock, rosterParts.collaborators()};
     std::unique_ptr<RoomRecentFilesFooter> footer;
     QStringList opened;
     int allFiles = 0;
