@@ -107,19 +107,11 @@ RealtimeWakeClient::~RealtimeWakeClient()
 std::optional<QUrl> RealtimeWakeClient::subscribeURL(const QUrl &baseURL,
                                                      const QString &workspaceId)
 {
-    if (!baseURL.isValid())
-        return std::nullopt;
-    QUrl url = baseURL;
-    url.setScheme(baseURL.scheme() == QStringLiteral("https") ? QStringLiteral("wss")
-                                                              : QStringLiteral("ws"));
     const QString path
         = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events/subscribe");
     if (!TallowinKit::isRoutablePath(path))
         return std::nullopt;
-    url.setPath(path, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return TallowinKit::socketURL(baseURL, path);
 }
 
 void RealtimeWakeClient::start()

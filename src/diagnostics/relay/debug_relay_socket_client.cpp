@@ -134,16 +134,10 @@ DebugRelaySocketClient::~DebugRelaySocketClient()
 
 std::optional<QUrl> DebugRelaySocketClient::socketURL(const QUrl &baseURL, const QString &sessionId)
 {
-    if (!baseURL.isValid() || sessionId.isEmpty())
+    if (sessionId.isEmpty())
         return std::nullopt;
-    QUrl url = baseURL;
-    url.setScheme(baseURL.scheme() == QStringLiteral("https") ? QStringLiteral("wss")
-                                                              : QStringLiteral("ws"));
-    url.setPath(QStringLiteral("/api/debug/") + sessionId + QStringLiteral("/origin"),
-                QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return TallowinKit::socketURL(
+        baseURL, QStringLiteral("/api/debug/") + sessionId + QStringLiteral("/origin"));
 }
 
 void DebugRelaySocketClient::start()
