@@ -2,6 +2,7 @@
 
 #include "realtime_logging.h"
 
+#include "api/socket_handshake.h"
 #include "api/token_providing.h"
 #include "tallowin_kit/connection_end.h"
 #include "tallowin_kit/json_reading.h"
@@ -107,19 +108,11 @@ RealtimeWakeClient::~RealtimeWakeClient()
 std::optional<QUrl> RealtimeWakeClient::subscribeURL(const QUrl &baseURL,
                                                      const QString &workspaceId)
 {
-    if (!baseURL.isValid())
-        return std::nullopt;
-    QUrl url = baseURL;
-    url.setScheme(baseURL.scheme() == QStringLiteral("https") ? QStringLiteral("wss")
-                                                              : QStringLiteral("ws"));
     const QString path
         = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events/subscribe");
     if (!TallowinKit::isRoutablePath(path))
         return std::nullopt;
-    url.setPath(path, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return TallowinKit::socketURL(baseURL, path);
 }
 
 void RealtimeWakeClient::start()
@@ -179,23 +172,12 @@ QCoro::Task<> RealtimeWakeClient::connectionLoop(TallowinKit::CancellationToken 
     }
 }
 
-QCoro::Task<std::optional<QNetworkRequest>> RealtimeWakeClient::handshakeRequest()
-{
-    const std::optional<QUrl> url = subscribeURL(m_baseURL, m_workspaceId);
-    if (!url)
-        co_return std::nullopt;
-    QNetworkRequest request(*url);
-    request.setTransferTimeout(int(handshakeTimeout.count()));
-    const std::optional<QString> token = co_await m_tokens.currentToken();
-    if (token)
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    co_return request;
-}
-
 QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken cancellation)
 {
     QPointer<RealtimeWakeClient> self(this);
-    const std::optional<QNetworkRequest> request = co_await handshakeRequest();
+    QCoro::Task<std::optional<QNetworkRequest>> handshake
+        = socketHandshake(subscribeURL(m_baseURL, m_workspaceId), m_tokens, handshakeTimeout);
+    const std::optional<QNetworkRequest> request = co_await std::move(handshake);
     if (!self || !request || cancellation->isCancelled())
         co_return;
 

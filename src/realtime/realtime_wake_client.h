@@ -81,7 +81,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> connectionLoop(TallowinKit::CancellationToken cancellation);
     QCoro::Task<> runConnection(TallowinKit::CancellationToken cancellation);
-    QCoro::Task<std::optional<QNetworkRequest>> handshakeRequest();
     void frameReceived(QWebSocket *socket);
     void requestWake();
     QCoro::Task<> wakeAfter(TallowinKit::Milliseconds wait, TallowinKit::CancellationToken cancel);

@@ -24,6 +24,19 @@ QCoro::Task<> endHangingHandshake(Sleeper &sleeper, Milliseconds wait,
 
 } // namespace
 
+std::optional<QUrl> socketURL(const QUrl &base, const QString &path)
+{
+    if (!base.isValid())
+        return std::nullopt;
+    QUrl url = base;
+    url.setScheme(base.scheme() == QStringLiteral("https") ? QStringLiteral("wss")
+                                                           : QStringLiteral("ws"));
+    url.setPath(path, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 QCoro::Task<> openUntilEnded(QWebSocket *socket, QNetworkRequest request, ConnectionEnd *end,
                              Sleeper &sleeper, Milliseconds handshakeWait,
                              CancellationToken cancellation, CancellationToken connectionOver)

@@ -6,12 +6,20 @@
 #include <QCoroTask>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QUrl>
+
+#include <optional>
 
 class QWebSocket;
 
 namespace TallowinKit {
 
 class Sleeper;
+
+// The socket URL at `path` on `base`'s host: http becomes ws and https wss, and the path is set
+// strictly, so a path QUrl cannot carry makes no URL. None for an invalid base, an invalid
+// result or one without a host.
+std::optional<QUrl> socketURL(const QUrl &base, const QString &path);
 
 // Fires `ended` once, whichever of a connection's end signals comes first: an awaiting reader
 // resumes once, however many of them fire.

@@ -119,6 +119,42 @@ TEST_F(OpenUntilEndedTest, AnOpenSocketOutlivesTheHandshakeWaitUntilItCloses)
     EXPECT_TRUE(connectionOver->isCancelled());
 }
 
+struct SocketURLCase
+{
+    const char *name;
+    QString base;
+    QString path;
+    std::optional<QString> expected;
+};
+
+class SocketURLTest : public testing::TestWithParam<SocketURLCase>
+{
+};
+
+TEST_P(SocketURLTest, SwapsTheSchemeAndSetsThePathStrictly)
+{
+    const std::optional<QUrl> url = TallowinKit::socketURL(QUrl(GetParam().base), GetParam().path);
+    ASSERT_EQ(url.has_value(), GetParam().expected.has_value());
+    if (url)
+        EXPECT_EQ(url->toString(QUrl::FullyEncoded), *GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SocketURLTest,
+    testing::Values(SocketURLCase {"HttpBecomesWs", "http://127.0.0.1:9000", "/a/b",
+                                   "ws://127.0.0.1:9000/a/b"},
+                    SocketURLCase {"HttpsBecomesWss", "https://api.example.test:8443/v1/", "/a",
+                                   "wss://api.example.test:8443/a"},
+                    SocketURLCase {"OtherSchemeBecomesWs", "ftp://host.test/x?y=1", "/a",
+                                   "ws://host.test/a?y=1"},
+                    SocketURLCase {"EncodedSegmentKept", "http://h", "/a%2Fb/c", "ws://h/a%2Fb/c"},
+                    SocketURLCase {"EmptyBase", "", "/a", std::nullopt},
+                    SocketURLCase {"InvalidBase", "http://exa mple.test", "/a", std::nullopt},
+                    SocketURLCase {"PathQUrlCannotCarry", "http://h", "/a b", std::nullopt},
+                    SocketURLCase {"RelativeBaseHasNoHost", "relative/path", "/a", std::nullopt},
+                    SocketURLCase {"EmptyHost", "file:///tmp/x", "/a", std::nullopt}),
+    [](const testing::TestParamInfo<SocketURLCase> &info) { return info.param.name; });
+
 } // namespace
 
 } // namespace connection_end_test

@@ -1,5 +1,6 @@
 #include "debug_relay_socket_client.h"
 
+#include "api/socket_handshake.h"
 #include "api/token_providing.h"
 #include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
@@ -134,16 +135,10 @@ DebugRelaySocketClient::~DebugRelaySocketClient()
 
 std::optional<QUrl> DebugRelaySocketClient::socketURL(const QUrl &baseURL, const QString &sessionId)
 {
-    if (!baseURL.isValid() || sessionId.isEmpty())
+    if (sessionId.isEmpty())
         return std::nullopt;
-    QUrl url = baseURL;
-    url.setScheme(baseURL.scheme() == QStringLiteral("https") ? QStringLiteral("wss")
-                                                              : QStringLiteral("ws"));
-    url.setPath(QStringLiteral("/api/debug/") + sessionId + QStringLiteral("/origin"),
-                QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return TallowinKit::socketURL(
+        baseURL, QStringLiteral("/api/debug/") + sessionId + QStringLiteral("/origin"));
 }
 
 void DebugRelaySocketClient::start()
@@ -236,19 +231,6 @@ QCoro::Task<> DebugRelaySocketClient::connectionLoop(TallowinKit::CancellationTo
     }
 }
 
-QCoro::Task<std::optional<QNetworkRequest>> DebugRelaySocketClient::handshakeRequest()
-{
-    const std::optional<QUrl> url = socketURL(m_session.baseURL, m_session.sessionId);
-    if (!url)
-        co_return std::nullopt;
-    QNetworkRequest request(*url);
-    request.setTransferTimeout(int(handshakeTimeout.count()));
-    const std::optional<QString> token = co_await m_tokens.currentToken();
-    if (token)
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    co_return request;
-}
-
 void DebugRelaySocketClient::opened(QWebSocket *socket)
 {
     if (m_socket != socket)
@@ -263,7 +245,9 @@ void DebugRelaySocketClient::opened(QWebSocket *socket)
 QCoro::Task<> DebugRelaySocketClient::runConnection(TallowinKit::CancellationToken cancellation)
 {
     QPointer<DebugRelaySocketClient> self(this);
-    const std::optional<QNetworkRequest> request = co_await handshakeRequest();
+    QCoro::Task<std::optional<QNetworkRequest>> handshake = socketHandshake(
+        socketURL(m_session.baseURL, m_session.sessionId), m_tokens, handshakeTimeout);
+    const std::optional<QNetworkRequest> request = co_await std::move(handshake);
     if (!self || !request || cancellation->isCancelled())
         co_return;
 

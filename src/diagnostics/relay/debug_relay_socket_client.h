@@ -76,7 +76,6 @@ public:
 private:
     QCoro::Task<> connectionLoop(TallowinKit::CancellationToken cancellation);
     QCoro::Task<> runConnection(TallowinKit::CancellationToken cancellation);
-    QCoro::Task<std::optional<QNetworkRequest>> handshakeRequest();
     QCoro::Task<> stateTicker(TallowinKit::CancellationToken cancellation);
     QCoro::Task<> keepAlive(QPointer<QWebSocket> socket, QPointer<QObject> end,
                             TallowinKit::CancellationToken connectionOver);

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -41,6 +40,7 @@ PermissionApprovalSheet::PermissionApprovalSheet(PermissionRequest request, OnDe
     , m_request(std::move(request))
     , m_onDecide(std::move(onDecide))
     , m_roster(roster)
+    , m_decisions(m_request.id, [this] { refresh(); })
 {
     const QString slug = accessibilitySlug(m_request.id);
     setObjectName(QStringLiteral("permission.") + slug);
@@ -97,14 +97,7 @@ PermissionApprovalSheet::PermissionApprovalSheet(PermissionRequest request, OnDe
     details->addWidget(panel);
     column->addLayout(details);
 
-    m_reasonField = new QTextEdit(this);
-    m_reasonField->setObjectName(QStringLiteral("permission.") + slug + QStringLiteral(".reason"));
-    m_reasonField->setAcceptRichText(false);
-    m_reasonField->setPlaceholderText(QStringLiteral("Reason (optional)"));
-    m_reasonField->setTabChangesFocus(true);
-    m_reasonField->setFixedHeight(56);
-    m_reasonField->hide();
-    column->addWidget(m_reasonField);
+    column->addWidget(m_decisions.makeReasonField(56, this));
 
     m_failureLine = new TWText(failureText, Tokens::typeCallout, Tokens::danger, this);
     m_failureLine->setWordWrap(true);
@@ -113,27 +106,23 @@ PermissionApprovalSheet::PermissionApprovalSheet(PermissionRequest request, OnDe
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    const auto addButton = [&](const QString &text, const QString &decision) {
-        auto *button = new PermissionDecisionButton(text, m_request.id, decision, this);
-        m_buttons.append(button);
-        return button->button();
-    };
-    QPushButton *deny = addButton(QStringLiteral("Deny"), QStringLiteral("deny"));
-    buttons->addWidget(m_buttons.last());
+    m_deny = m_decisions.makeButton(QStringLiteral("Deny"), QStringLiteral("deny"), this);
+    buttons->addWidget(m_deny);
     buttons->addStretch(1);
-    QPushButton *always
-        = addButton(QStringLiteral("Allow & don't ask again"), QStringLiteral("allow_always"));
-    buttons->addWidget(m_buttons.last());
-    QPushButton *allow = addButton(QStringLiteral("Allow"), QStringLiteral("approve"));
+    PermissionDecisionButton *always = m_decisions.makeButton(
+        QStringLiteral("Allow & don't ask again"), QStringLiteral("allow_always"), this);
+    buttons->addWidget(always);
+    m_allow = m_decisions.makeButton(QStringLiteral("Allow"), QStringLiteral("approve"), this);
     // Return presses "Allow".
-    allow->setDefault(true);
-    buttons->addWidget(m_buttons.last());
+    m_allow->button()->setDefault(true);
+    buttons->addWidget(m_allow);
     column->addLayout(buttons);
 
-    connect(deny, &QPushButton::clicked, this, &PermissionApprovalSheet::pressDeny);
-    connect(always, &QPushButton::clicked, this,
+    connect(m_deny->button(), &QPushButton::clicked, this, &PermissionApprovalSheet::pressDeny);
+    connect(always->button(), &QPushButton::clicked, this,
             [this] { submit(QStringLiteral("allow_always")); });
-    connect(allow, &QPushButton::clicked, this, [this] { submit(QStringLiteral("approve")); });
+    connect(m_allow->button(), &QPushButton::clicked, this,
+            [this] { submit(QStringLiteral("approve")); });
 
     connect(&m_roster, &WorkspaceRosterStore::agentsChanged, this,
             &PermissionApprovalSheet::refresh);
@@ -148,45 +137,32 @@ QString PermissionApprovalSheet::agentTag() const
 
 QPushButton *PermissionApprovalSheet::button(const QString &decision) const
 {
-    for (const PermissionDecisionButton *entry : m_buttons)
-        if (entry->decision() == decision)
-            return entry->button();
-    return nullptr;
+    return m_decisions.button(decision);
 }
 
 void PermissionApprovalSheet::pressDeny()
 {
-    if (m_submitting)
+    if (m_decisions.sending() || m_decisions.openReasonFirst())
         return;
-    if (!m_showReason) {
-        m_showReason = true;
-        refresh();
-        m_reasonField->setFocus();
-        return;
-    }
     submit(QStringLiteral("deny"));
 }
 
 void PermissionApprovalSheet::submit(const QString &decision)
 {
-    if (m_submitting)
+    if (m_decisions.sending())
         return;
     doSubmit(decision);
 }
 
 QCoro::Task<> PermissionApprovalSheet::doSubmit(QString decision)
 {
-    m_submitting = decision;
-    m_failed = false;
-    refresh();
-    // The reason goes with whichever answer is sent.
-    const std::optional<QString> reason = permissionReason(m_reasonField->toPlainText());
-    QPointer<PermissionApprovalSheet> self = this;
-    const bool recorded = co_await m_onDecide(decision, reason);
-    if (!self)
+    QCoro::Task<std::optional<bool>> sending
+        = m_decisions.send<bool>(this, std::move(decision), m_onDecide);
+    const std::optional<bool> recorded = co_await std::move(sending);
+    // None: the sheet has gone.
+    if (!recorded)
         co_return;
-    m_submitting.reset();
-    m_failed = !recorded;
+    m_decisions.setFailed(!*recorded);
     refresh();
 }
 
@@ -199,18 +175,15 @@ void PermissionApprovalSheet::refresh()
     detailPalette.setColor(QPalette::Text, Tokens::inkSecondary.resolve(this));
     m_detail->setPalette(detailPalette);
 
-    m_reasonField->setVisible(m_showReason);
-    m_failureLine->setVisible(m_failed);
+    m_decisions.reasonField()->setVisible(m_decisions.showsReason());
+    m_failureLine->setVisible(m_decisions.failed());
     // The sheet keeps its width and takes the height its rows need.
     layout()->activate();
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->heightForWidth(sheetWidth)
                                                  : layout()->sizeHint().height());
-    for (PermissionDecisionButton *entry : std::as_const(m_buttons)) {
-        entry->button()->setEnabled(!m_submitting);
-        entry->setSending(m_submitting == entry->decision());
-    }
-    m_buttons.at(0)->setTint(Tokens::danger.resolve(this));
-    m_buttons.at(2)->setTint(Qt::white, Tokens::success.resolve(this));
+    m_decisions.showSending();
+    m_deny->setTint(Tokens::danger.resolve(this));
+    m_allow->setTint(Qt::white, Tokens::success.resolve(this));
 }
 
 void PermissionApprovalSheet::changeEvent(QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/permission_request.h"
+#include "ui/discussion/permission_chrome.h"
 #include "ui/kit/status_views.h"
 
 #include <QCoroTask>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class HelpLinks;
-class PermissionDecisionButton;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -40,9 +40,9 @@ public:
 
     const PermissionRequest &request() const { return m_request; }
     // The decision being sent, none while idle.
-    const std::optional<QString> &submitting() const { return m_submitting; }
-    bool showsReason() const { return m_showReason; }
-    bool failed() const { return m_failed; }
+    const std::optional<QString> &submitting() const { return m_decisions.sending(); }
+    bool showsReason() const { return m_decisions.showsReason(); }
+    bool failed() const { return m_decisions.failed(); }
     QString agentTag() const;
 
     // "Deny" shows the reason field first; sending follows a second press.
@@ -52,7 +52,7 @@ public:
     void dismiss();
 
     QPushButton *button(const QString &decision) const;
-    QTextEdit *reasonField() const { return m_reasonField; }
+    QTextEdit *reasonField() const { return m_decisions.reasonField(); }
     QTextEdit *detailView() const { return m_detail; }
     QLabel *failureLine() const { return m_failureLine; }
 
@@ -71,15 +71,12 @@ private:
     PermissionRequest m_request;
     OnDecide m_onDecide;
     const WorkspaceRosterStore &m_roster;
-    std::optional<QString> m_submitting;
-    bool m_showReason = false;
-    bool m_failed = false;
+    PermissionDecisions m_decisions;
     bool m_dismissing = false;
     bool m_refreshing = false;
     QLabel *m_agentTag = nullptr;
     QTextEdit *m_detail = nullptr;
-    QTextEdit *m_reasonField = nullptr;
     QLabel *m_failureLine = nullptr;
-    // "deny", "allow_always", "approve".
-    QList<PermissionDecisionButton *> m_buttons;
+    PermissionDecisionButton *m_deny = nullptr;
+    PermissionDecisionButton *m_allow = nullptr;
 };

@@ -117,6 +117,58 @@ void PermissionDecisionButton::setTint(const QColor &title, const std::optional<
     m_button->setStyleSheet(sheet);
 }
 
+PermissionDecisions::PermissionDecisions(QString requestId, Required<void()> refresh)
+    : m_requestId(std::move(requestId))
+    , m_refresh(std::move(refresh))
+{ }
+
+QTextEdit *PermissionDecisions::makeReasonField(int height, QWidget *parent)
+{
+    m_reasonField = new QTextEdit(parent);
+    m_reasonField->setObjectName(QStringLiteral("permission.") + accessibilitySlug(m_requestId)
+                                 + QStringLiteral(".reason"));
+    m_reasonField->setAcceptRichText(false);
+    m_reasonField->setPlaceholderText(QStringLiteral("Reason (optional)"));
+    m_reasonField->setTabChangesFocus(true);
+    m_reasonField->setFixedHeight(height);
+    m_reasonField->hide();
+    return m_reasonField;
+}
+
+PermissionDecisionButton *PermissionDecisions::makeButton(const QString &title,
+                                                          const QString &decision, QWidget *parent)
+{
+    auto *button = new PermissionDecisionButton(title, m_requestId, decision, parent);
+    m_buttons.append(button);
+    return button;
+}
+
+QPushButton *PermissionDecisions::button(const QString &decision) const
+{
+    for (const PermissionDecisionButton *entry : m_buttons)
+        if (entry->decision() == decision)
+            return entry->button();
+    return nullptr;
+}
+
+bool PermissionDecisions::openReasonFirst()
+{
+    if (m_showReason)
+        return false;
+    m_showReason = true;
+    m_refresh();
+    m_reasonField->setFocus();
+    return true;
+}
+
+void PermissionDecisions::showSending() const
+{
+    for (PermissionDecisionButton *entry : m_buttons) {
+        entry->button()->setEnabled(!m_sending);
+        entry->setSending(m_sending == entry->decision());
+    }
+}
+
 QWidget *permissionSymbol(const QString &name, int side, const DynamicColor &color, QWidget *parent)
 {
     auto *symbol = new TWSymbolView(name, side, parent);

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "foundation/hook.h"
+#include "ui/discussion/models/permission_request_models.h"
 #include "ui/kit/tokens.h"
 
+#include <QCoroTask>
 #include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -60,6 +67,64 @@ private:
     QPushButton *m_button;
     QLabel *m_title;
     QWidget *m_spinner;
+};
+
+// The decision half both permission views share: the optional reason entry and the decision
+// buttons, built here and placed by the view. "Deny" asks twice (its first press opens the reason
+// entry); one decision goes at a time with the reason typed so far, and while it is on its way
+// every button waits and the pressed one spins. The view shows the state in its own refresh.
+class PermissionDecisions
+{
+public:
+    PermissionDecisions(QString requestId, Required<void()> refresh);
+
+    // "permission.<request>.reason", hidden until "Deny" is first pressed.
+    QTextEdit *makeReasonField(int height, QWidget *parent);
+    PermissionDecisionButton *makeButton(const QString &title, const QString &decision,
+                                         QWidget *parent);
+
+    QTextEdit *reasonField() const { return m_reasonField; }
+    QPushButton *button(const QString &decision) const;
+    // The decision being sent, none while idle.
+    const std::optional<QString> &sending() const { return m_sending; }
+    bool showsReason() const { return m_showReason; }
+    // Whether the last decision sent was not recorded; cleared as the next one goes.
+    bool failed() const { return m_failed; }
+    void setFailed(bool failed) { m_failed = failed; }
+
+    // "Deny"'s first press opens the reason entry and sends nothing: true when this one did.
+    bool openReasonFirst();
+    // Every button waits while a decision is on its way; the one pressed spins.
+    void showSending() const;
+
+    // Sends `decision` with the reason typed so far, whichever the decision; the handler's answer,
+    // or none when `view`, which holds this, has gone meanwhile.
+    template<typename Answer>
+    QCoro::Task<std::optional<Answer>>
+    send(QWidget *view, QString decision,
+         std::function<QCoro::Task<Answer>(QString, std::optional<QString>)> decide)
+    {
+        m_sending = decision;
+        m_failed = false;
+        m_refresh();
+        const std::optional<QString> reason = permissionReason(m_reasonField->toPlainText());
+        QPointer<QWidget> self = view;
+        QCoro::Task<Answer> deciding = decide(decision, reason);
+        Answer answer = co_await std::move(deciding);
+        if (!self)
+            co_return std::nullopt;
+        m_sending.reset();
+        co_return answer;
+    }
+
+private:
+    QString m_requestId;
+    Required<void()> m_refresh;
+    std::optional<QString> m_sending;
+    bool m_showReason = false;
+    bool m_failed = false;
+    QTextEdit *m_reasonField = nullptr;
+    QList<PermissionDecisionButton *> m_buttons;
 };
 
 // The warning-coloured "exclamationmark.shield" header symbol and the "chevron" fold marks.

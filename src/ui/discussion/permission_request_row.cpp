@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -33,6 +32,7 @@ PermissionRequestRow::PermissionRequestRow(ParsedPermissionRequest parsed,
     , m_roster(roster)
     , m_clock(clock)
     , m_reports(reports)
+    , m_decisions(m_parsed.permId, [this] { refresh(); })
 {
     const QString slug = accessibilitySlug(m_parsed.permId);
     setObjectName(QStringLiteral("permission.") + slug + QStringLiteral(".row"));
@@ -93,21 +93,14 @@ PermissionRequestRow::PermissionRequestRow(ParsedPermissionRequest parsed,
     auto *controls = new QVBoxLayout(m_controls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(4);
-    m_reasonField = new QTextEdit(m_controls);
-    m_reasonField->setObjectName(QStringLiteral("permission.") + slug + QStringLiteral(".reason"));
-    m_reasonField->setAcceptRichText(false);
-    m_reasonField->setPlaceholderText(QStringLiteral("Reason (optional)"));
-    m_reasonField->setFont(kitFont(Tokens::typeCaption));
-    m_reasonField->setTabChangesFocus(true);
-    m_reasonField->setFixedHeight(48);
-    m_reasonField->hide();
-    controls->addWidget(m_reasonField);
+    QTextEdit *reasonField = m_decisions.makeReasonField(48, m_controls);
+    reasonField->setFont(kitFont(Tokens::typeCaption));
+    controls->addWidget(reasonField);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_approve = new PermissionDecisionButton(QStringLiteral("Approve"), m_parsed.permId,
-                                             QStringLiteral("approve"), m_controls);
-    m_deny = new PermissionDecisionButton(QStringLiteral("Deny"), m_parsed.permId,
-                                          QStringLiteral("deny"), m_controls);
+    m_approve
+        = m_decisions.makeButton(QStringLiteral("Approve"), QStringLiteral("approve"), m_controls);
+    m_deny = m_decisions.makeButton(QStringLiteral("Deny"), QStringLiteral("deny"), m_controls);
     buttons->addWidget(m_approve);
     buttons->addWidget(m_deny);
     buttons->addStretch(1);
@@ -140,7 +133,7 @@ void PermissionRequestRow::setDecision(std::optional<PermissionDecision> decisio
 
 PermissionRowState PermissionRequestRow::state() const
 {
-    return permissionRowState(m_parsed, m_decision, m_local, m_submitting.has_value(),
+    return permissionRowState(m_parsed, m_decision, m_local, m_decisions.sending().has_value(),
                               m_clock.now());
 }
 
@@ -151,11 +144,7 @@ QString PermissionRequestRow::agentChipText() const
 
 QPushButton *PermissionRequestRow::button(const QString &option) const
 {
-    if (option == QLatin1String("approve"))
-        return m_approve->button();
-    if (option == QLatin1String("deny"))
-        return m_deny->button();
-    return nullptr;
+    return m_decisions.button(option);
 }
 
 QLabel *PermissionRequestRow::detailText() const
@@ -175,21 +164,15 @@ QString PermissionRequestRow::outcomeText() const
 
 void PermissionRequestRow::pressApprove()
 {
-    if (m_submitting || state().settled())
+    if (m_decisions.sending() || state().settled())
         return;
     submit(QStringLiteral("approve"));
 }
 
 void PermissionRequestRow::pressDeny()
 {
-    if (m_submitting || state().settled())
+    if (m_decisions.sending() || state().settled() || m_decisions.openReasonFirst())
         return;
-    if (!m_showReason) {
-        m_showReason = true;
-        refresh();
-        m_reasonField->setFocus();
-        return;
-    }
     submit(QStringLiteral("deny"));
 }
 
@@ -203,19 +186,16 @@ void PermissionRequestRow::toggleDetails()
 
 QCoro::Task<> PermissionRequestRow::submit(QString option)
 {
-    m_submitting = option;
-    m_failed = false;
-    refresh();
-    const std::optional<QString> reason = permissionReason(m_reasonField->toPlainText());
-    QPointer<PermissionRequestRow> self = this;
-    const PermissionDecisionResult result = co_await m_onDecide(option, reason);
-    if (!self)
+    QCoro::Task<std::optional<PermissionDecisionResult>> sending
+        = m_decisions.send<PermissionDecisionResult>(this, option, m_onDecide);
+    const std::optional<PermissionDecisionResult> result = co_await std::move(sending);
+    // None: the row has gone.
+    if (!result)
         co_return;
-    m_submitting.reset();
-    if (result.outcome == PermissionDecisionOutcome::Failed)
-        m_failed = true;
+    if (result->outcome == PermissionDecisionOutcome::Failed)
+        m_decisions.setFailed(true);
     else
-        m_local = PermissionLocalOutcome {option, result.outcome};
+        m_local = PermissionLocalOutcome {option, result->outcome};
     refresh();
 }
 
@@ -238,12 +218,9 @@ void PermissionRequestRow::refresh()
     Motion::fold(m_detail, m_expanded, Tokens::motionQuick);
 
     m_controls->setVisible(!now.settled());
-    m_reasonField->setVisible(m_showReason);
-    m_failure->setVisible(m_failed);
-    for (PermissionDecisionButton *entry : {m_approve, m_deny}) {
-        entry->button()->setEnabled(!m_submitting);
-        entry->setSending(m_submitting == entry->decision());
-    }
+    m_decisions.reasonField()->setVisible(m_decisions.showsReason());
+    m_failure->setVisible(m_decisions.failed());
+    m_decisions.showSending();
     m_approve->setTint(Qt::white, Tokens::success.resolve(this));
     m_deny->setTint(Tokens::danger.resolve(this));
 

@@ -4,6 +4,7 @@
 #include "discussion/permission_decision.h"
 #include "tallowin_kit/clock.h"
 #include "ui/discussion/models/permission_request_models.h"
+#include "ui/discussion/permission_chrome.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class PermissionDecisionButton;
 class QBoxLayout;
 class QLabel;
 class ReportBugMenu;
@@ -42,8 +42,8 @@ public:
     void setDecision(std::optional<PermissionDecision> decision);
     const std::optional<PermissionDecision> &decision() const { return m_decision; }
     PermissionRowState state() const;
-    bool showsReason() const { return m_showReason; }
-    bool failed() const { return m_failed; }
+    bool showsReason() const { return m_decisions.showsReason(); }
+    bool failed() const { return m_decisions.failed(); }
     bool expanded() const { return m_expanded; }
     QString agentChipText() const;
 
@@ -54,7 +54,7 @@ public:
 
     QPushButton *button(const QString &option) const;
     QPushButton *detailsToggle() const { return m_toggle; }
-    QTextEdit *reasonField() const { return m_reasonField; }
+    QTextEdit *reasonField() const { return m_decisions.reasonField(); }
     QLabel *detailText() const;
     QLabel *failureLine() const;
     QWidget *outcomeLine() const { return m_outcome; }
@@ -78,10 +78,8 @@ private:
     const TallowinKit::Clock &m_clock;
     // The context menu's "Report this as a bug" item comes from here.
     ReportBugMenu &m_reports;
+    PermissionDecisions m_decisions;
     std::optional<PermissionLocalOutcome> m_local;
-    std::optional<QString> m_submitting;
-    bool m_showReason = false;
-    bool m_failed = false;
     bool m_expanded = false;
     bool m_refreshing = false;
 
@@ -89,7 +87,6 @@ private:
     QPushButton *m_toggle = nullptr;
     TWText *m_detail = nullptr;
     QWidget *m_controls = nullptr;
-    QTextEdit *m_reasonField = nullptr;
     PermissionDecisionButton *m_approve = nullptr;
     PermissionDecisionButton *m_deny = nullptr;
     TWText *m_failure = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/agents/agent_avatar.h"
 #include "ui/agents/agent_stat_card.h"
 #include "ui/agents/thinking_dots.h"
+#include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/permission_request_row.h"
 #include "ui/discussion/permission_request_stack.h"
 #include "ui/discussion/recipe_run_pill.h"
@@ -234,6 +235,48 @@ TEST_F(Gallery, PermissionRowsAndStacksFromTheStandIn)
             page->add(stack);
             return page;
         });
+}
+
+TEST_F(Gallery, PermissionApprovalSheetStates)
+{
+    const PermissionRequest request {.id = "perm_1",
+                                     .agentId = "codex",
+                                     .action = "Run Bash",
+                                     .detail = "npm run build && rm -rf dist/cache",
+                                     .risk = "high"};
+    const auto heldDecision = [](QString, std::optional<QString>) -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::hours(1));
+        co_return true;
+    };
+    const auto refusedDecision
+        = [](QString, std::optional<QString>) -> QCoro::Task<bool> { co_return false; };
+    const struct
+    {
+        const char *name;
+        PermissionApprovalSheet::OnDecide onDecide;
+        std::function<void(PermissionApprovalSheet &)> press;
+    } states[] = {
+        {"open", heldDecision, [](PermissionApprovalSheet &) {}},
+        {"reason", heldDecision, [](PermissionApprovalSheet &sheet) { sheet.pressDeny(); }},
+        {"sending", heldDecision,
+         [](PermissionApprovalSheet &sheet) { sheet.submit(QStringLiteral("approve")); }},
+        {"failed", refusedDecision,
+         [](PermissionApprovalSheet &sheet) { sheet.submit(QStringLiteral("allow_always")); }},
+    };
+    for (const auto &state : states) {
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            theme.setSchemeOverride(scheme);
+            PermissionApprovalSheet sheet(request, state.onDecide, roster, help);
+            sheet.show();
+            state.press(sheet);
+            TestSupport::processEventsFor(150ms);
+            const QString file = QStringLiteral("permission-sheet-") + state.name
+                + (scheme == ColorScheme::Dark ? "-dark.png" : "-light.png");
+            EXPECT_TRUE(sheet.grab().save(QDir(dir).filePath(file))) << file.toStdString();
+            sheet.dismiss();
+        }
+    }
+    theme.setSchemeOverride(std::nullopt);
 }
 
 TEST_F(Gallery, RecoveryRowsAndTheirDialog)

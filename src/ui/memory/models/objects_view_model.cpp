@@ -1,6 +1,7 @@
 #include "objects_view_model.h"
 
 #include "api/api_client.h"
+#include "foundation/next_page_load.h"
 #include "memory/relationship_service.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -93,33 +94,26 @@ QCoro::Task<> ObjectsViewModel::load()
 
 QCoro::Task<> ObjectsViewModel::loadMore()
 {
-    const std::optional<CursorPaging::Request> request = m_paging.nextPage();
-    if (!request || m_isLoadingMore)
-        co_return;
-    QPointer<ObjectsViewModel> self(this);
-    setIsLoadingMore(true);
-    QCoro::Task<APIResult<Page>> next
-        = fetchPage(&m_api, m_workspaceId, m_pageSize, request->cursor, m_filters);
-    APIResult<Page> page = co_await std::move(next);
-    if (!self)
-        co_return;
-    // A load begun meanwhile owns the list now: this page belongs to the old one.
-    if (!m_paging.isCurrent(*request)) {
-        setIsLoadingMore(false);
-        co_return;
-    }
-    if (page) {
-        // Duplicates are kept as the server sent them.
-        m_objects.append(page.value().objects);
-        m_paging.setNextCursor(page.value().nextCursor);
-        setHasMore(m_paging.hasMore());
-        rebuildRows();
-    } else {
-        if (page.error().kind() == APIError::Kind::Offline)
-            setIsOnline(false);
-        setIncrementalError(ObjectsBrowser::errorText(page.error()));
-    }
-    setIsLoadingMore(false);
+    return loadNextPage<APIResult<Page>>(
+        this, m_paging, m_isLoadingMore,
+        {.setLoadingMore = [this](bool loading) { setIsLoadingMore(loading); },
+         .setHasMore = [this](bool hasMore) { setHasMore(hasMore); },
+         .fetch =
+             [this](std::optional<QString> cursor) {
+                 return fetchPage(&m_api, m_workspaceId, m_pageSize, std::move(cursor), m_filters);
+             },
+         .apply =
+             [this](Page page) {
+                 // Duplicates are kept as the server sent them.
+                 m_objects.append(page.objects);
+                 rebuildRows();
+             },
+         .fail =
+             [this](const APIError &error) {
+                 if (error.kind() == APIError::Kind::Offline)
+                     setIsOnline(false);
+                 setIncrementalError(ObjectsBrowser::errorText(error));
+             }});
 }
 
 QCoro::Task<std::optional<QString>> ObjectsViewModel::saveManual(QString type, QString title,

@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "app/settings/settings_texts.h"
 #include "coordination/board/work_package_records.h"
+#include "foundation/next_page_load.h"
 #include "memory/memory_records.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -127,31 +128,23 @@ QCoro::Task<> ArchiveViewModel::load()
 
 QCoro::Task<> ArchiveViewModel::loadMore()
 {
-    const std::optional<CursorPaging::Request> request = m_paging.nextPage();
-    if (!request || m_isLoadingMore)
-        co_return;
-    QPointer<ArchiveViewModel> self(this);
-    setIsLoadingMore(true);
-    setError(std::nullopt);
-    QCoro::Task<APIResult<Page>> fetching = fetchPage(request->cursor);
-    APIResult<Page> page = co_await std::move(fetching);
-    if (!self)
-        co_return;
-    // A page of the list an earlier load built is dropped, so no row shows twice.
-    if (!m_paging.isCurrent(*request)) {
-        setIsLoadingMore(false);
-        co_return;
-    }
-    if (page) {
-        m_allRows.append(page.value().rows);
-        m_paging.setNextCursor(page.value().nextCursor);
-        setHasMore(m_paging.hasMore());
-        applyFilter();
-    } else {
-        // The cursor and hasMore stay, so the same page is offered again.
-        setError(loadMoreFailedText);
-    }
-    setIsLoadingMore(false);
+    return loadNextPage<APIResult<Page>>(
+        this, m_paging, m_isLoadingMore,
+        {.setLoadingMore = [this](bool loading) { setIsLoadingMore(loading); },
+         .setHasMore = [this](bool hasMore) { setHasMore(hasMore); },
+         .fetch =
+             [this](std::optional<QString> cursor) {
+                 // The last failure goes as its page is asked for again.
+                 setError(std::nullopt);
+                 return fetchPage(std::move(cursor));
+             },
+         .apply =
+             [this](Page page) {
+                 m_allRows.append(page.rows);
+                 applyFilter();
+             },
+         // The cursor and hasMore stay, so the same page is offered again.
+         .fail = [this](const APIError &) { setError(loadMoreFailedText); }});
 }
 
 QCoro::Task<> ArchiveViewModel::runBulk(QString action, QString doneVerb)
