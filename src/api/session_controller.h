@@ -99,8 +99,6 @@ public:
     void setOnPurgeIdentity(Callback callback) { m_onPurgeIdentity = std::move(callback); }
     // Hands the client state to its sync at the start of a user-initiated sign-out.
     void setOnSignOutFlush(Callback callback) { m_onSignOutFlush = std::move(callback); }
-    const Step &onPurgeIdentity() const { return m_onPurgeIdentity; }
-    const Step &onSignOutFlush() const { return m_onSignOutFlush; }
 
     // Restores the session, starts observing the provider and settles the first state.
     QCoro::Task<> start();
