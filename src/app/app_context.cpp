@@ -121,9 +121,9 @@ AppContext::AppContext(Environment environment)
     , m_settings(std::make_unique<LiveSettingsAPI>(m_signIn->api))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
-    , m_diagnostics(
-          std::make_unique<DiagnosticsServices>(m_info, m_clock, m_sleeper, m_signIn->session,
-                                                loopbackOptions(environment.loopbackPorts)))
+    , m_diagnostics(std::make_unique<DiagnosticsServices>(
+          m_info, m_clock, m_sleeper, m_signIn->session, diagnosticsReaches(*this),
+          loopbackOptions(environment.loopbackPorts)))
     , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
     // The meter reads the panes, the login shell's runs and the roster, all built after it.
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
@@ -351,9 +351,6 @@ void AppContext::wireAreas()
 
     // The rooms shown reach the room watch, whose loop then watches the others visited.
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
-    wireLoopbackWrites(*this);
-    wireDebugInjector(*this);
-    wireDebugMirrorSources(*this);
     wireDebugStateInputs(*this);
     followSignInAndSelection();
 }
