@@ -82,7 +82,7 @@ public:
     static constexpr std::chrono::milliseconds readinessPollInterval {100};
 
     using Callback = std::function<QCoro::Task<>()>;
-    // Awaits nothing until the composition root installs its step.
+    // Awaits nothing until its step is installed (the sign-in services install the program's).
     using Step = Hook<QCoro::Task<>()>;
 
     // Everything given must outlive the controller.
