@@ -261,8 +261,7 @@ AppContext::AppContext(Environment environment)
           },
           m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
-          &m_teams->managedCoordinatorName, &namesInferenceProvider,
-          &m_rooms->coordinatorOverrides))
+          m_teams->managedCoordinatorName, &namesInferenceProvider, m_rooms->coordinatorOverrides))
     , m_agentControl(makeAgentControl())
     , m_shell(std::make_unique<ShellServices>(ShellServices::Around {
           m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn, *m_installers, *m_teams,

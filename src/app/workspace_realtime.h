@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "realtime/local_host_presence.h"
 #include "realtime/realtime_wake_center.h"
 #include "realtime/realtime_wake_client.h"
@@ -30,11 +31,10 @@ public:
     WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
                       std::function<bool()> wakeEnabled, TallowinKit::Sleeper &sleeper,
                       TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
-                      AgentBusyRegistry &busyRegistry,
-                      std::function<LocalHostPresence()> localPresence = {},
-                      ManagedCoordinatorName *managedCoordinatorName = nullptr,
-                      std::function<bool(const QString &kind)> isProviderKind = {},
-                      RoomCoordinatorOverrides *roomOverrides = nullptr, QObject *parent = nullptr);
+                      AgentBusyRegistry &busyRegistry, Required<LocalHostPresence()> localPresence,
+                      ManagedCoordinatorName &managedCoordinatorName,
+                      Required<bool(const QString &kind)> isProviderKind,
+                      RoomCoordinatorOverrides &roomOverrides, QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 
     // Rebinds to a workspace (a new wake client, the roster restarted) or stops for none. The

@@ -1,5 +1,5 @@
-// The teams' and roster's slots: the Steps store and its progress sync, the team destination's
-// deployment and the roster's registries.
+// The teams' slots: the Steps store and its progress sync, the team destination's deployment and
+// the add-agent wizard's purpose step.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -87,32 +87,6 @@ const std::vector<CompositionSlot> &teamsSlots()
                  && handlers.onOpenRoom && handlers.onOpenRooms && handlers.onUseRecommendedTeam
                  && home->home().services().refreshPersonaLibrary.isInstalled()
                  && home->recommender().parent() == home;
-         }},
-        // The roster's collaborators.
-        {"roster.wakeRegistry", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().wakeRegistry != nullptr;
-         }},
-        {"roster.busyRegistry", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().busyRegistry != nullptr;
-         }},
-        {"roster.roomOverrides", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().roomOverrides != nullptr;
-         }},
-        {"roster.managedCoordinatorName", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().managedCoordinatorName
-                 != nullptr;
-         }},
-        {"roster.localPresence", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().localPresence.isInstalled();
-         }},
-        {"roster.isProviderKind", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().isProviderKind.isInstalled();
          }},
         // The add-agent wizard's purpose step suggests a setup over the program's stores.
         {"ui.addAgentPurposeStep", Scope::Application,
