@@ -29,4 +29,8 @@ TerminalServices::TerminalServices(Around around)
                    around.clock)
     , attentionCenter(std::move(around.isAppActive))
     , recycler(recyclerServices(around, registry))
-{ }
+{
+    recycler.onRecycle = std::move(around.onRecycle);
+    recycler.onRecycleStarted = std::move(around.onRecycleStarted);
+    recycler.onCapReached = std::move(around.onCapReached);
+}

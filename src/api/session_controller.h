@@ -82,7 +82,7 @@ public:
     static constexpr std::chrono::milliseconds readinessPollInterval {100};
 
     using Callback = std::function<QCoro::Task<>()>;
-    // Awaits nothing until the composition root installs its step.
+    // Awaits nothing until its step is installed (the sign-in services install the program's).
     using Step = Hook<QCoro::Task<>()>;
 
     // Everything given must outlive the controller.
@@ -99,8 +99,6 @@ public:
     void setOnPurgeIdentity(Callback callback) { m_onPurgeIdentity = std::move(callback); }
     // Hands the client state to its sync at the start of a user-initiated sign-out.
     void setOnSignOutFlush(Callback callback) { m_onSignOutFlush = std::move(callback); }
-    const Step &onPurgeIdentity() const { return m_onPurgeIdentity; }
-    const Step &onSignOutFlush() const { return m_onSignOutFlush; }
 
     // Restores the session, starts observing the provider and settles the first state.
     QCoro::Task<> start();

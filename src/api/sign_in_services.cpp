@@ -36,7 +36,9 @@ std::unique_ptr<AuthenticationProvider> makeAuthProvider(const ApplicationInfo &
 SignInServices::SignInServices(const ApplicationInfo &info, UserDefaults &defaults,
                                TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
                                const QString &keyringSchema,
-                               FrontendApiAuthClient::BrowserOpener openBrowser)
+                               FrontendApiAuthClient::BrowserOpener openBrowser,
+                               Required<QCoro::Task<>()> purgeIdentity,
+                               Required<QCoro::Task<>()> signOutFlush)
     : keyring(keyringSchema.isEmpty() ? Keyring() : Keyring(keyringSchema))
     , hostedAuth(makeHostedAuth(info, network, keyring, clock, sleeper, std::move(openBrowser)))
     , authProvider(makeAuthProvider(info, hostedAuth.get()))
@@ -49,7 +51,10 @@ SignInServices::SignInServices(const ApplicationInfo &info, UserDefaults &defaul
     , setupTokens(
           api, URLSessionAPIClient::defaultBaseURL(info), [this] { return deviceID.value(); },
           network, clock, sleeper)
-{ }
+{
+    session.setOnPurgeIdentity(std::move(purgeIdentity));
+    session.setOnSignOutFlush(std::move(signOutFlush));
+}
 
 SignInServices::~SignInServices() = default;
 

@@ -24,10 +24,12 @@ class UserDefaults;
 struct SignInServices
 {
     // `keyringSchema` empty: the application's own schema. `openBrowser` opens the hosted
-    // sign-in's pages.
+    // sign-in's pages. The session awaits `purgeIdentity` before another user is published and
+    // at the end of every sign-out, and `signOutFlush` at the start of a user-initiated one.
     SignInServices(const ApplicationInfo &info, UserDefaults &defaults, TallowinKit::Clock &clock,
                    TallowinKit::Sleeper &sleeper, const QString &keyringSchema,
-                   FrontendApiAuthClient::BrowserOpener openBrowser);
+                   FrontendApiAuthClient::BrowserOpener openBrowser,
+                   Required<QCoro::Task<>()> purgeIdentity, Required<QCoro::Task<>()> signOutFlush);
     ~SignInServices();
     SignInServices(const SignInServices &) = delete;
     SignInServices &operator=(const SignInServices &) = delete;

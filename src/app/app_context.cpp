@@ -107,13 +107,23 @@ AppContext::AppContext(Environment environment)
     , m_preferences(*m_defaults)
     , m_signIn(std::make_unique<SignInServices>(
           m_info, *m_defaults, m_clock, m_sleeper, environment.keyringSchema,
-          [](const QUrl &page) { return QDesktopServices::openUrl(page); }))
+          [](const QUrl &page) { return QDesktopServices::openUrl(page); },
+          // The identity purge; the sign-out flush waits for the client-state sync. Both are
+          // built after the sign-in and read when the session awaits them.
+          [weak = QPointer<AppContext>(this)]() -> QCoro::Task<> {
+              if (weak)
+                  co_await weak->m_useCases->purge.run();
+          },
+          [weak = QPointer<AppContext>(this)]() -> QCoro::Task<> {
+              if (weak)
+                  co_await weak->m_shell->clientState.flushPush(ClientStateSync::signOutFlushLimit);
+          }))
     , m_settings(std::make_unique<LiveSettingsAPI>(m_signIn->api))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
-    , m_diagnostics(
-          std::make_unique<DiagnosticsServices>(m_info, m_clock, m_sleeper, m_signIn->session,
-                                                loopbackOptions(environment.loopbackPorts)))
+    , m_diagnostics(std::make_unique<DiagnosticsServices>(
+          m_info, m_clock, m_sleeper, m_signIn->session, diagnosticsReaches(*this),
+          loopbackOptions(environment.loopbackPorts)))
     , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
     // The meter reads the panes, the login shell's runs and the roster, all built after it.
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
@@ -155,7 +165,23 @@ AppContext::AppContext(Environment environment)
           [this]() -> RoomCoordinatorOverrideRegistry * {
               return m_rooms ? &m_rooms->coordinatorOverrides : nullptr;
           },
-          *m_defaults}))
+          *m_defaults,
+          // The library's applied retirement plans go to the shell's hook, which the bootstrap
+          // points at the selected workspace; the shell is built after the library.
+          [this](const TeamRetirement::Plan &plan, const QString &reason) {
+              m_shell->hooks.onAgentsRemoved(plan.retirees, plan.unexplainedAgentIds, reason);
+          },
+          // The Steps gate's runs publish the lists of the latest workspace asked for.
+          [this](QString workspaceId) { return syncStepsObjects(workspaceId); },
+          // Casting reads the roster (built after the library) and starts the room team's agents
+          // through the lifecycle's remote action, as a start from anywhere else in the
+          // application.
+          [this] { return m_realtime->roster().agents(); },
+          [hub = &m_hub](const DiscussionAgent &row) {
+              hub->post(ShellNotification::remoteAgentAction,
+                        RemoteAgentAction {row, RemoteAgentAction::Action::Start, std::nullopt}
+                            .toPayload());
+          }}))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
     , m_rooms(std::make_unique<RoomServices>(m_clock, m_sleeper, *m_systemModel,
                                              RoomRulesStore::defaultPath(), *m_defaults))
@@ -164,7 +190,29 @@ AppContext::AppContext(Environment environment)
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {
           m_signIn->api, m_clock, m_sleeper, m_preferences, m_diagnostics->bugReports,
           m_diagnostics->cacheCounters, m_liveState->sessionScope, m_liveState->thinking,
-          m_liveState->working, m_hosting->stamps, m_hosting->sendLedger}))
+          m_liveState->working, m_hosting->stamps, m_hosting->sendLedger,
+          // The posted and permission hooks forward to the delivery service's slots, read at each
+          // call: the selected workspace's delivery service fills them while it runs.
+          [this](const TallowinKit::CoordinationEvent &event) {
+              m_coordination->deliveryHooks.eventPosted(event);
+          },
+          [this](const QString &requestId) {
+              m_coordination->deliveryHooks.permissionSettled(requestId);
+          },
+          // A room's send waits until its coordinator overrides are known.
+          [overrides = &m_rooms->coordinatorOverrides] { return overrides->isResolved(); },
+          [recipes = &m_teams->recipes](const std::optional<QString> &roomId) {
+              return recipes->orderedActiveAgentIds(roomId);
+          },
+          [recipes = &m_teams->recipes] { return recipes->retiredNamesByAgentKey(); },
+          &namesInferenceProvider,
+          // Each load of a conversation's events may hold the first agent reply of the run; the
+          // milestone is the shell's, built after the conversations.
+          [this](const QList<TallowinKit::CoordinationEvent> &events,
+                 const QList<DiscussionAgent> &agents,
+                 const std::optional<QString> &currentUserId) {
+              m_shell->agentReplyMilestone.observe(events, agents, currentUserId);
+          }}))
     , m_coordination(std::make_unique<CoordinationServices>(CoordinationServices::Around {
           m_signIn->api, m_clock, m_sleeper,
           DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
@@ -191,7 +239,20 @@ AppContext::AppContext(Environment environment)
               {m_signIn->api, m_teams->recipes, m_rooms->coordinatorOverrides,
                [this] { return m_realtime->roster().coordinator().agentIdIfAny(); },
                m_coordination->dispatchState, m_coordination->interruptedWork,
-               m_coordination->boardHolds, m_diagnostics->defectCorpus})}))
+               m_coordination->boardHolds, m_diagnostics->defectCorpus}),
+          // The context recycler's restarts go to the shell; its refresh and cap reach the
+          // selected workspace's observation, when there is one.
+          [hub = &m_hub](const ContextRecycler::RosterRow &row, const QString &cause) {
+              hub->post(ShellNotification::contextRecycle, contextRecyclePayload(row, cause));
+          },
+          [this](const QString &agentId) {
+              if (AgentDeliveryService *service = deliveryService())
+                  service->observation().forgetRepeatState(agentId);
+          },
+          [this](const QString &agentId) {
+              if (AgentDeliveryService *service = deliveryService())
+                  service->observation().noteRecycleCap(agentId);
+          }}))
     , m_realtime(std::make_unique<WorkspaceRealtime>(
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
           [defaults = m_defaults.get()] {
@@ -201,10 +262,17 @@ AppContext::AppContext(Environment environment)
           [presence = &m_coordination->localPresence] { return *presence; },
           m_teams->managedCoordinatorName, &namesInferenceProvider, m_rooms->coordinatorOverrides))
     , m_agentControl(makeAgentControl())
-    , m_shell(std::make_unique<ShellServices>(
-          ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
-                                 *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime,
-                                 m_memory->userProfile, environment.notificationService}))
+    , m_shell(std::make_unique<ShellServices>(ShellServices::Around {
+          m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn, *m_installers, *m_teams,
+          *m_liveState, *m_terminals, *m_realtime, m_memory->userProfile,
+          environment.notificationService,
+          // The profile gate's passes publish the profile to the latest
+          // workspace asked for; one that would start after the context
+          // is gone does nothing.
+          [self = QPointer<AppContext>(this)](QString workspaceId) {
+              return self ? self->publishDecisionProfile(std::move(workspaceId))
+                          : []() -> QCoro::Task<> { co_return; }();
+          }}))
     , m_sources(makeSources())
     , m_sourcesModels(std::make_unique<SourcesModels>(*m_sources, *m_defaults,
                                                       [this] { return m_clock.now(); }))
@@ -218,6 +286,14 @@ AppContext::AppContext(Environment environment)
                                                    loopbackWriteReads(*this)))
     , m_debugInjection(std::make_unique<DebugInjection>(*this))
     , m_consoleVisibility(&TerminalConsoleVisibility::none())
+    // The selected workspace's refresh runs its bootstrap; the helper deploys off the main thread.
+    , m_workspaceRefresh(
+          [weak = QPointer<AppContext>(this)](WorkspaceDTO workspace) -> QCoro::Task<> {
+              if (weak)
+                  co_await weak->bootstrapWorkspace(std::move(workspace));
+          })
+    , m_helperDeploy(
+          [helper = &m_installers->helperDeployment] { return helper->deployInBackground(); })
 {
     // The setup wizard connects the tools through the selected workspace's sources model.
     m_shell->setSetupSources(m_sourcesModels.get());
@@ -257,66 +333,10 @@ void AppContext::wireAreas()
                              Q_EMIT badgeTotalChanged();
                          });
 
-    // The conversations' posted and permission hooks forward to the delivery service's slots,
-    // read at each call: the selected workspace's delivery service fills them while it runs.
-    DeliveryHooks *hooks = &m_coordination->deliveryHooks;
-    ConversationNeighbours &neighbours = m_conversations->neighbours;
-    neighbours.isProviderKind = &namesInferenceProvider;
-    neighbours.humanMessagePostedHook
-        = [hooks](const TallowinKit::CoordinationEvent &event) { hooks->eventPosted(event); };
-    neighbours.permissionDecidedHook
-        = [hooks](const QString &requestId) { hooks->permissionSettled(requestId); };
-    // Each load of a conversation's events may hold the first agent reply of the run.
-    neighbours.observeAgentReply
-        = [milestone = &m_shell->agentReplyMilestone](
-              const QList<TallowinKit::CoordinationEvent> &events,
-              const QList<DiscussionAgent> &agents, const std::optional<QString> &currentUserId) {
-              milestone->observe(events, agents, currentUserId);
-          };
     // The memory area cannot reach the hub: each change and reload of the decision profile is
     // announced here, for its publishing and the client-state push.
     QObject::connect(&m_memory->userProfile, &UserProfileStore::changed, &m_hub,
                      [hub = &m_hub] { hub->post(ShellNotification::decisionProfileChanged); });
-    // The Steps gate's runs publish the lists of the latest workspace asked for.
-    m_teams->stepsSync.setSync(
-        [this](QString workspaceId) { return syncStepsObjects(workspaceId); });
-    // The profile gate's passes publish the profile to the latest workspace asked for; one that
-    // would start after the context is gone does nothing.
-    m_shell->profileSync.setPass([self = QPointer<AppContext>(this)](QString workspaceId) {
-        return self ? self->publishDecisionProfile(std::move(workspaceId))
-                    : []() -> QCoro::Task<> { co_return; }();
-    });
-
-    RecipeStore *recipes = &m_teams->recipes;
-    neighbours.roomAgentIds = [recipes](const std::optional<QString> &roomId) {
-        return recipes->orderedActiveAgentIds(roomId);
-    };
-    neighbours.retiredNames = [recipes] { return recipes->retiredNamesByAgentKey(); };
-    // The library's applied retirement plans go to the shell's hook, which the bootstrap points
-    // at the selected workspace.
-    recipes->retireAgentsHook
-        = [shellHooks = &m_shell->hooks](const TeamRetirement::Plan &plan, const QString &reason) {
-              shellHooks->onAgentsRemoved(plan.retirees, plan.unexplainedAgentIds, reason);
-          };
-    // A room's send waits until its coordinator overrides are known.
-    neighbours.roomOverridesResolved
-        = [overrides = &m_rooms->coordinatorOverrides] { return overrides->isResolved(); };
-
-    // The context recycler's restarts go to the shell; its refresh and cap reach the selected
-    // workspace's observation, when there is one.
-    ContextRecycler &recycler = m_terminals->recycler;
-    recycler.onRecycle
-        = [hub = &m_hub](const ContextRecycler::RosterRow &row, const QString &cause) {
-              hub->post(ShellNotification::contextRecycle, contextRecyclePayload(row, cause));
-          };
-    recycler.onRecycleStarted = [this](const QString &agentId) {
-        if (AgentDeliveryService *service = deliveryService())
-            service->observation().forgetRepeatState(agentId);
-    };
-    recycler.onCapReached = [this](const QString &agentId) {
-        if (AgentDeliveryService *service = deliveryService())
-            service->observation().noteRecycleCap(agentId);
-    };
 
     // A new plan-limit refresh interval reaches the usage meter's plan loop.
     UsageStore *usageStore = &m_usage->store;
@@ -326,38 +346,9 @@ void AppContext::wireAreas()
     WorkspaceRosterStore *roster = &m_realtime->roster();
     subscribeAgentLifecycle(m_hub, m_agentControl->lifecycle,
                             [roster] { return roster->agents(); });
-    // Casting reads the roster and starts the room team's agents through the lifecycle's remote
-    // action, as a start from anywhere else in the application.
-    LibraryTeamCasting &casting = m_teams->casting;
-    casting.rosterAgents = [roster] { return roster->agents(); };
-    casting.startAgent = [hub = &m_hub](const DiscussionAgent &row) {
-        hub->post(
-            ShellNotification::remoteAgentAction,
-            RemoteAgentAction {row, RemoteAgentAction::Action::Start, std::nullopt}.toPayload());
-    };
 
-    // The identity purge; the sign-out flush waits for the client-state sync.
-    QPointer<AppContext> weak = this;
-    m_signIn->session.setOnPurgeIdentity([weak]() -> QCoro::Task<> {
-        if (weak)
-            co_await weak->m_useCases->purge.run();
-    });
-    m_signIn->session.setOnSignOutFlush([weak]() -> QCoro::Task<> {
-        if (weak)
-            co_await weak->m_shell->clientState.flushPush(ClientStateSync::signOutFlushLimit);
-    });
-    // The selected workspace's refresh runs its bootstrap; the helper deploys off the main thread.
-    setWorkspaceRefresh([weak](WorkspaceDTO workspace) -> QCoro::Task<> {
-        if (weak)
-            co_await weak->bootstrapWorkspace(std::move(workspace));
-    });
-    const HelperDeployment *helper = &m_installers->helperDeployment;
-    m_helperDeploy = [helper] { return helper->deployInBackground(); };
     // The rooms shown reach the room watch, whose loop then watches the others visited.
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
-    wireLoopbackWrites(*this);
-    wireDebugInjector(*this);
-    wireDebugMirrorSources(*this);
     wireDebugStateInputs(*this);
     followSignInAndSelection();
 }

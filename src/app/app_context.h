@@ -204,11 +204,10 @@ public:
     // a crash is announced once ("com.tallowin.shell.crashDetected"), other kinds are dropped.
     void setPendingCrashEvidence(std::optional<CrashEvidence> evidence);
 
-    // The per-workspace refresh; the composition root installs the workspace bootstrap. It is
-    // given a copy of the selected workspace's record.
+    // The per-workspace refresh, given a copy of the selected workspace's record: the workspace
+    // bootstrap, unless another is installed (an empty one puts the bootstrap back).
     using WorkspaceRefresh = std::function<QCoro::Task<>(WorkspaceDTO workspace)>;
     void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
-    bool hasWorkspaceRefresh() const { return m_workspaceRefresh.isInstalled(); }
     // Refreshes the selected workspace; callers for the same workspace share one run, another
     // workspace runs alongside. Returns at once when nothing is selected.
     QCoro::Task<> refresh();
@@ -324,8 +323,7 @@ private:
     Hook<void(const QString &)> m_revealConsole;
     // Never null: before the shell's console windows come and after they go, none to hide.
     TerminalConsoleVisibility *m_consoleVisibility;
-    Hook<QCoro::Task<>(WorkspaceDTO workspace)> m_workspaceRefresh {
-        [](WorkspaceDTO) -> QCoro::Task<> { co_return; }};
+    Hook<QCoro::Task<>(WorkspaceDTO workspace)> m_workspaceRefresh;
     Hook<void(const QString &)> m_bootstrapObserver;
     HelperDeploy m_helperDeploy;
     SingleFlight m_refreshes;

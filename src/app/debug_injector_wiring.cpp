@@ -46,8 +46,3 @@ DebugInjection::DebugInjection(AppContext &context)
     , injector(context.signIn().api, events, context.rooms().nav, context.teams().recipes,
                injectorReads(context))
 { }
-
-void wireDebugInjector(AppContext &context)
-{
-    context.diagnostics().currentRoom.setSource(&context.debugInjection().injector);
-}

@@ -14,6 +14,3 @@ struct DebugInjection
     SubscriptionClient events;
     WorkspaceDebugInjector injector;
 };
-
-// Points the bug reports' current room at the Rooms selection the injector reads.
-void wireDebugInjector(AppContext &context);

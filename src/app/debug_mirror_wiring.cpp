@@ -3,7 +3,9 @@
 #include "api/sign_in_services.h"
 #include "app_context.h"
 #include "coordination/coordination_services.h"
+#include "debug_injector_wiring.h"
 #include "diagnostics/diagnostics_services.h"
+#include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
 #include "discussion/object_naming_store.h"
 
@@ -32,18 +34,33 @@ QCoro::Task<QList<DispatchLifecycleRecord>> recentLifecycles(DispatchTelemetry &
 
 } // namespace
 
-void wireDebugMirrorSources(AppContext &context)
+DiagnosticsServices::Reaches diagnosticsReaches(AppContext &context)
 {
-    DebugMirrorSources &sources = context.diagnostics().debugMirror.sources;
-    sources.lifecycleRecords = [telemetry = &context.coordination().telemetry](int limit) {
-        return recentLifecycles(*telemetry, limit);
+    return {
+        .currentRoom = [&context]() -> const DebugCurrentRoomReading * {
+            return &context.debugInjection().injector;
+        },
+        .lifecycleRecords
+        = [&context](
+              int limit) { return recentLifecycles(context.coordination().telemetry, limit); },
+        .interactions =
+            [&context](std::optional<QString> agent, int limit) {
+                return context.coordination().interactionLog.entries(agent, limit);
+            },
+        .objectNaming =
+            [&context](QString objectId) {
+                return context.conversations().namings.resolve(std::move(objectId));
+            },
+        .api = [&context]() -> APIClient * { return &context.signIn().api; },
+        .rooms =
+            [&context](QString method, std::optional<QString> id, QByteArray body) {
+                return context.loopbackWrites().handleRooms(std::move(method), std::move(id),
+                                                            std::move(body));
+            },
+        .teams =
+            [&context](QString method, std::optional<QString> id, QByteArray body) {
+                return context.loopbackWrites().handleTeams(std::move(method), std::move(id),
+                                                            std::move(body));
+            },
     };
-    sources.interactions
-        = [log = &context.coordination().interactionLog](std::optional<QString> agent, int limit) {
-              return log->entries(agent, limit);
-          };
-    sources.objectNaming = [namings = &context.conversations().namings](QString objectId) {
-        return namings->resolve(std::move(objectId));
-    };
-    sources.api = [api = &context.signIn().api]() -> APIClient * { return api; };
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "diagnostics/diagnostics_services.h"
+
 class AppContext;
 
-// Gives the debug mirror's routes what they read beyond its rings: the dispatch lifecycle
-// records, the in-process model turns, the object namings of the selected workspace and the
-// API client.
-void wireDebugMirrorSources(AppContext &context);
+// What the diagnostics read of the areas built after them, each read through the context at its
+// call: the Rooms selection the injector reads, the debug mirror's dispatch lifecycle records,
+// in-process model turns, object namings of the selected workspace and API client, and the
+// loopback server's room and team endpoints.
+DiagnosticsServices::Reaches diagnosticsReaches(AppContext &context);

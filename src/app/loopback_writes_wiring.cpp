@@ -2,7 +2,6 @@
 
 #include "agents/admin/agent_admin_service.h"
 #include "app_context.h"
-#include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/team_services.h"
@@ -44,13 +43,4 @@ DebugCrud::Reads loopbackWriteReads(AppContext &context)
                                    std::move(taken));
             },
     };
-}
-
-void wireLoopbackWrites(AppContext &context)
-{
-    DebugCrud &writes = context.loopbackWrites();
-    DiagnosticsServices &diagnostics = context.diagnostics();
-    writes.install(diagnostics.mirrorProviders);
-    // The mirror installs them with its other providers whenever it attaches.
-    diagnostics.debugMirror.installProviders();
 }

@@ -108,6 +108,7 @@ ShellServices::ShellServices(Around around)
     , recovery(around.sleeper)
     , projectMCP(around.installers.engine, around.installers.helperDeployment,
                  ProjectMCPSetup::cursorEnabler(around.terminals.cliInvoke))
+    , profileSync(std::move(around.profilePass))
     , mcpRepair(MCPConfigRepair::Services {
           around.installers.engine, around.installers.helperDeployment, around.installers.gateProbe,
           [defaults = &around.defaults] {

@@ -62,6 +62,8 @@ struct ShellServices
         UserProfileStore &userProfile;
         // The desktop notification service's bus name (empty: the standard one).
         QString notificationService;
+        // One publishing pass of the decision profile, the profile gate's.
+        Required<QCoro::Task<>(QString workspaceId)> profilePass;
     };
 
     explicit ShellServices(Around around);

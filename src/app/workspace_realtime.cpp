@@ -5,15 +5,12 @@
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
 
-WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
-                                     std::function<bool()> wakeEnabled,
-                                     TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock,
-                                     AgentWakeRegistry &wakeRegistry,
-                                     AgentBusyRegistry &busyRegistry,
-                                     std::function<LocalHostPresence()> localPresence,
-                                     ManagedCoordinatorName &managedCoordinatorName,
-                                     std::function<bool(const QString &)> isProviderKind,
-                                     RoomCoordinatorOverrides &roomOverrides, QObject *parent)
+WorkspaceRealtime::WorkspaceRealtime(
+    QUrl baseURL, APIClient &api, TokenProviding &tokens, std::function<bool()> wakeEnabled,
+    TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
+    AgentBusyRegistry &busyRegistry, Required<LocalHostPresence()> localPresence,
+    ManagedCoordinatorName &managedCoordinatorName, Required<bool(const QString &)> isProviderKind,
+    RoomCoordinatorOverrides &roomOverrides, QObject *parent)
     : QObject(parent)
     , m_baseURL(std::move(baseURL))
     , m_api(api)

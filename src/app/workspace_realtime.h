@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "realtime/local_host_presence.h"
 #include "realtime/realtime_wake_center.h"
 #include "realtime/realtime_wake_client.h"
@@ -30,10 +31,9 @@ public:
     WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
                       std::function<bool()> wakeEnabled, TallowinKit::Sleeper &sleeper,
                       TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
-                      AgentBusyRegistry &busyRegistry,
-                      std::function<LocalHostPresence()> localPresence,
+                      AgentBusyRegistry &busyRegistry, Required<LocalHostPresence()> localPresence,
                       ManagedCoordinatorName &managedCoordinatorName,
-                      std::function<bool(const QString &kind)> isProviderKind,
+                      Required<bool(const QString &kind)> isProviderKind,
                       RoomCoordinatorOverrides &roomOverrides, QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 

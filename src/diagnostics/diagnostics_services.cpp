@@ -9,11 +9,12 @@
 
 DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
                                          TallowinKit::Sleeper &sleeper, TokenProviding &relayTokens,
-                                         DebugHTTPServer::Options loopback)
+                                         Reaches reaches, DebugHTTPServer::Options loopback)
     : appVersion(appShortVersion(info))
     , build(appBuildNumber(info))
     // Every stored claim reaches the session file soon, so it survives a crash.
     , bugReports(clock, [this] { crashSentinel.scheduleFlush(); })
+    , currentRoom(std::move(reaches.currentRoom))
     , localIntake(AppPaths::applicationFolderForAgents(), clock, sleeper, loopback)
     , stateSnapshots(stateInputs, clock)
     , debugMirror({.intake = localIntake,
@@ -41,6 +42,13 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
     , momentMarking(debugMirror, currentRoom, clock)
     , defectCorpus(clock)
 {
+    mirrorProviders.roomsProvider = std::move(reaches.rooms);
+    mirrorProviders.teamsProvider = std::move(reaches.teams);
+    DebugMirrorSources &sources = debugMirror.sources;
+    sources.lifecycleRecords = std::move(reaches.lifecycleRecords);
+    sources.interactions = std::move(reaches.interactions);
+    sources.objectNaming = std::move(reaches.objectNaming);
+    sources.api = std::move(reaches.api);
     localIntake.server().setPagesRoute(castPages);
     localIntake.server().setTakesRoute(takes);
 }

@@ -28,9 +28,27 @@ class TokenProviding;
 // except the help corpus, which any thread may read.
 struct DiagnosticsServices
 {
+    // What the diagnostics read of the areas built after them, each read at its call.
+    struct Reaches
+    {
+        // The Rooms selection a marked moment names.
+        DebugCurrentRoomRelay::Source currentRoom;
+        // What the debug mirror's routes read beyond its rings: the dispatch lifecycle records,
+        // the in-process model turns, the selected workspace's object namings, the API client.
+        Required<QCoro::Task<QList<DispatchLifecycleRecord>>(int limit)> lifecycleRecords;
+        Required<QList<CoordinatorInteractionLog::Entry>(std::optional<QString> agent, int limit)>
+            interactions;
+        Required<QCoro::Task<std::optional<DiscussionObjectLinks::Naming>>(QString objectId)>
+            objectNaming;
+        Required<APIClient *()> api;
+        // The loopback server's "/rooms" and "/teams" (method, id, raw body).
+        Required<QCoro::Task<DebugCrudResult>(QString, std::optional<QString>, QByteArray)> rooms;
+        Required<QCoro::Task<DebugCrudResult>(QString, std::optional<QString>, QByteArray)> teams;
+    };
+
     // The relay signs in with `relayTokens` (the session's).
     DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
-                        TallowinKit::Sleeper &sleeper, TokenProviding &relayTokens,
+                        TallowinKit::Sleeper &sleeper, TokenProviding &relayTokens, Reaches reaches,
                         DebugHTTPServer::Options loopback = {});
     DiagnosticsServices(const DiagnosticsServices &) = delete;
     DiagnosticsServices &operator=(const DiagnosticsServices &) = delete;
@@ -39,7 +57,7 @@ struct DiagnosticsServices
     const QString build;
     // Claims about the application's own defects, workspace events, typed input and output.
     BugReportBuffer bugReports;
-    // The room a marked moment names: the Rooms selection, once the injector is composed.
+    // The room a marked moment names: the Rooms selection the injector reads, once it is built.
     DebugCurrentRoomRelay currentRoom;
     // The loopback server's owner and its artifact intake, with the intake's token and the
     // discovery files in the application folder.
@@ -47,8 +65,8 @@ struct DiagnosticsServices
     // The cast, the broadcast overlay and the take viewer on that server; the composition root
     // fills what they read of the roster, the personas and the avatar pictures.
     const std::shared_ptr<DebugCastPagesRoute> castPages = std::make_shared<DebugCastPagesRoute>();
-    // What the debug mirror's routes answer with on the loopback server; the composition root
-    // fills the room and team endpoints.
+    // What the debug mirror's routes answer with on the loopback server; the room and team
+    // endpoints are given, the others come with the injector.
     DebugMirrorProviders mirrorProviders;
     // The screen a stall report names; the mirror's stall watchdog reads it from its thread.
     SharedStallContext stallContext;

@@ -21,6 +21,13 @@ ConversationServices::ConversationServices(Around around)
     neighbours.claims = &around.claims;
     neighbours.hostedStamps = &around.hostedStamps;
     neighbours.sendLedger = &around.sendLedger;
+    neighbours.humanMessagePostedHook = std::move(around.humanMessagePosted);
+    neighbours.permissionDecidedHook = std::move(around.permissionDecided);
+    neighbours.roomOverridesResolved = std::move(around.roomOverridesResolved);
+    neighbours.roomAgentIds = std::move(around.roomAgentIds);
+    neighbours.retiredNames = std::move(around.retiredNames);
+    neighbours.isProviderKind = std::move(around.isProviderKind);
+    neighbours.observeAgentReply = std::move(around.observeAgentReply);
     neighbours.observeArtifacts
         = [milestone = &artifactMilestone](const QList<TallowinKit::CoordinationEvent> &events) {
               milestone->observe(events);

@@ -45,6 +45,19 @@ struct ConversationServices
         AgentWorkingState &working;
         const HostedProjectStampReading &hostedStamps;
         HumanSendLedger &sendLedger;
+        // What each conversation's neighbours reach beyond the area: a person's message to
+        // deliver at once and a decided permission request (the delivery service's slots), the
+        // rooms' overrides and seats and the library's retired names, the provider check, and
+        // the first agent reply's milestone.
+        Required<void(const TallowinKit::CoordinationEvent &)> humanMessagePosted;
+        Required<void(const QString &permissionRequestId)> permissionDecided;
+        Required<bool()> roomOverridesResolved;
+        Required<QStringList(const std::optional<QString> &roomId)> roomAgentIds;
+        Required<QHash<QString, QString>()> retiredNames;
+        Required<bool(const QString &kind)> isProviderKind;
+        Required<void(const QList<TallowinKit::CoordinationEvent> &, const QList<DiscussionAgent> &,
+                      const std::optional<QString> &)>
+            observeAgentReply;
     };
 
     explicit ConversationServices(Around around);

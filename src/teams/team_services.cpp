@@ -10,6 +10,11 @@ TeamServices::TeamServices(Around around)
                                    std::move(around.coordinatorOverrides)})
     , steps(*m_steps)
     , stepsProgress(steps, around.clock)
+    , stepsSync(std::move(around.syncSteps))
     , casting({recipes, catalog, managedCoordinatorName})
     , personaLibrary(around.apiBase, around.network, around.clock, around.defaults, recipes)
-{ }
+{
+    recipes.retireAgentsHook = std::move(around.retireAgents);
+    casting.rosterAgents = std::move(around.rosterAgents);
+    casting.startAgent = std::move(around.startAgent);
+}

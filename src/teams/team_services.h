@@ -38,6 +38,13 @@ struct TeamServices
         Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
         // Where the persona library keeps the revisions the person has seen.
         UserDefaults &defaults;
+        // Where the library's applied retirement plans go.
+        Required<void(const TeamRetirement::Plan &plan, const QString &reason)> retireAgents;
+        // One sync of a workspace's Steps objects, the gate's run.
+        Required<QCoro::Task<>(QString workspaceId)> syncSteps;
+        // What casting reads of the workspace roster, and how it starts a roster row's agent.
+        Required<QList<DiscussionAgent>()> rosterAgents;
+        Required<void(const DiscussionAgent &row)> startAgent;
     };
 
     explicit TeamServices(Around around);
@@ -61,7 +68,7 @@ public:
     StepsProgressSync stepsProgress;
     // One Steps object sync at a time; the bootstrap's requests and the Steps publisher share it.
     StepsSyncGate stepsSync;
-    // Casting personas into seats: its roster and agent starts are installed by the program.
+    // Casting personas into seats, over the roster and agent starts the program gives.
     LibraryTeamCasting casting;
     // The server's persona library, which replaces the store's built-in personas.
     PersonaLibraryStore personaLibrary;

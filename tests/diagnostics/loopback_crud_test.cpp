@@ -107,7 +107,14 @@ protected:
         port = quint16(ready->value().port());
         server->attachMirror(mirror.attachment());
         DebugMirrorProviders providers = mirror.providers();
-        crud->install(providers);
+        providers.roomsProvider
+            = [this](QString method, std::optional<QString> id, QByteArray body) {
+                  return crud->handleRooms(std::move(method), std::move(id), std::move(body));
+              };
+        providers.teamsProvider
+            = [this](QString method, std::optional<QString> id, QByteArray body) {
+                  return crud->handleTeams(std::move(method), std::move(id), std::move(body));
+              };
         server->setProviders(providers);
         server->setWriteToken(QString::fromUtf8(token));
     }

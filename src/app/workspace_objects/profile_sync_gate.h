@@ -17,7 +17,7 @@ public:
     // One pass over a workspace; the default does nothing.
     using Pass = std::function<QCoro::Task<>(QString workspaceId)>;
 
-    void setPass(Pass pass) { m_state->pass = std::move(pass); }
+    explicit ProfileSyncGate(Pass pass) { m_state->pass = std::move(pass); }
     bool hasPass() const { return bool(m_state->pass); }
 
     // Returns once this request's pass (or the run it joined) has been taken; an empty id is

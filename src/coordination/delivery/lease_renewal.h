@@ -65,7 +65,6 @@ public:
     // Whose work counts as observed; none until the live-state registries provide it (then no
     // card is heartbeated).
     void setWorkingState(const AgentWorkingState *working) { m_working = working; }
-    const AgentWorkingState *workingState() const { return m_working; }
 
     void start(APIClient &api, QString workspaceID);
     void start(std::shared_ptr<CoordinationServicing> service, QString workspaceID);

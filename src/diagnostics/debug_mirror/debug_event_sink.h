@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debug_event.h"
+#include "foundation/hook.h"
 
 #include <QString>
 
@@ -32,13 +33,18 @@ public:
 class DebugCurrentRoomRelay final : public DebugCurrentRoomReading
 {
 public:
-    void setSource(const DebugCurrentRoomReading *source) { m_source = source; }
-    bool hasSource() const { return m_source != nullptr; }
+    // The room's source, read at each call; none while it is not built.
+    using Source = Required<const DebugCurrentRoomReading *()>;
+
+    explicit DebugCurrentRoomRelay(Source source)
+        : m_source(std::move(source))
+    { }
     std::optional<QString> currentRoomId() const override
     {
-        return m_source ? m_source->currentRoomId() : std::nullopt;
+        const DebugCurrentRoomReading *source = m_source();
+        return source ? source->currentRoomId() : std::nullopt;
     }
 
 private:
-    const DebugCurrentRoomReading *m_source = nullptr;
+    Source m_source;
 };

@@ -151,7 +151,7 @@ public:
     QList<DebugEvent> replayEvents(std::optional<quint64> since) const;
     // The API client and the selected workspace; none without an injector or a workspace.
     std::optional<DebugHistoryAPIAccess> historyAPIAccess() const;
-    // What the routes read beyond the rings; the composition root installs them.
+    // What the routes read beyond the rings; the diagnostics' services install the program's.
     DebugMirrorSources sources;
     // Creates and starts the stall watchdog once.
     void startStallWatchdog();

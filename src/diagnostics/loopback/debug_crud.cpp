@@ -159,16 +159,6 @@ DebugCrud::DebugCrud(APIClient &api, RecipeStore &recipes, UserDefaults &default
     , m_reads(std::move(reads))
 { }
 
-void DebugCrud::install(DebugMirrorProviders &providers)
-{
-    providers.roomsProvider = [this](QString method, std::optional<QString> id, QByteArray body) {
-        return handleRooms(std::move(method), std::move(id), std::move(body));
-    };
-    providers.teamsProvider = [this](QString method, std::optional<QString> id, QByteArray body) {
-        return handleTeams(std::move(method), std::move(id), std::move(body));
-    };
-}
-
 std::optional<APIWorkPackagesService> DebugCrud::workPackagesService()
 {
     const std::optional<QString> workspace = m_reads.selectedWorkspaceID();

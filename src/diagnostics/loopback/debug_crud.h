@@ -1,7 +1,6 @@
 #pragma once
 
 #include "coordination/ports/agent_recipe.h"
-#include "diagnostics/debug_mirror/debug_server_providers.h"
 #include "diagnostics/loopback/debug_crud_result.h"
 #include "foundation/hook.h"
 #include "rooms/work_packages_service.h"
@@ -86,10 +85,6 @@ public:
                                              QByteArray body);
     // "POST /teams/<id>/deploy": mints the saved team's agents and records the deployment.
     QCoro::Task<DebugCrudResult> deployTeam(QString teamId, QByteArray body);
-
-    // Fills the providers' rooms and teams slots with these handlers; the endpoints must outlive
-    // the providers.
-    void install(DebugMirrorProviders &providers);
 
     // The rooms service of the selected workspace; none without one.
     std::optional<APIWorkPackagesService> workPackagesService();

@@ -24,9 +24,9 @@ public:
 
     explicit LibraryTeamCasting(Around around);
 
-    // The workspace roster's agents; none until the realtime area is built and installs them.
+    // The workspace roster's agents (none until installed), and the start of a roster row's agent
+    // on this computer (nothing until installed); the team services install the program's.
     Hook<QList<DiscussionAgent>()> rosterAgents;
-    // Starts the agent of a roster row on this computer; nothing until the shell installs it.
     Hook<void(const DiscussionAgent &row)> startAgent;
     // The error line of a failed create; the casting log by default.
     Hook<void(const QString &line)> errorLog;

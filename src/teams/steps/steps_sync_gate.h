@@ -17,11 +17,7 @@ public:
     // One sync of a workspace's Steps objects; none syncs nothing.
     using Sync = std::function<QCoro::Task<>(QString workspaceId)>;
 
-    StepsSyncGate() = default;
     explicit StepsSyncGate(Sync sync) { m_sync = std::move(sync); }
-    // The composition root's publishing cycle.
-    void setSync(Sync sync) { m_sync = std::move(sync); }
-    bool hasSync() const { return m_sync.isInstalled(); }
 
     // Returns once this request's run (or the run it joined) has been started or taken; an empty
     // id is ignored.

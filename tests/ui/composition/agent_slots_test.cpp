@@ -81,15 +81,6 @@ const std::vector<CompositionSlot> &agentsSlots()
          [](TallowinApp &a) {
              return a.context().workspaceServices().toolSignedOut.isInstalled();
          }},
-        // The context recycler's restarts the shell hears of.
-        {"recycler.onRecycle", Scope::Application,
-         [](TallowinApp &a) { return a.context().terminals().recycler.onRecycle.isInstalled(); }},
-        // The recycler's refresh and cap reach the selected workspace's observation.
-        {"recycler.observation", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().terminals().recycler.onRecycleStarted.isInstalled()
-                 && a.context().terminals().recycler.onCapReached.isInstalled();
-         }},
         // The usage meter: the panes' output readers and the stat card take its window
         // table, the presence sync reports its readings, and its store polls once a
         // workspace has started.

@@ -1,5 +1,5 @@
-// The conversations' slots: the neighbours the delivery service and the shell fill, and the
-// signed-in conversation screens.
+// The conversations' slots: the signed-in conversation screens. What each conversation's
+// neighbours are given is the area's constructor input, which the compiler checks.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,6 @@ namespace {
 const std::vector<CompositionSlot> &conversationsSlots()
 {
     static const std::vector<CompositionSlot> slots {
-        {"conversation.humanMessagePostedHook", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.humanMessagePostedHook.isInstalled();
-         }},
-        {"conversation.permissionDecidedHook", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.permissionDecidedHook.isInstalled();
-         }},
         // The Lobby composer's "New Steps" opens the program's editor sheet, and its avatars
         // draw the team library's persona pictures.
         {"composer.recipeEditor", Scope::Workspace,
@@ -32,34 +24,6 @@ const std::vector<CompositionSlot> &conversationsSlots()
              return screen && isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
                  && &screen->composer()->services().recipeEditor == &a.ui().recipeEditors()
                  && &screen->composer()->services().recipes == &a.context().teams().recipes;
-         }},
-        // What a conversation model is given and reports to.
-        {"conversation.replyArcs", Scope::Application,
-         [](TallowinApp &a) {
-             const auto *arcs = a.context().conversations().neighbours.replyArcs;
-             return arcs == &a.context().conversations().replyArcs;
-         }},
-        {"conversation.thinking", Scope::Application,
-         [](TallowinApp &a) {
-             const auto *thinking = a.context().conversations().neighbours.thinking;
-             return thinking && isOwnImplementation<AgentThinkingState>(*thinking);
-         }},
-        {"conversation.working", Scope::Application,
-         [](TallowinApp &a) { return a.context().conversations().neighbours.working != nullptr; }},
-        {"conversation.claims", Scope::Application,
-         [](TallowinApp &a) {
-             const auto *claims = a.context().conversations().neighbours.claims;
-             return claims && isOwnImplementation<BugReportRecording>(*claims);
-         }},
-        {"conversation.hostedStamps", Scope::Application,
-         [](TallowinApp &a) {
-             const auto *stamps = a.context().conversations().neighbours.hostedStamps;
-             return stamps && isOwnImplementation<HostedProjectStampReading>(*stamps);
-         }},
-        {"conversation.sendLedger", Scope::Application,
-         [](TallowinApp &a) {
-             const auto *ledger = a.context().conversations().neighbours.sendLedger;
-             return ledger && isOwnImplementation<HumanSendLedger>(*ledger);
          }},
         // The feed's rows show the publish request and receipt cards over the program's
         // store and centre.
@@ -74,18 +38,6 @@ const std::vector<CompositionSlot> &conversationsSlots()
              if (window)
                  window->close();
              return filled;
-         }},
-        {"conversation.roomOverridesResolved", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.roomOverridesResolved.isInstalled();
-         }},
-        {"conversation.roomAgentIds", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.roomAgentIds.isInstalled();
-         }},
-        {"conversation.retiredNames", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.retiredNames.isInstalled();
          }},
         // The Lobby's conversation screen acts through the program's shared stores and
         // registries.
@@ -203,18 +155,6 @@ const std::vector<CompositionSlot> &conversationsSlots()
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
-         }},
-        {"conversation.isProviderKind", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.isProviderKind.isInstalled();
-         }},
-        {"conversation.observeAgentReply", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.observeAgentReply.isInstalled();
-         }},
-        {"conversation.observeArtifacts", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().conversations().neighbours.observeArtifacts.isInstalled();
          }},
     };
     return slots;

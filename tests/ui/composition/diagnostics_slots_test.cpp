@@ -1,5 +1,5 @@
-// The diagnostics' slots: the help corpus, the marked moments, the debug mirror's relay,
-// routes and sources, and the loopback pages' cast and writes.
+// The diagnostics' slots: the help corpus, the marked moments, the debug mirror's relay and
+// routes, the loopback pages' cast, and the debug state's readers.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +53,6 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
              return socket && !mirror.relayClient()
                  && bool(a.context().diagnostics().takeSources.lookups.resolveName);
          }},
-        {"diagnostics.currentRoom", Scope::Application,
-         [](TallowinApp &a) { return a.context().diagnostics().currentRoom.hasSource(); }},
         // A card's "File Defect…" opens the program's sheet over the one publisher, and the
         // room's board names and colours defects by their severity.
         {"ui.defectFilingSheets", Scope::Application,
@@ -71,27 +69,11 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
          [](TallowinApp &a) {
              return a.context().diagnostics().castPages->avatarPicture.isInstalled();
          }},
-        // The loopback server's "/rooms" and "/teams", installed on the program's server.
-        {"diagnostics.mirrorProviders.rooms", Scope::Application,
-         [](TallowinApp &a) {
-             return static_cast<bool>(a.context().diagnostics().mirrorProviders.roomsProvider);
-         }},
-        {"diagnostics.mirrorProviders.teams", Scope::Application,
-         [](TallowinApp &a) {
-             return static_cast<bool>(a.context().diagnostics().mirrorProviders.teamsProvider);
-         }},
-        // The debug mirror's routes: the workspace injector behind its writes and listings,
-        // and what its log and object names read beyond its rings.
+        // The debug mirror's routes: the workspace injector behind its writes and listings.
         {"debugMirror.injector", Scope::Application,
          [](TallowinApp &a) {
              DebugInjector *injector = a.context().diagnostics().debugMirror.injector();
              return injector && isOwnImplementation<DebugInjector>(*injector);
-         }},
-        {"debugMirror.sources", Scope::Application,
-         [](TallowinApp &a) {
-             const DebugMirrorSources &sources = a.context().diagnostics().debugMirror.sources;
-             return sources.lifecycleRecords.isInstalled() && sources.interactions.isInstalled()
-                 && sources.objectNaming.isInstalled() && sources.api.isInstalled();
          }},
         // What the debug state snapshot reads of the live stores.
         {"diagnostics.stateInputs", Scope::Application,

@@ -1,6 +1,6 @@
 // The shell's slots: the hooks the workspace bootstrap points at the selected workspace, the
-// session's steps, the console factory, the windows' kit parts, and the signed-in dashboard's
-// prompts, banners and docks.
+// console factory, the windows' kit parts, and the signed-in dashboard's prompts, banners and
+// docks.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -48,18 +48,6 @@ const std::vector<CompositionSlot> &shellSlots()
          [](TallowinApp &a) { return a.context().shell().hooks.onAgentsRemoved.isInstalled(); }},
         {"hooks.onPersonaSaved", Scope::Workspace,
          [](TallowinApp &a) { return a.context().teams().recipes.onPersonaSaved.isInstalled(); }},
-        // The session controller's hooks.
-        {"session.onPurgeIdentity", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().signIn().session.onPurgeIdentity().isInstalled();
-         }},
-        {"session.onSignOutFlush", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().signIn().session.onSignOutFlush().isInstalled();
-         }},
-        // The per-workspace refresh (the workspace bootstrap).
-        {"context.workspaceRefresh", Scope::Application,
-         [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
         // The main window's factory reset runner, over the program's live steps.
         {"detail.factoryResetRunner", Scope::Application,
          [](TallowinApp &a) {

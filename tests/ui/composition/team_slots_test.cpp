@@ -1,5 +1,5 @@
-// The teams' and roster's slots: the library's hooks, the casting, the Steps store and its
-// sync, the team destination's deployment and the roster's registries.
+// The teams' slots: the Steps store and its progress sync, the team destination's deployment and
+// the add-agent wizard's purpose step.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +14,12 @@ namespace {
 const std::vector<CompositionSlot> &teamsSlots()
 {
     static const std::vector<CompositionSlot> slots {
-        {"teams.retireAgentsHook", Scope::Application,
-         [](TallowinApp &a) { return a.context().teams().recipes.retireAgentsHook.isInstalled(); }},
-        {"teams.casting.rosterAgents", Scope::Application,
-         [](TallowinApp &a) { return a.context().teams().casting.rosterAgents.isInstalled(); }},
-        {"teams.casting.startAgent", Scope::Application,
-         [](TallowinApp &a) { return a.context().teams().casting.startAgent.isInstalled(); }},
-        // The Steps store in the recipes folder, its progress sync and the Steps objects' gate.
+        // The Steps store in the recipes folder and its progress sync.
         {"teams.steps", Scope::Application,
          [](TallowinApp &a) {
              return dynamic_cast<WorkflowRecipeFolderStore *>(&a.context().teams().steps)
                  != nullptr;
          }},
-        {"teams.stepsSync.sync", Scope::Application,
-         [](TallowinApp &a) { return a.context().teams().stepsSync.hasSync(); }},
         {"teams.stepsProgress", Scope::Workspace,
          [](TallowinApp &a) {
              return a.context().teams().stepsProgress.isSyncable(QStringLiteral("room_probe"));
@@ -95,35 +87,6 @@ const std::vector<CompositionSlot> &teamsSlots()
                  && handlers.onOpenRoom && handlers.onOpenRooms && handlers.onUseRecommendedTeam
                  && home->home().services().refreshPersonaLibrary.isInstalled()
                  && home->recommender().parent() == home;
-         }},
-        // The roster's collaborators: the application's own instances.
-        {"roster.wakeRegistry", Scope::Application,
-         [](TallowinApp &a) {
-             return &a.context().realtime().roster().collaborators().wakeRegistry
-                 == &a.context().terminals().wake;
-         }},
-        {"roster.busyRegistry", Scope::Application,
-         [](TallowinApp &a) {
-             return &a.context().realtime().roster().collaborators().busyRegistry
-                 == &a.context().terminals().busy;
-         }},
-        {"roster.roomOverrides", Scope::Application,
-         [](TallowinApp &a) {
-             return &a.context().realtime().roster().collaborators().roomOverrides
-                 == &a.context().rooms().coordinatorOverrides;
-         }},
-        {"roster.managedCoordinatorName", Scope::Application,
-         [](TallowinApp &a) {
-             return &a.context().realtime().roster().collaborators().managedCoordinatorName
-                 == &a.context().teams().managedCoordinatorName;
-         }},
-        {"roster.localPresence", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().localPresence.isInstalled();
-         }},
-        {"roster.isProviderKind", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().realtime().roster().collaborators().isProviderKind.isInstalled();
          }},
         // The add-agent wizard's purpose step suggests a setup over the program's stores.
         {"ui.addAgentPurposeStep", Scope::Application,

@@ -253,10 +253,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
          [](TallowinApp &a) {
              return egressOf(a) && egressOf(a)->collaborators().recordResponse.isInstalled();
          }},
-        {"lease.workingState", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().coordination().leaseRenewal.workingState() != nullptr;
-         }},
         {"monitor.ladderLog", Scope::Workspace,
          [](TallowinApp &a) {
              return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
