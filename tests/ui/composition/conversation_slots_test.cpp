@@ -11,6 +11,29 @@ using namespace composition_world;
 
 namespace {
 
+// Opens the Lobby, hands the part of its window `part` names to `probe` as a `Widget` and
+// closes the window again; false when the window or that part is not there.
+template<typename Widget, typename Probe>
+bool probeLobby(TallowinApp &a, QWidget *(CoordinationWindow::*part)() const, Probe probe)
+{
+    CoordinationWindow *window = a.openLobby();
+    auto *widget = window ? qobject_cast<Widget *>((window->*part)()) : nullptr;
+    const bool filled = widget && probe(*widget);
+    if (window)
+        window->close();
+    return filled;
+}
+
+template<typename Probe> bool probeLobbyScreen(TallowinApp &a, Probe probe)
+{
+    return probeLobby<DiscussionView>(a, &CoordinationWindow::destination, probe);
+}
+
+template<typename Probe> bool probeLobbySidebar(TallowinApp &a, Probe probe)
+{
+    return probeLobby<ParticipantsSidebar>(a, &CoordinationWindow::side, probe);
+}
+
 const std::vector<CompositionSlot> &conversationsSlots()
 {
     static const std::vector<CompositionSlot> slots {
@@ -18,38 +41,28 @@ const std::vector<CompositionSlot> &conversationsSlots()
         // draw the team library's persona pictures.
         {"composer.recipeEditor", Scope::Workspace,
          [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             return screen && isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
-                 && &screen->composer()->services().recipeEditor == &a.ui().recipeEditors()
-                 && &screen->composer()->services().recipes == &a.context().teams().recipes;
+             return probeLobbyScreen(a, [&](DiscussionView &screen) {
+                 return isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
+                     && &screen.composer()->services().recipeEditor == &a.ui().recipeEditors()
+                     && &screen.composer()->services().recipes == &a.context().teams().recipes;
+             });
          }},
         // The feed's rows show the publish request and receipt cards over the program's
         // store and centre.
         {"feed.hostedCards", Scope::Workspace,
          [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             const HostedCards *cards
-                 = screen ? &screen->feedPane()->feed()->rowServices().hostedCards : nullptr;
-             const bool filled = cards && isOwnImplementation<HostedCards>(*cards);
-             if (window)
-                 window->close();
-             return filled;
+             return probeLobbyScreen(a, [](DiscussionView &screen) {
+                 return isOwnImplementation<HostedCards>(
+                     screen.feedPane()->feed()->rowServices().hostedCards);
+             });
          }},
         // The Lobby's conversation screen acts through the program's shared stores and
         // registries.
         {"signedIn.conversationScreen", Scope::Workspace,
          [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             bool filled = false;
-             if (screen) {
-                 const DiscussionScreenServices &services = screen->controller().services();
-                 filled = &services.drafts == &a.context().conversations().drafts
+             return probeLobbyScreen(a, [&](DiscussionView &screen) {
+                 const DiscussionScreenServices &services = screen.controller().services();
+                 return &services.drafts == &a.context().conversations().drafts
                      && &services.prefill == &a.context().conversations().prefill
                      && &services.approvals == &a.context().conversations().approvals
                      && &services.boardHolds == &a.context().coordination().boardHolds
@@ -59,61 +72,43 @@ const std::vector<CompositionSlot> &conversationsSlots()
                      && &services.replyArcs == &a.context().conversations().replyArcs
                      && &services.pulses == &a.context().rooms().pulses
                      && &services.boards == &a.context().rooms().boardIndex;
-             }
-             if (window)
-                 window->close();
-             return filled;
+             });
          }},
         // A cleared room reloads the open conversation: its feed epoch follows the
         // navigation's.
         {"signedIn.conversationFeedEpoch", Scope::Workspace,
          [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             bool follows = false;
-             if (screen) {
+             return probeLobbyScreen(a, [&](DiscussionView &screen) {
                  RoomsNav &nav = a.context().rooms().nav;
                  nav.raiseFeedEpoch();
-                 follows = screen->controller().loader().feedEpoch() == nav.feedEpoch();
-             }
-             if (window)
-                 window->close();
-             return follows;
+                 return screen.controller().loader().feedEpoch() == nav.feedEpoch();
+             });
          }},
         // The Lobby's screen, its composer and its reply threads read the program's
         // Steps store.
         {"signedIn.lobbySteps", Scope::Workspace,
          [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *screen
-                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
-             bool filled = false;
-             if (screen) {
-                 ComposerViewModel &composer = screen->composer()->model();
+             return probeLobbyScreen(a, [&](DiscussionView &screen) {
+                 ComposerViewModel &composer = screen.composer()->model();
                  composer.setText(QStringLiteral("/"));
-                 filled = &screen->controller().services().steps == &a.context().teams().steps
+                 const bool filled
+                     = &screen.controller().services().steps == &a.context().teams().steps
                      && !composer.recipeSuggestions().isEmpty()
                      && composer.recipeSuggestions().size()
                          == a.context().teams().steps.recipes().size();
                  composer.setText({});
-             }
-             if (window)
-                 window->close();
-             return filled;
+                 return filled;
+             });
          }},
         // The participants column beside the Lobby's conversation, over the same shared
         // stores and registries, its owner closures wired.
         {"signedIn.participantsSidebar", Scope::Workspace,
          [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *sidebar = window ? qobject_cast<ParticipantsSidebar *>(window->side()) : nullptr;
-             bool filled = false;
-             if (sidebar) {
+             return probeLobbySidebar(a, [&](ParticipantsSidebar &sidebar) {
                  AppContext &c = a.context();
-                 const ParticipantsSidebarShared &shared = sidebar->model().shared();
-                 const ParticipantsSidebarActions &actions = sidebar->model().actions();
-                 filled = &shared.roster == &c.realtime().roster()
+                 const ParticipantsSidebarShared &shared = sidebar.model().shared();
+                 const ParticipantsSidebarActions &actions = sidebar.model().actions();
+                 return &shared.roster == &c.realtime().roster()
                      && &shared.recipes == &c.teams().recipes
                      && &shared.pauses == &c.terminals().pauses
                      && &shared.wake == &c.terminals().wake && &shared.busy == &c.terminals().busy
@@ -126,21 +121,14 @@ const std::vector<CompositionSlot> &conversationsSlots()
                      && actions.onReveal.isInstalled() && actions.onAction.isInstalled()
                      && actions.onAttend.isInstalled() && actions.onBulk.isInstalled()
                      && actions.manageTeams.isInstalled() && actions.copyText.isInstalled();
-             }
-             if (window)
-                 window->close();
-             return filled;
+             });
          }},
         // The agent cards beside the Lobby read the program's defect corpus.
         {"participants.defectCorpus", Scope::Workspace,
          [](TallowinApp &a) {
-             CoordinationWindow *window = a.openLobby();
-             auto *sidebar = window ? qobject_cast<ParticipantsSidebar *>(window->side()) : nullptr;
-             const bool filled = sidebar
-                 && &sidebar->services().defects == &a.context().diagnostics().defectCorpus;
-             if (window)
-                 window->close();
-             return filled;
+             return probeLobbySidebar(a, [&](ParticipantsSidebar &sidebar) {
+                 return &sidebar.services().defects == &a.context().diagnostics().defectCorpus;
+             });
          }},
         // The discussion destination: the list of the selected workspace beside its
         // conversation screen over the program's shared stores.
