@@ -31,31 +31,36 @@ TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
     TeamDeployment *deployment = &m_services.deployment;
     DashboardRouter *router = &m_services.router;
     const QString workspaceId = m_services.workspaceId;
-    PageCallbacks callbacks;
-    // Returns at once; the deployment ends on Rooms.
-    callbacks.onDeploy = [deployment, workspaceId](const QList<AgentRecipe> &crew,
-                                                   const QString &id, const QString &name) {
-        QCoro::connect(deployment->deployTeam(crew, id, name, workspaceId), deployment, [] {});
+    return {
+        // Returns at once; the deployment ends on Rooms.
+        .onDeploy =
+            [deployment, workspaceId](const QList<AgentRecipe> &crew, const QString &id,
+                                      const QString &name) {
+                QCoro::connect(deployment->deployTeam(crew, id, name, workspaceId), deployment,
+                               [] {});
+            },
+        .onDeleted =
+            [self, router] {
+                router->manageTeamId.reset();
+                if (self)
+                    self->choose();
+            },
+        .onRebind =
+            [self, router](const QString &id) {
+                router->manageTeamId = id;
+                if (self)
+                    self->choose();
+            },
+        .onLeadChanged =
+            [deployment, workspaceId] {
+                QCoro::connect(deployment->services().syncWorkspaceObjects(workspaceId), deployment,
+                               [] {});
+            },
+        // The team the page was built for, whatever the router manages by the time it runs.
+        .seatNewLead = [deployment, teamId, workspaceId]() -> QCoro::Task<std::optional<QString>> {
+            return deployment->seatNewLead(teamId, workspaceId);
+        },
     };
-    callbacks.onDeleted = [self, router] {
-        router->manageTeamId.reset();
-        if (self)
-            self->choose();
-    };
-    callbacks.onRebind = [self, router](const QString &id) {
-        router->manageTeamId = id;
-        if (self)
-            self->choose();
-    };
-    callbacks.onLeadChanged = [deployment, workspaceId] {
-        QCoro::connect(deployment->services().syncWorkspaceObjects(workspaceId), deployment, [] {});
-    };
-    // The team the page was built for, whatever the router manages by the time it runs.
-    callbacks.seatNewLead
-        = [deployment, teamId, workspaceId]() -> QCoro::Task<std::optional<QString>> {
-        return deployment->seatNewLead(teamId, workspaceId);
-    };
-    return callbacks;
 }
 
 void TeamDestination::choose()

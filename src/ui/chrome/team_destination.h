@@ -1,11 +1,10 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/teams/team_deployment.h"
 
 #include <QPointer>
 #include <QWidget>
-
-#include <functional>
 
 class TeamPageController;
 
@@ -20,13 +19,12 @@ public:
     // the deployment's new lead, and seat it.
     struct PageCallbacks
     {
-        std::function<void(const QList<AgentRecipe> &crew, const QString &teamId,
-                           const QString &name)>
+        Required<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name)>
             onDeploy;
-        std::function<void()> onDeleted;
-        std::function<void(const QString &teamId)> onRebind;
-        std::function<void()> onLeadChanged;
-        std::function<QCoro::Task<std::optional<QString>>()> seatNewLead;
+        Required<void()> onDeleted;
+        Required<void(const QString &teamId)> onRebind;
+        Required<void()> onLeadChanged;
+        Required<QCoro::Task<std::optional<QString>>()> seatNewLead;
     };
 
     struct Services
@@ -36,10 +34,10 @@ public:
         TeamDeployment &deployment;
         QString workspaceId;
         // The page of a saved team with the callbacks it is given.
-        std::function<QWidget *(const QString &teamId, PageCallbacks callbacks, QWidget *parent)>
+        Required<QWidget *(const QString &teamId, PageCallbacks callbacks, QWidget *parent)>
             makePage;
         // The teams home.
-        std::function<QWidget *(QWidget *parent)> makeHome;
+        Required<QWidget *(QWidget *parent)> makeHome;
     };
 
     TeamDestination(Services services, QWidget *parent = nullptr);

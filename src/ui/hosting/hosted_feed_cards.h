@@ -2,12 +2,11 @@
 
 #include "hosted_cards.h"
 
+#include "foundation/hook.h"
 #include "hosting/hosted_publish_center.h"
 
 #include <QUrl>
 #include <QWidget>
-
-#include <functional>
 
 class HostedProjectsStore;
 class QLabel;
@@ -20,8 +19,8 @@ class TWText;
 // it) and put text on the clipboard.
 struct HostedCardActions
 {
-    std::function<void(const QUrl &)> openLink;
-    std::function<void(const QString &)> copyText;
+    Required<void(const QUrl &)> openLink;
+    Required<void(const QString &)> copyText;
 };
 
 // The program's actions: the desktop's browser and the system clipboard.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "hosted_feed_cards.h"
 #include "hosting/hosted_wire_records.h"
 
@@ -52,7 +53,7 @@ struct HostedProjectsListServices
     HostedCardActions actions;
     TWDialogCenter &dialogs;
     // Gives a new window its dialog host (the shell's `UIContext::attachWindow`).
-    std::function<void(QWidget *window)> attachWindow;
+    Required<void(QWidget *window)> attachWindow;
 };
 
 // The hosted projects of the shared store, one row per project in the store's order, keyed by

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/hook.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,7 +21,7 @@ class Clock;
 // root makes one; the chrome hands it to each object pane.
 struct ObjectPageServices
 {
-    using DiscussionFactory = std::function<QWidget *(
+    using DiscussionFactory = Required<QWidget *(
         const QString &workspaceId, const QString &objectId,
         std::function<void(const QString &objectId)> onOpenObject, QWidget *parent)>;
 

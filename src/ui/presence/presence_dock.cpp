@@ -406,7 +406,7 @@ void PresenceDock::refreshAvatars(QWidget *host, QList<QWidget *> &shown, int li
         const bool online = agent.effectiveStatus == QStringLiteral("online");
         auto *avatar
             = new AgentAvatar(agent.agentId, agent.displayName, agent.avatarColor, size, online);
-        avatar->setRecipes(m_services.recipes);
+        avatar->setRecipes(&m_services.recipes);
         auto *aura
             = new WorkingAura(avatar, size, online && m_services.isWorking(agent.agentId), host);
         aura->setToolTip(plainToolTip(agent.displayName));

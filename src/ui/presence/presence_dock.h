@@ -51,7 +51,7 @@ public:
     {
         ShimmerClock &shimmer;
         HelpLinks &help;
-        const PersonaReading *recipes = nullptr;
+        const PersonaReading &recipes;
         // The participants list of the panel for a scope, without its own chrome.
         Hook<QWidget *(const ParticipantsSidebarScope &, QWidget *parent)> makeList {
             [](const ParticipantsSidebarScope &, QWidget *) -> QWidget * { return nullptr; }};

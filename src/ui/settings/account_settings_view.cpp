@@ -182,7 +182,7 @@ void AccountSettingsView::followSession()
         if (signedIn) {
             m_hosted = m_services.hostedProjects(m_hostedSlot);
             m_hostedSlot->layout()->addWidget(m_hosted);
-            m_deletion = new AccountDeletionGroup(m_services.api, m_services.help,
+            m_deletion = new AccountDeletionGroup(&m_services.api, m_services.help,
                                                   m_services.dialogs, m_pane);
             m_pane->addContent(m_deletion);
         }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/kit/dialog_spec.h"
 
 #include <QCoroTask>
 #include <QWidget>
-
-#include <functional>
 
 class APIClient;
 class AccountDeletionGroup;
@@ -30,13 +29,12 @@ public:
     struct Services
     {
         SessionController &session;
-        // Handed on to the hosted projects and the deletion group; none leaves the deletion
-        // group hidden.
-        APIClient *api;
+        // Handed on to the deletion group.
+        APIClient &api;
         HelpLinks &help;
         TWDialogCenter &dialogs;
         // Builds the hosted-projects section, once for each signed-in showing.
-        std::function<QWidget *(QWidget *parent)> hostedProjects;
+        Required<QWidget *(QWidget *parent)> hostedProjects;
     };
 
     explicit AccountSettingsView(Services services, QWidget *parent = nullptr);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "foundation/settings/app_preferences.h"
 
 #include <QDialog>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class HelpLinks;
@@ -52,7 +52,7 @@ public:
         AppPreferences &preferences;
         HelpLinks &help;
         // Forgets the approvals agents were given for good.
-        std::function<void()> clearRememberedApprovals;
+        Required<void()> clearRememberedApprovals;
         // Which agents run here, and where their restart is asked for.
         WorkspaceRosterStore &roster;
         TerminalRegistry &terminals;

@@ -6,8 +6,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
-
 #include <optional>
 
 class AgentControlServices;
@@ -77,8 +75,8 @@ public:
         SettingsStore &store;
         const TallowinKit::Clock &clock;
         // The connection as the person sees it, and when the cache was last refreshed.
-        std::function<ConnectionHealth()> health;
-        std::function<std::optional<QDateTime>()> lastSyncedAt;
+        Required<ConnectionHealth()> health;
+        Required<std::optional<QDateTime>()> lastSyncedAt;
         // The read cache's file.
         QString cacheLocation;
         WorkspaceRosterStore &roster;

@@ -402,7 +402,7 @@ void DashboardShell::composeDock()
             prompts->bulkPower(agents, kind);
     };
     PresenceDock::Services services {m_services.ui.shimmer(), m_services.ui.helpLinks(),
-                                     &context.teams().recipes};
+                                     context.teams().recipes};
     AppContext *app = &context;
     UIContext *ui = &m_services.ui;
     services.makeList

@@ -133,11 +133,11 @@ RoomBoardServices roomBoardServices(AppContext &app, UIContext &ui)
                              app.diagnostics().bugReports,
                              ui.dialogs(),
                              ui.helpLinks(),
-                             ui.shimmer()};
+                             ui.shimmer(),
+                             app.teams().recipes};
     board.reports = &ui.reportBugMenu();
     board.steps = &ui.stepsColumns();
     board.defects = &ui.defectCardStyles();
-    board.recipes = &app.teams().recipes;
     return board;
 }
 
@@ -344,13 +344,7 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
     UIContext *windows = &ui;
     ConversationFeedShared *feed = &shared;
     RoomsShellView::Services view {
-        {rooms.nav,
-         context.teams().recipes,
-         ui.reportBugMenu(),
-         ui.shimmer(),
-         ui.helpLinks(),
-         {},
-         {}},
+        {rooms.nav, context.teams().recipes, ui.reportBugMenu(), ui.shimmer(), ui.helpLinks()},
         ui.dialogs(),
         ui.roomSetupSheets(),
         // The lobby: the workspace's own conversation, nothing room-scoped.

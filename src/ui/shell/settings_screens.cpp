@@ -71,7 +71,7 @@ void composeSettingsPanes(AppContext &context, UIContext &ui, SettingsScreenHook
     panes.account = [&context, &ui](QWidget *parent) -> QWidget * {
         SettingsPaneHooks *hooks = &ui.settingsPanes();
         return new AccountSettingsView(
-            {context.signIn().session, &context.signIn().api, ui.helpLinks(), ui.dialogs(),
+            {context.signIn().session, context.signIn().api, ui.helpLinks(), ui.dialogs(),
              [hooks](QWidget *slot) { return hooks->hostedProjects(slot); }},
             parent);
     };

@@ -28,25 +28,28 @@ TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardR
 {
     RecipeStore *store = &recipes;
     DashboardRouter *routes = &router;
-    TeamsHomeController::Handlers handlers;
-    handlers.onCompose = [store, routes] { composeTeam(*store, *routes, std::nullopt, {}); };
-    handlers.onComposeFromCrew = [store, routes](const QString &crewId) {
-        composeTeamFromCrew(*store, *routes, CrewPreset::all(), crewId);
+    return {
+        .onCompose = [store, routes] { composeTeam(*store, *routes, std::nullopt, {}); },
+        .onComposeFromCrew =
+            [store, routes](const QString &crewId) {
+                composeTeamFromCrew(*store, *routes, CrewPreset::all(), crewId);
+            },
+        .onManageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); },
+        .onOpenRoom =
+            [coordinator](const QString &roomId) {
+                if (coordinator)
+                    coordinator->openRoom(roomId);
+            },
+        .onOpenRooms =
+            [coordinator] {
+                if (coordinator)
+                    coordinator->openRooms();
+            },
+        .onUseRecommendedTeam =
+            [store, routes](const QString &name, const QString &lead, const QStringList &members) {
+                composeTeam(*store, *routes, name, members, lead);
+            },
     };
-    handlers.onManageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); };
-    handlers.onOpenRoom = [coordinator](const QString &roomId) {
-        if (coordinator)
-            coordinator->openRoom(roomId);
-    };
-    handlers.onOpenRooms = [coordinator] {
-        if (coordinator)
-            coordinator->openRooms();
-    };
-    handlers.onUseRecommendedTeam
-        = [store, routes](const QString &name, const QString &lead, const QStringList &members) {
-              composeTeam(*store, *routes, name, members, lead);
-          };
-    return handlers;
 }
 
 QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &router,
@@ -81,9 +84,7 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
         return nullptr;
     AppContext *app = &context;
     UIContext *shell = &ui;
-    TeamDestination::Services services {destination.router, context.teams().recipes, *deployment,
-                                        destination.workspaceId};
-    services.makePage
+    auto makePage
         = [app, shell, hasTerminal](const QString &teamId, TeamDestination::PageCallbacks callbacks,
                                     QWidget *parent) -> QWidget * {
         TeamPageController::Services pageServices {app->teams().recipes,
@@ -115,10 +116,12 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
     };
     DashboardRouter *router = &destination.router;
     QPointer<DetailCoordinator> coordinator = &destination.coordinator;
-    services.makeHome = [app, shell, router, coordinator](QWidget *parent) -> QWidget * {
+    auto makeHome = [app, shell, router, coordinator](QWidget *parent) -> QWidget * {
         return makeTeamsHome(*app, *shell, *router, coordinator, parent);
     };
-    return new TeamDestination(std::move(services), parent);
+    return new TeamDestination({destination.router, context.teams().recipes, *deployment,
+                                destination.workspaceId, std::move(makePage), std::move(makeHome)},
+                               parent);
 }
 
 void addTeamScreens(DestinationScreens &screens, AppContext &context, UIContext &ui,

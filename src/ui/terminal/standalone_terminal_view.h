@@ -27,7 +27,7 @@ struct StandaloneTerminalServices
     TerminalWorkspaceServices workspace;
     TerminalSurfaceServices &surfaces;
     // The settings in force at this spawn (approval mode, memory switch, probed PATH).
-    std::function<PaneSpawnSettings()> spawnSettings;
+    Required<PaneSpawnSettings()> spawnSettings;
     // The managed workspace folder stored by the workspace bootstrap, when there is one.
     Hook<std::optional<QString>()> managedWorkspaceDir;
     // Each agent's shared model.

@@ -227,7 +227,7 @@ QCoro::Task<> UsageView::refreshLoop(QPointer<UsageView> self,
 {
     while (self && !cancel->isCancelled()) {
         // A copy: the page may go while its refresh runs.
-        const std::function<QCoro::Task<>()> action = self->m_s.refresh;
+        const Required<QCoro::Task<>()> action = self->m_s.refresh;
         TallowinKit::Sleeper &sleeper = self->m_s.sleeper;
         QCoro::Task<> refreshing = action();
         co_await std::move(refreshing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class ClaudeUsageProbe;
@@ -51,7 +51,7 @@ public:
         // Where the offer's "Turn on" posts "com.tallowin.shell.startActiveTeam".
         ShellNotificationHub &hub;
         // A readings poll, then the Claude probe.
-        std::function<QCoro::Task<>()> refresh;
+        Required<QCoro::Task<>()> refresh;
     };
 
     explicit UsageView(Services services, QWidget *parent = nullptr);

@@ -33,7 +33,7 @@ const std::vector<CompositionSlot> &memorySlots()
                  && &services.roster == &a.context().realtime().roster()
                  && &services.recipes == &a.context().teams().recipes
                  && &services.hub == &a.context().notificationHub()
-                 && &services.clock == &a.context().clock() && bool(services.refresh);
+                 && &services.clock == &a.context().clock();
          }},
         // The objects browser: a model of its own over the program's client for the
         // selected workspace, opening objects through the pane.

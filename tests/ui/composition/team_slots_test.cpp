@@ -73,8 +73,8 @@ const std::vector<CompositionSlot> &teamsSlots()
              recipes.deleteTeam(*team);
              return filled;
          }},
-        // The teams home when no team is managed: its six requests answered by the pane, the
-        // persona library's refresh, and a recommendation service of its own.
+        // The teams home when no team is managed: the persona library's refresh and a
+        // recommendation service of its own (its six requests are given when it is made).
         {"teamsHome.screen", Scope::Workspace,
          [](TallowinApp &a) {
              a.router().manageTeamId.reset();
@@ -82,10 +82,7 @@ const std::vector<CompositionSlot> &teamsSlots()
              const auto *home = detail ? detail->findChild<TeamsHomeView *>() : nullptr;
              if (!home)
                  return false;
-             const TeamsHomeController::Handlers &handlers = home->home().handlers();
-             return handlers.onCompose && handlers.onComposeFromCrew && handlers.onManageTeam
-                 && handlers.onOpenRoom && handlers.onOpenRooms && handlers.onUseRecommendedTeam
-                 && home->home().services().refreshPersonaLibrary.isInstalled()
+             return home->home().services().refreshPersonaLibrary.isInstalled()
                  && home->recommender().parent() == home;
          }},
         // The add-agent wizard's purpose step suggests a setup over the program's stores.

@@ -46,7 +46,7 @@ protected:
     {
         model.setScope({ws, {}, std::nullopt, std::nullopt});
         model.setCompact(compact);
-        PresenceDock::Services services {shimmer, help, &recipes.store};
+        PresenceDock::Services services {shimmer, help, recipes.store};
         services.makeList = [this](const ParticipantsSidebarScope &scope, QWidget *parent) {
             lists << scope;
             auto *list = new QLabel(QStringLiteral("participants"), parent);

@@ -80,9 +80,9 @@ protected:
         });
     }
 
-    AccountSettingsView *makePane(APIClient *api)
+    AccountSettingsView *makePane()
     {
-        auto *pane = new AccountSettingsView({session, api, ui.help, ui.center,
+        auto *pane = new AccountSettingsView({session, *stand.client, ui.help, ui.center,
                                               [this](QWidget *parent) {
                                                   ++hostedBuilt;
                                                   auto *hosted
@@ -132,7 +132,7 @@ TEST(AccountIdentityText, readsTheSignedInUserAndNothingElse)
 
 TEST_F(AccountPaneTest, signedInItShowsTheIdentityThenHostedProjectsSessionAndDeletion)
 {
-    AccountSettingsView *pane = makePane(stand.client.get());
+    AccountSettingsView *pane = makePane();
     EXPECT_EQ(pane->identityLabel()->text(), "dev@tallowin.local");
     ASSERT_TRUE(waitUntil([&] { return pane->deletionGroup()->isVisible(); }));
     QWidget *hosted = pane->findChild<QWidget *>("hostedProjects");
@@ -151,7 +151,7 @@ TEST_F(AccountPaneTest, signedInItShowsTheIdentityThenHostedProjectsSessionAndDe
 
 TEST_F(AccountPaneTest, signOutOnlyAsksAndCancelLeavesEverythingAsItWas)
 {
-    AccountSettingsView *pane = makePane(stand.client.get());
+    AccountSettingsView *pane = makePane();
     QTest::mouseClick(pane->signOutButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return ui.card() != nullptr; }));
     EXPECT_TRUE(pane->isConfirmingSignOut());
@@ -179,7 +179,7 @@ TEST_F(AccountPaneTest, signOutOnlyAsksAndCancelLeavesEverythingAsItWas)
 
 TEST_F(AccountPaneTest, signingOutShowsTheSpinnerThenDropsTheSignedInBlocksUntilTheNextSignIn)
 {
-    AccountSettingsView *pane = makePane(stand.client.get());
+    AccountSettingsView *pane = makePane();
     ASSERT_TRUE(waitUntil([&] { return pane->deletionGroup()->isVisible(); }));
     holdSignOut = true;
     QTest::mouseClick(pane->signOutButton(), Qt::LeftButton);
@@ -213,12 +213,14 @@ TEST_F(AccountPaneTest, signingOutShowsTheSpinnerThenDropsTheSignedInBlocksUntil
     EXPECT_TRUE(pane->sessionGroup()->isVisible());
 }
 
-TEST_F(AccountPaneTest, withoutAClientTheDeletionGroupStaysHiddenAndSignOutStillWorks)
+TEST_F(AccountPaneTest, anUnreadableDeletionStateKeepsTheGroupHiddenAndSignOutStillWorks)
 {
-    AccountSettingsView *pane = makePane(nullptr);
+    stand.cloud->faults().add(Fault::status(500, "server_error", "Boom.").on("GET", deletionPath));
+    AccountSettingsView *pane = makePane();
+    ASSERT_TRUE(waitUntil([&] { return deletionReads() == 1; }));
     TestSupport::processEventsFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(pane->deletionGroup()->isVisible());
-    EXPECT_EQ(deletionReads(), 0);
+    EXPECT_FALSE(pane->deletionGroup()->state());
     EXPECT_TRUE(pane->sessionGroup()->isVisible());
     runTask(pane->signOut());
     EXPECT_EQ(session.state(), AuthState::signedOut());

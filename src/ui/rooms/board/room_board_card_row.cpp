@@ -229,7 +229,7 @@ void RoomBoardCardRow::setAgent(const std::optional<DiscussionAgent> &agent)
         return;
     m_avatar = new AgentAvatar(agent->agentId, agent->displayName, agent->avatarColor, 18,
                                agent->isOnline());
-    m_avatar->setRecipes(m_services.recipes);
+    m_avatar->setRecipes(&m_services.recipes);
     m_statusLayout->insertWidget(0, m_avatar);
 }
 

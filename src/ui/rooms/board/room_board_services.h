@@ -24,9 +24,9 @@ class Sleeper;
 
 // What a room's board reads and reports to: time, the cards' hand-offs and work summaries, the
 // agents' live state, the held cards of an interrupted quit, the bug-report claims, the dialogs,
-// help and the frame clock; and the screens of later subsystems behind their ports (the bug-report
-// item, the Steps column, the defect styles, the lane rules' control), each with a default that
-// shows nothing of its own.
+// help, the frame clock and the persona store; and the screens of later subsystems behind their
+// ports (the bug-report item, the Steps column, the defect styles, the lane rules' control), each
+// with a default that shows nothing of its own.
 struct RoomBoardServices
 {
     const TallowinKit::Clock &clock;
@@ -41,10 +41,10 @@ struct RoomBoardServices
     TWDialogCenter &dialogs;
     HelpLinks &help;
     ShimmerClock &frames;
+    // The persona store agents' avatar pictures bind through.
+    const PersonaReading &recipes;
     ReportBugMenu *reports = &ReportBugMenu::none();
     RoomStepsStrips *steps = &RoomStepsStrips::none();
     CardDefectStyles *defects = &CardDefectStyles::none();
     RoomLaneRulesControls *laneRules = &RoomLaneRulesControls::none();
-    // The persona store agents' avatar pictures bind through; none binds nothing.
-    const PersonaReading *recipes = nullptr;
 };

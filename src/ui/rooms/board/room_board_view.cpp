@@ -59,7 +59,7 @@ RoomBoardView::RoomBoardView(RoomBoardServices services, QWidget *parent)
             m_refusal->hide();
     });
 
-    m_assign = new RoomBoardAssignSheet(m_model, m_services.recipes, this);
+    m_assign = new RoomBoardAssignSheet(m_model, &m_services.recipes, this);
     m_deleteDialog = new TWDialogRequester(m_services.dialogs, this);
     connect(m_deleteDialog, &TWDialogRequester::specChanged, this, [this] {
         if (!m_deleteDialog->spec() && m_model.pendingDelete())

@@ -56,9 +56,10 @@ QString lobbyCountText(int rooms, bool loaded)
     return QString::number(rooms) + QStringLiteral(" rooms");
 }
 
-RoomsLobby::RoomsLobby(Services services, QWidget *parent)
+RoomsLobby::RoomsLobby(Services services, Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
+    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("rooms.lobby"));
     auto *layout = new QVBoxLayout(this);
@@ -87,7 +88,7 @@ QWidget *RoomsLobby::buildScrollPage()
     m_grid->setObjectName(QStringLiteral("rooms.grid"));
     m_gridLayout = new RoomGridLayout(m_grid);
     m_tile = new NewRoomTile(m_grid);
-    connect(m_tile, &QAbstractButton::clicked, this, [this] { m_services.onNewRoom(); });
+    connect(m_tile, &QAbstractButton::clicked, this, [this] { m_actions.onNewRoom(); });
     m_gridLayout->addWidget(m_tile);
     m_scrollStack->addWidget(m_grid);
     m_scrollStack->addStretch(1);
@@ -113,7 +114,7 @@ QWidget *RoomsLobby::buildEmptyPage()
                                      "team on it. Start one to give your cast something to "
                                      "build.");
     options.actionTitle = QStringLiteral("New room");
-    options.action = [this] { m_services.onNewRoom(); };
+    options.action = [this] { m_actions.onNewRoom(); };
     options.actionID = QStringLiteral("nav.newRoom");
     m_empty = new TWEmptyState(options, page);
     centre->addWidget(m_empty, 0, Qt::AlignHCenter);
@@ -171,7 +172,7 @@ void RoomsLobby::rebuildCards()
     for (const RoomCardValue &value : std::as_const(m_state.cards)) {
         auto *card = new RoomLobbyCard(value, &m_services.recipes, m_grid);
         const QString id = value.room.id;
-        connect(card, &QAbstractButton::clicked, this, [this, id] { m_services.onOpen(id); });
+        connect(card, &QAbstractButton::clicked, this, [this, id] { m_actions.onOpen(id); });
         card->setContextMenuHandler([this, id](const QPoint &at) { showMenu(id, at); });
         m_gridLayout->addWidget(card);
         card->show();
@@ -234,7 +235,7 @@ void RoomsLobby::showMenu(const QString &roomId, const QPoint &at)
     const QList<RoomMenuItem> items = roomContextMenuItems(room, recipes.deployedTeams(), current);
     QPointer<QMenu> menu = buildRoomContextMenu(
         items, room, m_services.nav, m_services.reports,
-        [this, id = room.id] { m_services.onOpen(id); }, [] {}, this);
+        [this, id = room.id] { m_actions.onOpen(id); }, [] {}, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(at);
 }

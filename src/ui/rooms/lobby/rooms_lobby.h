@@ -1,12 +1,11 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/rooms/lobby/room_lobby_card.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
-
-#include <functional>
 
 class HelpLinks;
 class NewRoomTile;
@@ -40,8 +39,12 @@ public:
         ReportBugMenu &reports;
         ShimmerClock &shimmer;
         HelpLinks &help;
-        std::function<void(const QString &roomId)> onOpen;
-        std::function<void()> onNewRoom;
+    };
+    // What the page's clicks ask of the shell that shows it.
+    struct Actions
+    {
+        Required<void(const QString &roomId)> onOpen;
+        Required<void()> onNewRoom;
     };
     struct State
     {
@@ -53,7 +56,7 @@ public:
         bool operator==(const State &) const = default;
     };
 
-    explicit RoomsLobby(Services services, QWidget *parent = nullptr);
+    RoomsLobby(Services services, Actions actions, QWidget *parent = nullptr);
 
     const State &state() const { return m_state; }
     void setState(State state);
@@ -76,6 +79,7 @@ private:
     void showMenu(const QString &roomId, const QPoint &at);
 
     Services m_services;
+    Actions m_actions;
     State m_state;
     QStackedWidget *m_pages;
     QScrollArea *m_scroll;

@@ -44,11 +44,11 @@ RoomsShellView::RoomsShellView(Services services, std::unique_ptr<RoomsShellCont
     column->setSpacing(0);
     column->addWidget(buildBanner());
     m_pages = new QStackedWidget(this);
-    RoomsLobby::Services lobby = m_services.lobby;
     RoomsShellController *shell = m_controller.get();
-    lobby.onOpen = [shell](const QString &roomId) { shell->openRoom(roomId); };
-    lobby.onNewRoom = [shell] { shell->setShowCreate(true); };
-    m_lobby = new RoomsLobby(lobby, m_pages);
+    m_lobby = new RoomsLobby(m_services.lobby,
+                             {.onOpen = [shell](const QString &roomId) { shell->openRoom(roomId); },
+                              .onNewRoom = [shell] { shell->setShowCreate(true); }},
+                             m_pages);
     m_pages->addWidget(m_lobby);
     // The lobby's conversation is built when the lobby is first shown.
     m_lobbyHolder = new QWidget(m_pages);

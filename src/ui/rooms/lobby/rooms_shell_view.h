@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/rooms/lobby/models/rooms_shell_controller.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QDialog;
@@ -31,9 +31,9 @@ public:
         TWDialogCenter &dialogs;
         RoomSetupSheets &setup;
         // The lobby's conversation screen, in the workspace scope.
-        std::function<QWidget *(QWidget *parent)> lobbyConversation;
+        Required<QWidget *(QWidget *parent)> lobbyConversation;
         // The open room's page, made for each room id.
-        std::function<QWidget *(const QString &roomId, QWidget *parent)> roomPage;
+        Required<QWidget *(const QString &roomId, QWidget *parent)> roomPage;
     };
 
     RoomsShellView(Services services, std::unique_ptr<RoomsShellController> controller,

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class AgentWorkingRegistry;
@@ -66,13 +65,13 @@ public:
     // Where the home's requests go; the home never creates or opens anything itself.
     struct Handlers
     {
-        std::function<void()> onCompose;
-        std::function<void(const QString &crewId)> onComposeFromCrew;
-        std::function<void(const QString &teamId)> onManageTeam;
-        std::function<void(const QString &roomId)> onOpenRoom;
-        std::function<void()> onOpenRooms;
-        std::function<void(const QString &name, const QString &leadRecipeId,
-                           const QStringList &memberRecipeIds)>
+        Required<void()> onCompose;
+        Required<void(const QString &crewId)> onComposeFromCrew;
+        Required<void(const QString &teamId)> onManageTeam;
+        Required<void(const QString &roomId)> onOpenRoom;
+        Required<void()> onOpenRooms;
+        Required<void(const QString &name, const QString &leadRecipeId,
+                      const QStringList &memberRecipeIds)>
             onUseRecommendedTeam;
     };
 

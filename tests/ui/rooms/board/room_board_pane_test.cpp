@@ -303,7 +303,8 @@ protected:
                                          context().diagnostics().bugReports,
                                          ui.dialogs(),
                                          ui.helpLinks(),
-                                         ui.shimmer()};
+                                         ui.shimmer(),
+                                         context().teams().recipes};
         window = new QWidget;
         window->resize(980, 620);
         auto *column = new QVBoxLayout(window);

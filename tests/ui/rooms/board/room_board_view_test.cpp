@@ -15,6 +15,7 @@
 #include "rooms/board/card_dispatch_registry.h"
 #include "rooms/board/card_work_summary_store.h"
 #include "rooms/work_packages_service.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/kit_text.h"
@@ -243,8 +244,10 @@ protected:
     TWDialogCenter dialogs;
     FakeHelpLinks help;
     ShimmerClock frames {stand.clock};
-    RoomBoardServices services {stand.clock, stand.clock, dispatches, summaries, working, activity,
-                                horizons,    interrupted, claims,     dialogs,   help,    frames};
+    PersonaReading recipes;
+    RoomBoardServices services {stand.clock, stand.clock, dispatches,  summaries, working,
+                                activity,    horizons,    interrupted, claims,    dialogs,
+                                help,        frames,      recipes};
     QWidget window;
     RoomBoardView *view = nullptr;
     std::unique_ptr<TWDialogHost> host;

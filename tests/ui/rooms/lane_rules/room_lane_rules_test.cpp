@@ -17,6 +17,7 @@
 #include "rooms/supervision/room_rules_runner.h"
 #include "rooms/supervision/room_rules_store.h"
 #include "rooms/work_packages_service.h"
+#include "teams/persona_reading.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/kit_text.h"
@@ -216,8 +217,10 @@ protected:
     AgentHorizonRegistry horizons;
     TWDialogCenter dialogs;
     ShimmerClock frames {stand.clock};
-    RoomBoardServices services {stand.clock, stand.clock, dispatches, summaries, working, activity,
-                                horizons,    interrupted, claims,     dialogs,   help,    frames};
+    PersonaReading recipes;
+    RoomBoardServices services {stand.clock, stand.clock, dispatches,  summaries, working,
+                                activity,    horizons,    interrupted, claims,    dialogs,
+                                help,        frames,      recipes};
     QWidget window;
     RoomBoardView *view = nullptr;
     TestSupport::RecordingBoardOwner owner;
