@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/artifact_ref.h"
+#include "foundation/hook.h"
 #include "memory/artifacts/object_artifact.h"
 #include "memory/object_detail_records.h"
 #include "memory/object_detail_view_model.h"
@@ -9,7 +10,6 @@
 #include <QCoroTask>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class APIClient;
@@ -32,8 +32,8 @@ struct ArtifactContentSkeleton
 // can't be read), and where a passage the person asks to discuss goes.
 struct ArtifactFileInputs
 {
-    std::function<QCoro::Task<std::optional<QByteArray>>()> loadBytes;
-    std::function<void(const QString &excerpt)> onDiscuss;
+    Required<QCoro::Task<std::optional<QByteArray>>()> loadBytes;
+    Required<void(const QString &excerpt)> onDiscuss;
 };
 
 // The page of one file, built once per object page and told the file and its preview's state.
@@ -60,7 +60,7 @@ struct ArtifactRailInputs
     QString workspaceId;
     // The file open beside the rail.
     QString selectedID;
-    std::function<void(const QString &objectId)> onSelect;
+    Required<void(const QString &objectId)> onSelect;
 };
 
 // The files rail beside an object's page (named "objectPane.rail"), told when another file opens.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/memory_home.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class MemoryHomeViewModel;
@@ -22,11 +22,11 @@ class TWErrorState;
 struct MemoryHomeActions
 {
     // The narrow layout's tap: a fact's object or an object opens in the chrome.
-    std::function<void(const QString &objectId)> onOpenObject;
+    Required<void(const QString &objectId)> onOpenObject;
     // "Search whole workspace" with the filter text trimmed.
-    std::function<void(const QString &query)> onSearchWorkspace;
+    Required<void(const QString &query)> onSearchWorkspace;
     // The object pane the wide layout shows beside the list, one per selection.
-    std::function<QWidget *(const QString &objectId, QWidget *parent)> makeInspector;
+    Required<QWidget *(const QString &objectId, QWidget *parent)> makeInspector;
 };
 
 // Where the facts' sentences take their names: rooms' titles from the shared object names (asked

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/artifact_ref.h"
+#include "foundation/hook.h"
 #include "memory/artifacts/object_artifact.h"
 #include "ui/artifacts/edit_object_sheet.h"
 #include "ui/kit/dialog_spec.h"
@@ -47,9 +48,9 @@ public:
     // Where the page's requests go (the pane's navigation).
     struct Actions
     {
-        std::function<void(const QString &objectId)> onOpenRelated;
-        std::function<void(const QString &objectId)> onViewGraph;
-        std::function<void(const QString &roomId)> onOpenRoom;
+        Required<void(const QString &objectId)> onOpenRelated;
+        Required<void(const QString &objectId)> onViewGraph;
+        Required<void(const QString &roomId)> onOpenRoom;
     };
 
     static inline const QString notFoundTitle = QStringLiteral("This object isn't here anymore.");

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "participant_work_line.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
-
-#include <functional>
 
 class AgentAvatar;
 class AgentStatCard;
@@ -71,9 +70,9 @@ public:
     // Each action is called with the agent as the button has it then.
     struct Actions
     {
-        std::function<void(const DiscussionAgent &)> onViewTerminal;
-        std::function<void(const DiscussionAgent &)> onWake;
-        std::function<void(const DiscussionAgent &)> onShutdown;
+        Required<void(const DiscussionAgent &)> onViewTerminal;
+        Required<void(const DiscussionAgent &)> onWake;
+        Required<void(const DiscussionAgent &)> onShutdown;
     };
 
     AvatarCardButton(DiscussionAgent agent, Actions actions, const ParticipantsSidebarModel &model,

@@ -97,7 +97,7 @@ DataSettingsView::DataSettingsView(Inputs inputs, QWidget *parent)
         true, new TWStatusPill(QStringLiteral("Online-only in this version"), TWStatus::Neutral),
         local));
     const QString location = inputs.cacheLocation;
-    const std::function<void()> clear = inputs.onClearCache;
+    const Required<void()> clear = inputs.onClearCache;
     auto *disclosure = new SettingsDisclosure(
         QStringLiteral("Cache location"),
         QStringLiteral("Only derived, non-secret data. Credentials live in the system keyring."),

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/connection_health.h"
+#include "foundation/hook.h"
 #include "ui/kit/status_views.h"
 
 #include <QDateTime>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AppPreferences;
@@ -31,7 +31,7 @@ public:
         ConnectionHealth health;
         std::optional<QDateTime> lastSyncedAt;
         QDateTime now;
-        std::function<void()> onClearCache;
+        Required<void()> onClearCache;
     };
 
     explicit DataSettingsView(Inputs inputs, QWidget *parent = nullptr);

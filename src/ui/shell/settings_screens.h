@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/reset/factory_reset_runner.h"
+#include "foundation/hook.h"
 
 #include <QCoroTask>
 #include <QString>
-
-#include <functional>
 
 class AppContext;
 struct ConnectionHealth;
@@ -17,9 +16,9 @@ class UIContext;
 struct SettingsScreenHooks
 {
     // The Agents pane of a workspace.
-    std::function<QWidget *(const QString &workspaceId, QWidget *parent)> agentsPane;
+    Required<QWidget *(const QString &workspaceId, QWidget *parent)> agentsPane;
     // The main window's one factory reset runner, which the Reset pane runs its plan on.
-    std::function<FactoryResetRunner &()> resetRunner;
+    Required<FactoryResetRunner &()> resetRunner;
 };
 
 // The Settings destination over the program's preferences, update check and credentials, and the

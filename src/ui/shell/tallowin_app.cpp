@@ -206,15 +206,16 @@ void TallowinApp::composeMainWindowDialogs()
 
 SettingsScreenHooks TallowinApp::settingsHooks()
 {
-    SettingsScreenHooks hooks;
-    // The Agents pane of the selected workspace, its team routes through the program's router;
-    // its consoles are made after the screens.
-    hooks.agentsPane = [this](const QString &workspaceId, QWidget *parent) {
-        return makeAgentsPane(*m_context, *m_ui, router(), agentWindows(), embeddedModelCleanup(),
-                              workspaceId, parent);
+    return {
+        // The Agents pane of the selected workspace, its team routes through the program's
+        // router; its consoles are made after the screens.
+        .agentsPane =
+            [this](const QString &workspaceId, QWidget *parent) {
+                return makeAgentsPane(*m_context, *m_ui, router(), agentWindows(),
+                                      embeddedModelCleanup(), workspaceId, parent);
+            },
+        .resetRunner = [this]() -> FactoryResetRunner & { return factoryResetRunner(); },
     };
-    hooks.resetRunner = [this]() -> FactoryResetRunner & { return factoryResetRunner(); };
-    return hooks;
 }
 
 QuitCollaborators TallowinApp::quitCollaborators()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/onboarding/first_run/first_conversation_guide.h"
 
 #include <QWidget>
@@ -45,9 +46,9 @@ class FirstConversationGuideCard final : public FirstRunCardShell
 public:
     struct Actions
     {
-        std::function<void()> onPrimary;
-        std::function<void()> onRecover;
-        std::function<void()> onDismiss;
+        Required<void()> onPrimary;
+        Required<void()> onRecover;
+        Required<void()> onDismiss;
     };
 
     FirstConversationGuideCard(HelpLinks &help, Actions actions, QWidget *parent = nullptr);

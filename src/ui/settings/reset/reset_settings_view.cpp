@@ -70,7 +70,7 @@ QWidget *ResetSettingsView::buildOnThisComputer(const Inputs &inputs, QWidget *p
                        "the cloud."),
         true, m_clearCache, group);
     group->addWidget(m_cacheRow);
-    const std::function<void()> clear = inputs.onClearCache;
+    const Required<void()> clear = inputs.onClearCache;
     SettingsRow *cacheRow = m_cacheRow;
     connect(m_clearCache, &QPushButton::clicked, this, [clear, cacheRow] {
         clear();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/settings/reset/factory_reset_view.h"
 #include "ui/settings/reset/onboarding_replay.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class APIClient;
@@ -37,7 +37,7 @@ public:
         RecipeStore &recipes;
         UserDefaults &defaults;
         OnboardingReplay onboarding;
-        std::function<void()> onClearCache;
+        Required<void()> onClearCache;
         // The factory reset's runner and what runs a plan on it; without both the pane says the
         // reset is unavailable.
         FactoryResetRunner *resetRunner = nullptr;
