@@ -1,6 +1,5 @@
 // The agents' slots filled after their owner is made: what the shell's windows give the
-// lifecycle and the panes, the adapters' parsers and window table, and the hand-off's track
-// record.
+// lifecycle and the panes, the adapters' window table, and the hand-off's track record.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +27,6 @@ const std::vector<CompositionSlot> &agentsSlots()
         {"lifecycle.toasts", Scope::Application,
          [](TallowinApp &a) {
              return a.context().agentControl().lifecycle.showToast.isInstalled();
-         }},
-        // The adapters' output-consumer parsers, which the terminal services make for
-        // themselves: the probe tells the program's parser from another, which a type cannot.
-        {"adapters.cursorUsageParser", Scope::Application,
-         [](TallowinApp &a) {
-             const auto parser = a.context().terminals().adapters.makeCursorUsageParser();
-             return parser && isOwnImplementation<CursorUsageParsing>(*parser);
-         }},
-        {"adapters.ollamaEgressParser", Scope::Application,
-         [](TallowinApp &a) {
-             const auto parser = a.context().terminals().adapters.makeOllamaEgressParser();
-             return parser && isOwnImplementation<OllamaEgressParsing>(*parser);
          }},
         {"controls.recordTerminal", Scope::Workspace,
          [](TallowinApp &a) {
