@@ -1,7 +1,7 @@
 // The diagnostics' slots: what the area makes for itself that a type cannot prove (the help
-// corpus, the takes folder, the relay's client), the dispatch telemetry's mirror, and what the
-// areas built after the diagnostics give them later: the debug mirror's injector, the loopback
-// pages' cast and the debug state's readers.
+// corpus, the takes folder, the relay's client), the dispatch telemetry's mirror, the loopback
+// pages' avatar pictures the shell draws, and what the areas built after the diagnostics give
+// them later: the debug mirror's injector and the debug state's readers.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +53,7 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
              return dynamic_cast<ProgramDefectFilingSheets *>(&a.ui().defectFilingSheets())
                  != nullptr;
          }},
-        // What the loopback pages read of the roster, the personas and the avatar pictures:
-        // the shell gives them, as the pictures are drawn by the UI.
-        {"diagnostics.castRoster", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().diagnostics().castPages->currentCast.isInstalled();
-         }},
+        // The loopback pages' avatar pictures: the shell gives them, as the UI draws them.
         {"diagnostics.castAvatars", Scope::Application,
          [](TallowinApp &a) {
              return a.context().diagnostics().castPages->avatarPicture.isInstalled();
