@@ -50,7 +50,8 @@ const std::vector<CompositionSlot> &shellSlots()
          [](TallowinApp &a) { return a.context().shell().hooks.onAgentsRemoved.isInstalled(); }},
         {"hooks.onPersonaSaved", Scope::Workspace,
          [](TallowinApp &a) { return a.context().teams().recipes.onPersonaSaved.isInstalled(); }},
-        // The main window's factory reset runner, over the program's live steps.
+        // The main window's factory reset runner, over the program's live steps, made at its
+        // first use.
         {"detail.factoryResetRunner", Scope::Application,
          [](TallowinApp &a) {
              const FactoryResetDependencies &d = a.factoryResetRunner().deps();
@@ -85,11 +86,6 @@ const std::vector<CompositionSlot> &shellSlots()
                  && dynamic_cast<UserNotificationScheduler *>(
                         a.context().shell().notifications.scheduler.get());
          }},
-        // Connection recovery reads the network phase (online when there is no reader): the
-        // network health is built after the recovery and goes before it, so the hook is given
-        // once both exist and taken back at teardown.
-        {"recovery.isOnline", Scope::Application,
-         [](TallowinApp &a) { return a.context().shell().recovery.isOnline.isInstalled(); }},
         // The bootstrap's Steps rows: the change and progress callbacks, the attached sync.
         {"hooks.onStepsChanged", Scope::Workspace,
          [](TallowinApp &a) { return a.context().teams().steps.onChanged.isInstalled(); }},
