@@ -1,5 +1,7 @@
 #include "agent_control_services.h"
 
+#include "agent_lifecycle_wiring.h"
+
 #include "agents/providers/provider_http.h"
 #include "api/credentials/provider_key_store.h"
 #include "foundation/user_defaults.h"
@@ -16,7 +18,9 @@ AgentControlServices::AgentControlServices(const std::optional<QString> &keychai
                                            const Keyring &keyring, UserDefaults &defaults,
                                            TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
                                            QUrl modelHubURL,
-                                           AgentLifecycleController::Services lifecycle)
+                                           AgentLifecycleController::Services lifecycle,
+                                           ShellNotificationHub &hub,
+                                           std::function<QList<DiscussionAgent>()> roster)
     : models({clock, sleeper}, std::move(modelHubURL), HubCache::standard())
     , providerFactory({clock, sleeper}, models)
     , providerKeys(std::make_shared<KeychainProviderKeyStore>(
@@ -24,7 +28,9 @@ AgentControlServices::AgentControlServices(const std::optional<QString> &keychai
     , apiModels(providerKeys, providers, providerFactory, defaults)
     , localModel(providerFactory, defaultLocalModel(defaults))
     , lifecycle(std::move(lifecycle))
-{ }
+{
+    subscribeAgentLifecycle(hub, this->lifecycle, std::move(roster));
+}
 
 QString AgentControlServices::defaultLocalModel(const UserDefaults &defaults)
 {

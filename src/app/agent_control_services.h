@@ -9,6 +9,7 @@
 
 class Keyring;
 class ProviderKeyStoring;
+class ShellNotificationHub;
 class UserDefaults;
 namespace TallowinKit {
 class Clock;
@@ -21,10 +22,12 @@ class Sleeper;
 // no one), and the lifecycle controller. Main thread.
 struct AgentControlServices
 {
+    // The lifecycle answers the hub's agent notifications from the start, over `roster`.
     AgentControlServices(const std::optional<QString> &keychainGroup, const Keyring &keyring,
                          UserDefaults &defaults, TallowinKit::Clock &clock,
                          TallowinKit::Sleeper &sleeper, QUrl modelHubURL,
-                         AgentLifecycleController::Services lifecycle);
+                         AgentLifecycleController::Services lifecycle, ShellNotificationHub &hub,
+                         std::function<QList<DiscussionAgent>()> roster);
     AgentControlServices(const AgentControlServices &) = delete;
     AgentControlServices &operator=(const AgentControlServices &) = delete;
 

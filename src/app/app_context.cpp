@@ -1,7 +1,6 @@
 #include "app_context.h"
 
 #include "agent_control_services.h"
-#include "agent_lifecycle_wiring.h"
 #include "agents/admin/agent_admin_service.h"
 #include "agents/live_state/live_state_services.h"
 #include "agents/providers/provider_registry.h"
@@ -343,10 +342,6 @@ void AppContext::wireAreas()
     m_hub.observe(ShellNotification::planLimitRefreshIntervalChanged, this,
                   [usageStore](const QVariant &) { usageStore->refreshIntervalChanged(); });
 
-    WorkspaceRosterStore *roster = &m_realtime->roster();
-    subscribeAgentLifecycle(m_hub, m_agentControl->lifecycle,
-                            [roster] { return roster->agents(); });
-
     // The rooms shown reach the room watch, whose loop then watches the others visited.
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
     wireDebugStateInputs(*this);
@@ -400,7 +395,9 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
                                                  m_coordination->telemetry,
                                                  m_terminals->launchEnvironment,
                                                  m_liveState->sessionScope,
-                                                 m_coordination->interruptedWork};
+                                                 m_coordination->interruptedWork,
+                                                 *m_platformStatus,
+                                                 m_memory->userProfile.instructions()};
     WorkspaceRosterStore *roster = &m_realtime->roster();
     services.roster = [roster] { return roster->agents(); };
     services.delivery = [this]() -> std::optional<AgentLifecycleController::DeliveryReach> {
@@ -439,14 +436,13 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     services.listedModels
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
-    services.serviceStatus = m_platformStatus.get();
-    services.decisionProfile = m_memory->userProfile.instructions();
     services.stopAgent = [this](const QString &agentId, const QString &reason) {
         m_useCases->stops.stopAgent(agentId, reason);
     };
     return std::make_unique<AgentControlServices>(
         SignInServices::keychainGroup(m_info), m_signIn->keyring, *m_defaults, m_clock, m_sleeper,
-        HubClient::hubURL(m_info), std::move(services));
+        HubClient::hubURL(m_info), std::move(services), m_hub,
+        [roster] { return roster->agents(); });
 }
 
 QCoro::Task<> AppContext::hydrateClientStateIfNeeded()
@@ -706,6 +702,7 @@ TerminalRuntimeServices AppContext::runtimeServices()
 
 TerminalWorkspaceServices AppContext::workspaceServices()
 {
+    const CLIReadinessStore *readiness = &m_terminals->cliReadiness;
     TerminalWorkspaceServices services {.registry = m_terminals->registry,
                                         .runtime = runtimeServices(),
                                         .preferences = m_preferences,
@@ -713,13 +710,15 @@ TerminalWorkspaceServices AppContext::workspaceServices()
                                         .catalog = m_teams->catalog,
                                         .attention = m_terminals->attentionCenter,
                                         .events = m_shell->paneEvents,
-                                        .consoles = *m_consoleVisibility};
-    services.looks = &m_rooms->workSummaries;
-    // The readiness probes' word on each tool's sign-in, read at every tick of its panes.
-    const CLIReadinessStore *readiness = &m_terminals->cliReadiness;
-    services.toolSignedOut = [readiness](const QString &kind) {
-        return readiness->readiness().value(kind, CLIReadiness::Ready) == CLIReadiness::SignedOut;
-    };
+                                        .consoles = *m_consoleVisibility,
+                                        .looks = m_rooms->workSummaries,
+                                        // The readiness probes' word on each tool's sign-in,
+                                        // read at every tick of its panes.
+                                        .toolSignedOut = [readiness](const QString &kind) {
+                                            return readiness->readiness().value(kind,
+                                                                                CLIReadiness::Ready)
+                                                == CLIReadiness::SignedOut;
+                                        }};
     CLIReadinessStore *probing = &m_terminals->cliReadiness;
     services.recheckToolSignIn = [probing](const QString &kind) {
         QCoro::connect(probing->reprobe(kind), probing, [] {});

@@ -20,9 +20,11 @@ RecoveryDecision ConnectionRecoveryRule::decide(bool sessionFailed, bool signedI
 }
 
 ConnectionRecoveryController::ConnectionRecoveryController(TallowinKit::Sleeper &sleeper,
+                                                           Required<bool()> isOnline,
                                                            QObject *parent)
     : QObject(parent)
     , m_sleeper(sleeper)
+    , m_isOnline(std::move(isOnline))
 { }
 
 ConnectionRecoveryController::~ConnectionRecoveryController()
@@ -33,7 +35,7 @@ ConnectionRecoveryController::~ConnectionRecoveryController()
 void ConnectionRecoveryController::evaluate()
 {
     const AuthSnapshot auth = authSnapshot();
-    const bool online = isOnline();
+    const bool online = m_isOnline();
     const RecoveryDecision decision = rule.decide(auth.sessionFailed, auth.signedIn, online);
     cancelRetry();
     switch (decision.kind) {
@@ -132,7 +134,6 @@ QCoro::Task<> ConnectionRecoveryController::signInThenRetry()
 
 void followNetworkHealth(ConnectionRecoveryController &recovery, NetworkHealthReading &health)
 {
-    recovery.isOnline = [&health] { return health.phase() == NetworkPhase::Online; };
     QObject::connect(&health, &NetworkHealthReading::phaseChanged, &recovery,
                      [&recovery](NetworkPhase phase) {
                          if (phase == NetworkPhase::Online)

@@ -48,7 +48,9 @@ public:
         bool sessionFailed = false;
     };
 
-    explicit ConnectionRecoveryController(TallowinKit::Sleeper &sleeper, QObject *parent = nullptr);
+    // `isOnline`: whether the network is online now.
+    ConnectionRecoveryController(TallowinKit::Sleeper &sleeper, Required<bool()> isOnline,
+                                 QObject *parent = nullptr);
     ~ConnectionRecoveryController() override;
 
     // Installed by the shell. Until then nothing is loaded (which counts as loaded), nothing
@@ -57,8 +59,6 @@ public:
     Hook<QCoro::Task<>()> refreshContext {[]() -> QCoro::Task<> { co_return; }};
     Hook<AuthSnapshot()> authSnapshot {[] { return AuthSnapshot {}; }};
     Hook<QCoro::Task<>()> performSignIn {[]() -> QCoro::Task<> { co_return; }};
-    // Whether the network is online; without a network-health store it counts as online.
-    Hook<bool()> isOnline {[] { return true; }};
 
     ConnectionRecoveryRule rule;
     const std::optional<ConnectionFixReason> &fixReason() const { return m_fixReason; }
@@ -85,11 +85,12 @@ private:
     QCoro::Task<> signInThenRetry();
 
     TallowinKit::Sleeper &m_sleeper;
+    Required<bool()> m_isOnline;
     std::optional<ConnectionFixReason> m_fixReason;
     TallowinKit::CancellationToken m_retry;
 };
 
-// Makes `recovery` read the network's phase: it retries only while online, attempts at once
-// when the phase becomes online and looks again at every other change. Both must outlive the
-// link (it ends with either).
+// Makes `recovery`, which reads the network's phase from `health`, attempt at once when the phase
+// becomes online and look again at every other change. Both must outlive the link (it ends with
+// either).
 void followNetworkHealth(ConnectionRecoveryController &recovery, NetworkHealthReading &health);

@@ -8,6 +8,10 @@
 #include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
 #include "discussion/object_naming_store.h"
+#include "realtime/workspace_roster_store.h"
+#include "teams/personas/model_resolution.h"
+#include "teams/team_services.h"
+#include "workspace_realtime.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -61,6 +65,16 @@ DiagnosticsServices::Reaches diagnosticsReaches(AppContext &context)
             [&context](QString method, std::optional<QString> id, QByteArray body) {
                 return context.loopbackWrites().handleTeams(std::move(method), std::move(id),
                                                             std::move(body));
+            },
+        // The models the CLI catalog picks for the personas' wishes.
+        .cast =
+            [&context] {
+                TeamServices &teams = context.teams();
+                return currentCast({context.realtime().roster(), teams.recipes,
+                                    [&teams](const ModelSpec &wish, const QString &kind) {
+                                        return resolvedModel(wish, kind, teams.catalog.catalog(),
+                                                             std::nullopt);
+                                    }});
             },
     };
 }

@@ -105,7 +105,8 @@ ShellServices::ShellServices(Around around)
     : toasts(around.sleeper)
     , paneEvents(around.hub, around.terminals.wake, around.terminals.attention,
                  paneEventServices(around))
-    , recovery(around.sleeper)
+    , recovery(around.sleeper,
+               [health = &networkHealth] { return health->phase() == NetworkPhase::Online; })
     , projectMCP(around.installers.engine, around.installers.helperDeployment,
                  ProjectMCPSetup::cursorEnabler(around.terminals.cliInvoke))
     , profileSync(std::move(around.profilePass))
@@ -170,9 +171,8 @@ ShellServices::ShellServices(Around around)
 
 ShellServices::~ShellServices()
 {
-    // The attention centre outlives the shell's services; the recovery outlives the store.
+    // The attention centre outlives the shell's services.
     m_attention.setOnNewAttention({});
-    recovery.isOnline.reset();
 }
 
 void ShellServices::readNotificationPermission()

@@ -75,6 +75,9 @@ struct ShellServices
     ShellToastCenter toasts;
     AppShellHooks hooks;
     ShellTerminalPaneEvents paneEvents;
+    // The network's phase, from the path verdicts and the delivery polls; connection recovery
+    // retries only while it is online and looks again at each change.
+    NetworkHealthStore networkHealth;
     // Retries a failed workspace load and publishes the fix to offer.
     ConnectionRecoveryController recovery;
     ProjectMCPSetup projectMCP;
@@ -117,9 +120,6 @@ public:
     CredentialPresence credentialPresence;
     // The first agent reply; forgotten by the identity purge.
     AgentReplyMilestone agentReplyMilestone;
-    // The network's phase, from the path verdicts and the delivery polls; connection recovery
-    // retries only while it is online and looks again at each change.
-    NetworkHealthStore networkHealth;
     // The gate of the desktop notifications; an agent pane that newly needs the person while
     // the application is in the background raises "Approval needed" through it.
     NotificationService notifications;

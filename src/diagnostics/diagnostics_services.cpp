@@ -44,6 +44,7 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
 {
     mirrorProviders.roomsProvider = std::move(reaches.rooms);
     mirrorProviders.teamsProvider = std::move(reaches.teams);
+    castPages->currentCast = std::move(reaches.cast);
     DebugMirrorSources &sources = debugMirror.sources;
     sources.lifecycleRecords = std::move(reaches.lifecycleRecords);
     sources.interactions = std::move(reaches.interactions);

@@ -44,6 +44,8 @@ struct DiagnosticsServices
         // The loopback server's "/rooms" and "/teams" (method, id, raw body).
         Required<QCoro::Task<DebugCrudResult>(QString, std::optional<QString>, QByteArray)> rooms;
         Required<QCoro::Task<DebugCrudResult>(QString, std::optional<QString>, QByteArray)> teams;
+        // The loopback pages' cast: the selected workspace's roster with its personas.
+        Required<QList<DebugCastMember>()> cast;
     };
 
     // The relay signs in with `relayTokens` (the session's).
@@ -62,8 +64,8 @@ struct DiagnosticsServices
     // The loopback server's owner and its artifact intake, with the intake's token and the
     // discovery files in the application folder.
     LocalArtifactIntake localIntake;
-    // The cast, the broadcast overlay and the take viewer on that server; the composition root
-    // fills what they read of the roster, the personas and the avatar pictures.
+    // The cast, the broadcast overlay and the take viewer on that server, over the cast the
+    // reaches give; the shell gives the avatar pictures, which the UI draws.
     const std::shared_ptr<DebugCastPagesRoute> castPages = std::make_shared<DebugCastPagesRoute>();
     // What the debug mirror's routes answer with on the loopback server; the room and team
     // endpoints are given, the others come with the injector.

@@ -1,7 +1,5 @@
 #include "team_services.h"
 
-#include "teams/steps/workflow_recipe_folder_store.h"
-
 TeamServices::TeamServices(Around around)
     : catalog(around.apiBase, around.network, std::move(around.capture), around.clock)
     , m_steps(std::make_unique<WorkflowRecipeFolderStore>(around.recipesFolder, around.clock))

@@ -9,6 +9,7 @@
 #include "teams/steps/steps_progress_sync.h"
 #include "teams/steps/steps_sync_gate.h"
 #include "teams/steps/workflow_recipe.h"
+#include "teams/steps/workflow_recipe_folder_store.h"
 #include "teams/team_casting.h"
 
 #include <QString>
@@ -57,13 +58,13 @@ struct TeamServices
     CLICatalogStore catalog;
 
 private:
-    const std::unique_ptr<WorkflowRecipeStore> m_steps;
+    const std::unique_ptr<WorkflowRecipeFolderStore> m_steps;
 
 public:
     // The personas, teams, seats and bindings.
     RecipeStore recipes;
     // The Steps lists, each scope's armed list and its run, in the recipes folder.
-    WorkflowRecipeStore &steps;
+    WorkflowRecipeFolderStore &steps;
     // Each room's run shared with the workspace's other computers.
     StepsProgressSync stepsProgress;
     // One Steps object sync at a time; the bootstrap's requests and the Steps publisher share it.

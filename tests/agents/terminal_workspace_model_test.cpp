@@ -124,9 +124,9 @@ struct Workspace
             .catalog = catalog,
             .attention = attention,
             .events = events,
-            .consoles = consoles};
-        services.toolSignedOut = [this](const QString &) { return signedOut; };
-        services.looks = &looks;
+            .consoles = consoles,
+            .looks = looks,
+            .toolSignedOut = [this](const QString &) { return signedOut; }};
         model = std::make_unique<TerminalWorkspaceModel>(TestSupport::testHome(),
                                                          std::move(services));
     }

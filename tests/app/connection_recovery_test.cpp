@@ -98,7 +98,9 @@ protected:
     }
 
     ManualClock clock;
-    ConnectionRecoveryController recovery {clock};
+    NetworkHealthStore health;
+    ConnectionRecoveryController recovery {
+        clock, [this] { return health.phase() == NetworkPhase::Online; }};
     ConnectionRecoveryController::AuthSnapshot auth {true, false};
     bool loadSucceeds = false;
     int loads = 0;
@@ -171,7 +173,6 @@ TEST_F(RecoveryControllerTest, TheNetworkReturningRetriesOnlyWhileLoadsFail)
 // return to online attempts at once.
 TEST_F(RecoveryControllerTest, FollowsTheNetworkHealthStore)
 {
-    NetworkHealthStore health;
     followNetworkHealth(recovery, health);
     recovery.rule.consecutiveFailures = 2;
     recovery.evaluate();
@@ -202,7 +203,7 @@ TEST(RecoveryAgainstTheStandIn, ARefusedListIsRetriedThenOffersTheFix)
     WorkspaceSession workspaces(*standIn.client, defaults);
     standIn.cloud.reset(); // nothing listens any more: every load is refused
     ManualClock &clock = standIn.clock;
-    ConnectionRecoveryController recovery(clock);
+    ConnectionRecoveryController recovery(clock, [] { return true; });
     int loads = 0;
     int signIns = 0;
     recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {true, false}; };

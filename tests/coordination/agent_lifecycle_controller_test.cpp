@@ -211,9 +211,9 @@ protected:
         consoles = std::make_unique<PaneConsoles>(*sessions, ledger, mirror, path());
 
         AgentLifecycleController::Services services {
-            clock,      busy,      pauses,  wake,      thinking,          registry,
-            *sessions,  *recycler, recipes, telemetry, launchEnvironment, sessionScope,
-            interrupted};
+            clock,       busy,      pauses,           wake,      thinking,          registry,
+            *sessions,   *recycler, recipes,          telemetry, launchEnvironment, sessionScope,
+            interrupted, status,    noDecisionProfile};
         services.roster = [this] { return roster; };
         services.delivery = [this]() -> std::optional<AgentLifecycleController::DeliveryReach> {
             if (!withDelivery)
@@ -243,7 +243,6 @@ protected:
             EXPECT_EQ(workspace, workspaceId);
             co_return std::nullopt;
         };
-        services.serviceStatus = &status;
         controller = std::make_unique<AgentLifecycleController>(std::move(services));
         controller->setConsoleWindows(consoles.get());
         controller->showToast = [this](const QString &text) { toasts << text; };
@@ -598,9 +597,9 @@ TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
     // kind: the persona's effort wins over the row's.
     Persona persona;
     AgentLifecycleController::Services services {
-        clock,      busy,      pauses,  wake,      thinking,          registry,
-        *sessions,  *recycler, persona, telemetry, launchEnvironment, sessionScope,
-        interrupted};
+        clock,       busy,      pauses,           wake,      thinking,          registry,
+        *sessions,   *recycler, persona,          telemetry, launchEnvironment, sessionScope,
+        interrupted, status,    noDecisionProfile};
     services.workspaceId = [this]() -> std::optional<QString> { return workspaceId; };
     services.writeScopeFile = [this](std::optional<QString>, std::optional<QString>)
         -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder.path()); };
@@ -644,9 +643,9 @@ TEST_F(Lifecycle, ACodexLaunchDismissesItsPendingUpdatePromptAndFallsBackToAList
     };
     Persona persona;
     AgentLifecycleController::Services services {
-        clock,      busy,      pauses,  wake,      thinking,          registry,
-        *sessions,  *recycler, persona, telemetry, launchEnvironment, sessionScope,
-        interrupted};
+        clock,       busy,      pauses,           wake,      thinking,          registry,
+        *sessions,   *recycler, persona,          telemetry, launchEnvironment, sessionScope,
+        interrupted, status,    noDecisionProfile};
     services.writeScopeFile = [this](std::optional<QString>, std::optional<QString>)
         -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder.path()); };
     services.listedModels = [](const QString &kind) {

@@ -40,7 +40,9 @@ struct QuietPaneParts
                 .catalog = catalog,
                 .attention = attention,
                 .events = reported,
-                .consoles = consoles};
+                .consoles = consoles,
+                .looks = TerminalScreenLooks::none(),
+                .toolSignedOut = [](const QString &) { return false; }};
     }
 };
 

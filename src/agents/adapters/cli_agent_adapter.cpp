@@ -16,11 +16,13 @@ namespace CoordinationContract = TallowinKit::CoordinationContract;
 
 AdapterDependencies AdapterDependencies::defaults(std::shared_ptr<const ContextWindowTable> windows)
 {
-    AdapterDependencies dependencies;
-    dependencies.makeCursorUsageParser = [] { return std::make_unique<CursorUsageParser>(); };
-    dependencies.makeOllamaEgressParser = [] { return std::make_unique<OllamaEgressParser>(); };
-    dependencies.contextWindows = std::move(windows);
-    return dependencies;
+    return {.makeCursorUsageParser = []() -> std::unique_ptr<CursorUsageParsing> {
+                return std::make_unique<CursorUsageParser>();
+            },
+            .makeOllamaEgressParser = []() -> std::unique_ptr<OllamaEgressParsing> {
+                return std::make_unique<OllamaEgressParser>();
+            },
+            .contextWindows = std::move(windows)};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/ollama_egress_parsing.h"
 #include "agents/terminal/terminal_profile.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 
 #include <QList>
@@ -103,8 +104,8 @@ struct CLIAdapterCapabilities
 // What adapters take from the terminal host and the usage meter to read pane output.
 struct AdapterDependencies
 {
-    std::function<std::unique_ptr<CursorUsageParsing>()> makeCursorUsageParser;
-    std::function<std::unique_ptr<OllamaEgressParsing>()> makeOllamaEgressParser;
+    Required<std::unique_ptr<CursorUsageParsing>()> makeCursorUsageParser;
+    Required<std::unique_ptr<OllamaEgressParsing>()> makeOllamaEgressParser;
     std::shared_ptr<const ContextWindowTable> contextWindows;
 
     // The panes' own parsers over the given context windows (none known by default).

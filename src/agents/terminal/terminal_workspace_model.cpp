@@ -495,7 +495,7 @@ void TerminalWorkspaceModel::autoHideIfSettled(TerminalRuntime *runtime, const Q
 
 void TerminalWorkspaceModel::offerLook(TerminalRuntime *runtime, const QString &agentId)
 {
-    TerminalScreenLooks &looks = *m_services.looks;
+    TerminalScreenLooks &looks = m_services.looks;
     const QDateTime now = m_services.runtime.clock.now();
     const std::optional<QDateTime> since = m_services.events.workingSince(agentId, now);
     if (!looks.shouldLook(agentId, since, now))

@@ -153,12 +153,11 @@ struct TerminalWorkspaceServices
     TerminalAttentionCenter &attention;
     TerminalPaneEvents &events;
     TerminalConsoleVisibility &consoles;
-    // Offered each agent pane's screen on the keep-alive pass when it wants a look; never null
-    // (the default wants none).
-    TerminalScreenLooks *looks = &TerminalScreenLooks::none();
-    // Whether a coding tool's own status command says nobody is signed in to it (by kind); none
-    // is known signed out until installed.
-    Hook<bool(const QString &kind)> toolSignedOut {[](const QString &) { return false; }};
+    // Offered each agent pane's screen on the keep-alive pass when it wants a look
+    // (`TerminalScreenLooks::none()` wants none).
+    TerminalScreenLooks &looks;
+    // Whether a coding tool's own status command says nobody is signed in to it (by kind).
+    Required<bool(const QString &kind)> toolSignedOut;
     // Asks the tool's sign-in again (a pane of it said signed out shows its prompt).
     Hook<void(const QString &kind)> recheckToolSignIn {[](const QString &) {}};
 };

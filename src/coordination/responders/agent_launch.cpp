@@ -128,16 +128,14 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
             if (reportToUser) {
                 QString text = QStringLiteral("Couldn’t finish preparing access for ")
                     + agent.displayName + QStringLiteral(": ") + *failed;
-                if (ServiceStatusReading *status = m_s.serviceStatus) {
-                    co_await status->refresh();
-                    if (!self)
-                        co_return false;
-                    const ServiceStatusReading::Severity severity = status->severity();
-                    if (severity == ServiceStatusReading::Severity::Minor
-                        || severity == ServiceStatusReading::Severity::Major)
-                        text += QStringLiteral(" Cloudflare is reporting an incident right now — "
-                                               "this may be the platform, not your setup.");
-                }
+                co_await m_s.serviceStatus.refresh();
+                if (!self)
+                    co_return false;
+                const ServiceStatusReading::Severity severity = m_s.serviceStatus.severity();
+                if (severity == ServiceStatusReading::Severity::Minor
+                    || severity == ServiceStatusReading::Severity::Major)
+                    text += QStringLiteral(" Cloudflare is reporting an incident right now — "
+                                           "this may be the platform, not your setup.");
                 toast(text);
             }
         }

@@ -108,6 +108,11 @@ public:
         AgentSessionScope &sessionScope;
         // The work a quit interrupted, asked about at the first launch after it was found.
         InterruptedWork &interruptedWork;
+        // The platform's status, read afresh when a credential could not be prepared, so the
+        // person learns of an incident on its side.
+        ServiceStatusReading &serviceStatus;
+        // The person's decision profile as the instruction block closing each identity prompt.
+        Required<std::optional<QString>(bool personaAppended)> decisionProfile;
         // Until the composition root installs them: no roster, no delivery, no workspace, each
         // provisioning step succeeds without doing anything, no scope file is written (so no
         // launch goes ahead), no row is corrected and no CLI lists models. A provisioning step
@@ -143,16 +148,10 @@ public:
         // The Codex CLI's version file; a pending update prompt in it is dismissed before a
         // Codex launch.
         QString codexVersionFile;
-        // The platform's status, read afresh when a credential could not be prepared, so the
-        // person learns of an incident on its side.
-        ServiceStatusReading *serviceStatus = nullptr;
         // The application's one stop of an agent here (the agent id, the caller's reason), which
         // a Shutdown, a Restart and a host's or coordinator's stop go through. None: the
         // shutdown plan runs alone.
         std::optional<std::function<void(const QString &agentId, const QString &reason)>> stopAgent;
-        // The person's decision profile as the instruction block closing each identity prompt;
-        // until installed it says nothing.
-        Hook<std::optional<QString>(bool personaAppended)> decisionProfile {noDecisionProfile};
     };
 
     explicit AgentLifecycleController(Services services, QObject *parent = nullptr);
@@ -165,8 +164,6 @@ public:
     void setConsoleWindows(AgentConsoleWindows *windows);
     AgentConsoleWindows &consoleWindows() const { return *m_consoles; }
     bool hasShellConsoleWindows() const { return m_consoles != m_noConsoles.get(); }
-    bool readsServiceStatus() const { return m_s.serviceStatus != nullptr; }
-    bool readsDecisionProfile() const { return m_s.decisionProfile.isInstalled(); }
     Hook<void(const QString &text)> showToast;
     Hook<void(const DiscussionAgent &agent)> showStartingCue;
     Hook<std::optional<QString>()> openRoomID {[] { return std::optional<QString>(); }};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/collections/api_collections_service.h"
 
 #include <functional>
@@ -13,7 +14,7 @@ class APIClient;
 class WorkspaceScopedCollectionsService final : public CollectionsService
 {
 public:
-    using WorkspaceId = std::function<std::optional<QString>()>;
+    using WorkspaceId = Required<std::optional<QString>()>;
 
     WorkspaceScopedCollectionsService(APIClient &api, WorkspaceId workspaceId)
         : m_api(api)

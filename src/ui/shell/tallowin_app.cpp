@@ -63,7 +63,6 @@
 #include "signed_in_permission_approvals.h"
 #include "tallowin_kit/connection_end.h"
 #include "team_screens.h"
-#include "teams/personas/model_resolution.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "tray_icon.h"
@@ -274,16 +273,7 @@ void TallowinApp::composeDelegate()
     diagnostics.debugMirror.setInjector(&injector);
     WorkspaceRealtime &realtime = m_context->realtime();
     NetworkHealthStore &networkHealth = m_context->shell().networkHealth;
-    // The loopback pages' cast: the selected workspace's roster with its personas and the
-    // models the CLI catalog picks for them, and the program's own avatar pictures.
-    TeamServices &teams = m_context->teams();
-    diagnostics.castPages->currentCast = [&realtime, &teams] {
-        return currentCast({realtime.roster(), teams.recipes,
-                            [&teams](const ModelSpec &wish, const QString &kind) {
-                                return resolvedModel(wish, kind, teams.catalog.catalog(),
-                                                     std::nullopt);
-                            }});
-    };
+    // The loopback pages' avatar pictures are the program's own.
     diagnostics.castPages->avatarPicture
         = [](int index) { return agentAvatarPicture(index, castAvatarSide); };
     UpdateController &updates = m_context->shell().updates;

@@ -1,5 +1,5 @@
-// The agents' slots the shell fills once it is composed: the lifecycle's consoles, cue and
-// toasts, the adapters' parsers, and what the panes reach of the shell.
+// The agents' slots filled after their owner is made: what the shell's windows give the
+// lifecycle and the panes, the adapters' window table, and the hand-off's track record.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +14,8 @@ namespace {
 const std::vector<CompositionSlot> &agentsSlots()
 {
     static const std::vector<CompositionSlot> slots {
-        // The in-app provider the factory builds holds the program's model manager.
-        {"agentControl.models", Scope::Application,
-         [](TallowinApp &a) {
-             AgentControlServices &control = a.context().agentControl();
-             const std::shared_ptr<InferenceProvider> provider
-                 = control.providerFactory.make("embedded", std::nullopt, std::nullopt);
-             const auto *embedded = dynamic_cast<const EmbeddedProvider *>(provider.get());
-             return embedded && &embedded->manager() == &control.models;
-         }},
-        // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
-        // starting cue and the toasts.
-        {"lifecycle.subscribed", Scope::Application,
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.isSubscribed(); }},
+        // The lifecycle's consoles, starting cue and toasts are the shell's windows, made after
+        // the context; the coordination never includes the UI.
         {"lifecycle.consoleWindows", Scope::Application,
          [](TallowinApp &a) {
              return a.context().agentControl().lifecycle.hasShellConsoleWindows();
@@ -39,23 +28,6 @@ const std::vector<CompositionSlot> &agentsSlots()
          [](TallowinApp &a) {
              return a.context().agentControl().lifecycle.showToast.isInstalled();
          }},
-        {"lifecycle.serviceStatus", Scope::Application,
-         [](TallowinApp &a) { return a.context().agentControl().lifecycle.readsServiceStatus(); }},
-        {"lifecycle.decisionProfile", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().agentControl().lifecycle.readsDecisionProfile();
-         }},
-        // The adapters' output-consumer parsers.
-        {"adapters.cursorUsageParser", Scope::Application,
-         [](TallowinApp &a) {
-             const auto parser = a.context().terminals().adapters.makeCursorUsageParser();
-             return parser && isOwnImplementation<CursorUsageParsing>(*parser);
-         }},
-        {"adapters.ollamaEgressParser", Scope::Application,
-         [](TallowinApp &a) {
-             const auto parser = a.context().terminals().adapters.makeOllamaEgressParser();
-             return parser && isOwnImplementation<OllamaEgressParsing>(*parser);
-         }},
         {"controls.recordTerminal", Scope::Workspace,
          [](TallowinApp &a) {
              WorkspaceGraph *graph = a.context().workspaceGraph();
@@ -63,27 +35,20 @@ const std::vector<CompositionSlot> &agentsSlots()
              return responders
                  && responders->controlActions().collaborators().recordTerminal.isInstalled();
          }},
-        {"terminals.screenLooks", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().workspaceServices().looks == &a.context().rooms().workSummaries;
-         }},
-        // The coordinators' hand-off carries the workspace's track record from the corpus.
+        // The coordinators' hand-off carries the workspace's track record from the corpus: a
+        // hook among the hand-off's sources, which the recycler's own tests leave at their
+        // defaults.
         {"recycler.trackRecordLine", Scope::Application,
          [](TallowinApp &a) {
              return a.context().terminals().recycler.sources().trackRecordLine.isInstalled();
          }},
+        // The console windows are the shell's too, given to the context once they exist.
         {"runtime.revealConsoleToReattach", Scope::Application,
          [](TallowinApp &a) {
              return &a.context().workspaceServices().consoles != &TerminalConsoleVisibility::none();
          }},
-        // The readiness probes' word on each tool's sign-in reaches its panes.
-        {"terminals.toolSignedOut", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().workspaceServices().toolSignedOut.isInstalled();
-         }},
-        // The usage meter: the panes' output readers and the stat card take its window
-        // table, the presence sync reports its readings, and its store polls once a
-        // workspace has started.
+        // The panes' output readers take the usage meter's window table (a shared pointer,
+        // which a type does not prove filled).
         {"adapters.contextWindows", Scope::Application,
          [](TallowinApp &a) {
              const auto &windows = a.context().terminals().adapters.contextWindows;

@@ -1,5 +1,7 @@
-// The diagnostics' slots: the help corpus, the marked moments, the debug mirror's relay and
-// routes, the loopback pages' cast, and the debug state's readers.
+// The diagnostics' slots: what the area makes for itself that a type cannot prove (the help
+// corpus, the takes folder, the relay's client), the dispatch telemetry's mirror, the loopback
+// pages' avatar pictures the shell draws, and what the areas built after the diagnostics give
+// them later: the debug mirror's injector and the debug state's readers.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +16,13 @@ namespace {
 const std::vector<CompositionSlot> &diagnosticsSlots()
 {
     static const std::vector<CompositionSlot> slots {
+        // The help pages compiled into the program are found.
         {"diagnostics.helpCorpus", Scope::Application,
          [](TallowinApp &a) {
              return a.context().diagnostics().helpCorpus.get().registry().has_value();
          }},
-        // Where a marked moment goes and the room it is marked in: the debug mirror's.
-        {"diagnostics.momentMarking", Scope::Application,
-         [](TallowinApp &a) {
-             DiagnosticsServices &diagnostics = a.context().diagnostics();
-             diagnostics.momentMarking.mark(QStringLiteral("composition probe"), "menu");
-             const QList<DebugEvent> kept = diagnostics.debugMirror.ring().all();
-             return diagnostics.momentMarking.canMark() && !kept.isEmpty()
-                 && kept.constLast().kind == DebugEventKind::Marker
-                 && kept.constLast().text == "composition probe";
-         }},
         // The dispatch telemetry's and the coordinator observation's recorder, and the agent
-        // controls' terminal steps: the debug mirror.
+        // controls' terminal steps: the debug mirror (a pointer the coordination is given).
         {"telemetry.mirror", Scope::Application,
          [](TallowinApp &a) {
              return a.context().coordination().telemetry.outward().mirror
@@ -53,29 +46,27 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
              return socket && !mirror.relayClient()
                  && bool(a.context().diagnostics().takeSources.lookups.resolveName);
          }},
-        // A card's "File Defect…" opens the program's sheet over the one publisher, and the
-        // room's board names and colours defects by their severity.
+        // A card's "File Defect…" opens the program's sheet over the one publisher: the
+        // windows' context puts it in place of the kit's none.
         {"ui.defectFilingSheets", Scope::Application,
          [](TallowinApp &a) {
              return dynamic_cast<ProgramDefectFilingSheets *>(&a.ui().defectFilingSheets())
                  != nullptr;
          }},
-        // What the loopback pages read of the roster, the personas and the avatar pictures.
-        {"diagnostics.castRoster", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().diagnostics().castPages->currentCast.isInstalled();
-         }},
+        // The loopback pages' avatar pictures: the shell gives them, as the UI draws them.
         {"diagnostics.castAvatars", Scope::Application,
          [](TallowinApp &a) {
              return a.context().diagnostics().castPages->avatarPicture.isInstalled();
          }},
-        // The debug mirror's routes: the workspace injector behind its writes and listings.
+        // The debug mirror's routes: the workspace injector behind its writes and listings,
+        // built last in the context over the areas it writes into.
         {"debugMirror.injector", Scope::Application,
          [](TallowinApp &a) {
              DebugInjector *injector = a.context().diagnostics().debugMirror.injector();
              return injector && isOwnImplementation<DebugInjector>(*injector);
          }},
-        // What the debug state snapshot reads of the live stores.
+        // What the debug state snapshot reads of the live stores, all built after the
+        // diagnostics: filled once the context has made them.
         {"diagnostics.stateInputs", Scope::Application,
          [](TallowinApp &a) {
              const DebugStateInputs &in = a.context().diagnostics().stateInputs;

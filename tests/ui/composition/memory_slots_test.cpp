@@ -55,15 +55,6 @@ const std::vector<CompositionSlot> &memorySlots()
                  && &journal->model().api() == &a.context().signIn().api
                  && journal->model().workspaceId() == a.context().selectedWorkspaceId();
          }},
-        // The one collections service: the program's client, the selected workspace
-        // read at each call.
-        {"context.collections", Scope::Application,
-         [](TallowinApp &a) {
-             auto *scoped = dynamic_cast<WorkspaceScopedCollectionsService *>(
-                 &a.context().memory().collections);
-             return scoped && &scoped->api() == &a.context().signIn().api
-                 && scoped->workspaceId() == a.context().selectedWorkspaceId();
-         }},
         // The collections list and a pushed collection's page, each a model of its own
         // over that service.
         {"signedIn.collectionsScreen", Scope::Workspace,
@@ -169,6 +160,8 @@ const std::vector<CompositionSlot> &memorySlots()
              return rail && &rail->store().api() == &a.context().signIn().api
                  && rail->store().workspaceId() == a.context().selectedWorkspaceId();
          }},
+        // The shell's own file screens, made with the application after the context: the
+        // object pages take them in place of the kit's none.
         {"objectPage.filePage", Scope::Application,
          [](TallowinApp &a) { return isOwnImplementation<ArtifactPages>(a.objectPages().files); }},
         // The Files page: a store of its own over the program's client for the selected
@@ -180,7 +173,8 @@ const std::vector<CompositionSlot> &memorySlots()
              return files && &files->store().api() == &a.context().signIn().api
                  && files->store().workspaceId() == a.context().selectedWorkspaceId();
          }},
-        // An HTML file's publish control, and the screen a stall report names.
+        // An HTML file's publish control, the shell's too, and the screen a stall report
+        // names.
         {"artifacts.publishButton", Scope::Application,
          [](TallowinApp &a) {
              return isOwnImplementation<HostedPublishFileButtons>(a.publishButtons());

@@ -39,6 +39,8 @@ const std::vector<CompositionSlot> &roomsSlots()
              return a.dashboardShell() && nav.workspaceID()
                  && nav.workspaceID() == a.context().selectedWorkspaceId();
          }},
+        // The question asked before a room's child boards go is the shell's dialog; the rooms
+        // never include the UI.
         {"rooms.purgeConfirmation", Scope::Application,
          [](TallowinApp &a) {
              return isOwnImplementation<ChildBoardPurgeConfirming>(
@@ -143,7 +145,8 @@ const std::vector<CompositionSlot> &roomsSlots()
                  && dynamic_cast<const DefectCardStyles *>(board->services().defects) != nullptr;
          }},
         // Room setup's sheets: the new-room wizard and the team picker (the integrations'
-        // sheets beside them).
+        // sheets beside them). The windows' context makes these over the application's services
+        // in place of the kit's plain ones, which a program without those services keeps.
         {"ui.roomSetupSheets", Scope::Application,
          [](TallowinApp &a) {
              return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets());

@@ -1,5 +1,7 @@
 // The settings' and hosting's slots: the settings panes the later areas make, the selected
-// workspace's role, the hosting screens and the sources model.
+// workspace's role, the hosting screens and the sources model. The panes' hooks live in the
+// windows' context, below the UI folders that make those panes, so the shell fills them once it
+// composes the Settings destination.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,8 @@ const std::vector<CompositionSlot> &settingsSlots()
 {
     static const std::vector<CompositionSlot> slots {
         // The settings store: the role the bootstrap takes from the workspace record (the
-        // stand-in makes its creator the owner), and the settings API.
+        // stand-in makes its creator the owner), and the settings API it is given as a port (the
+        // probe tells the live one from another).
         {"settings.role", Scope::Workspace,
          [](TallowinApp &a) {
              return a.context().settings().capabilities().role == WorkspaceRole::Owner;
@@ -56,7 +59,8 @@ const std::vector<CompositionSlot> &settingsSlots()
                      && hosting.center.workspaceId() == a.context().selectedWorkspaceId();
              });
          }},
-        // The "Publish" panel shows the hosting views' publish sheet.
+        // The "Publish" panel shows the hosting views' publish sheet, the shell's own, made with
+        // the application after the context.
         {"hosting.publishSheets", Scope::Application,
          [](TallowinApp &a) { return isOwnImplementation<PublishSheets>(a.publishSheets()); }},
         // The Published destination over the shared store, and the sidebar's Published

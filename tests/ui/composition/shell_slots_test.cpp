@@ -1,6 +1,8 @@
-// The shell's slots: the hooks the workspace bootstrap points at the selected workspace, the
-// console factory, the windows' kit parts, and the signed-in dashboard's prompts, banners and
-// docks.
+// The shell's slots: the hooks the workspace bootstrap points at the selected workspace, what the
+// shell's windows give the services made before them (consoles, scripts, sign-in), what the
+// windows' context makes in place of the kit's plain parts, the signed-in dashboard's prompts,
+// banners and docks, and a few values of the composition root a type cannot prove (folders, the
+// built-in services' kinds).
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ const std::vector<CompositionSlot> &shellSlots()
          [](TallowinApp &a) {
              return a.context().agentControl().lifecycle.openRoomID.isInstalled();
          }},
-        // The decision profile: kept in the data folder, closing each launched identity.
+        // The decision profile: kept in the data folder (a value the composition root picks).
         {"memory.userProfile", Scope::Application,
          [](TallowinApp &a) {
              return a.context().memory().userProfile.filePath()
@@ -48,7 +50,8 @@ const std::vector<CompositionSlot> &shellSlots()
          [](TallowinApp &a) { return a.context().shell().hooks.onAgentsRemoved.isInstalled(); }},
         {"hooks.onPersonaSaved", Scope::Workspace,
          [](TallowinApp &a) { return a.context().teams().recipes.onPersonaSaved.isInstalled(); }},
-        // The main window's factory reset runner, over the program's live steps.
+        // The main window's factory reset runner, over the program's live steps, made at its
+        // first use.
         {"detail.factoryResetRunner", Scope::Application,
          [](TallowinApp &a) {
              const FactoryResetDependencies &d = a.factoryResetRunner().deps();
@@ -59,7 +62,8 @@ const std::vector<CompositionSlot> &shellSlots()
                  && d.purgeUserDefaults.isInstalled() && d.relaunch.isInstalled()
                  && &a.factoryResetRunner() == &a.factoryResetRunner();
          }},
-        // The AI tools' installer engine: the four installers and the planning context.
+        // The AI tools' installer engine: the four installers and the planning context, which
+        // the installers' services make for themselves.
         {"context.installerEngine", Scope::Application,
          [](TallowinApp &a) {
              const OnboardingLiveInstallerEngine &engine = a.context().installers().engine;
@@ -70,26 +74,25 @@ const std::vector<CompositionSlot> &shellSlots()
          [](TallowinApp &a) {
              return dynamic_cast<LiveSourcesService *>(&a.context().sources()) != nullptr;
          }},
-        // The console.
+        // The console, the shell's own factory.
         {"shell.consoleViewFactory", Scope::Application,
          [](TallowinApp &a) { return a.consoleViewFactory().isInstalled(); }},
         // An agent pane that newly needs the person raises "Approval needed" through the
-        // notification gate, which posts to the desktop's notification service.
+        // notification gate, which posts to the desktop's notification service: the attention
+        // centre is the terminals', built before the shell services that give it the hook.
         {"shell.approvalNotification", Scope::Application,
          [](TallowinApp &a) {
              return a.context().terminals().attentionCenter.hasNewAttentionHook()
                  && dynamic_cast<UserNotificationScheduler *>(
                         a.context().shell().notifications.scheduler.get());
          }},
-        // Connection recovery reads the network phase (online when there is no reader).
-        {"recovery.isOnline", Scope::Application,
-         [](TallowinApp &a) { return a.context().shell().recovery.isOnline.isInstalled(); }},
         // The bootstrap's Steps rows: the change and progress callbacks, the attached sync.
         {"hooks.onStepsChanged", Scope::Workspace,
          [](TallowinApp &a) { return a.context().teams().steps.onChanged.isInstalled(); }},
         {"hooks.onStepProgressChanged", Scope::Workspace,
          [](TallowinApp &a) { return a.context().teams().steps.onProgressChanged.isInstalled(); }},
-        // Help links and glyphs are the corpus's, opening the program's help windows.
+        // Help links and glyphs are the corpus's, opening the program's help windows: the
+        // windows' context puts them in place of the kit's none.
         {"ui.helpLinks", Scope::Application,
          [](TallowinApp &a) { return dynamic_cast<CorpusHelpLinks *>(&a.ui().helpLinks()); }},
         // Over the main window: the platform status banner over the program's status store.
@@ -128,7 +131,8 @@ const std::vector<CompositionSlot> &shellSlots()
         // The agent CLIs' readiness, shared by the setup screens.
         {"context.cliReadiness", Scope::Application,
          [](TallowinApp &a) { return !a.context().terminals().cliReadiness.hasProbed(); }},
-        // Where command scripts run in front of the person.
+        // Where command scripts run in front of the person, and how the person signs in: the
+        // shell's windows, made after the shell services.
         {"shell.scriptConsole", Scope::Application,
          [](TallowinApp &a) {
              return isOwnImplementation<ScriptConsole>(a.context().shell().scriptConsole());
@@ -148,12 +152,14 @@ const std::vector<CompositionSlot> &shellSlots()
                  window->close();
              return opened;
          }},
-        // The setup wizard connects the tools through that model.
+        // The setup wizard connects the tools through that model, built after the shell
+        // services over their credential presence.
         {"shell.setupSources", Scope::Application,
          [](TallowinApp &a) {
              return &a.context().shell().setupSources() == &a.context().sourcesModels();
          }},
-        // One thumbnail store for the run, cached on disk in the cache folder.
+        // The windows' context's journal thumbnails and web sandbox, values a type cannot
+        // prove: one thumbnail store for the run, cached on disk in the cache folder.
         {"ui.journalPreviews", Scope::Application,
          [](TallowinApp &a) {
              return a.ui().journalPreviews().cacheDirectory()
@@ -246,7 +252,7 @@ const std::vector<CompositionSlot> &shellSlots()
              return a.context().shell().needsYou.isRunning()
                  && a.context().shell().needsYou.workspaceId() == a.context().selectedWorkspaceId();
          }},
-        // The main window's sidebar and the detail pane of each destination.
+        // The main window's sidebar and the detail pane of each destination, the shell's own.
         {"chrome.sidebarAndDetail", Scope::Application,
          [](TallowinApp &a) { return isOwnImplementation<DashboardChrome>(a.chrome()); }},
     };

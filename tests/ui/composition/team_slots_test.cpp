@@ -1,5 +1,5 @@
-// The teams' slots: the Steps store and its progress sync, the team destination's deployment and
-// the add-agent wizard's purpose step.
+// The teams' slots: the Steps progress sync, the team destination's deployment and the
+// add-agent wizard's purpose step.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +14,7 @@ namespace {
 const std::vector<CompositionSlot> &teamsSlots()
 {
     static const std::vector<CompositionSlot> slots {
-        // The Steps store in the recipes folder and its progress sync.
-        {"teams.steps", Scope::Application,
-         [](TallowinApp &a) {
-             return dynamic_cast<WorkflowRecipeFolderStore *>(&a.context().teams().steps)
-                 != nullptr;
-         }},
+        // The Steps progress sync of the selected workspace.
         {"teams.stepsProgress", Scope::Workspace,
          [](TallowinApp &a) {
              return a.context().teams().stepsProgress.isSyncable(QStringLiteral("room_probe"));
@@ -85,7 +80,9 @@ const std::vector<CompositionSlot> &teamsSlots()
              return home->home().services().refreshPersonaLibrary.isInstalled()
                  && home->recommender().parent() == home;
          }},
-        // The add-agent wizard's purpose step suggests a setup over the program's stores.
+        // The add-agent wizard's purpose step suggests a setup over the program's stores: the
+        // windows' context puts it in place of the plain step, which a program without those
+        // stores keeps.
         {"ui.addAgentPurposeStep", Scope::Application,
          [](TallowinApp &a) {
              if (!a.ui().addAgentPurposeStep().isInstalled())

@@ -21,7 +21,7 @@ using Hint = PresenceDockModel::Hint;
 struct Dock : World
 {
     NetworkPhaseDouble network;
-    ConnectionRecoveryController recovery {clock};
+    ConnectionRecoveryController recovery {clock, [] { return true; }};
     PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery,
                               defaults, loadingCounts, clock, agentWakes}};
 

@@ -88,7 +88,7 @@ protected:
     }
 
     NetworkPhaseDouble network;
-    ConnectionRecoveryController recovery {clock};
+    ConnectionRecoveryController recovery {clock, [] { return true; }};
     PresenceDockModel model {{roster, recipes.store, attention, working, network, recovery,
                               defaults, loadingCounts, clock, agentWakes}};
     ShimmerClock shimmer {clock};

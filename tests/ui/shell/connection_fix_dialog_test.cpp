@@ -20,7 +20,7 @@ namespace {
 struct Recovery
 {
     TestSupport::ManualClock clock;
-    ConnectionRecoveryController controller {clock};
+    ConnectionRecoveryController controller {clock, [] { return true; }};
     int loads = 0;
     int signIns = 0;
     int settings = 0;

@@ -122,7 +122,9 @@ struct Consoles
                 .catalog = catalog,
                 .attention = attention,
                 .events = *events,
-                .consoles = *windows};
+                .consoles = *windows,
+                .looks = TerminalScreenLooks::none(),
+                .toolSignedOut = [](const QString &) { return false; }};
     }
 
     AgentConsoleWindow *open(const QString &agentId, bool startHidden = true)
