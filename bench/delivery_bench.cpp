@@ -93,7 +93,7 @@ void BM_EventToKeystroke(benchmark::State &state)
     AgentDeliveryService service({workspaceId, subscriber, subscriptions, directory, monitor,
                                   registry, telemetry, clock, clock, health, hooks, holds,
                                   responder, wake, notes, scopes, quiet.receipts,
-                                  [] { return true; }});
+                                  LocalAgentCommands::none(), [] { return true; }});
     service.start();
     spinUntil([&] { return !service.isTicking(); });
 

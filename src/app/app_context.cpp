@@ -215,8 +215,8 @@ AppContext::AppContext(Environment environment)
           }}))
     , m_coordination(std::make_unique<CoordinationServices>(CoordinationServices::Around {
           m_signIn->api, m_clock, m_sleeper,
-          DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
-                                      &m_diagnostics->bugReports, &m_diagnostics->debugMirror},
+          DispatchTelemetry::Outward {m_conversations->receipts, m_diagnostics->bugReports,
+                                      m_diagnostics->bugReports, m_diagnostics->debugMirror},
           m_liveState->working,
           // Held boards are read from the rooms' board index.
           [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
@@ -583,7 +583,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     CoordinationServices &coordination = *m_coordination;
     AgentControlServices &control = *m_agentControl;
     WorkspaceDeliveryShared shared;
-    shared.responders.lifecycle = &control.lifecycle;
+    shared.responders.commands = &control.lifecycle.localCommands();
     shared.responders.invoke = &m_terminals->cliInvoke;
     shared.responders.providers = &control.providers;
     shared.responders.recipes = &m_teams->recipes;

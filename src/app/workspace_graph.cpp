@@ -9,7 +9,6 @@
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/ports/dispatch_recorders.h"
-#include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
 #include "coordination/supervision/in_app_decision.h"
@@ -110,7 +109,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                          m_responders->wake(),
                                                          *m_notePublisher,
                                                          *m_scopeReconciler,
-                                                         *shared.receipts};
+                                                         *shared.receipts,
+                                                         *shared.responders.commands};
         dependencies.deliveryEnabled = shared.deliveryEnabled;
         dependencies.pauses = shared.pauses;
         dependencies.claims = shared.claims;
@@ -159,9 +159,6 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
             = [decision](const QString &coordinator, const QString &scope, const QString &text) {
                   return decision->decide(coordinator, scope, text);
               };
-        // Host commands from the server start and stop agents here through the lifecycle.
-        if (AgentLifecycleController *lifecycle = shared.responders.lifecycle)
-            dependencies.agentCommands = lifecycle->localCommands();
         dependencies.fetchThread = m_bindings.fetchThread;
         dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
         m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));

@@ -10,7 +10,6 @@
 #include "coordination/delivery/dispatch_text.h"
 #include "coordination/pipeline/coordinator_system_prompt.h"
 #include "coordination/pipeline/host_session_sync.h"
-#include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/expert_consult_service.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
@@ -35,8 +34,6 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
 
     // Wake and restart start agents through the lifecycle's launch; stop shuts them down there.
     AgentControlActions::Collaborators controls;
-    if (AgentLifecycleController *lifecycle = shared.lifecycle)
-        controls.commands = lifecycle->localCommands();
     controls.syncPresence = [delivery] {
         if (AgentDeliveryService *service = delivery())
             service->hostSessionSync().requestPresenceSync();
@@ -55,7 +52,7 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     }
     m_controls = std::make_unique<AgentControlActions>(
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
-        workspace.clock, workspace.sleeper, controls);
+        workspace.clock, workspace.sleeper, *shared.commands, controls);
 
     if (shared.invoke) {
         ExpertConsultService::Services consults {workspace.subscriptions, workspace.workspaceId,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coordination/pipeline/host_session_sync.h"
+
 #include <QSet>
 #include <QString>
 
@@ -9,7 +11,6 @@
 class APIClient;
 class AgentControlActions;
 class AgentDeliveryService;
-class AgentLifecycleController;
 class ApiAgentSupport;
 class CLICatalogSource;
 class CLIInvoke;
@@ -42,7 +43,8 @@ class Sleeper;
 // What the in-app agents and coordinators of a workspace take from the application.
 struct WorkspaceResponderShared
 {
-    AgentLifecycleController *lifecycle = nullptr;
+    // How agents are started and stopped here (the agent lifecycle's); never null.
+    LocalAgentCommands *commands = &LocalAgentCommands::none();
     CLIInvoke *invoke = nullptr;
     const ProviderRegistry *providers = nullptr;
     const PersonaReading *recipes = nullptr;

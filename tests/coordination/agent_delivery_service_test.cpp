@@ -115,12 +115,25 @@ protected:
 
     AgentDeliveryService::Dependencies serviceDependencies()
     {
-        return {workspaceId, subscriber,     *subscriptions,
-                *directory,  monitor,        registry,
-                telemetry,   clock,          clock,
-                health,      hooks,          holds,
-                responder,   wake,           *notePublisher,
-                *scopes,     quiet.receipts, [this] { return on; }};
+        return {workspaceId,
+                subscriber,
+                *subscriptions,
+                *directory,
+                monitor,
+                registry,
+                telemetry,
+                clock,
+                clock,
+                health,
+                hooks,
+                holds,
+                responder,
+                wake,
+                *notePublisher,
+                *scopes,
+                quiet.receipts,
+                LocalAgentCommands::none(),
+                [this] { return on; }};
     }
 
     void TearDown() override

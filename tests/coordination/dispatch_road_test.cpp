@@ -18,6 +18,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "quiet_dispatch_outward.h"
 #include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
@@ -77,8 +78,7 @@ protected:
                   TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
         trace = dir.path() + "/dispatch-trace/dispatch.jsonl";
-        telemetry
-            = std::make_unique<DispatchTelemetry>(trace, clock, DispatchTelemetry::Outward {});
+        telemetry = std::make_unique<DispatchTelemetry>(trace, clock, outward.outward());
         notePublisher = std::make_unique<WorkspaceNotePublisher>(*subscriptions, workspaceId,
                                                                  "console-native:road");
         scopes = std::make_unique<WorkspaceScopeReconciler>(
@@ -86,15 +86,25 @@ protected:
                                                      .notePublisher = *notePublisher,
                                                      .telemetry = *telemetry,
                                                      .clock = clock});
-        AgentDeliveryService::Dependencies d {workspaceId,    "console-native:road",
-                                              *subscriptions, *directory,
-                                              monitor,        registry,
-                                              *telemetry,     clock,
-                                              clock,          health,
-                                              hooks,          holds,
-                                              responder,      wake,
-                                              *notePublisher, *scopes,
-                                              quiet.receipts, [] { return true; }};
+        AgentDeliveryService::Dependencies d {workspaceId,
+                                              "console-native:road",
+                                              *subscriptions,
+                                              *directory,
+                                              monitor,
+                                              registry,
+                                              *telemetry,
+                                              clock,
+                                              clock,
+                                              health,
+                                              hooks,
+                                              holds,
+                                              responder,
+                                              wake,
+                                              *notePublisher,
+                                              *scopes,
+                                              quiet.receipts,
+                                              LocalAgentCommands::none(),
+                                              [] { return true; }};
         d.lifecycles = telemetry.get();
         d.working = &working;
         service = std::make_unique<AgentDeliveryService>(std::move(d));
@@ -158,6 +168,7 @@ protected:
     CoordinatorDispatchMonitor monitor;
     FakeTerminalWorkspace pane;
     TerminalRegistry registry;
+    TestSupport::QuietDispatchOutward outward;
     std::unique_ptr<DispatchTelemetry> telemetry;
     Idle working;
     DeliveryLoopHealth health;

@@ -116,15 +116,25 @@ protected:
                                                      .clock = stand.clock,
                                                      .sessionScope = sessionScope,
                                                      .boardIndex = directoryBoardIndex});
-        AgentDeliveryService::Dependencies d {stand.ws,       "console-native:observe",
-                                              *subscriptions, *directory,
-                                              monitor,        registry,
-                                              lines,          stand.clock,
-                                              stand.clock,    health,
-                                              hooks,          holds,
-                                              responder,      wake,
-                                              *notePublisher, *scopes,
-                                              quiet.receipts, [] { return true; }};
+        AgentDeliveryService::Dependencies d {stand.ws,
+                                              "console-native:observe",
+                                              *subscriptions,
+                                              *directory,
+                                              monitor,
+                                              registry,
+                                              lines,
+                                              stand.clock,
+                                              stand.clock,
+                                              health,
+                                              hooks,
+                                              holds,
+                                              responder,
+                                              wake,
+                                              *notePublisher,
+                                              *scopes,
+                                              quiet.receipts,
+                                              LocalAgentCommands::none(),
+                                              [] { return true; }};
         d.stallRegistry = &stalls;
         // As the workspace graph does: the supervision tick sweeps the monitor.
         d.supervise = [this] { service->sweepSupervision(); };

@@ -173,18 +173,10 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
             if (self)
                 self->supervisionTick();
         };
-        WorkspaceHostSessionSync::Dependencies dependencies {m_d.workspaceId,
-                                                             m_d.subscriber,
-                                                             m_d.subscriptions,
-                                                             m_presence,
-                                                             responder(),
-                                                             m_d.directory,
-                                                             m_d.monitor,
-                                                             m_d.registry,
-                                                             m_d.telemetry,
-                                                             m_d.clock,
-                                                             host};
-        dependencies.commands = m_d.agentCommands;
+        WorkspaceHostSessionSync::Dependencies dependencies {
+            m_d.workspaceId, m_d.subscriber, m_d.subscriptions, m_presence,
+            responder(),     m_d.directory,  m_d.monitor,       m_d.registry,
+            m_d.telemetry,   m_d.clock,      m_d.agentCommands, host};
         dependencies.pauses = m_d.pauses;
         dependencies.claims = m_d.claims;
         dependencies.roster = m_d.roster;

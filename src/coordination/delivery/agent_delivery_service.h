@@ -138,6 +138,8 @@ public:
         DispatchScopeReconciler &scopeReconciler;
         // Marked as each message is queued for its agents.
         MessageDeliveryRegistry &receipts;
+        // How this host starts and stops agents for the server's commands.
+        LocalAgentCommands &agentCommands;
         // The preference, read at each decision; on by default.
         Hook<bool()> deliveryEnabled {[] { return true; }};
         AgentPauseRegistry *pauses = nullptr;
@@ -187,8 +189,6 @@ public:
         const AgentWorkingState *working = nullptr;
         // The person's answer to resuming interrupted work; none: nothing was declined.
         const InterruptedWorkReading *interrupted = nullptr;
-        // How this host starts and stops agents for the server's commands; none: it takes none.
-        std::optional<LocalAgentCommands> agentCommands;
         // What this host's session sync reads and reports to (each may be absent).
         BugReportRecording *claims = nullptr;
         WorkspaceRosterStore *roster = nullptr;

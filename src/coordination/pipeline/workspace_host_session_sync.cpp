@@ -98,8 +98,6 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresence()
 QList<LaunchableAgentPayload> WorkspaceHostSessionSync::launchable() const
 {
     QList<LaunchableAgentPayload> agents;
-    if (!m_d.commands)
-        return agents;
     for (const DiscussionAgent &agent : m_d.directory.lastRoster()) {
         if (!agent.kind || !isCommandCLIKind(agent.kind))
             continue;
@@ -242,7 +240,7 @@ QCoro::Task<bool> WorkspaceHostSessionSync::sendCommand(QString hostId, QString 
 
 QCoro::Task<> WorkspaceHostSessionSync::processCommands()
 {
-    if (!m_d.commands || m_commandsExecuting)
+    if (m_commandsExecuting)
         co_return;
     QPointer<WorkspaceHostSessionSync> self = this;
     m_commandsExecuting = true;
@@ -317,7 +315,7 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
     };
     if (command.action == QLatin1String("start")) {
         const auto agent = rosterAgent(key);
-        if (!agent || !m_d.commands) {
+        if (!agent) {
             fail(RemoteCommandError::Kind::NotLaunchable, command.agentId);
         } else if (isLiveHere(key)) {
             m_d.monitor.settleAgent(key, QString(), m_d.clock.now());
@@ -331,7 +329,7 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
             m_d.monitor.settleAgent(key, QString(), m_d.clock.now());
             transition(command.id, DispatchPhase::DeliveredToTransport, key,
                        QStringLiteral("launching"));
-            m_d.commands->launch(*agent, std::nullopt);
+            m_d.commands.launch(*agent, std::nullopt);
         }
     } else if (command.action == QLatin1String("pause")
                || command.action == QLatin1String("resume")) {
@@ -347,10 +345,10 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
         }
     } else if (command.action == QLatin1String("stop")) {
         const auto agent = rosterAgent(key);
-        if (!agent || !m_d.commands || !isLiveHere(key)) {
+        if (!agent || !isLiveHere(key)) {
             fail(RemoteCommandError::Kind::NotRunning, command.agentId);
         } else {
-            m_d.commands->shutdown(*agent);
+            m_d.commands.shutdown(*agent);
             m_d.presence.intentionalOffline.insert(key);
             co_await reportStatus(self, command.id, QStringLiteral("completed"), std::nullopt);
             if (!self)

@@ -81,9 +81,9 @@ public:
         TerminalRegistry &registry;
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
+        // How the server's start and stop commands are carried out here.
+        LocalAgentCommands &commands;
         Host host;
-        // None: this host takes no start or stop command and offers no agent to launch.
-        std::optional<LocalAgentCommands> commands;
         AgentPauseRegistry *pauses = nullptr;
         BugReportRecording *claims = nullptr;
         WorkspaceRosterStore *roster = nullptr; // presence conflicts

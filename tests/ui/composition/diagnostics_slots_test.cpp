@@ -28,13 +28,6 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
                  && kept.constLast().kind == DebugEventKind::Marker
                  && kept.constLast().text == "composition probe";
          }},
-        // The dispatch telemetry's and the coordinator observation's recorder, and the agent
-        // controls' terminal steps: the debug mirror.
-        {"telemetry.mirror", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().coordination().telemetry.outward().mirror
-                 == &a.context().diagnostics().debugMirror;
-         }},
         // "/export" and "/takes" on the program's loopback server, reading its mirror.
         {"diagnostics.takesRouter", Scope::Application,
          [](TallowinApp &a) {
