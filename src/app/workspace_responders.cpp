@@ -108,7 +108,7 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     };
     responder.stepsText = [delivery](const QString &scope) -> std::optional<QString> {
         const AgentDeliveryService *service = delivery();
-        const WorkflowSteps *steps = service ? service->dependencies().steps : nullptr;
+        const WorkflowSteps *steps = service ? &service->dependencies().registries.steps : nullptr;
         const auto active = steps ? steps->activeWithProgress(scope) : std::nullopt;
         if (!active)
             return std::nullopt;

@@ -12,8 +12,8 @@
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/pipeline/room_brief_sessions.h"
 #include "coordination/responders/workspace_tool_executor.h"
-#include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
+#include "delivery_world.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "no_room_knowledge.h"
@@ -85,7 +85,7 @@ protected:
         earlier.source = "codex";
         earlier.actorId = "codex";
         state.area<LocalCloud::EventLog>().append(state, ws, earlier);
-        questions.setQuestion(QStringLiteral("Which docs site?"), room);
+        world.roomQuestions.setQuestion(QStringLiteral("Which docs site?"), room);
 
         registry.registerWorkspace(&panes);
         coordinator = panes.open("pane_ada", TerminalProfile::Claude, "claude",
@@ -104,7 +104,7 @@ protected:
         shared.sleeper = &clock;
         shared.receipts = &quiet.receipts;
         shared.deliveryEnabled = [] { return true; };
-        shared.roomQuestions = &questions;
+        shared.registries.emplace(world.registries());
         graph = std::make_unique<WorkspaceGraph>(
             ws, *client, roster, clock, noRooms.collaborators(),
             WorkspaceDeliveryGuards {&registry, &telemetry, "console-native:dev_1"}, shared);
@@ -180,7 +180,7 @@ protected:
 
     TestSupport::QuietRosterParts rosterParts {clock};
     WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
-    RoomOpenQuestions questions;
+    TestSupport::DeliveryWorld world {clock, clock};
     TestSupport::FakeCliFolder fake;
     FakeTerminalWorkspace panes;
     TerminalRegistry registry;

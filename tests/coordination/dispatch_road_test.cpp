@@ -14,6 +14,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "delivery_world.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -86,27 +87,27 @@ protected:
                                                      .notePublisher = *notePublisher,
                                                      .telemetry = *telemetry,
                                                      .clock = clock});
-        AgentDeliveryService::Dependencies d {workspaceId,
-                                              "console-native:road",
-                                              *subscriptions,
-                                              *directory,
-                                              monitor,
-                                              registry,
-                                              *telemetry,
-                                              clock,
-                                              clock,
-                                              health,
-                                              hooks,
-                                              holds,
-                                              responder,
-                                              wake,
-                                              *notePublisher,
-                                              *scopes,
-                                              quiet.receipts,
-                                              LocalAgentCommands::none(),
-                                              [] { return true; }};
-        d.lifecycles = telemetry.get();
-        d.working = &working;
+        AgentDeliveryService::Dependencies d {
+            workspaceId,
+            "console-native:road",
+            *subscriptions,
+            *directory,
+            monitor,
+            registry,
+            *telemetry,
+            clock,
+            clock,
+            health,
+            hooks,
+            holds,
+            responder,
+            wake,
+            *notePublisher,
+            *scopes,
+            quiet.receipts,
+            LocalAgentCommands::none(),
+            world.registries({.lifecycles = telemetry.get(), .working = &working}),
+            [] { return true; }};
         service = std::make_unique<AgentDeliveryService>(std::move(d));
         service->start();
     }
@@ -175,6 +176,7 @@ protected:
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
     TestSupport::QuietReceipts quiet {clock};
+    TestSupport::DeliveryWorld world {clock, clock};
     HostedAgentResponder responder;
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;

@@ -84,16 +84,6 @@ QCoro::Task<std::optional<EnrichedDispatch>> composeFor(QPointer<AgentDeliverySe
     co_return composed;
 }
 
-// The collaborator the graph gave, else a default that knows nothing, built on first use.
-template<typename Given, typename T> Given &givenOrDefault(Given *given, std::unique_ptr<T> &own)
-{
-    if (given)
-        return *given;
-    if (!own)
-        own = std::make_unique<T>();
-    return *own;
-}
-
 } // namespace
 
 // The first of a pass's end and its watchdog settles the tick.
@@ -126,12 +116,12 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
     , m_pending(std::make_unique<PendingDeliveryQueue>(
           m_d.workspaceId,
           PendingDeliveryQueue::Collaborators {m_d.registry, m_d.telemetry, m_d.clock,
-                                               m_d.boardHolds, m_d.receipts, m_d.boardIndex}))
+                                               m_d.boardHolds, m_d.receipts,
+                                               &m_d.registries.boardIndex}))
 {
     // A ready agent held while paused is announced as it is resumed.
-    if (m_d.pauses)
-        connect(m_d.pauses, &AgentPauseRegistry::changed, this,
-                &AgentDeliveryService::announceResumed);
+    connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
+            &AgentDeliveryService::announceResumed);
 }
 
 AgentDeliveryService::~AgentDeliveryService()
@@ -177,15 +167,14 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
             m_d.workspaceId, m_d.subscriber, m_d.subscriptions, m_presence,
             responder(),     m_d.directory,  m_d.monitor,       m_d.registry,
             m_d.telemetry,   m_d.clock,      m_d.agentCommands, host};
-        dependencies.pauses = m_d.pauses;
-        dependencies.claims = m_d.claims;
-        dependencies.roster = m_d.roster;
-        dependencies.localPresence = m_d.localPresence;
-        dependencies.sessionScope = m_d.sessionScope;
-        if (const AgentUsageSnapshots *usage = m_d.usage)
-            dependencies.usage = [usage](const QString &agentId) {
-                return presenceUsage(usage->snapshot(agentId));
-            };
+        dependencies.pauses = &m_d.registries.pauses;
+        dependencies.claims = &m_d.registries.claims;
+        dependencies.roster = &m_d.registries.roster;
+        dependencies.localPresence = &m_d.registries.localPresence;
+        dependencies.sessionScope = &m_d.registries.sessionScope;
+        const AgentUsageSnapshots *usage = &m_d.registries.usage;
+        dependencies.usage
+            = [usage](const QString &agentId) { return presenceUsage(usage->snapshot(agentId)); };
         m_hostSessionSync = std::make_unique<WorkspaceHostSessionSync>(std::move(dependencies));
     }
     return *m_hostSessionSync;
@@ -198,7 +187,7 @@ CoordinatorActions &AgentDeliveryService::coordinatorActions()
         SupervisionActions::Collaborators c {m_d.registry,      notePublisher(), hostSessionSync(),
                                              m_d.subscriptions, m_d.boardHolds,  m_d.clock,
                                              m_d.workspaceId};
-        c.arcs = m_d.replyArcs;
+        c.arcs = &m_d.registries.replyArcs;
         c.decideInApp = m_d.decideInApp;
         c.diag = [this](const QString &line) { diag(line); };
         m_coordinatorActions = std::make_unique<SupervisionActions>(std::move(c));
@@ -214,12 +203,12 @@ CoordinatorObservation &AgentDeliveryService::observation()
             *this,         resolution(), coordinatorActions(), m_d.directory,     m_d.monitor,
             m_d.registry,  recovery(),   notePublisher(),      m_d.subscriptions, m_d.workspaceId,
             m_d.telemetry, m_d.clock};
-        c.pauses = m_d.pauses;
-        c.stallRegistry = m_d.stallRegistry;
-        c.lifecycles = m_d.lifecycles;
-        c.boardIndex = m_d.boardIndex;
-        c.recipes = m_d.recipes;
-        c.sessionScope = m_d.sessionScope;
+        c.pauses = &m_d.registries.pauses;
+        c.stallRegistry = &m_d.registries.stallRegistry;
+        c.lifecycles = &m_d.registries.lifecycles;
+        c.boardIndex = &m_d.registries.boardIndex;
+        c.recipes = &m_d.registries.recipes;
+        c.sessionScope = &m_d.registries.sessionScope;
         c.shared = m_d.observationShared;
         m_observation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
     }
@@ -257,10 +246,9 @@ RoomBriefSessions &AgentDeliveryService::briefs()
     };
     sources.threadLine
         = [this](const CoordinationEvent &event) { return enricher().threadLine(event); };
-    m_briefs = std::make_unique<RoomBriefSessions>(
-        m_d.workspaceId, std::move(sources), m_d.directory,
-        givenOrDefault(m_d.roomQuestions, m_ownQuestions),
-        givenOrDefault(m_d.providers, m_ownProviders), m_d.clock);
+    m_briefs = std::make_unique<RoomBriefSessions>(m_d.workspaceId, std::move(sources),
+                                                   m_d.directory, m_d.registries.roomQuestions,
+                                                   m_d.registries.providers, m_d.clock);
     return *m_briefs;
 }
 
@@ -286,8 +274,8 @@ DispatchRecovery &AgentDeliveryService::recovery()
         DispatchRecovery::Collaborators collaborators {
             resolution(),    coordinatorActions(), responder(),   m_d.directory,
             notePublisher(), m_d.registry,         m_d.telemetry, m_d.clock};
-        collaborators.working = m_d.working;
-        collaborators.arcs = m_d.replyArcs;
+        collaborators.working = &m_d.registries.working;
+        collaborators.arcs = &m_d.registries.replyArcs;
         collaborators.reading = [registry](const QString &agentId) {
             const TerminalRuntime *runtime = registry->runtime(agentId);
             return runtime ? runtime->stallReading() : TerminalStallReading {};
@@ -301,9 +289,9 @@ DispatchEnricher &AgentDeliveryService::enricher()
 {
     if (!m_enricher) {
         DispatchEnricher::Collaborators collaborators {m_d.directory, m_d.registry, m_d.clock};
-        collaborators.recipes = m_d.recipes;
-        collaborators.boardIndex = m_d.boardIndex;
-        collaborators.steps = m_d.steps;
+        collaborators.recipes = &m_d.registries.recipes;
+        collaborators.boardIndex = &m_d.registries.boardIndex;
+        collaborators.steps = &m_d.registries.steps;
         collaborators.briefs = &briefs();
         collaborators.fetchThread = m_d.fetchThread;
         collaborators.fetchArtifactText = m_d.fetchArtifactText;
@@ -327,11 +315,11 @@ DeliveryPipeline &AgentDeliveryService::pipeline()
             m_d.directory, responder(),  enricher(),     observation(),     wake(),
             *m_pending,    m_d.registry, relayBreaker(), scopeReconciler(), m_d.boardHolds,
             m_d.telemetry, m_d.clock,    m_d.receipts};
-        collaborators.pauses = m_d.pauses;
-        collaborators.recipes = m_d.recipes;
-        collaborators.boardIndex = m_d.boardIndex;
-        collaborators.taskEvents = m_d.taskEvents;
-        collaborators.dispatchScopes = m_d.dispatchScopes;
+        collaborators.pauses = &m_d.registries.pauses;
+        collaborators.recipes = &m_d.registries.recipes;
+        collaborators.boardIndex = &m_d.registries.boardIndex;
+        collaborators.taskEvents = &m_d.registries.taskEvents;
+        collaborators.dispatchScopes = &m_d.registries.dispatchScopes;
         m_pipeline = std::make_unique<DeliveryPipeline>(collaborators);
     }
     return *m_pipeline;
@@ -348,11 +336,10 @@ void AgentDeliveryService::start()
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
     QPointer<AgentDeliveryService> self = this;
-    if (m_d.lifecycles)
-        m_d.lifecycles->setOnFailure([self](const DispatchLifecycleRecord &record) {
-            if (self)
-                self->recovery().handle(record);
-        });
+    m_d.registries.lifecycles.setOnFailure([self](const DispatchLifecycleRecord &record) {
+        if (self)
+            self->recovery().handle(record);
+    });
     m_d.registry.onChange = [self] {
         if (self)
             self->hostSessionSync().requestPresenceSync();
@@ -379,8 +366,7 @@ void AgentDeliveryService::stop()
     m_isTicking = false;
     m_d.registry.onChange = nullptr;
     m_d.hooks.clear();
-    if (m_d.lifecycles)
-        m_d.lifecycles->setOnFailure({});
+    m_d.registries.lifecycles.setOnFailure({});
 }
 
 void AgentDeliveryService::installHooks()
@@ -721,19 +707,15 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
 void AgentDeliveryService::supervisionTick()
 {
     // First the reply arcs, those of conversations nobody has open among them.
-    if (m_d.replyArcs)
-        m_d.replyArcs->sweep(m_d.clock.now());
+    m_d.registries.replyArcs.sweep(m_d.clock.now());
     m_d.supervise();
-    if (m_d.stallRegistry)
-        m_d.stallRegistry->update(m_d.monitor.scopeStalls());
-    if (m_d.lifecycles) {
-        QPointer<AgentDeliveryService> self = this;
-        m_d.lifecycles->sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,
-                                      [self](const QList<DispatchLifecycleRecord> &records) {
-                                          if (self && !records.isEmpty())
-                                              self->recovery().handleTimeouts(records);
-                                      });
-    }
+    m_d.registries.stallRegistry.update(m_d.monitor.scopeStalls());
+    QPointer<AgentDeliveryService> self = this;
+    m_d.registries.lifecycles.sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,
+                                            [self](const QList<DispatchLifecycleRecord> &records) {
+                                                if (self && !records.isEmpty())
+                                                    self->recovery().handleTimeouts(records);
+                                            });
     dispatchStateWriter().syncAll();
 }
 
@@ -742,7 +724,7 @@ void AgentDeliveryService::sweepSupervision()
     const QDateTime now = m_d.clock.now();
     CoordinatorDirectory *directory = &m_d.directory;
     const CoordinatorDispatchMonitor *monitor = &m_d.monitor;
-    const AgentWorkingState *working = m_d.working;
+    const AgentWorkingState *working = &m_d.registries.working;
     const MessageDeliveryRegistry *receipts = &m_d.receipts;
     TerminalRegistry *registry = &m_d.registry;
     DispatchResolution *resolve = &resolution();
@@ -753,7 +735,7 @@ void AgentDeliveryService::sweepSupervision()
         return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
     };
     lookups.observation = [working, monitor, now](const QString &agent) {
-        if (!working || working->isUnobserved(agent, now))
+        if (working->isUnobserved(agent, now))
             return AgentObservation::Unobserved;
         if (working->isWorking(agent, now))
             return AgentObservation::Working;
@@ -769,9 +751,8 @@ void AgentDeliveryService::sweepSupervision()
     lookups.landedAt = [receipts](const QString &eventId, const QString &agent) {
         return receipts->landing(eventId, agent);
     };
-    lookups.observedIdleAt = [working](const QString &agent) {
-        return working ? working->observedIdleAt(agent) : std::nullopt;
-    };
+    lookups.observedIdleAt
+        = [working](const QString &agent) { return working->observedIdleAt(agent); };
     lookups.isProddable = [registry, resolve](const QString &agent) {
         return registry->runtime(resolve->registryAgentID(agent))
             && !resolve->isOllamaTerminal(agent);
@@ -789,11 +770,11 @@ CoordinatorDispatchStateWriter &AgentDeliveryService::dispatchStateWriter()
         c.resolve = [self](const QString &agent, const QString &name) {
             return self ? self->resolution().resolve(agent, name) : CoordinatorContext {};
         };
-        c.interrupted = m_d.interrupted;
-        c.boardIndex = m_d.boardIndex;
-        c.recipes = m_d.recipes;
+        c.interrupted = &m_d.registries.interrupted;
+        c.boardIndex = &m_d.registries.boardIndex;
+        c.recipes = &m_d.registries.recipes;
         c.roomOverrides = &m_d.directory.collaborators().roomOverrides;
-        c.steps = m_d.steps;
+        c.steps = &m_d.registries.steps;
         c.diag = [this](const QString &line) { diag(line); };
         m_dispatchStateWriter = std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));
     }
@@ -908,16 +889,15 @@ QStringList AgentDeliveryService::teammates(const QString &text, const QString &
 {
     QSet<QString> team;
     const QString room = roomId ? roomId->trimmed() : QString();
-    if (!room.isEmpty() && m_d.recipes) {
+    if (!room.isEmpty()) {
+        const SeatReading &recipes = m_d.registries.recipes;
         std::optional<QString> teamRoom = room;
-        if (m_d.boardIndex) {
-            if (const auto parent = m_d.boardIndex->parentBoard(room))
-                teamRoom = parent;
-        }
-        if (const auto current = m_d.recipes->currentTeamAgentIds(teamRoom))
+        if (const auto parent = m_d.registries.boardIndex.parentBoard(room))
+            teamRoom = parent;
+        if (const auto current = recipes.currentTeamAgentIds(teamRoom))
             team = *current;
         else
-            team = m_d.recipes->roomTeamAgentIds(room);
+            team = recipes.roomTeamAgentIds(room);
     }
     // Whole names, the longest at each "@": "@Kitty" is not Kit. The room's team only breaks a
     // tie between agents of one name.
@@ -936,13 +916,13 @@ void AgentDeliveryService::handleAgentReady(const QString &agentId)
     m_presence.cliReady.insert(agentId);
     m_presence.readyPingSuppressed.remove(agentId);
     coordinatorActions().deliverPendingHandoffs(agentId);
-    const std::optional<QString> room = m_d.recipes ? m_d.recipes->roomId(agentId) : std::nullopt;
+    const std::optional<QString> room = m_d.registries.recipes.roomId(agentId);
     const bool humanAsk = m_pending->hasPendingHumanAsk(agentId, room);
     m_pending->flush(agentId, pendingFlushHooks());
     if (m_presence.onlineAnnounced.contains(agentId))
         return;
     // Paused, it is not listening: it is announced once it is resumed.
-    if (m_d.pauses && m_d.pauses->isPaused(agentId)) {
+    if (m_d.registries.pauses.isPaused(agentId)) {
         diag(QStringLiteral("[presence] ready announce held for %1 — paused").arg(agentId));
         return;
     }
@@ -961,7 +941,8 @@ void AgentDeliveryService::announceResumed()
     QStringList resumed;
     for (const QString &agent : std::as_const(m_presence.cliReady)) {
         if (!m_presence.onlineAnnounced.contains(agent)
-            && !m_presence.readyPingSuppressed.contains(agent) && !m_d.pauses->isPaused(agent))
+            && !m_presence.readyPingSuppressed.contains(agent)
+            && !m_d.registries.pauses.isPaused(agent))
             resumed << agent;
     }
     resumed.sort();
@@ -973,7 +954,7 @@ void AgentDeliveryService::announceResumed()
 
 void AgentDeliveryService::announceReady(const QString &agentId)
 {
-    publishReady(agentId, m_d.recipes ? m_d.recipes->roomId(agentId) : std::nullopt);
+    publishReady(agentId, m_d.registries.recipes.roomId(agentId));
 }
 
 QCoro::Task<> AgentDeliveryService::publishReady(QString agentId, std::optional<QString> room)
