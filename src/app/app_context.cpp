@@ -583,18 +583,20 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     CoordinationServices &coordination = *m_coordination;
     AgentControlServices &control = *m_agentControl;
     WorkspaceDeliveryShared shared;
-    shared.responders.commands = &control.lifecycle.localCommands();
-    shared.responders.invoke = &m_terminals->cliInvoke;
-    shared.responders.providers = &control.providers;
-    shared.responders.recipes = &m_teams->recipes;
-    shared.responders.catalog = &m_teams->catalog;
-    shared.responders.apiModels = &control.apiModels;
-    shared.responders.localModel = &control.localModel;
-    shared.responders.receipts = &m_conversations->receipts;
-    shared.responders.defaultModel = AgentControlServices::defaultLocalModel(*m_defaults);
-    shared.responders.mirror = &m_diagnostics->debugMirror;
-    shared.responders.decisionProfile = &m_memory->userProfile;
-    shared.responders.replies = &m_diagnostics->debugMirror;
+    WorkspaceResponderShared &responders = shared.responders.emplace(
+        WorkspaceResponderShared {.commands = control.lifecycle.localCommands(),
+                                  .invoke = m_terminals->cliInvoke,
+                                  .providers = control.providers,
+                                  .recipes = m_teams->recipes});
+    responders.catalog = &m_teams->catalog;
+    responders.apiModels = &control.apiModels;
+    responders.localModel = &control.localModel;
+    responders.receipts = &m_conversations->receipts;
+    responders.defaultModel = AgentControlServices::defaultLocalModel(*m_defaults);
+    responders.mirror = &m_diagnostics->debugMirror;
+    responders.decisionProfile = &m_memory->userProfile;
+    responders.replies = &m_diagnostics->debugMirror;
+    responders.interactionLog = &coordination.interactionLog;
     shared.mirror = &m_diagnostics->debugMirror;
     shared.hooks = &coordination.deliveryHooks;
     shared.loopHealth = &coordination.loopHealth;
@@ -649,7 +651,6 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
         if (recycler)
             recycler->evaluateNow(agentId);
     };
-    shared.responders.interactionLog = &coordination.interactionLog;
     return shared;
 }
 

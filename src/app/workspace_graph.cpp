@@ -74,14 +74,14 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
             *guards.telemetry, clock, bridge);
     }
     if (m_subscriptions && shared.hooks && shared.loopHealth && shared.boardHolds && shared.sleeper
-        && shared.receipts && shared.registries) {
+        && shared.receipts && shared.responders && shared.registries) {
         const AgentDeliveryService::Registries &registries = *shared.registries;
         m_responders = std::make_unique<WorkspaceResponders>(
             WorkspaceResponders::Workspace {m_workspaceId, guards.subscriber, *m_subscriptions,
                                             *m_directory, *m_dispatchMonitor, *guards.terminals,
                                             *guards.telemetry, clock, *shared.sleeper, api,
                                             [this] { return m_delivery.get(); }},
-            shared.responders);
+            *shared.responders);
         m_notePublisher = std::make_unique<WorkspaceNotePublisher>(
             *m_subscriptions, m_workspaceId, guards.subscriber, shared.serviceStatus);
         m_scopeReconciler = std::make_unique<WorkspaceScopeReconciler>(
@@ -111,7 +111,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                          *m_notePublisher,
                                                          *m_scopeReconciler,
                                                          *shared.receipts,
-                                                         *shared.responders.commands,
+                                                         shared.responders->commands,
                                                          registries};
         dependencies.deliveryEnabled = shared.deliveryEnabled;
         dependencies.observationShared = shared.observation;

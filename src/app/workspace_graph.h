@@ -57,12 +57,13 @@ struct WorkspaceDeliveryGuards
 };
 
 // The application-wide pieces the graph's delivery service reads and reports to; without the
-// hooks, the loop health, the board holds, the sleeper, the receipts or the registries no
-// delivery service is built.
+// hooks, the loop health, the board holds, the sleeper, the receipts, the responders' reaches or
+// the registries no delivery service is built.
 struct WorkspaceDeliveryShared
 {
-    // The in-app agents' and coordinators' reaches into the application.
-    WorkspaceResponderShared responders;
+    // The in-app agents' and coordinators' reaches into the application; none: no responders and
+    // no delivery service are built.
+    std::optional<WorkspaceResponderShared> responders;
     DeliveryHooks *hooks = nullptr;
     DeliveryLoopHealth *loopHealth = nullptr;
     BoardHoldRegistry *boardHolds = nullptr;

@@ -25,11 +25,9 @@
 #include "teams/steps/workflow_recipe.h"
 
 WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponderShared shared)
-    : m_noProviders(std::make_unique<ProviderRegistry>())
 {
-    const ProviderRegistry &providers = shared.providers ? *shared.providers : *m_noProviders;
-    static const PersonaReading noRecipes;
-    const PersonaReading &recipes = shared.recipes ? *shared.recipes : noRecipes;
+    const ProviderRegistry &providers = shared.providers;
+    const PersonaReading &recipes = shared.recipes;
     std::function<AgentDeliveryService *()> delivery = workspace.delivery;
 
     // Wake and restart start agents through the lifecycle's launch; stop shuts them down there.
@@ -52,17 +50,15 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     }
     m_controls = std::make_unique<AgentControlActions>(
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
-        workspace.clock, workspace.sleeper, *shared.commands, controls);
+        workspace.clock, workspace.sleeper, shared.commands, controls);
 
-    if (shared.invoke) {
-        ExpertConsultService::Services consults {workspace.subscriptions, workspace.workspaceId,
-                                                 workspace.directory,     recipes,
-                                                 *shared.invoke,          workspace.telemetry};
-        consults.catalog = shared.catalog;
-        consults.localSupport = shared.localModel;
-        consults.defaultModel = shared.defaultModel;
-        m_consults = std::make_unique<ExpertConsultService>(consults);
-    }
+    ExpertConsultService::Services consults {workspace.subscriptions, workspace.workspaceId,
+                                             workspace.directory,     recipes,
+                                             shared.invoke,           workspace.telemetry};
+    consults.catalog = shared.catalog;
+    consults.localSupport = shared.localModel;
+    consults.defaultModel = shared.defaultModel;
+    m_consults = std::make_unique<ExpertConsultService>(consults);
 
     APIClient *client = &workspace.api;
     WorkspaceToolExecutor::Services tools {
@@ -197,6 +193,5 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
 WorkspaceResponders::~WorkspaceResponders()
 {
     // Consults asked in this workspace post nothing once it is left.
-    if (m_consults)
-        m_consults->cancelAll();
+    m_consults->cancelAll();
 }

@@ -43,11 +43,12 @@ class Sleeper;
 // What the in-app agents and coordinators of a workspace take from the application.
 struct WorkspaceResponderShared
 {
-    // How agents are started and stopped here (the agent lifecycle's); never null.
-    LocalAgentCommands *commands = &LocalAgentCommands::none();
-    CLIInvoke *invoke = nullptr;
-    const ProviderRegistry *providers = nullptr;
-    const PersonaReading *recipes = nullptr;
+    // How agents are started and stopped here (the agent lifecycle's).
+    LocalAgentCommands &commands;
+    // What the expert consults run their one-shot questions through.
+    CLIInvoke &invoke;
+    const ProviderRegistry &providers;
+    const PersonaReading &recipes;
     const CLICatalogSource *catalog = nullptr;
     ApiAgentSupport *apiModels = nullptr;
     LocalAgentSupport *localModel = nullptr;
@@ -101,7 +102,6 @@ public:
     InAppCoordinatorDecision &decision() { return *m_decision; }
 
 private:
-    std::unique_ptr<ProviderRegistry> m_noProviders;
     std::unique_ptr<AgentControlActions> m_controls;
     std::unique_ptr<ExpertConsultService> m_consults;
     std::unique_ptr<WorkspaceToolExecutor> m_tools;

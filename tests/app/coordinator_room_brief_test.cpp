@@ -1,6 +1,7 @@
 // A room's coordinator, in a fake agent CLI on a real pseudo-terminal, is handed a person's
 // message through the workspace graph's delivery service against the local stand-in, and its
 // pane receives the room brief and the coordinator context with it.
+#include "agents/adapters/cli_invoke.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
@@ -24,6 +25,7 @@
 #include "stand_in_client.h"
 #include "task_board.h"
 #include "task_runner.h"
+#include "teams/persona_reading.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
 #include "test_environment.h"
@@ -105,6 +107,10 @@ protected:
         shared.receipts = &quiet.receipts;
         shared.deliveryEnabled = [] { return true; };
         shared.registries.emplace(world.registries());
+        shared.responders.emplace(WorkspaceResponderShared {.commands = LocalAgentCommands::none(),
+                                                            .invoke = invoke,
+                                                            .providers = world.providers,
+                                                            .recipes = recipes});
         graph = std::make_unique<WorkspaceGraph>(
             ws, *client, roster, clock, noRooms.collaborators(),
             WorkspaceDeliveryGuards {&registry, &telemetry, "console-native:dev_1"}, shared);
@@ -181,6 +187,8 @@ protected:
     TestSupport::QuietRosterParts rosterParts {clock};
     WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     TestSupport::DeliveryWorld world {clock, clock};
+    CLIInvoke invoke {clock};
+    PersonaReading recipes;
     TestSupport::FakeCliFolder fake;
     FakeTerminalWorkspace panes;
     TerminalRegistry registry;
