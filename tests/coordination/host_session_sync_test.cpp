@@ -3,11 +3,13 @@
 #include "agent_commands_double.h"
 #include "agents/agent_attention_registry.h"
 #include "agents/ports/terminal_recorders.h"
+#include "agents/terminal/session_environment.h"
 #include "coordination/pipeline/workspace_host_session_sync.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "no_room_knowledge.h"
+#include "quiet_roster_parts.h"
 #include "realtime/local_host_presence.h"
 #include "realtime/subscription_client.h"
 #include "roster.h"
@@ -128,15 +130,23 @@ protected:
         host.announceReady = [this](const QString &agent) { announced << agent; };
         host.flushHeld = [this](const QString &agent) { flushed << agent; };
         host.supervisionTick = [this] { ++ticks; };
-        Sync::Dependencies d {stand.ws,       "console-native:here",
-                              *subscriptions, presence,
-                              responder,      *directory,
-                              monitor,        registry,
-                              telemetry,      stand.clock,
-                              commands,       host};
-        d.pauses = &pauses;
-        d.claims = &claims;
-        d.localPresence = &local;
+        Sync::Dependencies d {stand.ws,
+                              "console-native:here",
+                              *subscriptions,
+                              presence,
+                              responder,
+                              *directory,
+                              monitor,
+                              registry,
+                              telemetry,
+                              stand.clock,
+                              commands,
+                              pauses,
+                              claims,
+                              rosterStore,
+                              local,
+                              sessionScope,
+                              host};
         return std::make_unique<Sync>(std::move(d));
     }
 
@@ -185,6 +195,9 @@ protected:
     AgentPauseRegistry pauses;
     Claims claims;
     LocalHostPresence local;
+    TestSupport::QuietRosterParts rosterParts {stand.clock};
+    WorkspaceRosterStore rosterStore {stand.clock, stand.clock, rosterParts.collaborators()};
+    AgentSessionScope sessionScope;
     QStringList announced;
     QStringList flushed;
     QStringList launched;

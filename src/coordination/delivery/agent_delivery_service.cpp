@@ -163,15 +163,24 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
             if (self)
                 self->supervisionTick();
         };
-        WorkspaceHostSessionSync::Dependencies dependencies {
-            m_d.workspaceId, m_d.subscriber, m_d.subscriptions, m_presence,
-            responder(),     m_d.directory,  m_d.monitor,       m_d.registry,
-            m_d.telemetry,   m_d.clock,      m_d.agentCommands, host};
-        dependencies.pauses = &m_d.registries.pauses;
-        dependencies.claims = &m_d.registries.claims;
-        dependencies.roster = &m_d.registries.roster;
-        dependencies.localPresence = &m_d.registries.localPresence;
-        dependencies.sessionScope = &m_d.registries.sessionScope;
+        const Registries &r = m_d.registries;
+        WorkspaceHostSessionSync::Dependencies dependencies {m_d.workspaceId,
+                                                             m_d.subscriber,
+                                                             m_d.subscriptions,
+                                                             m_presence,
+                                                             responder(),
+                                                             m_d.directory,
+                                                             m_d.monitor,
+                                                             m_d.registry,
+                                                             m_d.telemetry,
+                                                             m_d.clock,
+                                                             m_d.agentCommands,
+                                                             r.pauses,
+                                                             r.claims,
+                                                             r.roster,
+                                                             r.localPresence,
+                                                             r.sessionScope,
+                                                             host};
         const AgentUsageSnapshots *usage = &m_d.registries.usage;
         dependencies.usage
             = [usage](const QString &agentId) { return presenceUsage(usage->snapshot(agentId)); };
@@ -199,16 +208,15 @@ CoordinatorObservation &AgentDeliveryService::observation()
 {
     // Built here: it reads this service as its host.
     if (!m_observation) {
+        const Registries &r = m_d.registries;
         WorkspaceCoordinatorObservation::Collaborators c {
-            *this,         resolution(), coordinatorActions(), m_d.directory,     m_d.monitor,
-            m_d.registry,  recovery(),   notePublisher(),      m_d.subscriptions, m_d.workspaceId,
-            m_d.telemetry, m_d.clock};
-        c.pauses = &m_d.registries.pauses;
-        c.stallRegistry = &m_d.registries.stallRegistry;
-        c.lifecycles = &m_d.registries.lifecycles;
-        c.boardIndex = &m_d.registries.boardIndex;
-        c.recipes = &m_d.registries.recipes;
-        c.sessionScope = &m_d.registries.sessionScope;
+            *this,           resolution(),    coordinatorActions(),
+            m_d.directory,   m_d.monitor,     m_d.registry,
+            recovery(),      notePublisher(), m_d.subscriptions,
+            m_d.workspaceId, m_d.telemetry,   m_d.clock,
+            r.pauses,        r.lifecycles,    r.boardIndex,
+            r.recipes,       r.sessionScope};
+        c.stallRegistry = &r.stallRegistry;
         c.shared = m_d.observationShared;
         m_observation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
     }
@@ -271,11 +279,16 @@ DispatchRecovery &AgentDeliveryService::recovery()
 {
     if (!m_recovery) {
         TerminalRegistry *registry = &m_d.registry;
-        DispatchRecovery::Collaborators collaborators {
-            resolution(),    coordinatorActions(), responder(),   m_d.directory,
-            notePublisher(), m_d.registry,         m_d.telemetry, m_d.clock};
-        collaborators.working = &m_d.registries.working;
-        collaborators.arcs = &m_d.registries.replyArcs;
+        DispatchRecovery::Collaborators collaborators {resolution(),
+                                                       coordinatorActions(),
+                                                       responder(),
+                                                       m_d.directory,
+                                                       notePublisher(),
+                                                       m_d.registry,
+                                                       m_d.telemetry,
+                                                       m_d.clock,
+                                                       m_d.registries.working,
+                                                       m_d.registries.replyArcs};
         collaborators.reading = [registry](const QString &agentId) {
             const TerminalRuntime *runtime = registry->runtime(agentId);
             return runtime ? runtime->stallReading() : TerminalStallReading {};
@@ -311,15 +324,12 @@ RelayBreaker &AgentDeliveryService::relayBreaker()
 DeliveryPipeline &AgentDeliveryService::pipeline()
 {
     if (!m_pipeline) {
+        const Registries &r = m_d.registries;
         DeliveryPipeline::Collaborators collaborators {
-            m_d.directory, responder(),  enricher(),     observation(),     wake(),
-            *m_pending,    m_d.registry, relayBreaker(), scopeReconciler(), m_d.boardHolds,
-            m_d.telemetry, m_d.clock,    m_d.receipts};
-        collaborators.pauses = &m_d.registries.pauses;
-        collaborators.recipes = &m_d.registries.recipes;
-        collaborators.boardIndex = &m_d.registries.boardIndex;
-        collaborators.taskEvents = &m_d.registries.taskEvents;
-        collaborators.dispatchScopes = &m_d.registries.dispatchScopes;
+            m_d.directory, responder(),  enricher(),      observation(),     wake(),
+            *m_pending,    m_d.registry, relayBreaker(),  scopeReconciler(), m_d.boardHolds,
+            m_d.telemetry, m_d.clock,    m_d.receipts,    r.pauses,          r.recipes,
+            r.boardIndex,  r.taskEvents, r.dispatchScopes};
         m_pipeline = std::make_unique<DeliveryPipeline>(collaborators);
     }
     return *m_pipeline;

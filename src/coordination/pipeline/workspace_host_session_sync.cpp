@@ -118,10 +118,10 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
         co_return;
     const QSet<QString> inApp = m_d.responder.apiAgentIds() + m_d.responder.localAgentIds();
     QSet<QString> observed = m_d.registry.liveAgentIDs() + inApp;
-    if (!m_d.workspaceId.isEmpty() && m_d.sessionScope) {
+    if (!m_d.workspaceId.isEmpty()) {
         QStringList excluded;
         for (const QString &agent : std::as_const(observed)) {
-            const auto bound = m_d.sessionScope->workspace(canonicalAgentID(agent));
+            const auto bound = m_d.sessionScope.workspace(canonicalAgentID(agent));
             if (bound && *bound != m_d.workspaceId)
                 excluded << agent;
         }
@@ -134,7 +134,7 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
         }
     }
     const QDateTime now = m_d.clock.now();
-    const QSet<QString> reported = m_d.presence.reconcile(observed, now, m_d.claims);
+    const QSet<QString> reported = m_d.presence.reconcile(observed, now, &m_d.claims);
     const QStringList ids(reported.cbegin(), reported.cend());
     QList<AgentUsageSnapshot> usage;
     for (const QString &id : ids) {
@@ -162,22 +162,20 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
             m_d.telemetry.diag(QStringLiteral("[presence] rejected=%1 — held by another host")
                                    .arg(presenceIdList(held)));
         }
-        if (m_d.roster && m_d.roster->presenceConflicts() != conflicts)
-            m_d.roster->setPresenceConflicts(conflicts);
+        if (m_d.roster.presenceConflicts() != conflicts)
+            m_d.roster.setPresenceConflicts(conflicts);
         m_d.presence.onlineAnnounced.intersect(reported);
         m_d.presence.cliReady.intersect(reported);
         m_d.presence.readyPingSuppressed.intersect(reported);
-        const QSet<QString> paused = m_d.pauses ? m_d.pauses->paused() : QSet<QString>();
+        const QSet<QString> paused = m_d.pauses.paused();
         for (const QString &agent : m_d.presence.readyToAnnounce(inApp, reported, paused))
             m_d.host.announceReady(agent);
         co_await processCommands();
         if (!self)
             co_return;
-        if (m_d.localPresence) {
-            LiveAgentLedger::recordPresenceSync(*m_d.localPresence, m_d.presence.lastLedgerIDs,
-                                                m_d.workspaceId, ids, m_hostId.value_or(QString()),
-                                                m_d.clock.now());
-        }
+        LiveAgentLedger::recordPresenceSync(m_d.localPresence, m_d.presence.lastLedgerIDs,
+                                            m_d.workspaceId, ids, m_hostId.value_or(QString()),
+                                            m_d.clock.now());
     }
     m_d.host.supervisionTick();
     m_d.host.syncDispatchState();
@@ -336,8 +334,7 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
         if (!isLiveHere(key)) {
             fail(RemoteCommandError::Kind::NotRunning, command.agentId);
         } else {
-            if (m_d.pauses)
-                m_d.pauses->setPaused(command.agentId, command.action == QLatin1String("pause"));
+            m_d.pauses.setPaused(command.agentId, command.action == QLatin1String("pause"));
             co_await reportStatus(self, command.id, QStringLiteral("completed"), std::nullopt);
             if (!self)
                 co_return;
