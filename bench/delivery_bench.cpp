@@ -20,6 +20,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "delivery_world.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
@@ -68,6 +69,7 @@ void BM_EventToKeystroke(benchmark::State &state)
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
     TestSupport::QuietReceipts quiet {clock};
+    TestSupport::DeliveryWorld world {clock, clock};
     TerminalWorkspaceServices services
         = parts.services(registry, TerminalRuntimeServices::quiet(clock, clock));
     TerminalWorkspaceModel panes(TestSupport::testHome(), services);
@@ -90,9 +92,25 @@ void BM_EventToKeystroke(benchmark::State &state)
     WorkspaceNotePublisher notes(subscriptions, workspaceId, subscriber);
     WorkspaceScopeReconciler scopes(
         {.directory = directory, .notePublisher = notes, .telemetry = telemetry, .clock = clock});
-    AgentDeliveryService service({workspaceId, subscriber, subscriptions, directory, monitor,
-                                  registry, telemetry, clock, clock, health, hooks, holds,
-                                  responder, wake, notes, scopes, quiet.receipts,
+    AgentDeliveryService service({workspaceId,
+                                  subscriber,
+                                  subscriptions,
+                                  directory,
+                                  monitor,
+                                  registry,
+                                  telemetry,
+                                  clock,
+                                  clock,
+                                  health,
+                                  hooks,
+                                  holds,
+                                  responder,
+                                  wake,
+                                  notes,
+                                  scopes,
+                                  quiet.receipts,
+                                  LocalAgentCommands::none(),
+                                  world.registries(),
                                   [] { return true; }});
     service.start();
     spinUntil([&] { return !service.isTicking(); });

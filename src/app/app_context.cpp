@@ -214,8 +214,8 @@ AppContext::AppContext(Environment environment)
           }}))
     , m_coordination(std::make_unique<CoordinationServices>(CoordinationServices::Around {
           m_signIn->api, m_clock, m_sleeper,
-          DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
-                                      &m_diagnostics->bugReports, &m_diagnostics->debugMirror},
+          DispatchTelemetry::Outward {m_conversations->receipts, m_diagnostics->bugReports,
+                                      m_diagnostics->bugReports, m_diagnostics->debugMirror},
           m_liveState->working,
           // Held boards are read from the rooms' board index.
           [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
@@ -579,18 +579,20 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     CoordinationServices &coordination = *m_coordination;
     AgentControlServices &control = *m_agentControl;
     WorkspaceDeliveryShared shared;
-    shared.responders.lifecycle = &control.lifecycle;
-    shared.responders.invoke = &m_terminals->cliInvoke;
-    shared.responders.providers = &control.providers;
-    shared.responders.recipes = &m_teams->recipes;
-    shared.responders.catalog = &m_teams->catalog;
-    shared.responders.apiModels = &control.apiModels;
-    shared.responders.localModel = &control.localModel;
-    shared.responders.receipts = &m_conversations->receipts;
-    shared.responders.defaultModel = AgentControlServices::defaultLocalModel(*m_defaults);
-    shared.responders.mirror = &m_diagnostics->debugMirror;
-    shared.responders.decisionProfile = &m_memory->userProfile;
-    shared.responders.replies = &m_diagnostics->debugMirror;
+    WorkspaceResponderShared &responders = shared.responders.emplace(
+        WorkspaceResponderShared {.commands = control.lifecycle.localCommands(),
+                                  .invoke = m_terminals->cliInvoke,
+                                  .providers = control.providers,
+                                  .recipes = m_teams->recipes});
+    responders.catalog = &m_teams->catalog;
+    responders.apiModels = &control.apiModels;
+    responders.localModel = &control.localModel;
+    responders.receipts = &m_conversations->receipts;
+    responders.defaultModel = AgentControlServices::defaultLocalModel(*m_defaults);
+    responders.mirror = &m_diagnostics->debugMirror;
+    responders.decisionProfile = &m_memory->userProfile;
+    responders.replies = &m_diagnostics->debugMirror;
+    responders.interactionLog = &coordination.interactionLog;
     shared.mirror = &m_diagnostics->debugMirror;
     shared.hooks = &coordination.deliveryHooks;
     shared.loopHealth = &coordination.loopHealth;
@@ -599,25 +601,28 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     UserDefaults *defaults = m_defaults.get();
     shared.deliveryEnabled
         = [defaults] { return defaults->boolValue(AppPreferences::appManagedDeliveryKey); };
-    shared.pauses = &m_terminals->pauses;
-    shared.recipes = &m_teams->recipes;
-    shared.steps = &m_teams->steps;
     shared.receipts = &m_conversations->receipts;
-    shared.replyArcs = &m_conversations->replyArcs;
-    shared.interrupted = &coordination.interruptedWork;
-    shared.taskEvents = &coordination.taskEvents;
-    shared.dispatchScopes = &m_liveState->dispatchScopes;
-    shared.roomQuestions = &coordination.roomQuestions;
+    shared.registries.emplace(
+        AgentDeliveryService::Registries {.pauses = m_terminals->pauses,
+                                          .recipes = m_teams->recipes,
+                                          .boardIndex = m_rooms->boardIndex,
+                                          .steps = m_teams->steps,
+                                          .replyArcs = m_conversations->replyArcs,
+                                          .taskEvents = coordination.taskEvents,
+                                          .dispatchScopes = m_liveState->dispatchScopes,
+                                          .roomQuestions = coordination.roomQuestions,
+                                          .providers = control.providers,
+                                          .lifecycles = coordination.telemetry,
+                                          .stallRegistry = coordination.stallRegistry,
+                                          .working = m_liveState->working,
+                                          .interrupted = coordination.interruptedWork,
+                                          .claims = m_diagnostics->bugReports,
+                                          .roster = m_realtime->roster(),
+                                          .localPresence = coordination.localPresence,
+                                          .sessionScope = m_liveState->sessionScope,
+                                          .usage = m_usage->registry});
     shared.cardDispatches = &m_rooms->cardDispatches;
     shared.resumes = &m_rooms->resumes;
-    shared.claims = &m_diagnostics->bugReports;
-    shared.lifecycles = &coordination.telemetry;
-    shared.stallRegistry = &coordination.stallRegistry;
-    shared.working = &m_liveState->working;
-    shared.roster = &m_realtime->roster();
-    shared.localPresence = &coordination.localPresence;
-    shared.sessionScope = &m_liveState->sessionScope;
-    shared.usage = &m_usage->registry;
     shared.serviceStatus = m_platformStatus.get();
     shared.networkHealth = &m_shell->networkHealth;
     shared.observation.horizons = &m_liveState->horizons;
@@ -642,7 +647,6 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
         if (recycler)
             recycler->evaluateNow(agentId);
     };
-    shared.responders.interactionLog = &coordination.interactionLog;
     return shared;
 }
 

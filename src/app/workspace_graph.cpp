@@ -9,7 +9,6 @@
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/ports/dispatch_recorders.h"
-#include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
 #include "coordination/supervision/in_app_decision.h"
@@ -75,13 +74,14 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
             *guards.telemetry, clock, bridge);
     }
     if (m_subscriptions && shared.hooks && shared.loopHealth && shared.boardHolds && shared.sleeper
-        && shared.receipts) {
+        && shared.receipts && shared.responders && shared.registries) {
+        const AgentDeliveryService::Registries &registries = *shared.registries;
         m_responders = std::make_unique<WorkspaceResponders>(
             WorkspaceResponders::Workspace {m_workspaceId, guards.subscriber, *m_subscriptions,
                                             *m_directory, *m_dispatchMonitor, *guards.terminals,
                                             *guards.telemetry, clock, *shared.sleeper, api,
                                             [this] { return m_delivery.get(); }},
-            shared.responders);
+            *shared.responders);
         m_notePublisher = std::make_unique<WorkspaceNotePublisher>(
             *m_subscriptions, m_workspaceId, guards.subscriber, shared.serviceStatus);
         m_scopeReconciler = std::make_unique<WorkspaceScopeReconciler>(
@@ -89,8 +89,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                      .notePublisher = *m_notePublisher,
                                                      .telemetry = *guards.telemetry,
                                                      .clock = clock,
-                                                     .sessionScope = shared.sessionScope,
-                                                     .dispatchScopes = shared.dispatchScopes,
+                                                     .sessionScope = &registries.sessionScope,
+                                                     .dispatchScopes = &registries.dispatchScopes,
                                                      .boardIndex = &collaborators.boardIndex,
                                                      .cardDispatches = *shared.cardDispatches});
         // In-app agents are answered, and offline addressees woken, by the workspace's responders.
@@ -110,25 +110,12 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                          m_responders->wake(),
                                                          *m_notePublisher,
                                                          *m_scopeReconciler,
-                                                         *shared.receipts};
+                                                         *shared.receipts,
+                                                         shared.responders->commands,
+                                                         registries};
         dependencies.deliveryEnabled = shared.deliveryEnabled;
-        dependencies.pauses = shared.pauses;
-        dependencies.claims = shared.claims;
-        dependencies.lifecycles = shared.lifecycles;
-        dependencies.stallRegistry = shared.stallRegistry;
-        dependencies.working = shared.working;
-        dependencies.roster = shared.roster;
-        dependencies.localPresence = shared.localPresence;
-        dependencies.sessionScope = shared.sessionScope;
-        dependencies.usage = shared.usage;
         dependencies.observationShared = shared.observation;
-        dependencies.recipes = shared.recipes;
-        dependencies.steps = shared.steps;
-        dependencies.boardIndex = &collaborators.boardIndex;
-        dependencies.replyArcs = shared.replyArcs;
-        dependencies.interrupted = shared.interrupted;
         dependencies.cardDispatches = shared.cardDispatches;
-        dependencies.providers = shared.responders.providers;
         // The supervision tick sweeps the dispatch monitor after every delivery pass.
         dependencies.supervise = [this] {
             if (m_delivery)
@@ -136,9 +123,6 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         };
         if (NetworkHealthStore *health = shared.networkHealth)
             dependencies.recordPoll = [health](bool reached) { health->recordPoll(reached); };
-        dependencies.taskEvents = shared.taskEvents;
-        dependencies.dispatchScopes = shared.dispatchScopes;
-        dependencies.roomQuestions = shared.roomQuestions;
         // The question goes out under the key this run's resume answers are recorded by.
         if (const RoomResumeRegistry *resumes = shared.resumes) {
             dependencies.resumeQuestion = [resumes](const QString &roomId, const QString &title,
@@ -159,9 +143,6 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
             = [decision](const QString &coordinator, const QString &scope, const QString &text) {
                   return decision->decide(coordinator, scope, text);
               };
-        // Host commands from the server start and stop agents here through the lifecycle.
-        if (AgentLifecycleController *lifecycle = shared.responders.lifecycle)
-            dependencies.agentCommands = lifecycle->localCommands();
         dependencies.fetchThread = m_bindings.fetchThread;
         dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
         m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));

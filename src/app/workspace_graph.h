@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/ports/card_dispatch_recording.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
@@ -56,37 +57,23 @@ struct WorkspaceDeliveryGuards
 };
 
 // The application-wide pieces the graph's delivery service reads and reports to; without the
-// hooks, the loop health, the board holds, the sleeper or the receipts no delivery service is
-// built.
+// hooks, the loop health, the board holds, the sleeper, the receipts, the responders' reaches or
+// the registries no delivery service is built.
 struct WorkspaceDeliveryShared
 {
-    // The in-app agents' and coordinators' reaches into the application.
-    WorkspaceResponderShared responders;
+    // The in-app agents' and coordinators' reaches into the application; none: no responders and
+    // no delivery service are built.
+    std::optional<WorkspaceResponderShared> responders;
     DeliveryHooks *hooks = nullptr;
     DeliveryLoopHealth *loopHealth = nullptr;
     BoardHoldRegistry *boardHolds = nullptr;
     TallowinKit::Sleeper *sleeper = nullptr;
     std::function<bool()> deliveryEnabled; // "tallowin.prefs.appManagedDelivery", read each time
-    AgentPauseRegistry *pauses = nullptr;
-    const PersonaReading *recipes = nullptr;
-    WorkflowSteps *steps = nullptr; // the lists briefs and stamping texts follow
     MessageDeliveryRegistry *receipts = nullptr;
-    ReplyArcRegistry *replyArcs = nullptr;
-    const InterruptedWorkReading *interrupted = nullptr;
-    TaskEventNotifier *taskEvents = nullptr;
-    DispatchScopeIndex *dispatchScopes = nullptr;
-    const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told
+    // The registries of the run the delivery service reads and reports to; none: no delivery
+    // service is built.
+    std::optional<AgentDeliveryService::Registries> registries;
     const RoomResumeRegistry *resumes = nullptr; // the keys of the rooms' resume questions
-    // The dispatch lifecycles (failure hook, timeout sweep, replies) and the working turns.
-    DispatchTelemetry *lifecycles = nullptr;
-    DispatchStallRegistry *stallRegistry = nullptr;
-    const AgentWorkingState *working = nullptr;
-    // What the host session sync reads and reports to.
-    BugReportRecording *claims = nullptr;
-    WorkspaceRosterStore *roster = nullptr;
-    LocalHostPresence *localPresence = nullptr;
-    AgentSessionScope *sessionScope = nullptr;
-    const AgentUsageSnapshots *usage = nullptr;
     ServiceStatusReading *serviceStatus = nullptr;
     // Told whether each delivery poll reached the server.
     NetworkHealthStore *networkHealth = nullptr;

@@ -10,7 +10,6 @@
 #include "coordination/delivery/dispatch_text.h"
 #include "coordination/pipeline/coordinator_system_prompt.h"
 #include "coordination/pipeline/host_session_sync.h"
-#include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/expert_consult_service.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
@@ -26,17 +25,13 @@
 #include "teams/steps/workflow_recipe.h"
 
 WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponderShared shared)
-    : m_noProviders(std::make_unique<ProviderRegistry>())
 {
-    const ProviderRegistry &providers = shared.providers ? *shared.providers : *m_noProviders;
-    static const PersonaReading noRecipes;
-    const PersonaReading &recipes = shared.recipes ? *shared.recipes : noRecipes;
+    const ProviderRegistry &providers = shared.providers;
+    const PersonaReading &recipes = shared.recipes;
     std::function<AgentDeliveryService *()> delivery = workspace.delivery;
 
     // Wake and restart start agents through the lifecycle's launch; stop shuts them down there.
     AgentControlActions::Collaborators controls;
-    if (AgentLifecycleController *lifecycle = shared.lifecycle)
-        controls.commands = lifecycle->localCommands();
     controls.syncPresence = [delivery] {
         if (AgentDeliveryService *service = delivery())
             service->hostSessionSync().requestPresenceSync();
@@ -55,17 +50,15 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     }
     m_controls = std::make_unique<AgentControlActions>(
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
-        workspace.clock, workspace.sleeper, controls);
+        workspace.clock, workspace.sleeper, shared.commands, controls);
 
-    if (shared.invoke) {
-        ExpertConsultService::Services consults {workspace.subscriptions, workspace.workspaceId,
-                                                 workspace.directory,     recipes,
-                                                 *shared.invoke,          workspace.telemetry};
-        consults.catalog = shared.catalog;
-        consults.localSupport = shared.localModel;
-        consults.defaultModel = shared.defaultModel;
-        m_consults = std::make_unique<ExpertConsultService>(consults);
-    }
+    ExpertConsultService::Services consults {workspace.subscriptions, workspace.workspaceId,
+                                             workspace.directory,     recipes,
+                                             shared.invoke,           workspace.telemetry};
+    consults.catalog = shared.catalog;
+    consults.localSupport = shared.localModel;
+    consults.defaultModel = shared.defaultModel;
+    m_consults = std::make_unique<ExpertConsultService>(consults);
 
     APIClient *client = &workspace.api;
     WorkspaceToolExecutor::Services tools {
@@ -111,7 +104,7 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     };
     responder.stepsText = [delivery](const QString &scope) -> std::optional<QString> {
         const AgentDeliveryService *service = delivery();
-        const WorkflowSteps *steps = service ? service->dependencies().steps : nullptr;
+        const WorkflowSteps *steps = service ? &service->dependencies().registries.steps : nullptr;
         const auto active = steps ? steps->activeWithProgress(scope) : std::nullopt;
         if (!active)
             return std::nullopt;
@@ -200,6 +193,5 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
 WorkspaceResponders::~WorkspaceResponders()
 {
     // Consults asked in this workspace post nothing once it is left.
-    if (m_consults)
-        m_consults->cancelAll();
+    m_consults->cancelAll();
 }

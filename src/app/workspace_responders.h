@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coordination/pipeline/host_session_sync.h"
+
 #include <QSet>
 #include <QString>
 
@@ -9,7 +11,6 @@
 class APIClient;
 class AgentControlActions;
 class AgentDeliveryService;
-class AgentLifecycleController;
 class ApiAgentSupport;
 class CLICatalogSource;
 class CLIInvoke;
@@ -42,10 +43,12 @@ class Sleeper;
 // What the in-app agents and coordinators of a workspace take from the application.
 struct WorkspaceResponderShared
 {
-    AgentLifecycleController *lifecycle = nullptr;
-    CLIInvoke *invoke = nullptr;
-    const ProviderRegistry *providers = nullptr;
-    const PersonaReading *recipes = nullptr;
+    // How agents are started and stopped here (the agent lifecycle's).
+    LocalAgentCommands &commands;
+    // What the expert consults run their one-shot questions through.
+    CLIInvoke &invoke;
+    const ProviderRegistry &providers;
+    const PersonaReading &recipes;
     const CLICatalogSource *catalog = nullptr;
     ApiAgentSupport *apiModels = nullptr;
     LocalAgentSupport *localModel = nullptr;
@@ -99,7 +102,6 @@ public:
     InAppCoordinatorDecision &decision() { return *m_decision; }
 
 private:
-    std::unique_ptr<ProviderRegistry> m_noProviders;
     std::unique_ptr<AgentControlActions> m_controls;
     std::unique_ptr<ExpertConsultService> m_consults;
     std::unique_ptr<WorkspaceToolExecutor> m_tools;

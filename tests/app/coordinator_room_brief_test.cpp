@@ -1,6 +1,7 @@
 // A room's coordinator, in a fake agent CLI on a real pseudo-terminal, is handed a person's
 // message through the workspace graph's delivery service against the local stand-in, and its
 // pane receives the room brief and the coordinator context with it.
+#include "agents/adapters/cli_invoke.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
@@ -12,8 +13,8 @@
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/pipeline/room_brief_sessions.h"
 #include "coordination/responders/workspace_tool_executor.h"
-#include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
+#include "delivery_world.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "no_room_knowledge.h"
@@ -24,6 +25,7 @@
 #include "stand_in_client.h"
 #include "task_board.h"
 #include "task_runner.h"
+#include "teams/persona_reading.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
 #include "test_environment.h"
@@ -85,7 +87,7 @@ protected:
         earlier.source = "codex";
         earlier.actorId = "codex";
         state.area<LocalCloud::EventLog>().append(state, ws, earlier);
-        questions.setQuestion(QStringLiteral("Which docs site?"), room);
+        world.roomQuestions.setQuestion(QStringLiteral("Which docs site?"), room);
 
         registry.registerWorkspace(&panes);
         coordinator = panes.open("pane_ada", TerminalProfile::Claude, "claude",
@@ -104,7 +106,11 @@ protected:
         shared.sleeper = &clock;
         shared.receipts = &quiet.receipts;
         shared.deliveryEnabled = [] { return true; };
-        shared.roomQuestions = &questions;
+        shared.registries.emplace(world.registries());
+        shared.responders.emplace(WorkspaceResponderShared {.commands = LocalAgentCommands::none(),
+                                                            .invoke = invoke,
+                                                            .providers = world.providers,
+                                                            .recipes = recipes});
         graph = std::make_unique<WorkspaceGraph>(
             ws, *client, roster, clock, noRooms.collaborators(),
             WorkspaceDeliveryGuards {&registry, &telemetry, "console-native:dev_1"}, shared);
@@ -180,7 +186,9 @@ protected:
 
     TestSupport::QuietRosterParts rosterParts {clock};
     WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
-    RoomOpenQuestions questions;
+    TestSupport::DeliveryWorld world {clock, clock};
+    CLIInvoke invoke {clock};
+    PersonaReading recipes;
     TestSupport::FakeCliFolder fake;
     FakeTerminalWorkspace panes;
     TerminalRegistry registry;

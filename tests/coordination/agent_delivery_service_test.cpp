@@ -14,6 +14,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "delivery_world.h"
 #include "discussion/reply_arc_registry.h"
 #include "event_log.h"
 #include "fault_script.h"
@@ -107,20 +108,31 @@ protected:
                                                      .cardDispatches = handOffs});
         AgentDeliveryService::Dependencies dependencies = serviceDependencies();
         dependencies.cardDispatches = &handOffs;
-        dependencies.recipes = &recipes;
-        dependencies.replyArcs = &arcs;
-        dependencies.pauses = &pauses;
         service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
     }
 
     AgentDeliveryService::Dependencies serviceDependencies()
     {
-        return {workspaceId, subscriber,     *subscriptions,
-                *directory,  monitor,        registry,
-                telemetry,   clock,          clock,
-                health,      hooks,          holds,
-                responder,   wake,           *notePublisher,
-                *scopes,     quiet.receipts, [this] { return on; }};
+        return {workspaceId,
+                subscriber,
+                *subscriptions,
+                *directory,
+                monitor,
+                registry,
+                telemetry,
+                clock,
+                clock,
+                health,
+                hooks,
+                holds,
+                responder,
+                wake,
+                *notePublisher,
+                *scopes,
+                quiet.receipts,
+                LocalAgentCommands::none(),
+                world.registries({.recipes = &recipes}),
+                [this] { return on; }};
     }
 
     void TearDown() override
@@ -183,9 +195,8 @@ protected:
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
     QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
     FakePersonaReading recipes;
-    ReplyArcRegistry arcs {clock};
     TestSupport::QuietReceipts quiet {clock};
-    AgentPauseRegistry pauses;
+    TestSupport::DeliveryWorld world {clock, clock};
     QNetworkAccessManager network;
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     std::unique_ptr<LocalCloudServer> cloud;
@@ -343,15 +354,15 @@ TEST_F(DeliveryServiceTest, AReadyAgentIsAnnouncedOnceAsItself)
 // and it is announced once it is resumed, once.
 TEST_F(DeliveryServiceTest, APausedAgentIsAnnouncedReadyOnlyOnceResumed)
 {
-    pauses.setPaused("claude", true);
+    world.pauses.setPaused("claude", true);
     service->handleAgentReady("claude");
     runTask(service->tick());
     EXPECT_TRUE(logged("[presence] ready announce held for claude — paused"));
     EXPECT_TRUE(readyAnnouncements().isEmpty());
-    pauses.setPaused("claude", false);
+    world.pauses.setPaused("claude", false);
     ASSERT_TRUE(waitUntil([&] { return readyAnnouncements().size() == 1; }));
-    pauses.setPaused("codex", true);
-    pauses.setPaused("codex", false);
+    world.pauses.setPaused("codex", true);
+    world.pauses.setPaused("codex", false);
     service->handleAgentReady("claude");
     runTask(service->tick());
     EXPECT_EQ(readyAnnouncements().size(), 1);
@@ -546,16 +557,16 @@ TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesByWholeName
 // The arcs of conversations nobody has open settle too: the supervision tick sweeps them.
 TEST_F(DeliveryServiceTest, EachPassSettlesTheReplyArcsThatStoppedMoving)
 {
-    arcs.begin("m1", "disc-1", 1, {"codex"});
-    arcs.begin("m2", "disc-1", 2, {"codex"});
+    world.arcs.begin("m1", "disc-1", 1, {"codex"});
+    world.arcs.begin("m2", "disc-1", 2, {"codex"});
     clock.advance(
         std::chrono::seconds(qint64(ReplyArcRegistry::quietLimit(ReplyArcStage::Kind::Sent))));
-    arcs.promote("m2", ReplyArcStage::delivered());
+    world.arcs.promote("m2", ReplyArcStage::delivered());
 
     runTask(service->tick());
 
-    EXPECT_EQ(arcs.arc("m1")->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply));
-    EXPECT_FALSE(arcs.arc("m2")->stage.isSettled()) << "it moved just now";
+    EXPECT_EQ(world.arcs.arc("m1")->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply));
+    EXPECT_FALSE(world.arcs.arc("m2")->stage.isSettled()) << "it moved just now";
 }
 
 TEST_F(DeliveryServiceTest, SeenForgetsItsOldestIdsPastTwoThousand)

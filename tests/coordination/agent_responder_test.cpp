@@ -157,7 +157,8 @@ protected:
                                                            noRooms.collaborators());
         ASSERT_TRUE(runTask(directory->refreshCoordinators()));
         controls = std::make_unique<AgentControlActions>(*directory, terminals, monitor, providers,
-                                                         phases, clock, clock);
+                                                         phases, clock, clock,
+                                                         LocalAgentCommands::none());
         // No turn here reaches into the workspace's REST services.
         const auto unreached = [](auto...) -> QCoro::Task<QString> {
             ADD_FAILURE() << "a tool reached the workspace";

@@ -21,6 +21,7 @@
 #include "roster.h"
 #include "task_board.h"
 
+#include "agent_commands_double.h"
 #include "generated_replies.h"
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -103,22 +104,22 @@ protected:
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
         registry.registerWorkspace(&panes);
 
+        commands.onLaunch = [this](const DiscussionAgent &agent, const std::optional<QString> &) {
+            events << "launch:" + agent.agentId;
+            openPane(agent.agentId);
+            return true;
+        };
+        commands.onShutdown = [this](const DiscussionAgent &agent) {
+            events << "stop:" + agent.agentId;
+            if (!stubborn.contains(agent.agentId))
+                closePane(agent.agentId);
+        };
         AgentControlActions::Collaborators collaborators;
-        collaborators.commands = LocalAgentCommands {
-            [this](const DiscussionAgent &agent, const std::optional<QString> &) {
-                events << "launch:" + agent.agentId;
-                openPane(agent.agentId);
-                return true;
-            },
-            [this](const DiscussionAgent &agent) {
-                events << "stop:" + agent.agentId;
-                if (!stubborn.contains(agent.agentId))
-                    closePane(agent.agentId);
-            }};
         collaborators.syncPresence = [this] { ++presenceSyncs; };
         collaborators.markIntentionalOffline = [this](const QString &id) { offline << id; };
         actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,
-                                                        telemetry, pauses, pauses, collaborators);
+                                                        telemetry, pauses, pauses, commands,
+                                                        collaborators);
         pauses.setAutoAdvance(true);
         tools.events = &events;
     }
@@ -172,6 +173,7 @@ protected:
     ProviderRegistry providers;
     RecordingTelemetry telemetry;
     ScriptedTools tools;
+    TestSupport::AgentCommandsDouble commands;
     std::unique_ptr<AgentControlActions> actions;
     QStringList events;
     QStringList offline;

@@ -207,7 +207,8 @@ protected:
                                                            noRooms.collaborators());
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
         actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,
-                                                        telemetry, clock, clock);
+                                                        telemetry, clock, clock,
+                                                        LocalAgentCommands::none());
         consults = std::make_unique<ExpertConsultService>(ExpertConsultService::Services {
             *subscriptions, workspaceId, *directory, personas, invoke, telemetry});
         executor = makeExecutor(DeliveryBindings::toolClosures(&api, workspaceId));

@@ -1,5 +1,6 @@
 // The delivery pipeline over doubles: the gate and its board holds, the targets of an agent's
 // event, the five roads of a delivery, and the enricher's screening of what it types.
+#include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/pending_delivery.h"
@@ -147,10 +148,9 @@ protected:
             QStringLiteral("ws-pipeline-test"),
             PendingDeliveryQueue::Collaborators {registry, telemetry, clock, holds, receipts});
         DeliveryPipeline::Collaborators collaborators {
-            *directory, responder,  *enricher, observation, wake,  *pending, registry,
-            *breaker,   reconciler, holds,     telemetry,   clock, receipts};
-        collaborators.taskEvents = &taskEvents;
-        collaborators.dispatchScopes = &scopes;
+            *directory,    responder,          *enricher,  observation, wake,  *pending, registry,
+            *breaker,      reconciler,         holds,      telemetry,   clock, receipts, pauses,
+            noRooms.seats, noRooms.boardIndex, taskEvents, scopes};
         pipeline = std::make_unique<DeliveryPipeline>(collaborators);
     }
 
@@ -180,6 +180,7 @@ protected:
     HostNotePublisher publisher;
     DispatchScopeReconciler reconciler;
     TaskEventNotifier taskEvents;
+    AgentPauseRegistry pauses;
     ReplyArcRegistry arcs {clock};
     MessageDeliveryRegistry receipts {arcs, clock};
     std::unique_ptr<DispatchEnricher> enricher;

@@ -359,7 +359,7 @@ TEST(DispatchTelemetryTest, ReportsReachTheBookOnItsThreadAndComeBackOutward)
     BugReportLifecycles lifecycles;
     Mirror mirror;
     const QString path = dir.path() + "/dispatch.jsonl";
-    DispatchTelemetry telemetry(path, clock, {&receipts, &claims, &lifecycles, &mirror});
+    DispatchTelemetry telemetry(path, clock, {receipts, claims, lifecycles, mirror});
     QList<DispatchLifecycleRecord> failed;
     telemetry.setOnFailure([&failed](const DispatchLifecycleRecord &r) { failed << r; });
 

@@ -104,8 +104,8 @@ protected:
             return std::pair<QSet<QString>, QSet<QString>>(responder.api, {});
         });
         recovery = std::make_unique<DispatchRecovery>(DispatchRecovery::Collaborators {
-            *resolution, actions, responder, *directory, notes, registry, telemetry, clock,
-            &working, [this](const QString &agent) { return readings.value(agent); }, &arcs});
+            *resolution, actions, responder, *directory, notes, registry, telemetry, clock, working,
+            arcs, [this](const QString &agent) { return readings.value(agent); }});
     }
 
     void pane(const QString &agent)

@@ -14,10 +14,12 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "delivery_world.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "quiet_dispatch_outward.h"
 #include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
@@ -77,8 +79,7 @@ protected:
                   TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
         trace = dir.path() + "/dispatch-trace/dispatch.jsonl";
-        telemetry
-            = std::make_unique<DispatchTelemetry>(trace, clock, DispatchTelemetry::Outward {});
+        telemetry = std::make_unique<DispatchTelemetry>(trace, clock, outward.outward());
         notePublisher = std::make_unique<WorkspaceNotePublisher>(*subscriptions, workspaceId,
                                                                  "console-native:road");
         scopes = std::make_unique<WorkspaceScopeReconciler>(
@@ -86,17 +87,27 @@ protected:
                                                      .notePublisher = *notePublisher,
                                                      .telemetry = *telemetry,
                                                      .clock = clock});
-        AgentDeliveryService::Dependencies d {workspaceId,    "console-native:road",
-                                              *subscriptions, *directory,
-                                              monitor,        registry,
-                                              *telemetry,     clock,
-                                              clock,          health,
-                                              hooks,          holds,
-                                              responder,      wake,
-                                              *notePublisher, *scopes,
-                                              quiet.receipts, [] { return true; }};
-        d.lifecycles = telemetry.get();
-        d.working = &working;
+        AgentDeliveryService::Dependencies d {
+            workspaceId,
+            "console-native:road",
+            *subscriptions,
+            *directory,
+            monitor,
+            registry,
+            *telemetry,
+            clock,
+            clock,
+            health,
+            hooks,
+            holds,
+            responder,
+            wake,
+            *notePublisher,
+            *scopes,
+            quiet.receipts,
+            LocalAgentCommands::none(),
+            world.registries({.lifecycles = telemetry.get(), .working = &working}),
+            [] { return true; }};
         service = std::make_unique<AgentDeliveryService>(std::move(d));
         service->start();
     }
@@ -158,12 +169,14 @@ protected:
     CoordinatorDispatchMonitor monitor;
     FakeTerminalWorkspace pane;
     TerminalRegistry registry;
+    TestSupport::QuietDispatchOutward outward;
     std::unique_ptr<DispatchTelemetry> telemetry;
     Idle working;
     DeliveryLoopHealth health;
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
     TestSupport::QuietReceipts quiet {clock};
+    TestSupport::DeliveryWorld world {clock, clock};
     HostedAgentResponder responder;
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;

@@ -1,12 +1,15 @@
 // This host's presence and host commands against the stand-in, on a manual clock: the grace,
 // conflicts, ready announcements and the start, stop, pause and unknown commands.
+#include "agent_commands_double.h"
 #include "agents/agent_attention_registry.h"
 #include "agents/ports/terminal_recorders.h"
+#include "agents/terminal/session_environment.h"
 #include "coordination/pipeline/workspace_host_session_sync.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "no_room_knowledge.h"
+#include "quiet_roster_parts.h"
 #include "realtime/local_host_presence.h"
 #include "realtime/subscription_client.h"
 #include "roster.h"
@@ -106,6 +109,13 @@ protected:
         ASSERT_TRUE(stand.cloud);
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
         registry.registerWorkspace(&panes);
+        commands.onLaunch = [this](const DiscussionAgent &agent, const std::optional<QString> &) {
+            launched << agent.agentId;
+            panes.open("p-" + agent.agentId, TerminalProfile::Codex, agent.agentId,
+                       TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+            return true;
+        };
+        commands.onShutdown = [this](const DiscussionAgent &agent) { panes.close(agent.agentId); };
         CoordinatorDirectory::Callbacks callbacks;
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
@@ -114,7 +124,7 @@ protected:
         TestSupport::runTask(directory->refreshRoster());
     }
 
-    std::unique_ptr<Sync> makeSync(bool withLifecycle = true)
+    std::unique_ptr<Sync> makeSync()
     {
         Sync::Host host;
         host.announceReady = [this](const QString &agent) { announced << agent; };
@@ -130,20 +140,13 @@ protected:
                               registry,
                               telemetry,
                               stand.clock,
+                              commands,
+                              pauses,
+                              claims,
+                              rosterStore,
+                              local,
+                              sessionScope,
                               host};
-        if (withLifecycle) {
-            d.commands = LocalAgentCommands {
-                [this](const DiscussionAgent &agent, const std::optional<QString> &) {
-                    launched << agent.agentId;
-                    panes.open("p-" + agent.agentId, TerminalProfile::Codex, agent.agentId,
-                               TerminalRuntimeServices::quiet(stand.clock, stand.clock));
-                    return true;
-                },
-                [this](const DiscussionAgent &agent) { panes.close(agent.agentId); }};
-        }
-        d.pauses = &pauses;
-        d.claims = &claims;
-        d.localPresence = &local;
         return std::make_unique<Sync>(std::move(d));
     }
 
@@ -192,9 +195,13 @@ protected:
     AgentPauseRegistry pauses;
     Claims claims;
     LocalHostPresence local;
+    TestSupport::QuietRosterParts rosterParts {stand.clock};
+    WorkspaceRosterStore rosterStore {stand.clock, stand.clock, rosterParts.collaborators()};
+    AgentSessionScope sessionScope;
     QStringList announced;
     QStringList flushed;
     QStringList launched;
+    TestSupport::AgentCommandsDouble commands;
     int ticks = 0;
     int queued = 0;
 };
@@ -227,10 +234,6 @@ TEST_F(HostSessionSyncTest, ASyncReportsLiveAndLaunchableAgentsAndKeepsTheLedger
     }
     EXPECT_EQ(cloudRoster().hosts.first().agentIds, QStringList {"helper"});
     EXPECT_TRUE(claims.seen.contains("claude: dropped offline / observed"));
-
-    // Without a launch operation nothing is offered.
-    TestSupport::runTask(makeSync(false)->syncPresenceOnce());
-    EXPECT_TRUE(cloudRoster().hosts.first().launchable.isEmpty());
 }
 
 TEST_F(HostSessionSyncTest, CommandsEndAckedThenCompletedOrFailedWithTheirError)
@@ -282,14 +285,10 @@ TEST_F(HostSessionSyncTest, CommandsEndAckedThenCompletedOrFailedWithTheirError)
     EXPECT_EQ(command(failing).error, "The CLI is not installed.");
 }
 
-TEST_F(HostSessionSyncTest, WithoutALifecycleNoCommandRunsAndAFailedSendIsLogged)
+TEST_F(HostSessionSyncTest, AFailedSendIsLoggedAndGoingOfflineReportsNoAgent)
 {
-    auto sync = makeSync(false);
+    auto sync = makeSync();
     TestSupport::runTask(sync->syncPresenceOnce());
-    const QString ignored = queue("claude", "start");
-    TestSupport::runTask(sync->processCommands());
-    EXPECT_EQ(command(ignored).status, "requested");
-
     EXPECT_FALSE(*TestSupport::runTask(sync->sendCommand("host_missing", "codex", "stop")));
     EXPECT_TRUE(std::any_of(telemetry.lines.cbegin(), telemetry.lines.cend(), [](const QString &l) {
         return l.startsWith("[host-cmd] stop → host_missing/codex failed: ");

@@ -18,6 +18,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "delivery_world.h"
 #include "discussion/workspace_coordinator.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
@@ -116,25 +117,34 @@ protected:
                                                      .clock = stand.clock,
                                                      .sessionScope = sessionScope,
                                                      .boardIndex = directoryBoardIndex});
-        AgentDeliveryService::Dependencies d {stand.ws,       "console-native:observe",
-                                              *subscriptions, *directory,
-                                              monitor,        registry,
-                                              lines,          stand.clock,
-                                              stand.clock,    health,
-                                              hooks,          holds,
-                                              responder,      wake,
-                                              *notePublisher, *scopes,
-                                              quiet.receipts, [] { return true; }};
-        d.stallRegistry = &stalls;
+        AgentDeliveryService::Dependencies d {stand.ws,
+                                              "console-native:observe",
+                                              *subscriptions,
+                                              *directory,
+                                              monitor,
+                                              registry,
+                                              lines,
+                                              stand.clock,
+                                              stand.clock,
+                                              health,
+                                              hooks,
+                                              holds,
+                                              responder,
+                                              wake,
+                                              *notePublisher,
+                                              *scopes,
+                                              quiet.receipts,
+                                              LocalAgentCommands::none(),
+                                              world.registries({.recipes = directoryRecipes,
+                                                                .boardIndex = directoryBoardIndex,
+                                                                .lifecycles = lifecycles,
+                                                                .sessionScope = sessionScope}),
+                                              [] { return true; }};
         // As the workspace graph does: the supervision tick sweeps the monitor.
         d.supervise = [this] { service->sweepSupervision(); };
         d.observationShared = shared;
         d.observationShared.horizons = &horizons;
         d.observationShared.mirror = &mirror;
-        d.boardIndex = directoryBoardIndex;
-        d.recipes = directoryRecipes;
-        d.sessionScope = sessionScope;
-        d.lifecycles = lifecycles;
         service = std::make_unique<AgentDeliveryService>(std::move(d));
     }
 
@@ -185,6 +195,7 @@ protected:
     DispatchTelemetry *lifecycles = nullptr;
     TestSupport::StandInClient stand {"Crew"};
     TestSupport::QuietReceipts quiet {stand.clock};
+    TestSupport::DeliveryWorld world {stand.clock, stand.clock};
     std::unique_ptr<SubscriptionClient> subscriptions;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorDispatchMonitor monitor;
@@ -195,7 +206,7 @@ protected:
     DeliveryLoopHealth health;
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
-    DispatchStallRegistry stalls;
+    DispatchStallRegistry &stalls = world.stalls;
     AgentHorizonRegistry horizons;
     Mirror mirror;
     HostedAgentResponder responder;

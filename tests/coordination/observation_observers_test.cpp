@@ -17,6 +17,7 @@
 #include "coordination/supervision/workspace_coordinator_observation.h"
 #include "fake_cli_folder.h"
 #include "permission_requests.h"
+#include "quiet_dispatch_outward.h"
 #include "room_and_team_doubles.h"
 #include "supervision_test_support.h"
 #include "task_board.h"
@@ -317,7 +318,8 @@ protected:
 
     BugReportRecording claims;
     AgentWorkingRegistry working {claims, stand.clock};
-    DispatchTelemetry telemetry {std::nullopt, stand.clock, {}};
+    TestSupport::QuietDispatchOutward outward;
+    DispatchTelemetry telemetry {std::nullopt, stand.clock, outward.outward()};
 };
 
 TEST_F(AgentPostEffectsTest, ATextlessTaskEventAnswersTheDispatchForgetsTheStallAndEndsTheTurn)

@@ -78,7 +78,8 @@ AgentControlActions::AgentControlActions(
     CoordinatorDirectory &directory, const TerminalPaneRegistry &panes,
     CoordinatorDispatchMonitor &monitor, const ProviderRegistry &providers,
     DispatchTelemetrySink &telemetry, const TallowinKit::Clock &clock,
-    TallowinKit::Sleeper &sleeper, Collaborators collaborators, QObject *parent)
+    TallowinKit::Sleeper &sleeper, LocalAgentCommands &commands, Collaborators collaborators,
+    QObject *parent)
     : QObject(parent)
     , m_directory(directory)
     , m_panes(panes)
@@ -87,6 +88,7 @@ AgentControlActions::AgentControlActions(
     , m_telemetry(telemetry)
     , m_clock(clock)
     , m_sleeper(sleeper)
+    , m_commands(commands)
     , m_collaborators(std::move(collaborators))
 { }
 
@@ -152,14 +154,12 @@ QStringList AgentControlActions::launch(const QList<Target> &targets,
                                         const std::optional<QString> &scope)
 {
     QStringList started;
-    if (!m_collaborators.commands)
-        return started;
     for (const Target &target : targets) {
         if (isLive(target.agentId) || !m_directory.isLaunchable(target.agentId))
             continue;
         const std::optional<DiscussionAgent> row
             = rosterAgent(target.agentId, m_directory.lastRoster());
-        if (row && m_collaborators.commands->launch(*row, scope))
+        if (row && m_commands.launch(*row, scope))
             started << target.name;
     }
     return started;
@@ -186,7 +186,7 @@ QStringList AgentControlActions::stop(const QString &spec, const std::optional<Q
 {
     QStringList stopped;
     for (const Target &target : resolveTargets(spec, excluded, scope)) {
-        if (!m_collaborators.commands || !isLive(target.agentId))
+        if (!isLive(target.agentId))
             continue;
         const std::optional<DiscussionAgent> row
             = rosterAgent(target.agentId, m_directory.lastRoster());
@@ -195,7 +195,7 @@ QStringList AgentControlActions::stop(const QString &spec, const std::optional<Q
         m_collaborators.recordTerminal(target.agentId, QStringLiteral("stop"),
                                        QStringLiteral("coordinator stop_agents / SHUTDOWN "
                                                       "directive"));
-        m_collaborators.commands->shutdown(*row);
+        m_commands.shutdown(*row);
         m_collaborators.markIntentionalOffline(target.agentId);
         stopped << row->displayName;
     }

@@ -36,8 +36,6 @@ public:
     // Each hook does nothing until installed.
     struct Collaborators
     {
-        // None: wake and restart start nothing and stop stops nothing.
-        std::optional<LocalAgentCommands> commands;
         // The delivery service's presence sync, asked for once after a stop.
         Hook<void()> syncPresence;
         // An agent stopped on purpose (the host presence state's intentional offline set).
@@ -61,8 +59,8 @@ public:
     AgentControlActions(CoordinatorDirectory &directory, const TerminalPaneRegistry &panes,
                         CoordinatorDispatchMonitor &monitor, const ProviderRegistry &providers,
                         DispatchTelemetrySink &telemetry, const TallowinKit::Clock &clock,
-                        TallowinKit::Sleeper &sleeper, Collaborators collaborators = {},
-                        QObject *parent = nullptr);
+                        TallowinKit::Sleeper &sleeper, LocalAgentCommands &commands,
+                        Collaborators collaborators = {}, QObject *parent = nullptr);
 
     QList<Target> resolveTargets(const QString &spec, const std::optional<QString> &excluded,
                                  const std::optional<QString> &scope) const;
@@ -92,6 +90,8 @@ private:
     DispatchTelemetrySink &m_telemetry;
     const TallowinKit::Clock &m_clock;
     TallowinKit::Sleeper &m_sleeper;
+    // Wake and restart start agents through it, stop shuts them down.
+    LocalAgentCommands &m_commands;
     const Collaborators m_collaborators;
 };
 

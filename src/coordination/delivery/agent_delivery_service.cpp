@@ -84,16 +84,6 @@ QCoro::Task<std::optional<EnrichedDispatch>> composeFor(QPointer<AgentDeliverySe
     co_return composed;
 }
 
-// The collaborator the graph gave, else a default that knows nothing, built on first use.
-template<typename Given, typename T> Given &givenOrDefault(Given *given, std::unique_ptr<T> &own)
-{
-    if (given)
-        return *given;
-    if (!own)
-        own = std::make_unique<T>();
-    return *own;
-}
-
 } // namespace
 
 // The first of a pass's end and its watchdog settles the tick.
@@ -126,12 +116,12 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
     , m_pending(std::make_unique<PendingDeliveryQueue>(
           m_d.workspaceId,
           PendingDeliveryQueue::Collaborators {m_d.registry, m_d.telemetry, m_d.clock,
-                                               m_d.boardHolds, m_d.receipts, m_d.boardIndex}))
+                                               m_d.boardHolds, m_d.receipts,
+                                               &m_d.registries.boardIndex}))
 {
     // A ready agent held while paused is announced as it is resumed.
-    if (m_d.pauses)
-        connect(m_d.pauses, &AgentPauseRegistry::changed, this,
-                &AgentDeliveryService::announceResumed);
+    connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
+            &AgentDeliveryService::announceResumed);
 }
 
 AgentDeliveryService::~AgentDeliveryService()
@@ -173,6 +163,7 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
             if (self)
                 self->supervisionTick();
         };
+        const Registries &r = m_d.registries;
         WorkspaceHostSessionSync::Dependencies dependencies {m_d.workspaceId,
                                                              m_d.subscriber,
                                                              m_d.subscriptions,
@@ -183,17 +174,16 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
                                                              m_d.registry,
                                                              m_d.telemetry,
                                                              m_d.clock,
+                                                             m_d.agentCommands,
+                                                             r.pauses,
+                                                             r.claims,
+                                                             r.roster,
+                                                             r.localPresence,
+                                                             r.sessionScope,
                                                              host};
-        dependencies.commands = m_d.agentCommands;
-        dependencies.pauses = m_d.pauses;
-        dependencies.claims = m_d.claims;
-        dependencies.roster = m_d.roster;
-        dependencies.localPresence = m_d.localPresence;
-        dependencies.sessionScope = m_d.sessionScope;
-        if (const AgentUsageSnapshots *usage = m_d.usage)
-            dependencies.usage = [usage](const QString &agentId) {
-                return presenceUsage(usage->snapshot(agentId));
-            };
+        const AgentUsageSnapshots *usage = &m_d.registries.usage;
+        dependencies.usage
+            = [usage](const QString &agentId) { return presenceUsage(usage->snapshot(agentId)); };
         m_hostSessionSync = std::make_unique<WorkspaceHostSessionSync>(std::move(dependencies));
     }
     return *m_hostSessionSync;
@@ -206,7 +196,7 @@ CoordinatorActions &AgentDeliveryService::coordinatorActions()
         SupervisionActions::Collaborators c {m_d.registry,      notePublisher(), hostSessionSync(),
                                              m_d.subscriptions, m_d.boardHolds,  m_d.clock,
                                              m_d.workspaceId};
-        c.arcs = m_d.replyArcs;
+        c.arcs = &m_d.registries.replyArcs;
         c.decideInApp = m_d.decideInApp;
         c.diag = [this](const QString &line) { diag(line); };
         m_coordinatorActions = std::make_unique<SupervisionActions>(std::move(c));
@@ -218,16 +208,15 @@ CoordinatorObservation &AgentDeliveryService::observation()
 {
     // Built here: it reads this service as its host.
     if (!m_observation) {
+        const Registries &r = m_d.registries;
         WorkspaceCoordinatorObservation::Collaborators c {
-            *this,         resolution(), coordinatorActions(), m_d.directory,     m_d.monitor,
-            m_d.registry,  recovery(),   notePublisher(),      m_d.subscriptions, m_d.workspaceId,
-            m_d.telemetry, m_d.clock};
-        c.pauses = m_d.pauses;
-        c.stallRegistry = m_d.stallRegistry;
-        c.lifecycles = m_d.lifecycles;
-        c.boardIndex = m_d.boardIndex;
-        c.recipes = m_d.recipes;
-        c.sessionScope = m_d.sessionScope;
+            *this,           resolution(),    coordinatorActions(),
+            m_d.directory,   m_d.monitor,     m_d.registry,
+            recovery(),      notePublisher(), m_d.subscriptions,
+            m_d.workspaceId, m_d.telemetry,   m_d.clock,
+            r.pauses,        r.lifecycles,    r.boardIndex,
+            r.recipes,       r.sessionScope};
+        c.stallRegistry = &r.stallRegistry;
         c.shared = m_d.observationShared;
         m_observation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
     }
@@ -265,10 +254,9 @@ RoomBriefSessions &AgentDeliveryService::briefs()
     };
     sources.threadLine
         = [this](const CoordinationEvent &event) { return enricher().threadLine(event); };
-    m_briefs = std::make_unique<RoomBriefSessions>(
-        m_d.workspaceId, std::move(sources), m_d.directory,
-        givenOrDefault(m_d.roomQuestions, m_ownQuestions),
-        givenOrDefault(m_d.providers, m_ownProviders), m_d.clock);
+    m_briefs = std::make_unique<RoomBriefSessions>(m_d.workspaceId, std::move(sources),
+                                                   m_d.directory, m_d.registries.roomQuestions,
+                                                   m_d.registries.providers, m_d.clock);
     return *m_briefs;
 }
 
@@ -291,11 +279,16 @@ DispatchRecovery &AgentDeliveryService::recovery()
 {
     if (!m_recovery) {
         TerminalRegistry *registry = &m_d.registry;
-        DispatchRecovery::Collaborators collaborators {
-            resolution(),    coordinatorActions(), responder(),   m_d.directory,
-            notePublisher(), m_d.registry,         m_d.telemetry, m_d.clock};
-        collaborators.working = m_d.working;
-        collaborators.arcs = m_d.replyArcs;
+        DispatchRecovery::Collaborators collaborators {resolution(),
+                                                       coordinatorActions(),
+                                                       responder(),
+                                                       m_d.directory,
+                                                       notePublisher(),
+                                                       m_d.registry,
+                                                       m_d.telemetry,
+                                                       m_d.clock,
+                                                       m_d.registries.working,
+                                                       m_d.registries.replyArcs};
         collaborators.reading = [registry](const QString &agentId) {
             const TerminalRuntime *runtime = registry->runtime(agentId);
             return runtime ? runtime->stallReading() : TerminalStallReading {};
@@ -309,9 +302,9 @@ DispatchEnricher &AgentDeliveryService::enricher()
 {
     if (!m_enricher) {
         DispatchEnricher::Collaborators collaborators {m_d.directory, m_d.registry, m_d.clock};
-        collaborators.recipes = m_d.recipes;
-        collaborators.boardIndex = m_d.boardIndex;
-        collaborators.steps = m_d.steps;
+        collaborators.recipes = &m_d.registries.recipes;
+        collaborators.boardIndex = &m_d.registries.boardIndex;
+        collaborators.steps = &m_d.registries.steps;
         collaborators.briefs = &briefs();
         collaborators.fetchThread = m_d.fetchThread;
         collaborators.fetchArtifactText = m_d.fetchArtifactText;
@@ -331,15 +324,12 @@ RelayBreaker &AgentDeliveryService::relayBreaker()
 DeliveryPipeline &AgentDeliveryService::pipeline()
 {
     if (!m_pipeline) {
+        const Registries &r = m_d.registries;
         DeliveryPipeline::Collaborators collaborators {
-            m_d.directory, responder(),  enricher(),     observation(),     wake(),
-            *m_pending,    m_d.registry, relayBreaker(), scopeReconciler(), m_d.boardHolds,
-            m_d.telemetry, m_d.clock,    m_d.receipts};
-        collaborators.pauses = m_d.pauses;
-        collaborators.recipes = m_d.recipes;
-        collaborators.boardIndex = m_d.boardIndex;
-        collaborators.taskEvents = m_d.taskEvents;
-        collaborators.dispatchScopes = m_d.dispatchScopes;
+            m_d.directory, responder(),  enricher(),      observation(),     wake(),
+            *m_pending,    m_d.registry, relayBreaker(),  scopeReconciler(), m_d.boardHolds,
+            m_d.telemetry, m_d.clock,    m_d.receipts,    r.pauses,          r.recipes,
+            r.boardIndex,  r.taskEvents, r.dispatchScopes};
         m_pipeline = std::make_unique<DeliveryPipeline>(collaborators);
     }
     return *m_pipeline;
@@ -356,11 +346,10 @@ void AgentDeliveryService::start()
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
     QPointer<AgentDeliveryService> self = this;
-    if (m_d.lifecycles)
-        m_d.lifecycles->setOnFailure([self](const DispatchLifecycleRecord &record) {
-            if (self)
-                self->recovery().handle(record);
-        });
+    m_d.registries.lifecycles.setOnFailure([self](const DispatchLifecycleRecord &record) {
+        if (self)
+            self->recovery().handle(record);
+    });
     m_d.registry.onChange = [self] {
         if (self)
             self->hostSessionSync().requestPresenceSync();
@@ -387,8 +376,7 @@ void AgentDeliveryService::stop()
     m_isTicking = false;
     m_d.registry.onChange = nullptr;
     m_d.hooks.clear();
-    if (m_d.lifecycles)
-        m_d.lifecycles->setOnFailure({});
+    m_d.registries.lifecycles.setOnFailure({});
 }
 
 void AgentDeliveryService::installHooks()
@@ -729,19 +717,15 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
 void AgentDeliveryService::supervisionTick()
 {
     // First the reply arcs, those of conversations nobody has open among them.
-    if (m_d.replyArcs)
-        m_d.replyArcs->sweep(m_d.clock.now());
+    m_d.registries.replyArcs.sweep(m_d.clock.now());
     m_d.supervise();
-    if (m_d.stallRegistry)
-        m_d.stallRegistry->update(m_d.monitor.scopeStalls());
-    if (m_d.lifecycles) {
-        QPointer<AgentDeliveryService> self = this;
-        m_d.lifecycles->sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,
-                                      [self](const QList<DispatchLifecycleRecord> &records) {
-                                          if (self && !records.isEmpty())
-                                              self->recovery().handleTimeouts(records);
-                                      });
-    }
+    m_d.registries.stallRegistry.update(m_d.monitor.scopeStalls());
+    QPointer<AgentDeliveryService> self = this;
+    m_d.registries.lifecycles.sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,
+                                            [self](const QList<DispatchLifecycleRecord> &records) {
+                                                if (self && !records.isEmpty())
+                                                    self->recovery().handleTimeouts(records);
+                                            });
     dispatchStateWriter().syncAll();
 }
 
@@ -750,7 +734,7 @@ void AgentDeliveryService::sweepSupervision()
     const QDateTime now = m_d.clock.now();
     CoordinatorDirectory *directory = &m_d.directory;
     const CoordinatorDispatchMonitor *monitor = &m_d.monitor;
-    const AgentWorkingState *working = m_d.working;
+    const AgentWorkingState *working = &m_d.registries.working;
     const MessageDeliveryRegistry *receipts = &m_d.receipts;
     TerminalRegistry *registry = &m_d.registry;
     DispatchResolution *resolve = &resolution();
@@ -761,7 +745,7 @@ void AgentDeliveryService::sweepSupervision()
         return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
     };
     lookups.observation = [working, monitor, now](const QString &agent) {
-        if (!working || working->isUnobserved(agent, now))
+        if (working->isUnobserved(agent, now))
             return AgentObservation::Unobserved;
         if (working->isWorking(agent, now))
             return AgentObservation::Working;
@@ -777,9 +761,8 @@ void AgentDeliveryService::sweepSupervision()
     lookups.landedAt = [receipts](const QString &eventId, const QString &agent) {
         return receipts->landing(eventId, agent);
     };
-    lookups.observedIdleAt = [working](const QString &agent) {
-        return working ? working->observedIdleAt(agent) : std::nullopt;
-    };
+    lookups.observedIdleAt
+        = [working](const QString &agent) { return working->observedIdleAt(agent); };
     lookups.isProddable = [registry, resolve](const QString &agent) {
         return registry->runtime(resolve->registryAgentID(agent))
             && !resolve->isOllamaTerminal(agent);
@@ -797,11 +780,11 @@ CoordinatorDispatchStateWriter &AgentDeliveryService::dispatchStateWriter()
         c.resolve = [self](const QString &agent, const QString &name) {
             return self ? self->resolution().resolve(agent, name) : CoordinatorContext {};
         };
-        c.interrupted = m_d.interrupted;
-        c.boardIndex = m_d.boardIndex;
-        c.recipes = m_d.recipes;
+        c.interrupted = &m_d.registries.interrupted;
+        c.boardIndex = &m_d.registries.boardIndex;
+        c.recipes = &m_d.registries.recipes;
         c.roomOverrides = &m_d.directory.collaborators().roomOverrides;
-        c.steps = m_d.steps;
+        c.steps = &m_d.registries.steps;
         c.diag = [this](const QString &line) { diag(line); };
         m_dispatchStateWriter = std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));
     }
@@ -916,16 +899,15 @@ QStringList AgentDeliveryService::teammates(const QString &text, const QString &
 {
     QSet<QString> team;
     const QString room = roomId ? roomId->trimmed() : QString();
-    if (!room.isEmpty() && m_d.recipes) {
+    if (!room.isEmpty()) {
+        const SeatReading &recipes = m_d.registries.recipes;
         std::optional<QString> teamRoom = room;
-        if (m_d.boardIndex) {
-            if (const auto parent = m_d.boardIndex->parentBoard(room))
-                teamRoom = parent;
-        }
-        if (const auto current = m_d.recipes->currentTeamAgentIds(teamRoom))
+        if (const auto parent = m_d.registries.boardIndex.parentBoard(room))
+            teamRoom = parent;
+        if (const auto current = recipes.currentTeamAgentIds(teamRoom))
             team = *current;
         else
-            team = m_d.recipes->roomTeamAgentIds(room);
+            team = recipes.roomTeamAgentIds(room);
     }
     // Whole names, the longest at each "@": "@Kitty" is not Kit. The room's team only breaks a
     // tie between agents of one name.
@@ -944,13 +926,13 @@ void AgentDeliveryService::handleAgentReady(const QString &agentId)
     m_presence.cliReady.insert(agentId);
     m_presence.readyPingSuppressed.remove(agentId);
     coordinatorActions().deliverPendingHandoffs(agentId);
-    const std::optional<QString> room = m_d.recipes ? m_d.recipes->roomId(agentId) : std::nullopt;
+    const std::optional<QString> room = m_d.registries.recipes.roomId(agentId);
     const bool humanAsk = m_pending->hasPendingHumanAsk(agentId, room);
     m_pending->flush(agentId, pendingFlushHooks());
     if (m_presence.onlineAnnounced.contains(agentId))
         return;
     // Paused, it is not listening: it is announced once it is resumed.
-    if (m_d.pauses && m_d.pauses->isPaused(agentId)) {
+    if (m_d.registries.pauses.isPaused(agentId)) {
         diag(QStringLiteral("[presence] ready announce held for %1 — paused").arg(agentId));
         return;
     }
@@ -969,7 +951,8 @@ void AgentDeliveryService::announceResumed()
     QStringList resumed;
     for (const QString &agent : std::as_const(m_presence.cliReady)) {
         if (!m_presence.onlineAnnounced.contains(agent)
-            && !m_presence.readyPingSuppressed.contains(agent) && !m_d.pauses->isPaused(agent))
+            && !m_presence.readyPingSuppressed.contains(agent)
+            && !m_d.registries.pauses.isPaused(agent))
             resumed << agent;
     }
     resumed.sort();
@@ -981,7 +964,7 @@ void AgentDeliveryService::announceResumed()
 
 void AgentDeliveryService::announceReady(const QString &agentId)
 {
-    publishReady(agentId, m_d.recipes ? m_d.recipes->roomId(agentId) : std::nullopt);
+    publishReady(agentId, m_d.registries.recipes.roomId(agentId));
 }
 
 QCoro::Task<> AgentDeliveryService::publishReady(QString agentId, std::optional<QString> room)

@@ -111,10 +111,43 @@ public:
         return std::nullopt;
     }
 
+    // The registries of the run the service reads and reports to, all given by the caller
+    // (the workspace graph hands out the application's; tests take a delivery world's).
+    struct Registries
+    {
+        AgentPauseRegistry &pauses;
+        const SeatReading &recipes;
+        const RoomBoardIndex &boardIndex;
+        // The Steps lists briefs and stamping texts follow.
+        WorkflowSteps &steps;
+        // The reply arcs: supervision's notes move them and every supervision tick sweeps them.
+        ReplyArcRegistry &replyArcs;
+        TaskEventNotifier &taskEvents;
+        DispatchScopeIndex &dispatchScopes;
+        // The person's open questions and answers.
+        const RoomOpenQuestions &roomQuestions;
+        // Names the teammates' model providers.
+        const ProviderRegistry &providers;
+        // The dispatch lifecycles: the failure hook, the timeout sweep and observed replies.
+        DispatchTelemetry &lifecycles;
+        // Told the monitor's stalls per scope after every supervision tick.
+        DispatchStallRegistry &stallRegistry;
+        const AgentWorkingState &working;
+        // The person's answer to resuming interrupted work.
+        const InterruptedWorkReading &interrupted;
+        // What this host's session sync reads and reports to.
+        BugReportRecording &claims;
+        WorkspaceRosterStore &roster;
+        LocalHostPresence &localPresence;
+        AgentSessionScope &sessionScope;
+        // Each agent's latest usage reading, whose model and context the presence sync reports.
+        const AgentUsageSnapshots &usage;
+    };
+
     // What the per-workspace graph gives the service. The collaborators that never call back
     // into it come built (the graph's, or a test's); those that do (the host session sync, the
     // supervision actions that wake through it, the observation and the pipeline) the service
-    // builds on first use from the fields below. Pointers left empty are absent subsystems.
+    // builds on first use from the fields below.
     struct Dependencies
     {
         QString workspaceId;
@@ -138,17 +171,12 @@ public:
         DispatchScopeReconciler &scopeReconciler;
         // Marked as each message is queued for its agents.
         MessageDeliveryRegistry &receipts;
+        // How this host starts and stops agents for the server's commands.
+        LocalAgentCommands &agentCommands;
+        Registries registries;
         // The preference, read at each decision; on by default.
         Hook<bool()> deliveryEnabled {[] { return true; }};
-        AgentPauseRegistry *pauses = nullptr;
-        const SeatReading *recipes = nullptr;
-        const RoomBoardIndex *boardIndex = nullptr;
-        WorkflowSteps *steps = nullptr;
-        // The reply arcs: supervision's notes move them and every supervision tick sweeps them;
-        // none moves none.
-        ReplyArcRegistry *replyArcs = nullptr;
-        TaskEventNotifier *taskEvents = nullptr;
-        DispatchScopeIndex *dispatchScopes = nullptr;
+        // Publishes local models' replies; none without one (and it may go before the service).
         LocalAgentEgressBridge *egressBridge = nullptr;
         // A thread's events (none by default) and an artifact's text (unreadable by default).
         Hook<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
@@ -165,10 +193,6 @@ public:
         // listing the coordinator context reads; the service fills the rest of the sources.
         // Without the room and decision reads a room brief holds only the scope's open asks.
         RoomBriefSessions::Sources briefSources;
-        // The person's open questions and answers; none knows none.
-        const RoomOpenQuestions *roomQuestions = nullptr;
-        // Names the teammates' model providers; none knows no provider.
-        const ProviderRegistry *providers = nullptr;
         // Told whether each poll reached the server.
         Hook<void(bool reached)> recordPoll;
         // The supervision tick's sweeps (reply arcs, the monitor, timed-out dispatches).
@@ -179,24 +203,6 @@ public:
             resumeQuestion {noQuestion};
         Hook<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
             kickoffQuestion {noQuestion};
-        // The dispatch lifecycles: the failure hook, the timeout sweep and observed replies;
-        // none leaves them alone.
-        DispatchTelemetry *lifecycles = nullptr;
-        // Told the monitor's stalls per scope after every supervision tick.
-        DispatchStallRegistry *stallRegistry = nullptr;
-        const AgentWorkingState *working = nullptr;
-        // The person's answer to resuming interrupted work; none: nothing was declined.
-        const InterruptedWorkReading *interrupted = nullptr;
-        // How this host starts and stops agents for the server's commands; none: it takes none.
-        std::optional<LocalAgentCommands> agentCommands;
-        // What this host's session sync reads and reports to (each may be absent).
-        BugReportRecording *claims = nullptr;
-        WorkspaceRosterStore *roster = nullptr;
-        LocalHostPresence *localPresence = nullptr;
-        AgentSessionScope *sessionScope = nullptr;
-        // Each agent's latest usage reading, whose model and context the presence sync reports;
-        // none reports no usage.
-        const AgentUsageSnapshots *usage = nullptr;
         // What the observation writes to and records in beyond the workspace.
         CoordinatorObservationShared observationShared;
         // An in-app coordinator's answer to a nudge (coordinator, scope, text); false (the
@@ -358,8 +364,6 @@ private:
     std::unique_ptr<CoordinatorActions> m_coordinatorActions;
     std::unique_ptr<CoordinatorDispatchStateWriter> m_dispatchStateWriter;
     std::unique_ptr<CoordinatorObservation> m_observation;
-    std::unique_ptr<RoomOpenQuestions> m_ownQuestions;
-    std::unique_ptr<ProviderRegistry> m_ownProviders;
     std::unique_ptr<RoomBriefSessions> m_briefs;
     std::unique_ptr<DispatchResolution> m_resolution;
     std::unique_ptr<DispatchRecovery> m_recovery;

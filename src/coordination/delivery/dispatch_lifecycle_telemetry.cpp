@@ -316,12 +316,12 @@ void DispatchTelemetry::diag(const QString &line)
     const bool routing = line.startsWith(QLatin1String("[deliver]"))
         || line.startsWith(QLatin1String("[poll]"))
         || line.startsWith(QLatin1String("[loop-breaker]"));
-    if (!routing || !m_outward.mirror)
+    if (!routing)
         return;
     QPointer<DispatchTelemetry> self = this;
     onOwnerThread([self, line] {
-        if (self && self->m_outward.mirror->isCapturing())
-            self->m_outward.mirror->recordHostRouting(line);
+        if (self && self->m_outward.mirror.isCapturing())
+            self->m_outward.mirror.recordHostRouting(line);
     });
 }
 
@@ -331,12 +331,10 @@ void DispatchTelemetry::logLadder(const std::optional<QString> &scope,
     qCInfo(lcDispatchLadder).noquote() << QStringLiteral("ladder scope=%1 agent=%2 %3")
                                               .arg(scope.value_or(QStringLiteral("-")),
                                                    agentId.value_or(QStringLiteral("-")), text);
-    if (!m_outward.mirror)
-        return;
     QPointer<DispatchTelemetry> self = this;
     onOwnerThread([self, scope, agentId, text] {
-        if (self && self->m_outward.mirror->isCapturing())
-            self->m_outward.mirror->recordLadder(scope, agentId, text);
+        if (self && self->m_outward.mirror.isCapturing())
+            self->m_outward.mirror.recordLadder(scope, agentId, text);
     });
 }
 
@@ -353,12 +351,10 @@ void DispatchTelemetry::report(const QString &dispatchId, DispatchPhase phase,
 
 void DispatchTelemetry::noteLanded(const QString &messageId, const QString &agentId)
 {
-    if (!m_outward.receipts)
-        return;
     QPointer<DispatchTelemetry> self = this;
     onOwnerThread([self, messageId, agentId] {
         if (self)
-            self->m_outward.receipts->markReceived(messageId, agentId);
+            self->m_outward.receipts.markReceived(messageId, agentId);
     });
 }
 
@@ -387,14 +383,13 @@ void DispatchTelemetry::transition(const QString &dispatchId, DispatchPhase phas
 void DispatchTelemetry::reportOutward(const Records &appended, const Records &published)
 {
     for (const DispatchLifecycleRecord &record : appended) {
-        if (m_outward.lifecycles)
-            m_outward.lifecycles->recordLifecycle(record);
-        if (m_outward.claims && isFailurePhase(record.phase))
-            m_outward.claims->recordClaim(anomalyClaim(record));
+        m_outward.lifecycles.recordLifecycle(record);
+        if (isFailurePhase(record.phase))
+            m_outward.claims.recordClaim(anomalyClaim(record));
     }
     for (const DispatchLifecycleRecord &record : published) {
-        if (m_outward.mirror && m_outward.mirror->isCapturing())
-            m_outward.mirror->recordDelivery(record);
+        if (m_outward.mirror.isCapturing())
+            m_outward.mirror.recordDelivery(record);
         if (record.phase == DispatchPhase::Failed)
             m_onFailure(record);
     }

@@ -80,12 +80,13 @@ class DispatchTelemetry final
 {
     Q_OBJECT
 public:
+    // Where the results go (each port's default keeps nothing).
     struct Outward
     {
-        DeliveryReceipts *receipts = nullptr;
-        BugReportRecording *claims = nullptr;
-        BugReportLifecycles *lifecycles = nullptr;
-        DebugMirrorDispatch *mirror = nullptr;
+        DeliveryReceipts &receipts;
+        BugReportRecording &claims;
+        BugReportLifecycles &lifecycles;
+        DebugMirrorDispatch &mirror;
     };
     using Records = QList<DispatchLifecycleRecord>;
     using RecordsHandler = std::function<void(Records)>;
@@ -97,8 +98,6 @@ public:
 
     // "<support>/dispatch-trace/dispatch.jsonl"; none without a support folder.
     static std::optional<QString> defaultTracePath();
-
-    const Outward &outward() const { return m_outward; }
 
     // The sink, callable from any thread.
     void logTransition(const QString &dispatchId, DispatchPhase phase, DispatchTransport transport,
@@ -138,7 +137,7 @@ private:
     void reportOutward(const Records &appended, const Records &published);
 
     const TallowinKit::Clock &m_clock;
-    Outward m_outward;
+    const Outward m_outward;
     Hook<void(const DispatchLifecycleRecord &)> m_onFailure;
     QThread m_thread;
     QObject *m_worker = nullptr;

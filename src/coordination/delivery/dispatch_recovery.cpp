@@ -137,15 +137,13 @@ void DispatchRecovery::retry(const DispatchLifecycleRecord &record)
 
 StallObservation DispatchRecovery::observe(const DispatchLifecycleRecord &record) const
 {
-    if (!m_c.working)
-        return StallObservation::Unobserved;
     const QDateTime now = m_c.clock.now();
     const QString agent = canonicalAgentID(record.agentId);
-    if (m_c.working->isUnobserved(agent, now))
+    if (m_c.working.isUnobserved(agent, now))
         return StallObservation::Unobserved;
-    if (m_c.working->isWorking(agent, now))
+    if (m_c.working.isWorking(agent, now))
         return StallObservation::Working;
-    const auto idleAt = m_c.working->observedIdleAt(agent);
+    const auto idleAt = m_c.working.observedIdleAt(agent);
     if (idleAt && record.elapsedMsSinceQueued
         && *idleAt >= record.at.addMSecs(-*record.elapsedMsSinceQueued))
         return StallObservation::Idle;
@@ -232,12 +230,10 @@ void DispatchRecovery::announce(const StallGroup &stalled)
         note.recovery = recoveryCode(*wall);
     m_c.notePublisher.publish(note);
     // The message's caption follows: no longer waiting for the agent that went quiet.
-    if (m_c.arcs) {
-        if (coordinatorFollows && !allWalled)
-            m_c.arcs->advance(stalled.sourceEventId, coordinator->agentID);
-        else
-            m_c.arcs->markNeedsYou(stalled.sourceEventId);
-    }
+    if (coordinatorFollows && !allWalled)
+        m_c.arcs.advance(stalled.sourceEventId, coordinator->agentID);
+    else
+        m_c.arcs.markNeedsYou(stalled.sourceEventId);
 
     QStringList unwalled;
     for (const QString &agent : stalled.agents) {

@@ -46,13 +46,14 @@ public:
         TerminalRegistry &registry;
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
-        const AgentWorkingState *working = nullptr;
+        // Whether the stalled agent is working, idle or out of sight.
+        const AgentWorkingState &working;
+        // The reply arcs an escalation moves on: to the coordinator that follows up, else to
+        // the person.
+        ReplyArcRegistry &arcs;
         // What the agent's pane shows now; unreadable without a pane.
         Hook<TerminalStallReading(const QString &agentId)> reading {
             [](const QString &) { return TerminalStallReading {}; }};
-        // The reply arcs an escalation moves on: to the coordinator that follows up, else to
-        // the person. None moves none.
-        ReplyArcRegistry *arcs = nullptr;
     };
 
     explicit DispatchRecovery(Collaborators collaborators);

@@ -35,9 +35,8 @@ void DeliveryPipeline::observe(const CoordinationEvent &event)
     m_c.directory.learnScopeRoom(event);
     m_c.observation.observePermission(event);
     m_c.observation.observe(event);
-    if (m_c.taskEvents && event.type.startsWith(QStringLiteral("task."))
-        && event.type != u"task.heartbeat")
-        Q_EMIT m_c.taskEvents->taskEventObserved(event.type);
+    if (event.type.startsWith(QStringLiteral("task.")) && event.type != u"task.heartbeat")
+        Q_EMIT m_c.taskEvents.taskEventObserved(event.type);
 }
 
 std::optional<DeliveryPipeline::Verdict> DeliveryPipeline::gate(const CoordinationEvent &event,
@@ -87,15 +86,13 @@ QCoro::Task<DeliveryPipeline::Resolution> DeliveryPipeline::targets(Coordination
         = event.subject_object_id ? event.subject_object_id->trimmed() : QString();
     if (!subject.isEmpty()) {
         scopes.insert(subject);
-        if (m_c.boardIndex) {
-            if (const auto parent = m_c.boardIndex->parentBoard(subject))
-                scopes.insert(*parent);
-        }
+        if (const auto parent = m_c.boardIndex.parentBoard(subject))
+            scopes.insert(*parent);
     }
     QSet<QString> scopedLocals;
-    if (!scopes.isEmpty() && m_c.recipes) {
+    if (!scopes.isEmpty()) {
         for (const QString &local : std::as_const(localAgentIds)) {
-            const auto room = m_c.recipes->roomId(local);
+            const auto room = m_c.recipes.roomId(local);
             if (room && scopes.contains(*room))
                 scopedLocals.insert(local);
         }
@@ -131,12 +128,10 @@ QCoro::Task<DeliveryPipeline::Resolution> DeliveryPipeline::targets(Coordination
         if (const auto coordinator = directory.coordinatorRecipient(event, resolution.candidates))
             resolution.targets << *coordinator;
     }
-    if (m_c.pauses) {
-        const AgentPauseRegistry *pauses = m_c.pauses;
-        resolution.targets.removeIf([pauses](const QString &target) {
-            return pauses->paused().contains(canonicalAgentID(target));
-        });
-    }
+    const AgentPauseRegistry *pauses = &m_c.pauses;
+    resolution.targets.removeIf([pauses](const QString &target) {
+        return pauses->paused().contains(canonicalAgentID(target));
+    });
     co_return resolution;
 }
 
@@ -204,8 +199,7 @@ QCoro::Task<bool> DeliveryPipeline::handOff(CoordinationEvent event, QString tar
         ? DispatchTransport::Ollama
         : DispatchTransport::Terminal;
     record(event, DispatchPhase::Queued, transport, agent, QString());
-    if (m_c.dispatchScopes)
-        m_c.dispatchScopes->record(event.id, event.subject_object_id);
+    m_c.dispatchScopes.record(event.id, event.subject_object_id);
     if (!runtime) {
         record(event, DispatchPhase::Failed, transport, agent,
                QStringLiteral("no terminal accepted enqueue"));

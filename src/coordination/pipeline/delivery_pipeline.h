@@ -52,12 +52,15 @@ public:
         const TallowinKit::Clock &clock;
         // Marked as each message is delivered to one of its agents at least.
         MessageDeliveryRegistry &receipts;
-        const AgentPauseRegistry *pauses = nullptr;
-        const SeatReading *recipes = nullptr;
-        const RoomBoardIndex *boardIndex = nullptr;
-        TaskEventNotifier *taskEvents = nullptr;
+        // Paused agents are not delivered to.
+        const AgentPauseRegistry &pauses;
+        // The room each local agent is seated in, and the room a card's board belongs to.
+        const SeatReading &recipes;
+        const RoomBoardIndex &boardIndex;
+        // Told of every card event observed.
+        TaskEventNotifier &taskEvents;
         // Where each dispatch handed to a pane came from, so the turn it starts is stamped.
-        DispatchScopeIndex *dispatchScopes = nullptr;
+        DispatchScopeIndex &dispatchScopes;
     };
 
     struct Verdict

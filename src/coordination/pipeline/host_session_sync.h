@@ -10,13 +10,30 @@
 
 struct DiscussionAgent;
 
-// How this host starts and stops its agents when the server or a coordinator asks: the agent
-// lifecycle's launch and shut-down, both required.
-struct LocalAgentCommands
+// How this host starts and stops its agents when the server or a coordinator asks. The agent
+// lifecycle implements it; the default launches nothing and stops nothing. Main thread.
+class LocalAgentCommands
 {
+public:
+    LocalAgentCommands() = default;
+    LocalAgentCommands(const LocalAgentCommands &) = delete;
+    LocalAgentCommands &operator=(const LocalAgentCommands &) = delete;
+    virtual ~LocalAgentCommands() = default;
     // Starts the agent for the scope (none: its default); false when it is not launched here.
-    std::function<bool(const DiscussionAgent &agent, const std::optional<QString> &scope)> launch;
-    std::function<void(const DiscussionAgent &agent)> shutdown;
+    virtual bool launch(const DiscussionAgent &agent, const std::optional<QString> &scope)
+    {
+        Q_UNUSED(agent)
+        Q_UNUSED(scope)
+        return false;
+    }
+    virtual void shutdown(const DiscussionAgent &agent) { Q_UNUSED(agent) }
+
+    // The one that does nothing, for a graph built without the agent lifecycle.
+    static LocalAgentCommands &none()
+    {
+        static LocalAgentCommands nothing;
+        return nothing;
+    }
 };
 
 // This host's session at the server: remote start commands, presence syncs and the check that

@@ -98,8 +98,6 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresence()
 QList<LaunchableAgentPayload> WorkspaceHostSessionSync::launchable() const
 {
     QList<LaunchableAgentPayload> agents;
-    if (!m_d.commands)
-        return agents;
     for (const DiscussionAgent &agent : m_d.directory.lastRoster()) {
         if (!agent.kind || !isCommandCLIKind(agent.kind))
             continue;
@@ -120,10 +118,10 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
         co_return;
     const QSet<QString> inApp = m_d.responder.apiAgentIds() + m_d.responder.localAgentIds();
     QSet<QString> observed = m_d.registry.liveAgentIDs() + inApp;
-    if (!m_d.workspaceId.isEmpty() && m_d.sessionScope) {
+    if (!m_d.workspaceId.isEmpty()) {
         QStringList excluded;
         for (const QString &agent : std::as_const(observed)) {
-            const auto bound = m_d.sessionScope->workspace(canonicalAgentID(agent));
+            const auto bound = m_d.sessionScope.workspace(canonicalAgentID(agent));
             if (bound && *bound != m_d.workspaceId)
                 excluded << agent;
         }
@@ -136,7 +134,7 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
         }
     }
     const QDateTime now = m_d.clock.now();
-    const QSet<QString> reported = m_d.presence.reconcile(observed, now, m_d.claims);
+    const QSet<QString> reported = m_d.presence.reconcile(observed, now, &m_d.claims);
     const QStringList ids(reported.cbegin(), reported.cend());
     QList<AgentUsageSnapshot> usage;
     for (const QString &id : ids) {
@@ -164,22 +162,20 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
             m_d.telemetry.diag(QStringLiteral("[presence] rejected=%1 — held by another host")
                                    .arg(presenceIdList(held)));
         }
-        if (m_d.roster && m_d.roster->presenceConflicts() != conflicts)
-            m_d.roster->setPresenceConflicts(conflicts);
+        if (m_d.roster.presenceConflicts() != conflicts)
+            m_d.roster.setPresenceConflicts(conflicts);
         m_d.presence.onlineAnnounced.intersect(reported);
         m_d.presence.cliReady.intersect(reported);
         m_d.presence.readyPingSuppressed.intersect(reported);
-        const QSet<QString> paused = m_d.pauses ? m_d.pauses->paused() : QSet<QString>();
+        const QSet<QString> paused = m_d.pauses.paused();
         for (const QString &agent : m_d.presence.readyToAnnounce(inApp, reported, paused))
             m_d.host.announceReady(agent);
         co_await processCommands();
         if (!self)
             co_return;
-        if (m_d.localPresence) {
-            LiveAgentLedger::recordPresenceSync(*m_d.localPresence, m_d.presence.lastLedgerIDs,
-                                                m_d.workspaceId, ids, m_hostId.value_or(QString()),
-                                                m_d.clock.now());
-        }
+        LiveAgentLedger::recordPresenceSync(m_d.localPresence, m_d.presence.lastLedgerIDs,
+                                            m_d.workspaceId, ids, m_hostId.value_or(QString()),
+                                            m_d.clock.now());
     }
     m_d.host.supervisionTick();
     m_d.host.syncDispatchState();
@@ -242,7 +238,7 @@ QCoro::Task<bool> WorkspaceHostSessionSync::sendCommand(QString hostId, QString 
 
 QCoro::Task<> WorkspaceHostSessionSync::processCommands()
 {
-    if (!m_d.commands || m_commandsExecuting)
+    if (m_commandsExecuting)
         co_return;
     QPointer<WorkspaceHostSessionSync> self = this;
     m_commandsExecuting = true;
@@ -317,7 +313,7 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
     };
     if (command.action == QLatin1String("start")) {
         const auto agent = rosterAgent(key);
-        if (!agent || !m_d.commands) {
+        if (!agent) {
             fail(RemoteCommandError::Kind::NotLaunchable, command.agentId);
         } else if (isLiveHere(key)) {
             m_d.monitor.settleAgent(key, QString(), m_d.clock.now());
@@ -331,15 +327,14 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
             m_d.monitor.settleAgent(key, QString(), m_d.clock.now());
             transition(command.id, DispatchPhase::DeliveredToTransport, key,
                        QStringLiteral("launching"));
-            m_d.commands->launch(*agent, std::nullopt);
+            m_d.commands.launch(*agent, std::nullopt);
         }
     } else if (command.action == QLatin1String("pause")
                || command.action == QLatin1String("resume")) {
         if (!isLiveHere(key)) {
             fail(RemoteCommandError::Kind::NotRunning, command.agentId);
         } else {
-            if (m_d.pauses)
-                m_d.pauses->setPaused(command.agentId, command.action == QLatin1String("pause"));
+            m_d.pauses.setPaused(command.agentId, command.action == QLatin1String("pause"));
             co_await reportStatus(self, command.id, QStringLiteral("completed"), std::nullopt);
             if (!self)
                 co_return;
@@ -347,10 +342,10 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
         }
     } else if (command.action == QLatin1String("stop")) {
         const auto agent = rosterAgent(key);
-        if (!agent || !m_d.commands || !isLiveHere(key)) {
+        if (!agent || !isLiveHere(key)) {
             fail(RemoteCommandError::Kind::NotRunning, command.agentId);
         } else {
-            m_d.commands->shutdown(*agent);
+            m_d.commands.shutdown(*agent);
             m_d.presence.intentionalOffline.insert(key);
             co_await reportStatus(self, command.id, QStringLiteral("completed"), std::nullopt);
             if (!self)

@@ -81,14 +81,17 @@ public:
         TerminalRegistry &registry;
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
+        // How the server's start and stop commands are carried out here.
+        LocalAgentCommands &commands;
+        // Paused agents are announced once resumed; the pause and resume commands set them.
+        AgentPauseRegistry &pauses;
+        // Agents gone offline are filed as claims.
+        BugReportRecording &claims;
+        WorkspaceRosterStore &roster; // presence conflicts
+        LocalHostPresence &localPresence;
+        // An agent whose terminal belongs to another workspace is not reported here.
+        const AgentSessionScope &sessionScope;
         Host host;
-        // None: this host takes no start or stop command and offers no agent to launch.
-        std::optional<LocalAgentCommands> commands;
-        AgentPauseRegistry *pauses = nullptr;
-        BugReportRecording *claims = nullptr;
-        WorkspaceRosterStore *roster = nullptr; // presence conflicts
-        LocalHostPresence *localPresence = nullptr;
-        const AgentSessionScope *sessionScope = nullptr;
         // The agent's usage for the presence sync; none is known until the usage meter is built.
         Hook<std::optional<AgentUsageSnapshot>(const QString &agentId)> usage {
             [](const QString &) { return std::optional<AgentUsageSnapshot>(); }};

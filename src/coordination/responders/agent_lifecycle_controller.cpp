@@ -145,17 +145,18 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
     }
 }
 
-LocalAgentCommands AgentLifecycleController::localCommands()
+bool AgentLifecycleController::Commands::launch(const DiscussionAgent &agent,
+                                                const std::optional<QString> &scope)
 {
-    return {[this](const DiscussionAgent &agent, const std::optional<QString> &scope) {
-                if (!launches(agent))
-                    return false;
-                startAgent(agent, scope);
-                return true;
-            },
-            [this](const DiscussionAgent &agent) {
-                restartOrShutdown(agent, ParticipantMenuAction::Shutdown);
-            }};
+    if (!m_controller.launches(agent))
+        return false;
+    m_controller.startAgent(agent, scope);
+    return true;
+}
+
+void AgentLifecycleController::Commands::shutdown(const DiscussionAgent &agent)
+{
+    m_controller.restartOrShutdown(agent, ParticipantMenuAction::Shutdown);
 }
 
 void AgentLifecycleController::stopHere(const QString &agentId)

@@ -184,8 +184,8 @@ public:
     void startAgent(const DiscussionAgent &agent, const std::optional<QString> &room);
     // The starts and stops the server's host commands and a coordinator's wake, restart and
     // stop ask of this host: a start of an agent this host launches, a stop through the menu's
-    // shut-down. Holds the controller, which outlives every workspace graph.
-    LocalAgentCommands localCommands();
+    // shut-down. The controller outlives every workspace graph.
+    LocalAgentCommands &localCommands() { return m_commands; }
     // The shutdown plan's steps for one agent, in order, its panes ended with `paneReason`.
     // The application's own stop also ends the agent's working mark (`clearWorking`, given the
     // canonical id); a recycle leaves it.
@@ -240,7 +240,22 @@ private:
     void checkRow(const DiscussionAgent &agent, const QString &kind, const QString &model,
                   const QString &effort);
 
+    // The starts and stops other areas ask of this host, carried out by the controller.
+    class Commands final : public LocalAgentCommands
+    {
+    public:
+        explicit Commands(AgentLifecycleController &controller)
+            : m_controller(controller)
+        { }
+        bool launch(const DiscussionAgent &agent, const std::optional<QString> &scope) override;
+        void shutdown(const DiscussionAgent &agent) override;
+
+    private:
+        AgentLifecycleController &m_controller;
+    };
+
     Services m_s;
+    Commands m_commands {*this};
     std::unique_ptr<AgentConsoleWindows> m_noConsoles;
     AgentConsoleWindows *m_consoles;
     // Cancelled as the controller goes, so its pauses end rather than wait on past the program.

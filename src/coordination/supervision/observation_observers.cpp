@@ -76,8 +76,7 @@ void WorkspaceCoordinatorObservation::observeAgentPost(const CoordinationEvent &
     if (agent.isEmpty())
         return;
     const QDateTime now = m_c.clock.now();
-    if (m_c.lifecycles)
-        m_c.lifecycles->markResponded(agent, event.subject_object_id, now);
+    m_c.lifecycles.markResponded(agent, event.subject_object_id, now);
     m_c.recovery.forgetStall(agent, event.subject_object_id);
     if (m_c.shared.working)
         m_c.shared.working->retireByPublish(agent, now);
@@ -128,7 +127,7 @@ void WorkspaceCoordinatorObservation::noteRecycleCap(const QString &agentId)
 {
     const QString agent = canonicalAgentID(agentId);
     const QString name = m_c.directory.displayName(agent).value_or(QStringLiteral("An agent"));
-    const std::optional<QString> room = m_c.recipes ? m_c.recipes->roomId(agent) : std::nullopt;
+    const std::optional<QString> room = m_c.recipes.roomId(agent);
     post(QStringLiteral("♻️ ") + name
              + QStringLiteral(" has been refreshed 3 times in the last hour and is still repeating "
                               "itself — leaving it alone now. Needs a human."),
@@ -199,7 +198,7 @@ void WorkspaceCoordinatorObservation::escalateReclaimedTask(
     std::optional<QString> room = observedString(event, QStringLiteral("work_package_id"));
     if (!room && prevOwner)
         room = m_c.host.lastDispatchScope(canonicalAgentID(*prevOwner));
-    if (room && m_c.boardIndex && m_c.boardIndex->isClosed(*room)) {
+    if (room && m_c.boardIndex.isClosed(*room)) {
         diag(QStringLiteral("[escalation] task %1 skipped — room %2 is terminal")
                  .arg(taskId, *room));
         return;
@@ -311,8 +310,7 @@ WorkspaceCoordinatorObservation::liveCheck(QPointer<WorkspaceCoordinatorObservat
                 break;
             }
         }
-        const AgentSessionScope *sessions = self->m_c.sessionScope;
-        const std::optional<QString> session = sessions ? sessions->workspace(agent) : std::nullopt;
+        const std::optional<QString> session = self->m_c.sessionScope.workspace(agent);
         const bool elsewhere
             = !workspaceId.isEmpty() && session && !session->isEmpty() && *session != workspaceId;
         bool staleWorkspace = elsewhere;

@@ -40,7 +40,7 @@ void WorkspaceCoordinatorObservation::observe(const CoordinationEvent &event)
     logScopeMismatch(event);
 
     CoordinatorDirectory &directory = m_c.directory;
-    const AgentPauseRegistry *pauses = m_c.pauses;
+    const AgentPauseRegistry *pauses = &m_c.pauses;
     CoordinatorDispatchMonitor::AgentLookups lookups;
     lookups.effectiveStatus
         = [&directory](const QString &agent) { return directory.effectiveStatus(agent); };
@@ -50,7 +50,7 @@ void WorkspaceCoordinatorObservation::observe(const CoordinationEvent &event)
     lookups.canLaunch
         = [&directory](const QString &agent) { return directory.isLaunchable(agent); };
     lookups.isPaused = [pauses](const QString &agent) {
-        return pauses && pauses->paused().contains(canonicalAgentID(agent));
+        return pauses->paused().contains(canonicalAgentID(agent));
     };
     lookups.isRemote = [&directory](const QString &agent) { return directory.isRemote(agent); };
     const QList<Supervision::CoordinatorAction> actions = m_c.coordinatorMonitor.observe(

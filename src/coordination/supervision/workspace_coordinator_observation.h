@@ -73,13 +73,14 @@ public:
         QString workspaceId;
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
-        const AgentPauseRegistry *pauses = nullptr;
+        const AgentPauseRegistry &pauses;
+        // The dispatch lifecycles an agent's post answers.
+        DispatchTelemetry &lifecycles;
+        const RoomBoardIndex &boardIndex;
+        const SeatReading &recipes;
+        // The workspace each agent's terminal was started for (the host diagnostics' check).
+        const AgentSessionScope &sessionScope;
         DispatchStallRegistry *stallRegistry = nullptr;
-        // The dispatch lifecycles an agent's post answers; none closes none.
-        DispatchTelemetry *lifecycles = nullptr;
-        const RoomBoardIndex *boardIndex = nullptr;
-        const SeatReading *recipes = nullptr;
-        const AgentSessionScope *sessionScope = nullptr;
         Shared shared;
     };
 

@@ -340,7 +340,8 @@ void DashboardShell::composePrompts()
     services.openRoomID = [this] { return openRoomID(); };
     services.roomTitle = [weak](const QString &roomId) -> std::optional<QString> {
         AgentDeliveryService *delivery = weak ? weak->deliveryService() : nullptr;
-        const RoomBoardIndex *index = delivery ? delivery->dependencies().boardIndex : nullptr;
+        const RoomBoardIndex *index
+            = delivery ? &delivery->dependencies().registries.boardIndex : nullptr;
         return index ? index->titleById(roomId) : std::nullopt;
     };
     // Waking the team starts the current team's agents that are not online.

@@ -21,13 +21,6 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
          [](TallowinApp &a) {
              return a.context().diagnostics().helpCorpus.get().registry().has_value();
          }},
-        // The dispatch telemetry's and the coordinator observation's recorder, and the agent
-        // controls' terminal steps: the debug mirror (a pointer the coordination is given).
-        {"telemetry.mirror", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().coordination().telemetry.outward().mirror
-                 == &a.context().diagnostics().debugMirror;
-         }},
         // "/export" and "/takes" on the program's loopback server, reading its mirror.
         {"diagnostics.takesRouter", Scope::Application,
          [](TallowinApp &a) {

@@ -136,18 +136,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        {"graph.delivery.boardIndex", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.boardIndex == &a.context().rooms().boardIndex;
-             });
-         }},
-        {"graph.delivery.steps", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.steps == &a.context().teams().steps;
-             });
-         }},
         {"graph.delivery.fetchThread", Scope::Workspace,
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
@@ -180,18 +168,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
                  return d.briefSources.listTasks.isInstalled();
              });
          }},
-        {"graph.delivery.roomQuestions", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.roomQuestions == &a.context().coordination().roomQuestions;
-             });
-         }},
-        {"graph.delivery.providers", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.providers != nullptr;
-             });
-         }},
         {"graph.delivery.briefs", Scope::Workspace,
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
@@ -206,21 +182,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.recordPoll.isInstalled();
-             });
-         }},
-        // The dispatch lifecycles behind the failure hook and the timeout sweep, and the live
-        // host presence each sync updates.
-        {"graph.delivery.lifecycles", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.lifecycles != nullptr && d.working != nullptr
-                     && d.stallRegistry != nullptr;
-             });
-         }},
-        {"graph.delivery.localPresence", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.localPresence != nullptr && d.roster != nullptr && d.claims != nullptr;
              });
          }},
         {"graph.delivery.supervise", Scope::Workspace,
@@ -313,12 +274,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
          [](TallowinApp &a) {
              return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
                  return d.cardDispatches == &a.context().rooms().cardDispatches;
-             });
-         }},
-        {"graph.delivery.usage", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.usage == &a.context().usage().registry;
              });
          }},
     };
