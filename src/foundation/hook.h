@@ -28,9 +28,11 @@ public:
                      && !requires { typename Result::promise_type; }))
         : m_default([](Args...) { return Result(); })
     { }
+    // The own-type test comes first: asking whether a hook converts to a callback of a result
+    // type only declared here would need that type complete.
     template<typename Fallback>
-    requires(std::is_constructible_v<
-                 Callback, Fallback> && !std::is_same_v<std::remove_cvref_t<Fallback>, Hook>)
+    requires(!std::is_same_v<std::remove_cvref_t<Fallback>,
+                             Hook> && std::is_constructible_v<Callback, Fallback>)
         Hook(Fallback &&fallback)
         : m_default(std::forward<Fallback>(fallback))
     {
@@ -47,9 +49,8 @@ public:
 
     // Installs the callback; an empty one puts the default back.
     template<typename Installed>
-    requires(
-        std::is_constructible_v<
-            Callback, Installed> && !std::is_same_v<std::remove_cvref_t<Installed>, Hook>) Hook &
+    requires(!std::is_same_v<std::remove_cvref_t<Installed>,
+                             Hook> && std::is_constructible_v<Callback, Installed>) Hook &
     operator=(Installed &&callback)
     {
         m_installed = std::forward<Installed>(callback);
@@ -81,11 +82,12 @@ template<typename Result, typename... Args> class Required<Result(Args...)>
 public:
     using Callback = std::function<Result(Args...)>;
 
+    // As for a hook, the own-type test comes first.
     template<typename Given>
     requires(
-        std::is_constructible_v<
-            Callback,
-            Given> && !std::is_same_v<std::remove_cvref_t<Given>, Required> && !std::is_null_pointer_v<std::remove_cvref_t<Given>>)
+        !std::is_same_v<
+            std::remove_cvref_t<Given>,
+            Required> && !std::is_null_pointer_v<std::remove_cvref_t<Given>> && std::is_constructible_v<Callback, Given>)
         Required(Given &&callback)
         : m_callback(std::forward<Given>(callback))
     { }
