@@ -105,8 +105,12 @@ TEST_F(OpenUntilEndedTest, AnOpenSocketOutlivesTheHandshakeWaitUntilItCloses)
     QWebSocketServer server(QStringLiteral("test"), QWebSocketServer::NonSecureMode);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QList<QWebSocket *> accepted;
-    QObject::connect(&server, &QWebSocketServer::newConnection, &server,
-                     [&] { accepted.append(server.nextPendingConnection()); });
+    QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&] {
+        // The server leaves its sockets to the caller.
+        QWebSocket *peer = server.nextPendingConnection();
+        peer->setParent(&server);
+        accepted.append(peer);
+    });
     open(server.serverPort());
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     clock.advance(handshakeWait);
