@@ -5,6 +5,7 @@
 #include "discussion/timeline_snapshot.h"
 #include "discussion/transcript_cache.h"
 #include "discussion_doubles.h"
+#include "quiet_neighbours.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -132,9 +133,9 @@ void BM_PollMergeWithTrim(benchmark::State &state)
     NoWake wake;
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
+    TestSupport::QuietNeighbours neighbours {clock};
     DiscussionViewModel model(
-        service, {clock, clock, rosterReading, wake, transcripts, milestone, neighbours},
+        service, {clock, clock, rosterReading, wake, transcripts, milestone, neighbours.neighbours},
         QStringLiteral("ws"), SendScope {DiscussionMode::object(QStringLiteral("room"))},
         QStringLiteral("u1"));
     // The window after a scope load, without its poll loop.

@@ -44,17 +44,17 @@ public:
 };
 
 // What conversations report to and read from the subsystems around them. Each hook keeps its
-// default until its subsystem is built (and the delivery hooks while delivery is stopped); a
-// pointer left null is skipped. The composition root owns the one instance.
+// default until its subsystem is built (and the delivery hooks while delivery is stopped); the
+// registries are there from the start. The composition root owns the one instance.
 struct ConversationNeighbours
 {
-    ReplyArcRegistry *replyArcs = nullptr;
-    AgentThinkingState *thinking = nullptr;
-    AgentWorkingState *working = nullptr;
+    ReplyArcRegistry &replyArcs;
+    AgentThinkingState &thinking;
+    AgentWorkingState &working;
     // Where guessed sender names are reported, and the publishing stamps' reader.
-    BugReportRecording *claims = nullptr;
-    const HostedProjectStampReading *hostedStamps = nullptr;
-    HumanSendLedger *sendLedger = nullptr;
+    BugReportRecording &claims;
+    const HostedProjectStampReading &hostedStamps;
+    HumanSendLedger &sendLedger;
     // Installed by the delivery service while it runs: a person's message to deliver at once,
     // and a permission request decided here.
     Hook<void(const TallowinKit::CoordinationEvent &)> humanMessagePostedHook;

@@ -14,13 +14,13 @@ ConversationServices::ConversationServices(Around around)
                                                     around.sessions, around.clock, around.sleeper})
     , namings(around.sleeper)
     , orchestration(around.api)
+    , neighbours {.replyArcs = replyArcs,
+                  .thinking = around.thinking,
+                  .working = around.working,
+                  .claims = around.claims,
+                  .hostedStamps = around.hostedStamps,
+                  .sendLedger = around.sendLedger}
 {
-    neighbours.replyArcs = &replyArcs;
-    neighbours.thinking = &around.thinking;
-    neighbours.working = &around.working;
-    neighbours.claims = &around.claims;
-    neighbours.hostedStamps = &around.hostedStamps;
-    neighbours.sendLedger = &around.sendLedger;
     neighbours.humanMessagePostedHook = std::move(around.humanMessagePosted);
     neighbours.permissionDecidedHook = std::move(around.permissionDecided);
     neighbours.roomOverridesResolved = std::move(around.roomOverridesResolved);

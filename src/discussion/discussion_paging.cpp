@@ -62,8 +62,7 @@ QCoro::Task<> DiscussionViewModel::pollNewer(qint64 generation)
         co_return;
     syncAgentsFromRoster();
     syncRosterCoordinator();
-    if (m_context.neighbours.replyArcs)
-        m_context.neighbours.replyArcs->sweep(m_context.clock.now());
+    m_context.neighbours.replyArcs.sweep(m_context.clock.now());
 
     QPointer<DiscussionViewModel> self(this);
     const APIResult<EventListResult> page = co_await m_service.fetchEvents(
@@ -121,14 +120,14 @@ void DiscussionViewModel::trimNewest()
 
 void DiscussionViewModel::beginReplyArcs(const QList<CoordinationEvent> &merged)
 {
-    ReplyArcRegistry *arcs = m_context.neighbours.replyArcs;
+    ReplyArcRegistry &arcs = m_context.neighbours.replyArcs;
     // With no agent in the workspace nobody could answer: no arc, so no "needs you" either.
-    if (!arcs || m_agents.isEmpty())
+    if (m_agents.isEmpty())
         return;
     const SenderDirectory directory = senderDirectory();
     for (const CoordinationEvent &event : merged) {
         if (senderName(event, directory).role == DiscussionRole::Human)
-            arcs->begin(event.id, event.subject_object_id.value_or(QString()), event.seq, {});
+            arcs.begin(event.id, event.subject_object_id.value_or(QString()), event.seq, {});
     }
 }
 
@@ -142,23 +141,18 @@ void DiscussionViewModel::noteAgentReplies(const QList<CoordinationEvent> &merge
         if (message.role != DiscussionRole::Agent)
             continue;
         const QString agentId = message.agentID.value_or(event.source);
-        if (neighbours.thinking)
-            neighbours.thinking->end(agentId);
-        if (neighbours.working)
-            neighbours.working->retireByPublish(agentId, now);
-        if (neighbours.replyArcs)
-            neighbours.replyArcs->observeReply(event.subject_object_id.value_or(QString()), agentId,
-                                               event.seq, isChatEventType(event.type),
-                                               event.type == QLatin1String("agent.ack"),
-                                               event.parent_id, isReadyAnnouncement(event));
+        neighbours.thinking.end(agentId);
+        neighbours.working.retireByPublish(agentId, now);
+        neighbours.replyArcs.observeReply(event.subject_object_id.value_or(QString()), agentId,
+                                          event.seq, isChatEventType(event.type),
+                                          event.type == QLatin1String("agent.ack"), event.parent_id,
+                                          isReadyAnnouncement(event));
     }
 }
 
 void DiscussionViewModel::markRecipientsThinking(const QStringList &targets)
 {
-    AgentThinkingState *thinking = m_context.neighbours.thinking;
-    if (!thinking)
-        return;
+    AgentThinkingState &thinking = m_context.neighbours.thinking;
     const auto &isProviderKind = m_context.neighbours.isProviderKind;
     QList<QString> candidates;
     for (const DiscussionAgent &agent : mentionableAgents()) {
@@ -176,10 +170,10 @@ void DiscussionViewModel::markRecipientsThinking(const QStringList &targets)
             for (const QString &candidate : std::as_const(candidates)) {
                 if (!candidate.isEmpty() && candidate != Contract::allAddressee
                     && candidate != Contract::humanRole)
-                    thinking->begin(candidate);
+                    thinking.begin(candidate);
             }
         } else if (candidates.contains(canonicalAgentID(target))) {
-            thinking->begin(target);
+            thinking.begin(target);
         }
     }
 }

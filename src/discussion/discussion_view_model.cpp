@@ -198,7 +198,7 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
         = messageBody(trimmed, finalMentions, attachments, m_scope, decisionAnswer, staffingAnswer);
 
     QPointer<DiscussionViewModel> self(this);
-    HumanSendLedger *ledger = neighbours.sendLedger;
+    HumanSendLedger &ledger = neighbours.sendLedger;
     TallowinKit::Clock &clock = m_context.clock;
     const APIResult<CoordinationEvent> posted = co_await m_service.postEvent(m_workspaceId, body);
     if (!posted) {
@@ -207,8 +207,7 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
         co_return false;
     }
     const CoordinationEvent created = posted.value();
-    if (ledger)
-        ledger->record(created.id, created.subject_object_id, finalMentions, clock.now());
+    ledger.record(created.id, created.subject_object_id, finalMentions, clock.now());
     if (!self)
         co_return true;
     if (generation != m_generation) {
@@ -235,8 +234,8 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
             recipients.insert(mention);
     }
     // With no agent in the workspace nobody could answer: no arc, so no "needs you" either.
-    if (m_context.neighbours.replyArcs && !m_agents.isEmpty())
-        m_context.neighbours.replyArcs->begin(
+    if (!m_agents.isEmpty())
+        m_context.neighbours.replyArcs.begin(
             created.id, created.subject_object_id.value_or(QString()), created.seq, recipients);
     markRecipientsThinking(finalMentions);
     m_context.firstMessage.markSent(m_workspaceId, created.seq);
@@ -326,8 +325,8 @@ SenderDirectory DiscussionViewModel::senderDirectory() const
     directory.agents = agentsByClientID(m_agents);
     directory.currentUserId = m_currentUserId;
     directory.retiredNames = m_context.neighbours.retiredNames();
-    directory.claims = m_context.neighbours.claims;
-    directory.hostedStamps = m_context.neighbours.hostedStamps;
+    directory.claims = &m_context.neighbours.claims;
+    directory.hostedStamps = &m_context.neighbours.hostedStamps;
     return directory;
 }
 

@@ -9,6 +9,7 @@
 #include "discussion/transcript_warm_up.h"
 #include "discussion_doubles.h"
 #include "manual_clock.h"
+#include "quiet_neighbours.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -163,7 +164,11 @@ protected:
     WakeDouble wake;
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
+    // What the registries heard; the rest of the neighbours keep nothing.
+    RecordingArcs arcs {clock};
+    RecordingThinking thinking;
+    TestSupport::QuietNeighbours quietNeighbours {clock};
+    ConversationNeighbours neighbours = quietNeighbours.over(arcs, thinking);
 };
 
 TEST_F(ConversationModel, ACachedScopeShowsAtOnceAndIsThenReplaced)
@@ -372,8 +377,6 @@ TEST_F(ConversationModel, SendPostsThePersonsMessageOnceEvenWhenThePollHadIt)
     const auto created = [](const QString &id, qint64 seq) {
         return event(id, seq, "human.message", "manual", R"({"text":"hi"})", "u1");
     };
-    RecordingArcs arcs {clock};
-    neighbours.replyArcs = &arcs;
     roster.roster = {agent("codex", "Codex", "codex", true)};
     QList<CoordinationEvent> hooked;
     // Delivery hears of the message before the feed redraws with it.
@@ -641,8 +644,6 @@ TEST_F(ConversationModel, RosterNamesAreKeptUnderTheirClientId)
 
 TEST_F(ConversationModel, RecipientsOfASendAreMarkedThinkingWhenTheyCanAnswer)
 {
-    RecordingThinking thinking;
-    neighbours.thinking = &thinking;
     neighbours.isProviderKind = [](const QString &kind) { return kind == "openai"; };
     roster.roster = {agent("codex", "Codex", "codex", true), agent("gpt", "GPT", "openai", true),
                      agent("llama", "Llama", "ollama-local", true),
@@ -691,10 +692,6 @@ TEST_F(ConversationModel, PollsAtOnceThenEveryFiveSecondsAndAWakeCutsTheWaitShor
 
 TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
 {
-    RecordingArcs arcs {clock};
-    RecordingThinking thinking;
-    neighbours.replyArcs = &arcs;
-    neighbours.thinking = &thinking;
     roster.roster = {agent("codex", "Codex", "codex", true)};
     serve({});
     const auto reply = message("r1", 1, "agent.message", "codex", "done");
@@ -716,8 +713,6 @@ TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
 // arc, so none of them ever reads "No reply — needs you".
 TEST_F(ConversationModel, APersonsMessageInAWorkspaceWithoutAgentsStartsNoReplyArc)
 {
-    RecordingArcs arcs {clock};
-    neighbours.replyArcs = &arcs;
     service.postReply = [&](const QJsonObject &) {
         return APIResult<CoordinationEvent>(
             event("m1", 1, "human.message", "manual", R"({"text":"hi"})", "u1"));

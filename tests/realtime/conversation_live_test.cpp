@@ -11,6 +11,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "permission_requests.h"
+#include "quiet_neighbours.h"
 #include "quiet_roster_parts.h"
 #include "realtime/realtime_wake_center.h"
 #include "realtime/realtime_wake_client.h"
@@ -90,7 +91,8 @@ protected:
     WorkspaceRosterStore roster {serverClock, serverClock, rosterParts.collaborators()};
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
+    TestSupport::QuietNeighbours quietNeighbours {pollClock};
+    ConversationNeighbours &neighbours = quietNeighbours.neighbours;
 };
 
 TEST_F(LiveConversation, PollsEveryFiveSecondsAndAWakeBringsAnAgentsMessageAtOnce)

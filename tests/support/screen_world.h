@@ -66,7 +66,9 @@ struct ScreenWorld
     : StandInClient
     , ConversationParts
 {
-    ScreenWorld() = default;
+    ScreenWorld()
+        : ConversationParts(clock)
+    { }
     ScreenWorld(const ScreenWorld &) = delete;
     ScreenWorld &operator=(const ScreenWorld &) = delete;
 

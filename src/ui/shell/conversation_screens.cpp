@@ -72,7 +72,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
         .stall = context.diagnostics().stallContext,
         .pulses = context.rooms().pulses,
         .resumes = context.rooms().resumes,
-        .hostedStamps = *context.conversations().neighbours.hostedStamps,
+        .hostedStamps = context.conversations().neighbours.hostedStamps,
         .hasTerminal =
             [app](const QString &agentId) {
                 return app->terminals().registry.runtime(agentId) != nullptr;
@@ -117,8 +117,8 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                                 context.teams().steps,
                                                 context.teams().recipes,
                                                 context.rooms().boardIndex,
-                                                *neighbours.sendLedger,
-                                                *neighbours.hostedStamps};
+                                                neighbours.sendLedger,
+                                                neighbours.hostedStamps};
     thread.humanSendHook = neighbours.humanMessagePostedHook;
     const DiscussionViewServices view {
         {shared.rows, shared.typing, context.liveState().thinking,
