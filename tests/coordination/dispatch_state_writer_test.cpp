@@ -1,6 +1,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_state_writer.h"
+#include "delivery_world.h"
 #include "discussion/discussion_agent.h"
 #include "discussion/workspace_coordinator.h"
 #include "no_room_knowledge.h"
@@ -55,16 +56,21 @@ protected:
     // A writer of a new launch: nothing read back yet. `local`: this host runs the coordinator.
     std::unique_ptr<CoordinatorDispatchStateWriter> makeWriter(bool local = true)
     {
-        CoordinatorDispatchStateWriter::Collaborators c {*directory,
-                                                         *monitor,
-                                                         *subscriptions,
-                                                         holds,
-                                                         stand.clock,
-                                                         stand.ws,
-                                                         QStringLiteral("console-native:dev")};
-        c.resolve = [local](const QString &id, const QString &name) {
-            return CoordinatorContext {id, name, local, true, false};
-        };
+        CoordinatorDispatchStateWriter::Collaborators c {
+            .directory = *directory,
+            .monitor = *monitor,
+            .subscriptions = *subscriptions,
+            .boardHolds = holds,
+            .interrupted = world.interrupted,
+            .boardIndex = world.boardIndex,
+            .recipes = world.seats,
+            .steps = world.steps,
+            .clock = stand.clock,
+            .workspaceId = stand.ws,
+            .subscriber = QStringLiteral("console-native:dev"),
+            .resolve = [local](const QString &id, const QString &name) {
+                return CoordinatorContext {id, name, local, true, false};
+            }};
         return std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));
     }
 
@@ -109,6 +115,7 @@ protected:
 
     TestSupport::StandInClient stand;
     std::unique_ptr<SubscriptionClient> subscriptions;
+    TestSupport::DeliveryWorld world {stand.clock, stand.clock};
     TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     std::unique_ptr<Monitor> monitor;

@@ -209,15 +209,25 @@ CoordinatorObservation &AgentDeliveryService::observation()
     // Built here: it reads this service as its host.
     if (!m_observation) {
         const Registries &r = m_d.registries;
-        WorkspaceCoordinatorObservation::Collaborators c {
-            *this,           resolution(),    coordinatorActions(),
-            m_d.directory,   m_d.monitor,     m_d.registry,
-            recovery(),      notePublisher(), m_d.subscriptions,
-            m_d.workspaceId, m_d.telemetry,   m_d.clock,
-            r.pauses,        r.lifecycles,    r.boardIndex,
-            r.recipes,       r.sessionScope};
-        c.stallRegistry = &r.stallRegistry;
-        c.shared = m_d.observationShared;
+        WorkspaceCoordinatorObservation::Collaborators c {*this,
+                                                          resolution(),
+                                                          coordinatorActions(),
+                                                          m_d.directory,
+                                                          m_d.monitor,
+                                                          m_d.registry,
+                                                          recovery(),
+                                                          notePublisher(),
+                                                          m_d.subscriptions,
+                                                          m_d.workspaceId,
+                                                          m_d.telemetry,
+                                                          m_d.clock,
+                                                          r.pauses,
+                                                          r.lifecycles,
+                                                          r.boardIndex,
+                                                          r.recipes,
+                                                          r.sessionScope,
+                                                          r.stallRegistry,
+                                                          m_d.observationShared};
         m_observation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
     }
     return *m_observation;
@@ -773,19 +783,24 @@ void AgentDeliveryService::sweepSupervision()
 CoordinatorDispatchStateWriter &AgentDeliveryService::dispatchStateWriter()
 {
     if (!m_dispatchStateWriter) {
-        CoordinatorDispatchStateWriter::Collaborators c {
-            m_d.directory, m_d.monitor,     m_d.subscriptions, m_d.boardHolds,
-            m_d.clock,     m_d.workspaceId, m_d.subscriber};
         QPointer<AgentDeliveryService> self = this;
-        c.resolve = [self](const QString &agent, const QString &name) {
-            return self ? self->resolution().resolve(agent, name) : CoordinatorContext {};
-        };
-        c.interrupted = &m_d.registries.interrupted;
-        c.boardIndex = &m_d.registries.boardIndex;
-        c.recipes = &m_d.registries.recipes;
-        c.roomOverrides = &m_d.directory.collaborators().roomOverrides;
-        c.steps = &m_d.registries.steps;
-        c.diag = [this](const QString &line) { diag(line); };
+        CoordinatorDispatchStateWriter::Collaborators c {
+            .directory = m_d.directory,
+            .monitor = m_d.monitor,
+            .subscriptions = m_d.subscriptions,
+            .boardHolds = m_d.boardHolds,
+            .interrupted = m_d.registries.interrupted,
+            .boardIndex = m_d.registries.boardIndex,
+            .recipes = m_d.registries.recipes,
+            .steps = m_d.registries.steps,
+            .clock = m_d.clock,
+            .workspaceId = m_d.workspaceId,
+            .subscriber = m_d.subscriber,
+            .resolve =
+                [self](const QString &agent, const QString &name) {
+                    return self ? self->resolution().resolve(agent, name) : CoordinatorContext {};
+                },
+            .diag = [this](const QString &line) { diag(line); }};
         m_dispatchStateWriter = std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));
     }
     return *m_dispatchStateWriter;

@@ -45,14 +45,12 @@ QString scopeKey(const QString &scope)
     return trimmed.isEmpty() ? generalScope : trimmed;
 }
 
-QStringList childBoards(const RoomBoardIndex *index, const QSet<QString> &candidates,
+QStringList childBoards(const RoomBoardIndex &index, const QSet<QString> &candidates,
                         const QString &parent)
 {
     QStringList children;
-    if (!index)
-        return children;
     for (const QString &board : candidates) {
-        if (!board.isEmpty() && index->parentBoard(board) == parent)
+        if (!board.isEmpty() && index.parentBoard(board) == parent)
             children.append(board);
     }
     children.sort();
@@ -86,9 +84,10 @@ void CoordinatorDispatchStateWriter::syncAll()
         add(scope, directory.coordinatorByScope().value(scope).agentID);
     if (const auto &fallback = directory.workspaceDefaultCoordinator())
         add(generalScope, fallback->agentID);
-    if (m_c.roomOverrides && m_c.roomOverrides->isResolved() && m_c.recipes) {
-        const QHash<QString, QString> overrides = m_c.roomOverrides->overrides();
-        QStringList rooms = m_c.recipes->teamByRoom().keys();
+    const RoomCoordinatorOverrides &roomOverrides = directory.collaborators().roomOverrides;
+    if (roomOverrides.isResolved()) {
+        const QHash<QString, QString> overrides = roomOverrides.overrides();
+        QStringList rooms = m_c.recipes.teamByRoom().keys();
         rooms.sort();
         for (const QString &room : std::as_const(rooms)) {
             if (!room.isEmpty() && overrides.contains(room))
@@ -142,7 +141,7 @@ void CoordinatorDispatchStateWriter::syncScope(const QString &scope, const QStri
 
     if (!entries.isEmpty())
         m_carryRetired.insert(scope);
-    const bool declined = m_c.interrupted && m_c.interrupted->declinedThisLaunch();
+    const bool declined = m_c.interrupted.declinedThisLaunch();
     if (!m_carryRetired.contains(scope) && !declined && !isScopeHeld(scopeArg)) {
         if (!m_persistedAtLaunch.contains(scope)) {
             loadPersisted(scope);
@@ -270,18 +269,16 @@ CoordinatorDispatchStateWriter::resumeBrief(const QList<DispatchStateFact::Outst
 std::optional<DispatchStateFact::Steps>
 CoordinatorDispatchStateWriter::steps(const std::optional<QString> &scope) const
 {
-    if (!m_c.steps)
-        return std::nullopt;
     QStringList candidates;
     if (scope) {
         // Only a child board with an armed list can answer, so those are the ones asked.
-        const QStringList armed = m_c.steps->activeByScope().keys();
+        const QStringList armed = m_c.steps.activeByScope().keys();
         candidates
             = childBoards(m_c.boardIndex, QSet<QString>(armed.cbegin(), armed.cend()), *scope);
     }
     candidates.append(scope && !scope->isEmpty() ? *scope : generalScope);
     for (const QString &candidate : std::as_const(candidates)) {
-        if (const auto armed = m_c.steps->activeWithProgress(candidate)) {
+        if (const auto armed = m_c.steps.activeWithProgress(candidate)) {
             const auto &[recipe, progress] = *armed;
             return DispatchStateFact::Steps {recipe.id, recipe.name, progress.run, progress.current,
                                              int(recipe.phases.size())};
@@ -292,7 +289,7 @@ CoordinatorDispatchStateWriter::steps(const std::optional<QString> &scope) const
 
 bool CoordinatorDispatchStateWriter::isScopeHeld(const std::optional<QString> &scope) const
 {
-    return DispatchStateFact::isScopeHeld(scope, m_c.boardHolds.held(), m_c.boardIndex);
+    return DispatchStateFact::isScopeHeld(scope, m_c.boardHolds.held(), &m_c.boardIndex);
 }
 
 DispatchStateFact

@@ -18,7 +18,6 @@ class CoordinatorDirectory;
 class InterruptedWorkReading;
 class SeatReading;
 class RoomBoardIndex;
-class RoomCoordinatorOverrides;
 class SubscriptionServicing;
 class WorkflowSteps;
 
@@ -46,6 +45,10 @@ public:
         const CoordinatorDispatchMonitor &monitor;
         SubscriptionServicing &subscriptions;
         const BoardHoldRegistry &boardHolds;
+        const InterruptedWorkReading &interrupted;
+        const RoomBoardIndex &boardIndex;
+        const SeatReading &recipes;
+        const WorkflowSteps &steps;
         const TallowinKit::Clock &clock;
         QString workspaceId;
         QString subscriber;
@@ -53,11 +56,6 @@ public:
         // written.
         Hook<CoordinatorContext(const QString &agentId, const QString &name)> resolve {
             [](const QString &, const QString &) { return CoordinatorContext {}; }};
-        const InterruptedWorkReading *interrupted = nullptr;
-        const RoomBoardIndex *boardIndex = nullptr;
-        const SeatReading *recipes = nullptr;
-        const RoomCoordinatorOverrides *roomOverrides = nullptr;
-        const WorkflowSteps *steps = nullptr;
         Hook<void(const QString &)> diag;
     };
 

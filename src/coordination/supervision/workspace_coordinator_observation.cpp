@@ -124,6 +124,5 @@ void WorkspaceCoordinatorObservation::mirrorHorizons(const CoordinationEvent &ev
 void WorkspaceCoordinatorObservation::mirrorStalls()
 {
     // The registry announces only a change.
-    if (m_c.stallRegistry)
-        m_c.stallRegistry->update(m_c.coordinatorMonitor.scopeStalls());
+    m_c.stallRegistry.update(m_c.coordinatorMonitor.scopeStalls());
 }

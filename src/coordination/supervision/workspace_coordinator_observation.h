@@ -80,7 +80,7 @@ public:
         const SeatReading &recipes;
         // The workspace each agent's terminal was started for (the host diagnostics' check).
         const AgentSessionScope &sessionScope;
-        DispatchStallRegistry *stallRegistry = nullptr;
+        DispatchStallRegistry &stallRegistry;
         Shared shared;
     };
 

@@ -49,8 +49,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              const auto *observation = service
                  ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
                  : nullptr;
-             return observation && observation->collaborators().shared.horizons
-                 && observation->collaborators().stallRegistry;
+             return observation && observation->collaborators().shared.horizons;
          }},
         // The observation's four observers: permission gates, agent posts with the recycler's
         // hooks, reclaims, and the live check's keyring.
