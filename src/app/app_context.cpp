@@ -34,6 +34,7 @@
 #include "loopback_writes_wiring.h"
 #include "memory/memory_services.h"
 #include "program_room_watch_context.h"
+#include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
 #include "remote_agent_action.h"
 #include "rooms/room_services.h"
@@ -578,53 +579,55 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
 {
     CoordinationServices &coordination = *m_coordination;
     AgentControlServices &control = *m_agentControl;
-    WorkspaceDeliveryShared shared;
-    WorkspaceResponderShared &responders = shared.responders.emplace(
-        WorkspaceResponderShared {.commands = control.lifecycle.localCommands(),
-                                  .invoke = m_terminals->cliInvoke,
-                                  .providers = control.providers,
-                                  .recipes = m_teams->recipes});
-    responders.catalog = &m_teams->catalog;
-    responders.apiModels = &control.apiModels;
-    responders.localModel = &control.localModel;
-    responders.receipts = &m_conversations->receipts;
-    responders.defaultModel = AgentControlServices::defaultLocalModel(*m_defaults);
-    responders.mirror = &m_diagnostics->debugMirror;
-    responders.decisionProfile = &m_memory->userProfile;
-    responders.replies = &m_diagnostics->debugMirror;
-    responders.interactionLog = &coordination.interactionLog;
-    shared.mirror = &m_diagnostics->debugMirror;
-    shared.hooks = &coordination.deliveryHooks;
-    shared.loopHealth = &coordination.loopHealth;
-    shared.boardHolds = &coordination.boardHolds;
-    shared.sleeper = &m_sleeper;
     UserDefaults *defaults = m_defaults.get();
-    shared.deliveryEnabled
-        = [defaults] { return defaults->boolValue(AppPreferences::appManagedDeliveryKey); };
-    shared.receipts = &m_conversations->receipts;
-    shared.registries.emplace(
-        AgentDeliveryService::Registries {.pauses = m_terminals->pauses,
-                                          .recipes = m_teams->recipes,
-                                          .boardIndex = m_rooms->boardIndex,
-                                          .steps = m_teams->steps,
-                                          .replyArcs = m_conversations->replyArcs,
-                                          .taskEvents = coordination.taskEvents,
-                                          .dispatchScopes = m_liveState->dispatchScopes,
-                                          .roomQuestions = coordination.roomQuestions,
-                                          .providers = control.providers,
-                                          .lifecycles = coordination.telemetry,
-                                          .stallRegistry = coordination.stallRegistry,
-                                          .working = m_liveState->working,
-                                          .interrupted = coordination.interruptedWork,
-                                          .claims = m_diagnostics->bugReports,
-                                          .roster = m_realtime->roster(),
-                                          .localPresence = coordination.localPresence,
-                                          .sessionScope = m_liveState->sessionScope,
-                                          .usage = m_usage->registry});
-    shared.cardDispatches = &m_rooms->cardDispatches;
-    shared.resumes = &m_rooms->resumes;
-    shared.serviceStatus = m_platformStatus.get();
-    shared.networkHealth = &m_shell->networkHealth;
+    WorkspaceDeliveryShared shared {
+        .terminals = m_terminals->registry,
+        .telemetry = coordination.telemetry,
+        .subscriber = consoleNativeSubscriber(m_signIn->deviceID.value()),
+        .responders = {.commands = control.lifecycle.localCommands(),
+                       .invoke = m_terminals->cliInvoke,
+                       .providers = control.providers,
+                       .recipes = m_teams->recipes,
+                       .catalog = m_teams->catalog,
+                       .apiModels = control.apiModels,
+                       .localModel = control.localModel,
+                       .receipts = m_conversations->receipts,
+                       .interactionLog = coordination.interactionLog,
+                       .mirror = m_diagnostics->debugMirror,
+                       .replies = m_diagnostics->debugMirror,
+                       .decisionProfile = m_memory->userProfile,
+                       .defaultModel = AgentControlServices::defaultLocalModel(*m_defaults)},
+        .hooks = coordination.deliveryHooks,
+        .loopHealth = coordination.loopHealth,
+        .boardHolds = coordination.boardHolds,
+        .sleeper = m_sleeper,
+        .receipts = m_conversations->receipts,
+        .registries = {.pauses = m_terminals->pauses,
+                       .recipes = m_teams->recipes,
+                       .boardIndex = m_rooms->boardIndex,
+                       .steps = m_teams->steps,
+                       .replyArcs = m_conversations->replyArcs,
+                       .taskEvents = coordination.taskEvents,
+                       .dispatchScopes = m_liveState->dispatchScopes,
+                       .roomQuestions = coordination.roomQuestions,
+                       .providers = control.providers,
+                       .lifecycles = coordination.telemetry,
+                       .stallRegistry = coordination.stallRegistry,
+                       .working = m_liveState->working,
+                       .interrupted = coordination.interruptedWork,
+                       .claims = m_diagnostics->bugReports,
+                       .roster = m_realtime->roster(),
+                       .localPresence = coordination.localPresence,
+                       .sessionScope = m_liveState->sessionScope,
+                       .usage = m_usage->registry},
+        .resumes = m_rooms->resumes,
+        .serviceStatus = *m_platformStatus,
+        .networkHealth = m_shell->networkHealth,
+        .mirror = m_diagnostics->debugMirror,
+        .cardDispatches = m_rooms->cardDispatches,
+        .deliveryEnabled
+        = [defaults] { return defaults->boolValue(AppPreferences::appManagedDeliveryKey); },
+        .observation = {}};
     shared.observation.horizons = &m_liveState->horizons;
     shared.observation.bugReports = &m_diagnostics->bugReports;
     shared.observation.mirror = &m_diagnostics->debugMirror;

@@ -527,8 +527,6 @@ void AppContext::buildLiveGraph(const QString &workspaceId)
         CoordinatorDirectoryCollaborators {.boardIndex = m_rooms->boardIndex,
                                            .recipes = m_teams->recipes,
                                            .roomOverrides = m_rooms->coordinatorOverrides},
-        WorkspaceDeliveryGuards {&m_terminals->registry, &m_coordination->telemetry,
-                                 consoleNativeSubscriber(m_signIn->deviceID.value())},
         deliveryShared());
     // What was stashed waits until the resume scan has looked at it.
     if (AgentDeliveryService *delivery = m_workspaceGraph->deliveryService())

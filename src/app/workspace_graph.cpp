@@ -25,11 +25,13 @@
 
 namespace {
 
-// The monitor's ladder lines go to the dispatch telemetry when there is one.
-CoordinatorDispatchMonitor::LadderLog ladderLogOf(DispatchTelemetrySink *telemetry)
+// The monitor's ladder lines go to the dispatch telemetry when the graph delivers.
+CoordinatorDispatchMonitor::LadderLog
+ladderLogOf(const std::optional<WorkspaceDeliveryShared> &delivery)
 {
-    if (!telemetry)
+    if (!delivery)
         return &CoordinatorDispatchMonitor::writeLadderLine;
+    DispatchTelemetrySink *telemetry = &delivery->telemetry;
     return [telemetry](const std::optional<QString> &scope, const std::optional<QString> &agentId,
                        const QString &text) { telemetry->logLadder(scope, agentId, text); };
 }
@@ -39,117 +41,114 @@ CoordinatorDispatchMonitor::LadderLog ladderLogOf(DispatchTelemetrySink *telemet
 WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                                const TallowinKit::Clock &clock,
                                CoordinatorDirectoryCollaborators collaborators,
-                               WorkspaceDeliveryGuards guards, WorkspaceDeliveryShared shared)
+                               std::optional<WorkspaceDeliveryShared> delivery)
     : m_workspaceId(std::move(workspaceId))
     , m_bindings(api, m_workspaceId, &roster)
     , m_directory(std::make_unique<CoordinatorDirectory>(m_workspaceId, m_bindings.directory, clock,
                                                          collaborators))
-    , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>(ladderLogOf(guards.telemetry)))
+    , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>(ladderLogOf(delivery)))
 {
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor built for workspace"
                     << m_workspaceId;
-    if (guards.terminals && guards.telemetry) {
-        m_subscriptions = std::make_unique<SubscriptionClient>(api);
-        // The bridge reads the delivery service's pipeline and enricher, built just below.
-        LocalAgentEgressBridge::Collaborators bridge;
-        bridge.lastScope = [this](const QString &agentId) -> std::optional<QString> {
-            return m_delivery ? m_delivery->pipeline().lastScope(agentId) : std::nullopt;
-        };
-        bridge.threadScope = [this](const QString &root) -> std::optional<QString> {
-            return m_delivery ? m_delivery->enricher().threadScope(root) : std::nullopt;
-        };
-        bridge.recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
-            return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
-        };
-        bridge.uploadArtifact = m_bindings.uploadArtifact;
-        bridge.fetchArtifactText = m_bindings.fetchArtifactText;
-        if (DebugMirrorDispatch *mirror = shared.mirror) {
-            bridge.recordResponse = [mirror](const QString &agentId, const QString &text) {
-                if (mirror->isCapturing())
-                    mirror->recordResponse(agentId, QStringLiteral("ollama"), text);
-            };
-        }
-        m_egressBridge = std::make_unique<LocalAgentEgressBridge>(
-            m_workspaceId, guards.subscriber, *m_subscriptions, *guards.terminals,
-            *guards.telemetry, clock, bridge);
-    }
-    if (m_subscriptions && shared.hooks && shared.loopHealth && shared.boardHolds && shared.sleeper
-        && shared.receipts && shared.responders && shared.registries) {
-        const AgentDeliveryService::Registries &registries = *shared.registries;
-        m_responders = std::make_unique<WorkspaceResponders>(
-            WorkspaceResponders::Workspace {m_workspaceId, guards.subscriber, *m_subscriptions,
-                                            *m_directory, *m_dispatchMonitor, *guards.terminals,
-                                            *guards.telemetry, clock, *shared.sleeper, api,
-                                            [this] { return m_delivery.get(); }},
-            *shared.responders);
-        m_notePublisher = std::make_unique<WorkspaceNotePublisher>(
-            *m_subscriptions, m_workspaceId, guards.subscriber, shared.serviceStatus);
-        m_scopeReconciler = std::make_unique<WorkspaceScopeReconciler>(
-            WorkspaceScopeReconciler::Collaborators {.directory = *m_directory,
-                                                     .notePublisher = *m_notePublisher,
-                                                     .telemetry = *guards.telemetry,
-                                                     .clock = clock,
-                                                     .sessionScope = &registries.sessionScope,
-                                                     .dispatchScopes = &registries.dispatchScopes,
-                                                     .boardIndex = &collaborators.boardIndex,
-                                                     .cardDispatches = *shared.cardDispatches});
-        // In-app agents are answered, and offline addressees woken, by the workspace's responders.
-        AgentDeliveryService::Dependencies dependencies {m_workspaceId,
-                                                         guards.subscriber,
-                                                         *m_subscriptions,
-                                                         *m_directory,
-                                                         *m_dispatchMonitor,
-                                                         *guards.terminals,
-                                                         *guards.telemetry,
-                                                         clock,
-                                                         *shared.sleeper,
-                                                         *shared.loopHealth,
-                                                         *shared.hooks,
-                                                         *shared.boardHolds,
-                                                         m_responders->responder(),
-                                                         m_responders->wake(),
-                                                         *m_notePublisher,
-                                                         *m_scopeReconciler,
-                                                         *shared.receipts,
-                                                         shared.responders->commands,
-                                                         registries};
-        dependencies.deliveryEnabled = shared.deliveryEnabled;
-        dependencies.observationShared = shared.observation;
-        dependencies.cardDispatches = shared.cardDispatches;
-        // The supervision tick sweeps the dispatch monitor after every delivery pass.
-        dependencies.supervise = [this] {
-            if (m_delivery)
-                m_delivery->sweepSupervision();
-        };
-        if (NetworkHealthStore *health = shared.networkHealth)
-            dependencies.recordPoll = [health](bool reached) { health->recordPoll(reached); };
-        // The question goes out under the key this run's resume answers are recorded by.
-        if (const RoomResumeRegistry *resumes = shared.resumes) {
-            dependencies.resumeQuestion = [resumes](const QString &roomId, const QString &title,
-                                                    const QString &coordinator) {
-                return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
-            };
-        }
-        // The kickoff question goes out as the room's "kickoff:" decision request.
-        dependencies.kickoffQuestion
-            = [](const QString &roomId, const QString &text, const QString &coordinator) {
-                  return std::optional<QJsonObject>(kickoffReadiness(roomId, text, coordinator));
-              };
-        dependencies.briefSources = m_bindings.briefSources;
-        dependencies.egressBridge = m_egressBridge.get();
-        // A nudge to an in-app coordinator becomes one turn of its model.
-        InAppCoordinatorDecision *decision = &m_responders->decision();
-        dependencies.decideInApp
-            = [decision](const QString &coordinator, const QString &scope, const QString &text) {
-                  return decision->decide(coordinator, scope, text);
-              };
-        dependencies.fetchThread = m_bindings.fetchThread;
-        dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
-        m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
-        m_roomWatchReach = std::make_unique<DeliveryRoomWatchReach>(*m_delivery);
-        m_delivery->start();
-        qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;
-    }
+    if (!delivery)
+        return;
+    const WorkspaceDeliveryShared &shared = *delivery;
+    m_subscriptions = std::make_unique<SubscriptionClient>(api);
+    // The bridge reads the delivery service's pipeline and enricher, built just below.
+    LocalAgentEgressBridge::Collaborators bridge;
+    bridge.lastScope = [this](const QString &agentId) -> std::optional<QString> {
+        return m_delivery ? m_delivery->pipeline().lastScope(agentId) : std::nullopt;
+    };
+    bridge.threadScope = [this](const QString &root) -> std::optional<QString> {
+        return m_delivery ? m_delivery->enricher().threadScope(root) : std::nullopt;
+    };
+    bridge.recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
+        return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
+    };
+    bridge.uploadArtifact = m_bindings.uploadArtifact;
+    bridge.fetchArtifactText = m_bindings.fetchArtifactText;
+    DebugMirrorDispatch *mirror = &shared.mirror;
+    bridge.recordResponse = [mirror](const QString &agentId, const QString &text) {
+        if (mirror->isCapturing())
+            mirror->recordResponse(agentId, QStringLiteral("ollama"), text);
+    };
+    m_egressBridge = std::make_unique<LocalAgentEgressBridge>(m_workspaceId, shared.subscriber,
+                                                              *m_subscriptions, shared.terminals,
+                                                              shared.telemetry, clock, bridge);
+
+    const AgentDeliveryService::Registries &registries = shared.registries;
+    m_responders = std::make_unique<WorkspaceResponders>(
+        WorkspaceResponders::Workspace {m_workspaceId, shared.subscriber, *m_subscriptions,
+                                        *m_directory, *m_dispatchMonitor, shared.terminals,
+                                        shared.telemetry, clock, shared.sleeper, api,
+                                        [this] { return m_delivery.get(); }},
+        shared.responders);
+    m_notePublisher = std::make_unique<WorkspaceNotePublisher>(
+        *m_subscriptions, m_workspaceId, shared.subscriber, &shared.serviceStatus);
+    m_scopeReconciler = std::make_unique<WorkspaceScopeReconciler>(
+        WorkspaceScopeReconciler::Collaborators {.directory = *m_directory,
+                                                 .notePublisher = *m_notePublisher,
+                                                 .telemetry = shared.telemetry,
+                                                 .clock = clock,
+                                                 .sessionScope = &registries.sessionScope,
+                                                 .dispatchScopes = &registries.dispatchScopes,
+                                                 .boardIndex = &collaborators.boardIndex,
+                                                 .cardDispatches = shared.cardDispatches});
+    // In-app agents are answered, and offline addressees woken, by the workspace's responders.
+    AgentDeliveryService::Dependencies dependencies {m_workspaceId,
+                                                     shared.subscriber,
+                                                     *m_subscriptions,
+                                                     *m_directory,
+                                                     *m_dispatchMonitor,
+                                                     shared.terminals,
+                                                     shared.telemetry,
+                                                     clock,
+                                                     shared.sleeper,
+                                                     shared.loopHealth,
+                                                     shared.hooks,
+                                                     shared.boardHolds,
+                                                     m_responders->responder(),
+                                                     m_responders->wake(),
+                                                     *m_notePublisher,
+                                                     *m_scopeReconciler,
+                                                     shared.receipts,
+                                                     shared.responders.commands,
+                                                     registries};
+    dependencies.deliveryEnabled = shared.deliveryEnabled;
+    dependencies.observationShared = shared.observation;
+    dependencies.cardDispatches = &shared.cardDispatches;
+    // The supervision tick sweeps the dispatch monitor after every delivery pass.
+    dependencies.supervise = [this] {
+        if (m_delivery)
+            m_delivery->sweepSupervision();
+    };
+    NetworkHealthStore *health = &shared.networkHealth;
+    dependencies.recordPoll = [health](bool reached) { health->recordPoll(reached); };
+    // The question goes out under the key this run's resume answers are recorded by.
+    const RoomResumeRegistry *resumes = &shared.resumes;
+    dependencies.resumeQuestion
+        = [resumes](const QString &roomId, const QString &title, const QString &coordinator) {
+              return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
+          };
+    // The kickoff question goes out as the room's "kickoff:" decision request.
+    dependencies.kickoffQuestion
+        = [](const QString &roomId, const QString &text, const QString &coordinator) {
+              return std::optional<QJsonObject>(kickoffReadiness(roomId, text, coordinator));
+          };
+    dependencies.briefSources = m_bindings.briefSources;
+    dependencies.egressBridge = m_egressBridge.get();
+    // A nudge to an in-app coordinator becomes one turn of its model.
+    InAppCoordinatorDecision *decision = &m_responders->decision();
+    dependencies.decideInApp
+        = [decision](const QString &coordinator, const QString &scope, const QString &text) {
+              return decision->decide(coordinator, scope, text);
+          };
+    dependencies.fetchThread = m_bindings.fetchThread;
+    dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
+    m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+    m_roomWatchReach = std::make_unique<DeliveryRoomWatchReach>(*m_delivery);
+    m_delivery->start();
+    qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;
 }
 
 WorkspaceGraph::~WorkspaceGraph()

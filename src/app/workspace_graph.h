@@ -6,12 +6,14 @@
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "delivery_bindings.h"
+#include "foundation/hook.h"
 #include "workspace_responders.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class APIClient;
 class AgentWorkingState;
@@ -47,42 +49,36 @@ class WorkspaceNotePublisher;
 class WorkspaceScopeReconciler;
 class WorkspaceRosterStore;
 
-// What the graph's delivery guards reach beyond the workspace; a guard whose collaborators are
-// absent is not built.
-struct WorkspaceDeliveryGuards
-{
-    TerminalRegistry *terminals = nullptr;
-    DispatchTelemetrySink *telemetry = nullptr;
-    QString subscriber; // this host's subscriber, also its host session id
-};
-
-// The application-wide pieces the graph's delivery service reads and reports to; without the
-// hooks, the loop health, the board holds, the sleeper, the receipts, the responders' reaches or
-// the registries no delivery service is built.
+// The application-wide pieces the graph's delivery reads and reports to: the panes and dispatch
+// telemetry of the local agents' egress bridge, the in-app responders' reaches, the run's
+// registries and the stores told of each poll, note and hand-off. The program always gives
+// them; a graph made without them (its directory alone) has no egress bridge, responders or
+// delivery service.
 struct WorkspaceDeliveryShared
 {
-    // The in-app agents' and coordinators' reaches into the application; none: no responders and
-    // no delivery service are built.
-    std::optional<WorkspaceResponderShared> responders;
-    DeliveryHooks *hooks = nullptr;
-    DeliveryLoopHealth *loopHealth = nullptr;
-    BoardHoldRegistry *boardHolds = nullptr;
-    TallowinKit::Sleeper *sleeper = nullptr;
-    std::function<bool()> deliveryEnabled; // "tallowin.prefs.appManagedDelivery", read each time
-    MessageDeliveryRegistry *receipts = nullptr;
-    // The registries of the run the delivery service reads and reports to; none: no delivery
-    // service is built.
-    std::optional<AgentDeliveryService::Registries> registries;
-    const RoomResumeRegistry *resumes = nullptr; // the keys of the rooms' resume questions
-    ServiceStatusReading *serviceStatus = nullptr;
+    TerminalRegistry &terminals;
+    DispatchTelemetrySink &telemetry;
+    QString subscriber; // this host's subscriber, also its host session id
+    // The in-app agents' and coordinators' reaches into the application.
+    WorkspaceResponderShared responders;
+    DeliveryHooks &hooks;
+    DeliveryLoopHealth &loopHealth;
+    BoardHoldRegistry &boardHolds;
+    TallowinKit::Sleeper &sleeper;
+    MessageDeliveryRegistry &receipts;
+    // The registries of the run the delivery service reads and reports to.
+    AgentDeliveryService::Registries registries;
+    const RoomResumeRegistry &resumes; // the keys of the rooms' resume questions
+    ServiceStatusReading &serviceStatus;
     // Told whether each delivery poll reached the server.
-    NetworkHealthStore *networkHealth = nullptr;
+    NetworkHealthStore &networkHealth;
     // Where local models' published replies are recorded while the debug mirror captures.
-    DebugMirrorDispatch *mirror = nullptr;
+    DebugMirrorDispatch &mirror;
+    // Where each card handed to an agent is recorded.
+    CardDispatchRecording &cardDispatches;
+    Required<bool()> deliveryEnabled; // "tallowin.prefs.appManagedDelivery", read each time
     // What the coordinator observation writes to and records in.
     CoordinatorObservationShared observation;
-    // Where each card handed to an agent is recorded (never null; the default keeps nothing).
-    CardDispatchRecording *cardDispatches = &CardDispatchRecording::none();
 };
 
 // The live graph of one workspace: built by the workspace bootstrap, dropped whole when a
@@ -94,17 +90,17 @@ class WorkspaceGraph final
 public:
     WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                    const TallowinKit::Clock &clock, CoordinatorDirectoryCollaborators collaborators,
-                   WorkspaceDeliveryGuards guards = {}, WorkspaceDeliveryShared shared = {});
+                   std::optional<WorkspaceDeliveryShared> delivery = std::nullopt);
     ~WorkspaceGraph();
 
     const QString &workspaceId() const { return m_workspaceId; }
     CoordinatorDirectory &directory() { return *m_directory; }
     // Built with the workspace's constants; its ladder lines go to the dispatch log.
     CoordinatorDispatchMonitor &dispatchMonitor() { return *m_dispatchMonitor; }
-    // Publishes local models' replies and answers their file requests; none without panes.
+    // Publishes local models' replies and answers their file requests; none without delivery.
     LocalAgentEgressBridge *egressBridge() const { return m_egressBridge.get(); }
     // The workspace's delivery hub, started with the graph and stopped when it is dropped;
-    // none without panes or the shared delivery pieces.
+    // none without the shared delivery pieces.
     AgentDeliveryService *deliveryService() const { return m_delivery.get(); }
     // What the room watch types, posts and asks through; none without the delivery service.
     RoomWatchDelivery *roomWatchDelivery() const;

@@ -41,13 +41,12 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         if (AgentDeliveryService *service = delivery())
             service->presence().intentionalOffline.insert(canonicalAgentID(agentId));
     };
-    if (DebugMirrorRecording *mirror = shared.mirror) {
-        controls.recordTerminal
-            = [mirror](const QString &agentId, const QString &text, const QString &detail) {
-                  if (mirror->isRecording())
-                      mirror->recordTerminal(agentId, text, detail);
-              };
-    }
+    DebugMirrorRecording *mirror = &shared.mirror;
+    controls.recordTerminal
+        = [mirror](const QString &agentId, const QString &text, const QString &detail) {
+              if (mirror->isRecording())
+                  mirror->recordTerminal(agentId, text, detail);
+          };
     m_controls = std::make_unique<AgentControlActions>(
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
         workspace.clock, workspace.sleeper, shared.commands, controls);
@@ -55,8 +54,8 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     ExpertConsultService::Services consults {workspace.subscriptions, workspace.workspaceId,
                                              workspace.directory,     recipes,
                                              shared.invoke,           workspace.telemetry};
-    consults.catalog = shared.catalog;
-    consults.localSupport = shared.localModel;
+    consults.catalog = &shared.catalog;
+    consults.localSupport = &shared.localModel;
     consults.defaultModel = shared.defaultModel;
     m_consults = std::make_unique<ExpertConsultService>(consults);
 
@@ -85,18 +84,17 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                                  providers,
                                                  workspace.telemetry,
                                                  workspace.clock};
-    responder.api = shared.apiModels;
-    responder.local = shared.localModel;
+    responder.api = &shared.apiModels;
+    responder.local = &shared.localModel;
     responder.defaultModel = shared.defaultModel;
     responder.tools = m_tools.get();
     responder.fetchThread = [client](QString workspaceId, QString root) {
         return DeliveryBindings::threadEvents(client, std::move(workspaceId), std::move(root));
     };
-    responder.receipts = shared.receipts;
-    responder.interactions = shared.interactionLog;
-    responder.mirror = shared.replies;
-    if (const UserProfileStore *profile = shared.decisionProfile)
-        responder.decisionProfile = profile->instructions();
+    responder.receipts = &shared.receipts;
+    responder.interactions = &shared.interactionLog;
+    responder.mirror = &shared.replies;
+    responder.decisionProfile = shared.decisionProfile.instructions();
     // A turn's event is kept for the recovery's one re-dispatch of a failed in-app answer.
     responder.remember = [delivery](const TallowinKit::CoordinationEvent &event) {
         if (AgentDeliveryService *service = delivery())
@@ -138,9 +136,9 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     InAppCoordinatorDecision::Services decision {workspace.directory, workspace.subscriptions,
                                                  workspace.clock, workspace.workspaceId,
                                                  workspace.subscriber};
-    decision.log = shared.interactionLog;
-    decision.api = shared.apiModels;
-    decision.local = shared.localModel;
+    decision.log = &shared.interactionLog;
+    decision.api = &shared.apiModels;
+    decision.local = &shared.localModel;
     decision.defaultModel = shared.defaultModel;
     const WorkspaceAgentResponder *hosted = m_responder.get();
     const auto modelOf

@@ -21,8 +21,6 @@ class DebugMirrorRecording;
 class CoordinatorDispatchMonitor;
 class DeliveryReceipts;
 class DispatchTelemetrySink;
-class CoordinatorInteractionLog;
-class DebugMirrorRecording;
 class ExpertConsultService;
 class InAppCoordinatorDecision;
 class LocalAgentSupport;
@@ -49,21 +47,20 @@ struct WorkspaceResponderShared
     CLIInvoke &invoke;
     const ProviderRegistry &providers;
     const PersonaReading &recipes;
-    const CLICatalogSource *catalog = nullptr;
-    ApiAgentSupport *apiModels = nullptr;
-    LocalAgentSupport *localModel = nullptr;
-    DeliveryReceipts *receipts = nullptr;
-    // Where in-app coordinators' turns are recorded; none records none.
-    CoordinatorInteractionLog *interactionLog = nullptr;
-    // The on-device model used when a roster row names none.
-    QString defaultModel;
+    const CLICatalogSource &catalog;
+    ApiAgentSupport &apiModels;
+    LocalAgentSupport &localModel;
+    DeliveryReceipts &receipts;
+    // Where in-app coordinators' turns are recorded.
+    CoordinatorInteractionLog &interactionLog;
     // Where the agent controls' terminal steps and the in-app agents' replies are recorded while
     // the debug mirror records.
-    DebugMirrorRecording *mirror = nullptr;
-    DebugMirrorDispatch *replies = nullptr;
-    // The person's decision profile, closing the in-app agents' identity texts; none says
-    // nothing.
-    const UserProfileStore *decisionProfile = nullptr;
+    DebugMirrorRecording &mirror;
+    DebugMirrorDispatch &replies;
+    // The person's decision profile, closing the in-app agents' identity texts.
+    const UserProfileStore &decisionProfile;
+    // The on-device model used when a roster row names none.
+    QString defaultModel;
 };
 
 // One workspace's in-app coordinators and agents: the agent control actions (starting and

@@ -1,34 +1,28 @@
 // A room's coordinator, in a fake agent CLI on a real pseudo-terminal, is handed a person's
 // message through the workspace graph's delivery service against the local stand-in, and its
 // pane receives the room brief and the coordinator context with it.
-#include "agents/adapters/cli_invoke.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "app/workspace_graph.h"
 #include "board_objects.h"
 #include "coordination/delivery/agent_delivery_service.h"
-#include "coordination/delivery/delivery_hooks.h"
-#include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/pipeline/room_brief_sessions.h"
 #include "coordination/responders/workspace_tool_executor.h"
-#include "coordination/supervision/board_hold_registry.h"
-#include "delivery_world.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "no_room_knowledge.h"
 #include "orchestration_records.h"
-#include "quiet_receipts.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_board.h"
 #include "task_runner.h"
-#include "teams/persona_reading.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
 #include "test_environment.h"
+#include "workspace_delivery_world.h"
 
 #include <QJsonArray>
 #include <QProcessEnvironment>
@@ -87,7 +81,7 @@ protected:
         earlier.source = "codex";
         earlier.actorId = "codex";
         state.area<LocalCloud::EventLog>().append(state, ws, earlier);
-        world.roomQuestions.setQuestion(QStringLiteral("Which docs site?"), room);
+        delivery.registries.roomQuestions.setQuestion(QStringLiteral("Which docs site?"), room);
 
         registry.registerWorkspace(&panes);
         coordinator = panes.open("pane_ada", TerminalProfile::Claude, "claude",
@@ -99,21 +93,9 @@ protected:
         ASSERT_TRUE(session.start(launch));
         coordinator->attach(&session);
 
-        WorkspaceDeliveryShared shared;
-        shared.hooks = &hooks;
-        shared.loopHealth = &health;
-        shared.boardHolds = &holds;
-        shared.sleeper = &clock;
-        shared.receipts = &quiet.receipts;
-        shared.deliveryEnabled = [] { return true; };
-        shared.registries.emplace(world.registries());
-        shared.responders.emplace(WorkspaceResponderShared {.commands = LocalAgentCommands::none(),
-                                                            .invoke = invoke,
-                                                            .providers = world.providers,
-                                                            .recipes = recipes});
         graph = std::make_unique<WorkspaceGraph>(
             ws, *client, roster, clock, noRooms.collaborators(),
-            WorkspaceDeliveryGuards {&registry, &telemetry, "console-native:dev_1"}, shared);
+            delivery.shared(registry, telemetry, "console-native:dev_1"));
         ASSERT_NE(service(), nullptr);
         // The in-app responders' roster refresh names the agents in the program; here the
         // directory reads the roster itself.
@@ -186,19 +168,13 @@ protected:
 
     TestSupport::QuietRosterParts rosterParts {clock};
     WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
-    TestSupport::DeliveryWorld world {clock, clock};
-    CLIInvoke invoke {clock};
-    PersonaReading recipes;
+    TestSupport::WorkspaceDeliveryWorld delivery {clock, clock};
     TestSupport::FakeCliFolder fake;
     FakeTerminalWorkspace panes;
     TerminalRegistry registry;
     TerminalSession session {QSize(120, 40)};
     TerminalRuntime *coordinator = nullptr;
     RecordingTelemetry telemetry;
-    DeliveryHooks hooks;
-    DeliveryLoopHealth health;
-    TestSupport::QuietReceipts quiet {clock};
-    BoardHoldRegistry holds;
     TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<WorkspaceGraph> graph;
     QString room;
