@@ -51,11 +51,9 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
         workspace.clock, workspace.sleeper, shared.commands, controls);
 
-    ExpertConsultService::Services consults {workspace.subscriptions, workspace.workspaceId,
-                                             workspace.directory,     recipes,
-                                             shared.invoke,           workspace.telemetry};
-    consults.catalog = &shared.catalog;
-    consults.localSupport = &shared.localModel;
+    ExpertConsultService::Services consults {
+        workspace.subscriptions, workspace.workspaceId, workspace.directory, recipes,
+        shared.invoke,           workspace.telemetry,   shared.catalog,      shared.localModel};
     consults.defaultModel = shared.defaultModel;
     m_consults = std::make_unique<ExpertConsultService>(consults);
 
@@ -83,17 +81,17 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                                  workspace.directory,
                                                  providers,
                                                  workspace.telemetry,
-                                                 workspace.clock};
-    responder.api = &shared.apiModels;
-    responder.local = &shared.localModel;
+                                                 workspace.clock,
+                                                 shared.apiModels,
+                                                 shared.localModel,
+                                                 shared.receipts,
+                                                 shared.interactionLog,
+                                                 shared.replies,
+                                                 *m_tools};
     responder.defaultModel = shared.defaultModel;
-    responder.tools = m_tools.get();
     responder.fetchThread = [client](QString workspaceId, QString root) {
         return DeliveryBindings::threadEvents(client, std::move(workspaceId), std::move(root));
     };
-    responder.receipts = &shared.receipts;
-    responder.interactions = &shared.interactionLog;
-    responder.mirror = &shared.replies;
     responder.decisionProfile = shared.decisionProfile.instructions();
     // A turn's event is kept for the recovery's one re-dispatch of a failed in-app answer.
     responder.remember = [delivery](const TallowinKit::CoordinationEvent &event) {
@@ -133,12 +131,9 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
           };
     m_responder = std::make_unique<WorkspaceAgentResponder>(responder);
 
-    InAppCoordinatorDecision::Services decision {workspace.directory, workspace.subscriptions,
-                                                 workspace.clock, workspace.workspaceId,
-                                                 workspace.subscriber};
-    decision.log = &shared.interactionLog;
-    decision.api = &shared.apiModels;
-    decision.local = &shared.localModel;
+    InAppCoordinatorDecision::Services decision {
+        workspace.directory,  workspace.subscriptions, workspace.clock,  workspace.workspaceId,
+        workspace.subscriber, shared.interactionLog,   shared.apiModels, shared.localModel};
     decision.defaultModel = shared.defaultModel;
     const WorkspaceAgentResponder *hosted = m_responder.get();
     const auto modelOf

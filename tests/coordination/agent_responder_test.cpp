@@ -5,6 +5,7 @@
 #include "coordination/responders/workspace_coordinator_wake.h"
 
 #include "agents/adapters/agent_identity_prompt.h"
+#include "agents/ports/delivery_receipts.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/terminal_registry.h"
@@ -170,14 +171,10 @@ protected:
                                              unreached}});
 
         WorkspaceAgentResponder::Services services {
-            *subscriptions, workspaceId, "console-native:dev", *directory, providers,
-            phases,         clock};
-        services.api = &cloudModel;
-        services.local = &localModel;
+            *subscriptions, workspaceId, "console-native:dev", *directory, providers,    phases,
+            clock,          cloudModel,  localModel,           noReceipts, interactions, mirror,
+            *tools};
         services.defaultModel = "google/gemma-4-e4b-it";
-        services.tools = tools.get();
-        services.interactions = &interactions;
-        services.mirror = &mirror;
         services.remember
             = [this](const TallowinKit::CoordinationEvent &event) { remembered << event.id; };
         // The thread as the stand-in holds it: the root and its replies.
@@ -285,6 +282,7 @@ protected:
     std::unique_ptr<WorkspaceToolExecutor> tools;
     ScriptedCloud cloudModel {clock};
     ReadyLocal localModel {clock};
+    DeliveryReceipts noReceipts;
     std::unique_ptr<WorkspaceAgentResponder> responder;
     QString lastKey;
 };
@@ -298,9 +296,10 @@ TEST_F(ResponderTest, TheRosterNamesTheApiAndOnDeviceAgents)
     EXPECT_EQ(responder->hostedLocalAgents().value("gem").model, "google/gemma-4-e4b-it");
     // The program's own support: no model is ever ready, so no on-device agent is listed.
     LocalAgentSupport none;
-    WorkspaceAgentResponder::Services services {*subscriptions, workspaceId, "s",  *directory,
-                                                providers,      phases,      clock};
-    services.local = &none;
+    ApiAgentSupport noKeys;
+    WorkspaceAgentResponder::Services services {
+        *subscriptions, workspaceId, "s",        *directory,   providers, phases, clock,
+        noKeys,         none,        noReceipts, interactions, mirror,    *tools};
     WorkspaceAgentResponder plain(services);
     runTask(plain.refreshLocalAgents());
     EXPECT_TRUE(plain.localAgentIds().isEmpty());
@@ -310,9 +309,10 @@ TEST_F(ResponderTest, AKeyThatComesWhileTheRosterIsStillFreshMakesItsAgentAnswer
 {
     ScriptedCloud keyless {clock};
     keyless.keys.clear();
-    WorkspaceAgentResponder::Services services {*subscriptions, workspaceId, "s",  *directory,
-                                                providers,      phases,      clock};
-    services.api = &keyless;
+    LocalAgentSupport noLocalModel;
+    WorkspaceAgentResponder::Services services {
+        *subscriptions, workspaceId,  "s",        *directory,   providers, phases, clock,
+        keyless,        noLocalModel, noReceipts, interactions, mirror,    *tools};
     WorkspaceAgentResponder later(services);
     ASSERT_TRUE(runTask(later.refreshApiAgents()));
     ASSERT_TRUE(later.apiAgentIds().isEmpty());

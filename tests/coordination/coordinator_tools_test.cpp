@@ -3,9 +3,11 @@
 // confirmations, escaping, the consult limit and the runner of a model turn.
 #include "coordination/responders/coordinator_tool.h"
 #include "coordination/responders/expert_consult_service.h"
+#include "coordination/responders/in_app_model_support.h"
 #include "coordination/responders/workspace_tool_executor.h"
 
 #include "agents/adapters/cli_invoke.h"
+#include "agents/ports/cli_catalog_source.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/terminal_registry.h"
@@ -209,8 +211,9 @@ protected:
         actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,
                                                         telemetry, clock, clock,
                                                         LocalAgentCommands::none());
-        consults = std::make_unique<ExpertConsultService>(ExpertConsultService::Services {
-            *subscriptions, workspaceId, *directory, personas, invoke, telemetry});
+        consults = std::make_unique<ExpertConsultService>(
+            ExpertConsultService::Services {*subscriptions, workspaceId, *directory, personas,
+                                            invoke, telemetry, noCatalog, noLocalModel});
         executor = makeExecutor(DeliveryBindings::toolClosures(&api, workspaceId));
     }
 
@@ -251,6 +254,8 @@ protected:
     Lines telemetry;
     Personas personas;
     CLIInvoke invoke {clock};
+    CLICatalogSource noCatalog;
+    LocalAgentSupport noLocalModel;
     std::unique_ptr<AgentControlActions> actions;
     std::unique_ptr<ExpertConsultService> consults;
     std::unique_ptr<WorkspaceToolExecutor> executor;
@@ -724,9 +729,8 @@ TEST_F(ConsultTest, ACancelledConsultPostsNothingAndTheLocalModelStandsInForASil
     EXPECT_TRUE(events("consult.reply").isEmpty());
 
     ReadyModel model;
-    ExpertConsultService::Services services {*subscriptions, workspaceId, *directory,
-                                             personas,       invoke,      telemetry};
-    services.localSupport = &model;
+    ExpertConsultService::Services services {*subscriptions, workspaceId, *directory, personas,
+                                             invoke,         telemetry,   noCatalog,  model};
     services.defaultModel = "google/gemma-4-e2b-it";
     ExpertConsultService local(services);
     cli.setScenario("claude", "oneshot.exit = 1\n");

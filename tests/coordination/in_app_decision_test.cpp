@@ -54,10 +54,9 @@ protected:
         directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock,
                                                            noRooms.collaborators());
         ASSERT_TRUE(runTask(directory->refreshRoster()));
-        InAppCoordinatorDecision::Services s {*directory, *subscriptions, stand.clock, stand.ws,
-                                              "console-native:decide"};
-        s.log = &log;
-        s.api = &model;
+        InAppCoordinatorDecision::Services s {
+            *directory, *subscriptions, stand.clock, stand.ws, "console-native:decide",
+            log,        model,          noLocalModel};
         s.apiAgent = [](const QString &agent) -> std::optional<InAppCoordinatorDecision::Model> {
             if (agent != "cora")
                 return std::nullopt;
@@ -98,6 +97,7 @@ protected:
     TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorInteractionLog log;
+    LocalAgentSupport noLocalModel;
     Model model;
     QStringList directed;
     std::unique_ptr<InAppCoordinatorDecision> decision;

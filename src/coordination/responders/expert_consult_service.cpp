@@ -142,11 +142,9 @@ QCoro::Task<> ExpertConsultService::run(QPointer<ExpertConsultService> self, QSt
         ? *persona.kind
         : cliKindForModel(persona.model.prefers);
     LaunchSpec spec = LaunchSpec::bundledDefault(kind);
-    if (self->m_s.catalog) {
-        const auto entry = self->m_s.catalog->kinds().constFind(kind);
-        if (entry != self->m_s.catalog->kinds().cend() && entry->launch)
-            spec = *entry->launch;
-    }
+    const QHash<QString, CLICatalogKind> kinds = self->m_s.catalog.kinds();
+    if (const auto entry = kinds.constFind(kind); entry != kinds.cend() && entry->launch)
+        spec = *entry->launch;
     const QString effort = persona.reasoningEffort;
     const std::optional<QString> answer = co_await CLIOneShot::run(
         self->m_s.invoke, kind, model, effort, prompt, question, spec, cancellation);
@@ -166,28 +164,26 @@ QCoro::Task<> ExpertConsultService::run(QPointer<ExpertConsultService> self, QSt
         finish(self, key);
         co_return;
     }
-    if (LocalAgentSupport *local = self->m_s.localSupport) {
-        self->m_s.telemetry.diag(QStringLiteral("[consult] ") + persona.name
-                                 + QStringLiteral(": CLI one-shot unavailable, using local model"));
-        const QString localModel = self->m_s.defaultModel;
-        const QList<InferenceChatMessage> messages {{InferenceChatMessage::Role::System, prompt},
-                                                    {InferenceChatMessage::Role::User, question}};
-        const std::optional<QJsonArray> noSchemas;
-        const LocalAgentSupport::ToolRunner noRunner;
-        const std::optional<QString> reply
-            = co_await local->reply(localModel, messages, noSchemas, noRunner);
-        if (!self)
-            co_return;
-        if (generation != self->m_generation || TallowinKit::isCancelled(cancellation)) {
-            finish(self, key);
-            co_return;
-        }
-        if (reply && !reply->trimmed().isEmpty()) {
-            co_await self->publish(*reply, persona, question, scope, by, localModel, true,
-                                   cancellation);
-            finish(self, key);
-            co_return;
-        }
+    self->m_s.telemetry.diag(QStringLiteral("[consult] ") + persona.name
+                             + QStringLiteral(": CLI one-shot unavailable, using local model"));
+    const QString localModel = self->m_s.defaultModel;
+    const QList<InferenceChatMessage> messages {{InferenceChatMessage::Role::System, prompt},
+                                                {InferenceChatMessage::Role::User, question}};
+    const std::optional<QJsonArray> noSchemas;
+    const LocalAgentSupport::ToolRunner noRunner;
+    const std::optional<QString> reply
+        = co_await self->m_s.localSupport.reply(localModel, messages, noSchemas, noRunner);
+    if (!self)
+        co_return;
+    if (generation != self->m_generation || TallowinKit::isCancelled(cancellation)) {
+        finish(self, key);
+        co_return;
+    }
+    if (reply && !reply->trimmed().isEmpty()) {
+        co_await self->publish(*reply, persona, question, scope, by, localModel, true,
+                               cancellation);
+        finish(self, key);
+        co_return;
     }
     if (self) {
         const QString reason = QStringLiteral("no answer");

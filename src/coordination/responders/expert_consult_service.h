@@ -37,8 +37,10 @@ public:
         const SeatReading &recipes;
         CLIInvoke &invoke;
         DispatchTelemetrySink &telemetry;
-        const CLICatalogSource *catalog = nullptr;
-        LocalAgentSupport *localSupport = nullptr;
+        // The launch of each CLI kind; a kind it does not list takes its bundled one.
+        const CLICatalogSource &catalog;
+        // Asked when the CLI gives no answer.
+        LocalAgentSupport &localSupport;
         // The on-device model used when no CLI answers.
         QString defaultModel;
     };

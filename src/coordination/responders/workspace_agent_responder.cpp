@@ -79,15 +79,11 @@ QCoro::Task<> WorkspaceAgentResponder::refreshApiAgents()
     // after the last read makes its agents answerable now, not when the roster is next fetched.
     if (m_s.directory.lastRoster().isEmpty())
         co_return;
-    if (!m_s.api) {
-        m_api.clear();
-        co_return;
-    }
     QHash<QString, HostedAgent> hosted;
     for (const DiscussionAgent &row : m_s.directory.lastRoster()) {
         const std::optional<HostedAgent> agent = classify(row, true);
         const QString id = canonicalAgentID(row.agentId);
-        if (agent && !id.isEmpty() && m_s.api->hasKey(agent->kind))
+        if (agent && !id.isEmpty() && m_s.api.hasKey(agent->kind))
             hosted.insert(id, *agent);
     }
     m_api = hosted;
@@ -96,10 +92,6 @@ QCoro::Task<> WorkspaceAgentResponder::refreshApiAgents()
 QCoro::Task<> WorkspaceAgentResponder::refreshLocalAgents()
 {
     QPointer<WorkspaceAgentResponder> self = this;
-    if (!m_s.local) {
-        m_local.clear();
-        co_return;
-    }
     QHash<QString, HostedAgent> hosted;
     const QList<DiscussionAgent> roster = m_s.directory.lastRoster();
     for (const DiscussionAgent &row : roster) {
@@ -108,7 +100,7 @@ QCoro::Task<> WorkspaceAgentResponder::refreshLocalAgents()
         if (!agent || id.isEmpty())
             continue;
         const QString model = agent->model;
-        const bool ready = co_await m_s.local->isModelReady(model);
+        const bool ready = co_await m_s.local.isModelReady(model);
         if (!self)
             co_return;
         if (ready)
@@ -138,7 +130,7 @@ void WorkspaceAgentResponder::respondViaAPI(const TallowinKit::CoordinationEvent
                                             const QString &agentId)
 {
     Turn turn;
-    if (!m_s.api || !begin(event, agentId, &turn))
+    if (!begin(event, agentId, &turn))
         return;
     turn.agent = m_api.value(canonicalAgentID(agentId));
     runApiTurn(this, turn);
@@ -148,7 +140,7 @@ void WorkspaceAgentResponder::respondEmbedded(const TallowinKit::CoordinationEve
                                               const QString &agentId)
 {
     Turn turn;
-    if (!m_s.local || !begin(event, agentId, &turn))
+    if (!begin(event, agentId, &turn))
         return;
     turn.agent = m_local.value(canonicalAgentID(agentId));
     runEmbeddedTurn(this, turn);
@@ -190,8 +182,8 @@ void WorkspaceAgentResponder::report(const Turn &turn, Transport transport, int 
                                 0);
     m_s.telemetry.transition(turn.event.id, dispatchPhase, via, turn.agentId, turn.scope, detail, 0,
                              m_s.clock.now());
-    if (m_s.receipts && confirmsDelivery(dispatchPhase))
-        m_s.receipts->markReceived(turn.event.id, turn.agentId);
+    if (confirmsDelivery(dispatchPhase))
+        m_s.receipts.markReceived(turn.event.id, turn.agentId);
 }
 
 bool WorkspaceAgentResponder::isScopeCoordinator(const TallowinKit::CoordinationEvent &event,
@@ -215,7 +207,7 @@ QCoro::Task<> WorkspaceAgentResponder::runApiTurn(QPointer<WorkspaceAgentRespond
     if (!self)
         co_return;
     const std::optional<QString> answer
-        = co_await self->m_s.api->reply(turn.agent.kind, turn.agent.model, messages);
+        = co_await self->m_s.api.reply(turn.agent.kind, turn.agent.model, messages);
     if (!self)
         co_return;
     const QString text = answer ? answer->trimmed() : QString();
@@ -253,10 +245,10 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
     auto log = std::make_shared<CoordinatorToolExecutor::ExecutionLog>();
     std::optional<QJsonArray> schemas;
     LocalAgentSupport::ToolRunner runner;
-    if (coordinator && self->m_s.tools) {
+    if (coordinator) {
         schemas = CoordinatorTool::functionSchemas();
         WorkspaceToolExecutor::ToolRunner tools
-            = self->m_s.tools->toolRunner(turn.event.subject_object_id, room, log);
+            = self->m_s.tools.toolRunner(turn.event.subject_object_id, room, log);
         TallowinKit::CancellationToken stop = turn.stop;
         runner = [tools, stop](QString name, QString arguments) -> QCoro::Task<QString> {
             if (TallowinKit::isCancelled(stop))
@@ -265,7 +257,7 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
         };
     }
     const std::optional<QString> answer
-        = co_await self->m_s.local->reply(model, messages, schemas, runner);
+        = co_await self->m_s.local.reply(model, messages, schemas, runner);
     if (!self)
         co_return;
     QString text = answer ? answer->trimmed() : QString();
@@ -284,8 +276,6 @@ void WorkspaceAgentResponder::recordInteraction(const Turn &turn, Transport tran
                                                 const QList<InferenceChatMessage> &messages,
                                                 const QString &rawOutput, const QString &finalText)
 {
-    if (!m_s.interactions)
-        return;
     CoordinatorInteractionLog::Entry entry;
     entry.at = m_s.clock.now();
     entry.agentId = turn.agentId;
@@ -297,7 +287,7 @@ void WorkspaceAgentResponder::recordInteraction(const Turn &turn, Transport tran
         entry.input.append({InferenceChatMessage::roleName(message.role), message.content});
     entry.rawOutput = rawOutput;
     entry.finalText = finalText;
-    m_s.interactions->append(std::move(entry));
+    m_s.interactions.append(std::move(entry));
 }
 
 QCoro::Task<> WorkspaceAgentResponder::settle(Turn turn, Transport transport,
@@ -323,8 +313,8 @@ QCoro::Task<> WorkspaceAgentResponder::settle(Turn turn, Transport transport,
         end(turn.key);
         co_return;
     }
-    if (m_s.mirror && m_s.mirror->isCapturing())
-        m_s.mirror->recordResponse(
+    if (m_s.mirror.isCapturing())
+        m_s.mirror.recordResponse(
             turn.agentId,
             transport == Transport::Api ? QStringLiteral("api") : QStringLiteral("embedded"), text);
     SubscriptionServicing::EventPost post;

@@ -60,8 +60,15 @@ public:
         const ProviderRegistry &providers;
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
-        ApiAgentSupport *api = nullptr;
-        LocalAgentSupport *local = nullptr;
+        ApiAgentSupport &api;
+        LocalAgentSupport &local;
+        DeliveryReceipts &receipts;
+        // Where every turn leaves what the model saw and said.
+        CoordinatorInteractionLog &interactions;
+        // Where each reply about to be posted is recorded while the debug mirror captures.
+        DebugMirrorDispatch &mirror;
+        // The coordinator's tools and the runner of its reply's CALL and directive lines.
+        WorkspaceToolExecutor &tools;
         // The on-device model of an embedded agent whose roster row names none.
         QString defaultModel;
         // Until installed: a thread is the event alone, an answer's directives are not carried
@@ -73,8 +80,6 @@ public:
                 [](QString, QString) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
                     co_return QList<TallowinKit::CoordinationEvent>();
                 }};
-        // The coordinator's tools and the runner of its reply's CALL and directive lines.
-        WorkspaceToolExecutor *tools = nullptr;
         Hook<QCoro::Task<QString>(QString answer, std::optional<QString> scope,
                                   std::optional<QString> room, QStringList confirmations,
                                   bool didExecute)>
@@ -99,11 +104,6 @@ public:
             [](const QString &) { return std::optional<QString>(); }};
         // A dispatched event kept for a later re-dispatch.
         Hook<void(const TallowinKit::CoordinationEvent &)> remember;
-        DeliveryReceipts *receipts = nullptr;
-        // Where every turn leaves what the model saw and said.
-        CoordinatorInteractionLog *interactions = nullptr;
-        // Where each reply about to be posted is recorded while the debug mirror captures.
-        DebugMirrorDispatch *mirror = nullptr;
         // The person's decision profile as the instruction block closing the identity text;
         // until installed it says nothing.
         Hook<std::optional<QString>(bool personaAppended)> decisionProfile {noDecisionProfile};

@@ -39,13 +39,13 @@ bool InAppCoordinatorDecision::decide(const QString &coordinator, const QString 
     const QString agent = canonicalAgentID(coordinator);
     Turn turn {coordinator, scope, {}, {}, std::nullopt, std::nullopt};
     const std::optional<Model> local = m_s.localAgent(agent);
-    if (local && m_s.local) {
+    if (local) {
         const QString model = local->model.isEmpty() ? m_s.defaultModel : local->model;
         turn.transport = embeddedTransport;
         turn.localModel = model;
         turn.messages = messages(coordinator, scope, text,
                                  embeddedModelFamily(model) == EmbeddedModelFamily::Gemma4);
-    } else if (const std::optional<Model> api = m_s.apiAgent(agent); api && m_s.api) {
+    } else if (const std::optional<Model> api = m_s.apiAgent(agent); api) {
         turn.transport = apiTransport;
         turn.api = api;
         turn.messages = messages(coordinator, scope, text, false);
@@ -61,29 +61,27 @@ QCoro::Task<> InAppCoordinatorDecision::run(QPointer<InAppCoordinatorDecision> s
     std::optional<QString> answer;
     if (turn.localModel) {
         const InAppCoordinatorDecision::ToolRunner tools = self->m_s.tools(turn.scope);
-        answer = co_await self->m_s.local->reply(*turn.localModel, turn.messages,
-                                                 CoordinatorTool::functionSchemas(), tools);
+        answer = co_await self->m_s.local.reply(*turn.localModel, turn.messages,
+                                                CoordinatorTool::functionSchemas(), tools);
     } else {
-        answer = co_await self->m_s.api->reply(turn.api->provider, turn.api->model, turn.messages);
+        answer = co_await self->m_s.api.reply(turn.api->provider, turn.api->model, turn.messages);
     }
     if (!self)
         co_return;
 
     const QString raw = answer.value_or(nilOutput);
-    if (self->m_s.log) {
-        CoordinatorInteractionLog::Entry entry;
-        entry.at = self->m_s.clock.now();
-        entry.agentId = turn.coordinator;
-        entry.agentName = self->m_s.directory.displayName(turn.coordinator)
-                              .value_or(QStringLiteral("Unknown agent"));
-        entry.scope = turn.scope;
-        entry.transport = turn.transport;
-        for (const InferenceChatMessage &message : std::as_const(turn.messages))
-            entry.input.append({InferenceChatMessage::roleName(message.role), message.content});
-        entry.rawOutput = raw;
-        entry.finalText = answer.value_or(QString());
-        self->m_s.log->append(std::move(entry));
-    }
+    CoordinatorInteractionLog::Entry entry;
+    entry.at = self->m_s.clock.now();
+    entry.agentId = turn.coordinator;
+    entry.agentName = self->m_s.directory.displayName(turn.coordinator)
+                          .value_or(QStringLiteral("Unknown agent"));
+    entry.scope = turn.scope;
+    entry.transport = turn.transport;
+    for (const InferenceChatMessage &message : std::as_const(turn.messages))
+        entry.input.append({InferenceChatMessage::roleName(message.role), message.content});
+    entry.rawOutput = raw;
+    entry.finalText = answer.value_or(QString());
+    self->m_s.log.append(std::move(entry));
     if (!answer)
         co_return;
 

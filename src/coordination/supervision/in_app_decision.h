@@ -47,15 +47,15 @@ public:
         const TallowinKit::Clock &clock;
         QString workspaceId;
         QString subscriber;
-        CoordinatorInteractionLog *log = nullptr;
+        CoordinatorInteractionLog &log;
+        ApiAgentSupport &api;
+        LocalAgentSupport &local;
         // The agent (canonical id) as an in-app API or on-device agent; none when it is not one
         // (nor is any until installed).
         Hook<std::optional<Model>(const QString &)> apiAgent {
             [](const QString &) { return std::optional<Model>(); }};
         Hook<std::optional<Model>(const QString &)> localAgent {
             [](const QString &) { return std::optional<Model>(); }};
-        ApiAgentSupport *api = nullptr;
-        LocalAgentSupport *local = nullptr;
         QString defaultModel;
         // The coordinator's system text for the scope (CALL-line form when set), none when the
         // scope has no coordinator.

@@ -85,11 +85,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<HostedAgentResponder>(service->responder());
          }},
-        // The in-app responder's turn records, re-dispatch memory and Steps text.
-        {"graph.responder.interactions", Scope::Workspace,
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.interactions != nullptr; });
-         }},
+        // The in-app responder's re-dispatch memory and Steps text.
         {"graph.responder.remember", Scope::Workspace,
          [](TallowinApp &a) {
              return responderHas(a, [](const auto &s) { return s.remember.isInstalled(); });
@@ -247,7 +243,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
         {"responder.mirror", Scope::Workspace,
          [](TallowinApp &a) {
              return responderHas(a, [&a](const WorkspaceAgentResponder::Services &s) {
-                 return s.mirror == &a.context().diagnostics().debugMirror;
+                 return &s.mirror == &a.context().diagnostics().debugMirror;
              });
          }},
         {"graph.delivery.resumeQuestion", Scope::Workspace,
