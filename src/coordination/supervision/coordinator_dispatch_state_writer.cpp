@@ -84,6 +84,8 @@ void CoordinatorDispatchStateWriter::syncAll()
         add(scope, directory.coordinatorByScope().value(scope).agentID);
     if (const auto &fallback = directory.workspaceDefaultCoordinator())
         add(generalScope, fallback->agentID);
+    // A seated room whose coordinator is overridden is a scope of its own, read as the directory
+    // reads it.
     const RoomCoordinatorOverrides &roomOverrides = directory.collaborators().roomOverrides;
     if (roomOverrides.isResolved()) {
         const QHash<QString, QString> overrides = roomOverrides.overrides();
