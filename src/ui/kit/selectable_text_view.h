@@ -43,7 +43,7 @@ public:
 
     static inline const QString discussTitle = QStringLiteral("Discuss selection…");
     static constexpr qreal minimumHeight = 24;
-    static constexpr int sliceLength = 4096;
+    static constexpr int sliceLength = 2048;
 
     explicit SelectableTextView(QWidget *parent = nullptr);
 
