@@ -1,7 +1,7 @@
 // A 256 KiB Markdown file turned into the file page's styled text; the longest stall of the GUI
 // thread while a 256 KiB and a 1 MiB Markdown file open on the file page, shown in a window, until
-// the page shows the whole document; and a Mermaid diagram served warm from the renderer's full
-// cache.
+// the page shows the whole document, and while a short file takes its place; and a Mermaid diagram
+// served warm from the renderer's full cache.
 #include "artifact_screens_parts.h"
 #include "manual_clock.h"
 #include "test_environment.h"
@@ -98,7 +98,8 @@ void spinFor(int milliseconds)
 // width when the scroll bar comes; a file opened on it with its text, and the event loop run
 // until the page shows the whole document and a while after, so the layout and the first paints
 // count too. Prints the longest stall and when the whole document showed (ms from the open),
-// medians of the runs, and the longest stall of all runs.
+// medians of the runs, and the longest stall of all runs; then the same of the longest stall
+// while the page is given a short file and lets the long document go.
 void markdownFileOnThePage(benchmark::State &state)
 {
     const QString source = markdownOf(state.range(0) * 1024);
@@ -116,6 +117,7 @@ void markdownFileOnThePage(benchmark::State &state)
     window.show();
     QList<double> stalls;
     QList<double> shown;
+    QList<double> replaced;
     int opened = 0;
     for (auto _ : state) {
         // The object page's column: at most 760 wide with 24 around, centred in the scroll view.
@@ -167,14 +169,29 @@ void markdownFileOnThePage(benchmark::State &state)
         shown.append(double(sinceOpen.nsecsElapsed()) / 1e6);
         spinFor(300);
         stalls.append(watch.stop());
+        // Another, short file on the same page: the long document goes.
+        StallWatch replacing;
+        replacing.start();
+        spinFor(10);
+        QTimer::singleShot(0, page, [&] {
+            const ArtifactRef other {QStringLiteral("obj_short"), QStringLiteral("short.md"),
+                                     QStringLiteral("text/markdown"), 9, QStringLiteral("text")};
+            page->setFile(object, other);
+            page->setPhase(ObjectDetailViewModel::ArtifactPhase::textPreview("# Short", false));
+        });
+        spinFor(500);
+        replaced.append(replacing.stop());
     }
     if (stalls.isEmpty())
         return;
     std::sort(stalls.begin(), stalls.end());
     std::sort(shown.begin(), shown.end());
+    std::sort(replaced.begin(), replaced.end());
     state.counters["stall_ms"] = stalls.at(stalls.size() / 2);
     state.counters["stall_max_ms"] = stalls.last();
     state.counters["shown_ms"] = shown.at(shown.size() / 2);
+    state.counters["replace_stall_ms"] = replaced.at(replaced.size() / 2);
+    state.counters["replace_stall_max_ms"] = replaced.last();
 }
 BENCHMARK(markdownFileOnThePage)->Arg(256)->Arg(1024)->Iterations(5)->Unit(benchmark::kMillisecond);
 

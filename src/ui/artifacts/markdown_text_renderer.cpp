@@ -3,6 +3,7 @@
 #include "discussion/markdown/markdown_document.h"
 
 #include <QFontMetrics>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace MarkdownTextRenderer {
 
@@ -204,6 +207,34 @@ QTextCharFormat charFormat(const Run &run, const MarkdownStyles &styles)
     return format;
 }
 
+// The runs' formats, made once per look: a long file has thousands of runs and a handful of
+// looks, and a format made again is hashed again where the document files it.
+class RunFormats
+{
+public:
+    explicit RunFormats(const MarkdownStyles &styles)
+        : m_styles(styles)
+    { }
+
+    const QTextCharFormat &of(const Run &run)
+    {
+        const BlockStyle style = blockStyle(run);
+        Look look {int(style.kind), style.headingLevel, run.code, run.strong,
+                   run.emphasized,  run.struck,         run.link, run.title};
+        auto found = m_made.find(look);
+        if (found == m_made.end())
+            found = m_made.emplace(std::move(look), charFormat(run, m_styles)).first;
+        return found->second;
+    }
+
+private:
+    // What `runAttributes` and the tooltip read of a run.
+    using Look = std::tuple<int, int, bool, bool, bool, bool, bool, QString>;
+
+    const MarkdownStyles &m_styles;
+    std::map<Look, QTextCharFormat> m_made;
+};
+
 const BlockComponent *componentOf(const Run &run, BlockComponent::Kind kind)
 {
     for (const BlockComponent &component : run.block)
@@ -341,7 +372,13 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
 {
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(styles.body);
+    // Built once and never edited: no undo history. Inside one edit block an insert does not lay
+    // its block out again to place the cursor, which made every insert cost its block's length.
+    document->setUndoRedoEnabled(false);
     QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    const auto built = qScopeGuard([&cursor] { cursor.endEditBlock(); });
+    RunFormats formats(styles);
     std::optional<QList<int>> previous;
     std::optional<PendingDiagram> pending;
     int pictures = 0;
@@ -366,7 +403,7 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
         if (const auto reason = diagrams->undrawnReason(diagram.language))
             cursor.insertText(*reason + QLatin1Char('\n'),
                               charFormat({styles.body, styles.secondary, false}));
-        cursor.insertText(diagram.source, charFormat(diagram.first, styles));
+        cursor.insertText(diagram.source, formats.of(diagram.first));
     };
 
     const QTextCharFormat prefixFormat = charFormat({styles.body, styles.secondary, false});
@@ -409,7 +446,7 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
                 aligned.setAlignment(cell->alignment);
                 inCell.setBlockFormat(aligned);
             }
-            inCell.insertText(run.text, charFormat(run, styles));
+            inCell.insertText(run.text, formats.of(run));
             previous = identity;
             continue;
         }
@@ -426,7 +463,7 @@ std::unique_ptr<QTextDocument> render(const QString &source, const MarkdownStyle
                 pending = PendingDiagram {style.language->toLower(), {}, run};
             pending->source += run.text;
         } else {
-            cursor.insertText(run.text, charFormat(run, styles));
+            cursor.insertText(run.text, formats.of(run));
         }
         previous = identity;
     }

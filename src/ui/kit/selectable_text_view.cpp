@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTextBlock>
@@ -13,13 +14,94 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A long text freed a stretch at a time leaves its many small blocks in the allocator's bins
+// until a large free gathers them all at once, which held the thread as long as freeing the text
+// whole did. One large block freed after each stretch has them gathered a stretch at a time.
+void gatherFreedMemory()
+{
+    void *volatile block = std::malloc(96 * 1024);
+    std::free(block);
+}
+
+// A long document the view no longer shows, taken apart a stretch of whole top-level blocks and
+// tables a turn from its end: the layout of a long text freed at once held the thread for tens of
+// milliseconds. It belongs to the application, so it outlives the view and goes with the
+// application at the latest.
+class DocumentTeardown final : public QObject
+{
+public:
+    explicit DocumentTeardown(QTextDocument *document)
+        : QObject(QCoreApplication::instance())
+    {
+        document->setParent(this);
+        m_document = document;
+        m_nextStretch.setSingleShot(true);
+        m_nextStretch.setInterval(0);
+        connect(&m_nextStretch, &QTimer::timeout, this, &DocumentTeardown::removeStretch);
+        m_nextStretch.start();
+    }
+
+private:
+    // The table or other frame at the top level that holds `block`; none in the root frame.
+    QTextFrame *topLevelFrame(const QTextBlock &block) const
+    {
+        if (!block.isValid())
+            return nullptr;
+        QTextFrame *const root = m_document->rootFrame();
+        QTextFrame *frame = QTextCursor(block).currentFrame();
+        if (!frame || frame == root)
+            return nullptr;
+        while (frame->parentFrame() && frame->parentFrame() != root)
+            frame = frame->parentFrame();
+        return frame;
+    }
+
+    void removeStretch()
+    {
+        const int end = m_document->characterCount() - 1;
+        // The stretch starts at the separator before a top-level block, or at the mark that
+        // opens a table, so that what stays is whole.
+        int cut = -1;
+        if (end > SelectableTextView::sliceLength) {
+            const QTextBlock block = m_document->findBlock(end - SelectableTextView::sliceLength);
+            if (QTextFrame *table = topLevelFrame(block))
+                cut = table->firstPosition() - 1;
+            else if (QTextFrame *before = topLevelFrame(block.previous()))
+                cut = before->firstPosition() - 1;
+            else
+                cut = block.position() - 1;
+        }
+        if (cut <= 0) {
+            deleteLater();
+            return;
+        }
+        QTextCursor stretch(m_document);
+        stretch.setPosition(cut);
+        stretch.setPosition(end, QTextCursor::KeepAnchor);
+        stretch.removeSelectedText();
+        gatherFreedMemory();
+        // A stretch that would not go leaves the rest to go at once.
+        if (m_document->characterCount() - 1 >= end) {
+            deleteLater();
+            return;
+        }
+        m_nextStretch.start();
+    }
+
+    QTextDocument *m_document = nullptr;
+    QTimer m_nextStretch;
+};
+
+} // namespace
 
 SelectableTextView::SelectableTextView(QWidget *parent)
     : QTextEdit(parent)
 {
     setReadOnly(true);
-    // Read only: nothing to undo, and a long text is not kept a second time in the history.
-    document()->setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                             | Qt::LinksAccessibleByMouse);
     setFrameShape(QFrame::NoFrame);
@@ -29,7 +111,7 @@ SelectableTextView::SelectableTextView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     // The text starts at the edges; links in the accent colour.
-    document()->setDocumentMargin(0);
+    prepare(*document());
     setViewportMargins(0, 0, 0, 0);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Link, Tokens::accent.resolve(ColorScheme::Light));
@@ -53,11 +135,39 @@ void SelectableTextView::setContent(const Content &content)
     reportHeight();
 }
 
+SelectableTextView::~SelectableTextView()
+{
+    releaseLongDocument();
+}
+
+void SelectableTextView::prepare(QTextDocument &document)
+{
+    // Read only: nothing to undo, and a long text is not kept a second time in the history.
+    document.setUndoRedoEnabled(false);
+    document.setDocumentMargin(0);
+}
+
+void SelectableTextView::releaseLongDocument()
+{
+    QTextDocument *shown = document();
+    if (shown->characterCount() <= sliceLength)
+        return;
+    // A fresh document as the shown one was set up, which the view owns; the old one goes a
+    // stretch a turn.
+    auto *fresh = new QTextDocument(this);
+    prepare(*fresh);
+    fresh->setDefaultFont(shown->defaultFont());
+    shown->setParent(nullptr);
+    setDocument(fresh);
+    new DocumentTeardown(shown);
+}
+
 void SelectableTextView::apply(const Content &content)
 {
     m_rest.reset();
     m_nextSlice.stop();
     m_applied = content;
+    releaseLongDocument();
     if (content.isRich()) {
         // Font and colour come from the document.
         clear();

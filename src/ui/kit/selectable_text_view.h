@@ -15,12 +15,14 @@ class QTextDocument;
 // at 13 px, or a rich document its caller builds, read-only and without a frame or background.
 // A long rich document goes in a stretch of whole top-level blocks and tables a turn, about
 // `sliceLength` characters each, so laying it out never holds the thread for long; `applied`
-// follows its last stretch (at once for a short one and for plain text). It measures the height
-// the text needs at its width (rounded up, at least 24; a view framed at a fixed height answers
-// that height at every width without laying the text out again) and, once on screen, reports
-// each change of more than half a pixel a turn later, so the owner frames it at that height; and
-// with a discuss callback its context menu starts with "Discuss selection…", which hands the
-// selected text, trimmed, to the callback. Main thread.
+// follows its last stretch (at once for a short one and for plain text). A long text it no
+// longer shows (another content came, or the view has gone) is taken apart the same way, a
+// stretch a turn from its end, by an object of the application's. It measures the height the
+// text needs at its width (rounded up, at least 24; a view framed at a fixed height answers that
+// height at every width without laying the text out again) and, once on screen, reports each
+// change of more than half a pixel a turn later, so the owner frames it at that height; and with
+// a discuss callback its context menu starts with "Discuss selection…", which hands the selected
+// text, trimmed, to the callback. Main thread.
 class SelectableTextView final : public QTextEdit
 {
     Q_OBJECT
@@ -43,9 +45,10 @@ public:
 
     static inline const QString discussTitle = QStringLiteral("Discuss selection…");
     static constexpr qreal minimumHeight = 24;
-    static constexpr int sliceLength = 4096;
+    static constexpr int sliceLength = 2048;
 
     explicit SelectableTextView(QWidget *parent = nullptr);
+    ~SelectableTextView() override;
 
     // An equal content is not applied again (the selection stays).
     void setContent(const Content &content);
@@ -87,6 +90,10 @@ private:
         QTextFrame::iterator next;
     };
 
+    // How the view's documents are set up: read only, the text at the edges.
+    static void prepare(QTextDocument &document);
+    // A long shown document is swapped for an empty one and taken apart over turns.
+    void releaseLongDocument();
     void apply(const Content &content);
     void applySlice();
     void reportHeight();

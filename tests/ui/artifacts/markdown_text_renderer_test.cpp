@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -224,6 +225,38 @@ TEST(MarkdownText, AFileOfThousandsOfNestedMarkersShowsWhatNestsPastTheKeptLevel
 {
     const QString shown = text(QStringLiteral("> - ").repeated(8000) + QStringLiteral("end"));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("> - > - end"))) << shown.right(40).toStdString();
+}
+
+TEST(MarkdownStylesTest, EachRunKeepsItsOwnLookWhereLooksRepeat)
+{
+    auto document = render("# Head **hb**\n\nBody **pb** [one](a \"First\") [two](b \"Second\") "
+                           "[three](c \"First\") **pb2**\n\n> **qb**",
+                           styles());
+    EXPECT_EQ(formatOf(*document, "hb").font().pixelSize(), 22);
+    EXPECT_EQ(formatOf(*document, "pb").font().pixelSize(), 14);
+    EXPECT_TRUE(formatOf(*document, "pb").font().bold());
+    EXPECT_EQ(formatOf(*document, "pb2"), formatOf(*document, "pb"));
+    EXPECT_TRUE(formatOf(*document, "qb").font().italic());
+    EXPECT_EQ(formatOf(*document, "qb").foreground().color(), QColor("#777777"));
+    EXPECT_EQ(formatOf(*document, "one").toolTip(), "First");
+    EXPECT_EQ(formatOf(*document, "two").toolTip(), "Second");
+    EXPECT_EQ(formatOf(*document, "three").toolTip(), "First");
+    EXPECT_FALSE(formatOf(*document, "Body").hasProperty(QTextFormat::TextToolTip));
+}
+
+TEST(MarkdownText, ABuildEndsItsEditAndKeepsNoHistoryEvenWhenStopped)
+{
+    std::stop_source stopped;
+    stopped.request_stop();
+    for (auto &document : {render("# Title\n\nText, **strong**.", styles()),
+                           render("# Title\n\nText", styles(), nullptr, stopped.get_token())}) {
+        EXPECT_FALSE(document->isUndoAvailable());
+        // Inside an unended edit the document would tell of no change until it ends.
+        int changes = 0;
+        QObject::connect(document.get(), &QTextDocument::contentsChanged, [&] { ++changes; });
+        QTextCursor(document.get()).insertText("x");
+        EXPECT_EQ(changes, 1);
+    }
 }
 
 TEST(MarkdownStylesTest, StrikethroughAutolinksAndTitlesTakeTheirLooks)

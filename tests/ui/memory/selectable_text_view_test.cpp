@@ -1,7 +1,8 @@
 // The selectable text: its measured height reported a turn later, its content applied once, a
-// long rich document put in over several turns reading the same as one put in whole, a fixed
-// height answered at every width, and "Discuss selection…" offered only for a selection that is
-// not blank, through the real context menu event.
+// long rich document put in over several turns reading the same as one put in whole and taken
+// apart over turns once it is no longer shown (or the view has gone), a fixed height answered at
+// every width, and "Discuss selection…" offered only for a selection that is not blank, through
+// the real context menu event.
 #include "task_runner.h"
 #include "text_document_structure.h"
 #include "ui/artifacts/markdown_text_renderer.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -174,6 +176,90 @@ TEST_F(SelectableTextTest, ALongRichDocumentGoesInOverTurnsAndReadsAsOnePutInWho
     EXPECT_EQ(view.toPlainText(), "short");
     EXPECT_FALSE(view.isApplying());
     EXPECT_EQ(applied.count(), 2);
+}
+
+// Runs the event loop a turn at a time until `document` has gone, noting its length after each.
+QList<int> lengthsUntilGone(const QPointer<QTextDocument> &document)
+{
+    QList<int> lengths;
+    for (int turn = 0; document && turn < 10000; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (document)
+            lengths.append(document->characterCount());
+    }
+    return lengths;
+}
+
+TEST_F(SelectableTextTest, ALongDocumentItNoLongerShowsGoesAStretchATurnAndWhatStaysIsWhole)
+{
+    const MarkdownStyles styles = MarkdownStyles::filePage(ColorScheme::Light);
+    EveryDiagram diagrams;
+    std::shared_ptr<const QTextDocument> document
+        = MarkdownTextRenderer::render(longMarkdown(), styles, &diagrams);
+    view.resize(600, 40);
+    view.show();
+    QSignalSpy applied(&view, &SelectableTextView::applied);
+    view.setContent(SelectableTextView::Content::rich(document));
+    ASSERT_TRUE(waitUntil([&] { return applied.count() == 1; }));
+    const QPointer<QTextDocument> shown = view.document();
+    const QString whole = shown->toPlainText();
+    const int length = shown->characterCount();
+
+    view.setContent(SelectableTextView::Content::plain("short"));
+    EXPECT_EQ(view.toPlainText(), "short") << "the new content shows at once";
+    ASSERT_TRUE(shown) << "the old document goes over turns";
+    EXPECT_NE(view.document(), shown.data());
+    EXPECT_EQ(view.document()->documentMargin(), 0);
+    EXPECT_FALSE(view.document()->isUndoRedoEnabled());
+    QList<int> lengths;
+    QStringList kept;
+    for (int turn = 0; shown && turn < 10000; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!shown)
+            break;
+        lengths.append(shown->characterCount());
+        kept.append(shown->toPlainText());
+    }
+    EXPECT_FALSE(shown) << "it went in the end";
+    ASSERT_GE(lengths.size(), length / SelectableTextView::sliceLength / 2);
+    int before = length;
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        EXPECT_LT(lengths.at(i), before) << "turn " << i;
+        EXPECT_LT(before - lengths.at(i), 3 * SelectableTextView::sliceLength) << "turn " << i;
+        EXPECT_TRUE(whole.startsWith(kept.at(i))) << "turn " << i << " kept a whole beginning";
+        before = lengths.at(i);
+    }
+
+    // Rich content after plain goes in over a fresh document too, and reads as one put in whole.
+    SelectableTextView atOnce;
+    TestSupport::insertWhole(*atOnce.document(), *document);
+    view.setContent(SelectableTextView::Content::rich(document));
+    ASSERT_TRUE(waitUntil([&] { return applied.count() == 3; }));
+    const QPointer<QTextDocument> again = view.document();
+    view.setContent(SelectableTextView::Content::rich(
+        MarkdownTextRenderer::render(longMarkdown(), styles, &diagrams)));
+    ASSERT_TRUE(waitUntil([&] { return applied.count() == 4; }));
+    EXPECT_EQ(TestSupport::structureDifference(*view.document(), *atOnce.document()), "");
+    lengthsUntilGone(again);
+    EXPECT_FALSE(again) << "the document the rich one replaced went too";
+}
+
+TEST_F(SelectableTextTest, AViewClosedOnALongDocumentLeavesItToGoOverTurns)
+{
+    auto closing = std::make_unique<SelectableTextView>();
+    closing->resize(600, 40);
+    closing->show();
+    QSignalSpy applied(closing.get(), &SelectableTextView::applied);
+    closing->setContent(SelectableTextView::Content::rich(MarkdownTextRenderer::render(
+        longMarkdown(), MarkdownStyles::filePage(ColorScheme::Light))));
+    ASSERT_TRUE(waitUntil([&] { return applied.count() == 1; }));
+    const QPointer<QTextDocument> shown = closing->document();
+    closing.reset();
+    ASSERT_TRUE(shown);
+    EXPECT_GT(lengthsUntilGone(shown).size(), 2);
+    EXPECT_FALSE(shown);
 }
 
 TEST_F(SelectableTextTest, AShortRichDocumentGoesInAtOnce)
