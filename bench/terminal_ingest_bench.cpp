@@ -4,9 +4,12 @@
 // session alone) and a live agent pane (the session with its runtime). Every case runs
 // TALLOWIN_BENCH_RUNS times (default 5); the table printed at the end gives, per reader, the
 // median in MB/s, the spread of the runs (slowest to fastest, and that range against the
-// median) and, at the medians, the ratio to tmux and to the raw reader.
-// Then: CPU of 10 idle panes whose runtimes tick, and the memory of a pane whose scrollback is
-// full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100).
+// median) and, at the medians, the ratio to tmux and to the raw reader, then the CPU seconds per
+// 100 MiB of the owning (GUI) thread and of the reader thread.
+// Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
+// steadier than the runs through a terminal), CPU of 10 idle panes whose runtimes tick, and the
+// memory of a pane whose scrollback is full of long coloured lines. Size of each output:
+// TALLOWIN_BENCH_MB (default 100).
 
 #include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_runtime.h"
