@@ -4,9 +4,12 @@
 // session alone) and a live agent pane (the session with its runtime). Every case runs
 // TALLOWIN_BENCH_RUNS times (default 5); the table printed at the end gives, per reader, the
 // median in MB/s, the spread of the runs (slowest to fastest, and that range against the
-// median) and, at the medians, the ratio to tmux and to the raw reader.
-// Then: CPU of 10 idle panes whose runtimes tick, and the memory of a pane whose scrollback is
-// full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100).
+// median) and, at the medians, the ratio to tmux and to the raw reader, then the CPU seconds per
+// 100 MiB of the owning (GUI) thread and of the reader thread.
+// Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
+// steadier than the runs through a terminal), CPU of 10 idle panes whose runtimes tick, and the
+// memory of a pane whose scrollback is full of long coloured lines. Size of each output:
+// TALLOWIN_BENCH_MB (default 100).
 
 #include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -138,6 +141,21 @@ double &ownerCpu()
     return seconds;
 }
 
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU seconds of the last run's other threads of this process: the pane's reader.
+double &readerCpu()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
 double runRawPty(const QString &path)
 {
     PtyProcess process;
@@ -149,9 +167,11 @@ double runRawPty(const QString &path)
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = threadCpuSeconds();
+    const double processBefore = processCpuSeconds();
     process.start(catLaunch(path));
     loop.exec();
     ownerCpu() = threadCpuSeconds() - cpuBefore;
+    readerCpu() = processCpuSeconds() - processBefore - ownerCpu();
     benchmark::DoNotOptimize(received);
     return secondsOf(timer);
 }
@@ -173,9 +193,11 @@ double runPane(const QString &path, bool live)
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = threadCpuSeconds();
+    const double processBefore = processCpuSeconds();
     session.start(catLaunch(path));
     loop.exec();
     ownerCpu() = threadCpuSeconds() - cpuBefore;
+    readerCpu() = processCpuSeconds() - processBefore - ownerCpu();
     return secondsOf(timer);
 }
 
@@ -218,6 +240,13 @@ std::map<std::pair<Output, Reader>, std::vector<double>> &ownerShares()
     return all;
 }
 
+// The reader thread's, likewise.
+std::map<std::pair<Output, Reader>, std::vector<double>> &readerShares()
+{
+    static std::map<std::pair<Output, Reader>, std::vector<double>> all;
+    return all;
+}
+
 void BM_Ingest(benchmark::State &state, Output output, Reader reader)
 {
     const QString path = outputFile(output);
@@ -244,9 +273,12 @@ void BM_Ingest(benchmark::State &state, Output output, Reader reader)
         }
         state.SetIterationTime(seconds);
         rates()[{output, reader}].push_back(static_cast<double>(size) / 1e6 / seconds);
-        if (reader != Reader::Tmux)
+        if (reader != Reader::Tmux) {
             ownerShares()[{output, reader}].push_back(ownerCpu() * 100 * 1024 * 1024
                                                       / static_cast<double>(size));
+            readerShares()[{output, reader}].push_back(readerCpu() * 100 * 1024 * 1024
+                                                       / static_cast<double>(size));
+        }
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
@@ -277,14 +309,6 @@ TALLOWIN_INGEST(base64, Output::Base64);
 TALLOWIN_INGEST(listing, Output::Listing);
 TALLOWIN_INGEST(tui, Output::Tui);
 TALLOWIN_INGEST(log, Output::Log);
-
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Ten agent panes at their prompt (or drawing a spinner into their title and status line ten
 // times a second), each runtime ticked every second as the keep-alive pass does; no view.
@@ -339,6 +363,40 @@ void BM_IdlePanes(benchmark::State &state, bool spinner)
 BENCHMARK_CAPTURE(BM_IdlePanes, at_prompt, false)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_IdlePanes, spinner, true)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The pane's own share alone: each output (8 MiB of it) fed to a surface in the 64 KiB pieces
+// the reader hands over, with no terminal and no other thread.
+void BM_SurfaceFeed(benchmark::State &state, Output output)
+{
+    constexpr qint64 size = 8 * 1024 * 1024;
+    QByteArray bytes;
+    switch (output) {
+    case Output::Base64:
+        bytes = TerminalStreams::base64Text(size);
+        break;
+    case Output::Listing:
+        bytes = TerminalStreams::colouredListing(size);
+        break;
+    case Output::Tui:
+        bytes = TerminalStreams::tuiRedraws(size, grid.height(), grid.width());
+        break;
+    case Output::Log:
+        bytes = TerminalStreams::colouredLog(size);
+        break;
+    }
+    constexpr qsizetype piece = PtyProcess::wakeBytes;
+    for (auto _ : state) {
+        TerminalSession session(grid);
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            session.surface().feed(bytes.mid(at, piece));
+        benchmark::DoNotOptimize(session.surface().rowVersion(0));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK_CAPTURE(BM_SurfaceFeed, base64, Output::Base64)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SurfaceFeed, listing, Output::Listing)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SurfaceFeed, tui, Output::Tui)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SurfaceFeed, log, Output::Log)->Unit(benchmark::kMillisecond);
+
 // A 200-column pane whose scrollback is full of long lines in several colours.
 void BM_PaneMemoryWithFullScrollback(benchmark::State &state)
 {
@@ -385,6 +443,29 @@ std::string ratio(double rate, double against)
     return against > 0 ? QString::number(rate / against, 'f', 2).toStdString() + "x" : "-";
 }
 
+void printShares(const char *whose,
+                 std::map<std::pair<Output, Reader>, std::vector<double>> &shares)
+{
+    std::printf("\n%s CPU seconds per 100 MiB, median (least-most).\n", whose);
+    std::printf("\n| output | raw pty read | bare pane | live agent pane |\n");
+    std::printf("|---|---|---|---|\n");
+    for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
+        auto cell = [&](Reader reader) {
+            const std::vector<double> &values = shares[{output, reader}];
+            if (values.empty())
+                return std::string("-");
+            const auto [least, most] = std::minmax_element(values.begin(), values.end());
+            return QStringLiteral("%1 s (%2-%3)")
+                .arg(median(values), 0, 'f', 2)
+                .arg(*least, 0, 'f', 2)
+                .arg(*most, 0, 'f', 2)
+                .toStdString();
+        };
+        std::printf("| %s | %s | %s | %s |\n", outputName(output), cell(Reader::RawPty).c_str(),
+                    cell(Reader::BarePane).c_str(), cell(Reader::LivePane).c_str());
+    }
+}
+
 void printTable()
 {
     if (rates().empty())
@@ -411,24 +492,8 @@ void printTable()
                     cell(Reader::RawPty).c_str(), cell(Reader::BarePane).c_str(),
                     cell(Reader::LivePane).c_str());
     }
-    std::printf("\nThe owning (GUI) thread's CPU seconds per 100 MiB, median (slowest-fastest).\n");
-    std::printf("\n| output | raw pty read | bare pane | live agent pane |\n");
-    std::printf("|---|---|---|---|\n");
-    for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
-        auto cell = [&](Reader reader) {
-            const std::vector<double> &values = ownerShares()[{output, reader}];
-            if (values.empty())
-                return std::string("-");
-            const auto [least, most] = std::minmax_element(values.begin(), values.end());
-            return QStringLiteral("%1 s (%2-%3)")
-                .arg(median(values), 0, 'f', 2)
-                .arg(*least, 0, 'f', 2)
-                .arg(*most, 0, 'f', 2)
-                .toStdString();
-        };
-        std::printf("| %s | %s | %s | %s |\n", outputName(output), cell(Reader::RawPty).c_str(),
-                    cell(Reader::BarePane).c_str(), cell(Reader::LivePane).c_str());
-    }
+    printShares("The owning (GUI) thread's", ownerShares());
+    printShares("The reader thread's", readerShares());
 }
 
 } // namespace

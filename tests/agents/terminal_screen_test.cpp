@@ -601,6 +601,72 @@ TEST(ScreenScrollbackTest, KeepsLinesUpToItsLimit)
     EXPECT_EQ(surface.scrollbackLine(0).at(5).text, QStringLiteral("4")); // "line 46 ..."
 }
 
+// A line keeps, once scrolled off, exactly the cells it showed: its characters, widths and
+// colours, pens changing before, at and after a character of more than one unit, up to its last
+// marked cell. A short line in a row that held a longer one keeps only its own cells, and the
+// row it leaves reads as blank.
+TEST(ScreenScrollbackTest, ALineScrolledOffKeepsTheCellsItShowed)
+{
+    const std::vector<QByteArray> shownLines = {
+        "plain ascii line",
+        "\x1b[31mred\x1b[32mgreen\x1b[0m plain \x1b[44mon blue\x1b[0m",
+        "\x1b[31mab\x1b[32m\xf0\x9f\x98\x80"
+        "cd\x1b[1mef\x1b[0m gh",
+        "wide \xe4\xb8\xad\xe6\x96\x87 and e\xcc\x81 combined \x1b[7mreversed\x1b[0m",
+        "\x1b[42mcoloured blanks after\x1b[K\x1b[0m",
+        "x",
+    };
+    TerminalSurface surface(3, 40);
+    surface.feed("a line much longer than the short ones...\r\n\r\n\r\n");
+    for (const QByteArray &shown : shownLines) {
+        SCOPED_TRACE(shown.toStdString());
+        surface.feed("\x1b[1;1H\x1b[2K" + shown + "\x1b[3;1H");
+        TerminalLine onScreen;
+        for (int c = 0; c < surface.columns(); ++c)
+            onScreen.push_back(surface.cell(0, c));
+        while (!onScreen.empty() && onScreen.back().text.isEmpty()
+               && onScreen.back().defaultBackground)
+            onScreen.pop_back();
+        surface.feed("\r\n");
+        const TerminalLine kept = surface.scrollbackLine(surface.scrollbackLines() - 1);
+        ASSERT_EQ(kept.size(), onScreen.size());
+        for (size_t c = 0; c < kept.size(); ++c)
+            EXPECT_EQ(describe(kept[c]), describe(onScreen[c])) << "column " << c;
+        EXPECT_EQ(surface.rowText(2), QString());
+    }
+    // The short line, scrolled once more into the row the long one had, reads as itself.
+    surface.feed("\x1b[1;1H\x1b[2Kshort\x1b[3;1H\r\n\r\n");
+    EXPECT_EQ(surface.scrollbackLine(surface.scrollbackLines() - 2).size(), 5u);
+    EXPECT_EQ(surface.rowText(1), QString());
+    EXPECT_EQ(surface.cell(1, 5).text, QString());
+}
+
+// Printable ASCII is taken a word at a time: a control, a DEL, a tilde, a space or the start of a
+// UTF-8 character at every place of the first words still lands as a character would alone.
+TEST(ScreenTextTest, AnyByteAmongPlainTextActsAtItsPlace)
+{
+    const QByteArray plain = "abcdefghijklmnopqrstuvwx";
+    struct Odd
+    {
+        QByteArray bytes;
+        QString shown; // what the row shows in its place
+    };
+    const std::vector<Odd> odds
+        = {{"\x1f", ""},           {"\x7f", ""},    {"~", "~"},   {" ", " "},
+           {"\xc3\xa9", "\u00e9"}, {"\x1b[1m", ""}, {"\x01", ""}, {"\x7e", "~"}};
+    for (const Odd &odd : odds) {
+        for (qsizetype at = 0; at <= 17; ++at) {
+            SCOPED_TRACE(QString::fromLatin1(odd.bytes.toPercentEncoding()).toStdString() + " at "
+                         + std::to_string(at));
+            TerminalSurface surface(2, 40);
+            surface.feed(plain.left(at) + odd.bytes + plain.mid(at));
+            EXPECT_EQ(surface.rowText(0),
+                      QString::fromLatin1(plain.left(at)) + odd.shown
+                          + QString::fromLatin1(plain.mid(at)));
+        }
+    }
+}
+
 } // namespace
 
 } // namespace terminal_screen_test

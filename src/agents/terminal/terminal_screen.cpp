@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 static_assert(sizeof(VTermColor) == sizeof(uint32_t));
@@ -183,10 +184,12 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
                                            | (protectedCell ? uint32_t(ScreenPen::Protected) : 0u)
                                            | (dwl ? uint32_t(ScreenPen::DoubleWidthLine) : 0u)
                                            | ((dhl & 3) << ScreenPen::doubleHeightShift));
+    ScreenCell cell {ScreenCell::blank, pen};
     ScreenCell *cells = rowAt(rowIndex) + column;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     for (int i = 0; i < count; ++i) {
-        cells[i].code = static_cast<unsigned char>(text[i]);
-        cells[i].pen = pen;
+        cell.code = bytes[i];
+        cells[i] = cell;
     }
     wrote(rowIndex, column + count);
     touch(rowIndex);
@@ -273,19 +276,52 @@ void TerminalScreen::pushToScrollback(int visibleRow)
         --used;
     TerminalScrollback::Line line = m_scrollback.spareLine();
     line.cells = used;
-    // Most lines hold one UTF-16 unit per cell: written straight in. A cell of any other
-    // length switches the line to keeping where each cell ends.
+    // Most lines hold one UTF-16 unit per cell: written straight in, and their runs of equal
+    // pens found in the same pass. A cell of any other length switches the line to keeping
+    // where each cell ends.
     line.text.resize(used);
     QChar *units = line.text.data();
-    int written = 0;
-    for (; written < used; ++written) {
-        const char32_t code = cells[written].code;
-        if (code >= 0xD800 && !(code >= 0xE000 && code < 0x10000))
+    const uint32_t reverse = m_reverse ? uint32_t(ScreenPen::Reverse) : 0u;
+    auto addRun = [&](int from, int to, ScreenPen pen) {
+        pen.attributes ^= reverse;
+        line.runs.push_back({static_cast<uint16_t>(to - from), pen});
+    };
+    // Runs compare a pen's two colours as one word and its attributes as another.
+    auto colours = [](const ScreenPen &pen) {
+        uint64_t both;
+        std::memcpy(&both, &pen, sizeof both);
+        return both;
+    };
+    static_assert(offsetof(ScreenPen, foreground) == 0 && offsetof(ScreenPen, background) == 4);
+    const ScreenCell *runFrom = cells;
+    ScreenPen runPen = used > 0 ? cells[0].pen : ScreenPen {};
+    uint64_t runColours = colours(runPen);
+    uint32_t runAttributes = runPen.attributes;
+    const ScreenCell *cell = cells;
+    const ScreenCell *const end = cells + used;
+    char16_t *out = reinterpret_cast<char16_t *>(units);
+    for (; cell != end; ++cell) {
+        const char32_t code = cell->code;
+        if (code >= 0xD800 && (code < 0xE000 || code >= 0x10000))
             break;
-        units[written] = QChar(static_cast<char16_t>(code)); // a blank is U+0000
+        *out++ = static_cast<char16_t>(code); // a blank is U+0000
+        if (colours(cell->pen) != runColours || cell->pen.attributes != runAttributes) {
+            addRun(static_cast<int>(runFrom - cells), static_cast<int>(cell - cells), runPen);
+            runFrom = cell;
+            runPen = cell->pen;
+            runColours = colours(runPen);
+            runAttributes = runPen.attributes;
+        }
     }
+    int written = static_cast<int>(cell - cells);
+    int runStart = static_cast<int>(runFrom - cells);
     for (int c = written; c < used; ++c) {
         const char32_t code = cells[c].code;
+        if (!(cells[c].pen == runPen)) {
+            addRun(runStart, c, runPen);
+            runStart = c;
+            runPen = cells[c].pen;
+        }
         if (line.cellEnds.empty()) {
             if (code == ScreenCell::blank) {
                 units[written++] = QChar(u'\0');
@@ -306,18 +342,10 @@ void TerminalScreen::pushToScrollback(int visibleRow)
             appendText(line.text, code);
         line.cellEnds.push_back(static_cast<uint16_t>(line.text.size()));
     }
+    if (used > 0)
+        addRun(runStart, used, runPen);
     if (!line.cellEnds.empty())
         line.text.squeeze();
-    for (int c = 0; c < used;) {
-        ScreenPen pen = cells[c].pen;
-        int end = c + 1;
-        while (end < used && cells[end].pen == pen)
-            ++end;
-        if (m_reverse)
-            pen.attributes ^= ScreenPen::Reverse;
-        line.runs.push_back({static_cast<uint16_t>(end - c), pen});
-        c = end;
-    }
     m_scrollback.push(std::move(line));
 }
 

@@ -34,6 +34,27 @@ bool isPlainAscii(uint32_t code)
     return code >= 0x20 && code < 0x7F;
 }
 
+// How many bytes from the start are printable ASCII, up to `limit`. Eight at a time: a word
+// holds only such bytes when none is below 0x20 and none above 0x7E (both tests are exact for
+// the whole word, not per byte, which is all the scan needs).
+size_t printableAsciiRun(const unsigned char *in, size_t limit)
+{
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    size_t run = 0;
+    for (; run + 8 <= limit; run += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + run, sizeof word);
+        const uint64_t below = (word - ones * 0x20) & ~word & highs;
+        const uint64_t above = ((word + ones * (127 - 0x7E)) | word) & highs;
+        if (below | above)
+            break;
+    }
+    while (run < limit && isPlainAscii(in[run]))
+        ++run;
+    return run;
+}
+
 } // namespace
 
 struct TerminalStateParser
@@ -239,9 +260,7 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
 {
     const auto *in = reinterpret_cast<const unsigned char *>(bytes);
     const size_t limit = std::min<size_t>(length, textCallCodes);
-    size_t run = 0;
-    while (run < limit && in[run] >= 0x20 && in[run] < 0x7F)
-        ++run;
+    size_t run = printableAsciiRun(in, limit);
     if (run < limit && in[run] >= 0x80) {
         // The last character stays for the general path, so marks after it join it.
         if (run < 2)
