@@ -184,12 +184,10 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
                                            | (protectedCell ? uint32_t(ScreenPen::Protected) : 0u)
                                            | (dwl ? uint32_t(ScreenPen::DoubleWidthLine) : 0u)
                                            | ((dhl & 3) << ScreenPen::doubleHeightShift));
-    ScreenCell cell {ScreenCell::blank, pen};
     ScreenCell *cells = rowAt(rowIndex) + column;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     for (int i = 0; i < count; ++i) {
-        cell.code = bytes[i];
-        cells[i] = cell;
+        cells[i].code = static_cast<unsigned char>(text[i]);
+        cells[i].pen = pen;
     }
     wrote(rowIndex, column + count);
     touch(rowIndex);
