@@ -139,14 +139,21 @@ TEST_P(SpinnerTest, SeesTheSpinnerLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SpinnerTest,
-    ::testing::Values(SpinnerCase {"Spinner", "\u273B Pondering\u2026", true},
-                      SpinnerCase {"NoBlankAfterGlyph", "\u2722Fiddling\u2026 more", true},
-                      SpinnerCase {"OutputBullet", "\u23FA Reading\u2026", false},
-                      SpinnerCase {"AsciiStart", "> Reading\u2026", false},
-                      SpinnerCase {"ThreeDots", "\u273B Pondering...", false},
-                      SpinnerCase {"ScrolledAway",
-                                   "\u273B Pondering\u2026\n" + QString("line\n").repeated(12),
-                                   false}),
+    ::testing::Values(
+        SpinnerCase {"Spinner", "\u273B Pondering\u2026", true},
+        SpinnerCase {"NoBlankAfterGlyph", "\u2722Fiddling\u2026 more", true},
+        SpinnerCase {"OutputBullet", "\u23FA Reading\u2026", false},
+        SpinnerCase {"AsciiStart", "> Reading\u2026", false},
+        SpinnerCase {"ThreeDots", "\u273B Pondering...", false},
+        SpinnerCase {"ScrolledAway", "\u273B Pondering\u2026\n" + QString("line\n").repeated(12),
+                     false},
+        SpinnerCase {"TwelfthLineFromTheEnd",
+                     "\u273B Pondering\u2026\r" + QString("line\r").repeated(11), true},
+        SpinnerCase {"BlankLinesDoNotCount",
+                     " \t\u273B Pondering\u2026 \r\n" + QString(" \t\r\n").repeated(20) + "line",
+                     true},
+        SpinnerCase {"EllipsisOnAnotherLine", "\u273B Pondering\n\u23FA Read\u2026", false},
+        SpinnerCase {"Empty", "", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct LabelCase

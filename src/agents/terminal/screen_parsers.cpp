@@ -146,16 +146,34 @@ std::optional<Status> trailingTokenStatus(const QString &text)
 
 bool claudeSpinnerLineVisible(const QString &text)
 {
-    QStringList lines;
-    for (const QString &line : splitLines(text)) {
-        const QString trimmed = trimSpacesAndTabs(line);
-        if (!trimmed.isEmpty())
-            lines << trimmed;
-    }
-    const QRegularExpression &spinner = regex(spinnerPattern);
-    for (qsizetype i = std::max<qsizetype>(0, lines.size() - 12); i < lines.size(); ++i) {
-        if (spinner.match(lines.at(i)).hasMatch())
-            return true;
+    // The line's verb ends in an ellipsis: a text without one shows no spinner line, and only
+    // the lines that hold one are matched.
+    constexpr QChar ellipsis(0x2026);
+    if (!text.contains(ellipsis))
+        return false;
+    static const QRegularExpression spinner(spinnerPattern,
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    // The last 12 lines that are not blank, from the end back, each trimmed of spaces and tabs.
+    int looked = 0;
+    qsizetype end = text.size();
+    while (end > 0 && looked < 12) {
+        qsizetype start = end;
+        while (start > 0 && text.at(start - 1) != u'\n' && text.at(start - 1) != u'\r')
+            --start;
+        qsizetype from = start;
+        qsizetype to = end;
+        while (from < to && isBlank(text.at(from)))
+            ++from;
+        while (to > from && isBlank(text.at(to - 1)))
+            --to;
+        if (from < to) {
+            ++looked;
+            const QStringView line = QStringView(text).sliced(from, to - from);
+            if (line.contains(ellipsis) && spinner.match(line).hasMatch())
+                return true;
+        }
+        end = start - 1;
     }
     return false;
 }
