@@ -128,9 +128,10 @@ public:
     static constexpr int retypeLimit = TerminalTyping::retypeLimit;
     static constexpr qsizetype tailLimit = TerminalText::outputTailLimit;
     // Output and titles are read (the attention test over the tail, the screen's work) at most
-    // once per this window, on the pane's clock, and once more after the last output of a burst:
-    // a CLI that redraws a spinner ten times a second is read four times, and a question waits
-    // at most this long for its mark.
+    // once per this window, on the pane's clock, and once more after the last output of a burst
+    // that changed a row beyond the status line or a title's work reading: a question waits at
+    // most this long for its mark. A CLI that redraws its spinner ten times a second is read at
+    // its first frame past each window, with no timer.
     static constexpr Milliseconds outputReadingInterval {250};
     // The prompt wait and echo window.
     Milliseconds injectWindow() const;
