@@ -1,6 +1,8 @@
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/terminal/screen_parsers.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -139,15 +141,59 @@ TEST_P(SpinnerTest, SeesTheSpinnerLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SpinnerTest,
-    ::testing::Values(SpinnerCase {"Spinner", "\u273B Pondering\u2026", true},
-                      SpinnerCase {"NoBlankAfterGlyph", "\u2722Fiddling\u2026 more", true},
-                      SpinnerCase {"OutputBullet", "\u23FA Reading\u2026", false},
-                      SpinnerCase {"AsciiStart", "> Reading\u2026", false},
-                      SpinnerCase {"ThreeDots", "\u273B Pondering...", false},
-                      SpinnerCase {"ScrolledAway",
-                                   "\u273B Pondering\u2026\n" + QString("line\n").repeated(12),
-                                   false}),
+    ::testing::Values(
+        SpinnerCase {"Spinner", "\u273B Pondering\u2026", true},
+        SpinnerCase {"NoBlankAfterGlyph", "\u2722Fiddling\u2026 more", true},
+        SpinnerCase {"OutputBullet", "\u23FA Reading\u2026", false},
+        SpinnerCase {"AsciiStart", "> Reading\u2026", false},
+        SpinnerCase {"ThreeDots", "\u273B Pondering...", false},
+        SpinnerCase {"ScrolledAway", "\u273B Pondering\u2026\n" + QString("line\n").repeated(12),
+                     false},
+        SpinnerCase {"TwelfthLineFromTheEnd",
+                     "\u273B Pondering\u2026\r" + QString("line\r").repeated(11), true},
+        SpinnerCase {"BlankLinesDoNotCount",
+                     " \t\u273B Pondering\u2026 \r\n" + QString(" \t\r\n").repeated(20) + "line",
+                     true},
+        SpinnerCase {"EllipsisOnAnotherLine", "\u273B Pondering\n\u23FA Read\u2026", false},
+        SpinnerCase {"Empty", "", false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The expression the spinner line was once matched with.
+bool matchesSpinnerPattern(const QString &line)
+{
+    static const QRegularExpression spinner(
+        QStringLiteral("^[^\\x00-\\x7F\\p{L}\\p{N}\\s\u23FA\u23BF\u276F\u2500\u2501\u2502\u2503"
+                       "\u250C\u2510\u2514\u2518\u256D\u256E\u2570\u256F\u2594\u2581]\\s?\\p{L}"
+                       "[\\p{L}'\u2019-]{2,}\u2026"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return spinner.match(line).hasMatch();
+}
+
+// Every character of the basic plane, and some beyond it, in each place of the line reads as
+// the expression reads it: the glyph, the space after it, the first letter, the word and its
+// end.
+TEST(SpinnerTest, ReadsAsTheExpression)
+{
+    const QStringList places {
+        QStringLiteral("%1 Pondering\u2026"),      QStringLiteral("\u273B%1Pondering\u2026"),
+        QStringLiteral("\u273B %1ondering\u2026"), QStringLiteral("\u273B Po%1ndering\u2026"),
+        QStringLiteral("\u273B Pondering%1"),      QStringLiteral("\u273B P%1\u2026")};
+    QList<char32_t> characters;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        // A line break ends the line; a lone surrogate is no character.
+        if (!QChar::isSurrogate(c) && c != u'\n' && c != u'\r')
+            characters << c;
+    }
+    for (char32_t c = 0x10000; c < 0x110000; c += 0x3F)
+        characters << c;
+    for (const QString &place : places) {
+        for (const char32_t c : characters) {
+            const QString line = place.arg(QString::fromUcs4(&c, 1));
+            ASSERT_EQ(claudeSpinnerLineVisible(line), matchesSpinnerPattern(line))
+                << "U+" << std::hex << unsigned(c) << " in " << place.toStdString();
+        }
+    }
+}
 
 struct LabelCase
 {

@@ -104,6 +104,28 @@ TEST(ScreenMarkTest, CountsARowCountChangeAndTheFirstLook)
     EXPECT_TRUE(mark.changedBeyondStatus({spinner(QStringLiteral("\u2736"), 5)}, isStatusRow));
 }
 
+// A spinner frame redraws the status line alone; the same rows are no change, and a question
+// in place of the status line is one beyond it.
+TEST(ScreenMarkTest, TellsAStatusRedrawFromAChangeBeyondIt)
+{
+    using Change = TerminalAttention::ScreenMark::Change;
+    TerminalAttention::ScreenMark mark;
+    const QString prompt = QStringLiteral("\u276F");
+    const QStringList first {QStringLiteral("intro"), spinner(QStringLiteral("\u273B"), 3), prompt};
+    EXPECT_EQ(mark.compare(first, isStatusRow), Change::BeyondStatus);
+    EXPECT_EQ(mark.compare(first, isStatusRow), Change::None);
+    EXPECT_EQ(mark.compare(QStringList(first), isStatusRow), Change::None);
+    const QStringList frame {QStringLiteral("intro"), spinner(QStringLiteral("\u2736"), 4), prompt};
+    EXPECT_EQ(mark.compare(frame, isStatusRow), Change::StatusLine);
+    EXPECT_EQ(mark.compare({QStringLiteral("intro"), QStringLiteral("Proceed? (y/n)"), prompt},
+                           isStatusRow),
+              Change::BeyondStatus);
+    EXPECT_EQ(mark.compare({QStringLiteral("intro"), QStringLiteral("Proceed? (y/n)"),
+                            QStringLiteral("\u276F y")},
+                           isStatusRow),
+              Change::BeyondStatus);
+}
+
 // Each spinner frame asks the status test about the one row it changed, once.
 TEST(ScreenMarkTest, AsksAboutChangedRowsOnly)
 {

@@ -132,6 +132,88 @@ TEST(RuntimeReadingTest, AQuestionDrawnWhileTheSpinnerTurnsRaisesAttentionAtTheN
     EXPECT_TRUE(pane.runtime.needsAttention());
 }
 
+// The spinner line drawn again with the title's frame, as a working Claude Code draws both ten
+// times a second.
+QByteArray spinnerFrameWithTitle(const char *glyph, int seconds)
+{
+    const QByteArray title = seconds % 2 ? "\xe2\xa0\x82" : "\xe2\xa0\x90";
+    return spinnerFrame(glyph, seconds) + "\x1b]0;" + title + " Reviewing the release notes\x07";
+}
+
+const char *glyphAt(int second)
+{
+    return second % 2 ? "\xe2\x9c\xbb" : "\xe2\x9c\xb6";
+}
+
+// The pane at work: its first screen drawn and read at once, the clock where it was read.
+void startWorking(EchoPane &pane)
+{
+    ASSERT_TRUE(pane.draw("\xe2\x8f\xba Reading the release notes\r\n"
+                              + spinnerLine("\xe2\x9c\xbb", 1) + "\r\n\r\n\xe2\x9d\xaf ",
+                          QStringLiteral("(1s")));
+    pane.clock.clearSleepRequests();
+}
+
+// A frame that redraws the status line alone waits for no reading; a row beyond it does.
+TEST(RuntimeReadingTest, OnlyARowBeyondTheStatusLineWaitsForAReading)
+{
+    EchoPane pane;
+    startWorking(pane);
+    for (int second = 2; second < 8; ++second)
+        ASSERT_TRUE(pane.draw(spinnerFrameWithTitle(glyphAt(second), second),
+                              QStringLiteral("(%1s").arg(second)));
+    EXPECT_TRUE(pane.clock.sleepRequests().isEmpty());
+    ASSERT_TRUE(pane.draw("\x1b[3A\r\x1b[2K\xe2\x8f\xba Editing the release notes\r\x1b[3B",
+                          QStringLiteral("Editing")));
+    EXPECT_EQ(pane.clock.sleepRequests().size(), 1);
+}
+
+// The screen's work is sampled with a title: a spinner frame's at the next output once the
+// interval passed, a title drawn with nothing else within the interval.
+TEST(RuntimeReadingTest, ASpinnerFramesTitleIsReadWithTheNextOutput)
+{
+    EchoPane pane;
+    startWorking(pane);
+    ASSERT_FALSE(pane.runtime.isWorking());
+    ASSERT_TRUE(pane.draw(spinnerFrameWithTitle(glyphAt(2), 2), QStringLiteral("(2s")));
+    pane.clock.advance(TerminalRuntime::outputReadingInterval);
+    EXPECT_FALSE(pane.runtime.isWorking());
+    ASSERT_TRUE(pane.draw(spinnerFrameWithTitle(glyphAt(3), 3), QStringLiteral("(3s")));
+    EXPECT_TRUE(pane.runtime.isWorking());
+}
+
+TEST(RuntimeReadingTest, ATitleAloneIsReadWithinTheInterval)
+{
+    EchoPane pane;
+    startWorking(pane);
+    pane.session.send("\x1b]0;\xe2\xa0\x82 Reviewing the release notes\x07");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !pane.runtime.title().isEmpty(); }));
+    EXPECT_FALSE(pane.runtime.isWorking());
+    pane.clock.advance(TerminalRuntime::outputReadingInterval);
+    EXPECT_TRUE(pane.runtime.isWorking());
+}
+
+// The question comes up while both the spinner and the title turn, in a frame of its own.
+TEST(RuntimeReadingTest, AQuestionDrawnWhileSpinnerAndTitleTurnRaisesAttention)
+{
+    EchoPane pane;
+    startWorking(pane);
+    for (int second = 2; second < 6; ++second) {
+        ASSERT_TRUE(pane.draw(spinnerFrameWithTitle(glyphAt(second), second),
+                              QStringLiteral("(%1s").arg(second)));
+        pane.clock.advance(TerminalRuntime::outputReadingInterval);
+        EXPECT_FALSE(pane.runtime.needsAttention()) << second;
+    }
+    ASSERT_TRUE(
+        pane.draw("\x1b[2A\r\x1b[JDo you want to proceed?\r\n\xe2\x9d\xaf 1. Yes\r\n  2. No\r\n"
+                      + spinnerLine("\xe2\x9c\xbb", 6)
+                      + "\r\n\r\n\xe2\x9d\xaf \x1b]0;\xe2\xa0\x82 Waiting\x07",
+                  QStringLiteral("2. No")));
+    ASSERT_TRUE(pane.draw(spinnerFrameWithTitle(glyphAt(7), 7), QStringLiteral("(7s")));
+    pane.clock.advance(TerminalRuntime::outputReadingInterval);
+    EXPECT_TRUE(pane.runtime.needsAttention());
+}
+
 } // namespace
 
 } // namespace terminal_runtime_reading_test

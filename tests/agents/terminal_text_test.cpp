@@ -167,6 +167,35 @@ TEST(CharacterStepTest, LandsAsOverTheWholeText)
     }
 }
 
+// The count as the boundary finder takes it.
+qsizetype countedByFinder(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+// Every character below U+0300 next to every other one, either way round, counts as the finder
+// counts it; so do the runs that join (CR LF, a combining mark, a surrogate pair).
+TEST(CharacterCountTest, CountsAsTheBoundaryFinder)
+{
+    for (char16_t first = 0; first < 0x300; ++first) {
+        QString text;
+        for (char16_t second = 0; second < 0x300; ++second) {
+            text += QChar(first);
+            text += QChar(second);
+        }
+        ASSERT_EQ(characterCount(text), countedByFinder(text)) << "U+" << int(first);
+    }
+    for (const QString &text :
+         {QStringLiteral("a\r\nb"), QStringLiteral("\r"), QStringLiteral("xe\u0301"),
+          QStringLiteral("\u02FF\u0300"), QStringLiteral("a\U0001F680"),
+          QStringLiteral("\u2736 Pondering\u2026"), QString()})
+        EXPECT_EQ(characterCount(text), countedByFinder(text)) << text.toStdString();
+}
+
 } // namespace
 
 } // namespace terminal_text_test

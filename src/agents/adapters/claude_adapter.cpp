@@ -54,10 +54,15 @@ public:
         using namespace ScreenParsers;
         if (parenthesisedTokenStatus(screen) || trailingTokenStatus(screen))
             return WorkOpinion::Working;
+        // A screen of no more units than the tail holds characters is its own tail.
+        constexpr qsizetype promptTail = 4000;
+        const QString compact = TerminalText::removingWhitespace(screen);
         if (TerminalStallDiagnosis::promptLabel(
-                TerminalText::removingWhitespace(TerminalText::tail(screen, 4000))))
+                screen.size() <= promptTail
+                    ? compact
+                    : TerminalText::removingWhitespace(TerminalText::tail(screen, promptTail))))
             return WorkOpinion::Idle;
-        if (TerminalText::removingWhitespace(screen).contains(QLatin1String("esctointerrupt")))
+        if (compact.contains(QLatin1String("esctointerrupt")))
             return WorkOpinion::Working;
         if (claudeSpinnerLineVisible(screen))
             return WorkOpinion::Working;
@@ -69,7 +74,12 @@ public:
     {
         static const QRegularExpression shells(
             QStringLiteral("\u00B7[1-9][0-9]*shells?(\u00B7|$)"));
-        return shells.match(TerminalText::removingWhitespace(screen)).hasMatch();
+        // The match needs a middle dot and the word, which taking the whitespace out makes
+        // no more of.
+        if (!screen.contains(QChar(0x00B7)))
+            return false;
+        const QString compact = TerminalText::removingWhitespace(screen);
+        return compact.contains(QLatin1String("shell")) && shells.match(compact).hasMatch();
     }
     // Its title names the task it works on, or only itself ("✳ Claude Code"): that is no task.
     std::optional<QString> activityLabel(const QString &title) const override

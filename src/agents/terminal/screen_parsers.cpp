@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ScreenParsers {
 
@@ -29,9 +31,67 @@ const QString cursorVerbPattern = QStringLiteral(
     "\\b[^\\n]{0,24}?[0-9][0-9.,]*\\s*[kKmM]\\s*tokens");
 const QString trailingTokenPattern = QStringLiteral("[0-9][0-9.,]*\\s*[kKmM]\\s*tokens\\s*$");
 const QString elapsedPattern = QStringLiteral("\\b\\d+m\\s*\\d+s\\b|\\b\\d+s\\b");
-const QString spinnerPattern = QStringLiteral(
-    "^[^\\x00-\\x7F\\p{L}\\p{N}\\s\u23FA\u23BF\u276F\u2500\u2501\u2502\u2503\u250C\u2510\u2514"
-    "\u2518\u256D\u256E\u2570\u256F\u2594\u2581]\\s?\\p{L}[\\p{L}'\u2019-]{2,}\u2026");
+// Claude's spinner line: a glyph (one character that is no ASCII, letter, number or space, nor
+// a mark the CLI draws elsewhere: its output bullets, its prompt, its rules and box corners),
+// at most one space, then a word of three or more letters (apostrophes and hyphens after the
+// first) that ends in an ellipsis. Matched by hand as the regular expression
+// ^[^\x00-\x7F\p{L}\p{N}\s<marks>]\s?\p{L}[\p{L}'’-]{2,}… matches it with Unicode
+// properties: the status row is tested at every frame of the spinner.
+// The expression's spaces: its horizontal and vertical ones.
+bool isSpinnerSpace(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || c == 0x180E || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+        || c == 0x205F || c == 0x3000;
+}
+
+bool isSpinnerGlyph(char32_t c)
+{
+    static constexpr char32_t marks[]
+        = {0x23FA, 0x23BF, 0x276F, 0x2500, 0x2501, 0x2502, 0x2503, 0x250C, 0x2510,
+           0x2514, 0x2518, 0x256D, 0x256E, 0x2570, 0x256F, 0x2594, 0x2581};
+    return c > 0x7F && !QChar::isLetter(c) && !QChar::isNumber(c) && !isSpinnerSpace(c)
+        && std::find(std::begin(marks), std::end(marks), c) == std::end(marks);
+}
+
+bool startsWithSpinner(QStringView line)
+{
+    // A text that is no valid UTF-16 matches nothing, as with the expression.
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (line.at(i).isSurrogate())
+            return false;
+    }
+    qsizetype at = 0;
+    const auto next = [&line, &at](char32_t &c) {
+        if (at >= line.size())
+            return false;
+        const QChar unit = line.at(at++);
+        c = unit.isHighSurrogate() ? QChar::surrogateToUcs4(unit, line.at(at++)) : unit.unicode();
+        return true;
+    };
+    char32_t c = 0;
+    if (!next(c) || !isSpinnerGlyph(c))
+        return false;
+    const qsizetype afterGlyph = at;
+    if (!next(c))
+        return false;
+    if (!isSpinnerSpace(c))
+        at = afterGlyph;
+    if (!next(c) || !QChar::isLetter(c))
+        return false;
+    int run = 0;
+    while (next(c)) {
+        if (QChar::isLetter(c) || c == u'\'' || c == 0x2019 || c == u'-') {
+            ++run;
+            continue;
+        }
+        return run >= 2 && c == 0x2026;
+    }
+    return false;
+}
+
 const QString tokenCountPattern = QStringLiteral("([0-9][0-9,.]*)\\s*([kKmM])?\\s*tokens");
 const QString effortPattern = QStringLiteral("thinking with (\\w+) effort");
 
@@ -146,16 +206,32 @@ std::optional<Status> trailingTokenStatus(const QString &text)
 
 bool claudeSpinnerLineVisible(const QString &text)
 {
-    QStringList lines;
-    for (const QString &line : splitLines(text)) {
-        const QString trimmed = trimSpacesAndTabs(line);
-        if (!trimmed.isEmpty())
-            lines << trimmed;
-    }
-    const QRegularExpression &spinner = regex(spinnerPattern);
-    for (qsizetype i = std::max<qsizetype>(0, lines.size() - 12); i < lines.size(); ++i) {
-        if (spinner.match(lines.at(i)).hasMatch())
-            return true;
+    // The line's verb ends in an ellipsis: a text without one shows no spinner line, and only
+    // the lines that hold one are matched.
+    constexpr QChar ellipsis(0x2026);
+    if (!text.contains(ellipsis))
+        return false;
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    // The last 12 lines that are not blank, from the end back, each trimmed of spaces and tabs.
+    int looked = 0;
+    qsizetype end = text.size();
+    while (end > 0 && looked < 12) {
+        qsizetype start = end;
+        while (start > 0 && text.at(start - 1) != u'\n' && text.at(start - 1) != u'\r')
+            --start;
+        qsizetype from = start;
+        qsizetype to = end;
+        while (from < to && isBlank(text.at(from)))
+            ++from;
+        while (to > from && isBlank(text.at(to - 1)))
+            --to;
+        if (from < to) {
+            ++looked;
+            const QStringView line = QStringView(text).sliced(from, to - from);
+            if (line.contains(ellipsis) && startsWithSpinner(line))
+                return true;
+        }
+        end = start - 1;
     }
     return false;
 }

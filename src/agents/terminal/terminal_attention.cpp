@@ -144,20 +144,23 @@ Need need(const QString &screen)
     return TerminalStallDiagnosis::isTrustLabel(*label) ? Need::FolderTrust : Need::Answer;
 }
 
-bool ScreenMark::changedBeyondStatus(const QStringList &rows,
-                                     const std::function<bool(const QString &)> &isStatusRow)
+ScreenMark::Change ScreenMark::compare(const QStringList &rows,
+                                       const std::function<bool(const QString &)> &isStatusRow)
 {
     const std::optional<QStringList> seen = std::exchange(m_rows, rows);
     if (!seen || seen->size() != rows.size()) {
         m_status = QList<signed char>(rows.size(), -1);
-        return true;
+        return Change::BeyondStatus;
     }
-    bool changed = false;
+    // The same list the mark was taken from, not written since.
+    if (seen->constData() == rows.constData())
+        return Change::None;
+    Change change = Change::None;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QString &after = rows.at(r);
         if (seen->at(r) == after)
             continue;
-        if (changed) {
+        if (change == Change::BeyondStatus) {
             m_status[r] = -1;
             continue;
         }
@@ -166,9 +169,9 @@ bool ScreenMark::changedBeyondStatus(const QStringList &rows,
         const bool wasStatus = m_status.at(r) == 1;
         const bool isStatus = wasStatus && isStatusRow(after);
         m_status[r] = wasStatus ? (isStatus ? 1 : 0) : -1;
-        changed = !isStatus;
+        change = isStatus ? Change::StatusLine : Change::BeyondStatus;
     }
-    return changed;
+    return change;
 }
 
 bool ScreenReading::detect(const QString &screen,

@@ -32,11 +32,19 @@ Need need(const QString &screen);
 class ScreenMark
 {
 public:
-    // Whether a row differs from the mark other than one that is a status row both before and
-    // after (a changed row count counts as a change); the mark moves to `rows` either way. True
-    // on the first call and after reset().
+    // How rows differ from the mark: not at all, only in rows that are status rows both before
+    // and after, or beyond them (a changed row count, the first call and the first after
+    // reset() count as beyond).
+    enum class Change { None, StatusLine, BeyondStatus };
+
+    // The mark moves to `rows` either way.
+    Change compare(const QStringList &rows,
+                   const std::function<bool(const QString &)> &isStatusRow);
     bool changedBeyondStatus(const QStringList &rows,
-                             const std::function<bool(const QString &)> &isStatusRow);
+                             const std::function<bool(const QString &)> &isStatusRow)
+    {
+        return compare(rows, isStatusRow) == Change::BeyondStatus;
+    }
     void reset() { m_rows.reset(); }
 
 private:

@@ -128,9 +128,10 @@ public:
     static constexpr int retypeLimit = TerminalTyping::retypeLimit;
     static constexpr qsizetype tailLimit = TerminalText::outputTailLimit;
     // Output and titles are read (the attention test over the tail, the screen's work) at most
-    // once per this window, on the pane's clock, and once more after the last output of a burst:
-    // a CLI that redraws a spinner ten times a second is read four times, and a question waits
-    // at most this long for its mark.
+    // once per this window, on the pane's clock, and once more after the last output of a burst
+    // that changed a row beyond the status line or a title's work reading: a question waits at
+    // most this long for its mark. A CLI that redraws its spinner ten times a second is read at
+    // its first frame past each window, with no timer.
     static constexpr Milliseconds outputReadingInterval {250};
     // The prompt wait and echo window.
     Milliseconds injectWindow() const;
@@ -280,9 +281,11 @@ private:
     // The attention test over the visible screen (its input box left out), run again only once
     // a row beyond the CLI's status line changed.
     bool screenAsks(const QString &screen) const;
-    // The output since the tail was last tested changed a row beyond the CLI's status line (or
-    // no screen shows it).
-    bool outputChangedBeyondStatus();
+    // How the rows changed since the tail's test last looked at them (beyond the CLI's status
+    // line when no screen shows them); the mark moves to the rows now.
+    TerminalAttention::ScreenMark::Change rowsChangedSinceTailMark();
+    // Whether a reading is due for the output just taken in, and for a title that came with it.
+    void markOutputUnread();
     bool isStatusRow(const QString &row) const;
     TerminalAttention::Need readNeed() const;
     void retractAttentionIfStale();
@@ -330,9 +333,13 @@ private:
     bool m_endedOnRequest = false;
     std::optional<QString> m_launchRejection;
     std::optional<QString> m_launchNotice;
-    // Output and titles not read yet, and when they were last read.
+    // Output and titles not read yet, and when they were last read. The tail is unread once its
+    // output changed a row beyond the status line. A title is read at the next reading; it asks
+    // for one of its own (a timer, when the interval has not passed) unless it came with a
+    // redraw of the status line alone and kept its work reading, as a spinner's frames do.
     bool m_tailUnread = false;
     bool m_titleUnread = false;
+    bool m_titleDue = false;
     bool m_readingScheduled = false;
     Milliseconds m_lastReadingAt;
 

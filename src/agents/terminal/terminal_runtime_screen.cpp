@@ -21,12 +21,12 @@ bool TerminalRuntime::screenAsks(const QString &screen) const
                                     [this](const QString &row) { return isStatusRow(row); });
 }
 
-bool TerminalRuntime::outputChangedBeyondStatus()
+TerminalAttention::ScreenMark::Change TerminalRuntime::rowsChangedSinceTailMark()
 {
     if (!m_session)
-        return true;
-    return m_tailMark.changedBeyondStatus(m_screenRows.read(m_session->surface()),
-                                          [this](const QString &row) { return isStatusRow(row); });
+        return TerminalAttention::ScreenMark::Change::BeyondStatus;
+    return m_tailMark.compare(m_screenRows.read(m_session->surface()),
+                              [this](const QString &row) { return isStatusRow(row); });
 }
 
 void TerminalRuntime::sampleScreenWork(Milliseconds t)
@@ -80,16 +80,23 @@ void TerminalRuntime::setTitle(const QString &title)
     if (trimmed.isEmpty())
         return;
     const WorkOpinion before = m_dialect->titleWork(m_title);
+    const WorkOpinion after = m_dialect->titleWork(trimmed);
     if (m_title != trimmed) {
         m_title = trimmed;
         Q_EMIT titleChanged(trimmed);
     }
     m_titleUnread = true;
-    requestReading();
+    m_titleDue = m_titleDue || after != before;
+    // A session's title is announced once its chunk is parsed and before the chunk is handed
+    // on: the chunk's intake asks for the reading, once it knows what the chunk redrew.
+    if (!m_session) {
+        m_titleDue = true;
+        requestReading();
+    }
     if (const auto label = m_dialect->activityLabel(trimmed))
         Q_EMIT activityDescribed(*label);
     // A title that says the turn ended lets the next dispatch go at once.
-    if (before != WorkOpinion::Idle && m_dialect->titleWork(trimmed) == WorkOpinion::Idle)
+    if (before != WorkOpinion::Idle && after == WorkOpinion::Idle)
         tick();
 }
 

@@ -58,13 +58,31 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
     }
     if (m_cli.outputConsumer)
         handleOutputEffects(m_cli.outputConsumer->consume(text));
-    if (m_needsAttention)
+    if (!m_needsAttention) {
+        const QString tailText = m_dialect->tailText(text);
+        TerminalText::appendCapped(m_outputTail, tailText);
+        m_typing.takeOutput(tailText);
+    }
+    markOutputUnread();
+    if (m_tailUnread || m_titleUnread)
+        requestReading();
+}
+
+void TerminalRuntime::markOutputUnread()
+{
+    using Change = TerminalAttention::ScreenMark::Change;
+    // While the tail keeps the text that raised the flag, only a title is read.
+    if (m_needsAttention) {
+        m_titleDue = m_titleDue || m_titleUnread;
         return;
-    const QString tailText = m_dialect->tailText(text);
-    TerminalText::appendCapped(m_outputTail, tailText);
-    m_typing.takeOutput(tailText);
-    m_tailUnread = true;
-    requestReading();
+    }
+    // The rows are compared only while the tail's test is not due already; it looks at them
+    // again when it runs.
+    const Change change = m_tailUnread ? Change::BeyondStatus : rowsChangedSinceTailMark();
+    if (change == Change::BeyondStatus && m_dialect->heuristicAttention())
+        m_tailUnread = true;
+    if (m_titleUnread && change != Change::StatusLine)
+        m_titleDue = true;
 }
 
 void TerminalRuntime::recordWrittenLines(const QString &agent)
@@ -86,7 +104,9 @@ void TerminalRuntime::requestReading()
         readOutput();
         return;
     }
-    if (m_readingScheduled)
+    // A spinner's frame sets no timer: a later output reads it, and the tick samples the screen
+    // meanwhile.
+    if (m_readingScheduled || !(m_tailUnread || m_titleDue))
         return;
     m_readingScheduled = true;
     after(outputReadingInterval - sinceReading, [this] {
@@ -98,9 +118,13 @@ void TerminalRuntime::requestReading()
 void TerminalRuntime::readOutput()
 {
     m_lastReadingAt = now();
-    if (std::exchange(m_tailUnread, false) && !m_needsAttention && m_dialect->heuristicAttention()
-        && outputChangedBeyondStatus() && TerminalAttention::detect(capped(m_outputTail)))
-        setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+    if (std::exchange(m_tailUnread, false) && !m_needsAttention) {
+        // The mark moves to the rows tested, for the output after them.
+        rowsChangedSinceTailMark();
+        if (TerminalAttention::detect(capped(m_outputTail)))
+            setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+    }
+    m_titleDue = false;
     if (std::exchange(m_titleUnread, false)) {
         sampleScreenWork(now());
         refreshWorking(now());

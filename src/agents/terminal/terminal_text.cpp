@@ -126,6 +126,13 @@ QString normalisingSpaces(const QString &text)
 
 qsizetype characterCount(const QString &text)
 {
+    // Below U+0300 no character joins its neighbour (the first combining marks start there)
+    // but CR before LF, so such a text is a character per unit.
+    const bool eachUnitACharacter = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x300 && c != QLatin1Char('\r');
+    });
+    if (eachUnitACharacter)
+        return text.size();
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     while (finder.toNextBoundary() >= 0)
