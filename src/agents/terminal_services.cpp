@@ -5,12 +5,16 @@ namespace {
 ContextRecycler::Services recyclerServices(TerminalServices::Around &around,
                                            TerminalRegistry &registry)
 {
-    ContextRecycler::Services services {around.clock,     registry,   around.sessions,
-                                        around.telemetry, around.api, around.usage};
-    services.working = &around.working;
+    ContextRecycler::Services services {around.clock,
+                                        registry,
+                                        around.sessions,
+                                        around.telemetry,
+                                        around.api,
+                                        around.usage,
+                                        std::move(around.handoffSources),
+                                        &around.working};
     services.rosterAgent = std::move(around.rosterAgent);
     services.workspaceId = std::move(around.workspaceId);
-    services.sources = std::move(around.handoffSources);
     return services;
 }
 

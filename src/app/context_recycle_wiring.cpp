@@ -61,7 +61,11 @@ QCoro::Task<std::optional<QString>> readHandoffFact(APIClient *api, QString work
 
 ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers)
 {
-    ContextHandoffSources sources;
+    APIClient *api = &readers.api;
+    DefectCorpus *defects = &readers.defects;
+    ContextHandoffSources sources {.trackRecordLine = [api, defects](QString workspaceId) {
+        return readTrackRecord(api, defects, std::move(workspaceId));
+    }};
     const PersonaReading *recipes = &readers.recipes;
     sources.seats = [recipes] { return recipes->seatByPersonaRoom(); };
     const RoomCoordinatorOverrides *overrides = &readers.roomOverrides;
@@ -71,7 +75,6 @@ ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers
         return found == table.cend() ? std::nullopt : std::optional(*found);
     };
     sources.workspaceCoordinator = readers.workspaceCoordinator;
-    APIClient *api = &readers.api;
     sources.roomDetail = [api](QString workspaceId, QString roomId) {
         return readHandoffRoom(api, std::move(workspaceId), std::move(roomId));
     };
@@ -105,10 +108,6 @@ ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers
                   return true;
               return scope && holds->held().contains(*scope);
           };
-    DefectCorpus *defects = &readers.defects;
-    sources.trackRecordLine = [api, defects](QString workspaceId) {
-        return readTrackRecord(api, defects, std::move(workspaceId));
-    };
     return sources;
 }
 

@@ -9,6 +9,7 @@
 #include "api/api_client.h"
 
 #include "manual_clock.h"
+#include "quiet_handoff_sources.h"
 #include "task_runner.h"
 #include "terminal_workspace_double.h"
 
@@ -88,7 +89,9 @@ protected:
     void SetUp() override
     {
         registry.registerWorkspace(&panes);
-        ContextRecycler::Services services {clock, registry, sessions, log, api, usage, &working};
+        ContextRecycler::Services services {
+            clock,   registry, sessions, log, api, usage, TestSupport::quietHandoffSources(),
+            &working};
         services.rosterAgent
             = [this](const QString &id) -> std::optional<ContextRecycler::RosterRow> {
             if (!kinds.contains(id))

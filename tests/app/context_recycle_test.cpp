@@ -117,7 +117,16 @@ protected:
         overrides.table = {{room, QStringLiteral("claude")}};
         sessions.setWorkspace(QStringLiteral("claude"), ws);
 
-        ContextRecycler::Services services {clock, registry, sessions, telemetry, *api, usage};
+        ContextRecycler::Services services {
+            clock,
+            registry,
+            sessions,
+            telemetry,
+            *api,
+            usage,
+            contextHandoffSources({*api, recipes, overrides,
+                                   [] { return std::optional<QString>(QStringLiteral("codex")); },
+                                   dispatchState, declined, holds, defects})};
         services.rosterAgent = [](const QString &id) -> std::optional<ContextRecycler::RosterRow> {
             if (id != QStringLiteral("claude"))
                 return std::nullopt;
@@ -125,10 +134,6 @@ protected:
                                                QStringLiteral("Nova")};
         };
         services.workspaceId = [this] { return std::optional<QString>(ws); };
-        services.sources
-            = contextHandoffSources({*api, recipes, overrides,
-                                     [] { return std::optional<QString>(QStringLiteral("codex")); },
-                                     dispatchState, declined, holds, defects});
         recycler = std::make_unique<ContextRecycler>(std::move(services));
         recycler->onRecycle = [this](const ContextRecycler::RosterRow &row, const QString &cause) {
             posted << contextRecyclePayload(row, cause);

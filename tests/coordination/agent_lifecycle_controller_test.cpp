@@ -28,6 +28,7 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "quiet_handoff_sources.h"
 #include "quiet_pane_parts.h"
 #include "roster.h"
 #include "stand_in_client.h"
@@ -202,8 +203,9 @@ protected:
             },
             telemetry);
         events.sessions = sessions.get();
-        recycler = std::make_unique<ContextRecycler>(ContextRecycler::Services {
-            clock, registry, sessionScope, telemetry, api, usageSnapshots});
+        recycler = std::make_unique<ContextRecycler>(
+            ContextRecycler::Services {clock, registry, sessionScope, telemetry, api,
+                                       usageSnapshots, TestSupport::quietHandoffSources()});
         launchEnvironment.setProbe(
             [this](QString, TallowinKit::Milliseconds) -> QCoro::Task<std::optional<QString>> {
                 co_return path();

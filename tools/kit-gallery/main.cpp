@@ -2,12 +2,13 @@
 // the kit and for screenshots (--screenshot DIR writes light and dark PNGs with reduce motion).
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/clock.h"
-#include "ui/chrome/ui_context.h"
+#include "ui/chrome/window_kit.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
@@ -63,7 +64,9 @@ struct Kit
     TallowinKit::SystemClock clock;
     QTemporaryDir settingsDir; // the cue ledger starts empty each run
     UserDefaults defaults {settingsDir.filePath("gallery.conf")};
-    UIContext ui;
+    WindowKit ui;
+    // The gallery's windows have no help pages.
+    NoHelpLinks help;
 };
 
 QWidget *buildGallery(Kit &kit)
@@ -253,7 +256,7 @@ QWidget *buildGallery(Kit &kit)
     ++r;
 
     outer->addStretch(1);
-    kit.ui.attachWindow(window);
+    kit.ui.attachWindow(window, kit.help, nullptr);
     return window;
 }
 

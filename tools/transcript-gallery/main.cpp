@@ -17,7 +17,7 @@
 #include "realtime/ports/room_coordinator_overrides.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/clock.h"
-#include "ui/chrome/ui_context.h"
+#include "ui/chrome/window_kit.h"
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/dock_status_line.h"
 #include "ui/discussion/message_body_view.h"
@@ -54,7 +54,7 @@ struct Kit
     TallowinKit::SystemClock clock;
     QTemporaryDir settingsDir;
     UserDefaults defaults {settingsDir.filePath("gallery.conf")};
-    UIContext ui;
+    WindowKit ui;
 };
 
 ParsedDecisionRequest sampleAsk(const QString &id)

@@ -90,7 +90,7 @@ QStringList openCards(const HandoffRoomDetail &detail, const QString &agentId);
 } // namespace ContextHandoff
 
 // Where the hand-off reads what lives above the terminal host. The composition root fills it;
-// until it does, each read finds nothing.
+// a read it leaves out finds nothing, but the track record has no default: it must be given.
 struct ContextHandoffSources
 {
     // The seat map's entries in its own order: key (recipe id, U+001F, room id) -> agent id.
@@ -120,6 +120,5 @@ struct ContextHandoffSources
     Hook<bool(const std::optional<QString> &scope)> commitmentsWithheld {
         [](const std::optional<QString> &) { return false; }};
     // The workspace's track-record line (coordinators only).
-    Hook<QCoro::Task<std::optional<QString>>(QString workspaceId)> trackRecordLine {
-        [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+    Required<QCoro::Task<std::optional<QString>>(QString workspaceId)> trackRecordLine;
 };

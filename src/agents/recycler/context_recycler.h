@@ -83,13 +83,14 @@ public:
         DispatchTelemetrySink &telemetry;
         APIClient &api;
         AgentUsageSnapshots &usage;
+        // Where the hand-offs read what they carry.
+        ContextHandoffSources sources;
         // The working registry; none: no agent shows working and no turn end is known.
         const AgentWorkingState *working = nullptr;
         // The first roster row whose agent id, made canonical, equals the id.
         Hook<std::optional<RosterRow>(const QString &agentId)> rosterAgent {
             [](const QString &) { return std::optional<RosterRow>(); }};
         Hook<std::optional<QString>()> workspaceId {[] { return std::optional<QString>(); }};
-        ContextHandoffSources sources;
     };
 
     static inline const QString budgetCause = QStringLiteral("context recycle (budget)");
@@ -110,8 +111,6 @@ public:
     static constexpr int cap = 3;
 
     explicit ContextRecycler(Services services, QObject *parent = nullptr);
-    // Where the hand-offs read what they carry.
-    const ContextHandoffSources &sources() const { return m_services.sources; }
 
     // A recycle started and its hand-off is stored: the lifecycle restarts the agent (the
     // composition root posts "twContextRecycle").

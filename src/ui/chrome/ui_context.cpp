@@ -8,14 +8,9 @@
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
-#include "ui/diagnostics/defect_filing_sheet.h"
-#include "ui/diagnostics/report_bug_menu_item.h"
-#include "ui/help/help_views.h"
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_host.h"
-#include "ui/kit/window_placement.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
-#include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
 #include "ui/teams/add_agent/add_agent_wizard.h"
 #include "ui/web/mermaid_shell_page.h"
@@ -24,15 +19,26 @@
 
 UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows,
                      Required<void()> activate)
-    : UIContext(app, context.defaults(), context.clock(), context.sleeper())
+    : m_kit(app, context.defaults(), context.clock(), context.sleeper())
+    , m_recipes(context.teams().recipes)
+    , m_help(context.diagnostics().helpCorpus, helpWindows)
+    , m_reports(context.diagnostics().bugReports, context.notificationHub(), std::move(activate))
+    , m_webSandbox([theme = &m_kit.theme()] { return theme->scheme() == ColorScheme::Dark; })
+    , m_htmlThumbnails(std::make_unique<JournalHTMLThumbnailer>(m_webSandbox, context.sleeper()))
+    , m_mermaid(std::make_unique<MermaidRenderer>(
+          std::make_unique<MermaidShellPage>(m_webSandbox, context.sleeper())))
+    , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
+                        *m_mermaid, context.sleeper())
+    , m_firstRunOverlays(std::make_unique<FirstRunOverlays>(context.clock()))
+    , m_stepsColumns(context.clock())
+    , m_roomSetupSheets(RoomIntegrationSheets(
+          context.signIn().api, [&context] { return context.selectedWorkspaceId(); }, m_help,
+          context.clock()))
+    , m_defectFilingSheets(context.diagnostics().defectPublisher)
+    , m_roomRecentFiles(context.defaults(), m_journalPreviews, context.teams().recipes,
+                        context.diagnostics().bugReports, context.clock())
+    , m_addAgentPurposeStep(AddAgentWizard::plainPurposeStep())
 {
-    m_recipes = &context.teams().recipes;
-    m_help = std::make_unique<CorpusHelpLinks>(context.diagnostics().helpCorpus, helpWindows);
-    m_reports = std::make_unique<ReportBugMenuItem>(context.diagnostics().bugReports,
-                                                    context.notificationHub(), std::move(activate));
-    m_roomSetupSheets->useIntegrations(std::make_unique<RoomIntegrationSheets>(
-        context.signIn().api, [&context] { return context.selectedWorkspaceId(); }, *m_help,
-        context.clock()));
     m_addAgentPurposeStep = suggestingPurposeStep([&context] {
         return PersonaSuggestService::Around {
             context.terminals().cliReadiness,
@@ -46,14 +52,10 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
             },
             AgentControlServices::defaultLocalModel(context.defaults())};
     });
-    m_roomRecentFiles = std::make_unique<RoomRecentFilesViews>(
-        context.defaults(), m_journalPreviews, context.teams().recipes,
-        context.diagnostics().bugReports, context.clock());
-    m_defectFilingSheets
-        = std::make_unique<ProgramDefectFilingSheets>(context.diagnostics().defectPublisher);
 }
 
-UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
+// The window kit, which the galleries make without the rest.
+WindowKit::WindowKit(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
                      TallowinKit::Sleeper &sleeper)
     : m_sleeper(sleeper)
     , m_placement(app)
@@ -61,33 +63,24 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
     , m_cueLedger(defaults)
     , m_shimmer(clock)
     , m_motionCuePanel(m_motionCues, m_videos, m_gifs, m_theme, sleeper)
-    , m_webSandbox([theme = &m_theme] { return theme->scheme() == ColorScheme::Dark; })
-    , m_htmlThumbnails(std::make_unique<JournalHTMLThumbnailer>(m_webSandbox, sleeper))
-    , m_mermaid(std::make_unique<MermaidRenderer>(
-          std::make_unique<MermaidShellPage>(m_webSandbox, sleeper)))
-    , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
-                        *m_mermaid, sleeper)
-    , m_firstRunOverlays(std::make_unique<FirstRunOverlays>(clock))
-    , m_stepsColumns(clock)
-    , m_addAgentPurposeStep(AddAgentWizard::plainPurposeStep())
 { }
 
-void UIContext::followDesktop()
+void WindowKit::followDesktop()
 {
     m_theme.watchDesktop();
 }
 
-void UIContext::attachWindow(QWidget *window)
+void WindowKit::attachWindow(QWidget *window, HelpLinks &help, const PersonaReading *recipes)
 {
     // Ids are never reused, so a dialog addressed to a closed window shows nowhere else.
     // A dialog's people show with their avatar and whether they are online.
     const DialogAvatarFactory avatars
-        = [recipes = m_recipes](const TWDialogSpec::Person &person, int size, QWidget *parent) {
+        = [recipes](const TWDialogSpec::Person &person, int size, QWidget *parent) {
               auto *avatar = new AgentAvatar(person.agentId, person.name, std::nullopt, size,
                                              person.online, std::nullopt, parent);
               avatar->setRecipes(recipes);
               return static_cast<QWidget *>(avatar);
           };
-    new TWDialogHost(m_dialogs, window, m_nextWindowId++, *m_help, avatars);
+    new TWDialogHost(m_dialogs, window, m_nextWindowId++, help, avatars);
     new AttentionCueHost(window, m_cueLedger, m_cueState, m_dialogs, m_sleeper);
 }

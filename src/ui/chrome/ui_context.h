@@ -4,23 +4,21 @@
 #include <memory>
 
 #include "foundation/hook.h"
-#include "ui/agents/motion_cue_panel.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/chrome/window_kit.h"
 #include "ui/diagnostics/defect_card_styles.h"
+#include "ui/diagnostics/defect_filing_sheet.h"
+#include "ui/diagnostics/report_bug_menu_item.h"
+#include "ui/help/help_views.h"
 #include "ui/journal/journal_preview_store.h"
 #include "ui/journal/ports/first_run_overlay_state.h"
 #include "ui/journal/ports/journal_html_thumbnailing.h"
-#include "ui/kit/attention_cues.h"
-#include "ui/kit/clips.h"
-#include "ui/kit/dialog_center.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/report_bug_menu.h"
-#include "ui/kit/skeletons.h"
-#include "ui/kit/theme.h"
-#include "ui/kit/window_placement.h"
 #include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/rooms/ports/defect_filing_sheets.h"
+#include "ui/rooms/setup/room_recent_files_footer.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_views.h"
 #include "ui/settings/settings_panes.h"
@@ -33,15 +31,14 @@
 
 class AppContext;
 class HelpWindowOpening;
-class UserDefaults;
-class QApplication;
-class QWidget;
 class PersonaReading;
-class ReportBugMenuItem;
 
-// The windowing half of the composition root: the kit's shared instances, made once over the
-// application-wide services (they need Widgets, which the services' library never links), and
-// the hosts each top-level window is given. Outlives every window it attached.
+// The windowing half of the composition root: the window kit and the shared instances screens
+// ask for, made once over the application-wide services (they need Widgets, which the services'
+// library never links), and the hosts each top-level window is given. The parts the program
+// makes in place of the kit's plain ones (help links, the bug item, room setup's sheets and
+// files, the defect sheet) are held as the program's own types, so none can be left plain.
+// Outlives every window it attached.
 class UIContext final
 {
 public:
@@ -49,24 +46,18 @@ public:
     // application to the front through `activate`.
     UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows,
               Required<void()> activate);
-    // Over services made by hand, for a program without the application's (the kit gallery):
-    // no help links.
-    UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
-              TallowinKit::Sleeper &sleeper);
 
-    Theme &theme() { return m_theme; }
-    TWDialogCenter &dialogs() { return m_dialogs; }
-    HelpLinks &helpLinks() { return *m_help; }
-    // The persona store agents' avatar pictures bind through; none over services made by hand.
-    const PersonaReading *recipes() const { return m_recipes; }
-    AttentionCueLedger &cueLedger() { return m_cueLedger; }
-    AttentionCueState &cueState() { return m_cueState; }
-    TWGIFCache &gifs() { return m_gifs; }
-    TWVideoCache &videos() { return m_videos; }
-    ShimmerClock &shimmer() { return m_shimmer; }
+    Theme &theme() { return m_kit.theme(); }
+    TWDialogCenter &dialogs() { return m_kit.dialogs(); }
+    HelpLinks &helpLinks() { return m_help; }
+    AttentionCueLedger &cueLedger() { return m_kit.cueLedger(); }
+    AttentionCueState &cueState() { return m_kit.cueState(); }
+    TWGIFCache &gifs() { return m_kit.gifs(); }
+    TWVideoCache &videos() { return m_kit.videos(); }
+    ShimmerClock &shimmer() { return m_kit.shimmer(); }
     // The motion cues on show and the floating panel they play in (installed by the dashboard).
-    TWMotionCueCenter &motionCues() { return m_motionCues; }
-    TWMotionCuePanel &motionCuePanel() { return m_motionCuePanel; }
+    TWMotionCueCenter &motionCues() { return m_kit.motionCues(); }
+    TWMotionCuePanel &motionCuePanel() { return m_kit.motionCuePanel(); }
     // View state the windows share: the object the graph view is centred on.
     GraphRoot &graphRoot() { return m_graphRoot; }
     // The one web engine profile, in which every page agents wrote is shown.
@@ -77,8 +68,8 @@ public:
     MermaidRenderer &mermaid() { return *m_mermaid; }
     // The journal's thumbnails, held for the run and cached in the cache folder.
     JournalPreviewStore &journalPreviews() { return m_journalPreviews; }
-    // The "Report this as a bug" item every row menu offers; none over services made by hand.
-    ReportBugMenu &reportBugMenu() { return *m_reports; }
+    // The "Report this as a bug" item every row menu offers.
+    ReportBugMenu &reportBugMenu() { return m_reports; }
     // The settings panes later areas make (their plain stand-ins until then).
     SettingsPaneHooks &settingsPanes() { return m_settingsPanes; }
     // The Steps editor sheets every composer, picker and library opens, and the Steps column
@@ -90,38 +81,28 @@ public:
     FirstRunOverlays &firstRunOverlays() { return *m_firstRunOverlays; }
     // The room-setup sheets: the new-room wizard, the team picker, a room's webhooks and remote
     // agents.
-    RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
-    // The sheet that files a defect against a board card (none over services made by hand).
-    DefectFilingSheets &defectFilingSheets() { return *m_defectFilingSheets; }
+    RoomSetupSheets &roomSetupSheets() { return m_roomSetupSheets; }
+    // The sheet that files a defect against a board card.
+    DefectFilingSheets &defectFilingSheets() { return m_defectFilingSheets; }
     // How board cards name and colour their defects.
     CardDefectStyles &defectCardStyles() { return *m_defectCardStyles; }
-    // The footer of files under a room's board (none over services made by hand).
-    RoomRecentFilesFooters &roomRecentFiles() { return *m_roomRecentFiles; }
-    // The add-agent wizard's purpose step: with the setup suggestion over the program's stores
-    // (the plain step over services made by hand).
+    // The footer of files under a room's board.
+    RoomRecentFilesFooters &roomRecentFiles() { return m_roomRecentFiles; }
+    // The add-agent wizard's purpose step, with the setup suggestion over the program's stores.
     AddAgentPurposeStep &addAgentPurposeStep() { return m_addAgentPurposeStep; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
-    void followDesktop();
-    // Gives a top-level window its own id, its dialog host and its attention-cue host. Every
-    // window, attached or not, opens inside its screen's available area (`WindowPlacement`).
-    void attachWindow(QWidget *window);
+    void followDesktop() { m_kit.followDesktop(); }
+    // Gives a top-level window its own id, its dialog host (with the program's help links and
+    // avatars) and its attention-cue host. Every window, attached or not, opens inside its
+    // screen's available area (`WindowPlacement`).
+    void attachWindow(QWidget *window) { m_kit.attachWindow(window, m_help, &m_recipes); }
 
 private:
-    TallowinKit::Sleeper &m_sleeper;
-    WindowPlacement m_placement;
-    const PersonaReading *m_recipes = nullptr;
-    Theme m_theme;
-    TWDialogCenter m_dialogs;
-    std::unique_ptr<HelpLinks> m_help = std::make_unique<NoHelpLinks>();
-    std::unique_ptr<ReportBugMenu> m_reports = std::make_unique<ReportBugMenu>();
-    AttentionCueLedger m_cueLedger;
-    AttentionCueState m_cueState;
-    TWGIFCache m_gifs;
-    TWVideoCache m_videos;
-    ShimmerClock m_shimmer;
-    TWMotionCueCenter m_motionCues;
-    TWMotionCuePanel m_motionCuePanel;
+    WindowKit m_kit;
+    const PersonaReading &m_recipes;
+    CorpusHelpLinks m_help;
+    ReportBugMenuItem m_reports;
     GraphRoot m_graphRoot;
     SettingsPaneHooks m_settingsPanes;
     WebSandbox m_webSandbox;
@@ -131,12 +112,9 @@ private:
     std::unique_ptr<FirstRunOverlays> m_firstRunOverlays;
     RecipeEditorSheets m_recipeEditors;
     RoomStepsColumns m_stepsColumns;
-    std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupViews>();
-    std::unique_ptr<DefectFilingSheets> m_defectFilingSheets
-        = std::make_unique<DefectFilingSheets>();
+    RoomSetupViews m_roomSetupSheets;
+    ProgramDefectFilingSheets m_defectFilingSheets;
     std::unique_ptr<CardDefectStyles> m_defectCardStyles = std::make_unique<DefectCardStyles>();
-    std::unique_ptr<RoomRecentFilesFooters> m_roomRecentFiles
-        = std::make_unique<RoomRecentFilesFooters>();
+    RoomRecentFilesViews m_roomRecentFiles;
     AddAgentPurposeStep m_addAgentPurposeStep;
-    qint64 m_nextWindowId = 1;
 };

@@ -4,9 +4,9 @@
 #include <memory>
 
 class AppContext;
-class ArtifactPages;
+class ArtifactFileScreens;
 class DestinationScreens;
-class HostedPublishFileButtons;
+class HostedPublishFileButtonMaker;
 class PublishSheets;
 class UIContext;
 struct ArtifactScreenServices;
@@ -16,12 +16,13 @@ struct ObjectPageServices;
 // What the object pages are built over, for the run: the file screens over the roster, the
 // persona store and the diagnostics' claims with the publish control over `sheets`, and an
 // object's own conversation over the feed services `shared` gives (the Lobby window's). Each
-// member refers to those above it.
+// member refers to those above it. The publish control and the file screens are the program's
+// own types, so the object pages cannot be handed the kit's placeholders.
 struct FileScreens
 {
-    std::unique_ptr<HostedPublishFileButtons> publishButtons;
+    std::unique_ptr<HostedPublishFileButtonMaker> publishButtons;
     std::unique_ptr<ArtifactScreenServices> services;
-    std::unique_ptr<ArtifactPages> pages;
+    std::unique_ptr<ArtifactFileScreens> pages;
     std::unique_ptr<ObjectPageServices> objectPages;
 
     FileScreens();

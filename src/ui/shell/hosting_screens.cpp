@@ -17,7 +17,7 @@
 
 #include <QDesktopServices>
 
-std::unique_ptr<PublishSheets> makePublishSheets(AppContext &context)
+std::unique_ptr<HostedPublishSheets> makePublishSheets(AppContext &context)
 {
     auto sheets
         = std::make_unique<HostedPublishSheets>(context.sleeper(), desktopHostedCardActions());

@@ -4,13 +4,13 @@
 
 class AppContext;
 class DestinationScreens;
-class PublishSheets;
+class HostedPublishSheets;
 class UIContext;
 struct HostedProjectsListServices;
 
 // The sheets the publish centre's "Publish" panels show, installed as the centre's panel maker;
 // the sheet opens only https links. The centre's maker must be cleared before they go.
-std::unique_ptr<PublishSheets> makePublishSheets(AppContext &context);
+std::unique_ptr<HostedPublishSheets> makePublishSheets(AppContext &context);
 
 // The hosted-projects list's "Open" (the browser), "Copy link" (the clipboard) and details
 // sheets.

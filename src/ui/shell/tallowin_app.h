@@ -21,7 +21,6 @@
 #include <optional>
 
 class EmbeddedModelCleanupDialog;
-class HostedPublishFileButtons;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 struct ParticipantsSidebarRoutes;
@@ -47,7 +46,7 @@ struct SettingsScreenHooks;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class LobbyWindows;
-class PublishSheets;
+class HostedPublishSheets;
 class TrayIcon;
 class WorkspaceListModel;
 class WorkspaceMenu;
@@ -91,8 +90,6 @@ public:
     DashboardChrome &chrome() { return *m_chrome; }
     // What every object pane is built over (a chrome set from outside takes it too).
     const ObjectPageServices &objectPages() const { return *m_files.objectPages; }
-    const HostedPublishFileButtons &publishButtons() const { return *m_files.publishButtons; }
-    const PublishSheets &publishSheets() const { return *m_publishSheets; }
 
     // The offer to delete the other downloaded on-device models, in the main window, for the
     // screens that switch models.
@@ -204,8 +201,8 @@ private:
     QHash<HelpDeepLink, QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
     std::unique_ptr<LobbyWindows> m_lobby;
-    // The sheets the publish centre's "Publish" panels show.
-    std::unique_ptr<PublishSheets> m_publishSheets;
+    // The sheets the publish centre's "Publish" panels show: the hosting views' own.
+    std::unique_ptr<HostedPublishSheets> m_publishSheets;
     std::unique_ptr<EmbeddedModelCleanupDialog> m_modelCleanup;
     QPointer<QWidget> m_connectTools;
     QPointer<CLISignInOffer> m_signInOffer;

@@ -1,5 +1,5 @@
 // The agents' slots filled after their owner is made: what the shell's windows give the
-// lifecycle and the panes, the adapters' window table, and the hand-off's track record.
+// lifecycle and the panes, and the adapters' window table.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +34,6 @@ const std::vector<CompositionSlot> &agentsSlots()
              WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
              return responders
                  && responders->controlActions().collaborators().recordTerminal.isInstalled();
-         }},
-        // The coordinators' hand-off carries the workspace's track record from the corpus: a
-        // hook among the hand-off's sources, which the recycler's own tests leave at their
-        // defaults.
-        {"recycler.trackRecordLine", Scope::Application,
-         [](TallowinApp &a) {
-             return a.context().terminals().recycler.sources().trackRecordLine.isInstalled();
          }},
         // The console windows are the shell's too, given to the context once they exist.
         {"runtime.revealConsoleToReattach", Scope::Application,

@@ -39,13 +39,6 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
              return socket && !mirror.relayClient()
                  && bool(a.context().diagnostics().takeSources.lookups.resolveName);
          }},
-        // A card's "File Defect…" opens the program's sheet over the one publisher: the
-        // windows' context puts it in place of the kit's none.
-        {"ui.defectFilingSheets", Scope::Application,
-         [](TallowinApp &a) {
-             return dynamic_cast<ProgramDefectFilingSheets *>(&a.ui().defectFilingSheets())
-                 != nullptr;
-         }},
         // The loopback pages' avatar pictures: the shell gives them, as the UI draws them.
         {"diagnostics.castAvatars", Scope::Application,
          [](TallowinApp &a) {

@@ -151,8 +151,7 @@ const std::vector<CompositionSlot> &memorySlots()
              return console && &console->model().api() == &a.context().signIn().api
                  && console->model().queryText() == MarrowQLExample::defaultQuery();
          }},
-        // The object pane's files rail and the object page's file page are the artifact
-        // screens'.
+        // The object pane's files rail is the artifact screens'.
         {"objectPane.filesRail", Scope::Workspace,
          [](TallowinApp &a) {
              std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
@@ -160,10 +159,6 @@ const std::vector<CompositionSlot> &memorySlots()
              return rail && &rail->store().api() == &a.context().signIn().api
                  && rail->store().workspaceId() == a.context().selectedWorkspaceId();
          }},
-        // The shell's own file screens, made with the application after the context: the
-        // object pages take them in place of the kit's none.
-        {"objectPage.filePage", Scope::Application,
-         [](TallowinApp &a) { return isOwnImplementation<ArtifactPages>(a.objectPages().files); }},
         // The Files page: a store of its own over the program's client for the selected
         // workspace.
         {"signedIn.filesScreen", Scope::Workspace,
@@ -172,12 +167,6 @@ const std::vector<CompositionSlot> &memorySlots()
              auto *files = detail ? detail->findChild<FilesDestination *>() : nullptr;
              return files && &files->store().api() == &a.context().signIn().api
                  && files->store().workspaceId() == a.context().selectedWorkspaceId();
-         }},
-        // An HTML file's publish control, the shell's too, and the screen a stall report
-        // names.
-        {"artifacts.publishButton", Scope::Application,
-         [](TallowinApp &a) {
-             return isOwnImplementation<HostedPublishFileButtons>(a.publishButtons());
          }},
     };
     return slots;

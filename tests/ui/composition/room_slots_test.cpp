@@ -1,5 +1,6 @@
-// The rooms' slots: the work packages and the room watch of the selected workspace, the Rooms
-// destination's shell and room page, and the room setup sheets.
+// The rooms' slots: the work packages and the room watch of the selected workspace, the shell's
+// question before a room's child boards go, the Rooms destination's shell and room page, and the
+// bootstrap's steps over the coordinator overrides.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -143,21 +144,6 @@ const std::vector<CompositionSlot> &roomsSlots()
              const auto *board = page.room ? page.room->findChild<RoomBoardView *>() : nullptr;
              return board
                  && dynamic_cast<const DefectCardStyles *>(board->services().defects) != nullptr;
-         }},
-        // Room setup's sheets: the new-room wizard and the team picker (the integrations'
-        // sheets beside them). The windows' context makes these over the application's services
-        // in place of the kit's plain ones, which a program without those services keeps.
-        {"ui.roomSetupSheets", Scope::Application,
-         [](TallowinApp &a) {
-             return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets());
-         }},
-        // A room's webhook and remote-agent sheets, over the program's API client.
-        {"ui.roomSetupSheets.integrations", Scope::Application,
-         [](TallowinApp &a) { return a.ui().roomSetupSheets().hasIntegrations(); }},
-        // The files under a room's board come with room setup's views.
-        {"ui.roomRecentFiles", Scope::Application,
-         [](TallowinApp &a) {
-             return dynamic_cast<RoomRecentFilesViews *>(&a.ui().roomRecentFiles()) != nullptr;
          }},
         // The bootstrap's steps over the coordinator overrides: team casting reconciles
         // after the first pull, and the registry is bound to the selected workspace and

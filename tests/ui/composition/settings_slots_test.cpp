@@ -59,10 +59,6 @@ const std::vector<CompositionSlot> &settingsSlots()
                      && hosting.center.workspaceId() == a.context().selectedWorkspaceId();
              });
          }},
-        // The "Publish" panel shows the hosting views' publish sheet, the shell's own, made with
-        // the application after the context.
-        {"hosting.publishSheets", Scope::Application,
-         [](TallowinApp &a) { return isOwnImplementation<PublishSheets>(a.publishSheets()); }},
         // The Published destination over the shared store, and the sidebar's Published
         // row, which shows once the store reports hosting available.
         {"hosting.publishedScreen", Scope::Workspace,

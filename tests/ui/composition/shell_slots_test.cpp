@@ -1,6 +1,6 @@
 // The shell's slots: the hooks the workspace bootstrap points at the selected workspace, what the
-// shell's windows give the services made before them (consoles, scripts, sign-in), what the
-// windows' context makes in place of the kit's plain parts, the signed-in dashboard's prompts,
+// shell's windows give the services made before them (consoles, scripts, sign-in), the windows'
+// context's renderers and caches (values a type cannot prove), the signed-in dashboard's prompts,
 // banners and docks, and a few values of the composition root a type cannot prove (folders, the
 // built-in services' kinds).
 #include "composition_world.h"
@@ -69,7 +69,8 @@ const std::vector<CompositionSlot> &shellSlots()
              const OnboardingLiveInstallerEngine &engine = a.context().installers().engine;
              return engine.installers.size() == allClientIDs.size() && bool(engine.context);
          }},
-        // The AI tools' MCP connections: one live service for the whole run.
+        // The AI tools' MCP connections: one live service for the whole run (held as its port,
+        // whose type does not tell which).
         {"context.sources", Scope::Application,
          [](TallowinApp &a) {
              return dynamic_cast<LiveSourcesService *>(&a.context().sources()) != nullptr;
@@ -91,10 +92,6 @@ const std::vector<CompositionSlot> &shellSlots()
          [](TallowinApp &a) { return a.context().teams().steps.onChanged.isInstalled(); }},
         {"hooks.onStepProgressChanged", Scope::Workspace,
          [](TallowinApp &a) { return a.context().teams().steps.onProgressChanged.isInstalled(); }},
-        // Help links and glyphs are the corpus's, opening the program's help windows: the
-        // windows' context puts them in place of the kit's none.
-        {"ui.helpLinks", Scope::Application,
-         [](TallowinApp &a) { return dynamic_cast<CorpusHelpLinks *>(&a.ui().helpLinks()); }},
         // Over the main window: the platform status banner over the program's status store.
         {"signedIn.platformStatusBanner", Scope::Workspace,
          [](TallowinApp &a) {
@@ -172,8 +169,7 @@ const std::vector<CompositionSlot> &shellSlots()
          [](TallowinApp &a) {
              return !a.ui().webSandbox().available() && !a.ui().webSandbox().started();
          }},
-        // HTML thumbnails are drawn in that sandbox; SVG ones borrow the artifact
-        // screens' renderer; the first-run overlays are onboarding's.
+        // HTML thumbnails are drawn in that sandbox, which here snapshots nothing (values too).
         {"ui.journalHTMLThumbnails", Scope::Application,
          [](TallowinApp &a) {
              auto *html = dynamic_cast<JournalHTMLThumbnailer *>(&a.ui().htmlThumbnails());
@@ -252,7 +248,8 @@ const std::vector<CompositionSlot> &shellSlots()
              return a.context().shell().needsYou.isRunning()
                  && a.context().shell().needsYou.workspaceId() == a.context().selectedWorkspaceId();
          }},
-        // The main window's sidebar and the detail pane of each destination, the shell's own.
+        // The main window's sidebar and the detail pane of each destination, the shell's own (a
+        // chrome set from outside may take its place, so its type is not fixed).
         {"chrome.sidebarAndDetail", Scope::Application,
          [](TallowinApp &a) { return isOwnImplementation<DashboardChrome>(a.chrome()); }},
     };

@@ -81,8 +81,8 @@ const std::vector<CompositionSlot> &teamsSlots()
                  && home->recommender().parent() == home;
          }},
         // The add-agent wizard's purpose step suggests a setup over the program's stores: the
-        // windows' context puts it in place of the plain step, which a program without those
-        // stores keeps.
+        // windows' context installs it over the plain step, a callback whose type cannot tell
+        // the two apart.
         {"ui.addAgentPurposeStep", Scope::Application,
          [](TallowinApp &a) {
              if (!a.ui().addAgentPurposeStep().isInstalled())

@@ -56,10 +56,10 @@ public:
     // "Recruit a team" button.
     virtual QDialog *teamPicker(RoomTeamPickerRequest request, QWidget *window);
 
-    // The webhook and remote-agent sheets over the application's API client; without them (the
-    // galleries' windows) neither sheet shows.
+protected:
+    // The webhook and remote-agent sheets over the application's API client; without them
+    // neither sheet shows.
     void useIntegrations(std::unique_ptr<RoomIntegrationSheets> integrations);
-    bool hasIntegrations() const { return m_integrations != nullptr; }
 
 private:
     std::unique_ptr<RoomIntegrationSheets> m_integrations;

@@ -4,6 +4,11 @@
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/rooms/setup/room_team_picker.h"
 
+RoomSetupViews::RoomSetupViews(RoomIntegrationSheets integrations)
+{
+    useIntegrations(std::make_unique<RoomIntegrationSheets>(std::move(integrations)));
+}
+
 QDialog *RoomSetupViews::newRoomWizard(NewRoomWizardRequest request, QWidget *window)
 {
     auto *wizard = new NewRoomWizard(request.onCreate, {}, request.recipes, request.roster, window);
