@@ -7,9 +7,7 @@
 #include "coordination/coordination_services.h"
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
-#include "ui/agents/agent_avatar.h"
 #include "ui/journal/journal_html_thumbnailer.h"
-#include "ui/kit/dialog_host.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
 #include "ui/teams/add_agent/add_agent_wizard.h"
@@ -52,35 +50,4 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
             },
             AgentControlServices::defaultLocalModel(context.defaults())};
     });
-}
-
-// The window kit, which the galleries make without the rest.
-WindowKit::WindowKit(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
-                     TallowinKit::Sleeper &sleeper)
-    : m_sleeper(sleeper)
-    , m_placement(app)
-    , m_theme(app)
-    , m_cueLedger(defaults)
-    , m_shimmer(clock)
-    , m_motionCuePanel(m_motionCues, m_videos, m_gifs, m_theme, sleeper)
-{ }
-
-void WindowKit::followDesktop()
-{
-    m_theme.watchDesktop();
-}
-
-void WindowKit::attachWindow(QWidget *window, HelpLinks &help, const PersonaReading *recipes)
-{
-    // Ids are never reused, so a dialog addressed to a closed window shows nowhere else.
-    // A dialog's people show with their avatar and whether they are online.
-    const DialogAvatarFactory avatars
-        = [recipes](const TWDialogSpec::Person &person, int size, QWidget *parent) {
-              auto *avatar = new AgentAvatar(person.agentId, person.name, std::nullopt, size,
-                                             person.online, std::nullopt, parent);
-              avatar->setRecipes(recipes);
-              return static_cast<QWidget *>(avatar);
-          };
-    new TWDialogHost(m_dialogs, window, m_nextWindowId++, help, avatars);
-    new AttentionCueHost(window, m_cueLedger, m_cueState, m_dialogs, m_sleeper);
 }
