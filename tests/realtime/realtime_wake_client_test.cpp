@@ -336,8 +336,6 @@ TEST_F(RealtimeWakeClientTest, WhileDisabledOpensNothingAndRechecksEveryFiveSeco
     ASSERT_TRUE(waitUntil([&] { return log().wakeSocketCount(ws) == 1; }));
 }
 
-// Disabled: a restart while the socket is closing intermittently corrupts the heap
-// ("corrupted double-linked list"); the restart path must be fixed before this runs again.
 TEST_F(RealtimeWakeClientTest, RestartResetsTheDelayOnlyWhenRunning)
 {
     auto client = makeClient();
