@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 // The file's own namespace: test programs compile several files as one unit.
 namespace realtime_wake_client_test {
 
@@ -208,6 +211,55 @@ INSTANTIATE_TEST_SUITE_P(
                                   {0, 150, 300, 450, 600, 750, 900, 1050}}),
     [](const testing::TestParamInfo<WakeTimeline> &info) { return info.param.name; });
 
+// Three seconds of frames at uneven spacing, each in an event-loop turn of its own: pulls stay
+// at least a gap apart, so no second holds more than one pull per gap and one more, and every
+// frame is followed by a pull within one gap, the last frame's included.
+TEST_F(RealtimeWakeClientTest, ALongStormPullsAtMostOncePerGapAndNoFrameWaitsLongerThanAGap)
+{
+    using TallowinKit::Milliseconds;
+    const Milliseconds gap = RealtimeWakeClient::minimumWakeGap;
+    QList<Milliseconds> framesAt;
+    QList<Milliseconds> wakesAt;
+    auto client = std::make_unique<RealtimeWakeClient>(
+        cloud->baseUrl(), ws, *tokens, [] { return true; },
+        [&] { wakesAt << clock.monotonicNow(); }, clock, clock);
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return client->status().connected; }));
+    const Milliseconds start = clock.monotonicNow();
+    const Milliseconds storm = 3s;
+    const std::array<int, 6> spacingMs {3, 11, 7, 23, 1, 17};
+    for (std::size_t turn = 0; clock.monotonicNow() - start < storm; ++turn) {
+        framesAt << clock.monotonicNow();
+        appendEvent();
+        ASSERT_TRUE(waitUntil([&] { return client->status().framesReceived == framesAt.size(); }));
+        processEventsFor(1ms);
+        clock.advance(Milliseconds(spacingMs[turn % spacingMs.size()]));
+    }
+    for (int step = 0; step < 4; ++step) {
+        clock.advance(gap);
+        processEventsFor(1ms);
+    }
+
+    ASSERT_FALSE(wakesAt.isEmpty());
+    EXPECT_EQ(wakesAt.first(), framesAt.first()) << "the storm's first frame pulls at once";
+    for (qsizetype i = 1; i < wakesAt.size(); ++i)
+        EXPECT_GE(wakesAt[i] - wakesAt[i - 1], gap) << "pull " << i;
+    const qsizetype perSecond = 1s / gap + 1;
+    for (Milliseconds second = start; second < clock.monotonicNow(); second += 1s) {
+        const auto inSecond = std::count_if(wakesAt.cbegin(), wakesAt.cend(), [&](Milliseconds at) {
+            return at >= second && at < second + 1s;
+        });
+        EXPECT_LE(inSecond, perSecond) << "second " << (second - start) / 1s;
+    }
+    EXPECT_LE(wakesAt.size(), (framesAt.last() - framesAt.first()) / gap + 2);
+    for (const Milliseconds frame : std::as_const(framesAt)) {
+        const bool pulled = std::any_of(wakesAt.cbegin(), wakesAt.cend(), [&](Milliseconds at) {
+            return at >= frame && at <= frame + gap;
+        });
+        EXPECT_TRUE(pulled) << "frame at " << (frame - start).count() << " ms";
+    }
+}
+
 TEST_F(RealtimeWakeClientTest, RefusedHandshakeBacksOffTwoFourEight)
 {
     tokens = std::make_unique<StaticTokenProvider>(QStringLiteral("not-a-token"));
@@ -284,8 +336,6 @@ TEST_F(RealtimeWakeClientTest, WhileDisabledOpensNothingAndRechecksEveryFiveSeco
     ASSERT_TRUE(waitUntil([&] { return log().wakeSocketCount(ws) == 1; }));
 }
 
-// Disabled: a restart while the socket is closing intermittently corrupts the heap
-// ("corrupted double-linked list"); the restart path must be fixed before this runs again.
 TEST_F(RealtimeWakeClientTest, RestartResetsTheDelayOnlyWhenRunning)
 {
     auto client = makeClient();
