@@ -580,6 +580,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     CoordinationServices &coordination = *m_coordination;
     AgentControlServices &control = *m_agentControl;
     UserDefaults *defaults = m_defaults.get();
+    QPointer<ContextRecycler> recycler = &m_terminals->recycler;
     WorkspaceDeliveryShared shared {
         .terminals = m_terminals->registry,
         .telemetry = coordination.telemetry,
@@ -627,29 +628,30 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
         .cardDispatches = m_rooms->cardDispatches,
         .deliveryEnabled
         = [defaults] { return defaults->boolValue(AppPreferences::appManagedDeliveryKey); },
-        .observation = {}};
-    shared.observation.horizons = &m_liveState->horizons;
-    shared.observation.bugReports = &m_diagnostics->bugReports;
-    shared.observation.mirror = &m_diagnostics->debugMirror;
-    shared.observation.approvals = &m_conversations->approvals;
-    shared.observation.activity = &m_liveState->activity;
-    shared.observation.working = &m_liveState->working;
-    shared.observation.leases = &coordination.leaseRenewal;
-    shared.observation.credentials = &m_signIn->credentials;
-    // The observation's three hooks into the context recycler.
-    QPointer<ContextRecycler> recycler = &m_terminals->recycler;
-    shared.observation.repeatLoop = [recycler](const QString &agentId) {
-        if (recycler)
-            recycler->forceArm(agentId, QStringLiteral("repeat loop"));
-    };
-    shared.observation.streakBroken = [recycler](const QString &agentId) {
-        if (recycler)
-            recycler->clearForceArm(agentId);
-    };
-    shared.observation.posted = [recycler](const QString &agentId) {
-        if (recycler)
-            recycler->evaluateNow(agentId);
-    };
+        .observation = {.horizons = m_liveState->horizons,
+                        .bugReports = m_diagnostics->bugReports,
+                        .mirror = m_diagnostics->debugMirror,
+                        .approvals = m_conversations->approvals,
+                        .activity = m_liveState->activity,
+                        .working = m_liveState->working,
+                        .leases = coordination.leaseRenewal,
+                        .credentials = m_signIn->credentials,
+                        // The observation's three hooks into the context recycler.
+                        .repeatLoop =
+                            [recycler](const QString &agentId) {
+                                if (recycler)
+                                    recycler->forceArm(agentId, QStringLiteral("repeat loop"));
+                            },
+                        .streakBroken =
+                            [recycler](const QString &agentId) {
+                                if (recycler)
+                                    recycler->clearForceArm(agentId);
+                            },
+                        .posted =
+                            [recycler](const QString &agentId) {
+                                if (recycler)
+                                    recycler->evaluateNow(agentId);
+                            }}};
     return shared;
 }
 

@@ -90,9 +90,9 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                  .notePublisher = *m_notePublisher,
                                                  .telemetry = shared.telemetry,
                                                  .clock = clock,
-                                                 .sessionScope = &registries.sessionScope,
-                                                 .dispatchScopes = &registries.dispatchScopes,
-                                                 .boardIndex = &collaborators.boardIndex,
+                                                 .sessionScope = registries.sessionScope,
+                                                 .dispatchScopes = registries.dispatchScopes,
+                                                 .boardIndex = collaborators.boardIndex,
                                                  .cardDispatches = shared.cardDispatches});
     // In-app agents are answered, and offline addressees woken, by the workspace's responders.
     AgentDeliveryService::Dependencies dependencies {m_workspaceId,
@@ -113,9 +113,9 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                      *m_scopeReconciler,
                                                      shared.receipts,
                                                      shared.responders.commands,
-                                                     registries};
+                                                     registries,
+                                                     shared.observation};
     dependencies.deliveryEnabled = shared.deliveryEnabled;
-    dependencies.observationShared = shared.observation;
     dependencies.cardDispatches = &shared.cardDispatches;
     // The supervision tick sweeps the dispatch monitor after every delivery pass.
     dependencies.supervise = [this] {

@@ -31,8 +31,8 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
                        },
                    .stallWatchdogs
                    = mainThreadStallWatchdogs(stallContext, AppPaths::applicationSupportPath()),
-                   .providers = &mirrorProviders,
-                   .snapshots = &stateSnapshots})
+                   .providers = mirrorProviders,
+                   .snapshots = stateSnapshots})
     , takes(std::make_shared<DebugTakesRouter>(debugMirror, *castPages, clock))
     , takeSources(takes->historySources())
     , relaySources({debugMirror, takeSources, clock, [] { return DebugTakeStore::takesFolder(); }})

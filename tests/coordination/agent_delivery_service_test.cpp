@@ -21,6 +21,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "observation_world.h"
 #include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "room_and_team_doubles.h"
@@ -105,6 +106,9 @@ protected:
                                                      .notePublisher = *notePublisher,
                                                      .telemetry = telemetry,
                                                      .clock = clock,
+                                                     .sessionScope = world.sessionScope,
+                                                     .dispatchScopes = world.dispatchScopes,
+                                                     .boardIndex = world.boardIndex,
                                                      .cardDispatches = handOffs});
         AgentDeliveryService::Dependencies dependencies = serviceDependencies();
         dependencies.cardDispatches = &handOffs;
@@ -132,6 +136,7 @@ protected:
                 quiet.receipts,
                 LocalAgentCommands::none(),
                 world.registries({.recipes = &recipes}),
+                observed.shared(),
                 [this] { return on; }};
     }
 
@@ -197,6 +202,7 @@ protected:
     FakePersonaReading recipes;
     TestSupport::QuietReceipts quiet {clock};
     TestSupport::DeliveryWorld world {clock, clock};
+    TestSupport::ObservationWorld observed {clock, clock};
     QNetworkAccessManager network;
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     std::unique_ptr<LocalCloudServer> cloud;

@@ -2,6 +2,7 @@
 // event, the five roads of a delivery, and the enricher's screening of what it types.
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
+#include "agents/providers/provider_registry.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/relay_breaker.h"
@@ -9,8 +10,11 @@
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/recipe_slash_command.h"
+#include "coordination/pipeline/room_brief_sessions.h"
 #include "coordination/pipeline/task_event_notifier.h"
+#include "coordination/ports/workflow_steps.h"
 #include "coordination/responders/hosted_agent_responder.h"
+#include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
@@ -141,8 +145,11 @@ protected:
         runtime = pane.open(QStringLiteral("pane-1"), TerminalProfile::Claude,
                             QStringLiteral("claude"), TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
-        enricher = std::make_unique<DispatchEnricher>(
-            QStringLiteral("ws-1"), DispatchEnricher::Collaborators {*directory, registry, clock});
+        briefs = std::make_unique<RoomBriefSessions>(QStringLiteral("ws-1"),
+                                                     RoomBriefSessions::Sources {}, *directory,
+                                                     openQuestions, providers, clock);
+        enricher
+            = std::make_unique<DispatchEnricher>(QStringLiteral("ws-1"), enricherCollaborators());
         breaker = std::make_unique<RelayBreaker>(actions, *directory, publisher, telemetry, clock);
         pending = std::make_unique<PendingDeliveryQueue>(
             QStringLiteral("ws-pipeline-test"),
@@ -155,6 +162,18 @@ protected:
     }
 
     void TearDown() override { PendingDeliveryStore::save(QStringLiteral("ws-pipeline-test"), {}); }
+
+    // No seat, room index or Steps list, and briefs from no room reads.
+    DispatchEnricher::Collaborators enricherCollaborators()
+    {
+        return {.directory = *directory,
+                .registry = registry,
+                .clock = clock,
+                .recipes = noRooms.seats,
+                .boardIndex = noRooms.boardIndex,
+                .steps = steps,
+                .briefs = *briefs};
+    }
 
     QStringList typed() const
     {
@@ -183,6 +202,10 @@ protected:
     AgentPauseRegistry pauses;
     ReplyArcRegistry arcs {clock};
     MessageDeliveryRegistry receipts {arcs, clock};
+    WorkflowSteps steps;
+    RoomOpenQuestions openQuestions;
+    ProviderRegistry providers;
+    std::unique_ptr<RoomBriefSessions> briefs;
     std::unique_ptr<DispatchEnricher> enricher;
     std::unique_ptr<RelayBreaker> breaker;
     std::unique_ptr<PendingDeliveryQueue> pending;
@@ -324,7 +347,7 @@ TEST_F(DeliveryPipelineTest, ControlCharactersFromTheEventReachThePaneAsSpaces)
 TEST_F(DeliveryPipelineTest, TargetsOfOneEventShareABaseButNotTheirNotes)
 {
     int threadReads = 0;
-    DispatchEnricher::Collaborators collaborators {*directory, registry, clock};
+    DispatchEnricher::Collaborators collaborators = enricherCollaborators();
     collaborators.fetchThread
         = [&threadReads](QString, QString root) -> QCoro::Task<QList<CoordinationEvent>> {
         ++threadReads;

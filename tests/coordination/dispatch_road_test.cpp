@@ -19,6 +19,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "observation_world.h"
 #include "quiet_dispatch_outward.h"
 #include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
@@ -86,7 +87,10 @@ protected:
             WorkspaceScopeReconciler::Collaborators {.directory = *directory,
                                                      .notePublisher = *notePublisher,
                                                      .telemetry = *telemetry,
-                                                     .clock = clock});
+                                                     .clock = clock,
+                                                     .sessionScope = world.sessionScope,
+                                                     .dispatchScopes = world.dispatchScopes,
+                                                     .boardIndex = world.boardIndex});
         AgentDeliveryService::Dependencies d {
             workspaceId,
             "console-native:road",
@@ -107,6 +111,7 @@ protected:
             quiet.receipts,
             LocalAgentCommands::none(),
             world.registries({.lifecycles = telemetry.get(), .working = &working}),
+            observed.shared(),
             [] { return true; }};
         service = std::make_unique<AgentDeliveryService>(std::move(d));
         service->start();
@@ -177,6 +182,7 @@ protected:
     BoardHoldRegistry holds;
     TestSupport::QuietReceipts quiet {clock};
     TestSupport::DeliveryWorld world {clock, clock};
+    TestSupport::ObservationWorld observed {clock, clock};
     HostedAgentResponder responder;
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;

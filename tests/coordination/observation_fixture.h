@@ -23,6 +23,7 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "no_room_knowledge.h"
+#include "observation_world.h"
 #include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
@@ -110,13 +111,20 @@ protected:
         registry.registerWorkspace(&pane);
         notePublisher = std::make_unique<WorkspaceNotePublisher>(*subscriptions, stand.ws,
                                                                  "console-native:observe");
+        // The reconciler reads the registries the delivery does, as in the workspace graph.
+        const AgentDeliveryService::Registries registries
+            = world.registries({.recipes = directoryRecipes,
+                                .boardIndex = directoryBoardIndex,
+                                .lifecycles = lifecycles,
+                                .sessionScope = sessionScope});
         scopes = std::make_unique<WorkspaceScopeReconciler>(
             WorkspaceScopeReconciler::Collaborators {.directory = *directory,
                                                      .notePublisher = *notePublisher,
                                                      .telemetry = lines,
                                                      .clock = stand.clock,
-                                                     .sessionScope = sessionScope,
-                                                     .boardIndex = directoryBoardIndex});
+                                                     .sessionScope = registries.sessionScope,
+                                                     .dispatchScopes = registries.dispatchScopes,
+                                                     .boardIndex = registries.boardIndex});
         AgentDeliveryService::Dependencies d {stand.ws,
                                               "console-native:observe",
                                               *subscriptions,
@@ -135,16 +143,11 @@ protected:
                                               *scopes,
                                               quiet.receipts,
                                               LocalAgentCommands::none(),
-                                              world.registries({.recipes = directoryRecipes,
-                                                                .boardIndex = directoryBoardIndex,
-                                                                .lifecycles = lifecycles,
-                                                                .sessionScope = sessionScope}),
+                                              registries,
+                                              observed.shared(own),
                                               [] { return true; }};
         // As the workspace graph does: the supervision tick sweeps the monitor.
         d.supervise = [this] { service->sweepSupervision(); };
-        d.observationShared = shared;
-        d.observationShared.horizons = &horizons;
-        d.observationShared.mirror = &mirror;
         service = std::make_unique<AgentDeliveryService>(std::move(d));
     }
 
@@ -190,12 +193,14 @@ protected:
     RoomBoardIndex *directoryBoardIndex = nullptr;
     const SeatReading *directoryRecipes = nullptr;
     TestSupport::NoRoomKnowledge noRooms;
-    CoordinatorObservationShared shared;
+    // What a test gives the observation of its own (the fixture's horizons and mirror).
+    TestSupport::ObservationWorld::Own own {.horizons = &horizons, .mirror = &mirror};
     AgentSessionScope *sessionScope = nullptr;
     DispatchTelemetry *lifecycles = nullptr;
     TestSupport::StandInClient stand {"Crew"};
     TestSupport::QuietReceipts quiet {stand.clock};
     TestSupport::DeliveryWorld world {stand.clock, stand.clock};
+    TestSupport::ObservationWorld observed {stand.clock, stand.clock};
     std::unique_ptr<SubscriptionClient> subscriptions;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorDispatchMonitor monitor;
@@ -227,7 +232,7 @@ protected:
         roster = {rosterRow("claude", "Claude", "claude", "online"),
                   rosterRow("codex-7", "Codex", "codex", "online"),
                   rosterRow("cy", "Cy", "custom", "offline")};
-        shared.credentials = &broker;
+        own.credentials = &broker;
         sessionScope = &sessions;
         ObservationFixture::SetUp();
         pane.open("pane-2", TerminalProfile::Codex, "codex-7",

@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         roster = observation_fixture::claudeAndCodex();
-        shared.activity = &activity;
+        own.activity = &activity;
         ObservationFixture::SetUp();
         codex = pane.open("pane-2", TerminalProfile::Codex, "codex",
                           TerminalRuntimeServices::quiet(stand.clock, stand.clock));
@@ -222,9 +222,9 @@ class RepeatTest : public ObservationFixture
 protected:
     void SetUp() override
     {
-        shared.repeatLoop = [this](const QString &agent) { hooked << "loop " + agent; };
-        shared.streakBroken = [this](const QString &agent) { hooked << "broken " + agent; };
-        shared.posted = [this](const QString &agent) { hooked << "post " + agent; };
+        own.repeatLoop = [this](const QString &agent) { hooked << "loop " + agent; };
+        own.streakBroken = [this](const QString &agent) { hooked << "broken " + agent; };
+        own.posted = [this](const QString &agent) { hooked << "post " + agent; };
         directoryRecipes = &recipes;
         ObservationFixture::SetUp();
     }
@@ -296,7 +296,7 @@ class AgentPostEffectsTest : public RepeatTest
 protected:
     void SetUp() override
     {
-        shared.working = &working;
+        own.working = &working;
         lifecycles = &telemetry;
         RepeatTest::SetUp();
     }
@@ -393,8 +393,8 @@ protected:
     void SetUp() override
     {
         roster = observation_fixture::claudeAndCodex();
-        shared.working = &working;
-        shared.leases = &leases;
+        own.working = &working;
+        own.leases = &leases;
         directoryBoardIndex = &rooms;
         ObservationFixture::SetUp();
         leases.start(*stand.client, stand.ws);

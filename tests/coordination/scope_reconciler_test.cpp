@@ -60,11 +60,14 @@ protected:
         directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock,
                                                            noRooms.collaborators());
         TestSupport::runTask(directory->refreshRoster());
-        WorkspaceScopeReconciler::Collaborators c {*directory, notes, telemetry, clock};
-        c.sessionScope = &sessions;
-        c.dispatchScopes = &scopes;
-        c.boardIndex = &index;
-        reconciler = std::make_unique<WorkspaceScopeReconciler>(c);
+        reconciler = std::make_unique<WorkspaceScopeReconciler>(
+            WorkspaceScopeReconciler::Collaborators {.directory = *directory,
+                                                     .notePublisher = notes,
+                                                     .telemetry = telemetry,
+                                                     .clock = clock,
+                                                     .sessionScope = sessions,
+                                                     .dispatchScopes = scopes,
+                                                     .boardIndex = index});
     }
 
     TallowinKit::CoordinationEvent event(const QString &scope)

@@ -250,7 +250,7 @@ TEST_F(DebugMirrorProvidersTest, TheHistoryReachesTheWorkspaceThroughTheAPIClien
     mirror.sources.api = [client] { return client; };
     const std::optional<DebugHistoryAPIAccess> access = mirror.historyAPIAccess();
     ASSERT_TRUE(access);
-    EXPECT_EQ(access->api, client);
+    EXPECT_EQ(&access->api, client);
     EXPECT_EQ(access->workspaceId, QStringLiteral("ws_1"));
     injector.workspace.reset();
     EXPECT_FALSE(mirror.historyAPIAccess().has_value()) << "no workspace selected";

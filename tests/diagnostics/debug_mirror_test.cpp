@@ -1,6 +1,7 @@
 #include "coordination/delivery/dispatch_lifecycle.h"
 #include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
+#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "loopback_client.h"
 #include "manual_clock.h"
@@ -101,7 +102,8 @@ protected:
                                      return std::make_unique<RelayDouble>(log);
                                  },
                                  {},
-                                 &providers});
+                                 providers,
+                                 snapshots});
     }
     QString read(const QString &name) const
     {
@@ -132,6 +134,8 @@ protected:
     Claims claims;
     std::shared_ptr<RelayLog> relay = std::make_shared<RelayLog>();
     DebugMirrorProviders providers;
+    DebugStateInputs stateInputs;
+    DebugStateSnapshots snapshots {stateInputs, clock};
     std::unique_ptr<DebugMirror> mirror;
 };
 

@@ -119,7 +119,7 @@ protected:
         DebugTakeHistory::Sources s;
         if (withApp)
             s.apiContext = [this] {
-                return std::optional<DebugHistoryAPIAccess>({api.get(), standIn.ws});
+                return std::optional<DebugHistoryAPIAccess>({*api, standIn.ws});
             };
         s.currentCast = [] {
             DebugCastMember ada;

@@ -77,8 +77,8 @@ public:
                                       .clock = clock,
                                       .folder = folder.path(),
                                       .relayBaseURL = QUrl("https://api.example.test/v1/"),
-                                      .providers = &composed,
-                                      .snapshots = &snapshots})
+                                      .providers = composed,
+                                      .snapshots = snapshots})
     { }
     // Starts the mirror and waits for its address; 0 when none came.
     quint16 start()

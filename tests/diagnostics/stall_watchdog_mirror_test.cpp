@@ -3,6 +3,8 @@
 // claim and its event in the mirror's ring.
 #include "diagnostics/bug_reports/bug_claim.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
+#include "diagnostics/debug_mirror/debug_server_providers.h"
+#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/debug_mirror/main_thread_stall_watchdog.h"
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
@@ -47,9 +49,13 @@ TEST(StallWatchdogThroughTheMirror, StreamsTheStallWhileBlockedThenRecordsTheRec
     TestSupport::RecordingClaims claims;
     SharedStallContext context;
     context.setSurface("chat");
+    DebugMirrorProviders providers;
+    DebugStateInputs stateInputs;
+    DebugStateSnapshots snapshots {stateInputs, clock};
     DebugMirror mirror(DebugMirror::Around {
         intake, claims, clock, folder.path(), QUrl("https://api.example.test/v1/"),
-        makeIdleDebugRelayClient, [&](DebugMirror::StallReporting reporting) {
+        makeIdleDebugRelayClient,
+        [&](DebugMirror::StallReporting reporting) {
             auto onRecovery = reporting.onRecovery;
             return std::make_unique<MainThreadStallWatchdog>(
                 reporting.broadcast,
@@ -64,7 +70,8 @@ TEST(StallWatchdogThroughTheMirror, StreamsTheStallWhileBlockedThenRecordsTheRec
                                                              .reportWait = 100ms,
                                                              .reportWaitCap = 3s},
                                                   .context = &context});
-        }});
+        },
+        providers, snapshots});
     mirror.startStallWatchdog();
     mirror.activate();
     mirror.start();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discussion_service_double.h"
+
 #include "discussion/conversation_context.h"
 #include "discussion/discussion_service.h"
 
@@ -7,60 +9,6 @@
 #include <QUuid>
 
 #include <functional>
-
-// A discussion service whose every call fails with `offline`; a test double overrides the
-// calls it scripts.
-class DiscussionServiceDouble : public DiscussionServicing
-{
-public:
-    QCoro::Task<APIResult<QList<DiscussionAgent>>> listAgents(QString) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<WorkspaceDTO>> fetchWorkspace(QString) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<WorkspaceDTO>> setWorkspaceCoordinator(QString,
-                                                                 std::optional<QString>) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<QByteArray>> artifactContent(QString, QString) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<QList<PermissionRequest>>>
-    listPermissionRequests(QString, std::optional<QString>) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<PermissionDecisionResult> decidePermission(QString, QString, QString,
-                                                           std::optional<QString>) override
-    {
-        co_return PermissionDecisionResult {PermissionDecisionOutcome::Failed, std::nullopt,
-                                            APIError::offline()};
-    }
-    QCoro::Task<APIResult<TallowinKit::EventListResult>> fetchEvents(QString, DiscussionMode,
-                                                                     EventPagePosition) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<TallowinKit::EventListResult>> fetchReplies(QString, QString, qint64,
-                                                                      int) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString, QJsonObject) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<ArtifactRef>> uploadAttachment(QString, QByteArray, QString,
-                                                         QString) override
-    {
-        co_return APIError::offline();
-    }
-};
 
 // A roster that reads the list and the workspace coordinator a test sets.
 struct RosterListDouble final : RosterReading

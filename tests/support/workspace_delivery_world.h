@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delivery_world.h"
+#include "observation_world.h"
 #include "quiet_receipts.h"
 
 #include "agents/adapters/cli_invoke.h"
@@ -26,8 +27,9 @@
 namespace TestSupport {
 
 // What a workspace graph's delivery reads and reports to beyond the workspace, real and empty
-// over the test's one clock and sleeper: the delivery world's registries, receipts, hooks, loop
-// health, board holds, resume keys and network health; the in-app responders' reaches (no CLI
+// over the test's one clock and sleeper: the delivery world's registries, the observation
+// world's pieces, receipts, hooks, loop health, board holds, resume keys and network health; the
+// in-app responders' reaches (no CLI
 // catalogue, no model keys, no on-device model, nothing seated, an empty decision profile in a
 // folder of its own, a log nobody reads); and a status reading and debug mirror that never read
 // or capture. `shared()` hands them out with the test's panes and telemetry. Outlives the graph.
@@ -35,6 +37,7 @@ struct WorkspaceDeliveryWorld
 {
     WorkspaceDeliveryWorld(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper)
         : registries(clock, sleeper)
+        , observation(clock, sleeper)
         , quiet(clock)
         , sleeper(sleeper)
         , resumes(clock)
@@ -73,10 +76,11 @@ struct WorkspaceDeliveryWorld
                 .mirror = replies,
                 .cardDispatches = CardDispatchRecording::none(),
                 .deliveryEnabled = [] { return true; },
-                .observation = {}};
+                .observation = observation.shared()};
     }
 
     DeliveryWorld registries;
+    ObservationWorld observation;
     QuietReceipts quiet;
     TallowinKit::Sleeper &sleeper;
     DeliveryHooks hooks;

@@ -311,11 +311,13 @@ DispatchRecovery &AgentDeliveryService::recovery()
 DispatchEnricher &AgentDeliveryService::enricher()
 {
     if (!m_enricher) {
-        DispatchEnricher::Collaborators collaborators {m_d.directory, m_d.registry, m_d.clock};
-        collaborators.recipes = &m_d.registries.recipes;
-        collaborators.boardIndex = &m_d.registries.boardIndex;
-        collaborators.steps = &m_d.registries.steps;
-        collaborators.briefs = &briefs();
+        DispatchEnricher::Collaborators collaborators {.directory = m_d.directory,
+                                                       .registry = m_d.registry,
+                                                       .clock = m_d.clock,
+                                                       .recipes = m_d.registries.recipes,
+                                                       .boardIndex = m_d.registries.boardIndex,
+                                                       .steps = m_d.registries.steps,
+                                                       .briefs = briefs()};
         collaborators.fetchThread = m_d.fetchThread;
         collaborators.fetchArtifactText = m_d.fetchArtifactText;
         m_enricher = std::make_unique<DispatchEnricher>(m_d.workspaceId, collaborators);

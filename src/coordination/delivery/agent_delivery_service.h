@@ -174,6 +174,8 @@ public:
         // How this host starts and stops agents for the server's commands.
         LocalAgentCommands &agentCommands;
         Registries registries;
+        // What the observation writes to and records in beyond the workspace.
+        CoordinatorObservationShared observationShared;
         // The preference, read at each decision; on by default.
         Hook<bool()> deliveryEnabled {[] { return true; }};
         // Publishes local models' replies; none without one (and it may go before the service).
@@ -203,8 +205,6 @@ public:
             resumeQuestion {noQuestion};
         Hook<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
             kickoffQuestion {noQuestion};
-        // What the observation writes to and records in beyond the workspace.
-        CoordinatorObservationShared observationShared;
         // An in-app coordinator's answer to a nudge (coordinator, scope, text); false (the
         // default): this host runs no in-app model for it.
         Hook<bool(const QString &, const QString &, const QString &)> decideInApp {

@@ -134,7 +134,7 @@ std::optional<QString> DispatchEnricher::roomScope(const CoordinationEvent &even
 
 bool DispatchEnricher::roomHasTeam(const std::optional<QString> &room) const
 {
-    return room && m_collaborators.recipes && m_collaborators.recipes->teamByRoom().contains(*room);
+    return room && m_collaborators.recipes.teamByRoom().contains(*room);
 }
 
 QCoro::Task<EnrichedDispatch> DispatchEnricher::enrich(CoordinationEvent event, QString agentId,
@@ -162,7 +162,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::enrich(CoordinationEvent event, 
         = coordinator && canonicalAgentID(agentId) == canonicalAgentID(coordinator->agentID);
     const std::optional<QString> payloadRoom = payloadRoomID(event);
     const QString stepsScope = payloadRoom.value_or(QStringLiteral("__general__"));
-    WorkflowSteps *steps = m_collaborators.steps;
+    WorkflowSteps &steps = m_collaborators.steps;
     if (!isCoordinator) {
         bool planning = false;
         for (const DiscussionAgent &agent : directory.lastRoster()) {
@@ -173,30 +173,25 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::enrich(CoordinationEvent event, 
         const std::optional<QString> planningRoom
             = payloadRoom ? payloadRoom : (roomHasTeam(room) ? room : std::nullopt);
         text += planningRoleText(planning && !ollama, planningRoom);
-        if (steps) {
-            if (const auto active = steps->activeWithProgress(stepsScope))
-                text += stepStampingText(active->first, active->second, ollama);
-        }
+        if (const auto active = steps.activeWithProgress(stepsScope))
+            text += stepStampingText(active->first, active->second, ollama);
         if (coordinator)
             text += nonCoordinatorReminder(
                 directory.displayName(coordinator->agentID).value_or(QString()));
         co_return EnrichedDispatch {typeable(text), base.threadRoot, base.covers};
     }
 
-    RoomBriefSessions *briefs = m_collaborators.briefs;
-    if (briefs && (payloadRoom || roomHasTeam(room)))
-        co_await briefs->refreshBoardIfStale(room);
+    RoomBriefSessions &briefs = m_collaborators.briefs;
+    if (payloadRoom || roomHasTeam(room))
+        co_await briefs.refreshBoardIfStale(room);
     std::optional<std::pair<WorkflowRecipe, WorkflowStepProgress>> active;
-    if (steps && isHumanTyped(event))
-        active = steps->activeWithProgress(stepsScope);
-    QString brief;
-    if (briefs)
-        brief = co_await briefs->roomBrief(event, agentId, base.covers, room);
+    if (isHumanTyped(event))
+        active = steps.activeWithProgress(stepsScope);
+    const QString brief = co_await briefs.roomBrief(event, agentId, base.covers, room);
     if (active)
         text += workflowStepsBrief(active->first, active->second);
     text += brief;
-    if (briefs)
-        text += briefs->coordinatorContext(event, room);
+    text += briefs.coordinatorContext(event, room);
     if (active)
         text += workflowStepsBoardText(active->first, active->second);
     co_return EnrichedDispatch {typeable(text), base.threadRoot, base.covers};
@@ -204,8 +199,8 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::enrich(CoordinationEvent event, 
 
 void DispatchEnricher::armSlashCommand(const CoordinationEvent &event)
 {
-    WorkflowSteps *steps = m_collaborators.steps;
-    if (!steps || !isHumanTyped(event) || !event.payload)
+    WorkflowSteps &steps = m_collaborators.steps;
+    if (!isHumanTyped(event) || !event.payload)
         return;
     const QJsonValue text = event.payload->toJson().toObject().value(QStringLiteral("text"));
     if (!text.isString())
@@ -213,12 +208,12 @@ void DispatchEnricher::armSlashCommand(const CoordinationEvent &event)
     const auto created = TallowinKit::ISO8601DateParser::parse(QStringView(event.created_at));
     if (!created || created->msecsTo(m_collaborators.clock.now()) > 1800 * 1000)
         return;
-    const auto recipe = parseRecipeSlashCommand(text.toString(), steps->recipes());
+    const auto recipe = parseRecipeSlashCommand(text.toString(), steps.recipes());
     if (!recipe)
         return;
     const QString scope = payloadRoomID(event).value_or(QStringLiteral("__general__"));
-    if (steps->activeByScope().value(scope) != recipe->id)
-        steps->arm(*recipe, scope);
+    if (steps.activeByScope().value(scope) != recipe->id)
+        steps.arm(*recipe, scope);
 }
 
 QCoro::Task<EnrichedDispatch> DispatchEnricher::baseDispatch(CoordinationEvent event, bool ollama,
@@ -233,8 +228,8 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::baseDispatch(CoordinationEvent e
     }
     DispatchTextOptions options;
     options.sentinelEgress = ollama;
-    if (room && m_collaborators.boardIndex)
-        options.parentRoomId = m_collaborators.boardIndex->parentBoard(*room);
+    if (room)
+        options.parentRoomId = m_collaborators.boardIndex.parentBoard(*room);
     options.liveAudience = m_collaborators.liveAudience();
     options.includeHandOff = handOff;
     options.now = m_collaborators.clock.now();

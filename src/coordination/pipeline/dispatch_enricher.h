@@ -58,10 +58,11 @@ public:
         CoordinatorDirectory &directory;
         TerminalRegistry &registry;
         const TallowinKit::Clock &clock;
-        const SeatReading *recipes = nullptr;
-        const RoomBoardIndex *boardIndex = nullptr;
-        WorkflowSteps *steps = nullptr;
-        RoomBriefSessions *briefs = nullptr; // none: a coordinator gets no brief or context
+        const SeatReading &recipes;
+        const RoomBoardIndex &boardIndex;
+        WorkflowSteps &steps;
+        // A coordinator's room brief and context.
+        RoomBriefSessions &briefs;
         // A thread's events (none by default) and an artifact's text (unreadable by default).
         Hook<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
                                                                 QString rootId)>

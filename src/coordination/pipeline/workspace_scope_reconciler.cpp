@@ -15,9 +15,9 @@
 
 namespace {
 
-std::optional<QString> launchRoomOf(const AgentSessionScope *scope, const QString &agentId)
+std::optional<QString> launchRoomOf(const AgentSessionScope &scope, const QString &agentId)
 {
-    return scope ? scope->launchRoom(canonicalAgentID(agentId)) : std::nullopt;
+    return scope.launchRoom(canonicalAgentID(agentId));
 }
 
 } // namespace
@@ -29,8 +29,8 @@ WorkspaceScopeReconciler::WorkspaceScopeReconciler(Collaborators collaborators)
 std::optional<QString>
 WorkspaceScopeReconciler::dispatchRoom(const std::optional<QString> &scope) const
 {
-    const RoomBoardIndex *index = m_c.boardIndex;
-    if (!index || !index->hasLoaded())
+    const RoomBoardIndex &index = m_c.boardIndex;
+    if (!index.hasLoaded())
         return std::nullopt;
     const QString trimmed = scope ? scope->trimmed() : QString();
     std::optional<QString> canonical;
@@ -40,9 +40,9 @@ WorkspaceScopeReconciler::dispatchRoom(const std::optional<QString> &scope) cons
         const auto room = BoardScope::roomID(candidate);
         if (!room)
             continue;
-        if (const auto parent = index->parentBoard(*room))
+        if (const auto parent = index.parentBoard(*room))
             return parent;
-        if (index->status(*room))
+        if (index.status(*room))
             return room;
     }
     return std::nullopt;
@@ -58,28 +58,25 @@ void WorkspaceScopeReconciler::noteDispatch(const TallowinKit::CoordinationEvent
     const auto room = dispatchRoom(event.subject_object_id);
     if (!BoardScope::isOtherRoom(room, launchRoomOf(m_c.sessionScope, agentId)))
         return;
-    const bool hasScopeFile
-        = m_c.sessionScope && m_c.sessionScope->scopeFile(canonicalAgentID(agentId));
-    if (!hasScopeFile)
+    if (!m_c.sessionScope.scopeFile(canonicalAgentID(agentId)))
         publishMismatch(agentId, event.subject_object_id.value_or(QString()));
 }
 
 void WorkspaceScopeReconciler::dispatchStarted(const QString &agentId, const QString &dispatchId)
 {
     const QString agent = canonicalAgentID(agentId);
-    const std::optional<QString> scope
-        = m_c.dispatchScopes ? m_c.dispatchScopes->scope(dispatchId) : std::nullopt;
+    const std::optional<QString> scope = m_c.dispatchScopes.scope(dispatchId);
     const auto dispatched = dispatchRoom(scope);
     if (!BoardScope::isOtherRoom(dispatched, launchRoomOf(m_c.sessionScope, agent)))
         return;
     const auto room = BoardScope::roomID(dispatched);
-    if (!room || !m_c.sessionScope)
+    if (!room)
         return;
-    const auto scopeFile = m_c.sessionScope->scopeFile(agent);
+    const auto scopeFile = m_c.sessionScope.scopeFile(agent);
     if (!scopeFile)
         return;
     if (writeScopeFile(*room, *scopeFile)) {
-        m_c.sessionScope->record(agent, *room, scopeFile);
+        m_c.sessionScope.record(agent, *room, scopeFile);
         m_c.telemetry.diag(
             QStringLiteral("[scope] %1 scope repointed to dispatch room %2").arg(agent, *room));
         return;

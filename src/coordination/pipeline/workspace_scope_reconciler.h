@@ -38,9 +38,9 @@ public:
         HostNotePublisher &notePublisher;
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
-        AgentSessionScope *sessionScope = nullptr;
-        const DispatchScopeIndex *dispatchScopes = nullptr;
-        const RoomBoardIndex *boardIndex = nullptr;
+        AgentSessionScope &sessionScope;
+        const DispatchScopeIndex &dispatchScopes;
+        const RoomBoardIndex &boardIndex;
         // Where a card handed to an agent is recorded (the room board's hand-off record).
         CardDispatchRecording &cardDispatches = CardDispatchRecording::none();
     };

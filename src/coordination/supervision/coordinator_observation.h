@@ -52,26 +52,27 @@ public:
     virtual std::optional<QString> lastDispatchScope(const QString &agentId) const = 0;
 };
 
-// The application-wide pieces the workspace's observation reads, writes to and records in; each
-// may be absent.
+// The application-wide pieces the workspace's observation reads, writes to and records in, all
+// given by the caller (the workspace graph hands out the application's; tests take an
+// observation world's).
 struct CoordinatorObservationShared
 {
-    AgentHorizonRegistry *horizons = nullptr;
-    BugReportLifecycles *bugReports = nullptr;
-    DebugMirrorDispatch *mirror = nullptr;
+    AgentHorizonRegistry &horizons;
+    BugReportLifecycles &bugReports;
+    DebugMirrorDispatch &mirror;
     // The approval centre's poll-now hook is run on permission events.
-    PermissionApprovalCenter *approvals = nullptr;
-    AgentActivityRegistry *activity = nullptr;
-    AgentWorkingRegistry *working = nullptr;
+    PermissionApprovalCenter &approvals;
+    AgentActivityRegistry &activity;
+    AgentWorkingRegistry &working;
     // Re-claims a card for an owner still working here.
-    LeaseRenewal *leases = nullptr;
+    LeaseRenewal &leases;
     // Read off the main thread for the live check; never unlocked from here.
-    const CredentialBroker *credentials = nullptr;
+    const CredentialBroker &credentials;
     // The context recycler's hooks, each with a canonical agent id: a repeat loop force-arms a
     // refresh, a broken streak clears it, and every post with a text lets it weigh one.
-    Hook<void(const QString &)> repeatLoop;
-    Hook<void(const QString &)> streakBroken;
-    Hook<void(const QString &)> posted;
+    Required<void(const QString &)> repeatLoop;
+    Required<void(const QString &)> streakBroken;
+    Required<void(const QString &)> posted;
 };
 
 // The canonical forms of the ids, in the set's order (repeats kept).

@@ -65,8 +65,7 @@ void WorkspaceCoordinatorObservation::observePermission(const CoordinationEvent 
 {
     const bool requested = event.type == u"permission.requested";
     if (requested || event.type == u"permission.decided") {
-        if (m_c.shared.approvals)
-            m_c.shared.approvals->tick();
+        m_c.shared.approvals.tick();
     }
     applyGateAnswer(event);
     if (requested) {
@@ -92,10 +91,10 @@ void WorkspaceCoordinatorObservation::observePermission(const CoordinationEvent 
 void WorkspaceCoordinatorObservation::noteRequestedActivity(const CoordinationEvent &event,
                                                             const QString &agent)
 {
-    AgentActivityRegistry *activity = m_c.shared.activity;
+    AgentActivityRegistry &activity = m_c.shared.activity;
     const std::optional<ParsedPermissionRequest> request
         = ParsedPermissionRequest::fromEvent(event);
-    if (!activity || !request)
+    if (!request)
         return;
     const std::optional<QString> phrase = activityPhrase(request->action, request->detail);
     if (!phrase)
@@ -109,7 +108,7 @@ void WorkspaceCoordinatorObservation::noteRequestedActivity(const CoordinationEv
     note.source = AgentActivitySource::ToolCall;
     note.at = at;
     note.help = activityHelpText(request->action, request->detail);
-    activity->record(agent, note, now);
+    activity.record(agent, note, now);
 }
 
 void WorkspaceCoordinatorObservation::applyGateAnswer(const CoordinationEvent &event)
@@ -247,8 +246,7 @@ void WorkspaceCoordinatorObservation::settleGate(const QString &permId)
         if (!othersOpen) {
             if (TerminalRuntime *pane = m_c.registry.runtime(asker))
                 pane->setNeedsAttention(false, TerminalAttention::AttentionSource::External);
-            if (m_c.shared.activity)
-                m_c.shared.activity->clearStep(asker);
+            m_c.shared.activity.clearStep(asker);
         }
     }
 }

@@ -78,8 +78,7 @@ void WorkspaceCoordinatorObservation::observeAgentPost(const CoordinationEvent &
     const QDateTime now = m_c.clock.now();
     m_c.lifecycles.markResponded(agent, event.subject_object_id, now);
     m_c.recovery.forgetStall(agent, event.subject_object_id);
-    if (m_c.shared.working)
-        m_c.shared.working->retireByPublish(agent, now);
+    m_c.shared.working.retireByPublish(agent, now);
 
     const std::optional<QString> text = payloadText(event);
     if (!text)
@@ -166,15 +165,13 @@ void WorkspaceCoordinatorObservation::observeTaskEscalation(const CoordinationEv
 
     if (std::holds_alternative<TaskEscalationEvent::Reclaimed>(*trigger) && prevOwner) {
         const QString owner = canonicalAgentID(*prevOwner);
-        if (!owner.isEmpty() && m_c.shared.working
-            && m_c.shared.working->isWorking(owner, m_c.clock.now())) {
+        if (!owner.isEmpty() && m_c.shared.working.isWorking(owner, m_c.clock.now())) {
             diag(QStringLiteral("[escalation] task %1 reclaim answered — owner %2 still observed "
                                 "working")
                      .arg(taskId, owner));
             // The claim is given back under the owner's id as the card carried it, so its
             // heartbeat and completion stay its own.
-            if (m_c.shared.leases)
-                reclaimForOwner(this, m_c.shared.leases, event, count, taskId, *prevOwner);
+            reclaimForOwner(this, &m_c.shared.leases, event, count, taskId, *prevOwner);
             return;
         }
     }
@@ -319,10 +316,10 @@ WorkspaceCoordinatorObservation::liveCheck(QPointer<WorkspaceCoordinatorObservat
             const QString bound = session.value_or(workspaceId);
             if (bound != workspaceId) {
                 staleWorkspace = true;
-            } else if (const CredentialBroker *broker = self->m_c.shared.credentials) {
+            } else {
                 // The keyring is read off the main thread and never unlocked from here.
                 const QString account = CredentialBroker::account(bound, client.toLower(), agent);
-                std::function<bool()> read = [copy = *broker, account] {
+                std::function<bool()> read = [copy = self->m_c.shared.credentials, account] {
                     return std::holds_alternative<WorkspaceCredential>(copy.load(account));
                 };
                 QCoro::Task<bool> reading = runInBackground<bool>(std::move(read));
@@ -330,23 +327,21 @@ WorkspaceCoordinatorObservation::liveCheck(QPointer<WorkspaceCoordinatorObservat
                 if (!self)
                     co_return;
                 unreachable = !present;
-            } else {
-                unreachable = true;
             }
         }
         TerminalRuntime *pane = self->m_c.registry.runtime(agent);
         if (!pane)
             continue;
         const QDateTime now = self->m_c.clock.now();
-        const AgentWorkingRegistry *working = self->m_c.shared.working;
+        const AgentWorkingRegistry &working = self->m_c.shared.working;
         HostAgentSignals signalsOf;
         signalsOf.agentId = agent;
         signalsOf.displayName = self->rosterName(agent);
         signalsOf.stallReading = pane->stallReading();
         signalsOf.staleWorkspace = staleWorkspace;
         signalsOf.credentialUnreachable = unreachable;
-        signalsOf.workStale = working && working->isStale(agent, now, 90);
-        signalsOf.unobserved = working && working->isUnobserved(agent, now);
+        signalsOf.workStale = working.isStale(agent, now, 90);
+        signalsOf.unobserved = working.isUnobserved(agent, now);
         findings.append(signalsOf.findings());
     }
     if (!self || findings.isEmpty())

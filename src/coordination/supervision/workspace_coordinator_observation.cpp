@@ -33,10 +33,9 @@ void WorkspaceCoordinatorObservation::diag(const QString &line) const
 void WorkspaceCoordinatorObservation::observe(const CoordinationEvent &event)
 {
     // The mirror keeps events only while it records; the bug-report buffer always does.
-    if (m_c.shared.mirror && m_c.shared.mirror->isCapturing())
-        m_c.shared.mirror->recordEvent(event);
-    if (m_c.shared.bugReports)
-        m_c.shared.bugReports->recordEvent(event);
+    if (m_c.shared.mirror.isCapturing())
+        m_c.shared.mirror.recordEvent(event);
+    m_c.shared.bugReports.recordEvent(event);
     logScopeMismatch(event);
 
     CoordinatorDirectory &directory = m_c.directory;
@@ -96,11 +95,9 @@ void WorkspaceCoordinatorObservation::logScopeMismatch(const CoordinationEvent &
 
 void WorkspaceCoordinatorObservation::mirrorHorizons(const CoordinationEvent &event)
 {
-    AgentHorizonRegistry *horizons = m_c.shared.horizons;
+    AgentHorizonRegistry &horizons = m_c.shared.horizons;
     CoordinatorDispatchMonitor &monitor = m_c.coordinatorMonitor;
     const QStringList retired = monitor.takeRetiredHorizonAgents();
-    if (!horizons)
-        return;
     const auto declared = [&monitor](const QString &agent) {
         return monitor.state().declaredHorizons.contains(agent)
             ? std::optional(monitor.state().declaredHorizons.value(agent))
@@ -108,17 +105,17 @@ void WorkspaceCoordinatorObservation::mirrorHorizons(const CoordinationEvent &ev
     };
     const QString sender = canonicalAgentID(event.source);
     if (!sender.isEmpty())
-        horizons->record(sender, monitor.declaredHorizon(sender));
+        horizons.record(sender, monitor.declaredHorizon(sender));
     TargetDirectory names;
     names.nameIndex = m_c.directory.agentIDsByName();
     names.rosterIds = m_c.directory.rosterAgentIDs();
     for (const QString &target : intendedTargets(eventAddress(event), names).agents) {
         const QString agent = canonicalAgentID(target);
         if (!agent.isEmpty() && agent != sender)
-            horizons->record(agent, declared(agent));
+            horizons.record(agent, declared(agent));
     }
     for (const QString &agent : retired)
-        horizons->record(agent, declared(canonicalAgentID(agent)));
+        horizons.record(agent, declared(canonicalAgentID(agent)));
 }
 
 void WorkspaceCoordinatorObservation::mirrorStalls()

@@ -40,7 +40,7 @@ public:
 // What the take history's export reaches the workspace through.
 struct DebugHistoryAPIAccess
 {
-    APIClient *api = nullptr;
+    APIClient &api;
     QString workspaceId;
 };
 
@@ -97,9 +97,9 @@ public:
         DebugRelayClientFactory relayClients = makeIdleDebugRelayClient;
         StallWatchdogFactory stallWatchdogs;
         // What the server's routes answer with, installed at every attach: a detach drops them.
-        const DebugMirrorProviders *providers = nullptr;
+        const DebugMirrorProviders &providers;
         // What "/state" answers: a fresh snapshot of the program.
-        const DebugStateSnapshots *snapshots = nullptr;
+        const DebugStateSnapshots &snapshots;
     };
 
     explicit DebugMirror(Around around);
@@ -137,7 +137,7 @@ public:
     // The ten read and write providers. Each reaches this mirror at its call and answers its
     // fallback when the mirror or its injector has gone.
     DebugMirrorProviders providers();
-    // A fresh snapshot of the program as its JSON document; "[]" without a snapshot builder.
+    // A fresh snapshot of the program as its JSON document.
     QJsonValue stateDocument() const;
     // The snapshot and log providers the server keeps while attached.
     DebugMirrorAttachment attachment();

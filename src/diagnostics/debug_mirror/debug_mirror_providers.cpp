@@ -139,10 +139,8 @@ DebugMirrorProviders DebugMirror::providers()
 {
     const Mirror self(this);
     // The composed room and team endpoints, reached only while an injector is attached.
-    const DebugMirrorProviders::Crud rooms
-        = m_around.providers ? m_around.providers->roomsProvider : nullptr;
-    const DebugMirrorProviders::Crud teams
-        = m_around.providers ? m_around.providers->teamsProvider : nullptr;
+    const DebugMirrorProviders::Crud rooms = m_around.providers.roomsProvider;
+    const DebugMirrorProviders::Crud teams = m_around.providers.teamsProvider;
     DebugMirrorProviders made;
     made.agentsProvider = [self] { return agentsOf(self); };
     made.discussionsProvider = [self] { return discussionsOf(self); };
@@ -168,7 +166,7 @@ DebugMirrorProviders DebugMirror::providers()
 
 QJsonValue DebugMirror::stateDocument() const
 {
-    return m_around.snapshots ? m_around.snapshots->document() : QJsonValue(QJsonArray());
+    return m_around.snapshots.document();
 }
 
 DebugMirrorAttachment DebugMirror::attachment()
@@ -226,5 +224,5 @@ std::optional<DebugHistoryAPIAccess> DebugMirror::historyAPIAccess() const
     APIClient *api = sources.api();
     if (!workspace || workspace->isEmpty() || !api)
         return std::nullopt;
-    return DebugHistoryAPIAccess {api, *workspace};
+    return DebugHistoryAPIAccess {*api, *workspace};
 }

@@ -100,13 +100,13 @@ QCoro::Task<Outcome> exportHistory(Sources sources, DebugCurrentRoom room, QDate
         co_return Failure::RoomRequired;
     const std::optional<DebugHistoryAPIAccess> context
         = sources.apiContext ? sources.apiContext() : std::nullopt;
-    if (!context || !context->api)
+    if (!context)
         co_return Failure::NoApp;
     const QList<DebugCastMember> cast
         = sources.currentCast ? sources.currentCast() : QList<DebugCastMember>();
     const QString roomId = *room.roomId;
 
-    APIWorkPackagesService workPackages(*context->api, context->workspaceId);
+    APIWorkPackagesService workPackages(context->api, context->workspaceId);
     APIResult<WorkPackageDetailDTO> detail = co_await workPackages.detail(roomId);
     if (!detail)
         co_return detail.error();
@@ -128,7 +128,7 @@ QCoro::Task<Outcome> exportHistory(Sources sources, DebugCurrentRoom room, QDate
         linkedScopes.insert(target.id);
     }
 
-    APIClient *api = context->api;
+    APIClient *api = &context->api;
     const QString workspaceId = context->workspaceId;
     Collection collection = co_await collectEvents(api, workspaceId, subjects);
     if (const APIError *error = std::get_if<APIError>(&collection))

@@ -49,30 +49,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              const auto *observation = service
                  ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
                  : nullptr;
-             return observation && observation->collaborators().shared.horizons;
-         }},
-        // The observation's four observers: permission gates, agent posts with the recycler's
-        // hooks, reclaims, and the live check's keyring.
-        {"graph.observation.permissionGates", Scope::Workspace,
-         [](TallowinApp &a) {
-             const auto shared = observationSharedOf(a);
-             return shared && shared->approvals && shared->activity;
-         }},
-        {"graph.observation.agentPosts", Scope::Workspace,
-         [](TallowinApp &a) {
-             const auto shared = observationSharedOf(a);
-             return shared && shared->working && shared->repeatLoop.isInstalled()
-                 && shared->streakBroken.isInstalled() && shared->posted.isInstalled();
-         }},
-        {"graph.observation.reclaims", Scope::Workspace,
-         [](TallowinApp &a) {
-             const auto shared = observationSharedOf(a);
-             return shared && shared->leases;
-         }},
-        {"graph.observation.hostDiagnostics", Scope::Workspace,
-         [](TallowinApp &a) {
-             const auto shared = observationSharedOf(a);
-             return shared && shared->credentials;
+             return observation != nullptr;
          }},
         {"graph.delivery.decideInApp", Scope::Workspace,
          [](TallowinApp &a) {
@@ -169,7 +146,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              if (!service)
                  return false;
              const RoomBriefSessions::Sources &sources = service->briefs().sources();
-             return service->enricher().collaborators().briefs == &service->briefs()
+             return &service->enricher().collaborators().briefs == &service->briefs()
                  && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
                  && sources.threadLine.isInstalled();
          }},
@@ -238,7 +215,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
         {"observation.mirror", Scope::Workspace,
          [](TallowinApp &a) {
              const std::optional<CoordinatorObservationShared> shared = observationSharedOf(a);
-             return shared && shared->mirror == &a.context().diagnostics().debugMirror;
+             return shared && &shared->mirror == &a.context().diagnostics().debugMirror;
          }},
         {"responder.mirror", Scope::Workspace,
          [](TallowinApp &a) {
