@@ -24,6 +24,9 @@ inline bool spinUntil(const std::function<bool()> &done, int boundMs = 20000)
         if (timer.elapsed() > boundMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        // The program's own loop frees what was let go with deleteLater; processEvents alone
+        // never does outside a running loop, and the widgets left behind would be painted on.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

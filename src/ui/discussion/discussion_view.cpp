@@ -499,7 +499,14 @@ void DiscussionView::refreshBanner()
                                  m_controller->drafts().generalMentionWarning());
     if (m_bannerShows == shows)
         return;
+    // A mention typed or sent only brings the caution in or out.
+    const bool sameScope = m_bannerShows && std::get<0>(*m_bannerShows) == std::get<0>(shows)
+        && std::get<1>(*m_bannerShows) == std::get<1>(shows);
     m_bannerShows = shows;
+    if (m_banner && sameScope) {
+        m_banner->setWarning(std::get<2>(shows));
+        return;
+    }
     std::optional<std::function<void()>> applyTemplate;
     std::optional<std::function<void()>> showDecisions;
     ScreenPanels *panels = &m_controller->panels();

@@ -57,18 +57,16 @@ ScopeLensBanner::ScopeLensBanner(QString scopeName, std::optional<DiscussionAgen
                                  std::optional<std::function<void()>> onShowDecisions,
                                  QWidget *parent)
     : QWidget(parent)
-    , m_warned(warning.has_value())
+    , m_scopeName(scopeName)
+    , m_coordinator(coordinator)
+    , m_icon(new TWSymbolView(QStringLiteral("bubble.left.and.bubble.right"), 11, this))
+    , m_caution(new TWText(QString(), Tokens::typeCaption, Tokens::warning, this))
 {
     setObjectName(QStringLiteral("scopeLens.banner"));
-    setAccessibleName(scopeLensAccessibleLabel(scopeName, coordinator, warning));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    auto *icon = new TWSymbolView(m_warned ? QStringLiteral("exclamationmark.triangle.fill")
-                                           : QStringLiteral("bubble.left.and.bubble.right"),
-                                  11, this);
-    icon->setColor(m_warned ? Tokens::warning : Tokens::inkTertiary);
-    row->addWidget(icon);
+    row->addWidget(m_icon);
     // "Posting to " runs straight into the scope's name, on one line.
     auto *line = new QHBoxLayout;
     line->setSpacing(0);
@@ -96,12 +94,10 @@ ScopeLensBanner::ScopeLensBanner(QString scopeName, std::optional<DiscussionAgen
     }
     row->addSpacing(8);
     row->addStretch(1);
-    if (warning) {
-        auto *caution = new TWText(*warning, Tokens::typeCaption, Tokens::warning, this);
-        caution->setElided(true);
-        caution->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row->addWidget(caution, 1);
-    }
+    m_caution->setObjectName(QStringLiteral("scopeLens.caution"));
+    m_caution->setElided(true);
+    m_caution->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_caution, 1);
     if (onApplyTemplate) {
         m_apply = symbolButton(QStringLiteral("square.stack.3d.up"),
                                QStringLiteral("Apply a dispatch template"), this);
@@ -114,6 +110,22 @@ ScopeLensBanner::ScopeLensBanner(QString scopeName, std::optional<DiscussionAgen
         connect(m_decisions, &QPushButton::clicked, this, std::move(*onShowDecisions));
         row->addWidget(m_decisions);
     }
+    m_warned = !warning;
+    setWarning(warning);
+}
+
+void ScopeLensBanner::setWarning(const std::optional<QString> &warning)
+{
+    setAccessibleName(scopeLensAccessibleLabel(m_scopeName, m_coordinator, warning));
+    m_caution->setText(warning.value_or(QString()));
+    m_caution->setVisible(warning.has_value());
+    if (m_warned == warning.has_value())
+        return;
+    m_warned = warning.has_value();
+    m_icon->setSymbol(m_warned ? QStringLiteral("exclamationmark.triangle.fill")
+                               : QStringLiteral("bubble.left.and.bubble.right"));
+    m_icon->setColor(m_warned ? Tokens::warning : Tokens::inkTertiary);
+    update();
 }
 
 void ScopeLensBanner::paintEvent(QPaintEvent *)

@@ -11,10 +11,13 @@
 #include <optional>
 
 class QPushButton;
+class TWSymbolView;
+class TWText;
 
 // The banner over a conversation that says where a message written now is posted, who
 // coordinates there and, when posting there behaves unexpectedly, a caution. It offers the
-// templates and decisions actions its host gives it.
+// templates and decisions actions its host gives it. The caution comes and goes with the draft,
+// so it is changed in place.
 class ScopeLensBanner final : public QWidget
 {
     Q_OBJECT
@@ -28,12 +31,18 @@ public:
 
     QPushButton *applyTemplateButton() const { return m_apply; }
     QPushButton *decisionsButton() const { return m_decisions; }
+    // Shows the caution, or none.
+    void setWarning(const std::optional<QString> &warning);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool m_warned;
+    QString m_scopeName;
+    std::optional<DiscussionAgent> m_coordinator;
+    bool m_warned = false;
+    TWSymbolView *m_icon;
+    TWText *m_caution;
     QPushButton *m_apply = nullptr;
     QPushButton *m_decisions = nullptr;
 };

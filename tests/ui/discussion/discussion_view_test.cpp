@@ -23,11 +23,14 @@
 #include "screen_world.h"
 #include "task_runner.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/composer/composer_text_edit.h"
+#include "ui/composer/composer_widget.h"
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/feed_toolbar.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/models/scope_draft_cache.h"
 #include "ui/discussion/permission_request_row.h"
 #include "ui/discussion/permission_request_stack.h"
 #include "ui/discussion/reply_arc_caption_view.h"
@@ -38,10 +41,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -413,6 +418,31 @@ TEST_F(ScreenView, TheThreadChevronShowsAwayFromTheBottomAndBringsTheReaderBack)
     ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
     ASSERT_TRUE(waitUntil([&] { return !thread->chevron()->isVisible(); }));
     thread->model().stop();
+}
+
+TEST_F(ScreenView, AMentionTypedInTheLobbyCautionsInTheSameBanner)
+{
+    auto lobby = screen();
+    lobby->show();
+    ASSERT_TRUE(waitUntil([&] { return lobby->controller().model().agents().size() == 1; }));
+    QWidget *banner = lobby->findChild<QWidget *>("scopeLens.banner");
+    ASSERT_NE(banner, nullptr);
+    auto *caution = banner->findChild<QLabel *>("scopeLens.caution");
+    ASSERT_NE(caution, nullptr);
+    EXPECT_FALSE(caution->isVisible());
+
+    QWidget *input = lobby->composer()->input();
+    input->setFocus();
+    QTest::keyClicks(input, "@alpha look at the dates");
+    ASSERT_TRUE(waitUntil([&] { return caution->isVisible(); }));
+    EXPECT_EQ(caution->text(), ScopeDraftCache::lobbyMentionWarning);
+    EXPECT_EQ(lobby->findChild<QWidget *>("scopeLens.banner"), banner);
+
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_Backspace);
+    ASSERT_TRUE(waitUntil([&] { return !caution->isVisible(); }));
+    EXPECT_EQ(lobby->findChildren<QWidget *>("scopeLens.banner"), QList<QWidget *> {banner});
+    lobby->controller().leave();
 }
 
 TEST_F(ScreenView, ADirectMessageBeginsWithItsAgentAndPresence)

@@ -2,6 +2,7 @@
 #include "ui/discussion/models/scope_views_model.h"
 #include "ui/discussion/scope_views.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,33 @@ TEST(ScopeLensBanner, TheLabelAndOnlyTheActionsGiven)
     EXPECT_EQ(banner.applyTemplateButton()->toolTip(), QString("Apply a dispatch template"));
     banner.applyTemplateButton()->click();
     EXPECT_EQ(applied, 1);
+}
+
+TEST(ScopeLensBanner, TheCautionComesAndGoesInTheSameBanner)
+{
+    DiscussionAgent coordinator {.agentId = "ondrel", .displayName = "Ondrel"};
+    ScopeLensBanner banner("Lobby", coordinator, std::nullopt, std::nullopt, [] {});
+    banner.resize(480, 40);
+    banner.show();
+    const QString caution("agents reply in general");
+    auto *text = banner.findChild<QLabel *>("scopeLens.caution");
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->isVisible());
+    QPushButton *decisions = banner.decisionsButton();
+
+    banner.setWarning(caution);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), caution);
+    EXPECT_EQ(banner.accessibleName(), scopeLensAccessibleLabel("Lobby", coordinator, caution));
+    EXPECT_EQ(banner.decisionsButton(), decisions);
+
+    banner.setWarning(std::nullopt);
+    EXPECT_FALSE(text->isVisible());
+    EXPECT_EQ(banner.accessibleName(), QString("Posting to Lobby, coordinator Ondrel"));
+    // Built with a caution, it shows it from the start.
+    ScopeLensBanner warned("Lobby", std::nullopt, caution, std::nullopt, std::nullopt);
+    warned.show();
+    EXPECT_TRUE(warned.findChild<QLabel *>("scopeLens.caution")->isVisible());
 }
 
 } // namespace
