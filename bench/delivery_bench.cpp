@@ -25,6 +25,7 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "no_room_knowledge.h"
+#include "observation_world.h"
 #include "quiet_pane_parts.h"
 #include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
@@ -70,6 +71,7 @@ void BM_EventToKeystroke(benchmark::State &state)
     BoardHoldRegistry holds;
     TestSupport::QuietReceipts quiet {clock};
     TestSupport::DeliveryWorld world {clock, clock};
+    TestSupport::ObservationWorld observed {clock, clock};
     TerminalWorkspaceServices services
         = parts.services(registry, TerminalRuntimeServices::quiet(clock, clock));
     TerminalWorkspaceModel panes(TestSupport::testHome(), services);
@@ -90,8 +92,13 @@ void BM_EventToKeystroke(benchmark::State &state)
     HostedAgentResponder responder;
     CoordinatorWake wake;
     WorkspaceNotePublisher notes(subscriptions, workspaceId, subscriber);
-    WorkspaceScopeReconciler scopes(
-        {.directory = directory, .notePublisher = notes, .telemetry = telemetry, .clock = clock});
+    WorkspaceScopeReconciler scopes({.directory = directory,
+                                     .notePublisher = notes,
+                                     .telemetry = telemetry,
+                                     .clock = clock,
+                                     .sessionScope = world.sessionScope,
+                                     .dispatchScopes = world.dispatchScopes,
+                                     .boardIndex = world.boardIndex});
     AgentDeliveryService service({workspaceId,
                                   subscriber,
                                   subscriptions,
@@ -111,6 +118,7 @@ void BM_EventToKeystroke(benchmark::State &state)
                                   quiet.receipts,
                                   LocalAgentCommands::none(),
                                   world.registries(),
+                                  observed.shared(),
                                   [] { return true; }});
     service.start();
     spinUntil([&] { return !service.isTicking(); });
