@@ -82,11 +82,14 @@ void runRoad(benchmark::State &state, int history)
         state.SkipWithError("the stand-in or the helper's copies failed");
         return;
     }
+    // The conversation so far holds the agent's answers too: its ready line is one said after.
+    const qsizetype answered = road.events("agent.message", road.agentId).size();
     road.startAgent();
     // Online and answering before the first post: its ready line is published.
     if (!spinUntil(
             [&] {
-                return road.connected() && !road.events("agent.message", road.agentId).isEmpty();
+                return road.connected()
+                    && road.events("agent.message", road.agentId).size() > answered;
             },
             60000)) {
         state.SkipWithError(("the agent never came up: " + road.mcpTrouble()).constData());
