@@ -132,6 +132,32 @@ TEST(PtyProcessTest, ALonePromptAndAKeyEchoArriveWithoutMoreOutput)
     EXPECT_TRUE(run.waitForOutput("ready> x"));
 }
 
+// With a gap far longer than the test, only the quiet terminal before them can bring a prompt
+// and a key's echo: each is handed over as it is read.
+TEST(PtyProcessTest, AReadAfterAQuietSpellArrivesWithoutWaitingForTheGap)
+{
+    ChildRun run;
+    run.process.setWakeGap(std::chrono::minutes(10));
+    ASSERT_TRUE(run.shell("printf 'ready> '; exec cat"));
+    ASSERT_TRUE(run.waitForOutput("ready> "));
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    run.process.write("x");
+    EXPECT_TRUE(run.waitForOutput("ready> x"));
+}
+
+// A burst longer than a batch whose child then waits for input: its last bytes arrive though
+// the terminal stays open and nothing follows them.
+TEST(PtyProcessTest, ABurstsTailArrivesWhenTheOutputStops)
+{
+    ChildRun run;
+    constexpr int burst = 5 * PtyProcess::wakeBytes + 123;
+    ASSERT_TRUE(run.shell(
+        QStringLiteral("head -c %1 /dev/zero | tr '\\000' a; printf END; exec cat").arg(burst)));
+    ASSERT_TRUE(run.waitForOutput("END"));
+    EXPECT_TRUE(run.output == QByteArray(burst, 'a') + "END");
+    EXPECT_TRUE(run.process.isRunning());
+}
+
 // A grandchild that keeps printing far more than the exit bound after the child has gone cannot
 // hold the pane: the end arrives, and what comes after the busy pane sees the exit stays within
 // the bound (before it, the pane takes at most what the reader holds and one turn's share).

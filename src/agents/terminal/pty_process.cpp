@@ -1,5 +1,6 @@
 #include "agents/terminal/pty_process.h"
 
+#include "agents/terminal/pty_handover.h"
 #include "agents/terminal/terminal_logging.h"
 
 #include <QDir>
@@ -101,10 +102,8 @@ struct CStringList
 } // namespace
 
 // Reads a master descriptor on a thread of its own until the terminal ends or it is stopped,
-// and keeps what it read for the owner. The owner is woken for bytes that wait in an inbox it
-// had emptied once they make a batch, or once the terminal has nothing more to read and the
-// wake gap has passed since the first of them, whichever comes first; and when the terminal
-// ended.
+// and keeps what it read for the owner, which it wakes as PtyHandover says and when the
+// terminal ended.
 class PtyReader
 {
 public:
@@ -118,7 +117,7 @@ public:
     PtyReader(int master, std::chrono::microseconds wakeGap, std::function<void()> wake)
         : m_master(master)
         , m_stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-        , m_wakeGap(wakeGap)
+        , m_handover(wakeGap, Clock::now())
         , m_wake(std::move(wake))
         , m_thread([this] { run(); })
     { }
@@ -157,14 +156,14 @@ public:
             taken.more = !m_inbox.isEmpty();
             taken.ended = m_ended && !taken.more;
             if (!taken.more)
-                m_woken = false;
+                m_handover.taken();
         }
         m_space.notify_all();
         return taken;
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using Clock = PtyHandover::Clock;
 
     void run()
     {
@@ -192,7 +191,7 @@ private:
             // Nothing to read now: what waits unannounced is announced when the gap is up.
             timespec timeout {};
             const timespec *wait = nullptr;
-            if (const std::optional<Clock::duration> left = wakeLeft()) {
+            if (const std::optional<Clock::duration> left = foundEmpty()) {
                 const auto micros = std::chrono::ceil<std::chrono::microseconds>(*left).count();
                 timeout.tv_sec = static_cast<time_t>(micros / 1000000);
                 timeout.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
@@ -215,7 +214,7 @@ private:
         {
             const std::lock_guard lock(m_mutex);
             m_ended = true;
-            wake = !std::exchange(m_woken, true);
+            wake = m_handover.ended();
         }
         if (wake)
             m_wake();
@@ -223,14 +222,12 @@ private:
 
     void keep(const char *bytes, qsizetype length)
     {
+        const Clock::time_point now = Clock::now();
         bool wake = false;
         {
             const std::lock_guard lock(m_mutex);
-            if (!m_woken && m_inbox.isEmpty())
-                m_waitingSince = Clock::now();
             m_inbox.append(bytes, length);
-            wake = !m_woken && m_inbox.size() >= PtyProcess::wakeBytes;
-            m_woken = m_woken || wake;
+            wake = m_handover.read(m_inbox.size(), now);
         }
         if (wake)
             m_wake();
@@ -238,36 +235,28 @@ private:
 
     // How long bytes the owner was not woken for may still wait, or nothing when none wait. The
     // owner is woken here once their time is up.
-    std::optional<Clock::duration> wakeLeft()
+    std::optional<Clock::duration> foundEmpty()
     {
-        bool wake = false;
-        std::optional<Clock::duration> left;
+        const Clock::time_point now = Clock::now();
+        PtyHandover::Empty empty;
         {
             const std::lock_guard lock(m_mutex);
-            if (m_woken || m_inbox.isEmpty())
-                return std::nullopt;
-            left = m_waitingSince + m_wakeGap - Clock::now();
-            if (*left <= Clock::duration::zero()) {
-                m_woken = wake = true;
-                left.reset();
-            }
+            empty = m_handover.empty(now);
         }
-        if (wake)
+        if (empty.wake)
             m_wake();
-        return left;
+        return empty.left;
     }
 
     const int m_master;
     const int m_stop;
-    const std::chrono::microseconds m_wakeGap;
+    PtyHandover m_handover; // under m_mutex
     std::function<void()> m_wake;
     std::mutex m_mutex;
     std::condition_variable m_space;
     QByteArray m_inbox;
     bool m_ended = false;
     bool m_stopping = false;
-    bool m_woken = false; // the owner was woken and has not emptied the inbox since
-    Clock::time_point m_waitingSince; // when the inbox the owner emptied took bytes again
     std::thread m_thread;
 };
 

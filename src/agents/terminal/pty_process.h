@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/terminal/pty_handover.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -30,9 +31,9 @@ struct PtyLaunch
 // One child process on a pseudo-terminal. Owns the master descriptor and watches the child
 // through a pidfd, so other children of the application (QProcess) are never reaped here.
 // The master is read on a thread of its own, which hands what it read to the owning thread in
-// bursts (the kernel's terminal reads cost as much as parsing what they return): it wakes the
-// owner once `wakeBytes` wait, or once the wake gap passed since the first of them with no
-// batch made, so a flood arrives in batches and a lone prompt a moment after it was printed.
+// bursts (the kernel's terminal reads cost as much as parsing what they return): what follows a
+// quiet terminal at once, a flood in batches of `wakeBytes`, and what waits for a batch once
+// the wake gap passed since the first of it (PtyHandover).
 // Everything else happens on the owning thread's event loop, and no call blocks.
 class PtyProcess : public QObject
 {
@@ -46,7 +47,7 @@ public:
     // What the reader thread holds before it waits for the owner to take some.
     static constexpr qsizetype readerInboxBytes = 1024 * 1024;
     // What wakes the owning thread at once, and how long fewer bytes wait for more by default.
-    static constexpr qsizetype wakeBytes = 64 * 1024;
+    static constexpr qsizetype wakeBytes = PtyHandover::batchBytes;
     static constexpr std::chrono::microseconds defaultWakeGap {300};
     // The most handed over once the child has exited (what the reader held included); what a
     // grandchild prints past it is never read.

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+// When a pane's reader wakes the thread that owns the pane for the bytes it read. Bytes read
+// after the terminal had been quiet for `quietSpell` wake it at once (a key's echo, a prompt);
+// bytes that follow others closely wait until `batchBytes` are held, or until the terminal has
+// nothing more to read and the wake gap has passed since the first of them, so a flood arrives
+// in batches and its tail a moment after the flood stopped. A woken owner is not woken again
+// before it has emptied the inbox. Times are handed in, so the rule needs no clock. Kept in
+// the header: the reader asks it on every read.
+class PtyHandover
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr qsizetype batchBytes = 64 * 1024;
+    static constexpr std::chrono::microseconds quietSpell {1000};
+
+    // At `started` the terminal counts as quiet for a spell already: the first output goes at
+    // once.
+    PtyHandover(std::chrono::microseconds wakeGap, Clock::time_point started)
+        : m_wakeGap(wakeGap)
+        , m_emptySince(started - quietSpell)
+    { }
+
+    // Bytes were read at `now`; the inbox holds `held` bytes with them. True: wake the owner.
+    bool read(qsizetype held, Clock::time_point now)
+    {
+        const bool afterQuiet = m_emptySince && now - *m_emptySince >= quietSpell;
+        m_emptySince.reset();
+        if (m_woken)
+            return false;
+        if (!m_waiting) {
+            m_waiting = true;
+            m_waitingSince = now;
+        }
+        if (!afterQuiet && held < batchBytes)
+            return false;
+        m_woken = true;
+        m_waiting = false;
+        return true;
+    }
+
+    struct Empty
+    {
+        bool wake = false; // the wake gap is up: wake the owner now
+        std::optional<Clock::duration> left; // until it is up; nothing when no bytes wait for it
+    };
+    // The terminal had nothing to read at `now`.
+    Empty empty(Clock::time_point now)
+    {
+        if (!m_emptySince)
+            m_emptySince = now;
+        if (m_woken || !m_waiting)
+            return {};
+        const Clock::duration left = m_waitingSince + m_wakeGap - now;
+        if (left > Clock::duration::zero())
+            return {.left = left};
+        m_woken = true;
+        m_waiting = false;
+        return {.wake = true};
+    }
+
+    // The owner emptied the inbox.
+    void taken()
+    {
+        m_woken = false;
+        m_waiting = false;
+    }
+    // The terminal ended. True: wake the owner.
+    bool ended()
+    {
+        m_waiting = false;
+        return !std::exchange(m_woken, true);
+    }
+
+private:
+    std::chrono::microseconds m_wakeGap;
+    bool m_woken = false; // the owner was woken and has not emptied the inbox since
+    bool m_waiting = false; // bytes wait that the owner was not woken for
+    Clock::time_point m_waitingSince; // when the first of them was read
+    std::optional<Clock::time_point> m_emptySince; // the terminal has had nothing to read since
+};
