@@ -126,6 +126,25 @@ TEST(ScreenMarkTest, TellsAStatusRedrawFromAChangeBeyondIt)
               Change::BeyondStatus);
 }
 
+// The screen's rows come as one list written in place, as the pane keeps them between readings.
+TEST(ScreenMarkTest, FollowsAListWrittenInPlace)
+{
+    using Change = TerminalAttention::ScreenMark::Change;
+    TerminalAttention::ScreenMark mark;
+    QStringList rows {QStringLiteral("intro"), spinner(QStringLiteral("\u273B"), 3),
+                      QStringLiteral("\u276F")};
+    EXPECT_EQ(mark.compare(rows, isStatusRow), Change::BeyondStatus);
+    rows[1] = spinner(QStringLiteral("\u2736"), 4);
+    EXPECT_EQ(mark.compare(rows, isStatusRow), Change::StatusLine);
+    EXPECT_EQ(mark.compare(rows, isStatusRow), Change::None);
+    rows[1] = spinner(QStringLiteral("\u273D"), 5);
+    EXPECT_EQ(mark.compare(rows, isStatusRow), Change::StatusLine);
+    rows[2] = QStringLiteral("Proceed? (y/n)");
+    EXPECT_EQ(mark.compare(rows, isStatusRow), Change::BeyondStatus);
+    EXPECT_EQ(mark.compare(QStringList(rows), isStatusRow), Change::None);
+    EXPECT_EQ(rows.at(2), QStringLiteral("Proceed? (y/n)"));
+}
+
 // Each spinner frame asks the status test about the one row it changed, once.
 TEST(ScreenMarkTest, AsksAboutChangedRowsOnly)
 {

@@ -51,6 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8"},
                     {"3", "4", "5", "6", "7", "8"}},
         ScreenCase {"CursorMovesOverwrite", {"hello\x1b[1;1HJ"}, {"Jello"}},
+        // Text after a character of two UTF-16 units, or of a base and its mark, reads whole.
+        ScreenCase {"TextAfterAnAstralCharacter",
+                    {"a\xf0\x9f\x98\x80"
+                     "b  c   "},
+                    {QString::fromUtf8("a\xf0\x9f\x98\x80"
+                                       "b  c")}},
+        ScreenCase {
+            "TextAfterACombiningMark",
+            {"e\xcc\x81 x\r\n\xe2\x9d\xaf e\xcc\x81"},
+            {QString::fromUtf8("e\xcc\x81 x"), QString::fromUtf8("\xe2\x9d\xaf e\xcc\x81")}},
         // A kitty graphics query, as today's CLIs send at start-up.
         ScreenCase {
             "ApplicationCommandConsumed", {"a\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\b"}, {"ab"}},

@@ -166,7 +166,8 @@ std::optional<Status> parenthesisedTokenStatus(const QString &text)
     if (close < 0)
         return std::nullopt;
     const QString inner = text.mid(open + 1, close - open - 1);
-    if (TerminalText::characterCount(inner) > 120)
+    // No text has more characters than UTF-16 units: a short one needs no count.
+    if (inner.size() > 120 && TerminalText::characterCount(inner) > 120)
         return std::nullopt;
     const QString flat = lineBreaksToSpaces(inner);
     if (!flat.contains(QLatin1String("tokens")))
@@ -314,7 +315,8 @@ std::optional<ClaudeStatusLine> claudeStatusLine(const QString &text)
 
 QString truncateMiddle(const QString &text, qsizetype maximum)
 {
-    if (maximum < 4 || TerminalText::characterCount(text) <= maximum)
+    // No text has more characters than UTF-16 units: a short one needs no count.
+    if (maximum < 4 || text.size() <= maximum || TerminalText::characterCount(text) <= maximum)
         return text;
     const qsizetype tail = (maximum - 1) / 2;
     const qsizetype head = maximum - 1 - tail;
@@ -324,7 +326,8 @@ QString truncateMiddle(const QString &text, qsizetype maximum)
 
 std::optional<QString> activityLabel(const QString &title)
 {
-    QString label = title.trimmed();
+    // Read in place: a CLI that turns a spinner in its title sends one ten times a second.
+    QStringView label = QStringView(title).trimmed();
     if (label.startsWith(u'/') || label.startsWith(u'~'))
         return std::nullopt;
     while (!label.isEmpty()) {
@@ -333,7 +336,7 @@ std::optional<QString> activityLabel(const QString &title)
             : label.at(0).unicode();
         if (isAlphanumeric(first))
             break;
-        label = label.mid(first > 0xFFFF ? 2 : 1).trimmed();
+        label = label.sliced(std::min<qsizetype>(first > 0xFFFF ? 2 : 1, label.size())).trimmed();
     }
     // Printable ASCII characters are a character each, so three of them need no count.
     const auto printableAscii = [&label](qsizetype i) {
@@ -341,13 +344,13 @@ std::optional<QString> activityLabel(const QString &title)
     };
     const bool longEnough
         = label.size() >= 3 && printableAscii(0) && printableAscii(1) && printableAscii(2);
-    if (!longEnough && TerminalText::characterCount(label) <= 2)
+    if (!longEnough && TerminalText::characterCount(label.toString()) <= 2)
         return std::nullopt;
     if (!label.contains(u' ') && label.contains(u'/'))
         return std::nullopt;
     if (label.startsWith(QLatin1String("ws_")) || label.startsWith(QLatin1String("obj_")))
         return std::nullopt;
-    return truncateMiddle(label, 48);
+    return truncateMiddle(label.toString(), 48);
 }
 
 } // namespace ScreenParsers

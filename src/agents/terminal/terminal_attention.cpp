@@ -147,29 +147,36 @@ Need need(const QString &screen)
 ScreenMark::Change ScreenMark::compare(const QStringList &rows,
                                        const std::function<bool(const QString &)> &isStatusRow)
 {
-    const std::optional<QStringList> seen = std::exchange(m_rows, rows);
-    if (!seen || seen->size() != rows.size()) {
+    if (!m_rows || m_rows->size() != rows.size()) {
+        m_rows = rows;
         m_status = QList<signed char>(rows.size(), -1);
         return Change::BeyondStatus;
     }
     // The same list the mark was taken from, not written since.
-    if (seen->constData() == rows.constData())
+    if (m_rows->constData() == rows.constData())
         return Change::None;
+    // The mark moves row by row in a list of its own: one it shared with the caller would be
+    // copied whole each time the caller writes a row of its list in place.
+    QString *marked = nullptr;
     Change change = Change::None;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QString &after = rows.at(r);
-        if (seen->at(r) == after)
+        if (m_rows->at(r) == after)
             continue;
+        if (!marked)
+            marked = m_rows->data();
+        QString &before = marked[r];
         if (change == Change::BeyondStatus) {
             m_status[r] = -1;
-            continue;
+        } else {
+            if (m_status.at(r) < 0)
+                m_status[r] = isStatusRow(before) ? 1 : 0;
+            const bool wasStatus = m_status.at(r) == 1;
+            const bool isStatus = wasStatus && isStatusRow(after);
+            m_status[r] = wasStatus ? (isStatus ? 1 : 0) : -1;
+            change = isStatus ? Change::StatusLine : Change::BeyondStatus;
         }
-        if (m_status.at(r) < 0)
-            m_status[r] = isStatusRow(seen->at(r)) ? 1 : 0;
-        const bool wasStatus = m_status.at(r) == 1;
-        const bool isStatus = wasStatus && isStatusRow(after);
-        m_status[r] = wasStatus ? (isStatus ? 1 : 0) : -1;
-        change = isStatus ? Change::StatusLine : Change::BeyondStatus;
+        before = after;
     }
     return change;
 }

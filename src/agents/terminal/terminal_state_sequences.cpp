@@ -609,13 +609,20 @@ void TerminalState::onOsc(const char *command, size_t length)
         endsWithBell = m_oscEndsWithBell.front();
         m_oscEndsWithBell.pop_front();
     }
-    if (answerColourQuery(QByteArray(command, static_cast<qsizetype>(length)), endsWithBell))
+    // A title ("0;", "1;", "2;") is most of what comes here, ten times a second from a CLI that
+    // turns a spinner in it: one digit other than 4 before the ';' asks for no colour.
+    const bool asksNoColour = length >= 2 && command[1] == ';' && command[0] >= '0'
+        && command[0] <= '9' && command[0] != '4';
+    if (!asksNoColour
+        && answerColourQuery(QByteArray(command, static_cast<qsizetype>(length)), endsWithBell))
         return;
     if (length < 2)
         return;
-    const QByteArray text = QByteArray(command + 2, static_cast<qsizetype>(length - 2)).left(1023);
-    // Cut at a NUL as a C string would be.
-    const QByteArray value = text.left(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
+    // Cut at 1023 bytes, and at a NUL as a C string would be.
+    const char *const start = command + 2;
+    const qsizetype most = std::min<qsizetype>(static_cast<qsizetype>(length - 2), 1023);
+    const auto *nul = static_cast<const char *>(std::memchr(start, '\0', size_t(most)));
+    const QByteArray value(start, nul ? nul - start : most);
     if (std::strncmp(command, "0;", 2) == 0) {
         setProperty(VTERM_PROP_ICONNAME, false, 0, value.constData());
         setProperty(VTERM_PROP_TITLE, false, 0, value.constData());

@@ -334,9 +334,27 @@ QString TerminalSurface::rowText(int row, DimText dim) const
         return {};
     const int columns = m_screen->columns();
     const ScreenCell *cells = m_screen->row(row);
-    QString line;
-    line.reserve(columns);
-    for (int c = 0; c < columns; ++c) {
+    // A row is read each time it is redrawn (a spinner's, ten times a second): cells of one
+    // UTF-16 unit are written straight into the line, and what follows the first cell that
+    // needs more goes through appendText.
+    QString line(columns, Qt::Uninitialized);
+    char16_t *units = reinterpret_cast<char16_t *>(line.data());
+    qsizetype written = 0;
+    int c = 0;
+    for (; c < columns; ++c) {
+        const char32_t code = cells[c].code;
+        if (code == ScreenCell::continuation)
+            continue;
+        if (code == ScreenCell::blank
+            || (dim == DimText::LeftOut && cells[c].pen.has(ScreenPen::Faint)))
+            units[written++] = u' ';
+        else if (code < 0xD800 || (code >= 0xE000 && code < 0x10000))
+            units[written++] = static_cast<char16_t>(code);
+        else
+            break;
+    }
+    line.resize(written);
+    for (; c < columns; ++c) {
         const char32_t code = cells[c].code;
         if (code == ScreenCell::continuation)
             continue; // the wide character's second cell holds nothing
