@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -122,10 +123,11 @@ QString testBinaryDir()
 
 QString buildTreePath(const QString &relativeToBuildRoot)
 {
-    // Asked only once the application object exists (not from a static initializer).
-    Q_ASSERT(QCoreApplication::instance());
+    // From the executable's own path, not the application object's: cases listed at static
+    // initialisation ask before the application exists, and a root found from the working folder
+    // then would hold for the whole run.
     static const QString root = [] {
-        QDir dir(QCoreApplication::applicationDirPath());
+        QDir dir(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath());
         while (!dir.exists(QStringLiteral("CMakeCache.txt")) && dir.cdUp()) { }
         return dir.absolutePath();
     }();
