@@ -15,7 +15,7 @@ namespace {
 using Clock = PtyHandover::Clock;
 constexpr qsizetype batch = PtyHandover::batchBytes;
 constexpr std::chrono::microseconds gap = 300us;
-constexpr std::chrono::microseconds quiet = PtyHandover::quietSpell;
+constexpr std::chrono::microseconds quiet = PtyHandover::defaultQuietSpell;
 
 // One thing the reader tells the rule, at a time after the start, and what it answers.
 struct Step
@@ -59,7 +59,7 @@ class PtyHandoverTest : public ::testing::TestWithParam<HandoverCase>
 TEST_P(PtyHandoverTest, WakesTheOwnerWhenDue)
 {
     const Clock::time_point start {};
-    PtyHandover handover(GetParam().wakeGap, start);
+    PtyHandover handover(GetParam().wakeGap, quiet, start);
     int index = 0;
     for (const Step &step : GetParam().steps) {
         SCOPED_TRACE(::testing::Message() << "step " << index++);

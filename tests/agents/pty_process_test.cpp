@@ -103,11 +103,13 @@ TEST(PtyProcessTest, AFloodArrivesWholeAndInOrderWhileThePaneIsBusy)
 
 // A flood wakes the pane per batch, not per read of the terminal: with no time limit on a
 // batch, every delivery but those at the end holds at least a batch. Nothing is lost or
-// reordered.
+// reordered. A writer held back a moment by a busy machine leaves the terminal quiet, and what
+// it writes next would go at once: the spell is long here, so only the first output does.
 TEST(PtyProcessTest, AFloodArrivesInBatches)
 {
     ChildRun run;
     run.process.setWakeGap(std::chrono::minutes(10));
+    run.process.setQuietSpell(std::chrono::minutes(10));
     QList<qsizetype> deliveries;
     QObject::connect(&run.process, &PtyProcess::dataReceived,
                      [&](const QByteArray &chunk) { deliveries << chunk.size(); });

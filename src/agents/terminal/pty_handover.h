@@ -7,7 +7,7 @@
 #include <utility>
 
 // When a pane's reader wakes the thread that owns the pane for the bytes it read. Bytes read
-// after the terminal had been quiet for `quietSpell` wake it at once (a key's echo, a prompt);
+// after the terminal had been quiet for the quiet spell wake it at once (a key's echo, a prompt);
 // bytes that follow others closely wait until `batchBytes` are held, or until the terminal has
 // nothing more to read and the wake gap has passed since the first of them, so a flood arrives
 // in batches and its tail a moment after the flood stopped. A woken owner is not woken again
@@ -19,19 +19,21 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr qsizetype batchBytes = 64 * 1024;
-    static constexpr std::chrono::microseconds quietSpell {1000};
+    static constexpr std::chrono::microseconds defaultQuietSpell {1000};
 
     // At `started` the terminal counts as quiet for a spell already: the first output goes at
     // once.
-    PtyHandover(std::chrono::microseconds wakeGap, Clock::time_point started)
+    PtyHandover(std::chrono::microseconds wakeGap, std::chrono::microseconds quietSpell,
+                Clock::time_point started)
         : m_wakeGap(wakeGap)
+        , m_quietSpell(quietSpell)
         , m_emptySince(started - quietSpell)
     { }
 
     // Bytes were read at `now`; the inbox holds `held` bytes with them. True: wake the owner.
     bool read(qsizetype held, Clock::time_point now)
     {
-        const bool afterQuiet = m_emptySince && now - *m_emptySince >= quietSpell;
+        const bool afterQuiet = m_emptySince && now - *m_emptySince >= m_quietSpell;
         m_emptySince.reset();
         if (m_woken)
             return false;
@@ -81,6 +83,7 @@ public:
 
 private:
     std::chrono::microseconds m_wakeGap;
+    std::chrono::microseconds m_quietSpell;
     bool m_woken = false; // the owner was woken and has not emptied the inbox since
     bool m_waiting = false; // bytes wait that the owner was not woken for
     Clock::time_point m_waitingSince; // when the first of them was read

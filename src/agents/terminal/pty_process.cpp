@@ -114,10 +114,11 @@ public:
         bool more = false; // bytes still wait after these
     };
 
-    PtyReader(int master, std::chrono::microseconds wakeGap, std::function<void()> wake)
+    PtyReader(int master, std::chrono::microseconds wakeGap, std::chrono::microseconds quietSpell,
+              std::function<void()> wake)
         : m_master(master)
         , m_stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-        , m_handover(wakeGap, Clock::now())
+        , m_handover(wakeGap, quietSpell, Clock::now())
         , m_wake(std::move(wake))
         , m_thread([this] { run(); })
     { }
@@ -318,7 +319,7 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     fcntl(m_master, F_SETFD, fcntl(m_master, F_GETFD) | FD_CLOEXEC);
 
-    m_reader = std::make_unique<PtyReader>(m_master, m_wakeGap, [this] {
+    m_reader = std::make_unique<PtyReader>(m_master, m_wakeGap, m_quietSpell, [this] {
         QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
     });
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);

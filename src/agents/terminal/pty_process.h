@@ -61,6 +61,9 @@ public:
     void setSleeper(TallowinKit::Sleeper *sleeper) { m_sleeper = sleeper; }
     // How long the reader lets fewer than `wakeBytes` wait for more; taken at start().
     void setWakeGap(std::chrono::microseconds gap) { m_wakeGap = gap; }
+    // How long the terminal must have had nothing to read for what comes next to wake the owner
+    // at once; taken at start().
+    void setQuietSpell(std::chrono::microseconds spell) { m_quietSpell = spell; }
 
     // Forks the child. False (with a reason) when the pseudo-terminal, the fork or the exit
     // watch could not be set up; an exec failure shows up later as exit status 127.
@@ -111,6 +114,7 @@ private:
     int m_waitStatus = 0;
     TallowinKit::Sleeper *m_sleeper = nullptr;
     std::chrono::microseconds m_wakeGap = defaultWakeGap;
+    std::chrono::microseconds m_quietSpell = PtyHandover::defaultQuietSpell;
     TallowinKit::CancellationToken m_ended = TallowinKit::Cancellation::create();
     bool m_graceRunning = false;
     bool m_writesDropped = false;
