@@ -498,7 +498,7 @@ TEST_F(McpRuntime, ACallCancelledBeforeItsRequestLeavesIsStopped)
 {
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     const QString agents = "/api/workspaces/" + workspace + "/agents";
-    cloud->faults().add(Fault::held(gate).on("GET", agents));
+    cloud->faults().add(Fault::held(gate).on("GET", agents).times(6));
     start(environment());
     for (int i = 0; i < 6; ++i)
         runtime.sendLine(QByteArray(R"({"jsonrpc":"2.0","id":"held-)") + QByteArray::number(i)

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The connections the network stack opens to one host; a request beyond them waits for one.
+constexpr int connectionsPerHost = 6;
+
 using TallowinKit::InputLimits::maxBodyBytes;
 
 const QString unansweredText = QStringLiteral("The workspace API did not answer: ");
@@ -129,12 +132,17 @@ void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQ
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, bytes);
+    ++m_outstanding;
     const std::shared_ptr<TallowinKit::CollectedBody> collected = TallowinKit::collectBody(reply);
     auto timedOut = std::make_shared<bool>(false);
     const TallowinKit::CancellationToken stopDeadline = TallowinKit::Cancellation::create();
     TallowinKit::abortReplyAfter(m_sleeper, callDeadline, stopDeadline,
                                  QPointer<QNetworkReply>(reply), timedOut);
-    if (call) {
+    if (call && m_outstanding <= connectionsPerHost) {
+        // A connection is free, so the network thread writes it at once and says so only
+        // later: a cancellation heard meanwhile must not abort a request the workspace has.
+        call->sent = true;
+    } else if (call) {
         call->waiting.append(reply);
         connect(reply, &QNetworkReply::requestSent, this, [call, reply] {
             call->sent = true;
@@ -143,6 +151,7 @@ void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQ
     }
     connect(reply, &QNetworkReply::finished, this,
             [this, call, reply, collected, timedOut, stopDeadline, done = std::move(done)] {
+                --m_outstanding;
                 stopDeadline->cancel();
                 reply->deleteLater();
                 if (call)

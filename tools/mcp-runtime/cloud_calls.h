@@ -40,7 +40,7 @@ public:
     struct Call
     {
         bool cancelled = false;
-        bool sent = false; // a request of the call has left for the workspace
+        bool sent = false; // a request of the call has left, or is leaving, for the workspace
         QList<QPointer<QNetworkReply>> waiting;
     };
     // While it lives, the requests sent (and those sent from their replies' callbacks, however
@@ -79,4 +79,5 @@ private:
     TallowinKit::Sleeper &m_sleeper;
     QNetworkAccessManager m_network;
     std::shared_ptr<Call> m_current;
+    int m_outstanding = 0; // requests handed to m_network and not finished
 };
