@@ -71,6 +71,15 @@ struct ChildRun
     }
 };
 
+// What `seq first last` prints on the terminal.
+QByteArray numberedLines(int first, int last)
+{
+    QByteArray lines;
+    for (int i = first; i <= last; ++i)
+        lines += QByteArray::number(i) + "\r\n";
+    return lines;
+}
+
 TEST(PtyProcessTest, ReportsTheEndOnceAfterTheLastOutput)
 {
     ChildRun run;
@@ -104,7 +113,8 @@ TEST(PtyProcessTest, AFloodArrivesWholeAndInOrderWhileThePaneIsBusy)
 // A flood wakes the pane per batch, not per read of the terminal: with no time limit on a
 // batch, every delivery but those at the end holds at least a batch. Nothing is lost or
 // reordered. A writer held back a moment by a busy machine leaves the terminal quiet, and what
-// it writes next would go at once: the spell is long here, so only the first output does.
+// it writes next would go at once: the spell is long here, so only the reads before the flood
+// went to the reader thread and its first batch do.
 TEST(PtyProcessTest, AFloodArrivesInBatches)
 {
     ChildRun run;
@@ -133,6 +143,113 @@ TEST(PtyProcessTest, ALonePromptAndAKeyEchoArriveWithoutMoreOutput)
     run.process.write("x");
     EXPECT_TRUE(run.waitForOutput("ready> x"));
 }
+
+// A prompt and the echo of each key typed at it are read on the pane's own thread: no flood
+// ever goes to the reader thread.
+TEST(PtyProcessTest, AQuietTerminalIsReadOnThePanesThread)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.shell("printf 'ready> '; exec cat"));
+    QByteArray shown = "ready> ";
+    ASSERT_TRUE(run.waitForOutput(shown));
+    for (const char *key : {"a", "b", "c"}) {
+        run.process.write(key);
+        shown += key;
+        ASSERT_TRUE(run.waitForOutput(shown));
+    }
+    EXPECT_EQ(run.process.floods(), 0);
+    EXPECT_TRUE(run.process.readsOnOwnerThread());
+}
+
+// Floods with pauses between them: each goes to the reader thread, the pane reads again once
+// its child waits, and every byte arrives once and in order across the changes.
+TEST(PtyProcessTest, FloodsGoToTheReaderAndBackInOrder)
+{
+    ChildRun run;
+    constexpr int rounds = 3;
+    constexpr int lines = 100000;
+    ASSERT_TRUE(run.shell(QStringLiteral("stty -echo; i=0; while [ $i -lt %1 ]; do "
+                                         "seq $((i*%2+1)) $((i*%2+%2)); i=$((i+1)); "
+                                         "printf \"wait$i>\"; read line; done; printf end")
+                              .arg(rounds)
+                              .arg(lines)));
+    QByteArray expected;
+    for (int round = 1; round <= rounds; ++round) {
+        expected += numberedLines((round - 1) * lines + 1, round * lines) + "wait"
+            + QByteArray::number(round) + ">";
+        const auto waiting
+            = [&] { return run.output.endsWith(expected) && run.process.readsOnOwnerThread(); };
+        ASSERT_TRUE(waitUntil(waiting)) << "round " << round;
+        EXPECT_GE(run.process.floods(), round);
+        run.process.write("\n");
+    }
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_TRUE(run.output == expected + "end");
+    EXPECT_FALSE(run.outputAfterEnd);
+}
+
+// A child that ends while the pane reads, while the reader thread reads, or after its flood went
+// quiet: every byte it printed arrives before the end.
+struct EndCase
+{
+    const char *name;
+    const char *script; // exits 7
+    QByteArray output;
+    bool flood; // it goes to the reader thread at least once, or never
+    bool keyAfterTheFlood = false; // the child waits for a line once its flood went quiet
+    bool terminalEndsFirst = false; // the child closes the terminal, then ends
+};
+
+class PtyProcessEndTest : public ::testing::TestWithParam<EndCase>
+{
+};
+
+TEST_P(PtyProcessEndTest, DeliversEveryByteBeforeTheEnd)
+{
+    const EndCase &row = GetParam();
+    ChildRun run;
+    ASSERT_TRUE(run.shell(QString::fromLatin1(row.script)));
+    if (row.keyAfterTheFlood) {
+        // Once the reader gave the reading back, the pane holds every byte of the flood.
+        ASSERT_TRUE(waitUntil(
+            [&] { return run.process.floods() > 0 && run.process.readsOnOwnerThread(); }));
+        run.process.write("\n");
+    }
+    if (row.terminalEndsFirst) {
+        ASSERT_TRUE(waitUntil([&] { return !run.process.readsOnOwnerThread(); }));
+        EXPECT_TRUE(run.statuses.isEmpty());
+    }
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_TRUE(run.output == row.output) << run.output.size() << " bytes";
+    ASSERT_EQ(run.statuses.size(), 1);
+    EXPECT_EQ(WEXITSTATUS(run.statuses.front()), 7);
+    EXPECT_FALSE(run.outputAfterEnd);
+    EXPECT_EQ(run.process.floods() > 0, row.flood);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PtyProcessEndTest,
+    ::testing::Values(EndCase {.name = "WhileThePaneReads",
+                               .script = "printf tail; exit 7",
+                               .output = "tail",
+                               .flood = false},
+                      EndCase {.name = "RightAfterAFlood",
+                               .script = "seq 1 200000; exit 7",
+                               .output = numberedLines(1, 200000),
+                               .flood = true},
+                      EndCase {.name = "AfterTheFloodWentQuiet",
+                               .script = "stty -echo; seq 1 200000; read line; printf tail; exit 7",
+                               .output = numberedLines(1, 200000) + "tail",
+                               .flood = true,
+                               .keyAfterTheFlood = true},
+                      // The pane finds the terminal closed on its own thread; the end follows.
+                      EndCase {.name = "AfterTheTerminalClosed",
+                               .script
+                               = "printf tail; exec >/dev/null 2>&1 </dev/null; sleep 0.2; exit 7",
+                               .output = "tail",
+                               .flood = false,
+                               .terminalEndsFirst = true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // With a gap far longer than the test, only the quiet terminal before them can bring a prompt
 // and a key's echo: each is handed over as it is read.

@@ -31,6 +31,10 @@
 namespace {
 
 constexpr qsizetype readChunk = 64 * 1024;
+// The read on the owning thread that makes a flood: the fourth in a row that each came within
+// the quiet spell of the one before (a redraw or an echo takes one or two), or one that filled
+// the chunk.
+constexpr int floodReads = 4;
 // What the reader keeps before it stops reading until the owner took some (the child then
 // blocks on a full terminal), and the most one burst hands over.
 constexpr qsizetype readerInboxLimit = PtyProcess::readerInboxBytes;
@@ -103,7 +107,10 @@ struct CStringList
 
 // Reads a master descriptor on a thread of its own until the terminal ends or it is stopped,
 // and keeps what it read for the owner, which it wakes as PtyHandover says and when the
-// terminal ended.
+// terminal ended. It starts parked, and parks again once the terminal has been empty for the
+// quiet spell with no bytes waiting for the wake gap: parked, it reads nothing and waits on a
+// condition, not on the terminal, until resume(). The owner reads the terminal only while the
+// reader is parked and holds nothing.
 class PtyReader
 {
 public:
@@ -112,6 +119,7 @@ public:
         QByteArray bytes;
         bool ended = false; // the terminal ended and nothing more waits
         bool more = false; // bytes still wait after these
+        bool parked = false; // the reader is parked and holds nothing: the owner reads now
     };
 
     PtyReader(int master, std::chrono::microseconds wakeGap, std::chrono::microseconds quietSpell,
@@ -119,6 +127,7 @@ public:
         : m_master(master)
         , m_stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_handover(wakeGap, quietSpell, Clock::now())
+        , m_quietSpell(quietSpell)
         , m_wake(std::move(wake))
         , m_thread([this] { run(); })
     { }
@@ -143,6 +152,16 @@ public:
             close(m_stop);
     }
 
+    // The owner stopped reading the terminal: the reader reads it from now on.
+    void resume()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_parked = false;
+        }
+        m_space.notify_all();
+    }
+
     Taken take(qsizetype most)
     {
         Taken taken;
@@ -156,6 +175,7 @@ public:
             }
             taken.more = !m_inbox.isEmpty();
             taken.ended = m_ended && !taken.more;
+            taken.parked = m_parked && !taken.more;
             if (!taken.more)
                 m_handover.taken();
         }
@@ -173,8 +193,9 @@ private:
         while (true) {
             {
                 std::unique_lock lock(m_mutex);
-                m_space.wait(lock,
-                             [this] { return m_stopping || m_inbox.size() < readerInboxLimit; });
+                m_space.wait(lock, [this] {
+                    return m_stopping || (!m_parked && m_inbox.size() < readerInboxLimit);
+                });
                 if (m_stopping)
                     return;
             }
@@ -182,6 +203,7 @@ private:
             // no poll between them.
             const ssize_t n = ::read(m_master, buffer.data(), readChunk);
             if (n > 0) {
+                m_emptySince.reset();
                 keep(buffer.constData(), n);
                 continue;
             }
@@ -189,21 +211,21 @@ private:
                 continue;
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
                 break; // EIO or end of file: every holder of the slave side is gone
-            // Nothing to read now: what waits unannounced is announced when the gap is up.
+            // Nothing to read now: what waits unannounced is announced when the gap is up, and
+            // the reader parks when the terminal has been quiet long enough.
+            const std::optional<Clock::duration> left = foundEmpty();
+            if (!left)
+                continue;
+            Clock::duration wait = *left;
+            // Without its stop descriptor (none was left to make) it looks for the stop now and
+            // then.
+            if (m_stop < 0)
+                wait = std::min<Clock::duration>(wait, std::chrono::milliseconds(50));
+            const auto micros = std::chrono::ceil<std::chrono::microseconds>(wait).count();
             timespec timeout {};
-            const timespec *wait = nullptr;
-            if (const std::optional<Clock::duration> left = foundEmpty()) {
-                const auto micros = std::chrono::ceil<std::chrono::microseconds>(*left).count();
-                timeout.tv_sec = static_cast<time_t>(micros / 1000000);
-                timeout.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
-                wait = &timeout;
-            } else if (m_stop < 0) {
-                // Without its stop descriptor (none was left to make) it looks for the stop now
-                // and then instead.
-                timeout.tv_nsec = 50 * 1000 * 1000;
-                wait = &timeout;
-            }
-            if (ppoll(fds, 2, wait, nullptr) < 0) {
+            timeout.tv_sec = static_cast<time_t>(micros / 1000000);
+            timeout.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
+            if (ppoll(fds, 2, &timeout, nullptr) < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
@@ -234,30 +256,53 @@ private:
             m_wake();
     }
 
-    // How long bytes the owner was not woken for may still wait, or nothing when none wait. The
-    // owner is woken here once their time is up.
+    // How long to wait for the terminal before looking again, or nothing when the reader parked.
+    // The owner is woken here once the gap of bytes it was not woken for is up, and when the
+    // reader parks holding nothing (holding some, it was woken for them and finds the park once
+    // it has taken them).
     std::optional<Clock::duration> foundEmpty()
     {
         const Clock::time_point now = Clock::now();
-        PtyHandover::Empty empty;
+        if (!m_emptySince)
+            m_emptySince = now;
+        // After the quiet spell the handover would pass the next output on at once, so the
+        // reader saves the owner nothing and costs a wake of its own; a shorter wait would hand
+        // a flood with short pauses back and forth.
+        const Clock::duration quietLeft = *m_emptySince + m_quietSpell - now;
+        bool wake = false;
+        std::optional<Clock::duration> left;
         {
             const std::lock_guard lock(m_mutex);
-            empty = m_handover.empty(now);
+            const PtyHandover::Empty empty = m_handover.empty(now);
+            wake = empty.wake;
+            if (!empty.left && quietLeft <= Clock::duration::zero()) {
+                m_parked = true;
+                m_emptySince.reset();
+                wake = wake || m_inbox.isEmpty();
+            } else if (!empty.left) {
+                left = quietLeft;
+            } else {
+                left = quietLeft > Clock::duration::zero() ? std::min(*empty.left, quietLeft)
+                                                           : *empty.left;
+            }
         }
-        if (empty.wake)
+        if (wake)
             m_wake();
-        return empty.left;
+        return left;
     }
 
     const int m_master;
     const int m_stop;
     PtyHandover m_handover; // under m_mutex
+    const std::chrono::microseconds m_quietSpell;
+    std::optional<Clock::time_point> m_emptySince; // the reader thread's own
     std::function<void()> m_wake;
     std::mutex m_mutex;
     std::condition_variable m_space;
     QByteArray m_inbox;
     bool m_ended = false;
     bool m_stopping = false;
+    bool m_parked = true;
     std::thread m_thread;
 };
 
@@ -322,6 +367,10 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     m_reader = std::make_unique<PtyReader>(m_master, m_wakeGap, m_quietSpell, [this] {
         QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
     });
+    m_readBuffer.resize(readChunk);
+    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PtyProcess::readOwned);
+    m_ownerReads = true;
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtyProcess::onWritable);
@@ -444,6 +493,39 @@ void PtyProcess::signalChild(int signal)
         ::kill(m_pid, signal);
 }
 
+void PtyProcess::readOwned()
+{
+    if (!m_ownerReads)
+        return;
+    // One read a turn: what is left makes the notifier fire again.
+    const ssize_t n = ::read(m_master, m_readBuffer.data(), readChunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return;
+    if (n <= 0) {
+        // EIO or end of file, as the reader ends.
+        m_ownerReads = false;
+        m_readNotifier->setEnabled(false);
+        m_readEnded = true;
+        if (m_reaped)
+            finish();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    m_closeReads = now - m_lastOwnedRead < m_quietSpell ? m_closeReads + 1 : 1;
+    m_lastOwnedRead = now;
+    const bool flood = m_closeReads >= floodReads || n == readChunk;
+    if (flood) {
+        m_ownerReads = false;
+        m_readNotifier->setEnabled(false);
+        ++m_floods;
+    }
+    QPointer<PtyProcess> self = this;
+    Q_EMIT dataReceived(QByteArray(m_readBuffer.constData(), n));
+    // The reader starts once these bytes were handed over, so they go before its own.
+    if (self && flood && m_reader)
+        m_reader->resume();
+}
+
 void PtyProcess::takeRead()
 {
     QPointer<PtyProcess> self = this;
@@ -463,6 +545,12 @@ void PtyProcess::takeRead()
             if (m_reaped)
                 finish();
             return;
+        }
+        if (taken.parked && m_readNotifier && !m_ownerReads && !m_readEnded) {
+            // The flood is over and every byte the reader read was handed over.
+            m_ownerReads = true;
+            m_closeReads = 0;
+            m_readNotifier->setEnabled(true);
         }
         if (!taken.more)
             return;
@@ -501,6 +589,9 @@ void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
 
 qsizetype PtyProcess::stopReader()
 {
+    // Nothing reads the terminal after this but the exit drain.
+    m_ownerReads = false;
+    m_readNotifier.reset();
     if (!m_reader)
         return 0;
     m_reader->stop();
@@ -559,6 +650,8 @@ void PtyProcess::closeMaster()
 {
     // The reader stops before its descriptor closes; what it still holds is not wanted now.
     m_reader.reset();
+    m_ownerReads = false;
+    m_readNotifier.reset();
     m_writeNotifier.reset();
     if (m_master >= 0) {
         close(m_master);

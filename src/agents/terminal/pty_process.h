@@ -30,10 +30,14 @@ struct PtyLaunch
 
 // One child process on a pseudo-terminal. Owns the master descriptor and watches the child
 // through a pidfd, so other children of the application (QProcess) are never reaped here.
-// The master is read on a thread of its own, which hands what it read to the owning thread in
-// bursts (the kernel's terminal reads cost as much as parsing what they return): what follows a
-// quiet terminal at once, a flood in batches of `wakeBytes`, and what waits for a batch once
-// the wake gap passed since the first of it (PtyHandover).
+// A quiet terminal (a prompt, an echo, a spinner's redraw) is read on the owning thread as its
+// output comes, which wakes one thread per output instead of two. Reads in quick succession
+// make a flood, which goes to a thread of its own that hands what it read to the owning thread
+// in bursts (the kernel's terminal reads cost as much as parsing what they return): at once
+// after a quiet terminal, then in batches of `wakeBytes`, and what waits for a batch once the
+// wake gap passed since the first of it (PtyHandover). Once the terminal has been empty for the
+// quiet spell and the owner has taken all it read, the thread parks and the owner reads again;
+// only one of them ever reads the terminal, so the bytes keep their order.
 // Everything else happens on the owning thread's event loop, and no call blocks.
 class PtyProcess : public QObject
 {
@@ -62,7 +66,7 @@ public:
     // How long the reader lets fewer than `wakeBytes` wait for more; taken at start().
     void setWakeGap(std::chrono::microseconds gap) { m_wakeGap = gap; }
     // How long the terminal must have had nothing to read for what comes next to wake the owner
-    // at once; taken at start().
+    // at once, and for a flood to end; taken at start().
     void setQuietSpell(std::chrono::microseconds spell) { m_quietSpell = spell; }
 
     // Forks the child. False (with a reason) when the pseudo-terminal, the fork or the exit
@@ -79,6 +83,11 @@ public:
     // Bytes handed to write() so far.
     qint64 bytesQueued() const { return m_bytesQueued; }
 
+    // True while the owning thread reads the terminal itself, false during a flood.
+    bool readsOnOwnerThread() const { return m_ownerReads; }
+    // How many floods went to the reader thread so far.
+    int floods() const { return m_floods; }
+
     // Tells the child its new window size (the kernel sends SIGWINCH).
     void setWindowSize(int columns, int rows);
     // SIGHUP and SIGTERM to the child's process group, then SIGKILL after the grace when the
@@ -94,6 +103,7 @@ Q_SIGNALS:
     void finished(int waitStatus);
 
 private:
+    void readOwned();
     void takeRead();
     void onWritable();
     void onChildExited();
@@ -122,6 +132,14 @@ private:
     qint64 m_bytesQueued = 0;
     std::unique_ptr<PtyReader> m_reader;
     bool m_readEnded = false;
+    // Reading on the owning thread: its notifier, its buffer, and the reads in a row that each
+    // followed the one before within the quiet spell.
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    QByteArray m_readBuffer;
+    bool m_ownerReads = false;
+    int m_closeReads = 0;
+    std::chrono::steady_clock::time_point m_lastOwnedRead;
+    int m_floods = 0;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     std::unique_ptr<QSocketNotifier> m_exitNotifier;
 };
