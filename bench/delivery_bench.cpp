@@ -81,9 +81,11 @@ void BM_EventToKeystroke(benchmark::State &state)
     PaneSpawnSettings settings;
     settings.shell = QStringLiteral("/bin/sh");
     settings.homeFolder = TestSupport::testHome();
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     DebugMirrorRecording mirror;
-    if (!runtime || !runtime->agentID() || !ensurePaneSession(*runtime, settings, ledger, mirror)) {
+    if (!runtime || !runtime->agentID()
+        || !ensurePaneSession(*runtime, settings, watch, ledger, mirror)) {
         state.SkipWithError("the fake CLI pane did not start");
         return;
     }

@@ -158,7 +158,8 @@ double &readerCpu()
 
 double runRawPty(const QString &path)
 {
-    PtyProcess process;
+    DescriptorWatch watch;
+    PtyProcess process {watch};
     qint64 received = 0;
     QEventLoop loop;
     QObject::connect(&process, &PtyProcess::dataReceived,
@@ -179,7 +180,8 @@ double runRawPty(const QString &path)
 double runPane(const QString &path, bool live)
 {
     TallowinKit::SystemClock clock;
-    TerminalSession session(grid);
+    DescriptorWatch watch;
+    TerminalSession session(grid, watch);
     std::unique_ptr<TerminalRuntime> runtime;
     if (live) {
         runtime = std::make_unique<TerminalRuntime>(
@@ -320,10 +322,11 @@ void BM_IdlePanes(benchmark::State &state, bool spinner)
                          "done")
         : QStringLiteral("printf '\\342\\235\\257 '; exec sleep 100000");
     TallowinKit::SystemClock clock;
+    DescriptorWatch watch;
     std::vector<std::unique_ptr<TerminalSession>> sessions;
     std::vector<std::unique_ptr<TerminalRuntime>> runtimes;
     for (int i = 0; i < 10; ++i) {
-        sessions.push_back(std::make_unique<TerminalSession>(grid));
+        sessions.push_back(std::make_unique<TerminalSession>(grid, watch));
         runtimes.push_back(std::make_unique<TerminalRuntime>(
             "pane_idle" + QString::number(i), TerminalProfile::Claude, std::nullopt,
             TerminalCliBehaviour::forProfile(TerminalProfile::Claude),
@@ -384,8 +387,9 @@ void BM_SurfaceFeed(benchmark::State &state, Output output)
         break;
     }
     constexpr qsizetype piece = PtyProcess::wakeBytes;
+    DescriptorWatch watch;
     for (auto _ : state) {
-        TerminalSession session(grid);
+        TerminalSession session(grid, watch);
         for (qsizetype at = 0; at < bytes.size(); at += piece)
             session.surface().feed(bytes.mid(at, piece));
         benchmark::DoNotOptimize(session.surface().rowVersion(0));
@@ -404,7 +408,8 @@ void BM_PaneMemoryWithFullScrollback(benchmark::State &state)
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
-        auto session = std::make_unique<TerminalSession>(grid);
+        DescriptorWatch watch;
+        auto session = std::make_unique<TerminalSession>(grid, watch);
         for (int i = 0; i < 2500; ++i)
             session->surface().feed(line);
         const size_t after = mallinfo2().uordblks;

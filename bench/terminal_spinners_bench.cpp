@@ -102,6 +102,7 @@ void BM_TenSpinnerPanes(benchmark::State &state)
     PaneSpawnSettings settings;
     settings.shell = QStringLiteral("/bin/sh");
     settings.homeFolder = TestSupport::testHome();
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     DebugMirrorRecording mirror;
     QList<TerminalRuntime *> runtimes;
@@ -112,7 +113,7 @@ void BM_TenSpinnerPanes(benchmark::State &state)
         panes.addTab(pane.title, pane);
         TerminalRuntime *runtime = panes.runtime(pane.id);
         TerminalSession *session
-            = runtime ? ensurePaneSession(*runtime, settings, ledger, mirror) : nullptr;
+            = runtime ? ensurePaneSession(*runtime, settings, watch, ledger, mirror) : nullptr;
         if (!session) {
             state.SkipWithError("a fake CLI pane did not start");
             return;
@@ -148,10 +149,11 @@ void BM_TenBareSpinnerSessions(benchmark::State &state)
 {
     TestSupport::FakeCliFolder fake({QStringLiteral("claude")});
     spinForever(fake);
+    DescriptorWatch watch;
     std::vector<std::unique_ptr<TerminalSession>> sessions;
     qint64 chunks = 0;
     for (int i = 0; i < paneCount; ++i) {
-        auto session = std::make_unique<TerminalSession>(QSize(97, 28));
+        auto session = std::make_unique<TerminalSession>(QSize(97, 28), watch);
         PtyLaunch launch;
         launch.program = fake.programPath(QStringLiteral("claude"));
         launch.environment = QProcessEnvironment::systemEnvironment().toStringList();

@@ -21,7 +21,8 @@ constexpr QSize grid {200, 50};
 
 struct ShownPane
 {
-    TerminalSession session {grid};
+    DescriptorWatch watch;
+    TerminalSession session {grid, watch};
     TerminalView view;
     QRect rowRect;
 

@@ -71,6 +71,8 @@ struct TerminalServices
     TerminalServices &operator=(const TerminalServices &) = delete;
 
     const AdapterDependencies adapters;
+    // Reads every pane's terminal and child exit on the main thread; outlives the panes.
+    DescriptorWatch descriptorWatch;
     TerminalChildLedger childLedger;
     // The index of live consoles and the shell's pane registry.
     TerminalRegistry registry;

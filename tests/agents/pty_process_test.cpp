@@ -16,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace pty_process_test {
@@ -29,7 +31,8 @@ namespace {
 // Runs one child and collects what it printed and how it ended.
 struct ChildRun
 {
-    PtyProcess process;
+    DescriptorWatch watch;
+    PtyProcess process {watch};
     QByteArray output;
     QList<int> statuses;
     bool outputAfterEnd = false;
@@ -159,6 +162,40 @@ TEST(PtyProcessTest, AQuietTerminalIsReadOnThePanesThread)
     }
     EXPECT_EQ(run.process.floods(), 0);
     EXPECT_TRUE(run.process.readsOnOwnerThread());
+}
+
+// Panes on one thread share its watch: each child's terminal and exit are read through it, and
+// a child that ended leaves it.
+TEST(PtyProcessTest, ChildrenShareTheThreadsWatchAndLeaveItWhenTheyEnd)
+{
+    DescriptorWatch watch;
+    constexpr int children = 3;
+    std::vector<std::unique_ptr<PtyProcess>> processes;
+    QList<QByteArray> outputs(children);
+    int ended = 0;
+    for (int i = 0; i < children; ++i) {
+        auto process = std::make_unique<PtyProcess>(watch);
+        QObject::connect(process.get(), &PtyProcess::dataReceived,
+                         [&outputs, i](const QByteArray &chunk) { outputs[i] += chunk; });
+        QObject::connect(process.get(), &PtyProcess::finished, [&ended](int) { ++ended; });
+        ASSERT_TRUE(process->start(PtyLaunch {"/bin/sh",
+                                              {"-c", "printf 'ready> '; read line; echo got-$line"},
+                                              {QStringLiteral("PATH=/usr/bin:/bin")},
+                                              {},
+                                              80,
+                                              24}));
+        processes.push_back(std::move(process));
+    }
+    // Its terminal and its exit, for each child.
+    EXPECT_EQ(watch.watched(), std::size_t(2 * children));
+    for (int i = 0; i < children; ++i) {
+        ASSERT_TRUE(waitUntil([&] { return outputs[i].contains("ready> "); }));
+        processes[std::size_t(i)]->write(QByteArray::number(i) + "\r");
+    }
+    ASSERT_TRUE(waitUntil([&] { return ended == children; }));
+    for (int i = 0; i < children; ++i)
+        EXPECT_TRUE(outputs[i].contains("got-" + QByteArray::number(i))) << outputs[i].constData();
+    EXPECT_EQ(watch.watched(), 0u);
 }
 
 // Floods with pauses between them: each goes to the reader thread, the pane reads again once

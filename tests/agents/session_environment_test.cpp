@@ -280,6 +280,7 @@ TEST(PaneArgumentsTest, ExecCommandIsOneArgument)
 struct SpawnedPane
 {
     TestSupport::ManualClock clock;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     RecordingTelemetry telemetry;
     RecordingReceipts receipts;
@@ -297,7 +298,7 @@ struct SpawnedPane
         PaneSpawnSettings settings;
         settings.shell = loginShellPath();
         settings.homeFolder = TestSupport::testHome();
-        ensurePaneSession(*runtime, settings, ledger, mirror);
+        ensurePaneSession(*runtime, settings, watch, ledger, mirror);
     }
 };
 
@@ -332,7 +333,7 @@ TEST(PaneSpawnTest, AgentChildRunsThroughTheLoginShellAndOutlivesItsView)
     // A second view claims the same child.
     PaneSpawnSettings settings;
     settings.shell = "/bin/sh";
-    EXPECT_EQ(ensurePaneSession(*pane.runtime, settings, pane.ledger, pane.mirror),
+    EXPECT_EQ(ensurePaneSession(*pane.runtime, settings, pane.watch, pane.ledger, pane.mirror),
               pane.runtime->session());
     EXPECT_EQ(pane.ledger.spawned(), 1);
 }
@@ -367,6 +368,7 @@ TEST(PaneSpawnTest, UnstartableShellIsALaunchFailure)
     if (!TestSupport::descriptorsMayRunOut)
         GTEST_SKIP() << "the sanitizers need descriptors of their own";
     TestSupport::ManualClock clock;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     RecordingMirror mirror;
     TerminalRuntime runtime("pane_f", TerminalProfile::Claude, std::nullopt, {},
@@ -380,7 +382,7 @@ TEST(PaneSpawnTest, UnstartableShellIsALaunchFailure)
     // Running out of descriptors makes the pseudo-terminal unobtainable.
     TerminalSession *session = nullptr;
     TestSupport::withoutFreeDescriptors(
-        [&] { session = ensurePaneSession(runtime, settings, ledger, mirror); });
+        [&] { session = ensurePaneSession(runtime, settings, watch, ledger, mirror); });
     EXPECT_EQ(session, nullptr);
     EXPECT_EQ(exits, QList<std::optional<int>> {-2});
     EXPECT_TRUE(mirror.events.first().startsWith("spawn-failed"));

@@ -39,7 +39,8 @@ struct FakeWorkspace
 struct RegistryFixture : ::testing::Test
 {
     TestSupport::ManualClock clock;
-    TerminalSession session {QSize(80, 24)};
+    DescriptorWatch watch;
+    TerminalSession session {QSize(80, 24), watch};
     std::vector<std::unique_ptr<TerminalRuntime>> runtimes;
 
     // A pane whose last activity is `at` ms after the start, attached to a view or not.

@@ -71,7 +71,8 @@ struct EchoPane
                              std::nullopt,
                              {},
                              TerminalRuntimeServices::quiet(clock, clock)};
-    TerminalSession session {QSize(97, 28)};
+    DescriptorWatch watch;
+    TerminalSession session {QSize(97, 28), watch};
 
     EchoPane()
     {

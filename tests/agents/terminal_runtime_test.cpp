@@ -39,6 +39,7 @@ struct Pane
     QStringList ready;
     QStringList egress;
     QStringList fileRequests;
+    DescriptorWatch watch;
     std::unique_ptr<TerminalSession> session;
     std::unique_ptr<TerminalRuntime> runtime;
     QElapsedTimer sinceOutput;
@@ -63,7 +64,7 @@ struct Pane
         };
         runtime = std::make_unique<TerminalRuntime>("pane_test", profile, std::nullopt,
                                                     std::move(behaviour), services);
-        session = std::make_unique<TerminalSession>(grid);
+        session = std::make_unique<TerminalSession>(grid, watch);
         sinceOutput.start();
         QObject::connect(session.get(), &TerminalSession::outputReceived, [this] {
             sinceOutput.restart();

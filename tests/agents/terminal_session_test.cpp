@@ -49,7 +49,8 @@ TEST_P(SessionPersonaTest, StartsShowsItsPromptAndEchoesTyping)
 {
     FakeCliFolder fake;
     const QString persona = QString::fromLatin1(GetParam().persona);
-    TerminalSession session(QSize(80, 24));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(80, 24), watch};
     ASSERT_TRUE(session.start(launchOf(fake.programPath(persona))));
     ASSERT_TRUE(waitUntil([&] {
         return screenShows(session, QString::fromUtf8(GetParam().prompt));
@@ -72,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalSessionTest, AnswersTheCursorQueryAtStart)
 {
     FakeCliFolder fake;
-    TerminalSession session(QSize(80, 24));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(80, 24), watch};
     ASSERT_TRUE(session.start(launchOf(fake.programPath("codex"))));
     ASSERT_TRUE(waitUntil([&] { return fake.hasEvent("codex", "cursor-report"); }));
     EXPECT_TRUE(fake.hasEvent("codex", "cursor-report \x1b[1;1R"));
@@ -83,7 +85,8 @@ TEST(TerminalSessionTest, ReportsAnExitAtStartWithItsStatus)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "start.print = claude: command not found\\r\\n\nstart.exit = 127\n");
-    TerminalSession session(QSize(80, 24));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(80, 24), watch};
     QList<int> statuses;
     QObject::connect(&session, &TerminalSession::processEnded, [&](int s) { statuses << s; });
     ASSERT_TRUE(session.start(launchOf(fake.programPath("claude"))));
@@ -94,7 +97,8 @@ TEST(TerminalSessionTest, ReportsAnExitAtStartWithItsStatus)
 
 TEST(TerminalSessionTest, HeldResizeWaitsForTheGateThenReachesTheChild)
 {
-    TerminalSession session(QSize(80, 24));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(80, 24), watch};
     bool mayResize = false;
     session.setResizeGate([&] { return mayResize; });
     ASSERT_TRUE(session.start(launchOf("/bin/sh",

@@ -109,6 +109,7 @@ struct Workspace
     RecordingLooks looks;
     FixedCLICatalog catalog;
     TerminalConsoleVisibility consoles;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     // What the tools' status commands say of their sign-in.
     bool signedOut = false;
@@ -148,7 +149,7 @@ struct Workspace
         PaneSpawnSettings settings;
         settings.shell = QStringLiteral("/bin/sh");
         settings.homeFolder = TestSupport::testHome();
-        EXPECT_TRUE(ensurePaneSession(*runtime, settings, ledger, mirror));
+        EXPECT_TRUE(ensurePaneSession(*runtime, settings, watch, ledger, mirror));
         return runtime;
     }
 

@@ -172,7 +172,8 @@ protected:
     TestSupport::FakeCliFolder fake;
     FakeTerminalWorkspace panes;
     TerminalRegistry registry;
-    TerminalSession session {QSize(120, 40)};
+    DescriptorWatch watch;
+    TerminalSession session {QSize(120, 40), watch};
     TerminalRuntime *coordinator = nullptr;
     RecordingTelemetry telemetry;
     TestSupport::NoRoomKnowledge noRooms;

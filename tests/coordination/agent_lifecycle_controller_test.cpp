@@ -153,7 +153,7 @@ public:
         settings.shell = QStringLiteral("/bin/sh");
         settings.resolvedPATH = m_path;
         settings.homeFolder = TestSupport::testHome();
-        ensurePaneSession(*model.runtime(pane.id), settings, m_ledger, m_mirror);
+        ensurePaneSession(*model.runtime(pane.id), settings, m_watch, m_ledger, m_mirror);
     }
     void hideUnrevealed() override { ++hides; }
     bool hasWindow(const QString &agentId) const override { return windows.contains(agentId); }
@@ -165,6 +165,7 @@ public:
 
 private:
     AgentTerminalSessions &m_sessions;
+    DescriptorWatch m_watch;
     TerminalChildLedger &m_ledger;
     DebugMirrorRecording &m_mirror;
     QString m_path;
@@ -318,6 +319,7 @@ protected:
     RecordingUsage usage;
     TerminalRegistry registry;
     TestSupport::QuietPaneParts paneParts;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     LeavingEvents events;
     std::unique_ptr<AgentTerminalSessions> sessions;

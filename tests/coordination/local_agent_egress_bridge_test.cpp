@@ -318,7 +318,8 @@ TEST_F(EgressTest, ALocalModelInARealTerminalIsPublishedOnceAndAnsweredInItsTerm
     pane.close("ollama");
     TerminalRuntime *ollama
         = pane.open("pane_o", TerminalProfile::Ollama, "ollama", services, behaviour);
-    TerminalSession session(QSize(100, 30));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(100, 30), watch};
     PtyLaunch launch;
     launch.program = fake.programPath("ollama");
     launch.environment = QProcessEnvironment::systemEnvironment().toStringList();

@@ -71,7 +71,7 @@ protected:
         PaneSpawnSettings settings;
         settings.shell = QStringLiteral("/bin/sh");
         settings.homeFolder = TestSupport::testHome();
-        ASSERT_TRUE(ensurePaneSession(*codex, settings, ledger, paneMirror));
+        ASSERT_TRUE(ensurePaneSession(*codex, settings, watch, ledger, paneMirror));
         service->pipeline().rememberScope("codex", QString(room));
     }
 
@@ -105,6 +105,7 @@ protected:
     QList<QJsonObject> gates() const { return ofKind(notes(), "permission_pending"); }
 
     TestSupport::FakeCliFolder fake;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     DebugMirrorRecording paneMirror;
     AgentActivityRegistry activity;

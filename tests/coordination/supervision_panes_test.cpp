@@ -49,8 +49,9 @@ protected:
         PaneSpawnSettings settings;
         settings.shell = QStringLiteral("/bin/sh");
         settings.homeFolder = TestSupport::testHome();
-        return runtime && ensurePaneSession(*runtime, settings, ledger, paneMirror) ? runtime
-                                                                                    : nullptr;
+        return runtime && ensurePaneSession(*runtime, settings, watch, ledger, paneMirror)
+            ? runtime
+            : nullptr;
     }
 
     void TearDown() override
@@ -66,6 +67,7 @@ protected:
 
     TestSupport::FakeCliFolder fake;
     TallowinKit::SystemClock realClock;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     DebugMirrorRecording paneMirror;
     TestSupport::QuietPaneParts paneParts;

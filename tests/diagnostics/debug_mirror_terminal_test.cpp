@@ -98,7 +98,8 @@ TEST_P(DebugMirrorTerminalTest, PtyRowsCarryTheTextTheTerminalShows)
     TerminalRuntimeServices services = runtimeServicesOver(
         server.clock, server.clock, telemetry, receipts, bugReports, server.mirror, usage);
     TerminalRuntime runtime("pane_test", c.profile, std::nullopt, {}, services);
-    TerminalSession session(hiddenPane);
+    DescriptorWatch watch;
+    TerminalSession session(hiddenPane, watch);
     PtyLaunch launch;
     launch.program = fake.programPath(c.persona);
     launch.environment = QProcessEnvironment::systemEnvironment().toStringList();

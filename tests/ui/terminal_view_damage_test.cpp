@@ -32,7 +32,8 @@ struct PaintRecorder : QObject
 
 struct ShownView
 {
-    TerminalSession session {QSize(40, 10)};
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
     TerminalView view;
     PaintRecorder paints;
     qreal rowHeight = TerminalSession::cellSize(TerminalSession::terminalFont()).height();

@@ -68,7 +68,8 @@ int underscoreLines(const QImage &image, qreal cellWidth)
 
 TEST_P(TerminalViewRows, AnUnderscoreShowsOnEveryRow)
 {
-    TerminalSession session(QSize(columns, rows));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(columns, rows), watch};
     QByteArray screen;
     for (int row = 0; row < rows; ++row)
         screen += QByteArray(GetParam().before) + "evt_123 tallowin_publish_event\x1b[0m\r\n";
@@ -150,7 +151,8 @@ Ink inkIn(const QImage &image, QSizeF cell, int first, int count)
 // the installed colour emoji font.
 TEST(TerminalViewGlyphs, SymbolsAtAReadableSizeAndEmojiInColour)
 {
-    TerminalSession session(QSize(40, 3));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 3), watch};
     // ⏸ ⎿ 😀 ⏺ ✻ ab ❯ › ── ⠋ 中, then Claude's continuation line and its
     // banner blocks.
     session.surface().feed(

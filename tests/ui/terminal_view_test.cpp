@@ -31,10 +31,11 @@ const char *colouredScenario = "start.print = \\e[1;38;5;208mTallowin\\e[0m fake
                                "\\e[3mitalic\\e[0m \\e[4munderlined\\e[0m \\e[9mstruck\\e[0m wide: "
                                "\\u4F60\\u597D\\r\\n\\r\\n";
 
-std::unique_ptr<TerminalSession> startedFake(TestSupport::FakeCliFolder &fake)
+std::unique_ptr<TerminalSession> startedFake(TestSupport::FakeCliFolder &fake,
+                                             DescriptorWatch &watch)
 {
     fake.setScenario("claude", colouredScenario);
-    auto session = std::make_unique<TerminalSession>(QSize(80, 24));
+    auto session = std::make_unique<TerminalSession>(QSize(80, 24), watch);
     PtyLaunch launch;
     launch.program = fake.programPath("claude");
     launch.environment = QProcessEnvironment::systemEnvironment().toStringList();
@@ -48,7 +49,8 @@ std::unique_ptr<TerminalSession> startedFake(TestSupport::FakeCliFolder &fake)
 TEST(TerminalViewTest, DrawsTheSessionsColouredScreen)
 {
     TestSupport::FakeCliFolder fake;
-    auto session = startedFake(fake);
+    DescriptorWatch watch;
+    auto session = startedFake(fake, watch);
     TerminalView view;
     view.resize(640, 360);
     view.setSession(session.get());
@@ -95,7 +97,8 @@ int brightestIn(const QImage &image, QSizeF cell, int first, int last, int rows 
 
 TEST(TerminalViewTest, DrawsDimTextDimmerThanNormalText)
 {
-    TerminalSession session(QSize(40, 4));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 4), watch};
     session.surface().feed("\x1b[2mMMMM\x1b[22m MMMM");
     TerminalView view;
     view.resize(640, 120);
@@ -127,7 +130,8 @@ int brightestInRow(const QImage &image, QSizeF cell, int row, int first, int las
 // inside its two cells: the blank cells on either side keep the background.
 TEST(TerminalViewTest, DrawsAWideGlyphInsideItsTwoCells)
 {
-    TerminalSession session(QSize(12, 4));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(12, 4), watch};
     // The cursor is hidden: only the glyphs draw.
     session.surface().feed(QString::fromUtf8("\x1b[?25l   \u4E2D\r\n   \U0001F600").toUtf8());
     TerminalView view;
@@ -178,7 +182,8 @@ TEST(TerminalViewTest, DrawsTodaysCliScreens)
           Recorded {"codex-0.177.3-idle", QSize(120, 40)},
           Recorded {"codex-0.177.3-wrapped-dispatch-70x20", QSize(70, 20)}}) {
         const char *name = recorded.name;
-        TerminalSession session(recorded.grid);
+        DescriptorWatch watch;
+        TerminalSession session(recorded.grid, watch);
         session.surface().feed(recording(name));
         TerminalView view;
         view.resize(static_cast<int>(terminalCell().width() * recorded.grid.width()) + 2,
@@ -202,7 +207,8 @@ TEST(TerminalViewTest, DrawsTodaysCliScreens)
 TEST(TerminalViewTest, KeysReachTheChildAndMarkHumanInput)
 {
     TestSupport::FakeCliFolder fake;
-    auto session = startedFake(fake);
+    DescriptorWatch watch;
+    auto session = startedFake(fake, watch);
     TerminalView view;
     view.setSession(session.get());
     int humanInputs = 0;
@@ -226,7 +232,8 @@ TEST(TerminalViewTest, KeysReachTheChildAndMarkHumanInput)
 TEST(TerminalViewTest, SessionOutlivesItsViewsAndResizesWithThem)
 {
     TestSupport::FakeCliFolder fake;
-    auto session = startedFake(fake);
+    DescriptorWatch watch;
+    auto session = startedFake(fake, watch);
     {
         TerminalView first;
         first.setSession(session.get());

@@ -367,6 +367,7 @@ TEST(StoreOverPanes, OnePollReadsEveryPaneIntoBothRegistries)
     ManualClock clock;
     TerminalRegistry terminals;
     TestSupport::QuietPaneParts parts;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     const TerminalRuntimeServices quiet = TerminalRuntimeServices::quiet(clock, clock);
     RecordingMirror mirror;
@@ -380,7 +381,7 @@ TEST(StoreOverPanes, OnePollReadsEveryPaneIntoBothRegistries)
         PaneSpawnSettings settings;
         settings.shell = QStringLiteral("/bin/sh");
         settings.homeFolder = home;
-        ASSERT_TRUE(ensurePaneSession(*console.runtime(pane.id), settings, ledger, mirror));
+        ASSERT_TRUE(ensurePaneSession(*console.runtime(pane.id), settings, watch, ledger, mirror));
     };
     start(alpha, TerminalProfile::Claude, "ada");
     start(beta, TerminalProfile::Claude, "bea");

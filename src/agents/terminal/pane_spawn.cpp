@@ -93,23 +93,24 @@ PtyLaunch paneLaunch(TerminalRuntime &runtime, const PaneSpawnSettings &settings
     return launch;
 }
 
-TerminalSession *newPaneSession(TerminalRuntime &runtime)
+TerminalSession *newPaneSession(TerminalRuntime &runtime, DescriptorWatch &watch)
 {
     const QSize grid
         = TerminalSession::gridFor(TerminalSession::initialFrame, TerminalSession::terminalFont());
-    auto *session = new TerminalSession(grid, &runtime);
+    auto *session = new TerminalSession(grid, watch, &runtime);
     session->setSleeper(&runtime.sleeper());
     return session;
 }
 
 TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSettings &settings,
-                                   TerminalChildLedger &ledger, DebugMirrorRecording &mirror)
+                                   DescriptorWatch &watch, TerminalChildLedger &ledger,
+                                   DebugMirrorRecording &mirror)
 {
     if (TerminalSession *live = runtime.liveAgentSession())
         return live;
     if (runtime.isExited())
         return nullptr;
-    TerminalSession *session = newPaneSession(runtime);
+    TerminalSession *session = newPaneSession(runtime, watch);
     return startPaneSession(runtime, session, paneLaunch(runtime, settings), ledger, mirror)
         ? session
         : nullptr;

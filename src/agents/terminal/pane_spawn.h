@@ -58,8 +58,8 @@ private:
 // folder). Records the approval mode it launches under on the runtime.
 PtyLaunch paneLaunch(TerminalRuntime &runtime, const PaneSpawnSettings &settings);
 // A session owned by the runtime, no child yet, at the grid `TerminalSession::initialFrame`
-// holds in the pane font (the size a hidden agent pane runs at).
-TerminalSession *newPaneSession(TerminalRuntime &runtime);
+// holds in the pane font (the size a hidden agent pane runs at), read through `watch`.
+TerminalSession *newPaneSession(TerminalRuntime &runtime, DescriptorWatch &watch);
 // Starts the child in the session and attaches it; a child that cannot be started deletes the
 // session and marks the launch failed.
 bool startPaneSession(TerminalRuntime &runtime, TerminalSession *session, const PtyLaunch &launch,
@@ -69,7 +69,8 @@ bool startPaneSession(TerminalRuntime &runtime, TerminalSession *session, const 
 // agent pane, else starts the pane's launch in a new session at once. None when the pane
 // ended or its child could not be started.
 TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSettings &settings,
-                                   TerminalChildLedger &ledger, DebugMirrorRecording &mirror);
+                                   DescriptorWatch &watch, TerminalChildLedger &ledger,
+                                   DebugMirrorRecording &mirror);
 
 // The last view of a pane went away. A shell pane, an ended pane or a quitting application
 // ends the child; an agent's child keeps running for the next view.

@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -306,8 +307,9 @@ private:
     std::thread m_thread;
 };
 
-PtyProcess::PtyProcess(QObject *parent)
+PtyProcess::PtyProcess(DescriptorWatch &watch, QObject *parent)
     : QObject(parent)
+    , m_watch(watch)
 { }
 
 PtyProcess::~PtyProcess()
@@ -315,7 +317,7 @@ PtyProcess::~PtyProcess()
     m_ended->cancel();
     if (isRunning())
         kill();
-    m_exitNotifier.reset();
+    m_exitWatch.reset();
     if (m_pidfd >= 0)
         close(m_pidfd);
     if (m_pid > 0 && !m_reaped) {
@@ -368,8 +370,7 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
         QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
     });
     m_readBuffer.resize(readChunk);
-    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
-    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PtyProcess::readOwned);
+    m_readWatch = m_watch.watch(m_master, [this] { readOwned(); });
     m_ownerReads = true;
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
@@ -378,9 +379,7 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (m_pidfd >= 0) {
         fcntl(m_pidfd, F_SETFD, FD_CLOEXEC);
-        m_exitNotifier = std::make_unique<QSocketNotifier>(m_pidfd, QSocketNotifier::Read);
-        connect(m_exitNotifier.get(), &QSocketNotifier::activated, this,
-                &PtyProcess::onChildExited);
+        m_exitWatch = m_watch.watch(m_pidfd, [this] { onChildExited(); });
     } else {
         // Kernels without pidfd: poll this one pid (never waitpid(-1), which would steal
         // QProcess children).
@@ -504,7 +503,7 @@ void PtyProcess::readOwned()
     if (n <= 0) {
         // EIO or end of file, as the reader ends.
         m_ownerReads = false;
-        m_readNotifier->setEnabled(false);
+        m_readWatch.setEnabled(false);
         m_readEnded = true;
         if (m_reaped)
             finish();
@@ -516,7 +515,7 @@ void PtyProcess::readOwned()
     const bool flood = m_closeReads >= floodReads || n == readChunk;
     if (flood) {
         m_ownerReads = false;
-        m_readNotifier->setEnabled(false);
+        m_readWatch.setEnabled(false);
         ++m_floods;
     }
     QPointer<PtyProcess> self = this;
@@ -546,11 +545,11 @@ void PtyProcess::takeRead()
                 finish();
             return;
         }
-        if (taken.parked && m_readNotifier && !m_ownerReads && !m_readEnded) {
+        if (taken.parked && m_readWatch.isActive() && !m_ownerReads && !m_readEnded) {
             // The flood is over and every byte the reader read was handed over.
             m_ownerReads = true;
             m_closeReads = 0;
-            m_readNotifier->setEnabled(true);
+            m_readWatch.setEnabled(true);
         }
         if (!taken.more)
             return;
@@ -591,7 +590,7 @@ qsizetype PtyProcess::stopReader()
 {
     // Nothing reads the terminal after this but the exit drain.
     m_ownerReads = false;
-    m_readNotifier.reset();
+    m_readWatch.reset();
     if (!m_reader)
         return 0;
     m_reader->stop();
@@ -624,8 +623,10 @@ void PtyProcess::onChildExited()
     m_reaped = true;
     m_ended->cancel();
     m_waitStatus = r == m_pid ? status : 0;
-    if (m_exitNotifier)
-        m_exitNotifier->setEnabled(false);
+    // Its exit is known: nothing is left to watch on its pidfd.
+    m_exitWatch.reset();
+    if (m_pidfd >= 0)
+        close(std::exchange(m_pidfd, -1));
     // Everything the child wrote is in the terminal's buffer by now: hand it over first, what
     // the reader holds and then what it had not read yet.
     QPointer<PtyProcess> self = this;
@@ -651,7 +652,7 @@ void PtyProcess::closeMaster()
     // The reader stops before its descriptor closes; what it still holds is not wanted now.
     m_reader.reset();
     m_ownerReads = false;
-    m_readNotifier.reset();
+    m_readWatch.reset();
     m_writeNotifier.reset();
     if (m_master >= 0) {
         close(m_master);

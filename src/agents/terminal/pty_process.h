@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/terminal/descriptor_watch.h"
 #include "agents/terminal/pty_handover.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
@@ -57,7 +58,7 @@ public:
     // grandchild prints past it is never read.
     static constexpr qsizetype exitDrainBytes = 4 * 1024 * 1024;
 
-    explicit PtyProcess(QObject *parent = nullptr);
+    explicit PtyProcess(DescriptorWatch &watch, QObject *parent = nullptr);
     // Destroying a running child kills its group; it is reaped even when it dies later.
     ~PtyProcess() override;
 
@@ -134,12 +135,13 @@ private:
     bool m_readEnded = false;
     // Reading on the owning thread: its notifier, its buffer, and the reads in a row that each
     // followed the one before within the quiet spell.
-    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    DescriptorWatch &m_watch;
+    DescriptorWatch::Registration m_readWatch;
     QByteArray m_readBuffer;
     bool m_ownerReads = false;
     int m_closeReads = 0;
     std::chrono::steady_clock::time_point m_lastOwnedRead;
     int m_floods = 0;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
-    std::unique_ptr<QSocketNotifier> m_exitNotifier;
+    DescriptorWatch::Registration m_exitWatch;
 };

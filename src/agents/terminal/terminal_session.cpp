@@ -7,8 +7,9 @@
 
 #include <cmath>
 
-TerminalSession::TerminalSession(QSize grid, QObject *parent)
+TerminalSession::TerminalSession(QSize grid, DescriptorWatch &watch, QObject *parent)
     : QObject(parent)
+    , m_process(watch)
     , m_surface(grid.height(), grid.width())
 {
     m_surface.setWriteCallback([this](const QByteArray &bytes) { m_process.write(bytes); });

@@ -25,7 +25,8 @@ public:
     // console's default size, so a pane started hidden lays out as it will once shown.
     static constexpr QSize initialFrame {880, 520};
 
-    explicit TerminalSession(QSize grid, QObject *parent = nullptr);
+    // `watch` reads the child's terminal and exit for this thread; it outlives the session.
+    TerminalSession(QSize grid, DescriptorWatch &watch, QObject *parent = nullptr);
     ~TerminalSession() override;
 
     // One cell of the grid drawn with `font`: the advance of its "M" and its line spacing

@@ -11,10 +11,11 @@
 #include <QProcessEnvironment>
 #include <QVBoxLayout>
 
-ScriptConsoleWindow::ScriptConsoleWindow(const QString &scriptPath, QWidget *parent)
+ScriptConsoleWindow::ScriptConsoleWindow(const QString &scriptPath, DescriptorWatch &watch,
+                                         QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_scriptPath(scriptPath)
-    , m_session(std::make_unique<TerminalSession>(QSize(80, 24)))
+    , m_session(std::make_unique<TerminalSession>(QSize(80, 24), watch))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("tallowin.scriptConsole"));
@@ -65,7 +66,7 @@ void ScriptConsoleWindow::closeEvent(QCloseEvent *event)
 
 bool WindowScriptConsole::open(const QString &scriptPath)
 {
-    auto *window = new ScriptConsoleWindow(scriptPath);
+    auto *window = new ScriptConsoleWindow(scriptPath, m_watch);
     if (!window->start()) {
         delete window;
         return false;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class DescriptorWatch;
 class TerminalSession;
 class TerminalView;
 
@@ -20,7 +21,8 @@ class ScriptConsoleWindow final : public QWidget
 public:
     static constexpr QSize defaultSize {760, 480};
 
-    explicit ScriptConsoleWindow(const QString &scriptPath, QWidget *parent = nullptr);
+    ScriptConsoleWindow(const QString &scriptPath, DescriptorWatch &watch,
+                        QWidget *parent = nullptr);
     ~ScriptConsoleWindow() override;
 
     // Starts the script; false when the child could not start.
@@ -45,10 +47,16 @@ private:
 class WindowScriptConsole final : public ScriptConsole
 {
 public:
+    // The windows' terminals are read through `watch`, which outlives them.
+    explicit WindowScriptConsole(DescriptorWatch &watch)
+        : m_watch(watch)
+    { }
+
     bool open(const QString &scriptPath) override;
     // The window opened last, while it is open.
     ScriptConsoleWindow *lastWindow() const { return m_last; }
 
 private:
+    DescriptorWatch &m_watch;
     QPointer<ScriptConsoleWindow> m_last;
 };

@@ -331,7 +331,7 @@ void TallowinApp::composeDelegate()
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::quitRequested, &m_delegate->quitSequence(),
             &QuitSequence::requestUnattendedQuit);
-    m_scriptConsole = std::make_unique<WindowScriptConsole>();
+    m_scriptConsole = std::make_unique<WindowScriptConsole>(m_context->terminals().descriptorWatch);
     m_context->shell().setScriptConsole(m_scriptConsole.get());
 }
 
@@ -391,9 +391,9 @@ void TallowinApp::composeTerminals()
 {
     AppContext &context = *m_context;
     QuitSequence &quit = m_delegate->quitSequence();
-    m_surfaceServices.reset(new TerminalSurfaceServices {context.terminals().childLedger,
-                                                         context.diagnostics().debugMirror,
-                                                         [&quit] { return quit.isQuitting(); }});
+    m_surfaceServices.reset(new TerminalSurfaceServices {
+        context.terminals().descriptorWatch, context.terminals().childLedger,
+        context.diagnostics().debugMirror, [&quit] { return quit.isQuitting(); }});
     TerminalSurfaceServices &surfaces = *m_surfaceServices;
     const auto viewFactory = [this, &context, &surfaces](const TerminalLaunchRequest &request,
                                                          QWidget *parent) -> QWidget * {

@@ -200,7 +200,7 @@ TerminalPaneHost *makeTerminalSurface(TerminalRuntime &runtime, const PaneSpawnS
     // A live child, or one already about to start, is adopted by the host once it is in a window.
     if (runtime.liveAgentSession() || runtime.pendingSurface() || runtime.isExited())
         return host;
-    TerminalSession *session = newPaneSession(runtime);
+    TerminalSession *session = newPaneSession(runtime, services.watch);
     const PtyLaunch launch = paneLaunch(runtime, settings);
     host->showSurface(session);
     runtime.setHostPane(host);

@@ -10,6 +10,7 @@
 
 class QLabel;
 class DebugMirrorRecording;
+class DescriptorWatch;
 class TerminalChildLedger;
 class TerminalRuntime;
 class TerminalView;
@@ -68,6 +69,7 @@ private:
 // What making and dismantling a pane's surface needs besides the runtime.
 struct TerminalSurfaceServices
 {
+    DescriptorWatch &watch;
     TerminalChildLedger &ledger;
     DebugMirrorRecording &mirror;
     // Whether the application is quitting; not until told.

@@ -1019,7 +1019,8 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     PaneSpawnSettings settings = context.paneSpawnSettings();
     settings.shell = QStringLiteral("/bin/sh");
     settings.homeFolder = TestSupport::testHome();
-    ASSERT_TRUE(ensurePaneSession(*runtime, settings, context.terminals().childLedger,
+    ASSERT_TRUE(ensurePaneSession(*runtime, settings, context.terminals().descriptorWatch,
+                                  context.terminals().childLedger,
                                   context.diagnostics().debugMirror));
     runtime->enqueueDispatch(QStringLiteral("please look at the failing build"), false,
                              QStringLiteral("evt_dispatch"));
@@ -1045,8 +1046,8 @@ TerminalRuntime *startClaudePane(AppContext &context, TerminalWorkspaceModel &pa
     PaneSpawnSettings settings = context.paneSpawnSettings();
     settings.shell = QStringLiteral("/bin/sh");
     settings.homeFolder = TestSupport::testHome();
-    return ensurePaneSession(*runtime, settings, context.terminals().childLedger,
-                             context.diagnostics().debugMirror)
+    return ensurePaneSession(*runtime, settings, context.terminals().descriptorWatch,
+                             context.terminals().childLedger, context.diagnostics().debugMirror)
         ? runtime
         : nullptr;
 }

@@ -132,7 +132,8 @@ TEST_F(RecoveryRow, UpdateToolRunsItsScriptInTheConsoleWhichShowsItsOutput)
     writeExecutable(testHome() + "/tools/claude",
                     "#!/bin/sh\nif [ \"$1\" = update ]; then echo \"claude updated to 9.9.9\";"
                     " else echo 9.9.9; fi\n");
-    WindowScriptConsole console;
+    DescriptorWatch watch;
+    WindowScriptConsole console {watch};
     RecoveryAffordanceRow row({"tool_too_old", {"ghost"}}, services(console));
     row.show();
     row.button("chat.recovery.toolTooOld")->click();

@@ -206,7 +206,8 @@ protected:
     LoginShellCLIProbes probes {invoke};
     FixedCLICatalog catalog;
     CLIReadinessStore store {probes, catalog, clock};
-    WindowScriptConsole console;
+    DescriptorWatch watch;
+    WindowScriptConsole console {watch};
     NoHelpLinks help;
 };
 

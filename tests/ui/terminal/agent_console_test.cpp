@@ -53,8 +53,9 @@ struct Consoles
     RecordingReceipts receipts;
     BugReportRecording bugReports;
     RecordingUsage usage;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
-    TerminalSurfaceServices surfaces {ledger, mirror, [] { return false; }};
+    TerminalSurfaceServices surfaces {watch, ledger, mirror, [] { return false; }};
     TerminalRegistry registry;
     TerminalAttentionCenter attention {[] { return true; }};
     AgentWakeRegistry wake {clock};

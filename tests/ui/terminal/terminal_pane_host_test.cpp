@@ -44,9 +44,10 @@ struct PaneFixture
     DeliveryReceipts receipts;
     BugReportRecording bugReports;
     AgentUsageRecording usage;
+    DescriptorWatch watch;
     TerminalChildLedger ledger;
     bool quitting = false;
-    TerminalSurfaceServices surfaces {ledger, mirror, [this] { return quitting; }};
+    TerminalSurfaceServices surfaces {watch, ledger, mirror, [this] { return quitting; }};
     PaneSpawnSettings settings;
     std::unique_ptr<TerminalRuntime> runtime;
 

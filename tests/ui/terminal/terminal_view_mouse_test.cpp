@@ -139,7 +139,8 @@ class ViewMouseReportTest : public ::testing::TestWithParam<ReportCase>
 
 TEST_P(ViewMouseReportTest, ReachesTheProgramAsItAsked)
 {
-    TerminalSession session(QSize(40, 10));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
     TerminalView view;
     sizeView(view, 40, 10);
     view.setSession(&session);
@@ -213,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalViewMouseTest, APasteReachesTheProgramWithoutKeysOrAnEarlyEnd)
 {
-    TerminalSession session(QSize(40, 10));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
     TerminalView view;
     sizeView(view, 40, 10);
     view.setSession(&session);
@@ -245,7 +247,8 @@ class ViewSelectionTest : public ::testing::TestWithParam<SelectionCase>
 
 TEST_P(ViewSelectionTest, MarksTextAndCopiesIt)
 {
-    TerminalSession session(QSize(40, 10));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
     TerminalView view;
     sizeView(view, 40, 10);
     view.setSession(&session);
@@ -348,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalViewMouseTest, TheMarkStaysOnItsTextWhileOutputArrives)
 {
-    TerminalSession session(QSize(40, 10));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
     TerminalView view;
     sizeView(view, 40, 10);
     view.setSession(&session);
@@ -372,7 +376,8 @@ TEST(TerminalViewMouseTest, TheMarkStaysOnItsTextWhileOutputArrives)
 
 TEST(TerminalViewMouseTest, TheWheelScrollsTheScrollbackWhenNoProgramAsked)
 {
-    TerminalSession session(QSize(40, 10));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
     TerminalView view;
     sizeView(view, 40, 10);
     view.setSession(&session);

@@ -17,7 +17,8 @@ namespace {
 // background, the other sequences show as xterm shows them.
 TEST(TerminalViewSequencesTest, ConcealedTextPaintsNothingAndTheRestShowsAsInXterm)
 {
-    TerminalSession session(QSize(60, 10));
+    DescriptorWatch watch;
+    TerminalSession session {QSize(60, 10), watch};
     TerminalView view;
     view.resize(640, 260);
     view.setSession(&session);
