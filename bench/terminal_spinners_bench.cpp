@@ -102,7 +102,7 @@ void BM_TenSpinnerPanes(benchmark::State &state)
     PaneSpawnSettings settings;
     settings.shell = QStringLiteral("/bin/sh");
     settings.homeFolder = TestSupport::testHome();
-    DescriptorWatch watch;
+    DescriptorWatch watch {clock};
     TerminalChildLedger ledger;
     DebugMirrorRecording mirror;
     QList<TerminalRuntime *> runtimes;

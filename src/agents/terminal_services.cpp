@@ -22,6 +22,7 @@ ContextRecycler::Services recyclerServices(TerminalServices::Around &around,
 
 TerminalServices::TerminalServices(Around around)
     : adapters(AdapterDependencies::defaults(around.contextWindows))
+    , descriptorWatch(around.sleeper)
     , launchEnvironment(around.clock, around.sleeper, around.telemetry)
     , wake(around.sleeper)
     , busy(around.sleeper)

@@ -1,9 +1,11 @@
 #include "agents/terminal/descriptor_watch.h"
 
+#include "manual_clock.h"
 #include "task_runner.h"
 
 #include <QCoreApplication>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 namespace descriptor_watch_test {
 
 using TestSupport::waitUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -160,6 +163,110 @@ TEST(DescriptorWatchTest, ARegistrationMayOutliveItsWatch)
     registration.setEnabled(false);
     registration.reset();
     EXPECT_FALSE(registration.isActive());
+}
+
+TEST(DescriptorWatchTest, PacedDescriptorsWaitForTheBeatAndAllGoInOneTurn)
+{
+    TestSupport::ManualClock clock;
+    DescriptorWatch watch(clock, 250ms);
+    Pipe first;
+    Pipe second;
+    int firstCalls = 0;
+    int secondCalls = 0;
+    int secondCallsAfterTheTurn = -1;
+    auto one = watch.watch(
+        first.reader(),
+        [&] {
+            ++firstCalls;
+            first.drain();
+            // Runs once this turn is over.
+            QTimer::singleShot(0, [&] { secondCallsAfterTheTurn = secondCalls; });
+        },
+        [] { return true; });
+    auto two = watch.watch(
+        second.reader(),
+        [&] {
+            ++secondCalls;
+            second.drain();
+        },
+        [] { return true; });
+    first.put("a");
+    second.put("b");
+    turns();
+    clock.advance(200ms);
+    turns();
+    EXPECT_EQ(firstCalls + secondCalls, 0);
+
+    clock.advance(50ms);
+    ASSERT_TRUE(waitUntil([&] { return secondCallsAfterTheTurn >= 0; }));
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCallsAfterTheTurn, 1);
+    EXPECT_EQ(watch.pacedCalls(), 2);
+}
+
+TEST(DescriptorWatchTest, AGateThatSaysNoOrAWatchWithoutASleeperReadsAtOnce)
+{
+    TestSupport::ManualClock clock;
+    DescriptorWatch paced(clock);
+    DescriptorWatch unpaced;
+    for (DescriptorWatch *watch : {&paced, &unpaced}) {
+        Pipe pipe;
+        int calls = 0;
+        bool gate = watch == &unpaced;
+        auto registration = watch->watch(
+            pipe.reader(),
+            [&] {
+                ++calls;
+                pipe.drain();
+            },
+            [&] { return gate; });
+        if (watch == &paced)
+            gate = false;
+        pipe.put("x");
+        EXPECT_TRUE(waitUntil([&] { return calls == 1; }));
+        EXPECT_EQ(watch->pacedCalls(), 0);
+    }
+}
+
+TEST(DescriptorWatchTest, ResumingEndsTheWaitAndADroppedOrDisabledOneIsNotCalledAtTheBeat)
+{
+    TestSupport::ManualClock clock;
+    DescriptorWatch watch(clock, 250ms);
+    std::array<Pipe, 4> pipes;
+    std::array<int, 4> calls {};
+    std::array<bool, 4> paced {true, true, true, true};
+    std::array<std::optional<DescriptorWatch::Registration>, 4> registrations;
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        registrations[i] = watch.watch(
+            pipes[i].reader(),
+            [&, i] {
+                ++calls[i];
+                pipes[i].drain();
+            },
+            [&, i] { return paced[i]; });
+        pipes[i].put("x");
+    }
+    turns();
+    EXPECT_EQ(calls, (std::array<int, 4> {0, 0, 0, 0}));
+
+    // Its gate now says no, as a pane's does once something was written to it.
+    paced[0] = false;
+    registrations[0]->resume();
+    ASSERT_TRUE(waitUntil([&] { return calls[0] == 1; }));
+    registrations[1].reset();
+    registrations[2]->setEnabled(false);
+    clock.advance(250ms);
+    ASSERT_TRUE(waitUntil([&] { return calls[3] == 1; }));
+    turns();
+    EXPECT_EQ(calls, (std::array<int, 4> {1, 0, 0, 1}));
+    EXPECT_EQ(watch.pacedCalls(), 1);
+
+    // Enabled again after the beat it missed, it waits for the next one.
+    registrations[2]->setEnabled(true);
+    turns();
+    EXPECT_EQ(calls[2], 0);
+    clock.advance(250ms);
+    EXPECT_TRUE(waitUntil([&] { return calls[2] == 1; }));
 }
 
 } // namespace descriptor_watch_test

@@ -23,6 +23,7 @@ using TestSupport::FakeCliFolder;
 namespace {
 
 const QString body = QStringLiteral("please fix the login bug in the session code");
+const QString nextDispatchText = QStringLiteral("then add a test for the expired token");
 
 // One agent pane on the fake CLI, driven by a manual clock. Time moves in steps once the
 // child's output has settled, and the runtime is ticked every second as the keep-alive does.
@@ -39,7 +40,8 @@ struct Pane
     QStringList ready;
     QStringList egress;
     QStringList fileRequests;
-    DescriptorWatch watch;
+    // Paced as the program's, on the pane's manual time.
+    DescriptorWatch watch {clock};
     std::unique_ptr<TerminalSession> session;
     std::unique_ptr<TerminalRuntime> runtime;
     QElapsedTimer sinceOutput;
@@ -915,6 +917,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude, "claude"},
                       PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"}),
     personaName);
+
+// A working pane nobody looks at waits a beat for its CLI's output, so its spinner's frames
+// are read a few at a time; one a view shows, or one a dispatch waits for, is read as it comes.
+TEST(RuntimeReadPacingTest, AHiddenWorkingPaneIsReadOnTheBeatAndAShownOrAwaitedOneAtOnce)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = working\nturn.spinner_ms = 25\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    // The spinner turns in real time, four frames a manual tenth of a second; the beat comes with
+    // the pane's manual time.
+    const auto spin = [&pane](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            TestSupport::processEventsFor(25ms);
+            pane.clock.advance(100ms);
+        }
+    };
+    // What the CLI prints for a beat after the typing is read as it comes.
+    TestSupport::processEventsFor(pane.watch.beatInterval());
+    const qint64 pacedBefore = pane.watch.pacedCalls();
+    spin(10);
+    EXPECT_GT(pane.watch.pacedCalls(), pacedBefore);
+    EXPECT_TRUE(pane.runtime->isWorking());
+
+    QObject view;
+    pane.session->addView(&view);
+    spin(2);
+    const qint64 pacedWhileShown = pane.watch.pacedCalls();
+    const qint64 outputWhileShown = pane.outputCount;
+    spin(8);
+    EXPECT_EQ(pane.watch.pacedCalls(), pacedWhileShown);
+    EXPECT_GT(pane.outputCount, outputWhileShown);
+
+    pane.session->removeView(&view);
+    spin(3);
+    pane.runtime->enqueueDispatch(nextDispatchText, false, QStringLiteral("d2"));
+    spin(1);
+    const qint64 pacedWhileAwaited = pane.watch.pacedCalls();
+    spin(3);
+    EXPECT_EQ(pane.watch.pacedCalls(), pacedWhileAwaited);
+}
 
 struct BlockingCase
 {

@@ -370,7 +370,13 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
         QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
     });
     m_readBuffer.resize(readChunk);
-    m_readWatch = m_watch.watch(m_master, [this] { readOwned(); });
+    m_readWatch = m_watch.watch(
+        m_master, [this] { readOwned(); },
+        [this] {
+            return m_readPacing
+                && std::chrono::steady_clock::now() - m_lastWrite >= m_watch.beatInterval()
+                && m_readPacing();
+        });
     m_ownerReads = true;
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
@@ -408,6 +414,8 @@ void PtyProcess::write(const QByteArray &bytes)
     m_writesDropped = false;
     m_writeQueue.append(bytes);
     m_bytesQueued += bytes.size();
+    m_lastWrite = std::chrono::steady_clock::now();
+    m_readWatch.resume();
     flushWrites();
 }
 

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,13 @@ public:
     // How long the terminal must have had nothing to read for what comes next to wake the owner
     // at once, and for a flood to end; taken at start().
     void setQuietSpell(std::chrono::microseconds spell) { m_quietSpell = spell; }
+    // Whether the owning thread's next read may wait for the watch's beat, asked each time the
+    // terminal turns readable (never during a flood, which the reader thread takes at once).
+    // What is written to the child ends the wait, and what it prints for a beat after is read
+    // as it comes: the echo of a key, the redraw after a stop.
+    void setReadPacing(std::function<bool()> paced) { m_readPacing = std::move(paced); }
+    // A read waiting for the beat happens as soon as there is something to read.
+    void readPromptly() { m_readWatch.resume(); }
 
     // Forks the child. False (with a reason) when the pseudo-terminal, the fork or the exit
     // watch could not be set up; an exec failure shows up later as exit status 127.
@@ -137,6 +145,8 @@ private:
     // followed the one before within the quiet spell.
     DescriptorWatch &m_watch;
     DescriptorWatch::Registration m_readWatch;
+    std::function<bool()> m_readPacing;
+    std::chrono::steady_clock::time_point m_lastWrite;
     QByteArray m_readBuffer;
     bool m_ownerReads = false;
     int m_closeReads = 0;

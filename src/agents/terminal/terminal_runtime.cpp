@@ -168,15 +168,30 @@ void TerminalRuntime::enqueueDispatch(const QString &text, bool pumpNow, std::op
                                       std::optional<QString> threadRoot, QSet<QString> covers)
 {
     m_queue.enqueue({std::move(id), text, std::move(threadRoot), std::move(covers), now()});
+    readPromptly();
     if (pumpNow) {
         tick();
         scheduleIdleRepump();
     }
 }
 
+void TerminalRuntime::appendDispatch(QueuedDispatch dispatch)
+{
+    m_queue.append(std::move(dispatch));
+    readPromptly();
+}
+
 void TerminalRuntime::requeueFront(std::optional<QString> dispatchId, const QString &text)
 {
     m_queue.requeueFront(std::move(dispatchId), text, now());
+    readPromptly();
+}
+
+void TerminalRuntime::readPromptly()
+{
+    // A dispatch waits on the screen: what the CLI printed meanwhile is read now, not at the beat.
+    if (m_session)
+        m_session->readPromptly();
 }
 
 void TerminalRuntime::inputLineCleared(bool cleared)

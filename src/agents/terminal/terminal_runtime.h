@@ -187,7 +187,7 @@ public:
     void enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id = {},
                          std::optional<QString> threadRoot = {}, QSet<QString> covers = {});
     // Appended without folding (nudges, file replies); the caller ticks.
-    void appendDispatch(QueuedDispatch dispatch) { m_queue.append(std::move(dispatch)); }
+    void appendDispatch(QueuedDispatch dispatch);
     void submit(const QString &text, std::optional<QString> dispatchId);
     bool isInjecting() const;
     // Types a line at once, without queue or echo check.
@@ -268,6 +268,7 @@ private:
     QCoro::Task<> idleRepump();
 
     QString hooked(const QString &text) const;
+    void readPromptly();
     void reportGateHold(Milliseconds now);
     // Asks again whether the CLI is signed in when it draws its prompt after new output (the
     // person may have signed in inside the pane).

@@ -28,6 +28,11 @@ void TerminalRuntime::attach(TerminalSession *session)
     session->setResizeGate([self = QPointer<TerminalRuntime>(this)] {
         return !self || !self->m_typing.submitInProgress();
     });
+    // A hidden pane's output may wait a beat once its CLI is up, but not while a dispatch is
+    // typed into it (the typing waits on each echo) or waits for it (on the turn's end).
+    session->setReadPacing([self = QPointer<TerminalRuntime>(this)] {
+        return self && self->m_readyFired && !self->isInjecting() && self->m_queue.isEmpty();
+    });
     connect(session, &TerminalSession::outputReceived, this, &TerminalRuntime::receiveOutput);
     connect(session, &TerminalSession::titleChanged, this, &TerminalRuntime::setTitle);
     connect(session, &TerminalSession::processEnded, this,

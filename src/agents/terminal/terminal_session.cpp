@@ -13,6 +13,7 @@ TerminalSession::TerminalSession(QSize grid, DescriptorWatch &watch, QObject *pa
     , m_surface(grid.height(), grid.width())
 {
     m_surface.setWriteCallback([this](const QByteArray &bytes) { m_process.write(bytes); });
+    m_process.setReadPacing([this] { return viewCount() == 0 && m_mayPace(); });
     connect(&m_process, &PtyProcess::dataReceived, this, [this](const QByteArray &chunk) {
         m_surface.feed(chunk);
         Q_EMIT outputReceived(chunk);

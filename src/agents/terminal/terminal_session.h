@@ -65,6 +65,10 @@ public:
     // way), then when applyPendingResize() is called.
     void requestResize(QSize grid);
     void setResizeGate(std::function<bool()> mayResize) { m_mayResize = std::move(mayResize); }
+    // Whether its owner can wait a beat for what the child prints (see DescriptorWatch); asked
+    // only while no view shows the session. Never, until the owner says.
+    void setReadPacing(std::function<bool()> mayPace) { m_mayPace = std::move(mayPace); }
+    void readPromptly() { m_process.readPromptly(); }
     void applyPendingResize();
 
     // Keys and pastes of a person at a view; each also announces humanInput().
@@ -95,6 +99,7 @@ private:
     TerminalSurface m_surface;
     bool m_started = false;
     Hook<bool()> m_mayResize {[] { return true; }};
+    Hook<bool()> m_mayPace {[] { return false; }};
     std::optional<QSize> m_pendingResize;
     QList<QPointer<QObject>> m_views;
 };
