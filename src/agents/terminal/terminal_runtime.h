@@ -209,6 +209,8 @@ public:
     std::optional<QString> screenText() const;
     void sampleScreenWork(Milliseconds now);
     WorkOpinion freshScreenOpinion(Milliseconds now) const;
+    // Whether the CLI's own title or screen says it is at work (not only that a dispatch went).
+    bool cliShowsWork() const;
     bool awaitingBackgroundTask(Milliseconds now);
     void refreshWorking(Milliseconds now);
     void setTitle(const QString &title);

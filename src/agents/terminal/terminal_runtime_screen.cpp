@@ -45,6 +45,12 @@ WorkOpinion TerminalRuntime::freshScreenOpinion(Milliseconds t) const
     return m_work.opinion(t);
 }
 
+bool TerminalRuntime::cliShowsWork() const
+{
+    return m_dialect->titleWork(m_title) == WorkOpinion::Working
+        || freshScreenOpinion(now()) == WorkOpinion::Working;
+}
+
 bool TerminalRuntime::awaitingBackgroundTask(Milliseconds t)
 {
     return m_work.awaitingBackgroundTask(t);

@@ -29,9 +29,12 @@ void TerminalRuntime::attach(TerminalSession *session)
         return !self || !self->m_typing.submitInProgress();
     });
     // A hidden pane's output may wait a beat once its CLI is up, but not while a dispatch is
-    // typed into it (the typing waits on each echo) or waits for it (on the turn's end).
+    // typed into it (the typing waits on each echo), waits for it (on the turn's end), or was
+    // sent and the CLI does not show itself at work yet (a CLI starting its turn asks the
+    // terminal where its cursor is and waits for the answer).
     session->setReadPacing([self = QPointer<TerminalRuntime>(this)] {
-        return self && self->m_readyFired && !self->isInjecting() && self->m_queue.isEmpty();
+        return self && self->m_readyFired && !self->isInjecting() && self->m_queue.isEmpty()
+            && (!self->m_dispatchInFlight || self->cliShowsWork());
     });
     connect(session, &TerminalSession::outputReceived, this, &TerminalRuntime::receiveOutput);
     connect(session, &TerminalSession::titleChanged, this, &TerminalRuntime::setTitle);
