@@ -88,7 +88,7 @@ void DescriptorWatch::dispatch()
         if (it == m_entries.end() || !it->second.enabled || it->second.waiting)
             continue;
         Entry &entry = it->second;
-        if (m_sleeper && entry.paced && entry.paced()) {
+        if (m_sleeper && entry.paced()) {
             // Out of the set, or it would be reported on every turn until the beat.
             epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.fd, nullptr);
             entry.waiting = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -45,7 +46,8 @@ public:
 
     // Calls `ready` on the owning thread while `fd` has something to read (or hung up), until
     // the registration is disabled or dropped. `fd` stays open for as long as it is watched.
-    // `paced`, asked each time the descriptor turns ready, says whether it waits for the beat.
+    // `paced`, asked each time the descriptor turns ready, says whether it waits for the beat
+    // (none: never).
     [[nodiscard]] Registration watch(int fd, std::function<void()> ready,
                                      std::function<bool()> paced = {});
 
@@ -63,7 +65,7 @@ private:
         // Out of the set until the beat.
         bool waiting = false;
         std::function<void()> ready;
-        std::function<bool()> paced;
+        Hook<bool()> paced;
         // Set only when the epoll set refused the descriptor.
         std::unique_ptr<QSocketNotifier> ownNotifier;
     };

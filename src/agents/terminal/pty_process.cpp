@@ -373,8 +373,7 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     m_readWatch = m_watch.watch(
         m_master, [this] { readOwned(); },
         [this] {
-            return m_readPacing
-                && std::chrono::steady_clock::now() - m_lastWrite >= m_watch.beatInterval()
+            return std::chrono::steady_clock::now() - m_lastWrite >= m_watch.beatInterval()
                 && m_readPacing();
         });
     m_ownerReads = true;

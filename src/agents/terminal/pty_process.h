@@ -2,6 +2,7 @@
 
 #include "agents/terminal/descriptor_watch.h"
 #include "agents/terminal/pty_handover.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -141,11 +142,11 @@ private:
     qint64 m_bytesQueued = 0;
     std::unique_ptr<PtyReader> m_reader;
     bool m_readEnded = false;
-    // Reading on the owning thread: its notifier, its buffer, and the reads in a row that each
-    // followed the one before within the quiet spell.
+    // Reading on the owning thread: its watch and pacing, its buffer, and the reads in a row
+    // that each followed the one before within the quiet spell.
     DescriptorWatch &m_watch;
     DescriptorWatch::Registration m_readWatch;
-    std::function<bool()> m_readPacing;
+    Hook<bool()> m_readPacing {[] { return false; }};
     std::chrono::steady_clock::time_point m_lastWrite;
     QByteArray m_readBuffer;
     bool m_ownerReads = false;
