@@ -2,10 +2,11 @@
 // reader, on four outputs this program generates (base64 text, a coloured `ls -lR`, full-screen
 // redraws, a coloured build log), each printed by `cat` into a 200x50 terminal: a bare pane (the
 // session alone) and a live agent pane (the session with its runtime). Every case runs
-// TALLOWIN_BENCH_RUNS times (default 5); the table printed at the end gives, per reader, the
-// median in MB/s, the spread of the runs (slowest to fastest, and that range against the
-// median) and, at the medians, the ratio to tmux and to the raw reader, then the CPU seconds per
-// 100 MiB of the owning (GUI) thread and of the reader thread.
+// TALLOWIN_BENCH_RUNS rounds (default 5), each of which runs the four readers back to back; the
+// table printed at the end gives, per reader, the median in MB/s, the spread of the runs
+// (slowest to fastest, and that range against the median) and, at the medians, the ratio to
+// tmux and to the raw reader, then the same ratios taken within each round, then the CPU
+// seconds per 100 MiB of the owning (GUI) thread and of the reader thread.
 // Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
 // steadier than the runs through a terminal), CPU of 10 idle panes whose runtimes tick, and the
 // memory of a pane whose scrollback is full of long coloured lines. Size of each output:
@@ -32,6 +33,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -249,68 +251,79 @@ std::map<std::pair<Output, Reader>, std::vector<double>> &readerShares()
     return all;
 }
 
-void BM_Ingest(benchmark::State &state, Output output, Reader reader)
+// Per round and output, each reader's rate; a reader that did not run leaves nothing.
+std::map<Output, std::vector<std::map<Reader, double>>> &rounds()
+{
+    static std::map<Output, std::vector<std::map<Reader, double>>> all;
+    return all;
+}
+
+// One run of one reader; how many seconds it took, or nothing when it did not run.
+double runReader(Reader reader, const QString &path)
+{
+    switch (reader) {
+    case Reader::Tmux:
+        return runTmux(path);
+    case Reader::RawPty:
+        return runRawPty(path);
+    case Reader::BarePane:
+        return runPane(path, false);
+    case Reader::LivePane:
+        return runPane(path, true);
+    }
+    return -1;
+}
+
+// Each round runs the four readers back to back, in an order that turns every round, so a
+// machine that slows down for a while slows each of them and the ratios of one round compare
+// like with like.
+void BM_Ingest(benchmark::State &state, Output output)
 {
     const QString path = outputFile(output);
     const qint64 size = QFile(path).size();
+    constexpr std::array readers {Reader::Tmux, Reader::RawPty, Reader::BarePane, Reader::LivePane};
     for (auto _ : state) {
-        double seconds = 0;
-        switch (reader) {
-        case Reader::Tmux:
-            seconds = runTmux(path);
-            break;
-        case Reader::RawPty:
-            seconds = runRawPty(path);
-            break;
-        case Reader::BarePane:
-            seconds = runPane(path, false);
-            break;
-        case Reader::LivePane:
-            seconds = runPane(path, true);
-            break;
+        double total = 0;
+        for (int round = 0; round < runsPerCase(); ++round) {
+            std::map<Reader, double> roundRates;
+            for (size_t i = 0; i < readers.size(); ++i) {
+                const Reader reader = readers[(i + static_cast<size_t>(round)) % readers.size()];
+                const double seconds = runReader(reader, path);
+                if (seconds <= 0)
+                    continue;
+                total += seconds;
+                const double rate = static_cast<double>(size) / 1e6 / seconds;
+                roundRates[reader] = rate;
+                rates()[{output, reader}].push_back(rate);
+                if (reader == Reader::Tmux)
+                    continue;
+                ownerShares()[{output, reader}].push_back(ownerCpu() * 100 * 1024 * 1024
+                                                          / static_cast<double>(size));
+                readerShares()[{output, reader}].push_back(readerCpu() * 100 * 1024 * 1024
+                                                           / static_cast<double>(size));
+            }
+            rounds()[output].push_back(std::move(roundRates));
         }
-        if (seconds <= 0) {
-            state.SkipWithError("the reader did not run");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        rates()[{output, reader}].push_back(static_cast<double>(size) / 1e6 / seconds);
-        if (reader != Reader::Tmux) {
-            ownerShares()[{output, reader}].push_back(ownerCpu() * 100 * 1024 * 1024
-                                                      / static_cast<double>(size));
-            readerShares()[{output, reader}].push_back(readerCpu() * 100 * 1024 * 1024
-                                                       / static_cast<double>(size));
-        }
+        state.SetIterationTime(total);
     }
-    state.SetBytesProcessed(state.iterations() * size);
+    state.SetBytesProcessed(state.iterations() * size * runsPerCase() * 4);
 }
-
-#define TALLOWIN_INGEST(name, output)                                                              \
-    BENCHMARK_CAPTURE(BM_Ingest, name##_tmux, output, Reader::Tmux)                                \
-        ->UseManualTime()                                                                          \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(runsPerCase());                                                              \
-    BENCHMARK_CAPTURE(BM_Ingest, name##_raw_pty, output, Reader::RawPty)                           \
-        ->UseManualTime()                                                                          \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(runsPerCase());                                                              \
-    BENCHMARK_CAPTURE(BM_Ingest, name##_bare_pane, output, Reader::BarePane)                       \
-        ->UseManualTime()                                                                          \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(runsPerCase());                                                              \
-    BENCHMARK_CAPTURE(BM_Ingest, name##_live_pane, output, Reader::LivePane)                       \
-        ->UseManualTime()                                                                          \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(runsPerCase())
-
-TALLOWIN_INGEST(base64, Output::Base64);
-TALLOWIN_INGEST(listing, Output::Listing);
-TALLOWIN_INGEST(tui, Output::Tui);
-TALLOWIN_INGEST(log, Output::Log);
+BENCHMARK_CAPTURE(BM_Ingest, base64, Output::Base64)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Ingest, listing, Output::Listing)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Ingest, tui, Output::Tui)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Ingest, log, Output::Log)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Ten agent panes at their prompt (or drawing a spinner into their title and status line ten
 // times a second), each runtime ticked every second as the keep-alive pass does; no view.
@@ -475,7 +488,7 @@ void printTable()
 {
     if (rates().empty())
         return;
-    std::printf("\nMedians of %d runs; in brackets the slowest and fastest run and their range "
+    std::printf("\nMedians of %d rounds; in brackets the slowest and fastest run and their range "
                 "against the median.\n",
                 runsPerCase());
     std::printf("\n| output | tmux | raw pty read | bare pane | live agent pane |\n");
@@ -496,6 +509,34 @@ void printTable()
         std::printf("| %s | %s | %s | %s | %s |\n", outputName(output), cell(Reader::Tmux).c_str(),
                     cell(Reader::RawPty).c_str(), cell(Reader::BarePane).c_str(),
                     cell(Reader::LivePane).c_str());
+    }
+    std::printf("\nThe same ratios taken within each round (the readers of a round ran back to "
+                "back), median (least-most).\n");
+    std::printf("\n| output | bare pane | live agent pane |\n");
+    std::printf("|---|---|---|\n");
+    for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
+        auto cell = [&](Reader reader, Reader against) {
+            std::vector<double> ratios;
+            for (const std::map<Reader, double> &round : rounds()[output]) {
+                const auto rate = round.find(reader);
+                const auto other = round.find(against);
+                if (rate != round.end() && other != round.end() && other->second > 0)
+                    ratios.push_back(rate->second / other->second);
+            }
+            if (ratios.empty())
+                return std::string("-");
+            const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+            return QStringLiteral("%1x (%2-%3)")
+                .arg(median(ratios), 0, 'f', 2)
+                .arg(*least, 0, 'f', 2)
+                .arg(*most, 0, 'f', 2)
+                .toStdString();
+        };
+        auto both = [&](Reader reader) {
+            return cell(reader, Reader::Tmux) + " tmux, " + cell(reader, Reader::RawPty) + " raw";
+        };
+        std::printf("| %s | %s | %s |\n", outputName(output), both(Reader::BarePane).c_str(),
+                    both(Reader::LivePane).c_str());
     }
     printShares("The owning (GUI) thread's", ownerShares());
     printShares("The reader thread's", readerShares());
