@@ -529,6 +529,24 @@ QByteArray soup(int pieces, uint64_t seed)
     return out;
 }
 
+// Controls, cancels, escapes and bytes of other kinds inside sequences, sequences too long or
+// of kinds the parser has its own ways with, and strings ended every way.
+QByteArray oddBytesInsideSequences()
+{
+    static const char bytes[] = "a\x1b[3\r1mb\x1b[1\x1b[32mc\x1b[4\x18"
+                                "d\x1b[5\x1a"
+                                "e\x1b[1$2f"
+                                "\x1b[1\xc3\xa9g\x1b[\x00\x7f"
+                                "7mh\x1b[0m\x1b(\r0qq\x1b(Bi"
+                                "\x1b\x1b[33mj\x1b\xc3\xa9k\x1b \x1b[0ml"
+                                "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16mm"
+                                "\x1b[31;1234567890123mn\x1b[38:5:196mo\x1b[?>1hp\x1b[0m"
+                                "\x1bP+q\x07r\x1b\\s\x1b]0;t\x1b[1mu\x07v\x1b]2;w\x18x"
+                                "\x1bXsos\x1b\\y\x1b^pm\x1b\\z\x1b_apc\x1b\\!\x1b]0;ok\x07"
+                                "\x1b[2;5H\x1b[?25l\x1b[K\x1b[1;31m red \x1b[m\r\n";
+    return {bytes, sizeof bytes - 1};
+}
+
 class StateComparisonTest : public ::testing::TestWithParam<StreamCase>
 {
 };
@@ -637,6 +655,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase {
             "GeneratedFullScreenRedraws", 24, 80, {TerminalStreams::tuiRedraws(20000, 24, 80, 5)}},
         StreamCase {"GeneratedLog", 20, 100, {TerminalStreams::colouredLog(20000)}},
+        StreamCase {"OddBytesInsideSequences", 8, 40, {oddBytesInsideSequences().repeated(6)}},
         StreamCase {"Soup", 12, 30, {soup(1500, 41)}},
         StreamCase {"NarrowSoup", 7, 17, {soup(1500, 42), Resize {9, 13}, soup(800, 43)}},
         StreamCase {"WideSoup", 30, 100, {soup(3000, 44)}},
@@ -648,6 +667,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Keys come out as libvterm encodes them, in every mode that changes them.
+// libvterm's parser holds sixteen arguments and writes past them at a seventeenth: a program that
+// prints more (whole, cut anywhere, or while the parser is inside a sequence of its own) gets the
+// first sixteen, as from xterm, and the pane goes on.
+TEST(StateParserTest, ArgumentsPastTheSixteenthAreDropped)
+{
+    const QByteArray plain = "\x1b[" + QByteArray("1;").repeated(15) + "1;22;22;22;22m";
+    const QByteArray subparameters = "\x1b[1" + QByteArray(":1").repeated(15) + ":22:22:22m";
+    const QByteArray withIntermediate = "\x1b[" + QByteArray("1;").repeated(20) + "1$p";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        int piece; // bytes per write, 0 for all at once
+        bool bold;
+    } cases[] = {
+        {"whole", plain, 0, true},
+        {"a byte at a time", plain, 1, true},
+        {"in pieces of seven", plain, 7, true},
+        {"after a sequence the parser reads its own way", "\x1bXkept\x1b\\\r" + plain, 3, true},
+        {"with subparameters", subparameters, 0, true},
+        {"with subparameters, a byte at a time", subparameters, 1, true},
+        {"with an intermediate", "\x1b[1m" + withIntermediate, 5, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnState ours(4, 20);
+        const QByteArray bytes = c.bytes + "x\x1b[0m y";
+        const qsizetype piece = c.piece > 0 ? c.piece : bytes.size();
+        for (qsizetype at = 0; at < bytes.size(); at += piece) {
+            const QByteArray chunk = bytes.mid(at, piece);
+            ours.state.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+        }
+        EXPECT_EQ(ours.screen.textOf(ours.screen.row(0)[0].code), "x");
+        EXPECT_EQ(ours.screen.row(0)[0].pen.has(ScreenPen::Bold), c.bold);
+        EXPECT_EQ(ours.screen.textOf(ours.screen.row(0)[2].code), "y");
+        EXPECT_FALSE(ours.screen.row(0)[2].pen.has(ScreenPen::Bold));
+    }
+}
+
 TEST(StateKeysTest, KeysAreEncodedAsLibvtermEncodesThem)
 {
     const std::vector<QByteArray> modes

@@ -12,6 +12,7 @@ extern "C" {
 namespace {
 
 constexpr uint32_t invalidCode = 0xFFFD;
+constexpr long missingArgument = CSI_ARG_MISSING;
 // Code points libvterm's state takes from one text call (its 4 KiB scratch buffer).
 constexpr int textCallCodes = 1024;
 
@@ -62,7 +63,10 @@ struct TerminalStateParser
     static TerminalState *of(void *user) { return static_cast<TerminalState *>(user); }
     static int text(const char *bytes, size_t length, void *user)
     {
-        return static_cast<int>(of(user)->onText(bytes, length));
+        TerminalState *state = of(user);
+        const size_t eaten = state->onText(bytes, length);
+        state->m_parsedTextEnd = bytes + eaten;
+        return static_cast<int>(eaten);
     }
     static int control(unsigned char control, void *user)
     {
@@ -148,10 +152,215 @@ size_t TerminalState::writeHoldingOpenCommand(const char *bytes, size_t length, 
         // Its bytes are scanned again when they come back.
         m_oscScan = OscScan::Text;
     }
-    vterm_input_write(m_parser.get(), bytes, parsed);
+    parse(reinterpret_cast<const unsigned char *>(bytes), parsed);
     // Every command that ended in these bytes has been handed over by now.
     m_oscEndsWithBell.clear();
     return parsed;
+}
+
+void TerminalState::parse(const unsigned char *bytes, size_t length)
+{
+    const char *const text = reinterpret_cast<const char *>(bytes);
+    size_t at = 0;
+    while (at < length) {
+        if (m_parserAt != ParserAt::Ground) {
+            const size_t end = sequenceEnd(bytes, at, length);
+            handToParser(text + at, end - at);
+            at = end;
+            continue;
+        }
+        const unsigned char c = bytes[at];
+        if (c >= 0x20 && c != 0x7F) {
+            // As the parser hands text over: all that follows, of which the state takes what it
+            // can; at least one byte goes.
+            at += std::max<size_t>(onText(text + at, length - at), 1);
+            continue;
+        }
+        if (c == 0x1B) {
+            if (const size_t end = plainCsi(bytes, at, length)) {
+                at = end;
+                continue;
+            }
+            m_parserAt = ParserAt::Escape;
+            const size_t end = sequenceEnd(bytes, at + 1, length);
+            handToParser(text + at, end - at);
+            at = end;
+            continue;
+        }
+        if (c == 0x18 || c == 0x1A) {
+            // A cancel starts nothing, whatever the parser makes of it.
+            handToParser(text + at, 1);
+        } else if (c != 0x00) {
+            onControl(c);
+        }
+        ++at;
+    }
+}
+
+size_t TerminalState::plainCsi(const unsigned char *bytes, size_t at, size_t length)
+{
+    // ESC [, at most one leader, numbers and semicolons, and the final byte, all in these bytes:
+    // handed to onCsi as the parser would hand them. Anything else is the parser's.
+    size_t i = at + 1;
+    if (i >= length || bytes[i] != '[')
+        return 0;
+    ++i;
+    char leader[2] = {};
+    if (i < length && bytes[i] >= 0x3C && bytes[i] <= 0x3F)
+        leader[0] = static_cast<char>(bytes[i++]);
+    std::array<long, plainCsiArguments> args; // filled as far as onCsi reads them
+    int count = 0;
+    while (i < length) {
+        unsigned char c = bytes[i];
+        long value = missingArgument;
+        if (static_cast<unsigned>(c - '0') < 10) {
+            const size_t first = i;
+            value = 0;
+            do {
+                value = value * 10 + (c - '0');
+                if (++i == length)
+                    return 0;
+                c = bytes[i];
+            } while (static_cast<unsigned>(c - '0') < 10);
+            // The parser's own arithmetic on longer numbers is its own.
+            if (i - first > 9)
+                return 0;
+        }
+        if (c == ';') {
+            if (count + 1 >= plainCsiArguments)
+                return 0;
+            args[static_cast<size_t>(count++)] = value;
+            ++i;
+            continue;
+        }
+        if (c < 0x40 || c > 0x7E)
+            return 0;
+        args[static_cast<size_t>(count++)] = value;
+        onCsi(leader[0] ? leader : nullptr, args.data(), count, nullptr, static_cast<char>(c));
+        return i + 1;
+    }
+    return 0;
+}
+
+size_t TerminalState::sequenceEnd(const unsigned char *bytes, size_t at, size_t length)
+{
+    // Follows the parser through a sequence as far as the end is certain; where it is not, the
+    // parser takes everything until it is seen handing over text that reaches the end of what
+    // it was given.
+    for (; at < length; ++at) {
+        const unsigned char c = bytes[at];
+        const bool cancel = c == 0x18 || c == 0x1A;
+        switch (m_parserAt) {
+        case ParserAt::Ground:
+            return at;
+        case ParserAt::Escape:
+        case ParserAt::EscapeIntermediate:
+            if (c == 0x1B) {
+                m_parserAt = ParserAt::Escape;
+            } else if (cancel || c >= 0x80) {
+                m_parserAt = ParserAt::Unknown;
+            } else if (c < 0x20 || c == 0x7F) {
+                // A control inside runs, a delete is dropped; the sequence goes on.
+            } else if (c < 0x30) {
+                m_parserAt = ParserAt::EscapeIntermediate;
+            } else if (m_parserAt == ParserAt::Escape && c == '[') {
+                m_parserAt = ParserAt::Csi;
+            } else if (m_parserAt == ParserAt::Escape && c == ']') {
+                m_parserAt = ParserAt::Command;
+            } else if (m_parserAt == ParserAt::Escape && c == 'P') {
+                m_parserAt = ParserAt::DeviceString;
+            } else if (m_parserAt == ParserAt::Escape && (c == 'X' || c == '^' || c == '_')) {
+                m_parserAt = ParserAt::Unknown;
+            } else {
+                m_parserAt = ParserAt::Ground;
+                return at + 1;
+            }
+            break;
+        case ParserAt::Csi:
+            if (c == 0x1B) {
+                m_parserAt = ParserAt::Escape;
+            } else if (cancel || c >= 0x80) {
+                m_parserAt = ParserAt::Unknown;
+            } else if (c >= 0x40 && c != 0x7F) {
+                m_parserAt = ParserAt::Ground;
+                return at + 1;
+            }
+            break;
+        case ParserAt::Command:
+        case ParserAt::DeviceString:
+            if (c == 0x07 && m_parserAt == ParserAt::Command) {
+                m_parserAt = ParserAt::Ground;
+                return at + 1;
+            }
+            if (c == 0x1B)
+                m_parserAt = m_parserAt == ParserAt::Command ? ParserAt::CommandEscape
+                                                             : ParserAt::DeviceStringEscape;
+            else if (cancel || c == 0x07)
+                m_parserAt = ParserAt::Unknown;
+            break;
+        case ParserAt::CommandEscape:
+        case ParserAt::DeviceStringEscape:
+            if (c == '\\') {
+                m_parserAt = ParserAt::Ground;
+                return at + 1;
+            }
+            m_parserAt = ParserAt::Unknown;
+            break;
+        case ParserAt::Unknown:
+            return length;
+        }
+    }
+    return length;
+}
+
+void TerminalState::handToParser(const char *bytes, size_t length)
+{
+    if (length == 0)
+        return;
+    m_parsedTextEnd = nullptr;
+    // libvterm 0.1.4 writes past its argument table at a seventeenth argument (any program can
+    // print one, and the pane would crash): arguments past the sixteenth are dropped here, as
+    // xterm drops those past its own limit. Followed apart from the sequence tracking above,
+    // so nothing that reaches the parser can open a seventeenth.
+    size_t from = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1B) {
+            m_argumentGuard = ArgumentGuard::Escape;
+            continue;
+        }
+        if (m_argumentGuard == ArgumentGuard::Escape) {
+            m_argumentGuard = c == '[' ? ArgumentGuard::Leader : ArgumentGuard::Outside;
+            m_argumentSeparators = 0;
+            continue;
+        }
+        if (m_argumentGuard == ArgumentGuard::Outside)
+            continue;
+        const bool separator = c == ';' || c == ':';
+        if (separator || (c >= '0' && c <= '9')) {
+            m_argumentGuard = ArgumentGuard::Arguments;
+            if (separator && ++m_argumentSeparators >= plainCsiArguments) {
+                m_argumentGuard = ArgumentGuard::Dropping;
+            }
+            if (m_argumentGuard == ArgumentGuard::Dropping) {
+                if (i > from)
+                    vterm_input_write(m_parser.get(), bytes + from, i - from);
+                from = i + 1;
+            }
+            continue;
+        }
+        if (c >= 0x3C && c <= 0x3F && m_argumentGuard == ArgumentGuard::Leader)
+            continue;
+        if ((c < 0x20 && c != 0x18 && c != 0x1A) || c == 0x7F)
+            continue; // runs inside the sequence, or is dropped there
+        m_argumentGuard = ArgumentGuard::Outside;
+    }
+    if (from < length)
+        vterm_input_write(m_parser.get(), bytes + from, length - from);
+    // Text is handed over only between sequences: text that reached the end leaves the parser
+    // between two.
+    if (m_parserAt == ParserAt::Unknown && m_parsedTextEnd == bytes + length)
+        m_parserAt = ParserAt::Ground;
 }
 
 void TerminalState::scanOscEnds(const char *bytes, size_t length)

@@ -19,7 +19,8 @@ extern "C" {
 
 struct VTerm;
 
-// The emulator state of one pane over libvterm's byte parser: the cursor, the pen, the modes,
+// The emulator state of one pane over libvterm's byte parser (which it bypasses for text, controls
+// and plain control sequences between two sequences): the cursor, the pen, the modes,
 // the margins, tab stops, character sets, the saved cursor and the alternate screen, written
 // into a `TerminalScreen`; the replies to the program (reports, status strings) and encoded keys
 // leave through the write callback. It behaves as libvterm 0.1.4's own state layer does (the
@@ -28,7 +29,8 @@ struct VTerm;
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
 // alternate screen, C1 code points in UTF-8 dropped, the character sets saved with the cursor,
 // a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
-// mode a mode sequence lists, and the DEC graphics glyphs.
+// mode a mode sequence lists, the DEC graphics glyphs, and a control sequence's arguments past the
+// sixteenth dropped (libvterm's parser writes past its table at a seventeenth).
 class TerminalState final : public TerminalScreenState
 {
 public:
@@ -121,6 +123,16 @@ private:
     bool onCsi(const char *leader, const long *args, int argCount, const char *intermediates,
                char command);
     void onOsc(const char *command, size_t length);
+    // Text, controls and plain control sequences are parsed here while libvterm's parser rests
+    // between sequences (most of what a pane reads, at a fraction of the cost); every other
+    // sequence goes to it whole, or in the pieces it came in, so it is never bypassed midway.
+    void parse(const unsigned char *bytes, size_t length);
+    // The end of the plain control sequence at `at` (an escape), after onCsi took it; 0 when it
+    // is not one or does not end in these bytes.
+    size_t plainCsi(const unsigned char *bytes, size_t at, size_t length);
+    // Where the sequence the parser is in ends (m_parserAt back at Ground), or `length`.
+    size_t sequenceEnd(const unsigned char *bytes, size_t at, size_t length);
+    void handToParser(const char *bytes, size_t length);
     void scanOscEnds(const char *bytes, size_t length);
     bool answerColourQuery(const QByteArray &command, bool endsWithBell);
     void onDcs(const char *command, size_t length);
@@ -229,6 +241,27 @@ private:
     // How each operating-system command seen but not yet handed over ends (a bell or a string
     // terminator), oldest first: its answer ends the same way.
     std::deque<bool> m_oscEndsWithBell;
+    // What libvterm's parser is in, as far as the bytes handed to it tell; Unknown until it is
+    // seen between two sequences again.
+    enum class ParserAt {
+        Ground,
+        Escape,
+        EscapeIntermediate,
+        Csi,
+        Command,
+        CommandEscape,
+        DeviceString,
+        DeviceStringEscape,
+        Unknown,
+    };
+    ParserAt m_parserAt = ParserAt::Ground;
+    const char *m_parsedTextEnd = nullptr;
+    // libvterm's own limit.
+    static constexpr int plainCsiArguments = 16;
+    // Where the bytes handed to libvterm's parser stand in a control sequence's arguments.
+    enum class ArgumentGuard { Outside, Escape, Leader, Arguments, Dropping };
+    ArgumentGuard m_argumentGuard = ArgumentGuard::Outside;
+    int m_argumentSeparators = 0;
     enum class OscScan { Text, Escape, Command, CommandEscape };
     OscScan m_oscScan = OscScan::Text;
     // Where in the bytes scanned last the command still open began (the escape that opens it),
