@@ -375,6 +375,11 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             if (!escape)
                 return;
             i = static_cast<size_t>(static_cast<const char *>(escape) - bytes);
+            // Most escapes open a control sequence: past it at once.
+            if (i + 1 < length && bytes[i + 1] == '[') {
+                ++i;
+                continue;
+            }
             m_oscScan = OscScan::Escape;
             continue;
         }
