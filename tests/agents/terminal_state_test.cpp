@@ -543,7 +543,7 @@ QByteArray oddBytesInsideSequences()
                                 "\x1b[31;1234567890123mn\x1b[38:5:196mo\x1b[?>1hp\x1b[0m"
                                 "\x1bP+q\x07r\x1b\\s\x1b]0;t\x1b[1mu\x07v\x1b]2;w\x18x"
                                 "\x1bXsos\x1b\\y\x1b^pm\x1b\\z\x1b_apc\x1b\\!\x1b]0;ok\x07"
-                                "\x1b[2;5H\x1b[?25l\x1b[K\x1b[1;31m red \x1b[m\r\n";
+                                "\x1b[2;5H\x1b[?25l\x1b[K\x1b[1;31m red\x7f\x00 \x1b[m\r\n";
     return {bytes, sizeof bytes - 1};
 }
 
@@ -674,6 +674,8 @@ TEST(StateParserTest, ArgumentsPastTheSixteenthAreDropped)
 {
     const QByteArray plain = "\x1b[" + QByteArray("1;").repeated(15) + "1;22;22;22;22m";
     const QByteArray subparameters = "\x1b[1" + QByteArray(":1").repeated(15) + ":22:22:22m";
+    // The sixteenth keeps its own digits: the bold, and not a number with those after it.
+    const QByteArray lastKept = "\x1b[" + QByteArray("0;").repeated(15) + "1;22;22m";
     const QByteArray withIntermediate = "\x1b[" + QByteArray("1;").repeated(20) + "1$p";
     const struct
     {
@@ -686,6 +688,8 @@ TEST(StateParserTest, ArgumentsPastTheSixteenthAreDropped)
         {"a byte at a time", plain, 1, true},
         {"in pieces of seven", plain, 7, true},
         {"after a sequence the parser reads its own way", "\x1bXkept\x1b\\\r" + plain, 3, true},
+        {"the sixteenth itself", lastKept, 0, true},
+        {"the sixteenth itself, a byte at a time", lastKept, 1, true},
         {"with subparameters", subparameters, 0, true},
         {"with subparameters, a byte at a time", subparameters, 1, true},
         {"with an intermediate", "\x1b[1m" + withIntermediate, 5, true},

@@ -190,8 +190,8 @@ void TerminalState::parse(const unsigned char *bytes, size_t length)
         if (c == 0x18 || c == 0x1A) {
             // A cancel starts nothing, whatever the parser makes of it.
             handToParser(text + at, 1);
-        } else if (c != 0x00) {
-            onControl(c);
+        } else if (c != 0x00 && c != 0x7F) {
+            onControl(c); // the parser drops a NUL and a delete between sequences
         }
         ++at;
     }
@@ -338,10 +338,11 @@ void TerminalState::handToParser(const char *bytes, size_t length)
             continue;
         const bool separator = c == ';' || c == ':';
         if (separator || (c >= '0' && c <= '9')) {
-            m_argumentGuard = ArgumentGuard::Arguments;
-            if (separator && ++m_argumentSeparators >= plainCsiArguments) {
-                m_argumentGuard = ArgumentGuard::Dropping;
-            }
+            // Once dropping, the digits of the arguments dropped go too.
+            if (m_argumentGuard != ArgumentGuard::Dropping)
+                m_argumentGuard = separator && ++m_argumentSeparators >= plainCsiArguments
+                    ? ArgumentGuard::Dropping
+                    : ArgumentGuard::Arguments;
             if (m_argumentGuard == ArgumentGuard::Dropping) {
                 if (i > from)
                     vterm_input_write(m_parser.get(), bytes + from, i - from);
