@@ -231,12 +231,6 @@ double runTmux(const QString &path)
     return secondsOf(timer);
 }
 
-std::map<std::pair<Output, Reader>, std::vector<double>> &rates()
-{
-    static std::map<std::pair<Output, Reader>, std::vector<double>> all;
-    return all;
-}
-
 // The owning thread's CPU seconds per 100 MiB, per run.
 std::map<std::pair<Output, Reader>, std::vector<double>> &ownerShares()
 {
@@ -256,6 +250,17 @@ std::map<Output, std::vector<std::map<Reader, double>>> &rounds()
 {
     static std::map<Output, std::vector<std::map<Reader, double>>> all;
     return all;
+}
+
+// One reader's rates over the rounds of one output.
+std::vector<double> ratesOf(Output output, Reader reader)
+{
+    std::vector<double> rates;
+    for (const std::map<Reader, double> &round : rounds()[output]) {
+        if (const auto rate = round.find(reader); rate != round.end())
+            rates.push_back(rate->second);
+    }
+    return rates;
 }
 
 // One run of one reader; how many seconds it took, or nothing when it did not run.
@@ -294,7 +299,6 @@ void BM_Ingest(benchmark::State &state, Output output)
                 total += seconds;
                 const double rate = static_cast<double>(size) / 1e6 / seconds;
                 roundRates[reader] = rate;
-                rates()[{output, reader}].push_back(rate);
                 if (reader == Reader::Tmux)
                     continue;
                 ownerShares()[{output, reader}].push_back(ownerCpu() * 100 * 1024 * 1024
@@ -306,24 +310,18 @@ void BM_Ingest(benchmark::State &state, Output output)
         }
         state.SetIterationTime(total);
     }
-    state.SetBytesProcessed(state.iterations() * size * runsPerCase() * 4);
+    state.SetBytesProcessed(state.iterations() * size * runsPerCase()
+                            * static_cast<qint64>(readers.size()));
 }
-BENCHMARK_CAPTURE(BM_Ingest, base64, Output::Base64)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Ingest, listing, Output::Listing)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Ingest, tui, Output::Tui)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Ingest, log, Output::Log)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+#define TALLOWIN_INGEST(name, output)                                                              \
+    BENCHMARK_CAPTURE(BM_Ingest, name, output)                                                     \
+        ->UseManualTime()                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(1)
+TALLOWIN_INGEST(base64, Output::Base64);
+TALLOWIN_INGEST(listing, Output::Listing);
+TALLOWIN_INGEST(tui, Output::Tui);
+TALLOWIN_INGEST(log, Output::Log);
 
 // Ten agent panes at their prompt (or drawing a spinner into their title and status line ten
 // times a second), each runtime ticked every second as the keep-alive pass does; no view.
@@ -486,7 +484,7 @@ void printShares(const char *whose,
 
 void printTable()
 {
-    if (rates().empty())
+    if (rounds().empty())
         return;
     std::printf("\nMedians of %d rounds; in brackets the slowest and fastest run and their range "
                 "against the median.\n",
@@ -494,10 +492,10 @@ void printTable()
     std::printf("\n| output | tmux | raw pty read | bare pane | live agent pane |\n");
     std::printf("|---|---|---|---|---|\n");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
-        const double tmux = median(rates()[{output, Reader::Tmux}]);
-        const double raw = median(rates()[{output, Reader::RawPty}]);
+        const double tmux = median(ratesOf(output, Reader::Tmux));
+        const double raw = median(ratesOf(output, Reader::RawPty));
         auto cell = [&](Reader reader) {
-            const std::vector<double> &values = rates()[{output, reader}];
+            const std::vector<double> values = ratesOf(output, reader);
             std::string text = rateCell(values);
             const double rate = median(values);
             if (reader != Reader::Tmux)
