@@ -199,6 +199,35 @@ void UsageView::refresh()
     }
     m_checkingSince = std::move(waiting);
     m_body->setCurrentWidget(groups.isEmpty() ? m_body->widget(1) : m_cardPage);
+    scheduleWaitOut();
+}
+
+void UsageView::scheduleWaitOut()
+{
+    if (!m_loop)
+        return;
+    const TallowinKit::Milliseconds now = m_s.clock.monotonicNow();
+    std::optional<TallowinKit::Milliseconds> earliest;
+    for (const TallowinKit::Milliseconds since : std::as_const(m_checkingSince)) {
+        const TallowinKit::Milliseconds deadline = since + UsagePage::checkingTimeout;
+        if (deadline > now && (!earliest || deadline < *earliest))
+            earliest = deadline;
+    }
+    if (!earliest || (m_waitOutAt && *m_waitOutAt <= *earliest))
+        return;
+    m_waitOutAt = earliest;
+    waitOut(this, m_loop, *earliest - now);
+}
+
+QCoro::Task<> UsageView::waitOut(QPointer<UsageView> self, TallowinKit::CancellationToken cancel,
+                                 TallowinKit::Milliseconds delay)
+{
+    TallowinKit::Sleeper &sleeper = self->m_s.sleeper;
+    co_await sleeper.sleep(delay, cancel);
+    if (!self || cancel->isCancelled())
+        co_return;
+    self->m_waitOutAt.reset();
+    self->refresh();
 }
 
 void UsageView::showEvent(QShowEvent *event)
@@ -211,6 +240,7 @@ void UsageView::showEvent(QShowEvent *event)
     if (!m_loop) {
         m_loop = TallowinKit::Cancellation::create();
         refreshLoop(this, m_loop);
+        scheduleWaitOut();
     }
 }
 
@@ -220,6 +250,7 @@ void UsageView::hideEvent(QHideEvent *event)
     if (m_loop)
         m_loop->cancel();
     m_loop.reset();
+    m_waitOutAt.reset();
 }
 
 QCoro::Task<> UsageView::refreshLoop(QPointer<UsageView> self,

@@ -78,6 +78,12 @@ private:
     void offerWakeIfNeeded();
     static QCoro::Task<> refreshLoop(QPointer<UsageView> self,
                                      TallowinKit::CancellationToken cancel);
+    // While shown, refreshes once the earliest waiting card has waited `checkingTimeout`, so a
+    // refresh action that takes longer (a slow log read, a probe that never answers) cannot
+    // leave a card checking beyond its wait.
+    void scheduleWaitOut();
+    static QCoro::Task<> waitOut(QPointer<UsageView> self, TallowinKit::CancellationToken cancel,
+                                 TallowinKit::Milliseconds delay);
 
     Services m_s;
     QStackedWidget *m_body = nullptr;
@@ -95,4 +101,6 @@ private:
     // Since when (monotonic) each provider's card has been waiting for a reading.
     QHash<QString, TallowinKit::Milliseconds> m_checkingSince;
     TallowinKit::CancellationToken m_loop;
+    // When the pending wait-out refreshes (monotonic), while one is pending.
+    std::optional<TallowinKit::Milliseconds> m_waitOutAt;
 };

@@ -4,6 +4,7 @@
 // 3 s refresh only while shown, and the context fuel gauge.
 #include "../fake_help_links.h"
 #include "app/shell_notifications.h"
+#include "deferred_completions.h"
 #include "manual_clock.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
@@ -244,6 +245,9 @@ protected:
     ShimmerClock shimmer {clock};
     ShellNotificationHub hub;
     int refreshes = 0;
+    // When set, each refresh waits until the test completes it.
+    bool refreshHangs = false;
+    TestSupport::DeferredCompletions<bool> slowRefresh;
     int startTeam = 0;
     QWidget window;
     TWDialogHost *host = new TWDialogHost(dialogs, &window, 1, help);
@@ -257,14 +261,15 @@ protected:
 
     std::unique_ptr<UsageView> open()
     {
-        auto view
-            = std::make_unique<UsageView>(UsageView::Services {roster, limits, probe, recipes,
-                                                               dialogs, shimmer, clock, clock, hub,
-                                                               [this]() -> QCoro::Task<> {
-                                                                   ++refreshes;
-                                                                   co_return;
-                                                               }},
-                                          &window);
+        auto view = std::make_unique<UsageView>(
+            UsageView::Services {roster, limits, probe, recipes, dialogs, shimmer, clock, clock,
+                                 hub,
+                                 [this]() -> QCoro::Task<> {
+                                     ++refreshes;
+                                     if (refreshHangs)
+                                         co_await slowRefresh.wait("refresh");
+                                 }},
+            &window);
         view->resize(900, 700);
         window.show();
         view->show();
@@ -368,6 +373,46 @@ TEST_F(Page, ACardThatWaitedOutForAReadingSaysWhyThereIsNone)
     EXPECT_EQ(codex->percentView()->text(), QString("40% used"));
     EXPECT_TRUE(codex->percentView()->isVisible());
     EXPECT_FALSE(codex->noteView()->isVisible());
+}
+
+// The wait is kept even while a refresh takes longer than it (a slow read of the tools' logs):
+// the card does not wait for the refresh to say why there is no reading.
+TEST_F(Page, ACardWaitsOutEvenWhileARefreshHangs)
+{
+    refreshHangs = true;
+    roster.setAgents({agent("cody", "Cody", "codex"), agent("cole", "Cole", "codex")});
+    auto view = open();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return slowRefresh.isWaiting("refresh"); }));
+    const ProviderCard *codex = view->cards().at(0);
+    EXPECT_TRUE(codex->checkingRow()->isVisible());
+
+    clock.advance(checkingTimeout - 1s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_TRUE(codex->checkingRow()->isVisible()) << "still within the wait";
+
+    clock.advance(1s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return codex->noteView()->isVisible(); }));
+    EXPECT_FALSE(codex->checkingRow()->isVisible());
+    EXPECT_EQ(codex->noteView()->text(),
+              QString("No reading yet — appears after this agent’s next turn."));
+    EXPECT_EQ(refreshes, 1) << "the refresh is still running";
+}
+
+// Hidden, the page keeps no wait of its own; shown again, the card finishes its wait.
+TEST_F(Page, AHiddenPageFinishesItsWaitWhenShownAgain)
+{
+    refreshHangs = true;
+    roster.setAgents({agent("cody", "Cody", "codex")});
+    auto view = open();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return slowRefresh.isWaiting("refresh"); }));
+    const ProviderCard *codex = view->cards().at(0);
+    view->hide();
+    clock.advance(checkingTimeout / 2);
+    TestSupport::processEventsFor(20ms);
+    view->show();
+    EXPECT_TRUE(codex->checkingRow()->isVisible());
+    clock.advance(checkingTimeout / 2);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return codex->noteView()->isVisible(); }));
 }
 
 TEST_F(Page, NamesModelsAndWindowTextsShowAsPlainText)
