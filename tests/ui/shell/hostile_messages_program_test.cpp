@@ -2,7 +2,8 @@
 // thousands of nested quote and list markers, a 100 KB word, a 1 MiB body, bodies of thousands of
 // empty code blocks or headings, of short styled runs and of one letter under 100,000 marks. The
 // program starts, its main thread never stops for long while it lays them out, each row shows its
-// text, and each body lays out a bounded document a bounded number of times.
+// text, and each body lays out a bounded document a bounded number of times. Among them an event
+// nested too deep for Qt's JSON reader costs only itself.
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -83,6 +85,16 @@ protected:
                            QJsonObject {{"text", text}})
             .value("id")
             .toString();
+    }
+
+    void postDeepEvent()
+    {
+        QJsonValue deep = QJsonArray {};
+        for (int level = 0; level < 1100; ++level)
+            deep = QJsonArray {deep};
+        cloud->state().area<LocalCloud::EventLog>().injectAsAgent(
+            cloud->state(), ws, "claude", "agent.message", "agent.message",
+            QJsonObject {{"text", "deep"}, {"more", deep}});
     }
 
     static DiscussionView *lobby(TallowinApp &app)
@@ -154,8 +166,13 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     std::unique_ptr<TallowinApp> app = start();
     ASSERT_TRUE(lobby(*app));
     QHash<QString, QString> ids;
-    for (const HostileShape &shape : hostileShapes())
+    for (const HostileShape &shape : hostileShapes()) {
         ids.insert(shape.name, postAsAgent(shape.text));
+        // An event nested past what Qt's JSON reader takes, as a server that took it keeps it,
+        // among the others: it costs itself, not the page of the conversation.
+        if (ids.size() == 4)
+            postDeepEvent();
+    }
     const auto allShown = [&](DiscussionView &view) {
         for (const QString &id : std::as_const(ids))
             if (shownText(view, id).isEmpty())
@@ -177,6 +194,8 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     view->window()->resize(1100, 760);
     ASSERT_TRUE(waitUntil([&] { return allShown(*view); }, 60s));
     TestSupport::processEventsFor(300ms);
+    const QWidget *error = view->findChild<QWidget *>(QStringLiteral("chat.error"));
+    EXPECT_FALSE(error && error->isVisible()) << "the conversation shows it could not load";
     // Frozen or not, not how fast: far above what laying the rows out takes on a loaded,
     // sanitized machine (a few hundred milliseconds), far below what a body laid out whole takes
     // (fourteen seconds for the word, minutes for the mebibyte).
