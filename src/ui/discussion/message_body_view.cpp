@@ -208,6 +208,20 @@ MarkdownDocument shownPart(const MarkdownDocument &document)
     return out;
 }
 
+// A plain body (one too deep for Markdown, already cut to its first characters) keeps the lines
+// a Markdown body could show: each is a block of its own.
+QString shownPlain(const QString &text)
+{
+    constexpr qsizetype mostLines = MessageBodyView::layoutCut / blockCost;
+    qsizetype end = -1;
+    for (qsizetype line = 0; line < mostLines; ++line) {
+        end = text.indexOf(u'\n', end + 1);
+        if (end < 0)
+            return text;
+    }
+    return text.left(end) + QStringLiteral("\n… [truncated]");
+}
+
 } // namespace
 
 MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
@@ -286,7 +300,7 @@ void MessageBodyView::write()
         writeMarkdown(*document(), m_whole ? m_rendering.document : shownPart(m_rendering.document),
                       theme);
     else
-        writePlainBody(*document(), m_rendering.plain, theme);
+        writePlainBody(*document(), shownPlain(m_rendering.plain), theme);
     updateGeometry();
 }
 

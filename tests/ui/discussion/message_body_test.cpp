@@ -372,6 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileBodyCase {"ShortItalicRuns", QStringLiteral("a*b*").repeated(10000), true},
         HostileBodyCase {"MarksOnOneLetter", QStringLiteral("a") + QString(100'000, QChar(0x0301)),
                          true},
+        HostileBodyCase {
+            "ManyLinesTooDeepForMarkdown",
+            QStringLiteral("x\n").repeated(9000) + QStringLiteral("> - ").repeated(100), false},
         HostileBodyCase {"MarksOutsideTheBasicPlane",
                          QStringLiteral("a") + QString::fromUcs4(U"\U0001D167").repeated(20'000),
                          true}),

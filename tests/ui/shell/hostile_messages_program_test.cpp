@@ -143,6 +143,8 @@ const QList<HostileShape> &hostileShapes()
         const QString marks = QStringLiteral("a") + QString(100'000, QChar(0x0301));
         return QList<HostileShape> {
             {"NestedMarkers", nested, nested.left(MessageBodyView::layoutCut), false},
+            {"ManyLinesThenNestedMarkers", QStringLiteral("x\n").repeated(9000) + nested,
+             QStringLiteral("x\n").repeated(900), false},
             {"OneWordOf100KB", word, word.left(MessageBodyView::layoutCut - 20)},
             {"OneMebibyte", huge, huge.left(MessageBodyView::layoutCut - 20)},
             {"EmptyCodeFences64KB", QStringLiteral("```\n```\n").repeated(8192),
