@@ -402,7 +402,6 @@ private:
         setPixelSize(mono, 13);
         setForeground(mono, m_theme, ColorRole::CodeBlockText);
         QTextBlockFormat lines;
-        lines.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
         lines.setLeftMargin(indent * 16);
         if (m_theme.codeBlockBackground)
             setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
