@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tallowin_kit/json_body_reading.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -168,7 +170,7 @@ template<typename T> std::optional<T> decodeBody(const QByteArray &body)
     if (body.trimmed().isEmpty())
         return std::nullopt;
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument document = TallowinKit::readJsonBody(body, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     const QJsonValue root

@@ -1,5 +1,6 @@
 #include "api_client.h"
 
+#include "json_body_reading.h"
 #include "kit_logging.h"
 #include "network_reply.h"
 #include "url_encoding.h"
@@ -211,7 +212,7 @@ APIError APIClient::encodingError()
 std::optional<QJsonValue> APIClient::envelopeData(const QByteArray &bytes)
 {
     QJsonParseError error;
-    const auto document = QJsonDocument::fromJson(bytes, &error);
+    const auto document = readJsonBody(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const auto envelope = document.object();

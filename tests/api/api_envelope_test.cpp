@@ -1,4 +1,5 @@
 #include "api/api_envelope.h"
+#include "tallowin_kit/wire_records.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,25 @@ TEST(APIErrorBodyDecoding, anyMissingValueMeansNoBody)
                              R"({"error":{"code":"c","message":"m"},"meta":{}})",
                              R"({"error":{"code":"c","message":"m"}})", "oops"})
         EXPECT_FALSE(Json::decodeBody<APIErrorBody>(body)) << body;
+}
+
+// One event nested past what Qt's JSON reader takes costs itself, not the page that holds it.
+TEST(EventPageDecoding, aPageReadsWithoutAnEventTooDeepToRead)
+{
+    const QByteArray event
+        = R"({"id":"evt_%1","seq":%1,"topic":"agent.message","type":"t",)"
+          R"("source":"s","created_at":"2026-01-01T00:00:00.000Z","payload":{}})";
+    const QByteArray deep = R"({"id":"evt_2","seq":2,"payload":)" + QByteArray("[").repeated(1100)
+        + QByteArray("]").repeated(1100) + "}";
+    const QByteArray body = R"({"data":{"events":[)" + QByteArray(event).replace("%1", "1") + ","
+        + deep + "," + QByteArray(event).replace("%1", "3")
+        + R"(],"next_cursor":3},"meta":{"request_id":"r"}})";
+    const auto page = Json::decodeBody<APIEnvelope<TallowinKit::EventListResult>>(body);
+    ASSERT_TRUE(page.has_value());
+    ASSERT_EQ(page->data.events.size(), 2);
+    EXPECT_EQ(page->data.events.at(0).seq, 1);
+    EXPECT_EQ(page->data.events.at(1).seq, 3);
+    EXPECT_EQ(page->data.next_cursor, 3);
 }
 
 TEST(WorkspaceDTOEquality, pendingDeletionTimeCounts)

@@ -94,6 +94,52 @@ TEST_F(EventLogServerTest, PostedEventsCarryServerFilledFields)
     EXPECT_EQ(call("POST", eventsPath(), {{"topic", "agent.message"}}).status, 400);
 }
 
+// A payload `levels` deep: its own object and then objects and lists in turn.
+QJsonObject nestedPayload(int levels)
+{
+    if (levels <= 1)
+        return {{"text", "nested"}};
+    QJsonValue inner = QJsonObject {{"text", "deep"}};
+    for (int level = levels - 2; level > 0; --level)
+        inner = level % 2 ? QJsonValue(QJsonArray {inner}) : QJsonValue(QJsonObject {{"n", inner}});
+    return QJsonObject {{"text", "nested"}, {"more", inner}};
+}
+
+struct NestingCase
+{
+    const char *name;
+    int levels;
+    bool accepted;
+};
+
+class PayloadNestingTest
+    : public EventLogServerTest
+    , public testing::WithParamInterface<NestingCase>
+{
+};
+
+// A payload nested past what every reader of a page of events can take is refused with its
+// reason, and never stored.
+TEST_P(PayloadNestingTest, APayloadDeeperThan64LevelsIsRefused)
+{
+    const Reply reply = call("POST", eventsPath(),
+                             {{"topic", "agent.message"},
+                              {"type", "agent.message"},
+                              {"payload", nestedPayload(GetParam().levels)}});
+    EXPECT_EQ(reply.status, GetParam().accepted ? 201 : 400);
+    EXPECT_EQ(log().events(ws).size(), GetParam().accepted ? 1 : 0);
+    if (!GetParam().accepted)
+        EXPECT_EQ(reply.json.value("error").toObject().value("message").toString(),
+                  "The payload nests deeper than 64 levels of objects and lists.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PayloadNestingTest,
+                         testing::Values(NestingCase {"Flat", 1, true},
+                                         NestingCase {"SixtyFourLevels", 64, true},
+                                         NestingCase {"SixtyFiveLevels", 65, false},
+                                         NestingCase {"NearTheReadersLimit", 1020, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct PageCase
 {
     const char *name;

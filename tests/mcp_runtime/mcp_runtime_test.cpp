@@ -233,6 +233,37 @@ TEST_F(McpRuntime, MovesACardAndPublishesTheReplyInTheScopedRoom)
     EXPECT_EQ(McpSession::resultData(*repointed).toObject().value("room_id").toString(), "");
 }
 
+// An event stored nested past what Qt's JSON reader takes (by a server that took it) costs the
+// agent that one event: the page of events holding it lists the others.
+TEST_F(McpRuntime, ListsThePageOfEventsWithoutAnEventTooDeepToRead)
+{
+    start(environment());
+    LocalCloud::CloudState &state = cloud->state();
+    auto &log = state.area<LocalCloud::EventLog>();
+    QJsonValue deep = QJsonArray {};
+    for (int level = 0; level < 1100; ++level)
+        deep = QJsonArray {deep};
+    const QString first = log.injectAsAgent(state, workspace, "critic", "agent.message",
+                                            "agent.message", QJsonObject {{"text", "before"}})
+                              .value("id")
+                              .toString();
+    log.injectAsAgent(state, workspace, "critic", "agent.message", "agent.message",
+                      QJsonObject {{"text", "deep"}, {"more", deep}});
+    const QString last = log.injectAsAgent(state, workspace, "critic", "agent.message",
+                                           "agent.message", QJsonObject {{"text", "after"}})
+                             .value("id")
+                             .toString();
+
+    const std::optional<QJsonObject> events
+        = runtime.callTool("tallowin_list_events", {{"topic", "agent.message"}});
+    ASSERT_TRUE(events);
+    ASSERT_FALSE(events->value("isError").toBool()) << QJsonDocument(*events).toJson().constData();
+    const QJsonArray page = McpSession::resultData(*events).toObject().value("events").toArray();
+    ASSERT_EQ(page.size(), 2);
+    EXPECT_EQ(page.at(0).toObject().value("id").toString(), first);
+    EXPECT_EQ(page.at(1).toObject().value("id").toString(), last);
+}
+
 // What a tool cannot do comes back as the tool's error, which the agent reads; the runtime goes
 // on serving.
 TEST_F(McpRuntime, ReportsRefusalsAsToolErrors)

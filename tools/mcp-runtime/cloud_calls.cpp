@@ -1,5 +1,6 @@
 #include "cloud_calls.h"
 
+#include "tallowin_kit/json_body_reading.h"
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
@@ -46,7 +47,7 @@ CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut,
         return failure(0, unansweredText + reply->errorString());
     const int status = statusAttribute.toInt();
     QJsonParseError problem {};
-    const QJsonDocument document = QJsonDocument::fromJson(body.bytes, &problem);
+    const QJsonDocument document = TallowinKit::readJsonBody(body.bytes, &problem);
     const QJsonObject envelope = document.object();
     if (status >= 200 && status < 300) {
         if (problem.error != QJsonParseError::NoError || !document.isObject()

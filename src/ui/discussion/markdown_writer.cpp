@@ -14,27 +14,59 @@
 namespace {
 
 // Qt lays out a run with no break opportunity in time quadratic in its length (each line looks
-// for the run's end again): a long run gets a zero-width space every few characters.
+// for the run's end again): a long run gets a zero-width space every few characters. A run goes
+// on across the inlines of a paragraph, so many short styled runs are broken like one long one.
 constexpr qsizetype longestRun = 32;
 constexpr qsizetype runPiece = 16;
+// A letter's combining marks past this many are not laid out: shaping a cluster costs time
+// quadratic in its marks, and no script stacks more than a few on one letter (the stream-safe
+// form of Unicode text allows 30).
+constexpr qsizetype mostMarks = 30;
 
-QString withRunBreaks(const QString &text)
+bool isMarkAt(const QString &text, qsizetype i)
 {
-    qsizetype run = 0;
-    qsizetype longest = 0;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        longest = std::max(longest, run);
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::isMark(QChar::surrogateToUcs4(c, text.at(i + 1)));
+    return c.isMark();
+}
+
+// The text as laid out: breaks in its long runs and no more than `mostMarks` marks on a letter.
+// `run` is the length of the run the text goes on from, and comes back as the one it ends in.
+QString laidOutText(const QString &text, qsizetype &run)
+{
+    bool changes = false;
+    qsizetype length = run;
+    qsizetype marks = 0;
+    for (qsizetype i = 0; i < text.size() && !changes; ++i) {
+        const QChar c = text.at(i);
+        if (c.isLowSurrogate())
+            continue;
+        const bool mark = isMarkAt(text, i);
+        marks = mark ? marks + 1 : 0;
+        length = c.isSpace() ? 0 : length + 1;
+        changes = length > longestRun || marks > mostMarks;
     }
-    if (longest <= longestRun)
+    if (!changes) {
+        run = length;
         return text;
+    }
     QString out;
     out.reserve(text.size() + text.size() / runPiece);
-    run = 0;
+    marks = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (c.isLowSurrogate()) {
+            if (marks <= mostMarks)
+                out += c;
+            continue;
+        }
+        const bool mark = isMarkAt(text, i);
+        marks = mark ? marks + 1 : 0;
+        if (marks > mostMarks)
+            continue;
         // Never inside a surrogate pair or before a combining mark.
-        if (run >= runPiece && !c.isLowSurrogate() && !c.isMark() && !c.isSpace()) {
+        if (run >= runPiece && !mark && !c.isSpace()) {
             out += QChar(markdownRunBreak);
             run = 0;
         }
@@ -42,6 +74,12 @@ QString withRunBreaks(const QString &text)
         run = c.isSpace() ? 0 : run + 1;
     }
     return out;
+}
+
+QString laidOutText(const QString &text)
+{
+    qsizetype run = 0;
+    return laidOutText(text, run);
 }
 
 void setPixelSize(QTextCharFormat &format, int pixels)
@@ -173,6 +211,7 @@ private:
         else
             m_cursor.setBlockFormat(format);
         m_started = true;
+        m_run = 0;
     }
 
     void inlines(const QList<MarkdownInline> &parts, const QTextCharFormat &format)
@@ -182,13 +221,15 @@ private:
             switch (part.kind) {
             case MarkdownInline::Kind::Text:
             case MarkdownInline::Kind::RawHtml:
-                m_cursor.insertText(withRunBreaks(part.text), format);
+                m_cursor.insertText(laidOutText(part.text, m_run), format);
                 break;
             case MarkdownInline::Kind::SoftBreak:
                 m_cursor.insertText(QStringLiteral(" "), format);
+                m_run = 0;
                 break;
             case MarkdownInline::Kind::LineBreak:
                 m_cursor.insertText(QString(QChar::LineSeparator), format);
+                m_run = 0;
                 break;
             case MarkdownInline::Kind::Code:
                 own.setFontFamilies({QStringLiteral("monospace")});
@@ -196,7 +237,7 @@ private:
                 setPixelSize(own, 13);
                 setForeground(own, m_theme, ColorRole::InlineCode);
                 setBackground(own, m_theme, ColorRole::InlineCodeBackground);
-                m_cursor.insertText(withRunBreaks(part.text), own);
+                m_cursor.insertText(laidOutText(part.text, m_run), own);
                 break;
             case MarkdownInline::Kind::Emphasis:
                 own.setFontItalic(true);
@@ -351,40 +392,30 @@ private:
         }
     }
 
+    // A code block is a run of blocks, one a line, with the block's background: a frame each
+    // would have the document scan all its frames again at every insert.
     void code(const MarkdownBlock &block, int indent)
     {
-        nextBlock();
-        QTextFrameFormat frame;
-        if (m_theme.codeBlockBackground) {
-            setBackground(frame, m_theme, ColorRole::CodeBlockBackground);
-            frame.setPadding(12);
-        }
-        frame.setTopMargin(8);
-        frame.setBottomMargin(8);
-        frame.setLeftMargin(indent * 16);
-        frame.setBorder(0);
-        QTextFrame *inserted = m_cursor.insertFrame(frame);
-        QTextCursor inside = inserted->firstCursorPosition();
         QTextCharFormat mono;
         mono.setFontFamilies({QStringLiteral("monospace")});
         mono.setFontFixedPitch(true);
         setPixelSize(mono, 13);
         setForeground(mono, m_theme, ColorRole::CodeBlockText);
         QTextBlockFormat lines;
-        lines.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
-        inside.setBlockFormat(lines);
+        lines.setLeftMargin(indent * 16);
+        if (m_theme.codeBlockBackground)
+            setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
         QString literal = block.literal;
         if (literal.endsWith(u'\n'))
             literal.chop(1);
         const QStringList rows = literal.split(u'\n');
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (i > 0)
-                inside.insertBlock(lines);
-            inside.insertText(withRunBreaks(rows[i]), mono);
+            QTextBlockFormat line = lines;
+            line.setTopMargin(i == 0 ? 8 : 0);
+            line.setBottomMargin(i == rows.size() - 1 ? 8 : 0);
+            nextBlock(line);
+            m_cursor.insertText(laidOutText(rows[i]), mono);
         }
-        m_cursor = inserted->lastCursorPosition();
-        m_cursor.movePosition(QTextCursor::NextBlock);
-        m_started = false;
     }
 
     void table(const MarkdownBlock &block, const QTextCharFormat &base)
@@ -429,6 +460,8 @@ private:
     QTextCursor m_cursor;
     const MarkdownTheme &m_theme;
     bool m_started = false;
+    // The length of the run the paragraph's text ends in, for `laidOutText`.
+    qsizetype m_run = 0;
 
 public:
     QTextCharFormat base() const { return bodyFormat(); }
@@ -441,14 +474,19 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
 {
     target.clear();
     QTextCursor cursor(&target);
+    // One edit: the document tells its layout of each change at once at the end, where each
+    // insert on its own would have it look over the growing block again, thousands of times for
+    // a paragraph of many short styled runs.
+    cursor.beginEditBlock();
     Writer writer(cursor, theme);
     writer.blocks(document, writer.base(), 0);
+    cursor.endEditBlock();
 }
 
 void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme)
 {
     // One plain run; setPlainText never interprets markup.
-    target.setPlainText(withRunBreaks(text));
+    target.setPlainText(laidOutText(text));
     QTextCursor all(&target);
     all.select(QTextCursor::Document);
     QTextCharFormat format;
@@ -462,6 +500,10 @@ void recolorMarkdown(QTextDocument &target, const MarkdownTheme &theme)
     QTextCursor cursor(&target);
     cursor.beginEditBlock();
     for (QTextBlock block = target.begin(); block.isValid(); block = block.next()) {
+        if (QTextBlockFormat format = block.blockFormat(); recolored(format, theme)) {
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QTextCharFormat format = fragment.charFormat();

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -20,31 +21,86 @@ const QUrl &wholeBodyLink()
     return link;
 }
 
-qsizetype bodySizeOf(const QList<MarkdownInline> &parts)
+// What a body's parts weigh against the cut: their characters, and for every block, list item,
+// table row and cell, code line, quote or table (which the document holds as a frame) and styled
+// inline a cost of its own, so a body of blocks without text is cut as well as one of long text.
+// Its characters count each block's break as one, as a copy of the text holds it.
+constexpr qsizetype blockCost = 20;
+constexpr qsizetype frameCost = 200;
+// A styled run, code span, link or break is a format range of its paragraph's layout.
+constexpr qsizetype inlineCost = 4;
+
+struct BodySize
 {
-    qsizetype size = 0;
-    for (const MarkdownInline &part : parts)
-        size += part.text.size() + bodySizeOf(part.children);
+    qsizetype characters = 0;
+    qsizetype cost = 0;
+
+    BodySize &operator+=(const BodySize &other)
+    {
+        characters += other.characters;
+        cost += other.cost;
+        return *this;
+    }
+};
+
+qsizetype ownCostOf(const MarkdownInline &part)
+{
+    return part.kind == MarkdownInline::Kind::Text ? 0 : inlineCost;
+}
+
+BodySize bodySizeOf(const QList<MarkdownInline> &parts)
+{
+    BodySize size;
+    for (const MarkdownInline &part : parts) {
+        size += {part.text.size(), part.text.size() + ownCostOf(part)};
+        size += bodySizeOf(part.children);
+    }
     return size;
 }
 
-qsizetype bodySizeOf(const MarkdownDocument &blocks);
-
-qsizetype bodySizeOf(const MarkdownBlock &block)
+bool isFramed(const MarkdownBlock &block)
 {
-    qsizetype size = block.literal.size() + bodySizeOf(block.inlines) + bodySizeOf(block.children);
-    for (const MarkdownBlock::Item &item : block.items)
+    return block.kind == MarkdownBlock::Kind::BlockQuote
+        || block.kind == MarkdownBlock::Kind::Table;
+}
+
+BodySize bodySizeOf(const MarkdownDocument &blocks);
+
+BodySize rowSizeOf(const QList<QList<MarkdownInline>> &row)
+{
+    BodySize size {1, blockCost};
+    for (const QList<MarkdownInline> &cell : row) {
+        size += {1, blockCost};
+        size += bodySizeOf(cell);
+    }
+    return size;
+}
+
+// Each line of a code or HTML block is a block of the document.
+qsizetype literalCostOf(const QString &literal)
+{
+    return literal.size() + blockCost * literal.count(u'\n');
+}
+
+BodySize bodySizeOf(const MarkdownBlock &block)
+{
+    BodySize size {1 + block.literal.size(),
+                   blockCost + (isFramed(block) ? frameCost : 0) + literalCostOf(block.literal)};
+    size += bodySizeOf(block.inlines);
+    size += bodySizeOf(block.children);
+    for (const MarkdownBlock::Item &item : block.items) {
+        size += {1, blockCost};
         size += bodySizeOf(item.blocks);
+    }
     for (const QList<QList<MarkdownInline>> &row : block.rows)
-        for (const QList<MarkdownInline> &cell : row)
-            size += bodySizeOf(cell);
+        size += rowSizeOf(row);
     return size;
 }
 
 // (The parser keeps documents shallow, so these walks stay shallow too.)
-qsizetype bodySizeOf(const MarkdownDocument &blocks)
+BodySize bodySizeOf(const MarkdownDocument &blocks)
 {
-    qsizetype size = 0;
+    BodySize size;
     for (const MarkdownBlock &block : blocks)
         size += bodySizeOf(block);
     return size;
@@ -52,26 +108,38 @@ qsizetype bodySizeOf(const MarkdownDocument &blocks)
 
 QString bodyLeftOf(const QString &text, qsizetype size)
 {
-    QString out = text.left(size);
+    QString out = text.left(std::max<qsizetype>(size, 0));
     if (!out.isEmpty() && out.back().isHighSurrogate())
         out.chop(1);
     return out;
 }
 
-// The first `budget` characters of each kind of content, in reading order.
+// The lines of a literal that fit `budget`, its line breaks weighed as blocks.
+QString literalLeftOf(const QString &literal, qsizetype budget)
+{
+    qsizetype end = 0;
+    for (; end < literal.size() && budget > 0; ++end)
+        budget -= literal.at(end) == u'\n' ? blockCost + 1 : 1;
+    return bodyLeftOf(literal, end);
+}
+
+// The first `budget` of each kind of content, in reading order.
 QList<MarkdownInline> cutBody(const QList<MarkdownInline> &parts, qsizetype budget)
 {
     QList<MarkdownInline> out;
     for (const MarkdownInline &part : parts) {
         if (budget <= 0)
             break;
-        const qsizetype size = part.text.size() + bodySizeOf(part.children);
+        const qsizetype size = part.text.size() + ownCostOf(part) + bodySizeOf(part.children).cost;
         if (size <= budget) {
             out.append(part);
         } else {
+            const qsizetype left = budget - ownCostOf(part);
+            if (left <= 0)
+                break;
             MarkdownInline partial = part;
-            partial.text = bodyLeftOf(part.text, budget);
-            partial.children = cutBody(part.children, budget - partial.text.size());
+            partial.text = bodyLeftOf(part.text, left);
+            partial.children = cutBody(part.children, left - partial.text.size());
             out.append(partial);
         }
         budget -= size;
@@ -85,34 +153,36 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
     for (const MarkdownBlock &block : blocks) {
         if (budget <= 0)
             break;
-        const qsizetype size = bodySizeOf(block);
+        const qsizetype size = bodySizeOf(block).cost;
         if (size <= budget) {
             out.append(block);
             budget -= size;
             continue;
         }
+        budget -= blockCost + (isFramed(block) ? frameCost : 0);
+        if (budget <= 0)
+            break;
         MarkdownBlock partial = block;
-        partial.literal = bodyLeftOf(block.literal, budget);
+        partial.literal = literalLeftOf(block.literal, budget);
         partial.inlines = cutBody(block.inlines, budget);
         partial.children = cutBody(block.children, budget);
         qsizetype left = budget;
         partial.items.clear();
         for (const MarkdownBlock::Item &item : block.items) {
-            if (left <= 0)
+            if (left <= blockCost)
                 break;
+            left -= blockCost;
             partial.items.append({cutBody(item.blocks, left), item.checked});
-            left -= bodySizeOf(item.blocks);
+            left -= bodySizeOf(item.blocks).cost;
         }
         partial.rows.clear();
         left = budget;
         for (const QList<QList<MarkdownInline>> &row : block.rows) {
-            qsizetype rowSize = 0;
-            for (const QList<MarkdownInline> &cell : row)
-                rowSize += bodySizeOf(cell);
-            if (rowSize > left)
+            const qsizetype rowCost = rowSizeOf(row).cost;
+            if (rowCost > left)
                 break;
             partial.rows.append(row);
-            left -= rowSize;
+            left -= rowCost;
         }
         out.append(partial);
         break;
@@ -123,11 +193,11 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
 // The beginning of a long Markdown body and a note that offers the rest.
 MarkdownDocument shownPart(const MarkdownDocument &document)
 {
-    const qsizetype size = bodySizeOf(document);
-    if (size <= MessageBodyView::layoutCut)
+    const BodySize size = bodySizeOf(document);
+    if (size.cost <= MessageBodyView::layoutCut)
         return document;
     MarkdownDocument out = cutBody(document, MessageBodyView::layoutCut);
-    const qsizetype hidden = size - bodySizeOf(out);
+    const qsizetype hidden = size.characters - bodySizeOf(out).characters;
     MarkdownInline link {.kind = MarkdownInline::Kind::Link,
                          .destination = wholeBodyLink().toString(),
                          .children = {{.text = QStringLiteral("Show the whole message")}}};
@@ -136,6 +206,20 @@ MarkdownDocument shownPart(const MarkdownDocument &document)
                                    link,
                                    {.text = QStringLiteral(" (%1 more characters)").arg(hidden)}}});
     return out;
+}
+
+// A plain body (one too deep for Markdown, already cut to its first characters) keeps the lines
+// a Markdown body could show: each is a block of its own.
+QString shownPlain(const QString &text)
+{
+    constexpr qsizetype mostLines = MessageBodyView::layoutCut / blockCost;
+    qsizetype end = -1;
+    for (qsizetype line = 0; line < mostLines; ++line) {
+        end = text.indexOf(u'\n', end + 1);
+        if (end < 0)
+            return text;
+    }
+    return text.left(end) + QStringLiteral("\n… [truncated]");
 }
 
 } // namespace
@@ -216,7 +300,7 @@ void MessageBodyView::write()
         writeMarkdown(*document(), m_whole ? m_rendering.document : shownPart(m_rendering.document),
                       theme);
     else
-        writePlainBody(*document(), m_rendering.plain, theme);
+        writePlainBody(*document(), shownPlain(m_rendering.plain), theme);
     updateGeometry();
 }
 
@@ -243,6 +327,7 @@ int MessageBodyView::heightForWidth(int width) const
     const std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->setTextWidth(width);
     ++m_measurements;
+    m_charactersMeasured += copy->characterCount();
     m_heights.prepend({width, int(std::ceil(copy->size().height()))});
     if (m_heights.size() > keptHeights)
         m_heights.removeLast();
@@ -259,6 +344,7 @@ QSize MessageBodyView::sizeHint() const
         const int width = std::max(1, int(std::ceil(copy->idealWidth())));
         copy->setTextWidth(width);
         m_measurements += 2;
+        m_charactersMeasured += 2 * qint64(copy->characterCount());
         m_natural = QSize(width, int(std::ceil(copy->size().height())));
     }
     return *m_natural;

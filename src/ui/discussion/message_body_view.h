@@ -11,11 +11,12 @@
 // A message body drawn from its rendering: the Markdown document written node by node into a
 // read-only text view that never loads a resource, or one plain text run. Its height follows
 // its width. Link clicks are reported, never followed. The document is written once per
-// rendering; a new scheme only recolours it, so a selection in it stays. Past `layoutCut`
-// characters a Markdown body shows its beginning and a link that shows the whole of it, so one
-// runaway message never holds the window up. Its heights are kept for the last few widths until
-// its text, look or font change: a feed asks every row on each layout pass, at the bubble's
-// natural width and at the width it gets, and each new answer lays the whole text out again.
+// rendering; a new scheme only recolours it, so a selection in it stays. Past `layoutCut` (its
+// characters, with a cost for each block, list item, table cell, code line and styled run besides)
+// a Markdown body shows its beginning and a link that shows the whole of it, so one runaway message
+// never holds the window up. Its heights are kept for the last few widths until its text, look or
+// font change: a feed asks every row on each layout pass, at the bubble's natural width and at the
+// width it gets, and each new answer lays the whole text out again.
 class MessageBodyView : public QTextBrowser
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     const MarkdownRendering &rendering() const { return m_rendering; }
     // How many times the text was laid out to measure a height or the natural width.
     int measurements() const { return m_measurements; }
+    // The characters those layouts went through, all told.
+    qint64 charactersMeasured() const { return m_charactersMeasured; }
 
 Q_SIGNALS:
     void linkClicked(const QUrl &url);
@@ -70,4 +73,5 @@ private:
     // The width of the longest line, unwrapped, and the height there.
     mutable std::optional<QSize> m_natural;
     mutable int m_measurements = 0;
+    mutable qint64 m_charactersMeasured = 0;
 };

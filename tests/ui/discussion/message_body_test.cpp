@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextFrame>
 
 #include <gtest/gtest.h>
 
@@ -178,7 +179,8 @@ TEST(MessageBodyView, ASchemeChangeRecoloursTheBodyAndKeepsItsSelection)
     schemed(ColorScheme::Light);
     auto *view = new MessageBodyView(
         MarkdownContentCache::render(
-            "Plain and `code` and [a link](https://example.com)\n\n> quoted words"),
+            "Plain and `code` and [a link](https://example.com)\n\n> quoted words\n\n"
+            "```\nfenced one\nfenced two\n```"),
         MarkdownTheme::Kind::Standard, &window);
     view->resize(400, 200);
     window.resize(420, 220);
@@ -211,16 +213,26 @@ TEST(MessageBodyView, ASchemeChangeRecoloursTheBodyAndKeepsItsSelection)
               Tokens::accent.resolve(ColorScheme::Dark));
     EXPECT_EQ(formatOf(*document, "quoted").foreground().color(),
               Tokens::inkSecondary.resolve(ColorScheme::Dark));
+    // A code block's lines are blocks on its background, one after the other.
+    const QTextBlock one = document->find("fenced one").block();
+    const QTextBlock two = document->find("fenced two").block();
+    EXPECT_EQ(one.next(), two);
+    for (const QTextBlock &line : {one, two})
+        EXPECT_EQ(line.blockFormat().background().color(),
+                  Tokens::surface.resolve(ColorScheme::Dark));
+    EXPECT_TRUE(formatOf(*document, "fenced").fontFixedPitch());
 }
 
 } // namespace
 
-// The longest run of characters the layout finds no break opportunity in.
+// The longest run of characters (code points) the layout finds no break opportunity in.
 qsizetype longestUnbrokenRun(const QString &text)
 {
     qsizetype longest = 0;
     qsizetype run = 0;
     for (const QChar c : text) {
+        if (c.isLowSurrogate())
+            continue;
         run = c.isSpace() || c == QChar(0x200B) ? 0 : run + 1;
         longest = std::max(longest, run);
     }
@@ -279,11 +291,93 @@ TEST_P(LongMessageBody, LaysOutItsBeginningAndShowsTheWholeOnAClick)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LongMessageBody,
                          ::testing::Values(LongBodyCase {"OneWordOf100KB", QString(100'000, u'w'),
-                                                         80'000, QString(100'000, u'w'), 1},
+                                                         80'020, QString(100'000, u'w'), 1},
                                            LongBodyCase {
                                                "ParagraphsOfWords",
                                                QStringLiteral("many words here\n\n").repeated(4000),
-                                               40'000, QStringLiteral("many words here"), 4000}),
+                                               54'864, QStringLiteral("many words here"), 4000}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The most combining marks on one letter of the text.
+qsizetype mostMarksOnALetter(const QString &text)
+{
+    qsizetype most = 0;
+    qsizetype marks = 0;
+    for (const char32_t c : text.toUcs4()) {
+        marks = QChar::isMark(c) ? marks + 1 : 0;
+        most = std::max(most, marks);
+    }
+    return most;
+}
+
+// The frames the document holds besides its root: every quote, table and (before) code block.
+qsizetype innerFrames(const QTextDocument &document)
+{
+    qsizetype frames = 0;
+    QList<QTextFrame *> open = document.rootFrame()->childFrames();
+    while (!open.isEmpty()) {
+        QTextFrame *frame = open.takeLast();
+        ++frames;
+        open.append(frame->childFrames());
+    }
+    return frames;
+}
+
+struct HostileBodyCase
+{
+    const char *name;
+    QString text;
+    // Whether the body is longer than the cut and offers the rest.
+    bool cut;
+};
+
+class HostileMessageBody : public ::testing::TestWithParam<HostileBodyCase>
+{
+};
+
+// A body of blocks without text, of thousands of short styled runs or of a letter under
+// thousands of marks lays out no more than a long text does: a bounded number of blocks, no frame
+// per code block, short runs and a few marks a letter, before and after the whole is shown.
+TEST_P(HostileMessageBody, LaysOutABoundedDocument)
+{
+    const HostileBodyCase &body = GetParam();
+    MessageBodyView view(MarkdownContentCache::render(body.text), MarkdownTheme::Kind::Standard);
+    const QTextDocument &document = *view.document();
+    const auto expectBounded = [&](const char *when) {
+        const QString shown = document.toPlainText();
+        EXPECT_LE(longestUnbrokenRun(shown), 32) << when;
+        EXPECT_LE(mostMarksOnALetter(shown), 30) << when;
+        EXPECT_EQ(innerFrames(document), 0) << when;
+    };
+    EXPECT_LE(document.blockCount(), MessageBodyView::layoutCut / 20 + 2);
+    EXPECT_LE(document.characterCount(), MessageBodyView::layoutCut * 9 / 8 + 100);
+    EXPECT_EQ(document.toPlainText().contains(QStringLiteral("Show the whole message")), body.cut);
+    expectBounded("shown");
+    view.sizeHint();
+    view.heightForWidth(500);
+    EXPECT_EQ(view.measurements(), 3);
+    EXPECT_LE(view.charactersMeasured(), 3 * (MessageBodyView::layoutCut * 9 / 8 + 100));
+
+    Q_EMIT view.anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    expectBounded("whole");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileMessageBody,
+    ::testing::Values(
+        HostileBodyCase {"EmptyCodeFences", QStringLiteral("```\n```\n").repeated(8192), true},
+        HostileBodyCase {"OneLineCodeFences", QStringLiteral("```\nx\n```\n").repeated(6000), true},
+        HostileBodyCase {"EmptyHeadings", QStringLiteral("#\n").repeated(32768), true},
+        HostileBodyCase {"EmptyListItems", QStringLiteral("-\n").repeated(32768), true},
+        HostileBodyCase {"ShortItalicRuns", QStringLiteral("a*b*").repeated(10000), true},
+        HostileBodyCase {"MarksOnOneLetter", QStringLiteral("a") + QString(100'000, QChar(0x0301)),
+                         true},
+        HostileBodyCase {
+            "ManyLinesTooDeepForMarkdown",
+            QStringLiteral("x\n").repeated(9000) + QStringLiteral("> - ").repeated(100), false},
+        HostileBodyCase {"MarksOutsideTheBasicPlane",
+                         QStringLiteral("a") + QString::fromUcs4(U"\U0001D167").repeated(20'000),
+                         true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace message_body_test

@@ -1,6 +1,9 @@
 // Messages no program should choke on, posted by an agent and met again at the next start: one of
-// thousands of nested quote and list markers, a 100 KB word and a 1 MiB body. The program starts,
-// its main thread never stops for long while it lays them out, and each row shows its text.
+// thousands of nested quote and list markers, a 100 KB word, a 1 MiB body, bodies of thousands of
+// empty code blocks or headings, of short styled runs and of one letter under 100,000 marks. The
+// program starts, its main thread never stops for long while it lays them out, each row shows its
+// text, and each body lays out a bounded document a bounded number of times. Among them an event
+// nested too deep for Qt's JSON reader costs only itself.
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
@@ -18,9 +21,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTimer>
 #include <QUuid>
 
@@ -82,6 +87,16 @@ protected:
             .toString();
     }
 
+    void postDeepEvent()
+    {
+        QJsonValue deep = QJsonArray {};
+        for (int level = 0; level < 1100; ++level)
+            deep = QJsonArray {deep};
+        cloud->state().area<LocalCloud::EventLog>().injectAsAgent(
+            cloud->state(), ws, "claude", "agent.message", "agent.message",
+            QJsonObject {{"text", "deep"}, {"more", deep}});
+    }
+
     static DiscussionView *lobby(TallowinApp &app)
     {
         CoordinationWindow *window = app.openLobby();
@@ -96,17 +111,77 @@ protected:
     }
 };
 
+// The frames a document holds besides its root.
+qsizetype innerFrames(const QTextDocument &document)
+{
+    qsizetype frames = 0;
+    QList<QTextFrame *> open = document.rootFrame()->childFrames();
+    while (!open.isEmpty()) {
+        QTextFrame *frame = open.takeLast();
+        ++frames;
+        open.append(frame->childFrames());
+    }
+    return frames;
+}
+
+struct HostileShape
+{
+    const char *name;
+    QString text;
+    // What the row shows first, its breaks taken out.
+    QString shownStart;
+    // A cut Markdown body offers the rest (a body too deep for Markdown shows its plain text cut).
+    bool offersTheRest = true;
+};
+
+const QList<HostileShape> &hostileShapes()
+{
+    static const QList<HostileShape> shapes = [] {
+        const QString nested = QStringLiteral("> - ").repeated(8000);
+        const QString word = QString(100'000, u'w');
+        const QString huge = QStringLiteral("x").repeated(1 << 20);
+        const QString marks = QStringLiteral("a") + QString(100'000, QChar(0x0301));
+        return QList<HostileShape> {
+            {"NestedMarkers", nested, nested.left(MessageBodyView::layoutCut), false},
+            {"ManyLinesThenNestedMarkers", QStringLiteral("x\n").repeated(9000) + nested,
+             QStringLiteral("x\n").repeated(900), false},
+            {"OneWordOf100KB", word, word.left(MessageBodyView::layoutCut - 20)},
+            {"OneMebibyte", huge, huge.left(MessageBodyView::layoutCut - 20)},
+            {"EmptyCodeFences64KB", QStringLiteral("```\n```\n").repeated(8192),
+             QStringLiteral("\n").repeated(500)},
+            {"EmptyCodeFences256KB", QStringLiteral("```\n```\n").repeated(32768),
+             QStringLiteral("\n").repeated(500)},
+            {"OneLineCodeFences60KB", QStringLiteral("```\nx\n```\n").repeated(6000),
+             QStringLiteral("x\n").repeated(400)},
+            {"EmptyHeadings64KB", QStringLiteral("#\n").repeated(32768),
+             QStringLiteral("\n").repeated(500)},
+            {"ShortItalicRuns", QStringLiteral("a*b*").repeated(10000),
+             QStringLiteral("ab").repeated(3000)},
+            {"MarksOnOneLetter", marks, marks.left(31)},
+        };
+    }();
+    return shapes;
+}
+
 TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
 {
-    const QString nested = QStringLiteral("> - ").repeated(8000);
-    const QString word = QString(100'000, u'w');
-    const QString huge = QStringLiteral("x").repeated(1 << 20);
     std::unique_ptr<TallowinApp> app = start();
     ASSERT_TRUE(lobby(*app));
-    const QString nestedId = postAsAgent(nested);
-    const QString wordId = postAsAgent(word);
-    const QString hugeId = postAsAgent(huge);
-    ASSERT_TRUE(waitUntil([&] { return !shownText(*lobby(*app), hugeId).isEmpty(); }, 60s));
+    QHash<QString, QString> ids;
+    for (const HostileShape &shape : hostileShapes()) {
+        ids.insert(shape.name, postAsAgent(shape.text));
+        // An event nested past what Qt's JSON reader takes, as a server that took it keeps it,
+        // among the others: it costs itself, not the page of the conversation.
+        if (ids.size() == 4)
+            postDeepEvent();
+    }
+    const auto allShown = [&](DiscussionView &view) {
+        for (const QString &id : std::as_const(ids))
+            if (shownText(view, id).isEmpty())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(waitUntil([&] { return allShown(*lobby(*app)); }, 60s));
     app.reset();
 
     app = start();
@@ -119,23 +194,36 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     ASSERT_TRUE(view);
     EventLoopLatencyProbe probe;
     view->window()->resize(1100, 760);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return !shownText(*view, nestedId).isEmpty() && !shownText(*view, wordId).isEmpty()
-                && !shownText(*view, hugeId).isEmpty();
-        },
-        60s));
+    ASSERT_TRUE(waitUntil([&] { return allShown(*view); }, 60s));
     TestSupport::processEventsFor(300ms);
+    const QWidget *error = view->findChild<QWidget *>(QStringLiteral("chat.error"));
+    EXPECT_FALSE(error && error->isVisible()) << "the conversation shows it could not load";
     // Frozen or not, not how fast: far above what laying the rows out takes on a loaded,
     // sanitized machine (a few hundred milliseconds), far below what a body laid out whole takes
     // (fourteen seconds for the word, minutes for the mebibyte).
     EXPECT_LT(openedMs, 5000) << "opening the conversation stopped the main thread that long";
     EXPECT_LT(probe.longestMs(), 2000) << "the main thread stopped that long";
 
-    EXPECT_TRUE(shownText(*view, nestedId).startsWith(nested.left(MessageBodyView::layoutCut)));
-    EXPECT_TRUE(shownText(*view, wordId).startsWith(word.left(MessageBodyView::layoutCut)));
-    EXPECT_TRUE(shownText(*view, hugeId).startsWith(huge.left(MessageBodyView::layoutCut)));
-    EXPECT_TRUE(shownText(*view, hugeId).contains("Show the whole message"));
+    // What the machine's speed does not change: each body's document holds no more than the cut
+    // lets through (characters, blocks, and no frame per code block), laid out a few times.
+    constexpr qsizetype mostCharacters = MessageBodyView::layoutCut * 9 / 8 + 100;
+    constexpr int mostMeasurements = 10;
+    for (const HostileShape &shape : hostileShapes()) {
+        const QString id = ids.value(shape.name);
+        EXPECT_TRUE(shownText(*view, id).startsWith(shape.shownStart)) << shape.name;
+        DiscussionMessageRow *row = view->feedPane()->feed()->row(id);
+        auto *body = row ? row->findChild<MessageBodyView *>() : nullptr;
+        ASSERT_TRUE(body) << shape.name;
+        const QTextDocument &document = *body->document();
+        EXPECT_LE(document.characterCount(), mostCharacters) << shape.name;
+        EXPECT_LE(document.blockCount(), MessageBodyView::layoutCut / 20 + 2) << shape.name;
+        EXPECT_EQ(innerFrames(document), 0) << shape.name;
+        EXPECT_LE(body->measurements(), mostMeasurements) << shape.name;
+        EXPECT_LE(body->charactersMeasured(), mostMeasurements * mostCharacters) << shape.name;
+        EXPECT_EQ(shownText(*view, id).contains("Show the whole message"), shape.offersTheRest)
+            << shape.name;
+    }
+    const QString wordId = ids.value("OneWordOf100KB");
 
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
