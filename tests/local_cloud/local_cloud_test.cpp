@@ -646,6 +646,60 @@ TEST_F(LocalCloudTest, aKeptLeaseOfNoSenseIsRenewedWithTheDefault)
     }
 }
 
+// A write sent again under its "Idempotency-Key" is answered what the first was and done once;
+// a key is the caller's own, and one given for another request is refused.
+TEST_F(LocalCloudTest, aWriteSentAgainUnderItsIdempotencyKeyIsDoneOnce)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Retries"}})).value("id").toString();
+    LocalCloud::CloudState &state = cloud->state();
+    const QString other = state
+                              .mintKey(ws, LocalCloudServer::developmentUser.id, "agent",
+                                       QStringLiteral("critic"), {})
+                              .secret;
+    const QString tasks = "/api/workspaces/" + ws + "/tasks";
+    const auto as = [](const QByteArray &bearer, const QByteArray &key) {
+        QList<std::pair<QByteArray, QByteArray>> headers {{"Authorization", "Bearer " + bearer}};
+        if (!key.isEmpty())
+            headers.append({"Idempotency-Key", key});
+        return headers;
+    };
+    const QByteArray user = "tmp-grantab";
+    const auto cards = [&] { return state.area<LocalCloud::TaskBoard>().tasks(state, ws).size(); };
+
+    const Reply first = call("POST", tasks, {{"title", "Notes"}}, as(user, "k-1"));
+    ASSERT_EQ(first.status, 201);
+    const Reply again = call("POST", tasks, {{"title", "Notes"}}, as(user, "k-1"));
+    EXPECT_EQ(again.status, 201);
+    EXPECT_EQ(again.body, first.body) << "the first answer, as it was";
+    EXPECT_EQ(cards(), 1);
+
+    const Reply otherRequest = call("POST", tasks, {{"title", "Other notes"}}, as(user, "k-1"));
+    EXPECT_EQ(otherRequest.status, 422);
+    EXPECT_EQ(otherRequest.json.value("error").toObject().value("code"), "idempotency_key_reused");
+    EXPECT_EQ(cards(), 1);
+
+    const Reply otherCaller = call("POST", tasks, {{"title", "Notes"}}, as(other.toUtf8(), "k-1"));
+    EXPECT_EQ(otherCaller.status, 201) << "another caller's key is its own";
+    EXPECT_NE(data(otherCaller).value("id"), data(first).value("id"));
+    EXPECT_EQ(cards(), 2);
+
+    EXPECT_EQ(call("POST", tasks, {{"title", "Notes"}}, as(user, {})).status, 201);
+    EXPECT_EQ(call("POST", tasks, {{"title", "Notes"}}, as(user, {})).status, 201);
+    EXPECT_EQ(cards(), 4) << "writes without a key are each done";
+
+    const Reply refused = call("POST", tasks, {{"title", ""}}, as(user, "k-2"));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(call("POST", tasks, {{"title", ""}}, as(user, "k-2")).body, refused.body);
+    EXPECT_EQ(call("POST", tasks, {{"title", "Notes"}}, as(user, QByteArray(256, 'k'))).status, 400)
+        << "an overlong key";
+
+    // Kept for a day.
+    clock.advance(std::chrono::hours(25));
+    EXPECT_EQ(call("POST", tasks, {{"title", "Notes"}}, as(user, "k-1")).status, 201);
+    EXPECT_EQ(cards(), 5);
+}
+
 TEST_F(LocalCloudTest, objectsFilterByAuthorAndEveryTagBeforeTheLimit)
 {
     const QString ws

@@ -126,6 +126,10 @@ void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQ
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(0); // the deadline below times the whole call
     TallowinKit::refuseRedirects(request);
+    if (call && !call->idempotencyKey.isEmpty() && method != "GET")
+        request.setRawHeader(
+            "Idempotency-Key",
+            (call->idempotencyKey + QLatin1Char('.') + QString::number(++call->requests)).toUtf8());
     QByteArray bytes;
     if (body) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

@@ -1,0 +1,88 @@
+#include "idempotent_replies.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace LocalCloud {
+
+namespace {
+
+QString digest(const QByteArray &request)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(request, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+void IdempotentReplies::keep(KeptRows &rows) const
+{
+    for (auto list = m_kept.cbegin(); list != m_kept.cend(); ++list) {
+        for (const Kept &kept : *list)
+            rows.append(
+                {QStringLiteral("reply"), list.key(), kept.caller + u' ' + kept.key},
+                {{QStringLiteral("caller"), kept.caller},
+                 {QStringLiteral("key"), kept.key},
+                 {QStringLiteral("request"), kept.request},
+                 {QStringLiteral("status"), kept.answer.status},
+                 {QStringLiteral("body"), QString::fromUtf8(kept.answer.body)},
+                 {QStringLiteral("content_type"), QString::fromUtf8(kept.answer.contentType)},
+                 {QStringLiteral("at"), kept.at.toString(Qt::ISODateWithMs)}});
+    }
+}
+
+void IdempotentReplies::restore(const KeptRows &rows)
+{
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) != QLatin1String("reply"))
+            continue;
+        const QJsonObject &o = row.object;
+        m_kept[row.segment(1)].append(
+            {o.value(QLatin1String("caller")).toString(),
+             o.value(QLatin1String("key")).toString(),
+             o.value(QLatin1String("request")).toString(),
+             {o.value(QLatin1String("status")).toInt(),
+              o.value(QLatin1String("body")).toString().toUtf8(),
+              o.value(QLatin1String("content_type")).toString().toUtf8()},
+             QDateTime::fromString(o.value(QLatin1String("at")).toString(), Qt::ISODateWithMs)});
+    }
+}
+
+void IdempotentReplies::forgetExpired(const QString &workspaceId, const QDateTime &now)
+{
+    const auto list = m_kept.find(workspaceId);
+    if (list == m_kept.end())
+        return;
+    const QDateTime oldest = now.addSecs(-keptSeconds);
+    list->erase(std::remove_if(
+                    list->begin(), list->end(),
+                    [&oldest](const Kept &kept) { return !kept.at.isValid() || kept.at < oldest; }),
+                list->end());
+    if (list->isEmpty())
+        m_kept.erase(list);
+}
+
+std::optional<IdempotentReplies::Earlier>
+IdempotentReplies::earlier(const QString &workspaceId, const QString &caller, const QString &key,
+                           const QByteArray &request, const QDateTime &now)
+{
+    forgetExpired(workspaceId, now);
+    for (const Kept &kept : m_kept.value(workspaceId)) {
+        if (kept.caller == caller && kept.key == key)
+            return Earlier {kept.request == digest(request), kept.answer};
+    }
+    return std::nullopt;
+}
+
+void IdempotentReplies::record(const QString &workspaceId, const QString &caller,
+                               const QString &key, const QByteArray &request, const Answer &answer,
+                               const QDateTime &now)
+{
+    QList<Kept> &list = m_kept[workspaceId];
+    list.append({caller, key, digest(request), answer, now});
+    while (list.size() > keptPerWorkspace)
+        list.removeFirst();
+}
+
+} // namespace LocalCloud
