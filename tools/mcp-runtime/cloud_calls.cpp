@@ -42,6 +42,10 @@ CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut,
                            .arg(maxBodyBytes / (1024 * 1024)));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A reply cut short after its head fails whatever status the head carried.
+    if (body.cutShort)
+        return failure(0,
+                       unansweredText
+                           + QStringLiteral("the connection closed before the whole reply came."));
     if (TallowinKit::endedInTransportFailure(reply->error()) || !statusAttribute.isValid())
         return failure(0, unansweredText + reply->errorString());
     const int status = statusAttribute.toInt();
