@@ -405,25 +405,6 @@ TEST_F(KeptStandIn, idsAndCursorsGoOnFromTheLastRun)
     EXPECT_EQ(events[0].toObject().value("seq").toInteger(), 4);
 }
 
-// A write whose answer was lost with the stand-in (a cancelled call, a killed server) is sent
-// again under its key after the restart and answered as the first was, not done twice.
-TEST_F(KeptStandIn, aWriteSentAgainUnderItsKeyAfterARestartIsDoneOnce)
-{
-    open();
-    ws = call("POST", "/api/workspaces", {{"name", "Crew"}}).text("id");
-    const QString tasks = "/api/workspaces/" + ws + "/tasks";
-    Headers keyed = signedIn;
-    keyed.append({QByteArray("Idempotency-Key"), QByteArray("card-1")});
-    const Reply first = call("POST", tasks, {{"title", "Notes"}}, keyed);
-    ASSERT_EQ(first.status, 201);
-
-    restart();
-    const Reply again = call("POST", tasks, {{"title", "Notes"}}, keyed);
-    EXPECT_EQ(again.status, 201);
-    EXPECT_EQ(again.body, first.body);
-    EXPECT_EQ(call("GET", tasks).json.value("data").toArray().size(), 1);
-}
-
 } // namespace
 
 } // namespace kept_state_test

@@ -16,39 +16,6 @@ QString digest(const QByteArray &request)
 
 } // namespace
 
-void IdempotentReplies::keep(KeptRows &rows) const
-{
-    for (auto list = m_kept.cbegin(); list != m_kept.cend(); ++list) {
-        for (const Kept &kept : *list)
-            rows.append(
-                {QStringLiteral("reply"), list.key(), kept.caller + u' ' + kept.key},
-                {{QStringLiteral("caller"), kept.caller},
-                 {QStringLiteral("key"), kept.key},
-                 {QStringLiteral("request"), kept.request},
-                 {QStringLiteral("status"), kept.answer.status},
-                 {QStringLiteral("body"), QString::fromUtf8(kept.answer.body)},
-                 {QStringLiteral("content_type"), QString::fromUtf8(kept.answer.contentType)},
-                 {QStringLiteral("at"), kept.at.toString(Qt::ISODateWithMs)}});
-    }
-}
-
-void IdempotentReplies::restore(const KeptRows &rows)
-{
-    for (const KeptRows::Row &row : rows.rows()) {
-        if (row.segment(0) != QLatin1String("reply"))
-            continue;
-        const QJsonObject &o = row.object;
-        m_kept[row.segment(1)].append(
-            {o.value(QLatin1String("caller")).toString(),
-             o.value(QLatin1String("key")).toString(),
-             o.value(QLatin1String("request")).toString(),
-             {o.value(QLatin1String("status")).toInt(),
-              o.value(QLatin1String("body")).toString().toUtf8(),
-              o.value(QLatin1String("content_type")).toString().toUtf8()},
-             QDateTime::fromString(o.value(QLatin1String("at")).toString(), Qt::ISODateWithMs)});
-    }
-}
-
 void IdempotentReplies::forgetExpired(const QString &workspaceId, const QDateTime &now)
 {
     const auto list = m_kept.find(workspaceId);

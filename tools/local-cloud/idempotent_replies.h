@@ -1,7 +1,5 @@
 #pragma once
 
-#include "kept_rows.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -17,15 +15,11 @@ namespace LocalCloud {
 // what the first one did, with no second write. Kept per workspace and caller (a user, or a
 // workspace key), so no one reads another's answers; a key given for another request is refused.
 // Answers below 500 are kept, for a day on the server clock and at most `keptPerWorkspace` of
-// them, the oldest forgotten first. Kept between runs, as the writes they answer are.
-// Reach it as state.area<IdempotentReplies>().
+// them, the oldest forgotten first. Of one run: an answer may hold a secret handed out (a minted
+// key), and the state file holds none in clear. Reach it as state.area<IdempotentReplies>().
 class IdempotentReplies
 {
 public:
-    static inline const QString keptAs = QStringLiteral("idempotent-replies");
-    void keep(KeptRows &rows) const;
-    void restore(const KeptRows &rows);
-
     static constexpr qsizetype keptPerWorkspace = 1000;
     static constexpr qint64 keptSeconds = 24 * 3600;
     // The longest key taken.
