@@ -146,8 +146,10 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
         co_return APIError::timedOut();
     if (collected->tooLarge)
         co_return APIError::tooLarge();
-    if (TallowinKit::endedInTransportFailure(reply->error()))
-        co_return APIError::fromTransport(reply->error());
+    if (const QNetworkReply::NetworkError ending
+        = TallowinKit::endingError(reply.get(), *collected);
+        TallowinKit::endedInTransportFailure(ending))
+        co_return APIError::fromTransport(ending);
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
         if (reply->error() == QNetworkReply::NoError)

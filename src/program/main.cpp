@@ -3,6 +3,7 @@
 #include "app/app_shell_delegate.h"
 #include "app/single_instance.h"
 #include "foundation/application_info.h"
+#include "program/loaded_libraries.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/web/web_schemes.h"
 
@@ -30,5 +31,10 @@ int main(int argc, char **argv)
     tallowin.launch();
     if (!urls.isEmpty())
         tallowin.delegate().openURLs(urls);
-    return tallowin.exec();
+    const int code = tallowin.exec();
+#if defined(__SANITIZE_ADDRESS__)
+    // What the libraries leak is reported at exit, under their names.
+    keepLoadedLibrariesUntilExit();
+#endif
+    return code;
 }

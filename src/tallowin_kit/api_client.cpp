@@ -342,11 +342,12 @@ URLSessionAPIClient::attempt(HTTPMethod method, QString path, std::optional<QByt
     if (collected->tooLarge)
         co_return APIError::tooLarge();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !endedInTransportFailure(reply->error()))
+    const QNetworkReply::NetworkError ending = endingError(reply, *collected);
+    if (status.isValid() && !endedInTransportFailure(ending))
         co_return Reply {status.toInt(), std::move(collected->bytes)};
-    if (isOfflineError(reply->error()))
+    if (isOfflineError(ending))
         co_return APIError::offline();
-    qCDebug(lcTallowinKit) << "transport failure" << reply->error();
+    qCDebug(lcTallowinKit) << "transport failure" << ending;
     co_return APIError::server(QStringLiteral("transport"), QStringLiteral("Network error."),
                                QStringLiteral("unknown"));
 }

@@ -99,6 +99,16 @@ std::shared_ptr<CollectedBody> collectBody(QNetworkReply *reply, qint64 cap)
     QObject::connect(reply, &QIODevice::readyRead, reply, take);
     // Connected before any reader waits for the end, so the last bytes are in when it resumes.
     QObject::connect(reply, &QNetworkReply::finished, reply, take);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body] {
+        bool known = false;
+        const qint64 announced
+            = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        // A compressed body is announced at its compressed length and read decompressed.
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        const bool plain = encoding.isEmpty() || encoding == "identity";
+        body->cutShort
+            = !body->tooLarge && known && plain && qint64(body->bytes.size()) < announced;
+    });
     return body;
 }
 
@@ -106,6 +116,13 @@ void limitSocketMessages(QWebSocket &socket)
 {
     socket.setMaxAllowedIncomingFrameSize(quint64(InputLimits::maxSocketMessageBytes));
     socket.setMaxAllowedIncomingMessageSize(quint64(InputLimits::maxSocketMessageBytes));
+}
+
+QNetworkReply::NetworkError endingError(const QNetworkReply *reply, const CollectedBody &body)
+{
+    if (body.cutShort && !endedInTransportFailure(reply->error()))
+        return QNetworkReply::RemoteHostClosedError;
+    return reply->error();
 }
 
 bool endedInTransportFailure(QNetworkReply::NetworkError error)

@@ -97,6 +97,9 @@ struct CollectedBody
 {
     QByteArray bytes;
     bool tooLarge = false; // it passed the cap and the reply was aborted
+    // The connection closed before the length the head announced had come. The network layer
+    // may finish such a reply without an error when the close comes with the last bytes read.
+    bool cutShort = false;
 };
 
 // How far the network thread may read ahead of the reader of a reply; the reader drains it.
@@ -117,5 +120,8 @@ void limitSocketMessages(QWebSocket &socket);
 // Whether the reply ended on a failure of the connection or of HTTP framing (refused, lost,
 // cut short, aborted) rather than with a whole reply, whatever status its head carried.
 bool endedInTransportFailure(QNetworkReply::NetworkError error);
+// How a reply whose body `body` collected ended: its own error, or the remote host's close for a
+// body cut short that the network layer read as whole.
+QNetworkReply::NetworkError endingError(const QNetworkReply *reply, const CollectedBody &body);
 
 } // namespace TallowinKit

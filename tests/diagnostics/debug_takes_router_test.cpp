@@ -192,6 +192,10 @@ TEST_F(DebugTakesRouterTest, OnlyRegularTakesAreListedAndReadAndNothingBlocksThe
     // Sparse: no disk taken.
     ASSERT_TRUE(huge.resize(DebugTakeStore::maxTakeBytes + 1));
     huge.close();
+    QFile largest(takes.filePath("take-largest.json"));
+    ASSERT_TRUE(largest.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(largest.resize(DebugTakeStore::maxTakeBytes));
+    largest.close();
 
     const Reply listed = get("/takes");
     ASSERT_EQ(listed.status, "200");
@@ -199,7 +203,8 @@ TEST_F(DebugTakesRouterTest, OnlyRegularTakesAreListedAndReadAndNothingBlocksThe
     for (const QJsonValue &entry : QJsonDocument::fromJson(listed.body).array())
         names << entry.toObject().value("name").toString();
     names.sort();
-    EXPECT_EQ(names, (QStringList {"take-huge.json", "take-plain.json"}));
+    // Only what a read gives back is listed.
+    EXPECT_EQ(names, (QStringList {"take-largest.json", "take-plain.json"}));
 
     const QByteArray noTake = R"({"ok":false,"error":"no such take"})";
     for (const char *refused :

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -85,12 +87,13 @@ struct LiveSourcesServiceTest : testing::Test
     }
 
     // What the service reaches: the fixture's own stand-in, keyring and folders.
-    LiveSourcesService::Reach reach()
+    LiveSourcesService::Reach reach() { return reach(broker); }
+    LiveSourcesService::Reach reach(const CredentialBroker &over)
     {
         return LiveSourcesService::Reach {
             *engine,
             *helper,
-            broker,
+            over,
             *setup,
             *stand.client,
             stand.network,
@@ -407,6 +410,34 @@ TEST_F(LiveSourcesServiceTest, EnsuringCredentialsEndsQuietlyWhenTheServiceGoesM
     service.reset();
     EXPECT_EQ(runTask(std::move(running)), succeeded);
     EXPECT_EQ(provisionRequests(), 0);
+}
+
+// The program quitting while a keyring read waits for a thread of the pool: the read holds a
+// broker of its own, so the program's may go first.
+TEST_F(LiveSourcesServiceTest, AKeyringReadWaitingForThePoolOutlivesTheBroker)
+{
+    auto owned = std::make_unique<CredentialBroker>(KeychainStore::forAccessGroup(std::nullopt),
+                                                    Keyring(schema));
+    LiveSourcesService over(reach(*owned));
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    QSemaphore started;
+    QSemaphore released;
+    for (int i = 0; i < threads; ++i)
+        pool.start([&started, &released] {
+            started.release();
+            released.acquire();
+        });
+    started.acquire(threads);
+
+    auto revoking = over.revokeCredential(stand.ws, ClientID::Claude);
+    owned.reset();
+    released.release(threads);
+    const std::optional<std::optional<SourcesError>> revoked = runTask(std::move(revoking));
+    ASSERT_TRUE(revoked);
+    EXPECT_FALSE(*revoked) << message(*revoked).toStdString()
+                           << ": no key stored, so none to retire";
+    EXPECT_EQ(presenceReads, QStringList {stand.ws});
 }
 
 TEST_F(LiveSourcesServiceTest, AFailedLegacyRetirementThrowsAndKeepsTheLegacyItem)

@@ -533,6 +533,173 @@ INSTANTIATE_TEST_SUITE_P(
                         "Reopened", {"claim", "start", "complete", "reopen"}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct LeaseCase
+{
+    const char *name;
+    QJsonValue asked; // undefined: the claim asks for none
+    std::optional<qint64> granted; // none: refused
+};
+
+class ClaimLeaseTest
+    : public LocalCloudTest
+    , public testing::WithParamInterface<LeaseCase>
+{
+};
+
+TEST_P(ClaimLeaseTest, AClaimGetsTheLeaseItAsksForOrAClearRefusal)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString ws = state.createWorkspace("Leases", "leases", "u_1").id;
+    auto &board = state.area<LocalCloud::TaskBoard>();
+    const QString card = board.create(state, ws, "Draft", {}, "manual").value("id").toString();
+    QJsonObject body;
+    if (!GetParam().asked.isUndefined())
+        body.insert("lease_seconds", GetParam().asked);
+
+    const LocalCloud::TaskBoard::Outcome outcome
+        = board.act(state, ws, card, "claim", "coder", body);
+    const QJsonObject stored = *board.task(ws, card);
+    const QJsonObject claim = stored.value("metadata").toObject().value("claim").toObject();
+    if (!GetParam().granted) {
+        ASSERT_TRUE(outcome.refusal);
+        EXPECT_EQ(outcome.refusal->status, 400);
+        EXPECT_EQ(outcome.refusal->code, "invalid_request");
+        EXPECT_EQ(outcome.refusal->message,
+                  "\"lease_seconds\" must be a number of seconds from 1 to 86400.");
+        EXPECT_EQ(stored.value("content").toObject().value("status"), "ready");
+        EXPECT_TRUE(claim.isEmpty());
+        return;
+    }
+    ASSERT_FALSE(outcome.refusal) << outcome.refusal->message.toStdString();
+    EXPECT_EQ(claim.value("lease_seconds").toInteger(), *GetParam().granted);
+    EXPECT_EQ(claim.value("lease_expires_at").toString(),
+              LocalCloud::wireTimestamp(clock.now().addSecs(*GetParam().granted)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClaimLeaseTest,
+    testing::Values(
+        LeaseCase {"None", QJsonValue::Undefined, 300}, LeaseCase {"Null", QJsonValue::Null, 300},
+        LeaseCase {"OneSecond", 1, 1}, LeaseCase {"AFraction", 600.9, 600},
+        LeaseCase {"ADay", 86400, 86400}, LeaseCase {"Zero", 0, std::nullopt},
+        LeaseCase {"Negative", -5, std::nullopt}, LeaseCase {"BelowASecond", 0.5, std::nullopt},
+        LeaseCase {"OverADay", 86401, std::nullopt}, LeaseCase {"Huge", 1e300, std::nullopt},
+        LeaseCase {"NotANumber", std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        LeaseCase {"Infinite", std::numeric_limits<double>::infinity(), std::nullopt},
+        LeaseCase {"MinusInfinite", -std::numeric_limits<double>::infinity(), std::nullopt},
+        LeaseCase {"Text", "600", std::nullopt}, LeaseCase {"True", true, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LocalCloudTest, aClaimOfALeaseOfNoSenseIsAnsweredWithA400)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Leases"}})).value("id").toString();
+    LocalCloud::CloudState &state = cloud->state();
+    const QString card = state.area<LocalCloud::TaskBoard>()
+                             .create(state, ws, "Draft", {}, "manual")
+                             .value("id")
+                             .toString();
+    const Reply refused = call("POST", "/api/workspaces/" + ws + "/tasks/" + card + "/claim",
+                               {{"agent_id", "coder"}, {"lease_seconds", -5}});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.json.value("error").toObject().value("code"), "invalid_request");
+    EXPECT_TRUE(
+        refused.json.value("error").toObject().value("message").toString().contains("lease"));
+}
+
+// A state file is read as warily as a request: a kept claim whose lease makes no sense is
+// renewed with the default lease instead of overflowing its expiry.
+TEST_F(LocalCloudTest, aKeptLeaseOfNoSenseIsRenewedWithTheDefault)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString ws = state.createWorkspace("Leases", "leases", "u_1").id;
+    auto &board = state.area<LocalCloud::TaskBoard>();
+    const QString card = board.create(state, ws, "Draft", {}, "manual").value("id").toString();
+    ASSERT_FALSE(board.act(state, ws, card, "claim", "coder", {}).refusal);
+    for (const double kept : {1e300, -1e300, -5.0}) {
+        LocalCloud::KeptRows rows;
+        board.keep(rows);
+        LocalCloud::KeptRows edited;
+        for (LocalCloud::KeptRows::Row row : rows.rows()) {
+            if (row.segment(2) == card) {
+                QJsonObject metadata = row.object.value("metadata").toObject();
+                QJsonObject claim = metadata.value("claim").toObject();
+                claim.insert("lease_seconds", kept);
+                metadata.insert("claim", claim);
+                row.object.insert("metadata", metadata);
+            }
+            edited.addRead(row);
+        }
+        LocalCloud::TaskBoard restored;
+        restored.restore(edited);
+        const LocalCloud::TaskBoard::Outcome renewed
+            = restored.act(state, ws, card, "heartbeat", "coder", {});
+        ASSERT_TRUE(renewed.task) << kept;
+        EXPECT_EQ(renewed.task->value("metadata")
+                      .toObject()
+                      .value("claim")
+                      .toObject()
+                      .value("lease_seconds")
+                      .toInteger(),
+                  LocalCloud::TaskBoard::defaultLeaseSeconds)
+            << kept;
+    }
+}
+
+// A write sent again under its "Idempotency-Key" is answered what the first was and done once;
+// a key is the caller's own, and one given for another request is refused.
+TEST_F(LocalCloudTest, aWriteSentAgainUnderItsIdempotencyKeyIsDoneOnce)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Retries"}})).value("id").toString();
+    LocalCloud::CloudState &state = cloud->state();
+    const QString other = state
+                              .mintKey(ws, LocalCloudServer::developmentUser.id, "agent",
+                                       QStringLiteral("critic"), {})
+                              .secret;
+    const QString tasks = "/api/workspaces/" + ws + "/tasks";
+    const auto as = [](const QByteArray &bearer, const QByteArray &key) {
+        QList<std::pair<QByteArray, QByteArray>> headers {{"Authorization", "Bearer " + bearer}};
+        if (!key.isEmpty())
+            headers.append({"Idempotency-Key", key});
+        return headers;
+    };
+    const QByteArray user = "tmp-grantab";
+    const auto cards = [&] { return state.area<LocalCloud::TaskBoard>().tasks(state, ws).size(); };
+
+    const Reply first = call("POST", tasks, {{"title", "Notes"}}, as(user, "k-1"));
+    ASSERT_EQ(first.status, 201);
+    const Reply again = call("POST", tasks, {{"title", "Notes"}}, as(user, "k-1"));
+    EXPECT_EQ(again.status, 201);
+    EXPECT_EQ(again.body, first.body) << "the first answer, as it was";
+    EXPECT_EQ(cards(), 1);
+
+    const Reply otherRequest = call("POST", tasks, {{"title", "Other notes"}}, as(user, "k-1"));
+    EXPECT_EQ(otherRequest.status, 422);
+    EXPECT_EQ(otherRequest.json.value("error").toObject().value("code"), "idempotency_key_reused");
+    EXPECT_EQ(cards(), 1);
+
+    const Reply otherCaller = call("POST", tasks, {{"title", "Notes"}}, as(other.toUtf8(), "k-1"));
+    EXPECT_EQ(otherCaller.status, 201) << "another caller's key is its own";
+    EXPECT_NE(data(otherCaller).value("id"), data(first).value("id"));
+    EXPECT_EQ(cards(), 2);
+
+    EXPECT_EQ(call("POST", tasks, {{"title", "Notes"}}, as(user, {})).status, 201);
+    EXPECT_EQ(call("POST", tasks, {{"title", "Notes"}}, as(user, {})).status, 201);
+    EXPECT_EQ(cards(), 4) << "writes without a key are each done";
+
+    const Reply refused = call("POST", tasks, {{"title", ""}}, as(user, "k-2"));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(call("POST", tasks, {{"title", ""}}, as(user, "k-2")).body, refused.body);
+    EXPECT_EQ(call("POST", tasks, {{"title", "Notes"}}, as(user, QByteArray(256, 'k'))).status, 400)
+        << "an overlong key";
+
+    // Kept for a day.
+    clock.advance(std::chrono::hours(25));
+    EXPECT_EQ(call("POST", tasks, {{"title", "Notes"}}, as(user, "k-1")).status, 201);
+    EXPECT_EQ(cards(), 5);
+}
+
 TEST_F(LocalCloudTest, objectsFilterByAuthorAndEveryTagBeforeTheLimit)
 {
     const QString ws

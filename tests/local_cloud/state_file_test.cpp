@@ -237,6 +237,102 @@ TEST(StateFile, isHeldByOneStandInAtATimeAndOnlyItsOwnerMayReadIt)
     EXPECT_TRUE(StateFile::open(statePath()).file) << "free once its stand-in has gone";
 }
 
+// Two names of one file: how the first stand-in names it, how the second does, both made by
+// `make` in the test's folder.
+struct SameFileCase
+{
+    const char *name;
+    std::function<void(const QDir &folder)> make;
+    const char *first;
+    const char *second;
+};
+
+class StateFileNamedTwice : public testing::TestWithParam<SameFileCase>
+{
+};
+
+// A second stand-in on another name of the file would run beside the first, and the one that
+// saves last would keep its rows only: the file is held whatever names it.
+TEST_P(StateFileNamedTwice, isHeldByTheFirstStandInWhateverTheSecondCallsIt)
+{
+    const QDir folder(TestSupport::testHome());
+    ASSERT_TRUE(folder.mkpath("cloud"));
+    GetParam().make(folder);
+    StateFile::Opened first = StateFile::open(folder.filePath(GetParam().first));
+    ASSERT_TRUE(first.file) << first.refusal.toStdString();
+    WrittenRows written;
+    ASSERT_FALSE(first.file->write({{"area", written.compare(rowsOf({{"list/a", "kept"}}))}}));
+
+    const StateFile::Opened second = StateFile::open(folder.filePath(GetParam().second));
+    EXPECT_FALSE(second.file);
+    EXPECT_TRUE(second.inUse) << second.refusal.toStdString();
+    EXPECT_TRUE(second.refusal.contains(QString::number(getpid())));
+
+    first.file.reset();
+    StateFile::Opened again = StateFile::open(folder.filePath(GetParam().second));
+    ASSERT_TRUE(again.file) << again.refusal.toStdString();
+    const QList<KeptRows::Row> rows = again.file->takeRows("area").rows();
+    ASSERT_EQ(rows.size(), 1) << "both names reach the one file";
+    EXPECT_EQ(rows.first().object.value("v").toString(), "kept");
+}
+
+void link(const QDir &folder, const QString &target, const QString &name)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(folder.filePath(name)).constData()),
+              0);
+}
+
+void makeFile(const QDir &folder, const QString &name)
+{
+    StateFile::Opened made = StateFile::open(folder.filePath(name));
+    ASSERT_TRUE(made.file) << made.refusal.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StateFileNamedTwice,
+    testing::Values(
+        SameFileCase {"a_link_to_the_file",
+                      [](const QDir &folder) {
+                          makeFile(folder, "cloud/state.sqlite");
+                          link(folder, folder.filePath("cloud/state.sqlite"), "link.sqlite");
+                      },
+                      "cloud/state.sqlite", "link.sqlite"},
+        SameFileCase {"the_file_after_its_link",
+                      [](const QDir &folder) {
+                          makeFile(folder, "cloud/state.sqlite");
+                          link(folder, folder.filePath("cloud/state.sqlite"), "link.sqlite");
+                      },
+                      "link.sqlite", "cloud/state.sqlite"},
+        SameFileCase {"a_relative_link",
+                      [](const QDir &folder) {
+                          makeFile(folder, "cloud/state.sqlite");
+                          link(folder, "cloud/state.sqlite", "link.sqlite");
+                      },
+                      "cloud/state.sqlite", "link.sqlite"},
+        SameFileCase {"a_link_to_a_link",
+                      [](const QDir &folder) {
+                          makeFile(folder, "cloud/state.sqlite");
+                          link(folder, folder.filePath("cloud/state.sqlite"), "one.sqlite");
+                          link(folder, folder.filePath("one.sqlite"), "two.sqlite");
+                      },
+                      "cloud/state.sqlite", "two.sqlite"},
+        SameFileCase {"a_linked_folder",
+                      [](const QDir &folder) {
+                          makeFile(folder, "cloud/state.sqlite");
+                          link(folder, folder.filePath("cloud"), "elsewhere");
+                      },
+                      "cloud/state.sqlite", "elsewhere/state.sqlite"},
+        SameFileCase {"a_path_through_its_parent",
+                      [](const QDir &folder) { ASSERT_TRUE(folder.mkpath("cloud/inner")); },
+                      "cloud/state.sqlite", "cloud/inner/../state.sqlite"},
+        SameFileCase {"a_link_made_before_the_file",
+                      [](const QDir &folder) {
+                          link(folder, folder.filePath("cloud/state.sqlite"), "link.sqlite");
+                      },
+                      "link.sqlite", "cloud/state.sqlite"}),
+    [](const testing::TestParamInfo<SameFileCase> &info) { return std::string(info.param.name); });
+
 // A database made as a test wants it: `statements` run on a new file.
 void makeDatabase(const QString &path, const QStringList &statements)
 {

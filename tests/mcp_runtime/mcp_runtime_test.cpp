@@ -9,6 +9,7 @@
 #include "manual_clock.h"
 #include "mcp_server.h"
 #include "mcp_session.h"
+#include "retry_keys.h"
 #include "tallowin_kit/network_reply.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -590,6 +591,261 @@ TEST_F(McpRuntime, ACallCancelledAfterItsRequestLeftRunsOnUnanswered)
               1);
 }
 
+// What an agent does before it sends a card's creation again, as a new request of its own.
+struct RetryCase
+{
+    const char *name;
+    // The first call is cancelled once its request has left (else it is answered).
+    bool cancelled;
+    QJsonObject retried; // the second call's arguments
+    int cards; // on the board at the end
+};
+
+class McpRuntimeRetry
+    : public McpRuntime
+    , public testing::WithParamInterface<RetryCase>
+{
+};
+
+// An agent's Esc cancels a call the workspace has already acted on; it is never answered, as
+// MCP asks, so the agent sends it again. The retry of the same call is answered with what the
+// first did, and the card is made once, attached once; another call, or a repeat of a call
+// that was answered, is a call of its own.
+TEST_P(McpRuntimeRetry, ACancelledCallSentAgainIsDoneOnce)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    const QString tasks = "/api/workspaces/" + workspace + "/tasks";
+    const QString attach = "/api/workspaces/" + workspace + "/work-packages/" + room + "/attach";
+    cloud->faults().add(Fault::held(gate).on("POST", tasks));
+    start(environment());
+    const QJsonObject first {{"title", "Write the notes"}, {"summary", "For the release."}};
+    runtime.sendLine(QJsonDocument(QJsonObject {{"jsonrpc", "2.0"},
+                                                {"id", 7},
+                                                {"method", "tools/call"},
+                                                {"params",
+                                                 QJsonObject {{"name", "tallowin_create_task"},
+                                                              {"arguments", first}}}})
+                         .toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", tasks) == 1; }));
+    // The runtime hears that its request went out a moment after the server has it.
+    ASSERT_TRUE(runtime.request("ping"));
+    if (GetParam().cancelled) {
+        runtime.notify("notifications/cancelled", {{"requestId", 7}});
+        ASSERT_TRUE(runtime.request("ping"));
+    } else {
+        gate->open();
+    }
+    const QList<QJsonObject> before = [&] {
+        QList<QJsonObject> kept;
+        if (!GetParam().cancelled) {
+            const std::optional<QList<QJsonObject>> replies = repliesUntil(runtime, 7);
+            EXPECT_TRUE(replies);
+            kept = replies.value_or(QList<QJsonObject> {});
+        }
+        return kept;
+    }();
+
+    const std::optional<QJsonObject> retried
+        = runtime.callTool("tallowin_create_task", GetParam().retried);
+    ASSERT_TRUE(retried);
+    ASSERT_FALSE(retried->value("isError").toBool())
+        << McpSession::resultData(*retried).toString().toStdString();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", attach) == 2; }));
+    runtime.sendLine(R"({"jsonrpc":"2.0","id":"last","method":"ping"})");
+    const std::optional<QList<QJsonObject>> replies = repliesUntil(runtime, "last");
+    ASSERT_TRUE(replies);
+    EXPECT_EQ(anyHasId(*replies, 7), false) << "a cancelled call is never answered";
+
+    LocalCloud::CloudState &state = cloud->state();
+    const QList<QJsonObject> cards = state.area<LocalCloud::TaskBoard>().tasks(state, workspace);
+    ASSERT_EQ(cards.size(), GetParam().cards);
+    const QString retriedCard = McpSession::resultData(*retried).toObject().value("id").toString();
+    EXPECT_EQ(retriedCard, cards.last().value("id").toString());
+    EXPECT_EQ(state.area<LocalCloud::BoardObjects>().edges.value(workspace).size(),
+              GetParam().cards)
+        << "each card attached to the room once";
+    EXPECT_TRUE(before.isEmpty() || before.last().value("id") == 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, McpRuntimeRetry,
+    testing::Values(RetryCase {"TheSameCall",
+                               true,
+                               {{"summary", "For the release."}, {"title", "Write the notes"}},
+                               1},
+                    RetryCase {"AnotherCall", true, {{"title", "Write the other notes"}}, 2},
+                    RetryCase {"ACallThatWasAnswered",
+                               false,
+                               {{"title", "Write the notes"}, {"summary", "For the release."}},
+                               2}),
+    [](const testing::TestParamInfo<RetryCase> &info) { return std::string(info.param.name); });
+
+// Arguments are checked against the tool's own schema before anything is sent: a member it
+// does not take, or a value of another type, is a JSON-RPC error naming the member.
+TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
+{
+    start(environment());
+    struct Refused
+    {
+        const char *tool;
+        QJsonObject arguments;
+        const char *says;
+    };
+    const QList<Refused> refusals {
+        {"tallowin_create_task", {{"title", 42}}, R"("title" must be a string.)"},
+        {"tallowin_create_task", {{"title", QJsonValue::Null}}, R"("title" must be a string.)"},
+        {"tallowin_create_task",
+         {{"title", "Notes"}, {"colour", "red"}},
+         R"("colour" is not an argument of tallowin_create_task.)"},
+        {"tallowin_create_task",
+         {{"title", "Notes"}, {"content", "What it asks for."}},
+         R"("content" is not an argument of tallowin_create_task.)"},
+        {"tallowin_claim_task",
+         {{"taskId", "task_1"}, {"leaseSeconds", "600"}},
+         R"("leaseSeconds" must be a whole number.)"},
+        {"tallowin_claim_task",
+         {{"taskId", "task_1"}, {"leaseSeconds", 1.5}},
+         R"("leaseSeconds" must be a whole number.)"},
+        {"tallowin_list_tasks", {{"limit", 1e300}}, R"("limit" must be a whole number.)"},
+        {"tallowin_complete_task",
+         {{"taskId", "task_1"}, {"result", "done"}},
+         R"("result" must be an object.)"},
+        {"tallowin_publish_event",
+         {{"text", "Hi"}, {"payload", QJsonArray {1}}},
+         R"("payload" must be an object.)"},
+        {"tallowin_list_agents",
+         {{"everyone", true}},
+         R"("everyone" is not an argument of tallowin_list_agents.)"},
+    };
+    const qsizetype sent = cloud->received().size();
+    for (const Refused &refused : refusals) {
+        const std::optional<QJsonObject> reply = runtime.request(
+            "tools/call", {{"name", refused.tool}, {"arguments", refused.arguments}});
+        ASSERT_TRUE(reply) << refused.says;
+        const QJsonObject error = reply->value("error").toObject();
+        EXPECT_EQ(error.value("code").toInt(), -32602) << refused.says;
+        EXPECT_EQ(error.value("message").toString(),
+                  QStringLiteral("Invalid params: ") + QString::fromUtf8(refused.says));
+    }
+    EXPECT_EQ(cloud->received().size(), sent) << "nothing refused reached the workspace";
+
+    const std::optional<QJsonObject> made = runtime.callTool(
+        "tallowin_create_task", {{"title", "Notes"}, {"summary", "S"}, {"dueDate", "2026-05-01"}});
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->value("isError").toBool())
+        << McpSession::resultData(*made).toString().toStdString();
+    const std::optional<QJsonObject> listed
+        = runtime.callTool("tallowin_list_tasks", {{"limit", 5}, {"status", "ready"}});
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(listed->value("isError").toBool());
+}
+
+// What happens between a call and the next one, and whether the next one takes its key.
+struct RetryKeyCase
+{
+    const char *name;
+    std::function<void(RetryKeys &keys, TestSupport::ManualClock &clock, const QString &first)>
+        between;
+    QString tool;
+    QJsonObject arguments;
+    bool sameKey;
+};
+
+class RetryKeysTable : public testing::TestWithParam<RetryKeyCase>
+{
+};
+
+TEST_P(RetryKeysTable, ARetryOfACallCancelledAfterItLeftTakesItsKey)
+{
+    TestSupport::ManualClock clock;
+    int made = 0;
+    RetryKeys keys(clock, [&made] { return QStringLiteral("key-%1").arg(++made); });
+    const QString first
+        = keys.begin("tallowin_create_task", {{"title", "Notes"}, {"summary", "For the release"}});
+    GetParam().between(keys, clock, first);
+    const QString next = keys.begin(GetParam().tool, GetParam().arguments);
+    EXPECT_EQ(next == first, GetParam().sameKey) << next.toStdString();
+}
+
+const QJsonObject notes {{"title", "Notes"}, {"summary", "For the release"}};
+
+void cancelAfterSending(RetryKeys &keys, TestSupport::ManualClock &, const QString &first)
+{
+    keys.cancelledAfterSending(first);
+    keys.ended(first, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RetryKeysTable,
+    testing::Values(
+        RetryKeyCase {"TheSameCallAfterItsCancellation", cancelAfterSending, "tallowin_create_task",
+                      notes, true},
+        RetryKeyCase {"TheSameCallWhileTheCancelledOneStillRuns",
+                      [](RetryKeys &keys, TestSupport::ManualClock &, const QString &first) {
+                          keys.cancelledAfterSending(first);
+                      },
+                      "tallowin_create_task", notes, true},
+        RetryKeyCase {"ArgumentsWrittenInAnotherOrder",
+                      cancelAfterSending,
+                      "tallowin_create_task",
+                      {{"summary", "For the release"}, {"title", "Notes"}},
+                      true},
+        RetryKeyCase {"OtherArguments",
+                      cancelAfterSending,
+                      "tallowin_create_task",
+                      {{"title", "Notes"}},
+                      false},
+        RetryKeyCase {"AnotherTool", cancelAfterSending, "tallowin_publish_event", notes, false},
+        RetryKeyCase {"JustInsideTheWindow",
+                      [](RetryKeys &keys, TestSupport::ManualClock &clock, const QString &first) {
+                          cancelAfterSending(keys, clock, first);
+                          clock.advance(RetryKeys::window);
+                      },
+                      "tallowin_create_task", notes, true},
+        RetryKeyCase {"AfterTheWindow",
+                      [](RetryKeys &keys, TestSupport::ManualClock &clock, const QString &first) {
+                          cancelAfterSending(keys, clock, first);
+                          clock.advance(RetryKeys::window + std::chrono::milliseconds(1));
+                      },
+                      "tallowin_create_task", notes, false},
+        RetryKeyCase {"AfterTheCallWasAnswered",
+                      [](RetryKeys &keys, TestSupport::ManualClock &, const QString &first) {
+                          keys.ended(first, true);
+                      },
+                      "tallowin_create_task", notes, false},
+        RetryKeyCase {"AfterTheRetryWasAnswered",
+                      [](RetryKeys &keys, TestSupport::ManualClock &clock, const QString &first) {
+                          cancelAfterSending(keys, clock, first);
+                          const QString retry = keys.begin("tallowin_create_task", notes);
+                          keys.ended(retry, true);
+                      },
+                      "tallowin_create_task", notes, false},
+        RetryKeyCase {"AfterTheRetryWasCancelledToo",
+                      [](RetryKeys &keys, TestSupport::ManualClock &clock, const QString &first) {
+                          cancelAfterSending(keys, clock, first);
+                          const QString retry = keys.begin("tallowin_create_task", notes);
+                          keys.cancelledAfterSending(retry);
+                          keys.ended(retry, false);
+                      },
+                      "tallowin_create_task", notes, true},
+        RetryKeyCase {"AfterManyOtherCancellations",
+                      [](RetryKeys &keys, TestSupport::ManualClock &clock, const QString &first) {
+                          cancelAfterSending(keys, clock, first);
+                          for (int i = 0; i < RetryKeys::kept; ++i) {
+                              const QString other = keys.begin("tallowin_create_task",
+                                                               {{"title", QString::number(i)}});
+                              cancelAfterSending(keys, clock, other);
+                          }
+                      },
+                      "tallowin_create_task", notes, false},
+        RetryKeyCase {"ACallStoppedBeforeItLeft",
+                      [](RetryKeys &keys, TestSupport::ManualClock &, const QString &first) {
+                          keys.ended(first, false);
+                      },
+                      "tallowin_create_task", notes, false}),
+    [](const testing::TestParamInfo<RetryKeyCase> &info) { return std::string(info.param.name); });
+
 // The server's error words reach the agent as one plain line of a bounded length.
 TEST_F(McpRuntime, AToolErrorTextIsCutAndHoldsNoControls)
 {
@@ -655,7 +911,7 @@ TEST_F(McpRuntime, ACallThatDripsEndsAtItsDeadline)
     WorkspaceTools tools(calls);
     QList<QJsonObject> written;
     McpServer server(
-        tools,
+        tools, clock,
         [&](const QByteArray &line) { written.append(QJsonDocument::fromJson(line).object()); },
         [] {});
     server.receive(

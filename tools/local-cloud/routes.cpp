@@ -1,6 +1,8 @@
 #include "routes.h"
 
+#include "idempotent_replies.h"
 #include "local_cloud_server.h"
+#include "replies.h"
 
 namespace LocalCloud {
 
@@ -34,6 +36,46 @@ void registerAllRoutes(LocalCloudServer &server)
     registerDebugRelayRoutes(server);
 }
 
+namespace {
+
+// A write under an "Idempotency-Key" is done once: the same write sent again under it is
+// answered what the first was.
+HttpResponse answeredOnce(CloudState &state, const HttpRequest &request, const Caller &caller,
+                          Workspace &workspace, const WorkspaceHandler &handler)
+{
+    const QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
+    if (request.method == "GET" || key.isEmpty())
+        return handler(state, request, caller, workspace);
+    if (key.size() > IdempotentReplies::maxKeyLength)
+        return badRequest(request,
+                          QStringLiteral("Idempotency-Key is longer than %1 characters.")
+                              .arg(IdempotentReplies::maxKeyLength));
+    IdempotentReplies &replies = state.area<IdempotentReplies>();
+    const QString by = caller.keyId ? QStringLiteral("key:") + *caller.keyId
+                                    : QStringLiteral("user:") + caller.userId;
+    const QByteArray write = request.method + ' ' + request.target + '\n' + request.body;
+    if (const std::optional<IdempotentReplies::Earlier> earlier
+        = replies.earlier(workspace.id, by, key, write, state.now())) {
+        if (!earlier->sameRequest)
+            return failure(request, 422, QStringLiteral("idempotency_key_reused"),
+                           QStringLiteral("This Idempotency-Key was given for another request."));
+        HttpResponse again;
+        again.status = earlier->answer.status;
+        again.body = earlier->answer.body;
+        again.contentType = earlier->answer.contentType;
+        again.headers.append({QByteArrayLiteral("Idempotent-Replayed"), QByteArrayLiteral("true")});
+        return again;
+    }
+    HttpResponse response = handler(state, request, caller, workspace);
+    // A failure of the server's own may pass: the write is tried again.
+    if (response.status < 500 && !response.streamOpened)
+        replies.record(workspace.id, by, key, write,
+                       {response.status, response.body, response.contentType}, state.now());
+    return response;
+}
+
+} // namespace
+
 void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
                        WorkspaceHandler handler)
 {
@@ -45,7 +87,7 @@ void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const
             Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
             if (!workspace)
                 return refusal;
-            return handler(state, request, caller, *workspace);
+            return answeredOnce(state, request, caller, *workspace, handler);
         },
         Access::UserOrKey);
 }

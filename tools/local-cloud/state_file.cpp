@@ -57,6 +57,24 @@ bool looksLikeDatabase(const QString &path)
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+// The file a path names, whatever names it: the links of its last part followed and its folder
+// made canonical, so every path to one file takes the same lock. A path whose folder is not
+// there yet is only made absolute.
+QString fileItself(const QString &path)
+{
+    QString named = QFileInfo(path).absoluteFilePath();
+    // A chain of links longer than the system follows is left to opening, which refuses it.
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo link(named);
+        if (!link.isSymLink())
+            break;
+        named = QFileInfo(link.absolutePath(), link.symLinkTarget()).absoluteFilePath();
+    }
+    const QFileInfo info(named);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? named : QDir(folder).filePath(info.fileName());
+}
+
 } // namespace
 
 StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock)
@@ -79,14 +97,17 @@ StateFile::Opened StateFile::open(const QString &path, bool afresh)
         return {nullptr,
                 QStringLiteral("Qt's SQLite driver is not installed "
                                "(the Debian package libqt6sql6-sqlite).")};
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QString folder = QFileInfo(absolute).absolutePath();
+    const QString named = fileItself(path);
+    const QString folder = QFileInfo(named).absolutePath();
     if (!QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder))
             return {nullptr, QStringLiteral("its folder %1 cannot be made.").arg(folder)};
         // Tokens' digests and everything a person put into the workspace.
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // The lock is the file's own, not the path's: a second stand-in started on a link to the
+    // file, or through a linked folder, finds it held.
+    const QString absolute = fileItself(named);
     auto lock = std::make_unique<QLockFile>(absolute + QStringLiteral(".lock"));
     // Only a lock whose process has gone is taken over, however old it is.
     lock->setStaleLockTime(0);

@@ -16,7 +16,7 @@ namespace LocalCloud {
 // The one file the stand-in keeps its state in between runs: an SQLite database (through Qt
 // SQL) of every area's rows, written one transaction per save, so that a process killed in the
 // middle of a write loses that write and nothing else. A stand-in holds its file alone (a lock
-// file beside it) for as long as it runs.
+// file beside the file itself, whatever path or link names it) for as long as it runs.
 class StateFile
 {
 public:
@@ -41,6 +41,7 @@ public:
     StateFile(const StateFile &) = delete;
     StateFile &operator=(const StateFile &) = delete;
 
+    // The file itself: its links followed, its folder canonical.
     const QString &path() const { return m_path; }
     // Nothing was kept in it before this run.
     bool isNew() const { return m_new; }

@@ -67,7 +67,8 @@ struct Card
         const QJsonValue seconds = metadata.value(QLatin1String("claim"))
                                        .toObject()
                                        .value(QLatin1String("lease_seconds"));
-        return seconds.isDouble() ? qint64(seconds.toDouble()) : TaskBoard::defaultLeaseSeconds;
+        // What a state file holds is read as warily as a request.
+        return TaskBoard::leaseSecondsOf(seconds).value_or(TaskBoard::defaultLeaseSeconds);
     }
     void clearClaim() { metadata.remove(QStringLiteral("claim")); }
     // A card that ends (done or failed) still names the agent that had it.
@@ -265,6 +266,17 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
     }
 }
 
+std::optional<qint64> TaskBoard::leaseSecondsOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double seconds = value.toDouble();
+    // Not-a-number fails both comparisons.
+    if (!(seconds >= 1 && seconds <= double(maxLeaseSeconds)))
+        return std::nullopt;
+    return qint64(seconds);
+}
+
 TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
                                   const QString &taskId, const QString &verb,
                                   const QString &agentId, const QJsonObject &body)
@@ -300,10 +312,16 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
         if (!held && status != QLatin1String("ready"))
             return {std::nullopt, wrongState(verb, status)};
         const QJsonValue lease = body.value(QLatin1String("lease_seconds"));
+        const bool leaseAsked = !lease.isUndefined() && !lease.isNull();
+        const std::optional<qint64> asked = leaseSecondsOf(lease);
         // At most a day, so an absurd request cannot overflow the expiry.
-        const qint64 seconds = lease.isDouble() && lease.toDouble() >= 1
-            ? qint64(std::min(lease.toDouble(), 86400.0))
-            : defaultLeaseSeconds;
+        if (leaseAsked && !asked)
+            return {std::nullopt,
+                    Refusal {400, QStringLiteral("invalid_request"),
+                             QStringLiteral("\"lease_seconds\" must be a number of seconds from 1 "
+                                            "to %1.")
+                                 .arg(maxLeaseSeconds)}};
+        const qint64 seconds = asked.value_or(defaultLeaseSeconds);
         if (!held)
             card.setStatus(QStringLiteral("claimed"));
         card.grantLease(state, agentId, seconds);

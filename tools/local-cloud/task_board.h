@@ -28,6 +28,11 @@ public:
     void restore(const KeptRows &rows);
 
     static constexpr qint64 defaultLeaseSeconds = 300;
+    // The longest lease a claim may ask for: a day.
+    static constexpr qint64 maxLeaseSeconds = 86400;
+    // A lease a claim may ask for: a finite number of seconds from one to a day (a fraction
+    // dropped); none for anything else.
+    static std::optional<qint64> leaseSecondsOf(const QJsonValue &value);
 
     struct Refusal
     {

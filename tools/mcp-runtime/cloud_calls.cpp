@@ -43,6 +43,10 @@ CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut,
                            .arg(maxBodyBytes / (1024 * 1024)));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A reply cut short after its head fails whatever status the head carried.
+    if (body.cutShort)
+        return failure(0,
+                       unansweredText
+                           + QStringLiteral("the connection closed before the whole reply came."));
     if (TallowinKit::endedInTransportFailure(reply->error()) || !statusAttribute.isValid())
         return failure(0, unansweredText + reply->errorString());
     const int status = statusAttribute.toInt();
@@ -127,6 +131,10 @@ void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQ
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(0); // the deadline below times the whole call
     TallowinKit::refuseRedirects(request);
+    if (call && !call->idempotencyKey.isEmpty() && method != "GET")
+        request.setRawHeader(
+            "Idempotency-Key",
+            (call->idempotencyKey + QLatin1Char('.') + QString::number(++call->requests)).toUtf8());
     QByteArray bytes;
     if (body) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

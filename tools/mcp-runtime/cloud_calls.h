@@ -42,6 +42,10 @@ public:
         bool cancelled = false;
         bool sent = false; // a request of the call has left, or is leaving, for the workspace
         QList<QPointer<QNetworkReply>> waiting;
+        // Set for a call that creates: each request but a GET carries it as "Idempotency-Key",
+        // numbered in the order the call sends them, so a retry's requests name the same keys.
+        QString idempotencyKey;
+        int requests = 0;
     };
     // While it lives, the requests sent (and those sent from their replies' callbacks, however
     // late) belong to `call`.

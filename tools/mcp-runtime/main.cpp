@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     WorkspaceTools tools(cloud);
     // The client closing its end ends the runtime once the calls still out are answered.
     bool inputEnded = false;
-    McpServer server(tools, writeLine, [&inputEnded] {
+    McpServer server(tools, clock, writeLine, [&inputEnded] {
         if (inputEnded)
             QCoreApplication::quit();
     });

@@ -32,8 +32,10 @@ QByteArray idKey(const QJsonValue &id)
 
 } // namespace
 
-McpServer::McpServer(WorkspaceTools &tools, Write write, std::function<void()> idle)
+McpServer::McpServer(WorkspaceTools &tools, const TallowinKit::Clock &clock, Write write,
+                     std::function<void()> idle)
     : m_tools(tools)
+    , m_retryKeys(clock)
     , m_write(std::move(write))
     , m_idle(std::move(idle))
 { }
@@ -84,8 +86,16 @@ void McpServer::serve(const JsonRpc::Message &message)
                                                 "object.")));
             return;
         }
+        if (const std::optional<QString> refusal
+            = m_tools.argumentsRefusal(name, arguments.toObject())) {
+            reply(JsonRpc::error(message.id, JsonRpc::InvalidParams,
+                                 QStringLiteral("Invalid params: ") + *refusal));
+            return;
+        }
         const QByteArray key = idKey(message.id);
         auto call = std::make_shared<CloudCalls::Call>();
+        if (m_tools.creates(name))
+            call->idempotencyKey = m_retryKeys.begin(name, arguments.toObject());
         // A second call under an id still out is served, but only the first can be cancelled.
         if (!m_calls.contains(key))
             m_calls.insert(key, call);
@@ -95,6 +105,8 @@ void McpServer::serve(const JsonRpc::Message &message)
             [this, key, call, id = message.id](const WorkspaceTools::Outcome &outcome) {
                 if (m_calls.value(key) == call)
                     m_calls.remove(key);
+                if (!call->idempotencyKey.isEmpty())
+                    m_retryKeys.ended(call->idempotencyKey, !call->cancelled);
                 if (call->cancelled) {
                     if (--m_callsOut == 0)
                         m_idle();
@@ -122,6 +134,7 @@ void McpServer::cancel(const QJsonValue &requestId)
     if (!requestId.isString() && !requestId.isDouble())
         return;
     const std::shared_ptr<CloudCalls::Call> call = m_calls.value(idKey(requestId));
-    if (call)
-        CloudCalls::cancel(*call);
+    // What has left may have been done: the agent's retry of it is answered what it did.
+    if (call && !CloudCalls::cancel(*call) && !call->idempotencyKey.isEmpty())
+        m_retryKeys.cancelledAfterSending(call->idempotencyKey);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json_rpc.h"
+#include "retry_keys.h"
 #include "workspace_tools.h"
 
 #include <QByteArray>
@@ -13,15 +14,18 @@
 // "tools/list" and "tools/call". Every message is served as it comes: tool calls run side by
 // side and each is answered when it ends, so a slow call holds up neither the others nor a
 // ping. A malformed line, an unknown method or an unknown tool gets a JSON-RPC error and the
-// server goes on. A call named by "notifications/cancelled" is never answered, as MCP asks;
-// when none of its requests has left for the workspace yet it is stopped, else it runs on.
+// server goes on, and so do arguments the tool's schema does not take. A call named by
+// "notifications/cancelled" is never answered, as MCP asks; when none of its requests has left
+// for the workspace yet it is stopped, else it runs on, and a call that creates leaves its
+// idempotency key to the agent's retry (`RetryKeys`).
 class McpServer
 {
 public:
     using Write = std::function<void(const QByteArray &line)>;
 
     // `idle` runs whenever the last call still out is answered.
-    McpServer(WorkspaceTools &tools, Write write, std::function<void()> idle);
+    McpServer(WorkspaceTools &tools, const TallowinKit::Clock &clock, Write write,
+              std::function<void()> idle);
 
     // One line read from the client.
     void receive(const QByteArray &line);
@@ -35,6 +39,7 @@ private:
     void cancel(const QJsonValue &requestId);
 
     WorkspaceTools &m_tools;
+    RetryKeys m_retryKeys;
     Write m_write;
     std::function<void()> m_idle;
     int m_callsOut = 0;

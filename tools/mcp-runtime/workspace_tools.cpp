@@ -1,9 +1,11 @@
 #include "workspace_tools.h"
 
+#include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonDocument>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -145,9 +147,7 @@ void createTask(CloudCalls &cloud, const QJsonObject &arguments, Done done)
     if (!title)
         return;
     QJsonObject body {{QStringLiteral("title"), *title}};
-    QString summary = textArgument(arguments, "summary");
-    if (summary.isEmpty())
-        summary = textArgument(arguments, "content");
+    const QString summary = textArgument(arguments, "summary");
     if (!summary.isEmpty())
         body.insert(QStringLiteral("summary"), summary);
     const QString due = textArgument(arguments, "dueDate");
@@ -227,6 +227,32 @@ void workspaceContext(CloudCalls &cloud, const QJsonObject &, Done done)
                });
 }
 
+// The largest whole number a JSON number holds exactly.
+constexpr double largestWholeNumber = 9007199254740992.0;
+
+bool hasType(const QJsonValue &value, const QString &type)
+{
+    if (type == QLatin1String("string"))
+        return value.isString();
+    if (type == QLatin1String("object"))
+        return value.isObject();
+    if (type == QLatin1String("integer")) {
+        const double number = value.toDouble();
+        return value.isDouble() && std::isfinite(number) && std::trunc(number) == number
+            && std::abs(number) <= largestWholeNumber;
+    }
+    return true;
+}
+
+QString typeWords(const QString &type)
+{
+    if (type == QLatin1String("integer"))
+        return QStringLiteral("a whole number");
+    if (type == QLatin1String("object"))
+        return QStringLiteral("an object");
+    return QStringLiteral("a string");
+}
+
 QJsonObject stringProperty(const QString &description)
 {
     return {{QStringLiteral("type"), QStringLiteral("string")},
@@ -266,6 +292,9 @@ struct WorkspaceTools::Tool
     QStringList required;
     bool writes = false;
     Handler run;
+    // Each call makes something new (a card, an event), so a call sent twice makes two: its
+    // requests carry an idempotency key. The card moves are steps the board checks instead.
+    bool creates = false;
 };
 
 namespace {
@@ -287,7 +316,8 @@ const QList<WorkspaceTools::Tool> &tools()
            stringProperty(QStringLiteral("The discussion or room the event belongs to."))}},
          {QStringLiteral("text")},
          true,
-         publishEvent},
+         publishEvent,
+         true},
         {QStringLiteral("tallowin_create_task"),
          QStringLiteral("Create a card on the board of your room."),
          {{QStringLiteral("title"), stringProperty(QStringLiteral("The card's title."))},
@@ -295,7 +325,8 @@ const QList<WorkspaceTools::Tool> &tools()
           {QStringLiteral("dueDate"), stringProperty(QStringLiteral("An ISO 8601 date."))}},
          {QStringLiteral("title")},
          true,
-         createTask},
+         createTask,
+         true},
         {QStringLiteral("tallowin_claim_task"),
          QStringLiteral("Claim a ready card: it becomes yours under a lease."),
          withCard({{QStringLiteral("leaseSeconds"),
@@ -409,7 +440,8 @@ QJsonArray WorkspaceTools::list() const
         if (tool.writes && !m_cloud.settings().fullAccess)
             continue;
         QJsonObject schema {{QStringLiteral("type"), QStringLiteral("object")},
-                            {QStringLiteral("properties"), tool.properties}};
+                            {QStringLiteral("properties"), tool.properties},
+                            {QStringLiteral("additionalProperties"), false}};
         if (!tool.required.isEmpty())
             schema.insert(QStringLiteral("required"), QJsonArray::fromStringList(tool.required));
         listed.append(QJsonObject {{QStringLiteral("name"), tool.name},
@@ -423,6 +455,31 @@ bool WorkspaceTools::serves(const QString &name) const
 {
     const Tool *tool = toolNamed(name);
     return tool && (!tool->writes || m_cloud.settings().fullAccess);
+}
+
+bool WorkspaceTools::creates(const QString &name) const
+{
+    const Tool *tool = toolNamed(name);
+    return tool && tool->creates;
+}
+
+std::optional<QString> WorkspaceTools::argumentsRefusal(const QString &name,
+                                                        const QJsonObject &arguments) const
+{
+    const Tool *tool = toolNamed(name);
+    if (!tool)
+        return std::nullopt;
+    for (auto it = arguments.constBegin(); it != arguments.constEnd(); ++it) {
+        // The name goes back into the agent's context: one short plain line.
+        const QString shown = TallowinKit::TextRules::shownMessage(it.key(), 100);
+        const QJsonValue property = tool->properties.value(it.key());
+        if (!property.isObject())
+            return QStringLiteral("\"%1\" is not an argument of %2.").arg(shown, tool->name);
+        const QString type = property.toObject().value(QLatin1String("type")).toString();
+        if (!hasType(it.value(), type))
+            return QStringLiteral("\"%1\" must be %2.").arg(shown, typeWords(type));
+    }
+    return std::nullopt;
 }
 
 void WorkspaceTools::call(const QString &name, const QJsonObject &arguments, Done done,

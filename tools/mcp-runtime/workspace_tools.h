@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The workspace tools the agents' texts name, each a thin call of the cloud API.
 class WorkspaceTools
@@ -27,6 +28,13 @@ public:
     // the tools that read.
     QJsonArray list() const;
     bool serves(const QString &name) const;
+    // Whether each call of the tool makes something new in the workspace.
+    bool creates(const QString &name) const;
+    // What is wrong with `arguments` by the tool's own schema: a member it does not take, or a
+    // value of another type than its property's; none when they fit. Required members are the
+    // tool's own to ask for.
+    std::optional<QString> argumentsRefusal(const QString &name,
+                                            const QJsonObject &arguments) const;
     // Runs a served tool with its arguments; `done` is called exactly once. The tool's requests
     // belong to `call`, when given, so a cancellation can stop them.
     void call(const QString &name, const QJsonObject &arguments, Done done,

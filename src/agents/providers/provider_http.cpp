@@ -208,10 +208,12 @@ ProviderHttp::doSend(Request request, InferenceProvider::Cancel cancel, LineRead
     if ((collected && collected->tooLarge) || watch->tooLarge)
         co_return TransportError::Other;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError ending
+        = collected ? TallowinKit::endingError(reply, *collected) : reply->error();
     if (status.isValid()
-        && (watch->stoppedByReader || !TallowinKit::endedInTransportFailure(reply->error())))
+        && (watch->stoppedByReader || !TallowinKit::endedInTransportFailure(ending)))
         co_return Reply {status.toInt(), collected ? std::move(collected->bytes) : QByteArray()};
-    co_return transportError(reply->error());
+    co_return transportError(ending);
 }
 
 namespace ProviderOutcomes {

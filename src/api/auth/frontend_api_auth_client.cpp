@@ -214,7 +214,9 @@ FrontendApiAuthClient::call(QByteArray method, QString path, Form form,
     // A reply timed out or cut short after its head failed on the way, whatever status the
     // head carried: it is never read as the service's answer.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*timedOut || TallowinKit::endedInTransportFailure(reply->error()) || !status.isValid()) {
+    if (*timedOut
+        || TallowinKit::endedInTransportFailure(TallowinKit::endingError(reply.get(), *collected))
+        || !status.isValid()) {
         qCWarning(lcApi) << "[auth]" << method << path << "failed:"
                          << (*timedOut ? QStringLiteral("timed out") : reply->errorString());
         co_return Reply {{}, AuthError::transport(unreachableText)};

@@ -49,7 +49,8 @@ CloudflareStatusAdapter::getDocument(QPointer<QNetworkAccessManager> session,
     TallowinKit::ReplyEnd end(reply.get());
     const bool finished = co_await end;
     stop->cancel();
-    if (!finished || *timedOut || body->tooLarge || reply->error() != QNetworkReply::NoError)
+    if (!finished || *timedOut || body->tooLarge || body->cutShort
+        || reply->error() != QNetworkReply::NoError)
         co_return std::nullopt;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)

@@ -149,7 +149,8 @@ QList<Entry> list(const QString &folder)
     const QFileInfoList items
         = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &item : items) {
-        if (item.isSymLink() || !item.isFile())
+        // Only what `read` gives back: a listed take never answers "no such take".
+        if (item.isSymLink() || !item.isFile() || item.size() > maxTakeBytes)
             continue;
         if (std::optional<Entry> listed = entry(item.filePath()))
             entries << *std::move(listed);

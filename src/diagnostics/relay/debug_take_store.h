@@ -65,8 +65,8 @@ QString fileName(const QString &roomName, const QDateTime &exportedAt, bool hist
 // earlier one.
 SaveResult save(const DebugTake &take, const QString &folder);
 
-// The accepted takes in the folder that are regular files (no links, FIFOs or devices), newest
-// first; empty when it cannot be read.
+// The accepted takes in the folder of a size `read` reads: regular files (no links, FIFOs or
+// devices) of at most `maxTakeBytes`, newest first; empty when the folder cannot be read.
 QList<Entry> list(const QString &folder);
 QList<Entry> list();
 

@@ -24,18 +24,19 @@ std::optional<SourcesError> deployFailure(const HelperDeployResult &deployed)
 }
 
 // Keyring and file work off the main thread. Each lambda is named before it is handed on: GCC 12
-// destroys a temporary of a co_await expression twice.
-QCoro::Task<CredentialLoad> loadInBackground(const CredentialBroker *broker, QString account)
+// destroys a temporary of a co_await expression twice. The work holds a copy of the broker (plain
+// values): the program may quit, and its broker go, while a read still waits on the pool.
+QCoro::Task<CredentialLoad> loadInBackground(CredentialBroker broker, QString account)
 {
-    std::function<CredentialLoad()> work = [broker, account] { return broker->load(account); };
+    std::function<CredentialLoad()> work
+        = [broker = std::move(broker), account] { return broker.load(account); };
     return runInBackground<CredentialLoad>(std::move(work));
 }
 
-QCoro::Task<std::optional<BrokerError>> removeInBackground(const CredentialBroker *broker,
-                                                           QString account)
+QCoro::Task<std::optional<BrokerError>> removeInBackground(CredentialBroker broker, QString account)
 {
     std::function<std::optional<BrokerError>()> work
-        = [broker, account] { return broker->remove(account); };
+        = [broker = std::move(broker), account] { return broker.remove(account); };
     return runInBackground<std::optional<BrokerError>>(std::move(work));
 }
 
@@ -117,7 +118,7 @@ bool LiveSourcesService::hasCredential(ClientID client) const
 
 QCoro::Task<bool> LiveSourcesService::credentialStored(QString workspaceId, ClientID client)
 {
-    const CredentialBroker *broker = &m_reach.broker;
+    const CredentialBroker broker = m_reach.broker;
     const QString account = CredentialBroker::account(workspaceId, credentialClientKey(client));
     const CredentialLoad loaded = co_await loadInBackground(broker, account);
     co_return std::holds_alternative<WorkspaceCredential>(loaded);
@@ -193,7 +194,7 @@ LiveSourcesService::provisionAgentCredential(ClientID client, QString agentId)
 QCoro::Task<std::variant<LiveSourcesService::Probe, SourcesError>>
 LiveSourcesService::probeConnection(QString workspaceId, ClientID client)
 {
-    const CredentialBroker *broker = &m_reach.broker;
+    const CredentialBroker broker = m_reach.broker;
     const QString account = CredentialBroker::account(workspaceId, credentialClientKey(client));
     const CredentialLoad loaded = co_await loadInBackground(broker, account);
     const auto *credential = std::get_if<WorkspaceCredential>(&loaded);
@@ -237,7 +238,7 @@ QCoro::Task<SourceVerification> LiveSourcesService::verifyConnection(ClientID cl
         co_return SourceVerification::failed(clock.now(), probe.summary);
 
     // The server refused the stored key: provision a fresh one and check once more.
-    const CredentialBroker *broker = &m_reach.broker;
+    const CredentialBroker broker = m_reach.broker;
     const QString workspace = *workspaceId;
     const QString clientKey = credentialClientKey(client);
     co_await removeInBackground(broker, CredentialBroker::account(workspace, clientKey));
@@ -258,7 +259,7 @@ QCoro::Task<SourceVerification> LiveSourcesService::verifyConnection(ClientID cl
 QCoro::Task<std::optional<SourcesError>> LiveSourcesService::revokeCredential(QString workspaceId,
                                                                               ClientID client)
 {
-    const CredentialBroker *broker = &m_reach.broker;
+    const CredentialBroker broker = m_reach.broker;
     const QString clientKey = credentialClientKey(client);
     const QString account = CredentialBroker::account(workspaceId, clientKey);
     const CredentialLoad loaded = co_await loadInBackground(broker, account);
@@ -336,7 +337,7 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::ensureClientCredent
 
     // The legacy credential (account: the bare workspace id) is deleted only once the server
     // accepted its retirement.
-    const CredentialBroker *broker = &m_reach.broker;
+    const CredentialBroker broker = m_reach.broker;
     const QString legacyAccount = *workspaceId;
     const CredentialLoad legacy = co_await loadInBackground(broker, legacyAccount);
     if (TallowinKit::isCancelled(lifetime))

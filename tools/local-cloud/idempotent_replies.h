@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace LocalCloud {
+
+// Writes sent again under one "Idempotency-Key": a caller that never heard the answer (a call
+// its agent cancelled, a cut connection) sends the same write with the same key and is answered
+// what the first one did, with no second write. Kept per workspace and caller (a user, or a
+// workspace key), so no one reads another's answers; a key given for another request is refused.
+// Answers below 500 are kept, for a day on the server clock and at most `keptPerWorkspace` of
+// them, the oldest forgotten first. Of one run: an answer may hold a secret handed out (a minted
+// key), and the state file holds none in clear. Reach it as state.area<IdempotentReplies>().
+class IdempotentReplies
+{
+public:
+    static constexpr qsizetype keptPerWorkspace = 1000;
+    static constexpr qint64 keptSeconds = 24 * 3600;
+    // The longest key taken.
+    static constexpr qsizetype maxKeyLength = 255;
+
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType;
+    };
+    // The answer kept for the write sent under `key` by `caller`, none when there is none;
+    // `request` is the write (method, target and body), `sameRequest` whether it is the one
+    // the key was first given for.
+    struct Earlier
+    {
+        bool sameRequest = false;
+        Answer answer;
+    };
+    std::optional<Earlier> earlier(const QString &workspaceId, const QString &caller,
+                                   const QString &key, const QByteArray &request,
+                                   const QDateTime &now);
+    void record(const QString &workspaceId, const QString &caller, const QString &key,
+                const QByteArray &request, const Answer &answer, const QDateTime &now);
+
+private:
+    struct Kept
+    {
+        QString caller;
+        QString key;
+        QString request; // the request's digest
+        Answer answer;
+        QDateTime at;
+    };
+    void forgetExpired(const QString &workspaceId, const QDateTime &now);
+
+    // Oldest first, per workspace.
+    QHash<QString, QList<Kept>> m_kept;
+};
+
+} // namespace LocalCloud
