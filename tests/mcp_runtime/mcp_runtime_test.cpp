@@ -717,6 +717,12 @@ TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
         {"tallowin_list_agents",
          {{"everyone", true}},
          R"("everyone" is not an argument of tallowin_list_agents.)"},
+        {"tallowin_create_task",
+         {{"title", "Notes"}, {"after", "task_1"}},
+         R"("after" must be a list.)"},
+        {"tallowin_create_task",
+         {{"title", "Notes"}, {"step", "2"}},
+         R"("step" must be a whole number.)"},
     };
     const qsizetype sent = cloud->received().size();
     for (const Refused &refused : refusals) {
@@ -735,6 +741,13 @@ TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->value("isError").toBool())
         << McpSession::resultData(*made).toString().toStdString();
+    // What the agents' own texts tell them to pass is taken.
+    const std::optional<QJsonObject> ordered = runtime.callTool(
+        "tallowin_create_task",
+        {{"title", "Step 2 · Ship"}, {"after", QJsonArray {"task_1"}}, {"step", 2}});
+    ASSERT_TRUE(ordered);
+    EXPECT_FALSE(ordered->value("isError").toBool())
+        << McpSession::resultData(*ordered).toString().toStdString();
     const std::optional<QJsonObject> listed
         = runtime.callTool("tallowin_list_tasks", {{"limit", 5}, {"status", "ready"}});
     ASSERT_TRUE(listed);

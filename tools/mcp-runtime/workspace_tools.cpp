@@ -153,6 +153,13 @@ void createTask(CloudCalls &cloud, const QJsonObject &arguments, Done done)
     const QString due = textArgument(arguments, "dueDate");
     if (!due.isEmpty())
         body.insert(QStringLiteral("due_date"), due);
+    QJsonObject metadata;
+    if (const QJsonValue after = arguments.value(QLatin1String("after")); after.isArray())
+        metadata.insert(QStringLiteral("after"), after);
+    if (const QJsonValue step = arguments.value(QLatin1String("step")); step.isDouble())
+        metadata.insert(QStringLiteral("step"), step);
+    if (!metadata.isEmpty())
+        body.insert(QStringLiteral("metadata"), metadata);
     const QString room = cloud.settings().room();
     cloud.send("POST", QStringLiteral("/tasks"), {}, body,
                [&cloud, room, done = std::move(done)](const CloudCalls::Reply &created) {
@@ -236,6 +243,8 @@ bool hasType(const QJsonValue &value, const QString &type)
         return value.isString();
     if (type == QLatin1String("object"))
         return value.isObject();
+    if (type == QLatin1String("array"))
+        return value.isArray();
     if (type == QLatin1String("integer")) {
         const double number = value.toDouble();
         return value.isDouble() && std::isfinite(number) && std::trunc(number) == number
@@ -250,6 +259,8 @@ QString typeWords(const QString &type)
         return QStringLiteral("a whole number");
     if (type == QLatin1String("object"))
         return QStringLiteral("an object");
+    if (type == QLatin1String("array"))
+        return QStringLiteral("a list");
     return QStringLiteral("a string");
 }
 
@@ -269,6 +280,14 @@ QJsonObject objectProperty(const QString &description)
 {
     return {{QStringLiteral("type"), QStringLiteral("object")},
             {QStringLiteral("description"), description}};
+}
+
+QJsonObject idListProperty(const QString &description)
+{
+    return {
+        {QStringLiteral("type"), QStringLiteral("array")},
+        {QStringLiteral("items"), QJsonObject {{QStringLiteral("type"), QStringLiteral("string")}}},
+        {QStringLiteral("description"), description}};
 }
 
 const QJsonObject cardProperties {
@@ -322,7 +341,13 @@ const QList<WorkspaceTools::Tool> &tools()
          QStringLiteral("Create a card on the board of your room."),
          {{QStringLiteral("title"), stringProperty(QStringLiteral("The card's title."))},
           {QStringLiteral("summary"), stringProperty(QStringLiteral("What the card asks for."))},
-          {QStringLiteral("dueDate"), stringProperty(QStringLiteral("An ISO 8601 date."))}},
+          {QStringLiteral("dueDate"), stringProperty(QStringLiteral("An ISO 8601 date."))},
+          // The agents' texts tell them to order a plan with `after` and stamp a Steps card
+          // with `step`: both are taken, and go with the card as its metadata.
+          {QStringLiteral("after"),
+           idListProperty(QStringLiteral("The ids of the cards this one waits for."))},
+          {QStringLiteral("step"),
+           integerProperty(QStringLiteral("The board's Steps step this card serves."))}},
          {QStringLiteral("title")},
          true,
          createTask,
