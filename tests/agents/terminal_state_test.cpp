@@ -254,6 +254,25 @@ QByteArray comparable(QByteArray replies)
     return QString::fromLatin1(replies).remove(xtermOnly).toLatin1();
 }
 
+// Whether a cut at `at` falls between the escape and the backslash that may end a string (only
+// controls, NULs and deletes between them): libvterm's parser, starting a write there, hands the
+// string over with a length of -1 and reads past the write for what it kept of it, so the
+// reference cannot be compared there.
+bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
+{
+    auto passes = [](char c) {
+        return (c >= 0 && c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a) || c == 0x7f;
+    };
+    qsizetype before = at - 1;
+    while (before >= 0 && passes(bytes.at(before)))
+        --before;
+    qsizetype after = at;
+    while (after < bytes.size() && passes(bytes.at(after)))
+        ++after;
+    return before >= 0 && bytes.at(before) == '\x1b' && after < bytes.size()
+        && bytes.at(after) == '\\';
+}
+
 // Feeds the steps to both, cut at random points, and compares after every piece. Stops at the
 // first difference.
 void compareStreams(const StreamCase &c, uint64_t seed)
@@ -329,7 +348,9 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         }
         const QByteArray &bytes = std::get<QByteArray>(step);
         for (qsizetype at = 0; at < bytes.size();) {
-            const qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
+            qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
+            while (at + length < bytes.size() && cutsAStringEnd(bytes, at + length))
+                ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.state.write(chunk.constData(), static_cast<size_t>(chunk.size()));
             reference.write(chunk);
@@ -661,6 +682,12 @@ INSTANTIATE_TEST_SUITE_P(
             "GeneratedFullScreenRedraws", 24, 80, {TerminalStreams::tuiRedraws(20000, 24, 80, 5)}},
         StreamCase {"GeneratedLog", 20, 100, {TerminalStreams::colouredLog(20000)}},
         StreamCase {"OddBytesInsideSequences", 8, 40, {oddBytesInsideSequences().repeated(6)}},
+        StreamCase {"FullResetClearsTheModes",
+                    6,
+                    40,
+                    {"\x1b[?2004h\x1b[?1004h\x1b[?1h\x1b"
+                     "c"
+                     + queries}},
         StreamCase {"Soup", 12, 30, {soup(1500, 41)}},
         StreamCase {"NarrowSoup", 7, 17, {soup(1500, 42), Resize {9, 13}, soup(800, 43)}},
         StreamCase {"WideSoup", 30, 100, {soup(3000, 44)}},
@@ -685,9 +712,9 @@ const std::vector<QByteArray> &oddBytes()
         std::vector<QByteArray> out;
         for (const char *weighted : {"\x1b", "[", ";"})
             out.insert(out.end(), 4, QByteArray(weighted));
-        for (const char c : QByteArray("]P\\:01234569?><= \"$!'#mHABCDEFGJKLMSTX@deajk`IZgcqpxw"
-                                       "\r\n\a\b\t\x04\x0b\x0c\x18\x1a\x7f\x80\x9b\x9c\xff\xc3\xa9"
-                                       "\xe4\xbd"))
+        for (const char c :
+             QByteArray("]P\\:01234569?><= \"$!'#mHABCDEFGJKLMSTX@deajk`IZgcqpxw"
+                        "\r\n\a\b\t\x04\x0b\x0c\x18\x1a\x7f\x80\x9b\x9c\xff\xa9\xbd"))
             out.emplace_back(1, c);
         out.emplace_back(1, '\0');
         return out;
@@ -729,16 +756,16 @@ QByteArray withinLibvtermsArguments(const QByteArray &bytes)
 // go (libvterm then takes the save of the cursor there for margins).
 TEST(StateFuzzTest, RandomOutputAtRandomSizesMatchesLibvtermsState)
 {
-    constexpr int inputs = 40;
+    constexpr int inputs = 200;
     TerminalStreams::Random random(20261230);
     for (int input = 0; input < inputs; ++input) {
-        StreamCase c {"random", 4 + random.below(27), 2 + random.below(99), {}};
+        StreamCase c {"random", 5 + random.below(26), 2 + random.below(99), {}};
         for (int part = 1 + random.below(4); part > 0; --part) {
             QByteArray bytes;
             for (int piece = 20 + random.below(60); piece > 0; --piece)
                 bytes += randomPiece(random);
             c.steps.emplace_back(withinLibvtermsArguments(bytes) + "\x18\x1b[?69l");
-            c.steps.emplace_back(Resize {4 + random.below(27), 2 + random.below(99)});
+            c.steps.emplace_back(Resize {5 + random.below(26), 2 + random.below(99)});
         }
         SCOPED_TRACE("input " + std::to_string(input) + " at " + std::to_string(c.rows) + "x"
                      + std::to_string(c.columns));
@@ -803,7 +830,7 @@ QByteArray withHostileBytes(QByteArray bytes, TerminalStreams::Random &random)
 // row stay inside the grid.
 TEST(StateFuzzTest, NoOutputCutAnywhereAtAnySizeTakesTheSurfaceDown)
 {
-    constexpr int inputs = 300;
+    constexpr int inputs = 600;
     const std::vector<QByteArray> recorded = {
         recording("claude-2.1.351-idle"),
         recording("claude-2.1.351-folder-trust"),

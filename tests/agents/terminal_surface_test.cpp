@@ -407,6 +407,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {"aftere"},
                      0,
                      5},
+        // The end of a long string cut between its escape and its backslash, with a control
+        // between them (the surface keeps an escape that ends a read, and a short command, for
+        // the next read).
+        HostileCase {"CommandEndCutAfterAControl",
+                     "before\x1b]0;" + QByteArray(5000, 't') + "\x1b\r\\after",
+                     {"aftere"},
+                     0,
+                     5},
+        HostileCase {"DeviceStringEndCutAfterAControl",
+                     "before\x1bP$q" + QByteArray(5000, 'm') + "\x1b\r\\after",
+                     {"aftere"},
+                     0,
+                     5},
+        // A double-width row of a grid one column wide holds no column (found by the fuzzing).
+        HostileCase {"DoubleWidthRowText", "\x1b#6abc\r\n", {}, 1, 0},
         HostileCase {"FortyDigits", "\x1b[" + QByteArray(40, '9') + "mX", {"X"}, 0, 1},
         HostileCase {"EraseOfTwoBillion", "0123456789\x1b[1;3H\x1b[2147483646X", {"01"}, 0, 2},
         HostileCase {
@@ -472,25 +487,29 @@ QByteArray fullScreenOutput()
 
 INSTANTIATE_TEST_SUITE_P(
     Resizes, SurfaceResizeTest,
-    ::testing::Values(ResizeCase {"OneRowUnderAScrollRegion", fullScreenOutput(), 1, 81,
-                                  fullScreenOutput() + "end"},
-                      ResizeCase {"OneRowOneColumnUnderAScrollRegion", fullScreenOutput(), 1, 1,
-                                  fullScreenOutput() + "\x1b[Hend"},
-                      ResizeCase {
-                          "NarrowerThanTheLeftMargin", "\x1b[?69h\x1b[50;70s", 24, 40,
-                          "\x1b[5;1H\x1b[2S\x1b[3T\x1b[2L\x1b[2M\x1b[4@\x1b[2P\x1b[3'}\x1b[3'~"
-                              + QByteArray("text past the margins\r\n").repeated(30) + "end"},
-                      ResizeCase {"OneColumnUnderMargins", "\x1b[?69h\x1b[2;10s", 24, 1,
-                                  "\x1b[2S\x1b[4@\x1b[2P\x1b[3'}" + QByteArray("x\r\n").repeated(30)
-                                      + "e\x1b[Hend"},
-                      ResizeCase {"SavedCursorBelowTheGrid",
-                                  "\x1b[20;70H\x1b"
-                                  "7",
-                                  5, 10,
-                                  "\x1b"
-                                  "8end"},
-                      ResizeCase {"AlternateScreenLeftBelowTheGrid", "\x1b[20;70H\x1b[?1049h", 3,
-                                  10, "\x1b[?1049lend"}),
+    ::testing::Values(
+        ResizeCase {"OneRowUnderAScrollRegion", fullScreenOutput(), 1, 81,
+                    fullScreenOutput() + "end"},
+        ResizeCase {"OneRowOneColumnUnderAScrollRegion", fullScreenOutput(), 1, 1,
+                    fullScreenOutput() + "\x1b[Hend"},
+        ResizeCase {"NarrowerThanTheLeftMargin", "\x1b[?69h\x1b[50;70s", 24, 40,
+                    "\x1b[5;1H\x1b[2S\x1b[3T\x1b[2L\x1b[2M\x1b[4@\x1b[2P\x1b[3'}\x1b[3'~"
+                        + QByteArray("text past the margins\r\n").repeated(30) + "end"},
+        ResizeCase {"OneColumnUnderMargins", "\x1b[?69h\x1b[2;10s", 24, 1,
+                    "\x1b[2S\x1b[4@\x1b[2P\x1b[3'}" + QByteArray("x\r\n").repeated(30)
+                        + "e\x1b[Hend"},
+        // The lines below the cursor hold text: the cursor's line goes into the scrollback
+        // (found by the fuzzing).
+        ResizeCase {"CursorLineIntoTheScrollback",
+                    QByteArray("a line of text\r\n").repeated(23) + "last\x1b[3;5H", 5, 40, "end"},
+        ResizeCase {"SavedCursorBelowTheGrid",
+                    "\x1b[20;70H\x1b"
+                    "7",
+                    5, 10,
+                    "\x1b"
+                    "8end"},
+        ResizeCase {"AlternateScreenLeftBelowTheGrid", "\x1b[20;70H\x1b[?1049h", 3, 10,
+                    "\x1b[?1049lend"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

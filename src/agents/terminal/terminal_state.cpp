@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -81,14 +82,18 @@ struct TerminalStateParser
     {
         return of(user)->onCsi(leader, args, argCount, intermediates, command) ? 1 : 0;
     }
+    // libvterm hands a string whose end came right after a control (or at the start of a
+    // write) over with a length of -1 when it kept nothing of it: it is read as empty, as its
+    // own state finds nothing there either.
+    static size_t kept(size_t length) { return length > size_t(PTRDIFF_MAX) ? 0 : length; }
     static int osc(const char *command, size_t length, void *user)
     {
-        of(user)->onOsc(command, length);
+        of(user)->onOsc(command, kept(length));
         return 1;
     }
     static int dcs(const char *command, size_t length, void *user)
     {
-        of(user)->onDcs(command, length);
+        of(user)->onDcs(command, kept(length));
         return 1;
     }
 };
@@ -988,6 +993,8 @@ void TerminalState::reset(bool hard)
     m_mode.altScreen = false;
     m_mode.origin = false;
     m_mode.leftRightMargin = false;
+    m_mode.bracketPaste = false;
+    m_mode.reportFocus = false;
     m_mouseFlags = 0;
     m_ctrl8bit = false;
     for (int col = 0; col < m_columns; ++col)
