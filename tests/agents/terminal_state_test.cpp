@@ -927,6 +927,35 @@ TEST(StateParserTest, ArgumentsPastTheSixteenthAreDropped)
     }
 }
 
+// A string whose end is cut between its escape and its backslash: libvterm's parser, starting
+// the next write there, hands the string over with a length of -1. The state reads nothing of
+// it and goes on (the surface holds an escape that ends a read, so only a write of the state's
+// own meets this).
+TEST(StateParserTest, AStringEndCutAfterItsEscapeIsReadAsEmpty)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray opening;
+    } cases[] = {
+        {"a title", "\x1b]0;a title"},
+        {"a colour query", "\x1b]11;?"},
+        {"a status string query", "\x1bP$qm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnState ours(4, 20);
+        const QByteArray first = "before" + c.opening + "\x1b";
+        // Bytes with nothing after them, as a read into a buffer of its own length has.
+        const std::vector<char> second = {'\\', 'a', 'f', 't', 'e', 'r'};
+        ours.state.write(first.constData(), static_cast<size_t>(first.size()));
+        ours.state.write(second.data(), second.size());
+        EXPECT_EQ(ours.screen.textOf(ours.screen.row(0)[6].code), "a");
+        EXPECT_EQ(ours.state.cursorColumn(), 11);
+        EXPECT_EQ(printable(ours.replies), "");
+    }
+}
+
 TEST(StateKeysTest, KeysAreEncodedAsLibvtermEncodesThem)
 {
     const std::vector<QByteArray> modes

@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The lines below the cursor hold text: the cursor's line goes into the scrollback
         // (found by the fuzzing).
         ResizeCase {"CursorLineIntoTheScrollback",
-                    QByteArray("a line of text\r\n").repeated(23) + "last\x1b[3;5H", 5, 40, "end"},
+                    QByteArray("a line of text\r\n").repeated(23) + "last\x1b[3;5H", 1, 40, "end"},
         ResizeCase {"SavedCursorBelowTheGrid",
                     "\x1b[20;70H\x1b"
                     "7",
