@@ -1,6 +1,7 @@
 #include "agents/terminal/terminal_character_width.h"
 #include "agents/terminal/terminal_screen.h"
 #include "agents/terminal/terminal_state.h"
+#include "agents/terminal/terminal_surface.h"
 
 #include "terminal_streams.h"
 #include "test_environment.h"
@@ -253,6 +254,25 @@ QByteArray comparable(QByteArray replies)
     return QString::fromLatin1(replies).remove(xtermOnly).toLatin1();
 }
 
+// Whether a cut at `at` falls between the escape and the backslash that may end a string (only
+// controls, NULs and deletes between them): libvterm's parser, starting a write there, hands the
+// string over with a length of -1 and reads past the write for what it kept of it, so the
+// reference cannot be compared there.
+bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
+{
+    auto passes = [](char c) {
+        return (c >= 0 && c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a) || c == 0x7f;
+    };
+    qsizetype before = at - 1;
+    while (before >= 0 && passes(bytes.at(before)))
+        --before;
+    qsizetype after = at;
+    while (after < bytes.size() && passes(bytes.at(after)))
+        ++after;
+    return before >= 0 && bytes.at(before) == '\x1b' && after < bytes.size()
+        && bytes.at(after) == '\\';
+}
+
 // Feeds the steps to both, cut at random points, and compares after every piece. Stops at the
 // first difference.
 void compareStreams(const StreamCase &c, uint64_t seed)
@@ -309,11 +329,15 @@ void compareStreams(const StreamCase &c, uint64_t seed)
             rows = resize->rows;
             columns = resize->columns;
             if (smaller) {
-                // libvterm keeps margins that no longer fit and then writes outside its tables:
-                // they are dropped, as the surface does, and the cursor kept.
+                // libvterm keeps margins that no longer fit and a saved cursor outside the
+                // grid, and then writes outside its tables: they are dropped, as the pane does,
+                // and the cursor kept and saved. libvterm also leaves the cursor above the grid
+                // when its line went into the scrollback; the pane puts it on top.
                 const QByteArray margins = "\x1b[r\x1b[s\x1b["
-                    + QByteArray::number(reference.cursorRow() + 1) + ";"
-                    + QByteArray::number(reference.cursorColumn() + 1) + "H";
+                    + QByteArray::number(std::max(0, reference.cursorRow()) + 1) + ";"
+                    + QByteArray::number(reference.cursorColumn() + 1)
+                    + "H\x1b"
+                      "7";
                 ours.state.write(margins.constData(), static_cast<size_t>(margins.size()));
                 reference.write(margins);
             }
@@ -324,7 +348,9 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         }
         const QByteArray &bytes = std::get<QByteArray>(step);
         for (qsizetype at = 0; at < bytes.size();) {
-            const qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
+            qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
+            while (at + length < bytes.size() && cutsAStringEnd(bytes, at + length))
+                ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.state.write(chunk.constData(), static_cast<size_t>(chunk.size()));
             reference.write(chunk);
@@ -656,6 +682,12 @@ INSTANTIATE_TEST_SUITE_P(
             "GeneratedFullScreenRedraws", 24, 80, {TerminalStreams::tuiRedraws(20000, 24, 80, 5)}},
         StreamCase {"GeneratedLog", 20, 100, {TerminalStreams::colouredLog(20000)}},
         StreamCase {"OddBytesInsideSequences", 8, 40, {oddBytesInsideSequences().repeated(6)}},
+        StreamCase {"FullResetClearsTheModes",
+                    6,
+                    40,
+                    {"\x1b[?2004h\x1b[?1004h\x1b[?1h\x1b"
+                     "c"
+                     + queries}},
         StreamCase {"Soup", 12, 30, {soup(1500, 41)}},
         StreamCase {"NarrowSoup", 7, 17, {soup(1500, 42), Resize {9, 13}, soup(800, 43)}},
         StreamCase {"WideSoup", 30, 100, {soup(3000, 44)}},
@@ -665,6 +697,191 @@ INSTANTIATE_TEST_SUITE_P(
                     {soup(600, 45), Resize {14, 25}, soup(600, 46), Resize {6, 60}, soup(600, 47),
                      Resize {10, 40}, soup(600, 48) + queries}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --- Fuzzing: seeded inputs, a fixed number of them, so the work does not depend on the
+// machine's speed ---
+
+// Bytes the parser reads its own ways, alone or in sequences: every opener and terminator,
+// controls, cancels, deletes and bytes from 0x80, separators and digits, intermediates, leaders
+// and final bytes. Left out are the bytes of sequences where the pane does as xterm on purpose
+// (modes, scroll regions, repeats, character sets and shifts), which the recorded pieces bring
+// in whole.
+const std::vector<QByteArray> &oddBytes()
+{
+    static const std::vector<QByteArray> bytes = [] {
+        std::vector<QByteArray> out;
+        for (const char *weighted : {"\x1b", "[", ";"})
+            out.insert(out.end(), 4, QByteArray(weighted));
+        for (const char c :
+             QByteArray("]P\\:01234569?><= \"$!'#mHABCDEFGJKLMSTX@deajk`IZgcqpxw"
+                        "\r\n\a\b\t\x04\x0b\x0c\x18\x1a\x7f\x80\x9b\x9c\xff\xa9\xbd"))
+            out.emplace_back(1, c);
+        out.emplace_back(1, '\0');
+        return out;
+    }();
+    return bytes;
+}
+
+QByteArray randomPiece(TerminalStreams::Random &random)
+{
+    if (random.below(2) == 0)
+        return soup(1, random.next());
+    QByteArray out;
+    for (int i = 1 + random.below(16); i > 0; --i)
+        out += oddBytes()[static_cast<size_t>(random.below(static_cast<int>(oddBytes().size())))];
+    return out;
+}
+
+// libvterm's own parser writes past its table at a seventeenth argument, which the pane drops:
+// for the comparison, no run of separators after a `[` reaches that far.
+QByteArray withinLibvtermsArguments(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    int separators = 0;
+    for (const char c : bytes) {
+        if (c == '[')
+            separators = 0;
+        if ((c == ';' || c == ':') && ++separators >= 16)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+// Random pieces and odd bytes, cut at random, at random sizes with random resizes between them,
+// read by our state and by libvterm's: every cell, the cursor, the pen and the replies agree
+// after every piece. Each resize comes after a cancel, as the comparison's margins after a
+// smaller grid must reach both between two sequences, and after left and right margins are let
+// go (libvterm then takes the save of the cursor there for margins).
+TEST(StateFuzzTest, RandomOutputAtRandomSizesMatchesLibvtermsState)
+{
+    constexpr int inputs = 200;
+    TerminalStreams::Random random(20261230);
+    for (int input = 0; input < inputs; ++input) {
+        StreamCase c {"random", 5 + random.below(26), 2 + random.below(99), {}};
+        for (int part = 1 + random.below(4); part > 0; --part) {
+            QByteArray bytes;
+            for (int piece = 20 + random.below(60); piece > 0; --piece)
+                bytes += randomPiece(random);
+            c.steps.emplace_back(withinLibvtermsArguments(bytes) + "\x18\x1b[?69l");
+            c.steps.emplace_back(Resize {5 + random.below(26), 2 + random.below(99)});
+        }
+        SCOPED_TRACE("input " + std::to_string(input) + " at " + std::to_string(c.rows) + "x"
+                     + std::to_string(c.columns));
+        compareStreams(c, random.next());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Hostile bytes put into a recorded stream: openers, controls and stray bytes after an escape,
+// long runs of separators and digits, cancels.
+QByteArray withHostileBytes(QByteArray bytes, TerminalStreams::Random &random)
+{
+    static const std::vector<QByteArray> hostile = {
+        "\x1b",
+        "\x1b\r",
+        "\x1b\n",
+        "\x1b\a",
+        "\x1b\x04",
+        "\x1b\x7f",
+        "\x1b\x80",
+        "\x1b\xff",
+        "\x1b[",
+        "\x1b]",
+        "\x1bP",
+        "\x1b\"",
+        "\x1b(",
+        "\x18",
+        "\x1a",
+        "\x07",
+        "\x1b\\",
+        "\x1b[?",
+        ";",
+        ":",
+        "\x1bX",
+        "\x1b_",
+        "\x1b^",
+        "\x9b",
+        "\xc3",
+        "\x1b[1;2",
+        "\x1b#8",
+        "\x1b[?69h\x1b[5;30s",
+        "\x1b[3;20r",
+        "\x1b"
+        "7",
+        "\x1b"
+        "8",
+    };
+    for (int i = 1 + random.below(30); i > 0 && !bytes.isEmpty(); --i) {
+        QByteArray insert
+            = hostile[static_cast<size_t>(random.below(static_cast<int>(hostile.size())))];
+        if (random.below(4) == 0)
+            insert += QByteArray(1 + random.below(40), random.below(2) ? ';' : '9');
+        bytes.insert(random.below(static_cast<int>(bytes.size())), insert);
+    }
+    return bytes;
+}
+
+// Random bytes, and recorded streams of the agent CLIs with hostile bytes put in, cut at random
+// through the surface at random sizes with random resizes between the reads (one row and one
+// column among them): nothing takes it down, under the sanitizers, and the cursor and every
+// row stay inside the grid.
+TEST(StateFuzzTest, NoOutputCutAnywhereAtAnySizeTakesTheSurfaceDown)
+{
+    constexpr int inputs = 600;
+    const std::vector<QByteArray> recorded = {
+        recording("claude-2.1.351-idle"),
+        recording("claude-2.1.351-folder-trust"),
+        recording("claude-2.1.351-signed-out"),
+        recording("claude-2.1.358-exit-at-start-97x28"),
+        recording("claude-2.1.358-not-logged-in-97x28"),
+        recording("codex-0.177.3-idle"),
+        recording("codex-0.177.3-sign-in"),
+        recording("codex-0.177.3-sign-in-97x28"),
+        recording("codex-0.177.3-folder-trust"),
+        recording("codex-0.177.3-wrapped-dispatch-70x20").left(8000),
+        oddBytesInsideSequences(),
+    };
+    TerminalStreams::Random random(20261231);
+    auto size = [&random] { return random.below(6) == 0 ? 1 : 1 + random.below(120); };
+    for (int input = 0; input < inputs; ++input) {
+        int rows = size();
+        int columns = size();
+        SCOPED_TRACE("input " + std::to_string(input));
+        TerminalSurface surface(rows, columns);
+        QByteArray bytes;
+        if (random.below(3) == 0) {
+            for (int i = 1 + random.below(200); i > 0; --i)
+                bytes += static_cast<char>(random.below(256));
+        } else if (random.below(2) == 0) {
+            bytes = withHostileBytes(
+                recorded[static_cast<size_t>(random.below(static_cast<int>(recorded.size())))],
+                random);
+        } else {
+            for (int piece = 10 + random.below(100); piece > 0; --piece)
+                bytes += randomPiece(random);
+        }
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype length = 1 + random.below(random.below(2) ? 8 : 600);
+            surface.feed(bytes.mid(at, length));
+            at += length;
+            if (random.below(6) == 0) {
+                rows = size();
+                columns = size();
+                surface.resize(rows, columns);
+            }
+            ASSERT_GE(surface.cursorRow(), 0) << printable(bytes);
+            ASSERT_LT(surface.cursorRow(), rows) << printable(bytes);
+            ASSERT_GE(surface.cursorColumn(), 0) << printable(bytes);
+            ASSERT_LT(surface.cursorColumn(), columns) << printable(bytes);
+        }
+        ASSERT_EQ(surface.visibleRows().size(), rows);
+        for (int row = 0; row < rows; ++row)
+            ASSERT_LE(surface.rowRuns(row).size(), static_cast<size_t>(columns));
+    }
+}
 
 // Keys come out as libvterm encodes them, in every mode that changes them.
 // libvterm's parser holds sixteen arguments and writes past them at a seventeenth: a program that
@@ -707,6 +924,35 @@ TEST(StateParserTest, ArgumentsPastTheSixteenthAreDropped)
         EXPECT_EQ(ours.screen.row(0)[0].pen.has(ScreenPen::Bold), c.bold);
         EXPECT_EQ(ours.screen.textOf(ours.screen.row(0)[2].code), "y");
         EXPECT_FALSE(ours.screen.row(0)[2].pen.has(ScreenPen::Bold));
+    }
+}
+
+// A string whose end is cut between its escape and its backslash: libvterm's parser, starting
+// the next write there, hands the string over with a length of -1. The state reads nothing of
+// it and goes on (the surface holds an escape that ends a read, so only a write of the state's
+// own meets this).
+TEST(StateParserTest, AStringEndCutAfterItsEscapeIsReadAsEmpty)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray opening;
+    } cases[] = {
+        {"a title", "\x1b]0;a title"},
+        {"a colour query", "\x1b]11;?"},
+        {"a status string query", "\x1bP$qm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnState ours(4, 20);
+        const QByteArray first = "before" + c.opening + "\x1b";
+        // Bytes with nothing after them, as a read into a buffer of its own length has.
+        const std::vector<char> second = {'\\', 'a', 'f', 't', 'e', 'r'};
+        ours.state.write(first.constData(), static_cast<size_t>(first.size()));
+        ours.state.write(second.data(), second.size());
+        EXPECT_EQ(ours.screen.textOf(ours.screen.row(0)[6].code), "a");
+        EXPECT_EQ(ours.state.cursorColumn(), 11);
+        EXPECT_EQ(printable(ours.replies), "");
     }
 }
 

@@ -291,6 +291,227 @@ INSTANTIATE_TEST_SUITE_P(
                  "a\tb\rc\rd\xc3\xa9"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Output that took the pane down, each fed whole, a byte at a time and in pieces of three: an
+// escape that a control, a delete or a stray byte does not end still opens a control sequence
+// at `[` (libvterm's parser then wrote past its table of arguments at a seventeenth), and
+// numbers too long for the sums of counts and positions. At 24x80 each shows what it should;
+// at one row, and at one cell, the pane goes on.
+struct HostileCase
+{
+    const char *name;
+    QByteArray bytes;
+    QStringList expectedTopRows; // at 24x80; empty when only the cursor tells
+    int cursorRow;
+    int cursorColumn;
+};
+
+class SurfaceHostileOutputTest : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(SurfaceHostileOutputTest, ShowsWhatFollowsAndGoesOn)
+{
+    const HostileCase &c = GetParam();
+    const struct
+    {
+        int rows;
+        int columns;
+    } sizes[] = {{24, 80}, {1, 81}, {1, 1}};
+    for (const auto size : sizes) {
+        for (const qsizetype piece : {qsizetype(0), qsizetype(1), qsizetype(3)}) {
+            SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns)
+                         + " in pieces of " + std::to_string(piece));
+            TerminalSurface surface(size.rows, size.columns);
+            const qsizetype step = piece > 0 ? piece : c.bytes.size();
+            for (qsizetype at = 0; at < c.bytes.size(); at += step)
+                surface.feed(c.bytes.mid(at, step));
+            ASSERT_GE(surface.cursorRow(), 0);
+            ASSERT_LT(surface.cursorRow(), size.rows);
+            ASSERT_GE(surface.cursorColumn(), 0);
+            ASSERT_LT(surface.cursorColumn(), size.columns);
+            ASSERT_EQ(surface.visibleRows().size(), size.rows);
+            if (size.rows != 24)
+                continue;
+            const QStringList rows = surface.visibleRows();
+            EXPECT_EQ(rows.mid(0, c.expectedTopRows.size()), c.expectedTopRows);
+            EXPECT_EQ(surface.cursorRow(), c.cursorRow);
+            EXPECT_EQ(surface.cursorColumn(), c.cursorColumn);
+        }
+    }
+}
+
+const QByteArray nineteenSeparators(19, ';');
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, SurfaceHostileOutputTest,
+    ::testing::Values(
+        HostileCase {"EscapeCarriageReturn",
+                     "before\x1b\r[" + nineteenSeparators + "mafter",
+                     {"aftere"},
+                     0,
+                     5},
+        HostileCase {"EscapeLineFeed",
+                     "before\x1b\n[" + nineteenSeparators + "mafter",
+                     {"before", "      after"},
+                     1,
+                     11},
+        HostileCase {
+            "EscapeBell", "before\x1b\a[" + nineteenSeparators + "mafter", {"beforeafter"}, 0, 11},
+        HostileCase {"EscapeEndOfTransmission",
+                     "before\x1b\x04[" + nineteenSeparators + "mafter",
+                     {"beforeafter"},
+                     0,
+                     11},
+        HostileCase {"EscapeDelete",
+                     "before\x1b\x7f[" + nineteenSeparators + "mafter",
+                     {"beforeafter"},
+                     0,
+                     11},
+        HostileCase {"EscapeHighByte",
+                     "before\x1b\x80[" + nineteenSeparators + "mafter",
+                     {"beforeafter"},
+                     0,
+                     11},
+        HostileCase {"EscapeLastByte",
+                     "before\x1b\xff[" + nineteenSeparators + "mafter",
+                     {"beforeafter"},
+                     0,
+                     11},
+        HostileCase {"EscapeCharacterOfTwoBytes",
+                     "before\x1b\xc3\xa9[" + nineteenSeparators + "mafter",
+                     {"beforeafter"},
+                     0,
+                     11},
+        HostileCase {"CancelThenEscapeWithIntermediate",
+                     "before\x1b\x1a\x1b\"[" + nineteenSeparators + "mafter",
+                     {"beforeafter"},
+                     0,
+                     11},
+        HostileCase {"IntermediateThenControl",
+                     "before\x1b(\r[" + nineteenSeparators + "mafter",
+                     {"aftere"},
+                     0,
+                     5},
+        HostileCase {"EscapeInsideADeviceString",
+                     "before\x1bPdata\x1b\r[" + nineteenSeparators + "mafter",
+                     {"aftere"},
+                     0,
+                     5},
+        HostileCase {"EscapeInsideACommand",
+                     "before\x1b]0;title\x1b\r[" + nineteenSeparators + "mafter",
+                     {"aftere"},
+                     0,
+                     5},
+        HostileCase {"EscapeInsideAControlSequence",
+                     "before\x1b[1\x1b\r[" + nineteenSeparators + "mafter",
+                     {"aftere"},
+                     0,
+                     5},
+        // The end of a long string cut between its escape and its backslash, with a control
+        // between them (the surface keeps an escape that ends a read, and a short command, for
+        // the next read).
+        HostileCase {"CommandEndCutAfterAControl",
+                     "before\x1b]0;" + QByteArray(5000, 't') + "\x1b\r\\after",
+                     {"aftere"},
+                     0,
+                     5},
+        HostileCase {"DeviceStringEndCutAfterAControl",
+                     "before\x1bP$q" + QByteArray(5000, 'm') + "\x1b\r\\after",
+                     {"aftere"},
+                     0,
+                     5},
+        // A double-width row of a grid one column wide holds no column (found by the fuzzing).
+        HostileCase {"DoubleWidthRowText", "\x1b#6abc\r\n", {}, 1, 0},
+        HostileCase {"FortyDigits", "\x1b[" + QByteArray(40, '9') + "mX", {"X"}, 0, 1},
+        HostileCase {"EraseOfTwoBillion", "0123456789\x1b[1;3H\x1b[2147483646X", {"01"}, 0, 2},
+        HostileCase {
+            "RepeatOfTwoBillion", "ab\x1b[2147483646b", {"a" + QString(79, QChar(u'b'))}, 0, 79},
+        HostileCase {"DownByTwoBillion", "\x1b[5;1H\x1b[2147483646Bx", {}, 23, 1},
+        HostileCase {"ForwardByTwoBillion", "\x1b[1;3H\x1b[2147483646Cx", {}, 0, 79},
+        HostileCase {"RowsForwardByTwoBillion", "\x1b[5;1H\x1b[2147483646ex", {}, 23, 1},
+        HostileCase {"ColumnsForwardByTwoBillion", "\x1b[1;3H\x1b[2147483646ax", {}, 0, 79},
+        HostileCase {"OriginRowOfTwoBillion", "\x1b[3;10r\x1b[?6h\x1b[2147483646;5Hx", {}, 9, 5}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A grid made smaller under margins, a saved cursor or a scroll region the program set before:
+// what it prints next stays inside the grid.
+struct ResizeCase
+{
+    const char *name;
+    QByteArray before; // at 24x80
+    int rows;
+    int columns;
+    QByteArray after;
+};
+
+class SurfaceResizeTest : public ::testing::TestWithParam<ResizeCase>
+{
+};
+
+TEST_P(SurfaceResizeTest, OutputAfterAShrinkStaysInTheGrid)
+{
+    const ResizeCase &c = GetParam();
+    for (const qsizetype piece : {qsizetype(0), qsizetype(7)}) {
+        SCOPED_TRACE("in pieces of " + std::to_string(piece));
+        TerminalSurface surface(24, 80);
+        surface.feed(c.before);
+        surface.resize(c.rows, c.columns);
+        const qsizetype step = piece > 0 ? piece : c.after.size();
+        for (qsizetype at = 0; at < c.after.size(); at += step) {
+            surface.feed(c.after.mid(at, step));
+            ASSERT_LT(surface.cursorRow(), c.rows);
+            ASSERT_LT(surface.cursorColumn(), c.columns);
+        }
+        ASSERT_EQ(surface.visibleRows().size(), c.rows);
+        for (int row = 0; row < c.rows; ++row)
+            ASSERT_LE(surface.rowText(row).size(), c.columns) << row;
+        // What followed shows (where three cells can hold it).
+        if (c.columns >= 3)
+            EXPECT_TRUE(surface.visibleRows().join(QString()).contains(QStringLiteral("end")));
+    }
+}
+
+// About 4 KB of what a full-screen program prints: the alternate screen, erases, a scroll
+// region, bracketed paste, colours, a status string query, a title and a colour query, line
+// drawing, blanks, and scrolling inside the region.
+QByteArray fullScreenOutput()
+{
+    QByteArray out = "\x1b[?1049h\x1b[?2004h\x1b[H\x1b[2J\x1b[3;20r\x1bP$qm\x1b\\"
+                     "\x1b]0;a title\x07\x1b]11;?\x07\x1b(0lqqqqk\x1b(B";
+    for (int line = 0; line < 40; ++line)
+        out += "\x1b[" + QByteArray::number(3 + line % 18) + ";1H\x1b[1;3"
+            + QByteArray::number(line % 8) + "mline " + QByteArray::number(line) + "\x1b[0m"
+            + QByteArray(40, ' ') + "\r\n\x1bM\x1b[S";
+    return out + "\x1b[20;1H\n\n\n\x1b[2T\x1b[L\x1b[M\x1b[?2004l";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resizes, SurfaceResizeTest,
+    ::testing::Values(
+        ResizeCase {"OneRowUnderAScrollRegion", fullScreenOutput(), 1, 81,
+                    fullScreenOutput() + "end"},
+        ResizeCase {"OneRowOneColumnUnderAScrollRegion", fullScreenOutput(), 1, 1,
+                    fullScreenOutput() + "\x1b[Hend"},
+        ResizeCase {"NarrowerThanTheLeftMargin", "\x1b[?69h\x1b[50;70s", 24, 40,
+                    "\x1b[5;1H\x1b[2S\x1b[3T\x1b[2L\x1b[2M\x1b[4@\x1b[2P\x1b[3'}\x1b[3'~"
+                        + QByteArray("text past the margins\r\n").repeated(30) + "end"},
+        ResizeCase {"OneColumnUnderMargins", "\x1b[?69h\x1b[2;10s", 24, 1,
+                    "\x1b[2S\x1b[4@\x1b[2P\x1b[3'}" + QByteArray("x\r\n").repeated(30)
+                        + "e\x1b[Hend"},
+        // The lines below the cursor hold text: the cursor's line goes into the scrollback
+        // (found by the fuzzing).
+        ResizeCase {"CursorLineIntoTheScrollback",
+                    QByteArray("a line of text\r\n").repeated(23) + "last\x1b[3;5H", 1, 40, "end"},
+        ResizeCase {"SavedCursorBelowTheGrid",
+                    "\x1b[20;70H\x1b"
+                    "7",
+                    5, 10,
+                    "\x1b"
+                    "8end"},
+        ResizeCase {"AlternateScreenLeftBelowTheGrid", "\x1b[20;70H\x1b[?1049h", 3, 10,
+                    "\x1b[?1049lend"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace terminal_surface_test

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,8 @@ constexpr uint32_t invalidCode = 0xFFFD;
 constexpr long missingArgument = CSI_ARG_MISSING;
 // Code points libvterm's state takes from one text call (its 4 KiB scratch buffer).
 constexpr int textCallCodes = 1024;
+// Digits of a number read here: longer numbers are the parser's.
+constexpr size_t plainDigits = 9;
 
 // DEC special graphics from 0x5F to 0x7E, as xterm draws them (0x5F is a blank).
 constexpr char16_t decDrawing[] = {
@@ -63,10 +66,7 @@ struct TerminalStateParser
     static TerminalState *of(void *user) { return static_cast<TerminalState *>(user); }
     static int text(const char *bytes, size_t length, void *user)
     {
-        TerminalState *state = of(user);
-        const size_t eaten = state->onText(bytes, length);
-        state->m_parsedTextEnd = bytes + eaten;
-        return static_cast<int>(eaten);
+        return static_cast<int>(of(user)->onText(bytes, length));
     }
     static int control(unsigned char control, void *user)
     {
@@ -82,14 +82,18 @@ struct TerminalStateParser
     {
         return of(user)->onCsi(leader, args, argCount, intermediates, command) ? 1 : 0;
     }
+    // libvterm hands a string whose end came right after a control (or at the start of a
+    // write) over with a length of -1 when it kept nothing of it: it is read as empty, as its
+    // own state finds nothing there either.
+    static size_t kept(size_t length) { return length > size_t(PTRDIFF_MAX) ? 0 : length; }
     static int osc(const char *command, size_t length, void *user)
     {
-        of(user)->onOsc(command, length);
+        of(user)->onOsc(command, kept(length));
         return 1;
     }
     static int dcs(const char *command, size_t length, void *user)
     {
-        of(user)->onDcs(command, length);
+        of(user)->onDcs(command, kept(length));
         return 1;
     }
 };
@@ -164,9 +168,7 @@ void TerminalState::parse(const unsigned char *bytes, size_t length)
     size_t at = 0;
     while (at < length) {
         if (m_parserAt != ParserAt::Ground) {
-            const size_t end = sequenceEnd(bytes, at, length);
-            handToParser(text + at, end - at);
-            at = end;
+            at += handToParser(text + at, length - at);
             continue;
         }
         const unsigned char c = bytes[at];
@@ -181,18 +183,12 @@ void TerminalState::parse(const unsigned char *bytes, size_t length)
                 at = end;
                 continue;
             }
-            m_parserAt = ParserAt::Escape;
-            const size_t end = sequenceEnd(bytes, at + 1, length);
-            handToParser(text + at, end - at);
-            at = end;
+            at += handToParser(text + at, length - at);
             continue;
         }
-        if (c == 0x18 || c == 0x1A) {
-            // A cancel starts nothing, whatever the parser makes of it.
-            handToParser(text + at, 1);
-        } else if (c != 0x00 && c != 0x7F) {
-            onControl(c); // the parser drops a NUL and a delete between sequences
-        }
+        // Between sequences the parser drops a NUL and a delete, and a cancel does nothing.
+        if (c != 0x00 && c != 0x7F && c != 0x18 && c != 0x1A)
+            onControl(c);
         ++at;
     }
 }
@@ -217,14 +213,14 @@ size_t TerminalState::plainCsi(const unsigned char *bytes, size_t at, size_t len
             const size_t first = i;
             value = 0;
             do {
+                // A longer number is read in the parser's own arithmetic, as libvterm reads it.
+                if (i - first == plainDigits)
+                    return 0;
                 value = value * 10 + (c - '0');
                 if (++i == length)
                     return 0;
                 c = bytes[i];
             } while (static_cast<unsigned>(c - '0') < 10);
-            // The parser's own arithmetic on longer numbers is its own.
-            if (i - first > 9)
-                return 0;
         }
         if (c == ';') {
             if (count + 1 >= plainCsiArguments)
@@ -242,133 +238,92 @@ size_t TerminalState::plainCsi(const unsigned char *bytes, size_t at, size_t len
     return 0;
 }
 
-size_t TerminalState::sequenceEnd(const unsigned char *bytes, size_t at, size_t length)
+TerminalState::ParserAt TerminalState::parserStep(ParserAt at, unsigned char c)
 {
-    // Follows the parser through a sequence as far as the end is certain; where it is not, the
-    // parser takes everything until it is seen handing over text that reaches the end of what
-    // it was given.
-    for (; at < length; ++at) {
-        const unsigned char c = bytes[at];
-        const bool cancel = c == 0x18 || c == 0x1A;
-        switch (m_parserAt) {
-        case ParserAt::Ground:
-            return at;
-        case ParserAt::Escape:
-        case ParserAt::EscapeIntermediate:
-            if (c == 0x1B) {
-                m_parserAt = ParserAt::Escape;
-            } else if (cancel || c >= 0x80) {
-                m_parserAt = ParserAt::Unknown;
-            } else if (c < 0x20 || c == 0x7F) {
-                // A control inside runs, a delete is dropped; the sequence goes on.
-            } else if (c < 0x30) {
-                m_parserAt = ParserAt::EscapeIntermediate;
-            } else if (m_parserAt == ParserAt::Escape && c == '[') {
-                m_parserAt = ParserAt::Csi;
-            } else if (m_parserAt == ParserAt::Escape && c == ']') {
-                m_parserAt = ParserAt::Command;
-            } else if (m_parserAt == ParserAt::Escape && c == 'P') {
-                m_parserAt = ParserAt::DeviceString;
-            } else if (m_parserAt == ParserAt::Escape && (c == 'X' || c == '^' || c == '_')) {
-                m_parserAt = ParserAt::Unknown;
-            } else {
-                m_parserAt = ParserAt::Ground;
-                return at + 1;
-            }
-            break;
-        case ParserAt::Csi:
-            if (c == 0x1B) {
-                m_parserAt = ParserAt::Escape;
-            } else if (cancel || c >= 0x80) {
-                m_parserAt = ParserAt::Unknown;
-            } else if (c >= 0x40 && c != 0x7F) {
-                m_parserAt = ParserAt::Ground;
-                return at + 1;
-            }
-            break;
-        case ParserAt::Command:
-        case ParserAt::DeviceString:
-            if (c == 0x07 && m_parserAt == ParserAt::Command) {
-                m_parserAt = ParserAt::Ground;
-                return at + 1;
-            }
-            if (c == 0x1B)
-                m_parserAt = m_parserAt == ParserAt::Command ? ParserAt::CommandEscape
-                                                             : ParserAt::DeviceStringEscape;
-            else if (cancel || c == 0x07)
-                m_parserAt = ParserAt::Unknown;
-            break;
-        case ParserAt::CommandEscape:
-        case ParserAt::DeviceStringEscape:
-            if (c == '\\') {
-                m_parserAt = ParserAt::Ground;
-                return at + 1;
-            }
-            m_parserAt = ParserAt::Unknown;
-            break;
-        case ParserAt::Unknown:
-            return length;
-        }
+    // libvterm 0.1.4's parser with UTF-8 on: a NUL and a delete are dropped everywhere, a
+    // cancel ends anything, an escape opens one (inside a string, maybe its end), and every
+    // other control runs where the parser is, except a bell that ends a string.
+    if (c == 0x00 || c == 0x7F)
+        return at;
+    if (c == 0x18 || c == 0x1A)
+        return ParserAt::Ground;
+    if (c == 0x1B)
+        return at == ParserAt::String ? ParserAt::StringEscape : ParserAt::Escape;
+    if (c < 0x20 && !(c == 0x07 && at == ParserAt::String))
+        return at;
+    switch (at) {
+    case ParserAt::Ground:
+        return ParserAt::Ground;
+    case ParserAt::StringEscape:
+        if (c == '\\')
+            return ParserAt::Ground;
+        // Any other byte is read as it would be after an escape outside the string.
+        [[fallthrough]];
+    case ParserAt::Escape:
+        // `[`, `]` and `P` open their sequences after intermediates too; an intermediate, or a
+        // byte from 0x80, leaves the escape open.
+        if (c == '[')
+            return ParserAt::CsiLeader;
+        if (c == ']' || c == 'P')
+            return ParserAt::String;
+        return c < 0x30 || c >= 0x7F ? ParserAt::Escape : ParserAt::Ground;
+    case ParserAt::CsiLeader:
+        if (c >= 0x3C && c <= 0x3F)
+            return ParserAt::CsiLeader;
+        [[fallthrough]];
+    case ParserAt::CsiArguments:
+        if ((c >= '0' && c <= '9') || c == ';' || c == ':')
+            return ParserAt::CsiArguments;
+        [[fallthrough]];
+    case ParserAt::CsiIntermediate:
+        // Anything but an intermediate ends the sequence: a final byte runs it.
+        return c >= 0x20 && c <= 0x2F ? ParserAt::CsiIntermediate : ParserAt::Ground;
+    case ParserAt::String:
+        return c == 0x07 ? ParserAt::Ground : ParserAt::String;
     }
-    return length;
+    return at;
 }
 
-void TerminalState::handToParser(const char *bytes, size_t length)
+size_t TerminalState::handToParser(const char *bytes, size_t length)
 {
-    if (length == 0)
-        return;
-    m_parsedTextEnd = nullptr;
     // libvterm 0.1.4 writes past its argument table at a seventeenth argument (any program can
-    // print one, and the pane would crash): arguments past the sixteenth are dropped here, as
-    // xterm drops those past its own limit. Followed apart from the sequence tracking above,
-    // so nothing that reaches the parser can open a seventeenth.
+    // print one, and the pane would crash): the separators past the sixteenth argument and the
+    // digits after them are dropped here, as xterm drops arguments past its own limit.
     size_t from = 0;
-    for (size_t i = 0; i < length; ++i) {
+    size_t i = 0;
+    while (i < length) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1B) {
-            m_argumentGuard = ArgumentGuard::Escape;
-            continue;
-        }
-        if (m_argumentGuard == ArgumentGuard::Escape) {
-            m_argumentGuard = c == '[' ? ArgumentGuard::Leader : ArgumentGuard::Outside;
+        const ParserAt before = m_parserAt;
+        m_parserAt = parserStep(before, c);
+        if (m_parserAt == ParserAt::CsiLeader && before != ParserAt::CsiLeader)
             m_argumentSeparators = 0;
-            continue;
-        }
-        if (m_argumentGuard == ArgumentGuard::Outside)
-            continue;
-        const bool separator = c == ';' || c == ':';
-        if (separator || (c >= '0' && c <= '9')) {
-            // Once dropping, the digits of the arguments dropped go too.
-            if (m_argumentGuard != ArgumentGuard::Dropping)
-                m_argumentGuard = separator && ++m_argumentSeparators >= plainCsiArguments
-                    ? ArgumentGuard::Dropping
-                    : ArgumentGuard::Arguments;
-            if (m_argumentGuard == ArgumentGuard::Dropping) {
+        if (m_parserAt == ParserAt::CsiArguments && c != 0x00 && c != 0x7F && c >= 0x20) {
+            if (c == ';' || c == ':')
+                ++m_argumentSeparators;
+            if (m_argumentSeparators >= plainCsiArguments) {
                 if (i > from)
                     vterm_input_write(m_parser.get(), bytes + from, i - from);
                 from = i + 1;
             }
-            continue;
         }
-        if (c >= 0x3C && c <= 0x3F && m_argumentGuard == ArgumentGuard::Leader)
-            continue;
-        if ((c < 0x20 && c != 0x18 && c != 0x1A) || c == 0x7F)
-            continue; // runs inside the sequence, or is dropped there
-        m_argumentGuard = ArgumentGuard::Outside;
+        ++i;
+        if (m_parserAt == ParserAt::Ground)
+            break;
     }
-    if (from < length)
-        vterm_input_write(m_parser.get(), bytes + from, length - from);
-    // Text is handed over only between sequences: text that reached the end leaves the parser
-    // between two.
-    if (m_parserAt == ParserAt::Unknown && m_parsedTextEnd == bytes + length)
-        m_parserAt = ParserAt::Ground;
+    if (i > from)
+        vterm_input_write(m_parser.get(), bytes + from, i - from);
+    return i;
 }
 
 void TerminalState::scanOscEnds(const char *bytes, size_t length)
 {
     // The parser hands over a command without saying how it ended, and xterm answers a query in
-    // the way it was asked: the ends are read here, ahead of the parser, in the same order.
+    // the way it was asked: the ends are read here, ahead of the parser, as it reads them.
+    // Between sequences, and inside a control sequence or a device control string, only an
+    // escape can lead to a command.
     m_openCommandStart = length;
+    // The escape the parser is in began here (past the end: in an earlier write).
+    size_t escapeAt = length;
     for (size_t i = 0; i < length; ++i) {
         if (m_oscScan == OscScan::Text) {
             // Text is most of what a pane reads: on to the next escape at once.
@@ -381,25 +336,29 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
                 ++i;
                 continue;
             }
+            escapeAt = i;
             m_oscScan = OscScan::Escape;
             continue;
         }
-        const char c = bytes[i];
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x18 || c == 0x1A) {
+            m_oscScan = OscScan::Text;
+            continue;
+        }
+        if (c == 0x1B) {
+            escapeAt = i;
+            m_oscScan = m_oscScan == OscScan::Command ? OscScan::CommandEscape : OscScan::Escape;
+            continue;
+        }
+        // A control runs where the parser is, and a NUL or a delete is dropped there.
+        if (c == 0x00 || c == 0x7F || (c < 0x20 && !(c == 0x07 && m_oscScan == OscScan::Command)))
+            continue;
         switch (m_oscScan) {
         case OscScan::Text:
             break;
-        case OscScan::Escape:
-            m_oscScan = c == ']' ? OscScan::Command : c == '\x1b' ? OscScan::Escape : OscScan::Text;
-            if (m_oscScan == OscScan::Command)
-                m_openCommandStart = i > 0 ? i - 1 : length;
-            break;
         case OscScan::Command:
-            if (c == '\a') {
+            if (c == 0x07) {
                 m_oscEndsWithBell.push_back(true);
-                m_oscScan = OscScan::Text;
-            } else if (c == '\x1b') {
-                m_oscScan = OscScan::CommandEscape;
-            } else if (c == '\x18' || c == '\x1a') {
                 m_oscScan = OscScan::Text;
             }
             break;
@@ -407,11 +366,18 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             if (c == '\\') {
                 m_oscEndsWithBell.push_back(false);
                 m_oscScan = OscScan::Text;
+                break;
+            }
+            // Any other escape cancels the command and is read as an escape of its own.
+            [[fallthrough]];
+        case OscScan::Escape:
+            if (c == ']') {
+                m_oscScan = OscScan::Command;
+                m_openCommandStart = escapeAt;
+            } else if (c >= 0x30 && c < 0x7F) {
+                m_oscScan = OscScan::Text;
             } else {
-                // Any other escape cancels the command and starts a sequence of its own.
-                m_oscScan = c == ']' ? OscScan::Command : OscScan::Text;
-                if (m_oscScan == OscScan::Command)
-                    m_openCommandStart = i > 0 ? i - 1 : length;
+                m_oscScan = OscScan::Escape; // an intermediate, or a byte the parser ignores
             }
             break;
         }
@@ -512,6 +478,17 @@ TerminalState::Pos TerminalState::putAsciiRun(const char *bytes, size_t run)
         }
         const LineInfo &info = m_lineInfo[static_cast<size_t>(m_pos.row)];
         const int room = width - m_pos.col;
+        if (room <= 0) {
+            // A double-width row of a grid one column wide holds nothing: as glyph by glyph,
+            // each character goes where the cursor stands, after a line feed of its own.
+            m_screen.putAscii(m_pos.row, m_pos.col, bytes + at, 1, m_protectedCell,
+                              info.doubleWidth, info.doubleHeight);
+            last = m_pos;
+            ++at;
+            if (m_mode.autowrap)
+                m_atPhantom = true;
+            continue;
+        }
         const int left = static_cast<int>(run - at);
         if (left <= room || m_mode.autowrap) {
             const int count = std::min(left, room);
@@ -732,7 +709,9 @@ void TerminalState::updateCursor(const Pos &old, bool cancelPhantom)
 void TerminalState::scroll(int startRow, int endRow, int startCol, int endCol, int downward,
                            int rightward)
 {
-    if (!downward && !rightward)
+    // An empty rectangle (a double-width row narrower than where the cursor stands) moves
+    // nothing.
+    if ((!downward && !rightward) || endRow <= startRow || endCol <= startCol)
         return;
     const int rows = endRow - startRow;
     downward = std::clamp(downward, -rows, rows);
@@ -1014,6 +993,8 @@ void TerminalState::reset(bool hard)
     m_mode.altScreen = false;
     m_mode.origin = false;
     m_mode.leftRightMargin = false;
+    m_mode.bracketPaste = false;
+    m_mode.reportFocus = false;
     m_mouseFlags = 0;
     m_ctrl8bit = false;
     for (int col = 0; col < m_columns; ++col)
@@ -1057,13 +1038,27 @@ void TerminalState::resize(int rows, int columns)
         m_bottom = std::min(m_bottom, m_rows);
     if (m_right > -1)
         m_right = std::min(m_right, m_columns);
+    // Margins that no longer hold a region (two lines, one column) on the new grid go, as a
+    // region the program sets must hold one: scrolls and moves then stay inside the grid.
+    if (scrollBottom() <= m_top + 1) {
+        m_top = 0;
+        m_bottom = -1;
+    }
+    if ((m_right > -1 ? m_right : m_columns) <= m_left) {
+        m_left = 0;
+        m_right = -1;
+    }
+    // The saved cursor comes back inside the grid.
+    m_saved.pos.row = std::clamp(m_saved.pos.row, 0, rows - 1);
+    m_saved.pos.col = std::min(m_saved.pos.col, columns - 1);
     int rowDelta = 0;
     m_screen.resize(rows, columns, &rowDelta);
     if (m_atPhantom && m_pos.col < columns - 1) {
         m_atPhantom = false;
         ++m_pos.col;
     }
-    m_pos.row = std::min(m_pos.row + rowDelta, rows - 1);
+    // The cursor's line may have gone into the scrollback with those above it: it stays on top.
+    m_pos.row = std::clamp(m_pos.row + rowDelta, 0, rows - 1);
     m_pos.col = std::min(m_pos.col, columns - 1);
     updateCursor(old, true);
 }

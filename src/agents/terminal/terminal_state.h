@@ -30,7 +30,10 @@ struct VTerm;
 // alternate screen, C1 code points in UTF-8 dropped, the character sets saved with the cursor,
 // a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
 // mode a mode sequence lists, the DEC graphics glyphs, and a control sequence's arguments past the
-// sixteenth dropped (libvterm's parser writes past its table at a seventeenth).
+// sixteenth dropped (libvterm's parser writes past its table at a seventeenth). Where libvterm
+// would leave its tables, it stays inside the grid: counts and positions past any grid are
+// taken as about a million, and a resize lets go of margins that no longer hold a region and
+// brings the cursor and the saved cursor inside.
 class TerminalState final : public TerminalScreenState
 {
 public:
@@ -130,9 +133,9 @@ private:
     // The end of the plain control sequence at `at` (an escape), after onCsi took it; 0 when it
     // is not one or does not end in these bytes.
     size_t plainCsi(const unsigned char *bytes, size_t at, size_t length);
-    // Where the sequence the parser is in ends (m_parserAt back at Ground), or `length`.
-    size_t sequenceEnd(const unsigned char *bytes, size_t at, size_t length);
-    void handToParser(const char *bytes, size_t length);
+    // Hands bytes to libvterm's parser until it is back between sequences, and returns how many
+    // it took (all of them when the sequence goes on past their end).
+    size_t handToParser(const char *bytes, size_t length);
     void scanOscEnds(const char *bytes, size_t length);
     bool answerColourQuery(const QByteArray &command, bool endsWithBell);
     void onDcs(const char *command, size_t length);
@@ -241,26 +244,24 @@ private:
     // How each operating-system command seen but not yet handed over ends (a bell or a string
     // terminator), oldest first: its answer ends the same way.
     std::deque<bool> m_oscEndsWithBell;
-    // What libvterm's parser is in, as far as the bytes handed to it tell; Unknown until it is
-    // seen between two sequences again.
+    // Where libvterm 0.1.4's parser stands after the bytes handed to it, followed byte by byte
+    // as it reads them (its NORMAL, ESC, CSI_LEADER, CSI_ARGS, CSI_INTERMED, STRING and
+    // ESC_IN_STRING): a control inside an escape runs and a delete or a byte from 0x80 is
+    // ignored there, while the escape goes on and can still open a control sequence.
     enum class ParserAt {
         Ground,
         Escape,
-        EscapeIntermediate,
-        Csi,
-        Command,
-        CommandEscape,
-        DeviceString,
-        DeviceStringEscape,
-        Unknown,
+        CsiLeader,
+        CsiArguments,
+        CsiIntermediate,
+        String,
+        StringEscape,
     };
+    static ParserAt parserStep(ParserAt at, unsigned char c);
     ParserAt m_parserAt = ParserAt::Ground;
-    const char *m_parsedTextEnd = nullptr;
-    // libvterm's own limit.
+    // libvterm's own limit: its parser writes past its table of arguments at a seventeenth.
     static constexpr int plainCsiArguments = 16;
-    // Where the bytes handed to libvterm's parser stand in a control sequence's arguments.
-    enum class ArgumentGuard { Outside, Escape, Leader, Arguments, Dropping };
-    ArgumentGuard m_argumentGuard = ArgumentGuard::Outside;
+    // Separators the parser has read in the control sequence it is in.
     int m_argumentSeparators = 0;
     enum class OscScan { Text, Escape, Command, CommandEscape };
     OscScan m_oscScan = OscScan::Text;

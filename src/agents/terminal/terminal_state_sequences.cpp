@@ -18,14 +18,19 @@ constexpr int mouseDrag = 0x02;
 constexpr int mouseMove = 0x04;
 enum MouseEncoding { MouseX10, MouseUtf8, MouseSgr, MouseRxvt };
 
+// Counts and positions past any grid are taken as this many, so the sums made of them cannot
+// overflow (libvterm's parser reads a number of any length, into its argument's 31 bits).
+constexpr long largestNumber = 1L << 20;
+
 long argumentOr(long argument, long fallback)
 {
-    return CSI_ARG_IS_MISSING(argument) ? fallback : CSI_ARG(argument);
+    return CSI_ARG_IS_MISSING(argument) ? fallback
+                                        : std::min<long>(CSI_ARG(argument), largestNumber);
 }
 
 long argumentCount(long argument)
 {
-    return CSI_ARG_COUNT(argument);
+    return std::min<long>(CSI_ARG_COUNT(argument), largestNumber);
 }
 
 } // namespace
@@ -114,7 +119,7 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     case 0x48: // CUP
     case 0x66: { // HVP
         const long row = argumentOr(args[0], 1);
-        const long col = argCount < 2 || CSI_ARG_IS_MISSING(args[1]) ? 1 : CSI_ARG(args[1]);
+        const long col = argCount < 2 ? 1 : argumentOr(args[1], 1);
         m_pos.row = static_cast<int>(row) - 1;
         m_pos.col = static_cast<int>(col) - 1;
         if (m_mode.origin) {

@@ -105,7 +105,8 @@ int TerminalSurface::cursorRow() const
 
 int TerminalSurface::cursorColumn() const
 {
-    return m_screen->cursorColumn();
+    // A double-width row of a grid one column wide has no column: the cursor is on the first.
+    return std::max(0, m_screen->cursorColumn());
 }
 
 TerminalSurface::CursorShape TerminalSurface::cursorShape() const
