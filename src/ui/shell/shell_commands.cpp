@@ -52,6 +52,8 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
                destinationPayload(rawValue(AppDestination::Discussion)));
     addPosting(go, QStringLiteral("MarrowQL Console"), {}, selectDestination,
                destinationPayload(rawValue(AppDestination::Marrowql)));
+    addPosting(go, QStringLiteral("Graph"), {}, selectDestination,
+               destinationPayload(rawValue(AppDestination::Graph)));
 
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("Tallowin Help"), Shortcuts::helpShortcut(), m_actions.openHelp);
