@@ -3,9 +3,9 @@
 // menu opens that lane's rules and the rule composer, the Go menu and the Search screen open the
 // MarrowQL console, the Go menu opens the discussions, and a room row, a console card and an
 // agent's typing row each report themselves as a bug with the fitting claim preselected, the
-// sidebar's Usage row warns of a plan near its limit, and the Lobby's and a room's conversations
-// offer only their own agents to mention. With TALLOWIN_SCREENSHOT_DIR set, saves what each one
-// shows.
+// sidebar's Usage row warns of a plan near its limit, the Lobby's and a room's conversations
+// offer only their own agents to mention, and a card its agent blocked still names the agent.
+// With TALLOWIN_SCREENSHOT_DIR set, saves what each one shows.
 #include "agents/live_state/live_state_services.h"
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
@@ -29,6 +29,7 @@
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/rooms/board/room_board_card_row.h"
 #include "ui/rooms/interior/room_conversation_column.h"
 #include "ui/rooms/interior/room_interior_view.h"
 #include "ui/rooms/lane_rules/room_lane_rules_popover.h"
@@ -534,6 +535,33 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
         EXPECT_EQ(inLobby.contains(row.agentId), row.inLobby);
         EXPECT_EQ(inRoom.contains(row.agentId), row.inRoom);
     }
+}
+
+// A card its agent blocks still names that agent on the room's board, as a done or failed card
+// does; it never reads "Unassigned".
+TEST_F(WindowEntries, ACardItsAgentBlocksStillNamesTheAgentOnTheBoard)
+{
+    state().area<BoardObjects>().attach(state(), ws, roomId(), task, "contains");
+    auto &board = state().area<LocalCloud::TaskBoard>();
+    board.act(state(), ws, task, "start", "claude", {});
+    board.act(state(), ws, task, "block", "claude", {{"reason", "Waiting on the API key"}});
+    RoomInteriorView *view = openRoom();
+    ASSERT_TRUE(view);
+    RoomBoardCardRow *card = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (RoomBoardCardRow *row : view->findChildren<RoomBoardCardRow *>()) {
+                if (row->card().taskObjectId == task && row->isVisible()
+                    && row->blockedSection()->isVisible())
+                    card = row;
+            }
+            return card != nullptr;
+        },
+        30s));
+    ASSERT_TRUE(waitUntil([&] { return card->agentName()->isVisible(); }))
+        << card->statusText()->text().toStdString();
+    EXPECT_EQ(card->agentName()->text(), "Ana");
+    EXPECT_FALSE(card->statusText()->isVisible());
 }
 
 } // namespace window_entries_program_test
