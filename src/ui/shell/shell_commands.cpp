@@ -20,7 +20,8 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
         m_actions.openDashboard);
     add(file, QStringLiteral("New Console"), QKeySequence(QStringLiteral("Ctrl+Shift+T")),
         m_actions.newConsole);
-    add(file, QStringLiteral("Coordination"), {}, m_actions.openCoordination);
+    addPosting(file, QStringLiteral("Coordination"), {}, selectDestination,
+               destinationPayload(rawValue(AppDestination::Coordination)));
     add(file, QStringLiteral("Lobby"), {}, m_actions.openLobby);
     add(file, QStringLiteral("Agent Tools"), {}, m_actions.openConnectTools);
     file->addSeparator();

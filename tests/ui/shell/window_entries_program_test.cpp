@@ -1,5 +1,6 @@
 // Screens a person opens from the main window, in the running program against the stand-in and
-// with real events only: a room row's menu opens the room's incoming webhooks, a lane header's
+// with real events only: File → Coordination shows the console in the main window, a room row's
+// menu opens the room's incoming webhooks, a lane header's
 // menu opens that lane's rules and the rule composer, the Go menu and the Search screen open the
 // MarrowQL console, the Go menu opens the discussions, and a room row, a console card and an
 // agent's typing row each report themselves as a bug with the fitting claim preselected, the
@@ -260,7 +261,9 @@ TEST_F(WindowEntries, EachSurfacesMenuReportsItsSubjectWithTheFittingClaimPresel
          "Room — “Launch the beta”", roomClaim.id},
         {"console task card",
          [&]() -> std::pair<QWidget *, QPoint> {
-             app->router().select(AppDestination::Coordination);
+             // The console as a person opens it, from the File menu.
+             if (!TestSupport::chooseFromMenuBar(window()->menuBar(), "&File", "Coordination"))
+                 return {nullptr, QPoint()};
              TaskRow *row = nullptr;
              waitUntil([&] {
                  auto *view = window()->findChild<CoordinationView *>();
@@ -425,6 +428,24 @@ TEST_F(WindowEntries, TheGoMenuAndTheSearchScreenOpenTheMarrowQLConsole)
     EXPECT_EQ(search->consoleButton()->text(), "Open MarrowQL Console");
     QTest::mouseClick(search->consoleButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Marrowql; }));
+}
+
+// File → Coordination shows the console in the main window, one of its own destinations, with
+// the workspace's card; no window of its own opens.
+TEST_F(WindowEntries, FileCoordinationOpensTheConsoleInTheMainWindow)
+{
+    ASSERT_TRUE(TestSupport::chooseFromMenuBar(window()->menuBar(), "&File", "Coordination"));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->router().selection() == AppDestination::Coordination; }));
+    CoordinationView *console = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        console = window()->findChild<CoordinationView *>();
+        return console && console->isVisible() && console->taskRow(task);
+    }));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CoordinationWindow *>(top) && top->isVisible())
+            << top->objectName().toStdString();
+    picture("coordination-console-in-the-main-window", window());
 }
 
 TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
