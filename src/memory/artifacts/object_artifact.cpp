@@ -264,6 +264,13 @@ QString livesInText(const std::optional<QString> &type, const std::optional<QStr
         return QStringLiteral("Tasks live on their room's board.");
     if (lower == QLatin1String("work_package"))
         return QStringLiteral("Rooms open from the sidebar.");
+    // What this application keeps in the workspace for its own screens.
+    if (lower == QLatin1String("team"))
+        return QStringLiteral("Teams open from Teams in the sidebar.");
+    if (lower == QLatin1String("steps"))
+        return QStringLiteral("Steps lists open from Settings \u2192 Steps.");
+    if (lower == QLatin1String("user_decision_profile"))
+        return QStringLiteral("Your working style opens from Settings \u2192 Working style.");
     const QString word = objectKindWord(type, kind).toLower();
     const QString from = sourceDisplayName(source);
     // What an AI tool or the in-app coordinator wrote came out of a chat; the agents' tools
