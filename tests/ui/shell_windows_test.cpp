@@ -865,9 +865,9 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesCoordinationConsoleFromThe
         TaskClaim::fromMetadata(destination->model()->sections()[1].tasks.last().metadata)->agentId,
         "console-native");
     app->router().select(AppDestination::Memory);
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return !destination || !destination->model()->isPolling(); }))
-        << "a console out of sight stops polling";
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return !destination || !destination->model()->isPolling();
+    })) << "a console out of sight stops polling";
 }
 
 TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInstances)
