@@ -195,18 +195,56 @@ TEST(UTF8Prefix, InvalidBytesGiveNothing)
     EXPECT_FALSE(decodeUTF8Prefix("abc", 0));
 }
 
-TEST(LivesIn, WhereAnObjectThatIsNoFileLives)
+struct LivesInCase
 {
-    EXPECT_EQ(livesInText(QString("Task"), std::nullopt), "Tasks live on their room's board.");
-    EXPECT_EQ(livesInText(QString("work_package"), QString("task")),
-              "Rooms open from the sidebar.");
-    EXPECT_EQ(livesInText(QString("architecture_decision"), std::nullopt),
-              "This decision lives in the chat that produced it.");
-    EXPECT_EQ(livesInText(std::nullopt, QString("research_note")),
-              "This research lives in the chat that produced it.");
-    EXPECT_EQ(livesInText(std::nullopt, std::nullopt),
-              "This note lives in the chat that produced it.");
+    const char *name;
+    std::optional<QString> type;
+    std::optional<QString> kind;
+    std::optional<QString> source;
+    QString text;
+};
+
+class LivesIn : public ::testing::TestWithParam<LivesInCase>
+{
+};
+
+TEST_P(LivesIn, SaysWhereAnObjectThatIsNoFileLivesByItsKindAndOrigin)
+{
+    const LivesInCase &row = GetParam();
+    EXPECT_EQ(livesInText(row.type, row.kind, row.source), row.text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndOrigins, LivesIn,
+    ::testing::Values(
+        LivesInCase {"taskOfAnyOrigin", QString("Task"), std::nullopt, QString("manual"),
+                     "Tasks live on their room's board."},
+        LivesInCase {"room", QString("work_package"), QString("task"), QString("codex"),
+                     "Rooms open from the sidebar."},
+        LivesInCase {"teamTheApplicationKeeps", QString("team"), std::nullopt, std::nullopt,
+                     "Teams open from Teams in the sidebar."},
+        LivesInCase {"stepsList", QString("steps"), std::nullopt, std::nullopt,
+                     "Steps lists open from Settings \u2192 Steps."},
+        LivesInCase {"workingStyle", QString("user_decision_profile"), std::nullopt,
+                     QString("manual"),
+                     "Your working style opens from Settings \u2192 Working style."},
+        LivesInCase {"decisionOfATool", QString("architecture_decision"), std::nullopt,
+                     QString("claude"), "This decision lives in the chat that produced it."},
+        LivesInCase {"researchOfAToolsKey", std::nullopt, QString("research_note"),
+                     QString("cursor-mcp"), "This research lives in the chat that produced it."},
+        LivesInCase {"noteOfTheCoordinator", std::nullopt, std::nullopt,
+                     QString("embedded-coordinator"),
+                     "This note lives in the chat that produced it."},
+        LivesInCase {"noteSavedByHand", QString("note"), std::nullopt, QString("manual"),
+                     "You saved this note by hand. It lives in Memory."},
+        LivesInCase {"decisionCorrectedInTheApp", QString("architecture_decision"), std::nullopt,
+                     QString(" Native "), "You saved this decision by hand. It lives in Memory."},
+        LivesInCase {"noteWithoutASource", QString("note"), std::nullopt, std::nullopt,
+                     "This note lives in the chat that produced it."},
+        LivesInCase {"noteOfAnotherSource", QString("note"), std::nullopt,
+                     QString("onboarding-verification"),
+                     "This note came from onboarding-verification. It lives in Memory."}),
+    [](const ::testing::TestParamInfo<LivesInCase> &info) { return info.param.name; });
 
 TEST(Tabs, RawValuesAreTheCaseNames)
 {

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -27,6 +29,31 @@ inline bool clickMenuItem(QMenu *menu, QAction *item)
         return false;
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     return true;
+}
+
+// Opens the menu bar's menu `title` (such as "&Go") with a click, as the person opens it, and
+// clicks its enabled item `text`; false when the menu or the item does not show.
+inline bool chooseFromMenuBar(QMenuBar *bar, const QString &title, const QString &text)
+{
+    QMenu *menu = nullptr;
+    for (QMenu *each : bar->findChildren<QMenu *>()) {
+        if (each->title() == title)
+            menu = each;
+    }
+    if (!menu)
+        return false;
+    bool clicked = false;
+    // The bar's click opens the menu; the item is clicked once it shows.
+    QTimer::singleShot(0, bar, [&] {
+        for (QAction *item : menu->actions()) {
+            if (item->text() == text && item->isEnabled()) {
+                clicked = clickMenuItem(menu, item);
+                return;
+            }
+        }
+    });
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    return waitUntil([&] { return clicked; });
 }
 
 // In an object's open menu: a click on "Add to Collection", then, once the collections came,

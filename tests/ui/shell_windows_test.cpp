@@ -270,25 +270,24 @@ TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)
     help->close();
 }
 
-// Every window opens inside the screen's available area, smaller where the screen is: the
-// coordination console and the consoles, an agent's console with a frame saved partly off it.
+// Every window opens inside the screen's available area, smaller where the screen is: the Lobby
+// and the consoles, an agent's console with a frame saved partly off it.
 TEST(TallowinAppTest, WindowsOpenInsideTheScreensAvailableArea)
 {
     auto app = makeApp();
     const auto inside = [](QWidget *window) {
         return window->screen()->availableGeometry().contains(window->geometry());
     };
-    CoordinationWindow *coordination = app->openCoordination();
-    ASSERT_NE(coordination, nullptr);
-    EXPECT_TRUE(inside(coordination))
-        << coordination->geometry().width() << "x" << coordination->geometry().height();
+    CoordinationWindow *lobby = app->openLobby();
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(inside(lobby)) << lobby->geometry().width() << "x" << lobby->geometry().height();
     for (int i = 0; i < 8; ++i) {
         ConsoleWindow *console = app->openConsole();
         ASSERT_NE(console, nullptr);
         EXPECT_TRUE(inside(console)) << "console " << i << " at " << console->geometry().x() << ","
                                      << console->geometry().y();
     }
-    const QRect available = coordination->screen()->availableGeometry();
+    const QRect available = lobby->screen()->availableGeometry();
     app->context().defaults().setValue(
         QStringLiteral("tw.terminal.claude"),
         QRect(available.right() - 200, available.bottom() - 100, 880, 560));
@@ -573,6 +572,19 @@ bool passFirstRun(TallowinApp &app)
     });
 }
 
+// The coordination console the main window shows, once it has its model; null when it does not
+// show.
+CoordinationDestination *shownConsole(TallowinApp &app)
+{
+    CoordinationDestination *console = nullptr;
+    TestSupport::waitUntil([&] {
+        QWidget *detail = app.dashboardIfOpen() ? app.dashboardIfOpen()->currentDetail() : nullptr;
+        console = detail ? detail->findChild<CoordinationDestination *>() : nullptr;
+        return console && console->isVisible() && console->model() && console->view();
+    });
+    return console && console->model() ? console : nullptr;
+}
+
 // Opens the menu bar's menu titled `menu` with a click and clicks its item `item`, as a person
 // does; false when either is missing.
 bool clickMenuItem(QMainWindow &window, const QString &menu, const QString &item)
@@ -835,12 +847,12 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesCoordinationConsoleFromThe
     storeSelection(quay);
     seedBoard(cloud->state(), quay);
     auto app = startApp();
+    ASSERT_TRUE(passFirstRun(*app));
     ASSERT_TRUE(clickMenuItem(*app->dashboardIfOpen(), "File", "Coordination"));
-    CoordinationWindow *window = app->coordinationIfOpen();
-    ASSERT_TRUE(window && window->isVisible());
-    EXPECT_EQ(window->workspaceId(), quay);
-    auto *destination = qobject_cast<CoordinationDestination *>(window->destination());
-    ASSERT_TRUE(destination && destination->view());
+    EXPECT_EQ(app->router().selection(), AppDestination::Coordination);
+    QPointer<CoordinationDestination> destination = shownConsole(*app);
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->model()->workspaceId(), quay);
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return destination->model()->allTasks().size() == 6; }));
     const QString ready = destination->model()->sections()[0].tasks.first().id;
@@ -852,8 +864,10 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesCoordinationConsoleFromThe
     EXPECT_EQ(
         TaskClaim::fromMetadata(destination->model()->sections()[1].tasks.last().metadata)->agentId,
         "console-native");
-    window->close();
-    EXPECT_FALSE(destination->model()->isPolling()) << "a closed console stops polling";
+    app->router().select(AppDestination::Memory);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return !destination || !destination->model()->isPolling();
+    })) << "a console out of sight stops polling";
 }
 
 TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInstances)
@@ -1306,9 +1320,12 @@ TEST_F(DashboardWorkspaces, CoordinationScreenshots)
               .toString();
     board.act(cloud->state(), quay, lapsing, "claim", "codex", {{"lease_seconds", 1}});
     auto app = startApp();
-    CoordinationWindow *window = app->openCoordination();
+    ASSERT_TRUE(passFirstRun(*app));
+    app->openCoordination();
+    QWidget *window = app->dashboardIfOpen();
     window->resize(1180, 1500);
-    auto *destination = qobject_cast<CoordinationDestination *>(window->destination());
+    CoordinationDestination *destination = shownConsole(*app);
+    ASSERT_TRUE(destination);
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return destination->model()->allTasks().size() == 7; }));
     TestSupport::processEventsFor(1100ms);

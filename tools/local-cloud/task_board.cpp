@@ -71,7 +71,7 @@ struct Card
         return TaskBoard::leaseSecondsOf(seconds).value_or(TaskBoard::defaultLeaseSeconds);
     }
     void clearClaim() { metadata.remove(QStringLiteral("claim")); }
-    // A card that ends (done or failed) still names the agent that had it.
+    // A card that stops (blocked) or ends (done or failed) still names the agent that had it.
     void settle(const QString &holder)
     {
         if (holder.isEmpty())
@@ -346,7 +346,8 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
         const QString reason = body.value(QLatin1String("reason")).toString();
         card.setStatus(QStringLiteral("blocked"));
         card.content.insert(QStringLiteral("blocker_reason"), reason);
-        card.clearClaim(); // a blocked card holds no lease
+        // A blocked card holds no lease but, as a done or failed one, names its agent.
+        card.settle(holder.value_or(agentId));
         payload.insert(QStringLiteral("reason"), reason);
         eventType = QStringLiteral("task.blocked");
     } else if (verb == QLatin1String("unblock")) {

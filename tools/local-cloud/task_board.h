@@ -18,8 +18,9 @@ class CloudState;
 // The task board of each workspace: cards as objects of type "task" with the card state
 // machine. Every move is written to the workspace's event log, so one wake rule covers the
 // board. Leases run on the server's clock: any read of the board or the log first returns the
-// cards whose lease ran out. A card done or failed keeps the agent that had it ("worked_by" in
-// its metadata) until it goes back to the queue. Reach it as state.area<TaskBoard>().
+// cards whose lease ran out. A card blocked, done or failed keeps the agent that had it
+// ("worked_by" in its metadata) until it goes back to the queue. Reach it as
+// state.area<TaskBoard>().
 class TaskBoard
 {
 public:

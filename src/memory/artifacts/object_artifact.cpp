@@ -2,6 +2,7 @@
 
 #include "foundation/memory_kind.h"
 #include "foundation/text_trimming.h"
+#include "memory/object_detail_records.h"
 #include "tallowin_kit/text_rules.h"
 
 #include <cmath>
@@ -255,15 +256,39 @@ bool htmlDeclaresColorScheme(const QString &html)
     return false;
 }
 
-QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind)
+QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind,
+                    const std::optional<QString> &source)
 {
     const QString lower = type.value_or(QString()).toLower();
     if (lower == QLatin1String("task"))
         return QStringLiteral("Tasks live on their room's board.");
     if (lower == QLatin1String("work_package"))
         return QStringLiteral("Rooms open from the sidebar.");
-    return QStringLiteral("This ") + objectKindWord(type, kind).toLower()
-        + QStringLiteral(" lives in the chat that produced it.");
+    // What this application keeps in the workspace for its own screens.
+    if (lower == QLatin1String("team"))
+        return QStringLiteral("Teams open from Teams in the sidebar.");
+    if (lower == QLatin1String("steps"))
+        return QStringLiteral("Steps lists open from Settings \u2192 Steps.");
+    if (lower == QLatin1String("user_decision_profile"))
+        return QStringLiteral("Your working style opens from Settings \u2192 Working style.");
+    const QString word = objectKindWord(type, kind).toLower();
+    const QString from = sourceDisplayName(source);
+    // What an AI tool or the in-app coordinator wrote came out of a chat; the agents' tools
+    // write without naming a source.
+    static const QStringList chats {QStringLiteral("Claude"),
+                                    QStringLiteral("Cursor"),
+                                    QStringLiteral("Codex"),
+                                    QStringLiteral("Ollama"),
+                                    QStringLiteral("embedded-coordinator"),
+                                    QStringLiteral("an unknown source")};
+    if (chats.contains(from))
+        return QStringLiteral("This ") + word
+            + QStringLiteral(" lives in the chat that produced it.");
+    if (from == QLatin1String("you"))
+        return QStringLiteral("You saved this ") + word
+            + QStringLiteral(" by hand. It lives in Memory.");
+    return QStringLiteral("This ") + word + QStringLiteral(" came from ") + from
+        + QStringLiteral(". It lives in Memory.");
 }
 
 } // namespace ObjectArtifact

@@ -54,8 +54,12 @@ std::optional<std::pair<QString, bool>> decodeUTF8Prefix(const QByteArray &data,
 // Whether an HTML page offers a dark colour scheme: in its first 64000 characters, lower-cased,
 // some "color-scheme" followed within the next 60 characters by "dark".
 bool htmlDeclaresColorScheme(const QString &html);
-// Where an object that is no file lives: its room's board for a task, the sidebar for a room,
-// else "This <kind word> lives in the chat that produced it.".
-QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind);
+// Where an object that is no file lives, by its type and its source (the wire name of what
+// wrote it): its room's board for a task, the sidebar for a room, the screens of a team, a Steps
+// list or the working style the application keeps there; the chat that produced it when
+// an AI tool wrote it (or none is named), else Memory ("You saved this note by hand. It lives in
+// Memory.").
+QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind,
+                    const std::optional<QString> &source);
 
 } // namespace ObjectArtifact

@@ -11,8 +11,8 @@
 #include <optional>
 
 // Which room a workspace file belongs to, and what counts as something the team produced: the
-// one rule the Files page and the Journal read (a room's footer lists the room's own "produced"
-// links, the same relationships seen from the room). Pure values; no input or output.
+// one rule the Files page, the Journal and a room's files footer read (the footer adds the files
+// it files under the room to the room's own "produced" links). Pure values; no input or output.
 namespace ProducedRule {
 
 // A room as a file names it.

@@ -123,8 +123,7 @@ class TWEmptyState;
 TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, const QString &message,
                           const QString &objectName, QWidget *parent);
 
-// The coordination console over a new board model for the workspace (also the coordination
-// window's content).
+// The coordination console over a new board model for the workspace.
 QWidget *makeCoordinationConsole(AppContext &app, ReportBugMenu &reports,
                                  const QString &workspaceId, std::optional<QString> pendingTaskId,
                                  std::function<void()> onConsumePendingTask,

@@ -3,6 +3,7 @@
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "teams/persona_reading.h"
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -228,13 +229,23 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     });
     connect(sender, &DraftSender::attachmentsReturned, m_composer.get(),
             &ComposerViewModel::restoreAttachments);
-    connect(screen, &DiscussionScreenController::stateChanged, this, &DiscussionView::refresh);
-    connect(&model, &DiscussionViewModel::phaseChanged, this, &DiscussionView::refresh);
-    connect(&model, &DiscussionViewModel::eventsChanged, this, &DiscussionView::refresh);
-    connect(&model, &DiscussionViewModel::agentsChanged, this, [this, &model] {
-        m_composer->setAgents(model.agents());
+    connect(screen, &DiscussionScreenController::stateChanged, this, [this] {
+        syncRoster();
         refresh();
     });
+    connect(&model, &DiscussionViewModel::phaseChanged, this, &DiscussionView::refresh);
+    connect(&model, &DiscussionViewModel::eventsChanged, this, &DiscussionView::refresh);
+    connect(&model, &DiscussionViewModel::agentsChanged, this, [this] {
+        syncRoster();
+        refresh();
+    });
+    // A team cast, switched or reseated changes who this conversation lists.
+    const PersonaReading *recipes = &screen->services().recipes;
+    for (const auto signal : {&PersonaReading::deployedTeamsChanged,
+                              &PersonaReading::currentTeamIdChanged, &PersonaReading::seatsChanged})
+        connect(recipes, signal, this, &DiscussionView::syncRoster);
+    connect(&model, &DiscussionViewModel::rosterCoordinatorIdChanged, this,
+            &DiscussionView::syncRoster);
     connect(&model, &DiscussionViewModel::sendingChanged, this,
             [this, &model] { m_composer->setSending(model.sending()); });
     connect(&model, &DiscussionViewModel::switchingScopeChanged, this, &DiscussionView::refresh);
@@ -249,10 +260,17 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
             &DiscussionView::refreshFeedArea);
 
     m_composer->setAttachmentScope(screen->inputs().mode.scopeId());
-    m_composer->setAgents(model.agents());
+    syncRoster();
     screen->start();
     m_composer->setText(drafts->draft());
     refresh();
+}
+
+void DiscussionView::syncRoster()
+{
+    const QList<DiscussionAgent> roster = m_controller->roster();
+    if (roster != m_composer->agents())
+        m_composer->setAgents(roster);
 }
 
 DiscussionView::~DiscussionView()

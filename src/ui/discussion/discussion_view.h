@@ -102,6 +102,8 @@ protected:
 
 private:
     void refresh();
+    // The composer's agents follow the conversation's roster.
+    void syncRoster();
     void refreshFeedArea();
     void refreshThread();
     void refreshLeadRows();

@@ -3,6 +3,7 @@
 #include "discussion/composer/artifact_quote.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/object_naming_store.h"
+#include "memory/json_value.h"
 #include "memory/object_detail_view_model.h"
 #include "tallowin_kit/clock.h"
 #include "ui/artifacts/artifact_pages.h"
@@ -119,12 +120,8 @@ ObjectDetailView::ObjectDetailView(ObjectDetailViewModel &model, Services servic
     gone.message = QStringLiteral("It may have been deleted, or you no longer have access to it.");
     m_notFound = new TWEmptyState(gone, m_phases);
     m_notFound->setObjectName(QStringLiteral("objectPage.notFound"));
-    TWEmptyState::Options elsewhere;
-    elsewhere.systemImage = QStringLiteral("doc.questionmark");
-    elsewhere.title = QStringLiteral("Only files open here.");
-    m_notAFile = new TWEmptyState(elsewhere, m_phases);
-    m_notAFile->setObjectName(QStringLiteral("objectPage.notAFile"));
     m_filePage = buildFilePage();
+    m_notAFile = buildNoticePage();
     for (QWidget *page :
          {m_skeleton, static_cast<QWidget *>(m_failed), static_cast<QWidget *>(m_notFound),
           static_cast<QWidget *>(m_notAFile), m_filePage})
@@ -147,6 +144,7 @@ ObjectDetailView::ObjectDetailView(ObjectDetailViewModel &model, Services servic
             &ObjectDetailView::refreshRelationships);
     connect(&m_model, &ObjectDetailViewModel::isSavingChanged, this, [this] {
         m_actionsButton->setEnabled(!m_model.isSaving());
+        m_noticeActionsButton->setEnabled(!m_model.isSaving());
         if (m_editSheet)
             m_editSheet->setSaving(m_model.isSaving());
     });
@@ -158,6 +156,7 @@ ObjectDetailView::ObjectDetailView(ObjectDetailViewModel &model, Services servic
     refreshRelationships();
     m_fileView->setPhase(m_model.artifactPhase());
     m_actionsButton->setEnabled(!m_model.isSaving());
+    m_noticeActionsButton->setEnabled(!m_model.isSaving());
 }
 
 ObjectDetailView::~ObjectDetailView()
@@ -242,15 +241,7 @@ QWidget *ObjectDetailView::buildTopBar()
     row->setSpacing(12);
     row->addStretch(); // the tab control goes before it
     row->addSpacing(12);
-    m_actionsButton = new QToolButton(m_topBar);
-    m_actionsButton->setObjectName(QStringLiteral("objectPage.actions"));
-    m_actionsButton->setAccessibleName(QStringLiteral("Correct this memory"));
-    m_actionsButton->setAutoRaise(true);
-    m_actionsButton->setCursor(Qt::PointingHandCursor);
-    m_actionsButton->setIcon(QIcon(kitIconPixmap(QStringLiteral("ellipsis.circle"), 36,
-                                                 Tokens::accent.resolve(ColorScheme::Light), 2)));
-    m_actionsButton->setIconSize(QSize(18, 18));
-    m_actionsMenu = new QMenu(m_actionsButton);
+    m_actionsMenu = new QMenu(this);
     m_actionsMenu->setObjectName(QStringLiteral("objectPage.actionsMenu"));
     QAction *edit
         = m_actionsMenu->addAction(QIcon(kitIconPixmap(QStringLiteral("pencil"), 32,
@@ -275,12 +266,49 @@ QWidget *ObjectDetailView::buildTopBar()
                 model->deleteObject();
         }));
     });
-    // Opened with popup(): a menu's own loop would hold up everything else.
-    connect(m_actionsButton, &QToolButton::clicked, this, [this] {
-        m_actionsMenu->popup(m_actionsButton->mapToGlobal(QPoint(0, m_actionsButton->height())));
-    });
+    m_actionsButton = makeActionsButton(m_topBar);
     row->addWidget(m_actionsButton);
     return m_topBar;
+}
+
+QToolButton *ObjectDetailView::makeActionsButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("objectPage.actions"));
+    button->setAccessibleName(QStringLiteral("Correct this memory"));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(QIcon(kitIconPixmap(QStringLiteral("ellipsis.circle"), 36,
+                                        Tokens::accent.resolve(ColorScheme::Light), 2)));
+    button->setIconSize(QSize(18, 18));
+    // Opened with popup(): a menu's own loop would hold up everything else.
+    connect(button, &QToolButton::clicked, this, [this, button] {
+        m_actionsMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
+    return button;
+}
+
+QWidget *ObjectDetailView::buildNoticePage()
+{
+    auto *page = new QWidget(m_phases);
+    page->setObjectName(QStringLiteral("objectPage.notAFile"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The object's actions stay at hand where it does not open.
+    auto *bar = new QWidget(page);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 12, 24, 12);
+    row->addStretch();
+    m_noticeActionsButton = makeActionsButton(bar);
+    row->addWidget(m_noticeActionsButton);
+    column->addWidget(centred(bar, page));
+    TWEmptyState::Options elsewhere;
+    elsewhere.systemImage = QStringLiteral("doc.questionmark");
+    elsewhere.title = QStringLiteral("Only files open here.");
+    m_notice = new TWEmptyState(elsewhere, page);
+    column->addWidget(m_notice, 1);
+    return page;
 }
 
 QWidget *ObjectDetailView::buildFileTab()
@@ -380,7 +408,11 @@ void ObjectDetailView::refreshPhase()
         const MemoryObjectDetailDTO &object = *phase.object;
         m_ref = ObjectArtifact::fromObject(object.id, object.title, object.type, object.content);
         if (!m_ref) {
-            m_notAFile->setMessage(ObjectArtifact::livesInText(object.type, object.kind));
+            // Where it came from: the source it names, else the provenance's.
+            std::optional<QString> source = stringMember(object.metadata, QStringLiteral("source"));
+            if (!source)
+                source = object.provenance.source;
+            m_notice->setMessage(ObjectArtifact::livesInText(object.type, object.kind, source));
             m_phases->setCurrentWidget(m_notAFile);
             break;
         }

@@ -34,10 +34,11 @@ class TWSegmentedControl;
 // The page of one workspace object in the object pane. A file (type exactly "artifact") shows
 // its tabs — File (the file page with its trust warnings and "Details"), Discussion (the
 // object's own conversation, built anew each time it shows) and, once it has relationships,
-// Context — with the actions menu (View graph, Delete); anything else says where it lives. It
-// loads its model each time it comes on screen, asks before a deletion and tells of a refused
-// one as kit dialogs, and puts a discussed excerpt in the composer of the first related room, or
-// of its own conversation. Built once; the model's signals only update it. Main thread.
+// Context — with the actions menu (Edit, View graph, Delete); anything else says where it lives,
+// with the same menu. It loads its model each time it comes on screen, asks before a deletion
+// and tells of a refused one as kit dialogs, and puts a discussed excerpt in the composer of the
+// first related room, or of its own conversation. Built once; the model's signals only update
+// it. Main thread.
 class ObjectDetailView final : public QWidget
 {
     Q_OBJECT
@@ -93,7 +94,9 @@ public:
     EditObjectSheet *editSheet() const { return m_editSheet; }
     // The content's "body" when it is text, else empty.
     static QString editableBody(const MemoryObjectDetailDTO &object);
-    TWEmptyState *notAFilePage() const { return m_notAFile; }
+    // The notice of an object that is no file, with the same actions menu.
+    QWidget *notAFilePage() const { return m_notAFile; }
+    QToolButton *noticeActionsButton() const { return m_noticeActionsButton; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -101,6 +104,8 @@ protected:
 private:
     QWidget *buildFilePage();
     QWidget *buildTopBar();
+    QToolButton *makeActionsButton(QWidget *parent);
+    QWidget *buildNoticePage();
     QWidget *buildFileTab();
     QWidget *buildProvenance(QWidget *parent);
     void refreshPhase();
@@ -124,7 +129,9 @@ private:
     QWidget *m_skeleton = nullptr;
     TWErrorState *m_failed = nullptr;
     TWEmptyState *m_notFound = nullptr;
-    TWEmptyState *m_notAFile = nullptr;
+    QWidget *m_notAFile = nullptr;
+    TWEmptyState *m_notice = nullptr;
+    QToolButton *m_noticeActionsButton = nullptr;
     QWidget *m_filePage = nullptr;
     QWidget *m_topBar = nullptr;
     TWSegmentedControl *m_tabControl = nullptr;

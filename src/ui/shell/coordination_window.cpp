@@ -3,10 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, QWidget *parent)
-    : CoordinationWindow(std::move(makeDestination), Texts {}, parent)
-{ }
-
 CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, const Texts &texts,
                                        QWidget *parent)
     : QWidget(parent, Qt::Window)

@@ -8,9 +8,8 @@
 
 class QHBoxLayout;
 
-// A window hosting one screen of the selected workspace until the main window routes to it: the
-// "Coordination" console, or the "Lobby" conversation. A change of workspace builds a new screen;
-// without one a line says so.
+// A window hosting one screen of the selected workspace, the "Lobby" conversation, beside the
+// main window. A change of workspace builds a new screen; without one a line says so.
 class CoordinationWindow final : public QWidget
 {
     Q_OBJECT
@@ -18,18 +17,17 @@ public:
     static constexpr QSize defaultSize {1080, 760};
     static constexpr QSize minimumContentSize {640, 420};
 
-    // Makes the console of a workspace.
+    // Makes the screen of a workspace.
     using DestinationFactory = std::function<QWidget *(const QString &workspaceId)>;
 
     // What the window is called and says without a workspace.
     struct Texts
     {
-        QString objectName = QStringLiteral("tallowin.coordination");
-        QString title = QStringLiteral("Coordination");
-        QString noWorkspace = QStringLiteral("Select a workspace to see its board.");
+        QString objectName;
+        QString title;
+        QString noWorkspace;
     };
 
-    CoordinationWindow(DestinationFactory makeDestination, QWidget *parent = nullptr);
     CoordinationWindow(DestinationFactory makeDestination, const Texts &texts,
                        QWidget *parent = nullptr);
 
@@ -37,7 +35,7 @@ public:
     void setSideFactory(DestinationFactory makeSide) { m_makeSide = std::move(makeSide); }
     QWidget *side() const { return m_side; }
 
-    // Shows the console of `workspaceId`; the same id keeps the console on screen.
+    // Shows the screen of `workspaceId`; the same id keeps the screen on screen.
     void showWorkspace(const std::optional<QString> &workspaceId);
     const std::optional<QString> &workspaceId() const { return m_workspaceId; }
     QWidget *destination() const { return m_destination; }

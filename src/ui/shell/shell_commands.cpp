@@ -20,7 +20,8 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
         m_actions.openDashboard);
     add(file, QStringLiteral("New Console"), QKeySequence(QStringLiteral("Ctrl+Shift+T")),
         m_actions.newConsole);
-    add(file, QStringLiteral("Coordination"), {}, m_actions.openCoordination);
+    addPosting(file, QStringLiteral("Coordination"), {}, selectDestination,
+               destinationPayload(rawValue(AppDestination::Coordination)));
     add(file, QStringLiteral("Lobby"), {}, m_actions.openLobby);
     add(file, QStringLiteral("Agent Tools"), {}, m_actions.openConnectTools);
     file->addSeparator();
@@ -52,6 +53,8 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
                destinationPayload(rawValue(AppDestination::Discussion)));
     addPosting(go, QStringLiteral("MarrowQL Console"), {}, selectDestination,
                destinationPayload(rawValue(AppDestination::Marrowql)));
+    addPosting(go, QStringLiteral("Graph"), {}, selectDestination,
+               destinationPayload(rawValue(AppDestination::Graph)));
 
     QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("Tallowin Help"), Shortcuts::helpShortcut(), m_actions.openHelp);

@@ -23,7 +23,6 @@ public:
         Hook<void()> openDashboard;
         Hook<void()> openHelp;
         Hook<void()> newConsole;
-        Hook<void()> openCoordination;
         // The selected workspace's lobby conversation and the coding tools' setup.
         Hook<void()> openLobby;
         Hook<void()> openConnectTools;

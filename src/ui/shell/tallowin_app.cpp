@@ -467,7 +467,6 @@ TallowinApp::~TallowinApp()
     // A copy: each window leaves the table as it goes.
     for (const QPointer<HelpWindow> &help : m_helpWindows.values())
         delete help;
-    delete m_coordination;
     delete m_connectTools;
     delete m_dashboard;
     m_context->shell().setInteractiveSignIn(nullptr);
@@ -567,7 +566,6 @@ void TallowinApp::openDashboard()
         actions.openDashboard = [this] { openDashboard(); };
         actions.openHelp = [this] { openHelp(); };
         actions.newConsole = [this] { openConsole(); };
-        actions.openCoordination = [this] { openCoordination(); };
         actions.openLobby = [this] { openLobby(); };
         actions.openConnectTools = [this] { openConnectTools(); };
         actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
@@ -714,24 +712,14 @@ void TallowinApp::bindTrayMenu()
     connect(m_tray, &TrayIcon::markMomentRequested, this, [context] { markMoment(*context); });
 }
 
-CoordinationWindow *TallowinApp::openCoordination()
+void TallowinApp::openCoordination()
 {
-    if (!m_coordination) {
-        AppContext *context = m_context.get();
-        ReportBugMenu *reports = &m_ui->reportBugMenu();
-        const auto makeDestination = [context, reports](const QString &workspaceId) -> QWidget * {
-            return makeCoordinationConsole(*context, *reports, workspaceId, std::nullopt, {});
-        };
-        m_coordination = new CoordinationWindow(makeDestination);
-        m_ui->attachWindow(m_coordination);
-        connect(&m_context->signIn().workspace, &WorkspaceSession::selectedChanged, m_coordination,
-                [this] { m_coordination->showWorkspace(m_context->selectedWorkspaceId()); });
-        m_coordination->showWorkspace(m_context->selectedWorkspaceId());
-    }
-    m_coordination->show();
-    m_coordination->raise();
-    m_coordination->activateWindow();
-    return m_coordination;
+    // The console is one of the main window's destinations; the window opens first, so its
+    // router hears the request.
+    openDashboard();
+    m_context->notificationHub().post(
+        ShellNotification::selectDestination,
+        ShellNotification::destinationPayload(rawValue(AppDestination::Coordination)));
 }
 
 CoordinationWindow *TallowinApp::openLobby()

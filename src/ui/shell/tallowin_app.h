@@ -107,10 +107,8 @@ public:
     // open is brought forward. The program comes to the front either way.
     HelpWindow *openHelp(std::optional<QString> slug = std::nullopt);
     void openHelpWindow(const HelpDeepLink &link) override { openHelp(link.slug); }
-    // Opens the coordination console of the selected workspace (or brings it forward); it
-    // follows the selection while open.
-    CoordinationWindow *openCoordination();
-    CoordinationWindow *coordinationIfOpen() const { return m_coordination; }
+    // Opens the main window on the coordination console of the selected workspace.
+    void openCoordination();
     // The selected workspace's lobby conversation, in a window of its own until the main window
     // shows conversations.
     CoordinationWindow *openLobby();
@@ -199,7 +197,6 @@ private:
     std::unique_ptr<SheetSignIn> m_sheetSignIn;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QHash<HelpDeepLink, QPointer<HelpWindow>> m_helpWindows;
-    QPointer<CoordinationWindow> m_coordination;
     std::unique_ptr<LobbyWindows> m_lobby;
     // The sheets the publish centre's "Publish" panels show: the hosting views' own.
     std::unique_ptr<HostedPublishSheets> m_publishSheets;

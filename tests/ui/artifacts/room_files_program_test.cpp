@@ -11,6 +11,7 @@
 #include "rooms/room_services.h"
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/files_destination.h"
+#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
@@ -29,6 +30,8 @@
 #include "task_board.h"
 
 #include <QAbstractButton>
+#include <QListView>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -133,13 +136,16 @@ TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFile
     nav.setSelection(RoomSelection::room(room));
     ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
     EXPECT_FALSE(footer()->showsHint());
-    // Newest first: the page an agent attached, then the room's plan.
-    EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "survey.html");
+    // Newest first: the file that names the room, the page an agent attached, then the room's
+    // plan.
+    ASSERT_TRUE(waitUntil([&] {
+        return footer()->findChild<TWText *>("room.recentFileName")->text() == "funnel.txt";
+    }));
     QStringList further;
     for (const RoomRecentFileRow *row : footer()->rows())
         if (row->isVisible())
             further << row->name();
-    EXPECT_EQ(further, QStringList {"checkout-plan.md"});
+    EXPECT_EQ(further, QStringList({"survey.html", "checkout-plan.md"}));
     TestSupport::processEventsFor(300ms);
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "room-footer-files", window(),
                                          [](const QWidget *) { return false; });
@@ -161,6 +167,52 @@ TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFile
     TestSupport::processEventsFor(300ms);
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "files-page-room-files", window(),
                                          [](const QWidget *) { return false; });
+}
+
+// A finished room whose one file names the room only in its own metadata: the footer, opened
+// from the room's row in the sidebar, shows that file as Files does, not the hint of a room that
+// produced nothing.
+TEST_F(RoomFilesProgram, AFileThatNamesItsRoomShowsInTheRoomsFooter)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString quiet = state.area<BoardObjects>()
+                              .addWorkPackage(state, ws, "Pricing notes")
+                              .value("id")
+                              .toString();
+    LocalCloud::TaskBoard &tasks = state.area<LocalCloud::TaskBoard>();
+    const QString card
+        = tasks.create(state, ws, "Price the plans", "", "manual").value("id").toString();
+    state.area<BoardObjects>().attach(state, ws, quiet, card, "contains");
+    for (const char *verb : {"claim", "start", "complete"})
+        tasks.act(state, ws, card, verb, "codex", {});
+    const QString named
+        = LocalCloud::addArtifact(state, ws, "pricing.md", "text/markdown", "# Pricing\n")
+              .value("id")
+              .toString();
+    state.area<LocalCloud::MemoryObjects>().find(ws, named)->insert(
+        "metadata", QJsonObject {{"work_package_id", quiet}});
+    startApp();
+
+    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
+    ASSERT_TRUE(sidebar);
+    QListView *list = sidebar->roomsList();
+    QModelIndex row;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int i = 0; i < list->model()->rowCount(); ++i) {
+                const QModelIndex index = list->model()->index(i, 0);
+                if (index.data(RoomListModel::RoomIdRole).toString() == quiet)
+                    row = index;
+            }
+            return row.isValid();
+        },
+        30s));
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
+    EXPECT_FALSE(footer()->showsHint());
+    EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "pricing.md");
+    EXPECT_EQ(footer()->allFilesButton()->text(), "All 1 in Files");
 }
 
 } // namespace

@@ -140,14 +140,12 @@ const std::vector<CompositionSlot> &shellSlots()
          [](TallowinApp &a) {
              return !dynamic_cast<SessionSignIn *>(&a.context().shell().interactiveSignIn());
          }},
-        // The coordination console's window.
-        {"shell.coordinationWindow", Scope::Application,
+        // The coordination console: the main window's destination, where its command leads.
+        {"shell.coordinationConsole", Scope::Application,
          [](TallowinApp &a) {
-             CoordinationWindow *window = a.openCoordination();
-             const bool opened = window && window->isVisible();
-             if (window)
-                 window->close();
-             return opened;
+             a.openCoordination();
+             return a.dashboardIfOpen() && a.dashboardIfOpen()->isVisible()
+                 && a.router().selection() == AppDestination::Coordination;
          }},
         // The setup wizard connects the tools through that model, built after the shell
         // services over their credential presence.

@@ -2,8 +2,9 @@
 // person meets them: Ctrl+Shift+M opens Memory with the workspace's facts and kinds, a row shows
 // its object in the pane beside the list (or opens it when the window is narrow), the file page
 // with its trust rows, details, context and link sheet, deletion, the graph centred from the
-// page and the graph's object picker. With TALLOWIN_SCREENSHOT_DIR set, it saves pictures of each
-// in both colour schemes.
+// page and the graph's object picker, an object that is no file saying where it lives with its
+// actions at hand, and the Graph from the Go menu. With TALLOWIN_SCREENSHOT_DIR set, it saves
+// pictures of each in both colour schemes.
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "fault_script.h"
@@ -13,6 +14,7 @@
 #include "memory/memory_home_view_model.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_workspace.h"
+#include "menu_clicks.h"
 #include "program_test.h"
 #include "relationships.h"
 #include "rooms/supervision/room_coordinator_record.h"
@@ -30,6 +32,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/graph/graph_canvas.h"
@@ -40,8 +43,10 @@
 #include "ui/memory/memory_home_view.h"
 #include "ui/memory/memory_top_bar.h"
 #include "ui/memory/models/memory_list_model.h"
+#include "ui/memory/models/objects_view_model.h"
 #include "ui/memory/object_context_tab.h"
 #include "ui/memory/object_detail_view.h"
+#include "ui/memory/objects_view.h"
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/marrowql_results_view.h"
 #include "ui/memory/search/search_view.h"
@@ -168,6 +173,25 @@ protected:
             app->ui().theme(), name, window(), [](const QWidget *top) {
                 return qobject_cast<const LinkObjectSheet *>(top) != nullptr;
             });
+    }
+
+    // The object page a pane shows, once loaded.
+    static ObjectDetailView *loadedPage(ObjectDetailPane *pane, const QString &id)
+    {
+        if (!pane || pane->objectId() != id)
+            return nullptr;
+        ObjectDetailView *page = pane->detail();
+        return page->model().phase().kind == ObjectDetailViewModel::Phase::Case::Loaded ? page
+                                                                                        : nullptr;
+    }
+
+    // What the page's notice for an object that is no file says.
+    static QStringList noticeTexts(ObjectDetailView *page)
+    {
+        QStringList shown;
+        for (const TWText *text : page->notAFilePage()->findChildren<TWText *>())
+            shown << text->text();
+        return shown;
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-2)};
@@ -479,6 +503,137 @@ TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
     auto *graph = detail()->findChild<GraphContent *>();
     ASSERT_TRUE(graph && graph->header());
     EXPECT_EQ(graph->header()->text(), "Centered on Store sessions in the keyring");
+}
+
+// A note the person saved by hand and a decision an AI tool wrote, opened where a person opens
+// them (Memory's wide inspector, then Objects): each page says where its object lives and keeps
+// the object's actions; "View graph" centres the graph on it and "Delete" asks first.
+TEST_F(MemoryProgram, EveryObjectOpensWithWhereItLivesAndItsActions)
+{
+    pressMemoryShortcut();
+    ASSERT_TRUE(inspector()->isSplit());
+    ObjectDetailView *page = nullptr;
+    const auto inspected = [&](const QString &id) {
+        clickRow(id);
+        return waitUntil(
+            [&] {
+                page = loadedPage(qobject_cast<ObjectDetailPane *>(inspector()->inspector()), id);
+                return page != nullptr;
+            },
+            30s);
+    };
+    ASSERT_TRUE(inspected(memory.trusted));
+    EXPECT_EQ(page->phases()->currentWidget(), page->notAFilePage());
+    EXPECT_TRUE(noticeTexts(page).contains("This decision lives in the chat that produced it."))
+        << noticeTexts(page).join('|').toStdString();
+    ASSERT_TRUE(inspected(memory.note));
+    ASSERT_EQ(page->phases()->currentWidget(), page->notAFilePage());
+    EXPECT_TRUE(noticeTexts(page).contains("Only files open here."));
+    EXPECT_TRUE(noticeTexts(page).contains("You saved this note by hand. It lives in Memory."))
+        << noticeTexts(page).join('|').toStdString();
+    EXPECT_FALSE(noticeTexts(page).contains("This note lives in the chat that produced it."));
+    ASSERT_TRUE(page->noticeActionsButton()->isVisible());
+    QTest::mouseClick(page->noticeActionsButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->actionsMenu()->isVisible(); }));
+    for (const char *item : {"objectPage.viewGraph", "objectPage.delete"}) {
+        QAction *action = page->actionsMenu()->findChild<QAction *>(item);
+        ASSERT_TRUE(action) << item;
+        EXPECT_TRUE(action->isVisible() && action->isEnabled()) << item;
+    }
+    picture("object-page-note-actions");
+    clickMenuAction(page->actionsMenu(), "objectPage.viewGraph");
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Graph; }));
+    ASSERT_TRUE(app->ui().graphRoot().selection());
+    EXPECT_EQ(*app->ui().graphRoot().selection(),
+              (GraphRootSelection {memory.note, "Ask design about the inspector", "note"}));
+    GraphContent *graph = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        graph = detail() ? detail()->findChild<GraphContent *>() : nullptr;
+        return graph && graph->header();
+    }));
+    EXPECT_EQ(graph->header()->text(), "Centered on Ask design about the inspector");
+
+    // Objects: a double click on the note's row opens its page, which asks before a deletion.
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    QTest::keyClick(window(), Qt::Key_3, Qt::ControlModifier);
+    ObjectsView *objects = nullptr;
+    int row = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            objects = detail() ? detail()->findChild<ObjectsView *>() : nullptr;
+            if (!objects)
+                return false;
+            const QList<ObjectRowModel> &rows = objects->model().rows();
+            for (int i = 0; i < rows.size(); ++i) {
+                if (rows.at(i).id == memory.note)
+                    row = i;
+            }
+            return row >= 0;
+        },
+        30s));
+    QListView *list = objects->list();
+    list->scrollTo(list->model()->index(row, 0));
+    const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            page = loadedPage(pushedPane(), memory.note);
+            return page != nullptr;
+        },
+        30s));
+    EXPECT_TRUE(noticeTexts(page).contains("You saved this note by hand. It lives in Memory."));
+    QTest::mouseClick(page->noticeActionsButton(), Qt::LeftButton);
+    clickMenuAction(page->actionsMenu(), "objectPage.delete");
+    ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));
+    EXPECT_EQ(dialogCard()->primaryButton()->text(), "Delete memory");
+    QTest::mouseClick(dialogCard()->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->model().phase() == ObjectDetailViewModel::Phase::notFound(); }, 30s));
+    EXPECT_EQ(cloud->state().area<LocalCloud::MemoryObjects>().find(ws, memory.note), nullptr);
+}
+
+// The Graph from the Go menu with no centre: the picker, whose pick centres the graph; "Change
+// center" brings the picker back.
+TEST_F(MemoryProgram, TheGoMenuOpensTheGraphsPickerAndChangeCenterBringsItBack)
+{
+    app->ui().graphRoot().setSelection(std::nullopt);
+    ASSERT_TRUE(TestSupport::chooseFromMenuBar(window()->menuBar(), "&Go", "Graph"));
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Graph; }));
+    GraphRootPicker *picker = nullptr;
+    const auto pickerReady = [&] {
+        picker = detail() ? detail()->findChild<GraphRootPicker *>() : nullptr;
+        return picker && picker->isVisible()
+            && picker->model().phase() == GraphObjectPickerModel::Phase::Ready;
+    };
+    ASSERT_TRUE(waitUntil(pickerReady, 30s));
+    picture("graph-from-go-menu-picker");
+    QTest::keyClicks(picker->searchField()->field(), "release");
+    QListWidget *rows = picker->list();
+    ASSERT_EQ(rows->count(), 1);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualItemRect(rows->item(0)).center());
+    GraphContent *graph = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        graph = detail() ? detail()->findChild<GraphContent *>() : nullptr;
+        return graph && graph->header() && graph->header()->isVisible();
+    }));
+    EXPECT_EQ(graph->header()->text(), "Centered on release-notes.md");
+    GraphView *view = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            view = detail()->findChild<GraphView *>();
+            return view && view->canvas()->isVisible();
+        },
+        30s));
+    EXPECT_EQ(view->countView()->text(), "4 connections");
+    picture("graph-from-go-menu-centred");
+    auto *change = graph->findChild<QPushButton *>("graph.changeCenter");
+    ASSERT_TRUE(change);
+    QTest::mouseClick(change, Qt::LeftButton);
+    EXPECT_FALSE(app->ui().graphRoot().selection());
+    ASSERT_TRUE(waitUntil(pickerReady, 30s));
 }
 
 } // namespace memory_program_test

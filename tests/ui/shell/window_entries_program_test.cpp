@@ -1,10 +1,12 @@
 // Screens a person opens from the main window, in the running program against the stand-in and
-// with real events only: a room row's menu opens the room's incoming webhooks, a lane header's
+// with real events only: File → Coordination shows the console in the main window, a room row's
+// menu opens the room's incoming webhooks, a lane header's
 // menu opens that lane's rules and the rule composer, the Go menu and the Search screen open the
 // MarrowQL console, the Go menu opens the discussions, and a room row, a console card and an
-// agent's typing row each report themselves as a bug with the fitting claim preselected, and the
-// sidebar's Usage row warns of a plan near its limit. With TALLOWIN_SCREENSHOT_DIR set, saves
-// what each one shows.
+// agent's typing row each report themselves as a bug with the fitting claim preselected, the
+// sidebar's Usage row warns of a plan near its limit, the Lobby's and a room's conversations
+// offer only their own agents to mention, and a card its agent blocked still names the agent.
+// With TALLOWIN_SCREENSHOT_DIR set, saves what each one shows.
 #include "agents/live_state/live_state_services.h"
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
@@ -13,16 +15,23 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/setup/room_credentials_model.h"
+#include "teams/recipe_store.h"
+#include "teams/team_services.h"
 #include "ui/chrome/dizuri_sidebar.h"
+#include "ui/composer/composer_text_edit.h"
+#include "ui/composer/composer_widget.h"
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/diagnostics/bug_report_sheet.h"
+#include "ui/discussion/discussion_view.h"
 #include "ui/discussion/typing_row.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/rooms/board/room_board_card_row.h"
+#include "ui/rooms/interior/room_conversation_column.h"
 #include "ui/rooms/interior/room_interior_view.h"
 #include "ui/rooms/lane_rules/room_lane_rules_popover.h"
 #include "ui/rooms/lane_rules/room_rule_composer.h"
@@ -38,6 +47,7 @@
 
 #include "board_objects.h"
 #include "memory_objects.h"
+#include "menu_clicks.h"
 #include "roster.h"
 #include "screenshots.h"
 #include "task_board.h"
@@ -251,7 +261,9 @@ TEST_F(WindowEntries, EachSurfacesMenuReportsItsSubjectWithTheFittingClaimPresel
          "Room — “Launch the beta”", roomClaim.id},
         {"console task card",
          [&]() -> std::pair<QWidget *, QPoint> {
-             app->router().select(AppDestination::Coordination);
+             // The console as a person opens it, from the File menu.
+             if (!TestSupport::chooseFromMenuBar(window()->menuBar(), "&File", "Coordination"))
+                 return {nullptr, QPoint()};
              TaskRow *row = nullptr;
              waitUntil([&] {
                  auto *view = window()->findChild<CoordinationView *>();
@@ -418,6 +430,24 @@ TEST_F(WindowEntries, TheGoMenuAndTheSearchScreenOpenTheMarrowQLConsole)
     EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Marrowql; }));
 }
 
+// File → Coordination shows the console in the main window, one of its own destinations, with
+// the workspace's card; no window of its own opens.
+TEST_F(WindowEntries, FileCoordinationOpensTheConsoleInTheMainWindow)
+{
+    ASSERT_TRUE(TestSupport::chooseFromMenuBar(window()->menuBar(), "&File", "Coordination"));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->router().selection() == AppDestination::Coordination; }));
+    CoordinationView *console = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        console = window()->findChild<CoordinationView *>();
+        return console && console->isVisible() && console->taskRow(task);
+    }));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CoordinationWindow *>(top) && top->isVisible())
+            << top->objectName().toStdString();
+    picture("coordination-console-in-the-main-window", window());
+}
+
 TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
 {
     QAction *discussions = app->commands()->action("Discussions");
@@ -428,6 +458,131 @@ TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
         QWidget *detail = window()->findChild<QWidget *>("detail.discussion");
         return detail && detail->isVisible();
     }));
+}
+
+// Who a conversation offers to mention when the person types "@": in a room, its own remote
+// agents and the current team; in the Lobby, the team alone. Another room's remote agent and an
+// agent off the team are never offered.
+TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
+{
+    const QString otherRoom = state()
+                                  .area<BoardObjects>()
+                                  .addWorkPackage(state(), ws, "Write the docs")
+                                  .value("id")
+                                  .toString();
+    auto &agents = state().area<LocalCloud::Roster>().workspaces[ws].agents;
+    const auto addAgent = [&](const QString &id, const QString &name, const QString &kind,
+                              const std::optional<QString> &remoteRoom) {
+        QJsonObject row {{"id", state().newId("agt_")},
+                         {"agent_id", id},
+                         {"display_name", name},
+                         {"kind", kind},
+                         {"created_at", state().timestamp()}};
+        if (remoteRoom)
+            row.insert("remote", QJsonObject {{"room_id", *remoteRoom}, {"state", "active"}});
+        agents.append(row);
+    };
+    addAgent("scout", "Scout", "remote", roomId());
+    addAgent("stray", "Stray", "remote", otherRoom);
+    addAgent("codex", "Bo", "codex", std::nullopt);
+    // The current team holds Ana alone.
+    app->context().teams().recipes.recordDeployment({.teamId = "core",
+                                                     .teamName = "Core",
+                                                     .leadAgentId = QStringLiteral("claude"),
+                                                     .mintedAgentIds = {"claude"},
+                                                     .makeCurrent = true});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (app->context().realtime().roster().agents().size() < 4)
+                TestSupport::runTask(app->context().realtime().roster().refresh(true));
+            return app->context().realtime().roster().agents().size() == 4;
+        },
+        30s));
+
+    // The agents the "@" card offers, typed into the conversation's composer.
+    const auto offered = [](DiscussionView *view) {
+        QSet<QString> ids;
+        // Once the conversation has its roster.
+        if (!view || !waitUntil([&] { return !view->composerModel().agents().isEmpty(); }, 30s))
+            return ids;
+        QTest::mouseClick(view->composer()->input(), Qt::LeftButton);
+        QTest::keyClicks(view->composer()->input(), "@");
+        for (const DiscussionAgent &agent : view->composerModel().mentionSuggestions())
+            ids.insert(agent.agentId);
+        QTest::keyClick(view->composer()->input(), Qt::Key_Backspace);
+        return ids;
+    };
+    const struct
+    {
+        const char *name;
+        QString agentId;
+        bool inLobby;
+        bool inRoom;
+    } rows[] = {
+        {"a remote agent of this room", "scout", false, true},
+        {"a remote agent of another room", "stray", false, false},
+        {"a team agent", "claude", true, true},
+        {"an agent outside the team", "codex", false, false},
+    };
+
+    ASSERT_TRUE(TestSupport::chooseFromMenuBar(window()->menuBar(), "&File", "Lobby"));
+    DiscussionView *lobby = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<CoordinationWindow *>(top); shown && shown->isVisible())
+                lobby = shown->findChild<DiscussionView *>();
+        }
+        return lobby && lobby->isVisible() && lobby->composer()->input()->isVisible();
+    }));
+    const QSet<QString> inLobby = offered(lobby);
+
+    RoomInteriorView *room = openRoom();
+    ASSERT_TRUE(room);
+    DiscussionView *conversation = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *column = room->findChild<RoomConversationColumn *>();
+        conversation = column ? column->conversation() : nullptr;
+        return conversation && conversation->isVisible();
+    }));
+    const QSet<QString> inRoom = offered(conversation);
+    const auto listed = [](const QSet<QString> &ids) {
+        QStringList sorted(ids.cbegin(), ids.cend());
+        sorted.sort();
+        return sorted.join(',').toStdString();
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SCOPED_TRACE("lobby: " + listed(inLobby) + "; room: " + listed(inRoom));
+        EXPECT_EQ(inLobby.contains(row.agentId), row.inLobby);
+        EXPECT_EQ(inRoom.contains(row.agentId), row.inRoom);
+    }
+}
+
+// A card its agent blocks still names that agent on the room's board, as a done or failed card
+// does; it never reads "Unassigned".
+TEST_F(WindowEntries, ACardItsAgentBlocksStillNamesTheAgentOnTheBoard)
+{
+    state().area<BoardObjects>().attach(state(), ws, roomId(), task, "contains");
+    auto &board = state().area<LocalCloud::TaskBoard>();
+    board.act(state(), ws, task, "start", "claude", {});
+    board.act(state(), ws, task, "block", "claude", {{"reason", "Waiting on the API key"}});
+    RoomInteriorView *view = openRoom();
+    ASSERT_TRUE(view);
+    RoomBoardCardRow *card = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (RoomBoardCardRow *row : view->findChildren<RoomBoardCardRow *>()) {
+                if (row->card().taskObjectId == task && row->isVisible()
+                    && row->blockedSection()->isVisible())
+                    card = row;
+            }
+            return card != nullptr;
+        },
+        30s));
+    ASSERT_TRUE(waitUntil([&] { return card->agentName()->isVisible(); }))
+        << card->statusText()->text().toStdString();
+    EXPECT_EQ(card->agentName()->text(), "Ana");
+    EXPECT_FALSE(card->statusText()->isVisible());
 }
 
 } // namespace window_entries_program_test

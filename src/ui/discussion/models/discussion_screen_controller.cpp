@@ -1,8 +1,11 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 
 #include "discussion/discussion_view_model.h"
+#include "foundation/agent_id.h"
+#include "rooms/setup/remote_agent_roster.h"
 #include "rooms/supervision/room_pulse.h"
 #include "tallowin_kit/clock.h"
+#include "teams/persona_reading.h"
 
 DiscussionScreenController::DiscussionScreenController(DiscussionScreenServices services,
                                                        std::unique_ptr<DiscussionViewModel> model,
@@ -82,6 +85,22 @@ void DiscussionScreenController::beginScope()
     m_timeline.clearFilters();
     m_notes.clear();
     m_readings.beginScope();
+}
+
+QList<DiscussionAgent> DiscussionScreenController::roster() const
+{
+    const DiscussionScreenInputs &in = m_scope.inputs();
+    std::optional<QSet<QString>> team
+        = m_services.recipes.teamAgentIds(in.roomID, std::nullopt, {});
+    // Whoever coordinates the scope answers here, on the team or not.
+    if (team) {
+        for (const std::optional<QString> &coordinator :
+             {m_model->rosterCoordinatorId(), in.roomCoordinatorAgentId, in.coordinatorAgentId}) {
+            if (coordinator && !coordinator->isEmpty())
+                team->insert(canonicalAgentID(*coordinator));
+        }
+    }
+    return scopedRoster(m_model->agents(), team, in.roomID);
 }
 
 void DiscussionScreenController::setInputs(const DiscussionScreenInputs &inputs)

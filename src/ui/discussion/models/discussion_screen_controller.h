@@ -117,6 +117,10 @@ public:
     ScopeAgentWork &work() { return m_work; }
     ScreenPanels &panels() { return m_panels; }
 
+    // The conversation's roster: a room's own remote agents (none outside a room) and, while a
+    // team is current, its agents seated here and the scope's coordinators.
+    QList<DiscussionAgent> roster() const;
+
     // Runs the first scope load.
     void start();
     // A new mode loads the scope again; new names reach the model; a new board state resolves

@@ -1,6 +1,7 @@
 #include "ui/rooms/setup/room_recent_files_footer.h"
 
 #include "foundation/user_defaults.h"
+#include "memory/artifacts/artifact_nav_store.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/board/room_produced_files.h"
 #include "rooms/journal/journal_digest.h"
@@ -16,6 +17,7 @@
 #include "ui/rooms/setup/room_lead_file_store.h"
 #include "ui/rooms/setup/room_setup_rows.h"
 
+#include <QCoroTask>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -388,6 +390,72 @@ void RoomRecentFilesFooter::changeEvent(QEvent *event)
 }
 
 void RoomRecentFilesFooter::setInputs(const RoomRecentFilesFooterInputs &inputs)
+{
+    m_given = inputs;
+    refreshRoomFiles();
+    apply(withRoomFiles(m_given));
+}
+
+void RoomRecentFilesFooter::refreshRoomFiles()
+{
+    if (!m_given.api || m_given.workspaceID.isEmpty() || m_given.roomID.isEmpty()) {
+        delete m_roomFiles;
+        m_roomFiles = nullptr;
+        m_roomFilesKey.clear();
+        return;
+    }
+    if (m_roomFiles
+        && (&m_roomFiles->api() != m_given.api
+            || m_roomFiles->workspaceId() != m_given.workspaceID)) {
+        delete m_roomFiles;
+        m_roomFiles = nullptr;
+    }
+    if (!m_roomFiles) {
+        m_roomFiles = new ArtifactNavStore(*m_given.api, m_given.workspaceID, this);
+        m_roomFilesKey.clear();
+        connect(m_roomFiles, &ArtifactNavStore::groupsChanged, this,
+                [this] { apply(withRoomFiles(m_given)); });
+    }
+    // Read again when the room, its produced links or its finishing change.
+    QStringList key {m_given.roomID, m_given.promptForOutput ? QStringLiteral("done") : QString()};
+    for (const RoomBoardFile &file : std::as_const(m_given.files))
+        key << file.objectID;
+    const QString joined = key.join(QLatin1Char('\n'));
+    if (joined == m_roomFilesKey)
+        return;
+    m_roomFilesKey = joined;
+    QCoro::connect(m_roomFiles->reload(), this, [] {});
+}
+
+RoomRecentFilesFooterInputs
+RoomRecentFilesFooter::withRoomFiles(RoomRecentFilesFooterInputs inputs) const
+{
+    if (!m_roomFiles)
+        return inputs;
+    QSet<QString> listed;
+    for (const RoomBoardFile &file : std::as_const(inputs.files))
+        listed.insert(file.objectID);
+    bool added = false;
+    for (const ArtifactNav::Group &group :
+         ArtifactNav::groups(m_roomFiles->groups(), inputs.roomID)) {
+        for (const ArtifactNav::File &file : group.files) {
+            if (listed.contains(file.ref.objectId))
+                continue;
+            listed.insert(file.ref.objectId);
+            inputs.files << RoomBoardFile {file.ref.objectId, file.ref.filename, file.createdAt,
+                                           std::nullopt};
+            added = true;
+        }
+    }
+    if (added)
+        std::stable_sort(inputs.files.begin(), inputs.files.end(),
+                         [](const RoomBoardFile &a, const RoomBoardFile &b) {
+                             return a.createdAt > b.createdAt;
+                         });
+    return inputs;
+}
+
+void RoomRecentFilesFooter::apply(const RoomRecentFilesFooterInputs &inputs)
 {
     const bool hadFiles = !m_inputs.files.isEmpty();
     const bool roomChanged = inputs.roomID != m_inputs.roomID;

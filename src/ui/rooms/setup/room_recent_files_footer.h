@@ -14,6 +14,7 @@
 
 class AgentAvatar;
 class APIClient;
+class ArtifactNavStore;
 class BugReportRecording;
 class JournalPreviewStore;
 class QHBoxLayout;
@@ -90,7 +91,9 @@ private:
 };
 
 // The strip under a room's board: the newest file large (its tile, name, producer, task and
-// age, "Open"), up to three more as rows, and a link to all of them in Files. A dot marks each
+// age, "Open"), up to three more as rows, and a link to all of them in Files. Its files are the
+// room's produced links and the workspace's files the shared rule files under the room (those
+// that name the room themselves), as Files lists them. A dot marks each
 // file newer than the room's seen-through marker in "room.files.seenThrough"; opening a file
 // moves the marker up to that file, never back. With no file but every task done it shows a
 // one-line hint; otherwise nothing.
@@ -135,6 +138,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Shows `inputs` as they are.
+    void apply(const RoomRecentFilesFooterInputs &inputs);
+    // The room's files in the workspace, read again when what the room shows changes.
+    void refreshRoomFiles();
+    // `inputs` with the workspace's files of the room they lack, newest first.
+    RoomRecentFilesFooterInputs withRoomFiles(RoomRecentFilesFooterInputs inputs) const;
     void render();
     void renderByline();
     void applyChrome();
@@ -146,7 +155,10 @@ private:
     const PersonaReading &m_recipes;
     BugReportRecording &m_claims;
     const TallowinKit::Clock &m_clock;
-    RoomRecentFilesFooterInputs m_inputs;
+    RoomRecentFilesFooterInputs m_given; // as the board gave them
+    RoomRecentFilesFooterInputs m_inputs; // with the room's other files
+    ArtifactNavStore *m_roomFiles = nullptr;
+    QString m_roomFilesKey;
     RoomLeadFileStore *m_lead = nullptr;
     std::optional<QString> m_seenThrough;
     QString m_leadTaskID; // the lead object the running lead task loads
