@@ -322,7 +322,10 @@ TEST_P(AgentStateRoad, TheRowTheDotAndTheFeedSayWhatTheScreenShows)
     })) << "its direct message reads "
         << header->presenceText()->text().toStdString();
     EXPECT_EQ(header->avatar()->online(), present);
-    TestSupport::MessageRoadSetup::shoot(road->app->dashboardIfOpen(),
+    QWidget *directMessage = header;
+    while (directMessage && !qobject_cast<DiscussionView *>(directMessage))
+        directMessage = directMessage->parentWidget();
+    TestSupport::MessageRoadSetup::shoot(directMessage,
                                          QStringLiteral("agent-state-%1-dm.png").arg(c.name));
     lobby->window()->close();
 }
