@@ -3,6 +3,7 @@
 #include "agents/ports/terminal_recorders.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/terminal_registry.h"
 #include "coordination/delivery/agent_control_actions.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/coordinator_directives.h"
@@ -23,6 +24,8 @@
 #include "tallowin_kit/clock.h"
 #include "teams/persona_reading.h"
 #include "teams/steps/workflow_recipe.h"
+
+#include <algorithm>
 
 WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponderShared shared)
 {
@@ -170,11 +173,23 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     m_decision = std::make_unique<InAppCoordinatorDecision>(decision);
 
     WorkspaceCoordinatorWake::Services wake {workspace.subscriptions, workspace.workspaceId,
-                                             workspace.directory, workspace.telemetry,
-                                             workspace.clock};
-    wake.noteWaking = [delivery](const QString &agentId, const std::optional<QString> &subject) {
+                                             workspace.directory,     workspace.localPresence,
+                                             workspace.telemetry,     workspace.clock};
+    wake.noteWaking = [delivery](const QString &agentId, const std::optional<QString> &subject,
+                                 bool asCoordinator) {
         if (AgentDeliveryService *service = delivery())
-            service->announceWaking(agentId, subject);
+            service->announceWaking(agentId, subject, asCoordinator);
+    };
+    TerminalRegistry *terminals = &workspace.terminals;
+    wake.runsHere = [terminals](const QString &agentId) {
+        const QSet<QString> live = terminals->liveAgentIDs();
+        return std::any_of(live.cbegin(), live.cend(), [&agentId](const QString &id) {
+            return canonicalAgentID(id) == agentId;
+        });
+    };
+    wake.syncPresence = [delivery]() -> QCoro::Task<> {
+        if (AgentDeliveryService *service = delivery())
+            co_await service->hostSessionSync().runPresenceSync();
     };
     wake.processCommands = [delivery]() -> QCoro::Task<> {
         if (AgentDeliveryService *service = delivery())

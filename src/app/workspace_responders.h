@@ -32,6 +32,7 @@ class UserProfileStore;
 class WorkspaceAgentResponder;
 class WorkspaceCoordinatorWake;
 class WorkspaceToolExecutor;
+struct LocalHostPresence;
 
 namespace TallowinKit {
 class Clock;
@@ -76,6 +77,8 @@ public:
         QString subscriber;
         SubscriptionServicing &subscriptions;
         CoordinatorDirectory &directory;
+        // What this computer's panes run, as its last presence sync saw them.
+        const LocalHostPresence &localPresence;
         CoordinatorDispatchMonitor &monitor;
         TerminalRegistry &terminals;
         DispatchTelemetrySink &telemetry;

@@ -16,6 +16,8 @@ struct AgentPresence
 {
     bool isOnline = false;
     std::optional<QDateTime> lastSeenAt;
+    // Its CLI is being started here: not online yet, whatever the server lists.
+    bool isWaking = false;
 
     bool operator==(const AgentPresence &) const = default;
 };

@@ -103,10 +103,20 @@ PresenceLine presenceLine(const std::optional<AgentPresence> &presence, const QD
 {
     if (presence && presence->isOnline)
         return {true, presenceOnlineColor, QStringLiteral("Online")};
+    if (presence && presence->isWaking)
+        return {false, std::nullopt, QStringLiteral("Waking\u2026")};
     const QString age = relativeAgeText(presence ? presence->lastSeenAt : std::nullopt, now);
     if (!age.isEmpty())
         return {false, std::nullopt, QStringLiteral("Active ") + age};
     return {false, std::nullopt, QStringLiteral("Offline")};
+}
+
+AgentPresence livePresence(const AgentPresence &listed, AgentLiveState state)
+{
+    AgentPresence live = listed;
+    live.isOnline = isPresent(state);
+    live.isWaking = state == AgentLiveState::Starting;
+    return live;
 }
 
 QString shortTimeText(const std::optional<QDateTime> &date)

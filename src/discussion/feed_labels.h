@@ -2,6 +2,8 @@
 
 #include "conversation_message.h"
 
+#include "agents/live_state/agent_live_state.h"
+
 #include <QCalendar>
 #include <QDateTime>
 #include <QString>
@@ -48,8 +50,12 @@ struct PresenceLine
 
     bool operator==(const PresenceLine &) const = default;
 };
-// "Online" (green), "Active " and the age, or "Offline".
+// "Online" (green), "Waking…" while its CLI starts, "Active " and the age, or "Offline".
 PresenceLine presenceLine(const std::optional<AgentPresence> &presence, const QDateTime &now);
+// The presence the server lists, read by the agent's one state as its participant row reads
+// it: online only while present, waking while its CLI starts; the last sign of life stays the
+// server's.
+AgentPresence livePresence(const AgentPresence &listed, AgentLiveState state);
 
 // The time of day in the person's locale and time zone (short format); empty without a date.
 QString shortTimeText(const std::optional<QDateTime> &date);

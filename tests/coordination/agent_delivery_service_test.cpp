@@ -457,7 +457,7 @@ TEST_F(DeliveryServiceTest, TheWakingNoteAndTheResumeAskSpeakForThisComputer)
         }
         return found;
     };
-    service->announceWaking("Cora", QStringLiteral("disc_1"));
+    service->announceWaking("Cora", QStringLiteral("disc_1"), true);
     ASSERT_TRUE(waitUntil([&] { return notes().size() == 1; }));
     const QJsonObject waking = notes().first().value("payload").toObject();
     EXPECT_EQ(waking.value("text").toString(),
@@ -465,10 +465,15 @@ TEST_F(DeliveryServiceTest, TheWakingNoteAndTheResumeAskSpeakForThisComputer)
               "online.");
     EXPECT_EQ(waking.value("kind").toString(), "waking");
     EXPECT_EQ(waking.value("coordinator_agent_id").toString(), "Cora");
+    // An agent woken for the message itself is woken to answer it, not to coordinate.
+    service->announceWaking("Sam", QStringLiteral("disc_1"), false);
+    ASSERT_TRUE(waitUntil([&] { return notes().size() == 2; }));
+    EXPECT_EQ(notes().last().value("payload").toObject().value("text").toString(),
+              "⏳ Waking the agent to answer you — I'll deliver your message once it's online.");
 
     const auto asked = runTask(service->askResume("Cora", std::nullopt, "room-1", "Docs"));
     ASSERT_TRUE(asked && *asked);
-    ASSERT_EQ(notes().size(), 2);
+    ASSERT_EQ(notes().size(), 3);
     const QJsonObject resume = notes().last().value("payload").toObject();
     EXPECT_EQ(resume.value("text").toString(),
               "Work on \u201CDocs\u201D stopped when Dizuri was last quit. Should it continue?");

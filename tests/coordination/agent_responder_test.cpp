@@ -18,6 +18,7 @@
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "discussion/discussion_service.h"
+#include "realtime/local_host_presence.h"
 #include "realtime/subscription_client.h"
 
 #include "event_log.h"
@@ -513,14 +514,38 @@ protected:
         ASSERT_TRUE(runTask(kitDirectory->refreshCoordinators()));
         ASSERT_TRUE(runTask(kitDirectory->refreshRoster()));
         WorkspaceCoordinatorWake::Services services {*subscriptions, workspaceId, *kitDirectory,
-                                                     lines, clock};
+                                                     localPresence,  lines,       clock};
         services.noteWaking
-            = [this](const QString &agent, const std::optional<QString> &) { notes << agent; };
+            = [this](const QString &agent, const std::optional<QString> &, bool asCoordinator) {
+                  notes << agent;
+                  purposes << (asCoordinator ? "coordinate" : "answer");
+              };
+        services.runsHere = [this](const QString &agent) { return panesHere.contains(agent); };
+        // This computer's presence as the program reports it: no agent runs here.
+        services.syncPresence = [this]() -> QCoro::Task<> {
+            ++presenceSyncs;
+            // Named: GCC 12 destroys temporaries inside a co_await twice.
+            QList<LaunchableAgentPayload> launchable {kitLaunchable()};
+            co_await subscriptions->syncPresence(workspaceId, QStringList(), here,
+                                                 QList<AgentUsageSnapshot>(),
+                                                 std::move(launchable));
+        };
         services.processCommands = [this]() -> QCoro::Task<> {
             ++commandPasses;
             co_return;
         };
         wake = std::make_unique<WorkspaceCoordinatorWake>(services);
+    }
+
+    // The server's id of the host whose session is `session`; empty when it has none.
+    QString hostOf(const QString &session) const
+    {
+        for (const LocalCloud::Roster::Host &host :
+             cloud->state().area<LocalCloud::Roster>().workspaces[workspaceId].hosts) {
+            if (host.sessionId == session)
+                return host.id;
+        }
+        return {};
     }
 
     // A person's message naming its addressees as the composer does, in "mentions".
@@ -538,12 +563,18 @@ protected:
     }
 
     // A host that can start "kit": the server then queues the presence command.
+    static LaunchableAgentPayload kitLaunchable()
+    {
+        return LaunchableAgentPayload {"kit", "claude", {}, "Kit"};
+    }
+
     void hostCanStartKit()
     {
-        const LaunchableAgentPayload kit {"kit", "claude", {}, "Kit"};
-        ASSERT_TRUE(runTask(
-            subscriptions->syncPresence(workspaceId, {}, "console-native:here", {}, {kit})));
+        ASSERT_TRUE(
+            runTask(subscriptions->syncPresence(workspaceId, {}, here, {}, {kitLaunchable()})));
     }
+
+    const QString here = QStringLiteral("console-native:here");
 
     class Lines final : public DispatchTelemetrySink
     {
@@ -555,7 +586,11 @@ protected:
     TestSupport::NoRoomKnowledge kitDirectoryRooms;
     std::unique_ptr<CoordinatorDirectory> kitDirectory;
     std::unique_ptr<WorkspaceCoordinatorWake> wake;
+    LocalHostPresence localPresence;
+    QSet<QString> panesHere;
     QStringList notes;
+    QStringList purposes;
+    int presenceSyncs = 0;
     int commandPasses = 0;
 };
 
@@ -566,11 +601,11 @@ TEST_F(WakeTest, OnlyAFreshMessageFromThePersonWakesItsOfflineCoordinatorOnceIn1
     TallowinKit::CoordinationEvent toOther = to({"gpt"});
     EXPECT_FALSE(wake->chooseAgent(toOther)) << "the room's coordinator is not addressed";
     TallowinKit::CoordinationEvent toAll = to({"all"});
-    EXPECT_EQ(wake->chooseAgent(toAll), "kit");
+    EXPECT_EQ(wake->chooseAgent(toAll)->agentId, "kit");
 
     TallowinKit::CoordinationEvent ask = to({"kit"});
     clock.advance(180000ms);
-    EXPECT_EQ(wake->chooseAgent(ask), "kit") << "exactly 180 s old still counts";
+    EXPECT_EQ(wake->chooseAgent(ask)->agentId, "kit") << "exactly 180 s old still counts";
     clock.advance(1000ms);
     EXPECT_FALSE(wake->chooseAgent(ask));
 
@@ -579,6 +614,7 @@ TEST_F(WakeTest, OnlyAFreshMessageFromThePersonWakesItsOfflineCoordinatorOnceIn1
     wake->wake(ask);
     wake->wake(to({"kit"}));
     EXPECT_EQ(notes, QStringList {"kit"});
+    EXPECT_EQ(purposes, QStringList {"coordinate"}) << "kit coordinates the room";
     EXPECT_TRUE(lines.seen.contains("[deliver] wake for kit already in flight — skipped"));
     ASSERT_TRUE(waitUntil([&] { return commandPasses == 1; }));
     const auto &commands
@@ -598,5 +634,92 @@ TEST_F(WakeTest, AFailedPresenceCommandLetsTheNextMessageWakeAgain)
     wake->wake(to({"kit"}));
     EXPECT_EQ(notes, QStringList({"kit", "kit"}));
 }
+
+// Where the server lists kit and what this computer knows of it, as a restart leaves them.
+enum class Listing {
+    Offline,
+    // By this computer's earlier session, before this one synced its presence.
+    HereBeforeThisSessionSynced,
+    // By this computer, which has synced since and runs no pane of it.
+    HereWithoutAPane,
+    // By this computer, whose last sync reported it running.
+    HereRunning,
+    // By another computer.
+    Elsewhere,
+};
+
+struct PresenceCase
+{
+    const char *name;
+    Listing listing;
+    bool paneHere; // a pane of kit runs here now
+    bool woken;
+};
+
+void PrintTo(const PresenceCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class WakeAfterARestart
+    : public WakeTest
+    , public testing::WithParamInterface<PresenceCase>
+{
+protected:
+    // Kit listed as the row says, in the roster the directory reads next.
+    void list(Listing listing)
+    {
+        hostCanStartKit();
+        const QString there = QStringLiteral("console-native:there");
+        if (listing == Listing::Elsewhere)
+            ASSERT_TRUE(runTask(subscriptions->syncPresence(workspaceId, {"kit"}, there, {}, {})));
+        else if (listing != Listing::Offline)
+            ASSERT_TRUE(runTask(subscriptions->syncPresence(workspaceId, {"kit"}, here, {}, {})));
+        if (listing != Listing::HereBeforeThisSessionSynced && listing != Listing::Offline) {
+            localPresence.hasSynced = true;
+            localPresence.localHostId = hostOf(here);
+            if (listing == Listing::HereRunning)
+                localPresence.liveIDs = {"kit"};
+        }
+        clock.advance(CoordinatorDirectory::rosterCacheTTL);
+        ASSERT_TRUE(runTask(kitDirectory->refreshRoster()));
+    }
+};
+
+// After a restart the server may still list an agent online from this computer's earlier
+// session: only a pane that runs, here or on another computer, keeps it from being woken, and
+// the server hears that this computer runs nothing before it is asked to start it.
+TEST_P(WakeAfterARestart, AnAgentThatRunsNowhereIsWokenAtItsFirstMention)
+{
+    const PresenceCase &row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(list(row.listing));
+    if (row.paneHere)
+        panesHere.insert("kit");
+    wake->wake(to({"kit"}));
+    if (!row.woken) {
+        EXPECT_TRUE(notes.isEmpty());
+        EXPECT_FALSE(wake->isWaking("kit"));
+        return;
+    }
+    EXPECT_EQ(notes, QStringList {"kit"});
+    ASSERT_TRUE(waitUntil([&] { return commandPasses == 1; })) << "the server was asked";
+    const auto &commands
+        = cloud->state().area<LocalCloud::Roster>().workspaces[workspaceId].commands;
+    ASSERT_EQ(commands.size(), 1) << "the server takes the start for one still to do";
+    EXPECT_EQ(commands.first().action, "start");
+    EXPECT_EQ(commands.first().hostId, hostOf(here));
+    EXPECT_EQ(presenceSyncs, row.listing == Listing::Offline ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, WakeAfterARestart,
+    testing::Values(PresenceCase {"ListedOffline", Listing::Offline, false, true},
+                    PresenceCase {"ListedByTheEarlierSessionHere",
+                                  Listing::HereBeforeThisSessionSynced, false, true},
+                    PresenceCase {"ListedHereWithoutAPane", Listing::HereWithoutAPane, false, true},
+                    PresenceCase {"RunningHere", Listing::HereRunning, false, false},
+                    PresenceCase {"RunningOnAnotherComputer", Listing::Elsewhere, false, false},
+                    PresenceCase {"APaneHereNotListedYet", Listing::Offline, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace agent_responder_test

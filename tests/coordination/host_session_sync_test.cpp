@@ -297,4 +297,41 @@ TEST_F(HostSessionSyncTest, AFailedSendIsLoggedAndGoingOfflineReportsNoAgent)
     EXPECT_TRUE(cloudRoster().hosts.first().agentIds.isEmpty());
 }
 
+// Going offline is this session's last word: a report still on its way is answered first, so
+// it cannot land after the goodbye and list the agents again, and no report follows it.
+TEST_F(HostSessionSyncTest, GoingOfflineWaitsForTheReportOnItsWayAndIsTheLastWord)
+{
+    panes.open("p1", TerminalProfile::Claude, "claude",
+               TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+    auto sync = makeSync();
+    const QString path = "/api/workspaces/" + stand.ws + "/agents/presence";
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    stand.cloud->faults().add(LocalCloud::Fault::held(gate).on("POST", path));
+    bool reported = false;
+    [](Sync *s, bool *done) -> QCoro::Task<> {
+        co_await s->syncPresenceOnce();
+        *done = true;
+    }(sync.get(), &reported);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return stand.cloud->countReceived("POST", path) == 1; }));
+
+    bool gone = false;
+    [](Sync *s, bool *done) -> QCoro::Task<> {
+        co_await s->goOffline();
+        *done = true;
+    }(sync.get(), &gone);
+    TestSupport::processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(stand.cloud->countReceived("POST", path), 1) << "the goodbye waits for the answer";
+    EXPECT_FALSE(gone);
+    gate->open();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reported && gone; }));
+    EXPECT_EQ(stand.cloud->countReceived("POST", path), 2);
+    EXPECT_TRUE(cloudRoster().hosts.first().agentIds.isEmpty());
+
+    // The pane still runs, yet nothing more is reported.
+    TestSupport::runTask(sync->syncPresenceOnce());
+    EXPECT_EQ(stand.cloud->countReceived("POST", path), 2);
+    EXPECT_TRUE(cloudRoster().hosts.first().agentIds.isEmpty());
+}
+
 } // namespace host_session_sync_test

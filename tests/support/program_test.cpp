@@ -4,6 +4,7 @@
 #include "foundation/user_defaults.h"
 #include "published_steps.h"
 #include "started_program.h"
+#include "state_file.h"
 #include "test_environment.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
@@ -18,9 +19,30 @@ namespace TestSupport {
 
 using namespace std::chrono_literals;
 
+void ProgramTest::openKeptCloud(ManualClock *clock)
+{
+    auto server = std::make_unique<LocalCloud::LocalCloudServer>(clock);
+    LocalCloud::StateFile::Opened opened
+        = LocalCloud::StateFile::open(testHome() + QStringLiteral("/local-cloud/state.sqlite"));
+    ASSERT_TRUE(opened.file) << opened.refusal.toStdString();
+    server->state().keepIn(std::move(opened.file));
+    ASSERT_TRUE(server->listen(quint16(server->state().baseUrl.port(0))));
+    cloud = std::move(server);
+}
+
+void ProgramTest::restartCloud()
+{
+    cloud.reset();
+    ASSERT_NO_FATAL_FAILURE(openKeptCloud(m_cloudClock));
+}
+
 void ProgramTest::startCloud(const Cloud &options)
 {
-    cloud = LocalCloud::LocalCloudServer::start(options.clock);
+    m_cloudClock = options.clock;
+    if (options.kept)
+        ASSERT_NO_FATAL_FAILURE(openKeptCloud(options.clock));
+    else
+        cloud = LocalCloud::LocalCloudServer::start(options.clock);
     ASSERT_TRUE(cloud);
     ws = seedSelectedWorkspace(*cloud, options.agents);
     switch (options.welcome) {

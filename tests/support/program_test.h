@@ -52,6 +52,9 @@ public:
         // The stand-in's time (none: the wall clock).
         ManualClock *clock = nullptr;
         Welcome welcome = Welcome::PastWithoutTools;
+        // The stand-in keeps its state in a file of the test home, as the program
+        // tallowin-local-cloud does, so that `restartCloud` opens it again on that state.
+        bool kept = false;
     };
 
     struct Start
@@ -93,6 +96,8 @@ protected:
     // A fresh stand-in with the selected workspace, the test home as `options` says.
     void startCloud(const Cloud &options);
     void startCloud() { startCloud(Cloud {}); }
+    // The kept stand-in stopped and opened again on its state file, at the same address.
+    void restartCloud();
     // The program over the stand-in; its dashboard is open and its first start-up run finished.
     void startProgram(const Start &options);
     void startProgram() { startProgram(Start {}); }
@@ -128,6 +133,10 @@ protected:
 
 private:
     static QString ownKeyringSchema();
+    // The stand-in on the test home's state file, listening where it listened last (if it did).
+    void openKeptCloud(ManualClock *clock);
+
+    ManualClock *m_cloudClock = nullptr;
 };
 
 } // namespace TestSupport

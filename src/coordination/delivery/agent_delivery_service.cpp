@@ -1005,17 +1005,21 @@ QCoro::Task<> AgentDeliveryService::publishReady(QString agentId, std::optional<
     hostSessionSync().requestPresenceSync();
 }
 
-void AgentDeliveryService::announceWaking(const QString &coordinatorId,
-                                          const std::optional<QString> &subjectId)
+void AgentDeliveryService::announceWaking(const QString &agentId,
+                                          const std::optional<QString> &subjectId,
+                                          bool asCoordinator)
 {
-    const QString name
-        = m_d.directory.displayName(coordinatorId).value_or(QStringLiteral("the coordinator"));
-    const QString text = QStringLiteral("⏳ Waking %1 to coordinate — I'll deliver your message "
-                                        "once it's online.")
-                             .arg(name);
+    const QString name = m_d.directory.displayName(agentId).value_or(
+        asCoordinator ? QStringLiteral("the coordinator") : QStringLiteral("the agent"));
+    const QString purpose
+        = asCoordinator ? QStringLiteral("to coordinate") : QStringLiteral("to answer you");
+    const QString text
+        = QStringLiteral("⏳ Waking %1 %2 — I'll deliver your message once it's online.")
+              .arg(name, purpose);
+    // The payload stays as peers read it: the woken agent under both keys.
     const QJsonObject payload {{QStringLiteral("kind"), QStringLiteral("waking")},
-                               {QStringLiteral("target_agent_id"), coordinatorId},
-                               {QStringLiteral("coordinator_agent_id"), coordinatorId}};
+                               {QStringLiteral("target_agent_id"), agentId},
+                               {QStringLiteral("coordinator_agent_id"), agentId}};
     publishNote(this, text, subjectId, payload);
 }
 

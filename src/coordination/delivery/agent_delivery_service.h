@@ -248,7 +248,9 @@ public:
     void announceReady(const QString &agentId);
     // The ready agents held while paused that are no longer paused.
     void announceResumed();
-    void announceWaking(const QString &coordinatorId, const std::optional<QString> &subjectId);
+    // Says the agent is being woken, as its scope's coordinator or to answer the message.
+    void announceWaking(const QString &agentId, const std::optional<QString> &subjectId,
+                        bool asCoordinator);
     // Asks the person whether a room's interrupted work should continue, or to start a room;
     // true when the question was published.
     QCoro::Task<bool> askResume(QString coordinatorId, std::optional<QString> subjectId,

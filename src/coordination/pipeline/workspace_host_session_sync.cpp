@@ -15,6 +15,7 @@
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
 
+#include <QCoroSignal>
 #include <QTimer>
 
 namespace {
@@ -145,10 +146,17 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
             usage << *snapshot;
         }
     }
+    if (m_departed) {
+        Q_EMIT presenceSynced(false);
+        co_return;
+    }
+    ++m_reportsOnTheirWay;
     const APIResult<QList<PresenceConflict>> replied = co_await m_d.subscriptions.syncPresence(
         m_d.workspaceId, ids, m_d.subscriber, usage, launchable());
     if (!self)
         co_return;
+    --m_reportsOnTheirWay;
+    Q_EMIT reportAnswered();
     if (!replied) {
         m_d.telemetry.diag(QStringLiteral("[presence] sync FAILED for %1: %2")
                                .arg(presenceIdList(ids), replied.error().errorDescription()));
@@ -190,6 +198,14 @@ void WorkspaceHostSessionSync::agentEnded(const QString &agentId)
 
 QCoro::Task<> WorkspaceHostSessionSync::goOffline()
 {
+    QPointer<WorkspaceHostSessionSync> self = this;
+    m_departed = true;
+    // A report answered after this one would list the agents again.
+    while (m_reportsOnTheirWay > 0) {
+        co_await qCoro(this, &WorkspaceHostSessionSync::reportAnswered);
+        if (!self)
+            co_return;
+    }
     m_d.presence.absentSince.clear();
     m_d.presence.lastReported.clear();
     m_d.presence.intentionalOffline.clear();

@@ -112,6 +112,8 @@ public:
         failPendingStart(agentId, message);
     }
     QCoro::Task<bool> sendCommand(QString hostId, QString agentId, QString action) override;
+    // The last word of this session: once a report already on its way is answered (so none
+    // lands after it), reports that this host runs nothing, and sends no report after it.
     QCoro::Task<> goOffline() override;
 
     // The coalescing loop: one more pass for any number of requests made during a pass.
@@ -128,6 +130,8 @@ Q_SIGNALS:
     // A presence pass ended (whether the report went through or not).
     void presenceSynced(bool reached);
     void commandsProcessed();
+    // A presence report came back (or failed).
+    void reportAnswered();
 
 private:
     QCoro::Task<> execute(HostCommandDto command);
@@ -146,4 +150,8 @@ private:
     std::optional<QString> m_hostId;
     QHash<QString, QString> m_pendingStarts;
     bool m_commandsExecuting = false;
+    // Presence reports sent and not answered yet.
+    int m_reportsOnTheirWay = 0;
+    // This host said it runs nothing (a quit): no report may say otherwise after it.
+    bool m_departed = false;
 };

@@ -5,6 +5,7 @@
 #include "coordination/delivery/event_payload.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "foundation/agent_id.h"
+#include "realtime/local_host_presence.h"
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/iso8601_date_parser.h"
@@ -16,7 +17,18 @@ WorkspaceCoordinatorWake::WorkspaceCoordinatorWake(Services services, QObject *p
     , m_s(std::move(services))
 { }
 
-std::optional<QString>
+bool WorkspaceCoordinatorWake::isRunning(const QString &canonicalAgentId) const
+{
+    if (m_s.runsHere(canonicalAgentId))
+        return true;
+    for (const DiscussionAgent &agent : m_s.directory.lastRoster()) {
+        if (canonicalAgentID(agent.agentId) == canonicalAgentId)
+            return m_s.localPresence.reconcile({agent}).constFirst().isOnline();
+    }
+    return false;
+}
+
+std::optional<WorkspaceCoordinatorWake::Choice>
 WorkspaceCoordinatorWake::chooseAgent(const TallowinKit::CoordinationEvent &event) const
 {
     const QString type = event.type.toLower();
@@ -60,35 +72,44 @@ WorkspaceCoordinatorWake::chooseAgent(const TallowinKit::CoordinationEvent &even
     }
     if (canonicalAgentID(event.source) == *agent)
         return std::nullopt;
-    if (m_s.directory.effectiveStatus(*agent).value_or(QStringLiteral("offline")) == u"online")
+    if (isRunning(*agent) || !m_s.directory.isLaunchable(*agent))
         return std::nullopt;
-    if (!m_s.directory.isLaunchable(*agent))
-        return std::nullopt;
-    return agent;
+    Choice choice;
+    choice.agentId = *agent;
+    choice.asCoordinator = coordinator.has_value();
+    choice.listedOnline = m_s.directory.effectiveStatus(*agent) == u"online";
+    return choice;
 }
 
 void WorkspaceCoordinatorWake::wake(const TallowinKit::CoordinationEvent &event)
 {
-    const std::optional<QString> agent = chooseAgent(event);
-    if (!agent)
+    const std::optional<Choice> choice = chooseAgent(event);
+    if (!choice)
         return;
+    const QString &agent = choice->agentId;
     const QDateTime now = m_s.clock.now();
-    if (const auto last = m_waking.constFind(*agent);
+    if (const auto last = m_waking.constFind(agent);
         last != m_waking.cend() && last->secsTo(now) < inFlightSeconds) {
-        m_s.telemetry.diag(QStringLiteral("[deliver] wake for ") + *agent
+        m_s.telemetry.diag(QStringLiteral("[deliver] wake for ") + agent
                            + QStringLiteral(" already in flight — skipped"));
         return;
     }
-    m_waking.insert(*agent, now);
-    m_s.noteWaking(*agent, event.subject_object_id);
-    send(this, *agent);
+    m_waking.insert(agent, now);
+    m_s.noteWaking(agent, event.subject_object_id, choice->asCoordinator);
+    send(this, agent, choice->listedOnline);
 }
 
 QCoro::Task<> WorkspaceCoordinatorWake::send(QPointer<WorkspaceCoordinatorWake> self,
-                                             QString agentId)
+                                             QString agentId, bool syncFirst)
 {
     if (!self)
         co_return;
+    if (syncFirst) {
+        const auto sync = self->m_s.syncPresence;
+        co_await sync();
+        if (!self)
+            co_return;
+    }
     const QString online = QStringLiteral("online");
     const APIResult<void> asked = co_await self->m_s.subscriptions.sendPresenceCommand(
         self->m_s.workspaceId, agentId, online);

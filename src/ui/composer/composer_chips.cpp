@@ -26,12 +26,12 @@ constexpr qreal chipScale = 0.75;
 constexpr int cardAvatarSide = 22;
 constexpr qreal dotDiameter = 7;
 
-std::optional<AgentPresence> chipPresence(const DiscussionAgent &agent)
+AgentPresence chipPresence(const DiscussionAgent &agent, AgentLiveState state)
 {
     std::optional<QDateTime> lastSeen;
     if (agent.lastSeenAt)
         lastSeen = TallowinKit::ISO8601DateParser::parse(QStringView(*agent.lastSeenAt));
-    return AgentPresence {agent.isOnline(), lastSeen};
+    return livePresence(AgentPresence {agent.isOnline(), lastSeen}, state);
 }
 
 QColor rgbColor(const std::array<double, 3> &rgb)
@@ -40,19 +40,20 @@ QColor rgbColor(const std::array<double, 3> &rgb)
 }
 
 // The avatar with its presence dot at the bottom-trailing corner.
-QWidget *avatarWithDot(const DiscussionAgent &agent, int side, qreal dot, const QDateTime &now,
-                       const PersonaReading *recipes)
+QWidget *avatarWithDot(const DiscussionAgent &agent, AgentLiveState state, int side, qreal dot,
+                       const QDateTime &now, const PersonaReading *recipes)
 {
     auto *holder = new QWidget;
     holder->setFixedSize(side, side);
     holder->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *avatar = new AgentAvatar(agent.agentId, agent.displayName, agent.avatarColor, side,
-                                   agent.isOnline(), std::nullopt, holder);
+                                   chipPresence(agent, state).isOnline, std::nullopt, holder);
     avatar->setRecipes(recipes);
     avatar->setGeometry(0, 0, side, side);
     const int dotSide = qCeil(dot + 1.5);
     auto *presence
-        = new ComposerPresenceDot(composerPresenceColor(agent, now, holder), dot, holder);
+        = new ComposerPresenceDot(composerPresenceColor(agent, state, now, holder), dot, holder);
+    presence->setObjectName(QStringLiteral("composer.chipDot"));
     presence->setGeometry(side - dotSide + 1, side - dotSide + 1, dotSide, dotSide);
     return holder;
 }
@@ -86,19 +87,20 @@ void ComposerPresenceDot::paintEvent(QPaintEvent *)
     painter.drawEllipse(circle);
 }
 
-QColor composerPresenceColor(const DiscussionAgent &agent, const QDateTime &now,
-                             const QWidget *widget)
+QColor composerPresenceColor(const DiscussionAgent &agent, AgentLiveState state,
+                             const QDateTime &now, const QWidget *widget)
 {
-    const PresenceLine line = presenceLine(chipPresence(agent), now);
+    const PresenceLine line = presenceLine(chipPresence(agent, state), now);
     return line.color ? rgbColor(*line.color) : Tokens::inkTertiary.resolve(widget);
 }
 
-QString composerPresenceCaption(const DiscussionAgent &agent, const QDateTime &now)
+QString composerPresenceCaption(const DiscussionAgent &agent, AgentLiveState state,
+                                const QDateTime &now)
 {
-    return presenceLine(chipPresence(agent), now).text;
+    return presenceLine(chipPresence(agent, state), now).text;
 }
 
-QWidget *mentionChip(const DiscussionAgent &agent, const QDateTime &now,
+QWidget *mentionChip(const DiscussionAgent &agent, AgentLiveState state, const QDateTime &now,
                      const PersonaReading *recipes, std::function<void()> onRemove)
 {
     const SenderAvatarStyle style = senderAvatarStyle(agent.displayName, agent.avatarColor, true);
@@ -110,8 +112,8 @@ QWidget *mentionChip(const DiscussionAgent &agent, const QDateTime &now,
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
-    row->addWidget(avatarWithDot(agent, qRound(chipAvatarSide * chipScale), dotDiameter * chipScale,
-                                 now, recipes));
+    row->addWidget(avatarWithDot(agent, state, qRound(chipAvatarSide * chipScale),
+                                 dotDiameter * chipScale, now, recipes));
     row->addWidget(new TWText(agent.displayName, Tokens::typeCaption, chipColor));
     auto *remove
         = new ComposerSymbolButton(QStringLiteral("xmark.circle.fill"), 12, Tokens::inkTertiary);
@@ -210,15 +212,15 @@ void ComposerCardRow::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-ComposerCardRow *mentionRow(const DiscussionAgent &agent, const QDateTime &now,
-                            const PersonaReading *recipes)
+ComposerCardRow *mentionRow(const DiscussionAgent &agent, AgentLiveState state,
+                            const QDateTime &now, const PersonaReading *recipes)
 {
     auto *row = new ComposerCardRow;
     row->setObjectName(QStringLiteral("composer.mention.") + accessibilitySlug(agent.agentId));
-    const QString caption = composerPresenceCaption(agent, now);
+    const QString caption = composerPresenceCaption(agent, state, now);
     row->setAccessibleName(agent.displayName + QStringLiteral(", ") + caption);
     auto *line = static_cast<QHBoxLayout *>(row->layout());
-    line->addWidget(avatarWithDot(agent, cardAvatarSide, dotDiameter, now, recipes));
+    line->addWidget(avatarWithDot(agent, state, cardAvatarSide, dotDiameter, now, recipes));
     auto *name = new TWText(agent.displayName, Tokens::typeCallout, Tokens::ink);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/live_state/agent_live_state.h"
 #include "discussion/composer/composer_attachments.h"
 #include "discussion/discussion_agent.h"
 #include "ui/kit/tokens.h"
@@ -30,16 +31,18 @@ private:
     qreal m_diameter;
 };
 
-// The presence dot's colour of an agent now: the online green, else the tertiary text colour.
-QColor composerPresenceColor(const DiscussionAgent &agent, const QDateTime &now,
-                             const QWidget *widget);
-// Its caption: "Online", "Active " and an age, or "Offline".
-QString composerPresenceCaption(const DiscussionAgent &agent, const QDateTime &now);
+// The presence dot's colour of an agent in its one state now (`state`, as its participant row
+// reads it): the online green while present, else the tertiary text colour.
+QColor composerPresenceColor(const DiscussionAgent &agent, AgentLiveState state,
+                             const QDateTime &now, const QWidget *widget);
+// Its caption: "Online", "Waking…", "Active " and an age, or "Offline".
+QString composerPresenceCaption(const DiscussionAgent &agent, AgentLiveState state,
+                                const QDateTime &now);
 
-// An agent the text mentions: its avatar (three quarters of 22 px) with the presence dot, its
-// name, and a remove button ("composer.chip." + the agent's slug), outlined in the agent's
-// colour.
-QWidget *mentionChip(const DiscussionAgent &agent, const QDateTime &now,
+// An agent the text mentions: its avatar (three quarters of 22 px) with the presence dot
+// ("composer.chipDot"), its name, and a remove button ("composer.chip." + the agent's slug),
+// outlined in the agent's colour.
+QWidget *mentionChip(const DiscussionAgent &agent, AgentLiveState state, const QDateTime &now,
                      const PersonaReading *recipes, std::function<void()> onRemove);
 
 // One attached file: its progress (spinner, paperclip or warning), name, status text and remove
@@ -63,8 +66,8 @@ protected:
 };
 
 // A mention card row: avatar with presence dot, name and presence caption.
-ComposerCardRow *mentionRow(const DiscussionAgent &agent, const QDateTime &now,
-                            const PersonaReading *recipes);
+ComposerCardRow *mentionRow(const DiscussionAgent &agent, AgentLiveState state,
+                            const QDateTime &now, const PersonaReading *recipes);
 // A Steps card row: the list symbol, its name and its step count.
 ComposerCardRow *recipeRow(const WorkflowRecipe &recipe);
 // The card's create entry.

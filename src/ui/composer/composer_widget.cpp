@@ -57,12 +57,14 @@ void fitScrollHeight(QScrollArea *scroll, QHBoxLayout *row)
     scroll->setFixedHeight(height);
 }
 
-QString agentsKey(const QList<DiscussionAgent> &agents)
+QString agentsKey(const QList<DiscussionAgent> &agents,
+                  const Hook<AgentLiveState(const DiscussionAgent &)> &state)
 {
     QStringList parts;
     for (const DiscussionAgent &agent : agents)
         parts << agent.agentId << agent.displayName << agent.effectiveStatus.value_or(QString())
-              << agent.lastSeenAt.value_or(QString()) << agent.avatarColor.value_or(QString());
+              << agent.lastSeenAt.value_or(QString()) << agent.avatarColor.value_or(QString())
+              << QString::number(int(state(agent)));
     return parts.join(u'\x1f');
 }
 
@@ -232,6 +234,8 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     m_workingClock = new QTimer(this);
     m_workingClock->setInterval(workingRefreshMs);
     connect(m_workingClock, &QTimer::timeout, this, &ComposerWidget::refreshButtons);
+    // A mentioned agent's state moves on its own (a CLI that comes up): its chip follows.
+    connect(m_workingClock, &QTimer::timeout, this, &ComposerWidget::rebuildChips);
     m_workingClock->start();
     setInputHeight(ComposerTextEdit::minimumInputHeight);
     refresh();
@@ -277,7 +281,8 @@ void ComposerWidget::rebuildCard()
     if (card == ComposerViewModel::Card::Mention) {
         agents = m_model.mentionSuggestions();
         empty = m_model.mentionEmptyText();
-        key += agentsKey(agents) + empty.value_or(QString()) + now.toString(Qt::ISODate).left(16);
+        key += agentsKey(agents, m_services.liveState) + empty.value_or(QString())
+            + now.toString(Qt::ISODate).left(16);
     } else if (card == ComposerViewModel::Card::Steps) {
         recipes = m_model.recipeSuggestions();
         empty = m_model.recipeEmptyText();
@@ -308,7 +313,8 @@ void ComposerWidget::rebuildCard()
     if (empty)
         addText(*empty, Tokens::typeCaption, QStringLiteral("composer.cardEmpty"));
     for (const DiscussionAgent &agent : agents) {
-        ComposerCardRow *row = mentionRow(agent, now, &m_services.recipes);
+        ComposerCardRow *row
+            = mentionRow(agent, m_services.liveState(agent), now, &m_services.recipes);
         connect(row, &QAbstractButton::clicked, this,
                 [this, agent] { m_model.pickMention(agent); });
         m_cardRows->addWidget(row);
@@ -339,13 +345,14 @@ void ComposerWidget::rebuildChips()
 {
     const QList<DiscussionAgent> mentioned = m_model.mentionedAgents();
     const QDateTime now = m_model.now();
-    const QString key = agentsKey(mentioned) + now.toString(Qt::ISODate).left(16);
+    const QString key
+        = agentsKey(mentioned, m_services.liveState) + now.toString(Qt::ISODate).left(16);
     if (key == m_chipsKey)
         return;
     m_chipsKey = key;
     clearLayout(*m_chips, ClearedWidgets::DeleteLater);
     for (const DiscussionAgent &agent : mentioned)
-        m_chips->addWidget(mentionChip(agent, now, &m_services.recipes,
+        m_chips->addWidget(mentionChip(agent, m_services.liveState(agent), now, &m_services.recipes,
                                        [this, agent] { m_model.removeMention(agent); }));
     m_chipsScroll->setVisible(!mentioned.isEmpty());
     fitScrollHeight(m_chipsScroll, m_chips);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agents/live_state/agent_live_state.h"
+#include "foundation/hook.h"
 #include "ui/composer/models/composer_view_model.h"
 #include "ui/composer/ports/recipe_editor_sheet_opening.h"
 #include "ui/kit/tokens.h"
@@ -79,7 +81,14 @@ public:
         // The file chooser (the system's open dialog in the program); chooses none until
         // installed.
         Hook<QList<QUrl>(QWidget *parent)> chooseFiles;
+        // A mentioned agent's one state, as its participant row reads it; the server's word
+        // until installed.
+        Hook<AgentLiveState(const DiscussionAgent &agent)> liveState {listedState};
     };
+    static AgentLiveState listedState(const DiscussionAgent &agent)
+    {
+        return agent.isOnline() ? AgentLiveState::Ready : AgentLiveState::Offline;
+    }
 
     ComposerWidget(ComposerViewModel &model, Services services, QWidget *parent = nullptr);
     ~ComposerWidget() override;

@@ -7,6 +7,7 @@
 #include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "discussion/feed_labels.h"
 #include "discussion/message_delivery_registry.h"
 #include "discussion/reply_arc_registry.h"
 #include "discussion/staffing_plans.h"
@@ -263,6 +264,12 @@ const DiscussionTimelineSnapshot &ConversationFeedPane::noTimeline()
     return none;
 }
 
+AgentLiveStateSources ConversationFeedPane::liveStates() const
+{
+    return {&m_services.typing.working, &m_services.thinking, &m_services.pauses, &m_services.wake,
+            &m_services.attention};
+}
+
 void ConversationFeedPane::refreshSoon()
 {
     if (m_refreshDue)
@@ -305,9 +312,15 @@ void ConversationFeedPane::refresh()
                                                       std::move(reason));
         }};
     QList<FeedItem> items = feedItems(snapshot, m_model->rosterCoordinatorId(), load, hooks);
-    const AgentLiveStateSources states {&m_services.typing.working, &m_services.thinking,
-                                        &m_services.pauses, &m_services.wake,
-                                        &m_services.attention};
+    const AgentLiveStateSources states = liveStates();
+    // A sender's dot and presence line read its one state, as its participant row does.
+    for (FeedItem &item : items) {
+        DiscussionMessage &message = item.row.message;
+        if (message.senderPresence && message.agentID)
+            message.senderPresence = livePresence(
+                *message.senderPresence,
+                states.state(*message.agentID, message.senderPresence->isOnline, now));
+    }
     for (FeedItem &item : items) {
         if (item.permission || item.row.message.role != DiscussionRole::Human)
             continue;

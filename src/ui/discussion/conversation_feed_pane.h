@@ -128,6 +128,8 @@ public:
     DiscussionFeedView *feed() const { return m_feed; }
     // Fills the feed from the model's events, the filter and the live state.
     void refresh();
+    // The registries each agent's one state is read from.
+    AgentLiveStateSources liveStates() const;
     // The filters the toolbar shows and the feed is drawn with (a scope's reset clears them).
     void setFilters(const DiscussionFilterState &filters);
 

@@ -1,8 +1,10 @@
 #include "ui/discussion/discussion_view.h"
 
 #include "agents/agent_attention_registry.h"
+#include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "discussion/feed_labels.h"
 #include "teams/persona_reading.h"
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/feed_lead_rows.h"
@@ -190,9 +192,12 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     m_pane->onFilters
         = [timeline](const DiscussionFilterState &filters) { timeline->setFilters(filters); };
     FeedProbeReadings *readings = &screen->readings();
-    m_pane->built
-        = [readings](const DiscussionTimelineSnapshot &drawn, const DiscussionFilterState &filters,
-                     int rows) { readings->readFeedContent(drawn, filters, rows); };
+    // The feed is drawn again on every change of an agent's live state; so is the header.
+    m_pane->built = [this, readings](const DiscussionTimelineSnapshot &drawn,
+                                     const DiscussionFilterState &filters, int rows) {
+        readings->readFeedContent(drawn, filters, rows);
+        refreshLeadRows();
+    };
     connect(screen, &DiscussionScreenController::wakeNotesChanged, m_pane,
             &ConversationFeedPane::refresh);
     DiscussionFeedView *feed = m_pane->feed();
@@ -400,12 +405,19 @@ void DiscussionView::refreshLeadRows()
     DiscussionViewModel &model = m_controller->model();
     const DiscussionScreenScope &scope = m_controller->scope();
     const bool directMessage = scope.isDirectMessage();
-    if (directMessage)
-        m_dmHeader->setInfo(DirectMessageHeaderInfo::of(
-                                scope.dmCounterpart(),
-                                WorkspaceRosterStore::displayName(
-                                    m_controller->inputs().coordinatorAgentId, model.agents())),
-                            m_services.composer.clock.now());
+    if (directMessage) {
+        const QDateTime now = m_services.composer.clock.now();
+        DirectMessageHeaderInfo info = DirectMessageHeaderInfo::of(
+            scope.dmCounterpart(),
+            WorkspaceRosterStore::displayName(m_controller->inputs().coordinatorAgentId,
+                                              model.agents()));
+        // The counterpart's one state, as its participant row reads it.
+        if (info.agentId)
+            info.presence = livePresence(
+                info.presence,
+                m_pane->liveStates().state(*info.agentId, info.presence.isOnline, now));
+        m_dmHeader->setInfo(info, now);
+    }
     m_dmHeader->setVisible(directMessage);
     m_loadOlder->setVisible(model.hasOlder()
                             && !m_controller->timeline().snapshot().visibleEvents.isEmpty());

@@ -33,7 +33,8 @@ struct DirectMessageHeaderInfo
 };
 
 // The line a direct message's feed begins with: the agent's avatar with its presence dot, its
-// name, and "· Online", "· Active 5m ago" or "· Offline".
+// name, and "· Online", "· Waking…", "· Active 5m ago" or "· Offline" (the screen reads the
+// presence by the agent's one state).
 class DirectMessageHeader : public QWidget
 {
     Q_OBJECT

@@ -105,7 +105,14 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     const ComposerViewModel::Shared composer {context.clock(), context.liveState().working,
                                               context.teams().steps, context.teams().recipes,
                                               context.conversations().firstMessage};
-    const ComposerWidget::Services composerWidget {ui.recipeEditors(), context.teams().recipes};
+    ComposerWidget::Services composerWidget {ui.recipeEditors(), context.teams().recipes};
+    const AgentLiveStateSources liveStates {
+        &context.liveState().working, &context.liveState().thinking, &context.terminals().pauses,
+        &context.terminals().wake, &context.terminals().attention};
+    const TallowinKit::Clock *clock = &context.clock();
+    composerWidget.liveState = [liveStates, clock](const DiscussionAgent &agent) {
+        return liveStates.state(agent.agentId, agent.isOnline(), clock->now());
+    };
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversations().neighbours;
     DiscussionThreadViewModel::Services thread {context.conversations().discussions,

@@ -603,14 +603,20 @@ TEST(ComposerPresence, AnAgentNotExactlyOnlineIsGreyWithItsLastSeenCaption)
     DiscussionAgent shouting = agent("a", "A", true);
     shouting.effectiveStatus = QStringLiteral("Online");
     shouting.lastSeenAt = QStringLiteral("2026-03-02T09:58:00Z");
-    EXPECT_EQ(composerPresenceCaption(shouting, now), "Active 2m ago");
+    const auto listed = &ComposerWidget::listedState;
+    EXPECT_EQ(composerPresenceCaption(shouting, listed(shouting), now), "Active 2m ago");
     QWidget widget;
-    EXPECT_NE(composerPresenceColor(shouting, now, &widget),
-              composerPresenceColor(agent("b", "B", true), now, &widget));
+    const DiscussionAgent online = agent("b", "B", true);
+    EXPECT_NE(composerPresenceColor(shouting, listed(shouting), now, &widget),
+              composerPresenceColor(online, listed(online), now, &widget));
     DiscussionAgent never = agent("c", "C", false);
     never.effectiveStatus.reset();
-    EXPECT_EQ(composerPresenceCaption(never, now), "Offline");
-    EXPECT_EQ(composerPresenceCaption(agent("d", "D", true), now), "Online");
+    EXPECT_EQ(composerPresenceCaption(never, listed(never), now), "Offline");
+    EXPECT_EQ(composerPresenceCaption(online, listed(online), now), "Online");
+    // Its one state has the last word: listed online while its CLI still starts, it is waking.
+    EXPECT_EQ(composerPresenceCaption(online, AgentLiveState::Starting, now), "Waking\u2026");
+    EXPECT_EQ(composerPresenceColor(online, AgentLiveState::Starting, now, &widget),
+              composerPresenceColor(shouting, listed(shouting), now, &widget));
 }
 
 } // namespace

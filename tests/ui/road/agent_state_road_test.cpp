@@ -1,19 +1,29 @@
 // One agent's one state in the running program, with the fake CLI playing today's screens in its
 // hidden pane at the size the program gives a hidden pane: what its participant row says, the
-// colour of its dot and the note the feed gets about it, for each screen and event a person
-// meets in the first hour (a CLI at its prompt, still booting, signed out, at its sign-in or
-// folder-trust screen, ended at start, its command missing, paused while it starts).
+// colour of its dot, the note the feed gets about it, and the presence its messages, its
+// mention chip and its direct message show, for each screen and event a person meets in the
+// first hour (a CLI at its prompt, still booting, signed out, at its sign-in or folder-trust
+// screen, ended at start, its command missing, paused while it starts).
 #include "agents/agent_attention_registry.h"
 #include "agents/terminal/terminal_session.h"
+#include "discussion/conversation_services.h"
+#include "discussion/direct_message.h"
 #include "tallowin_kit/coordination_contract.h"
+#include "ui/agents/agent_avatar.h"
+#include "ui/composer/composer_chips.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/feed_lead_rows.h"
+#include "ui/discussion/message_row.h"
 #include "ui/discussion/reply_arc_caption_view.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
 
 #include "message_road.h"
 
@@ -62,14 +72,22 @@ struct StateCase
     bool announcedReady;
     // Whether the server lists the agent online meanwhile (its pane runs here).
     bool listedOnline;
+    // The presence under its messages, on its mention chip and atop its direct message.
+    QString presence;
 };
+
+void PrintTo(const StateCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 // The program with the agent Coder on the fake CLI, its Lobby open beside its participants.
 class AgentInTheLobby
 {
 public:
-    // False when the program did not start.
-    bool start(const QString &kind, const QString &scenario)
+    // False when the program did not start. With `earlierNote` the Lobby holds a message Coder
+    // posted before.
+    bool start(const QString &kind, const QString &scenario, bool earlierNote = false)
     {
         TestSupport::MessageRoadSetup::Agent agent;
         agent.id = QStringLiteral("coder");
@@ -78,6 +96,19 @@ public:
         agent.persona = kind;
         agent.scenario = scenarioOf(scenario);
         road = std::make_unique<TestSupport::MessageRoadSetup>(agent);
+        if (earlierNote) {
+            LocalCloud::EventLog::NewEvent note;
+            note.topic = QStringLiteral("agent.message");
+            note.type = QStringLiteral("agent.message");
+            note.payload = QJsonObject {{"text", earlierNoteText}};
+            note.source = QStringLiteral("coder");
+            note.actorId = QStringLiteral("coder");
+            road->history << note;
+            // Past the welcome, so the dashboard can open its direct message.
+            UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+            stored.setValue(FirstRunGate::welcomeSeenKey, true);
+            stored.sync();
+        }
         if (!road->start(TALLOWIN_HELPER_PROGRAM, TALLOWIN_MCP_RUNTIME_PROGRAM))
             return false;
         lobby = road->openLobby();
@@ -137,6 +168,75 @@ public:
                            [&](const QString &text) { return text.startsWith(start); });
     }
 
+    // The presence the dot under Coder's earlier message shows (empty while it is not drawn),
+    // and whether its avatar is drawn online.
+    std::pair<QString, bool> messagePresence() const
+    {
+        for (auto *row : lobby->findChildren<DiscussionMessageRow *>()) {
+            const DiscussionMessage &message = row->input().message;
+            if (message.agentID != QStringLiteral("coder") || !row->isVisible())
+                continue;
+            auto *dot = row->findChild<PresenceDot *>();
+            auto *avatar = row->findChild<AgentAvatar *>();
+            if (dot && dot->isVisible() && avatar)
+                return {dot->line().text, avatar->online()};
+        }
+        return {};
+    }
+
+    // Whether the dot of Coder's mention chip in the Lobby's composer is the online green;
+    // none while no chip is drawn.
+    std::optional<bool> chipOnline() const
+    {
+        auto *chip = lobby->findChild<QWidget *>(QStringLiteral("composer.mentionChip.coder"));
+        auto *dot = chip ? chip->findChild<ComposerPresenceDot *>("composer.chipDot") : nullptr;
+        if (!dot)
+            return std::nullopt;
+        return dot->color()
+            == composerPresenceColor(coder(), AgentLiveState::Ready, QDateTime(), dot);
+    }
+
+    // The direct message with Coder, opened in the dashboard as a person's request to message
+    // it opens it, holding a message of Coder's; its header once it is drawn, else null.
+    DirectMessageHeader *openDirectMessage()
+    {
+        TallowinApp &app = *road->app;
+        app.router().select(AppDestination::Discussion);
+        app.openDashboard();
+        app.context().conversations().directMessageOpener.setRequest(
+            DirectMessageOpener::Request {1, QStringLiteral("coder")});
+        DirectMessageHeader *header = nullptr;
+        const auto found = [&](bool drawn) {
+            for (auto *shown : app.dashboardIfOpen()->findChildren<DirectMessageHeader *>()) {
+                if ((!drawn || shown->isVisible()) && shown->nameText()->text() == "Coder")
+                    header = shown;
+            }
+            return header != nullptr;
+        };
+        if (!TestSupport::waitUntil([&] { return found(false); }, 30s))
+            return nullptr;
+        // An empty direct message shows its empty state in place of the feed and its header.
+        DiscussionView *screen = nullptr;
+        for (QWidget *up = header; up && !screen; up = up->parentWidget())
+            screen = qobject_cast<DiscussionView *>(up);
+        if (!screen)
+            return nullptr;
+        LocalCloud::EventLog::NewEvent note;
+        note.topic = QStringLiteral("agent.message");
+        note.type = QStringLiteral("agent.message");
+        note.payload = QJsonObject {{"text", QStringLiteral("Here, directly.")}};
+        note.subjectObjectId = screen->controller().inputs().mode.scopeId();
+        note.source = QStringLiteral("coder");
+        note.actorId = QStringLiteral("coder");
+        road->cloud->state().area<LocalCloud::EventLog>().append(road->cloud->state(),
+                                                                 road->workspace, note);
+        header = nullptr;
+        TestSupport::waitUntil([&] { return found(true); }, 30s);
+        return header;
+    }
+
+    static inline const QString earlierNoteText = QStringLiteral("Notes from before.");
+
     // The person's message from the Lobby's composer.
     void post(const QString &text)
     {
@@ -156,7 +256,7 @@ class AgentStateRoad
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(start(QString::fromLatin1(GetParam().kind), GetParam().scenario));
+        ASSERT_TRUE(start(QString::fromLatin1(GetParam().kind), GetParam().scenario, true));
     }
 
     // Paused while its CLI boots, as a pause command from another of the person's computers
@@ -204,8 +304,29 @@ TEST_P(AgentStateRoad, TheRowTheDotAndTheFeedSayWhatTheScreenShows)
             << notes().join("\n").toStdString();
     // Only a present agent counts toward the live badge.
     EXPECT_EQ(sidebar->model().onlineCount(), c.dot == AgentRowState::Dot::Muted ? 0 : 1);
+
+    // Its messages, its mention chip and its direct message read the same state.
+    const bool present = c.presence == QStringLiteral("Online");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return messagePresence().first == c.presence; }))
+        << "its message reads " << messagePresence().first.toStdString();
+    EXPECT_EQ(messagePresence().second, present);
+    lobby->composerModel().setText(QStringLiteral("@Coder "));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return chipOnline() == present; }))
+        << "its chip reads " << (chipOnline() ? (*chipOnline() ? "online" : "not online") : "none");
     TestSupport::MessageRoadSetup::shoot(lobby->window(),
                                          QStringLiteral("agent-state-%1.png").arg(c.name));
+    DirectMessageHeader *header = openDirectMessage();
+    ASSERT_NE(header, nullptr) << "the direct message did not open";
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return header->presenceText()->text() == QStringLiteral("\u00b7 ") + c.presence;
+    })) << "its direct message reads "
+        << header->presenceText()->text().toStdString();
+    EXPECT_EQ(header->avatar()->online(), present);
+    QWidget *directMessage = header;
+    while (directMessage && !qobject_cast<DiscussionView *>(directMessage))
+        directMessage = directMessage->parentWidget();
+    TestSupport::MessageRoadSetup::shoot(directMessage,
+                                         QStringLiteral("agent-state-%1-dm.png").arg(c.name));
     lobby->window()->close();
 }
 
@@ -218,21 +339,21 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, AgentStateRoad,
     ::testing::Values(
         StateCase {"ReadyAtItsPrompt", "claude", "turn = agent\n", Event::None, "Online",
-                   Dot::Online, std::nullopt, true, true},
+                   Dot::Online, std::nullopt, true, true, "Online"},
         // Its pane runs and the server lists it, but its prompt has not come yet.
         StateCase {"StillBooting", "claude", bootingClaude(60000), Event::None, "Waking\u2026",
-                   Dot::Muted, std::nullopt, false, true},
+                   Dot::Muted, std::nullopt, false, true, "Waking\u2026"},
         StateCase {"SignedOutClaude", "claude", signedOutClaude, Event::None, "Needs sign-in",
                    Dot::Warning, QStringLiteral("\U0001F511 Coder needs signing in: Claude Code"),
-                   false, true},
+                   false, true, "Online"},
         StateCase {
             "CodexAtItsSignIn", "codex",
             "auth = signed-out\nstart.replay = {screens}/codex-0.177.3-sign-in-97x28.bytes\n",
             Event::None, "Needs sign-in", Dot::Warning,
-            QStringLiteral("\U0001F511 Coder needs signing in: Codex"), false, true},
+            QStringLiteral("\U0001F511 Coder needs signing in: Codex"), false, true, "Online"},
         StateCase {"ClaudeAtItsFolderTrust", "claude",
                    "start.replay = {screens}/claude-2.1.351-folder-trust.bytes\n", Event::None,
-                   "Needs folder trust", Dot::Warning, std::nullopt, false, true},
+                   "Needs folder trust", Dot::Warning, std::nullopt, false, true, "Online"},
         StateCase {"EndedAtStart", "claude",
                    "start.replay = {screens}/claude-2.1.358-exit-at-start-97x28.bytes\n"
                    "start.replay_exit = 1\n",
@@ -240,14 +361,14 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("Coder couldn\u2019t start. Its coding tool ended while starting "
                                   "(code 1). Its last screen: \u201CUnable to connect to "
                                   "Anthropic services"),
-                   false, false},
+                   false, false, "Offline"},
         StateCase {"CommandMissing", "claude", "start.exit = 127\n", Event::None,
                    "Couldn\u2019t start", Dot::Muted,
                    QStringLiteral("Coder couldn\u2019t start. This agent\u2019s command "
                                   "wasn\u2019t found."),
-                   false, false},
+                   false, false, "Offline"},
         StateCase {"PausedWhileStarting", "claude", bootingClaude(4000), Event::PausedWhileStarting,
-                   "Paused", Dot::Warning, std::nullopt, false, true}),
+                   "Paused", Dot::Warning, std::nullopt, false, true, "Online"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A person writes to a Claude nobody signed in to: nothing is typed into it, nobody reads as
