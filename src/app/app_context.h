@@ -171,8 +171,6 @@ public:
     // permission gate (the shell's `mcpRepair` keeps what it left alone); nothing when no
     // workspace is selected.
     QCoro::Task<> repairMCPConfigs();
-    // Proves once per workspace in the run that the helper's permission hook answers.
-    QCoro::Task<> verifyPermissionGate(QString workspaceId);
     // What each conversation model of the selected workspace is given.
     ConversationContext conversationContext();
 
