@@ -725,7 +725,8 @@ TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
         summaries(*plan),
         QStringList(
             {QStringLiteral("Add Tallowin Codex recall hooks (Codex gates its own prompts here)"),
-             QStringLiteral("Add Tallowin MCP server (Codex config.toml, keychain-backed)"),
+             QStringLiteral(
+                 "Add Tallowin MCP server (Codex config.toml, key stored in your keyring)"),
              QStringLiteral("Add Tallowin mode skill")}));
     EXPECT_FALSE(plan->changes[1].before);
     EXPECT_TRUE(plan->changes[1].after.startsWith(QStringLiteral("[mcp_servers.tallowin]\n")));
@@ -740,7 +741,8 @@ TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
     EXPECT_EQ(
         summaries(*managed),
         QStringList({QStringLiteral("Add Tallowin Codex recall + permission hooks"),
-                     QStringLiteral("Add Tallowin MCP server (Codex config.toml, keychain-backed)"),
+                     QStringLiteral(
+                         "Add Tallowin MCP server (Codex config.toml, key stored in your keyring)"),
                      QStringLiteral("Trust managed folder for Codex (~/.codex/config.toml)"),
                      QStringLiteral("Dismiss Codex update prompt (~/.codex/version.json)"),
                      QStringLiteral("Add Tallowin mode skill")}));

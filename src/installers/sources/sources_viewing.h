@@ -18,6 +18,9 @@ public:
         bool connected = false;
         // The tool is on this computer, by the one rule the setup page reads too.
         bool installed = false;
+        // Why the tool is not connected, as the sources view last heard it (empty: nothing
+        // failed, its changes were never applied).
+        QString problem;
         bool operator==(const Row &) const = default;
     };
 
