@@ -33,6 +33,7 @@
 #include "ui/sources/sources_view.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -64,27 +65,17 @@ protected:
         TestSupport::unsetTestEnv("TALLOWIN_PROJECT_ROOT");
         ASSERT_NO_FATAL_FAILURE(
             startProgram({.notificationService = notificationService, .size = QSize(1180, 800)}));
-        // The window scans its settled workspace quietly once. At its first start the program
-        // also writes its skills, commands and trust entries into every tool's folder: the
-        // wizard scans again once they are there, as it does at the next start.
+        // The window scans its settled workspace quietly once. The first start's last step
+        // records the workspace's folder, once the tools' files of that folder are written: the
+        // wizard scans again after it, as it does at the next start.
         ASSERT_TRUE(waitUntil([&] { return model().hasScanned() && !model().scanning(); }, 60s));
         ASSERT_TRUE(waitUntil(
             [&] {
-                return std::all_of(
-                    programsFiles().cbegin(), programsFiles().cend(),
-                    [](const QString &file) { return QFileInfo::exists(home(file)); });
+                return app->context().defaults().contains(
+                    QStringLiteral("tallowin.state.managedWorkspaceDir"));
             },
             60s));
         ASSERT_TRUE(TestSupport::runTask(model().scan(), 60s));
-    }
-
-    // What the program writes in the tools' folders at its first start.
-    static const QStringList &programsFiles()
-    {
-        static const QStringList files {QStringLiteral(".claude/skills/twx/SKILL.md"),
-                                        QStringLiteral(".codex/skills/twx/SKILL.md"),
-                                        QStringLiteral(".cursor/commands/twx.md")};
-        return files;
     }
 
     ShellSetupWizard &wizard() { return app->dashboardShell()->setupWizard(); }
@@ -157,9 +148,45 @@ TEST_F(WizardConnectProgram, TheSetupPageAndConnectionsAgreeOnTheOneToolInstalle
     EXPECT_EQ(model().phase(), SetupPhase::Access);
 }
 
+// A first start writes nothing into the tools' folders: Codex is here but not connected, and
+// the others are not here at all. Connecting Codex writes Codex's files alone, and
+// disconnecting lists only what connecting added.
+TEST_F(WizardConnectProgram, TheFirstStartWritesNoToolsFilesAndDisconnectTakesOnlyWhatConnectAdded)
+{
+    for (const char *path : {".claude.json", ".claude", ".codex", ".cursor"})
+        EXPECT_FALSE(QFileInfo::exists(home(path))) << path;
+
+    SetupWizardView *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return approvalSheet() != nullptr; }, 60s)) << errorText();
+    const QStringList added = approvalSheet()->changeLines();
+    QTest::mouseClick(approvalSheet()->approveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s)) << errorText();
+    ASSERT_EQ(stateOf(ClientID::Codex), Kind::Connected);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    for (const char *path : {".claude.json", ".claude", ".cursor"})
+        EXPECT_FALSE(QFileInfo::exists(home(path))) << path;
+
+    ASSERT_FALSE(TestSupport::runTask(sources().requestDisconnect(ClientID::Codex, false), 60s)
+                     .value_or(std::nullopt));
+    const std::optional<SourcesViewModel::PendingPlan> removal = sources().pendingApproval();
+    ASSERT_TRUE(removal);
+    for (const ConfigChange &change : removal->plan.changes) {
+        if (change.isNoOp())
+            continue;
+        EXPECT_TRUE(std::any_of(
+            added.begin(), added.end(),
+            [&](const QString &line) { return line.endsWith(QLatin1Char('\n') + change.path); }))
+            << change.summary.toStdString() << " " << change.path.toStdString();
+    }
+    sources().dismissPending();
+}
+
 TEST_F(WizardConnectProgram, AToolsOwnFilesShowItOnBothPagesThoughTheShellFindsNoCommand)
 {
     // Claude Code left its settings here, but the login shell finds no "claude".
+    ASSERT_TRUE(QDir().mkpath(home(".claude")));
     QFile settings(home(".claude/settings.json"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("{}\n");
