@@ -199,15 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                        Status::notInstalled()},
         LifecycleCase {"CursorInWorkspacesOld", ClientID::Cursor, Folder::WorkspacesSibling,
                        Status::notInstalled()},
-        LifecycleCase {
-            "CodexManaged", ClientID::Codex, Folder::Managed,
-            Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))},
-        LifecycleCase {
-            "CodexUnmanaged", ClientID::Codex, Folder::Unmanaged,
-            Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))},
-        LifecycleCase {
-            "CodexInWorkspacesOld", ClientID::Codex, Folder::WorkspacesSibling,
-            Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))}),
+        LifecycleCase {"CodexManaged", ClientID::Codex, Folder::Managed, Status::notInstalled()},
+        LifecycleCase {"CodexUnmanaged", ClientID::Codex, Folder::Unmanaged,
+                       Status::notInstalled()},
+        LifecycleCase {"CodexInWorkspacesOld", ClientID::Codex, Folder::WorkspacesSibling,
+                       Status::notInstalled()}),
     [](const testing::TestParamInfo<LifecycleCase> &info) { return info.param.name; });
 
 struct SessionBusCase
@@ -614,9 +610,16 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase {
             "CodexHooksWithoutTable",
             ClientID::Codex,
-            {{QStringLiteral(".codex/hooks.json"), "{}"}},
+            {{QStringLiteral(".codex/hooks.json"),
+              R"({"hooks": {"Stop": [{"hooks": [{"command": "/opt/tallowin-mcp-helper hook"}]}]}})"}},
             true,
             Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))},
+        // Codex's own hooks file with nothing of ours, as a disconnect leaves it.
+        VerifyCase {"CodexHooksOfItsOwnOnly",
+                    ClientID::Codex,
+                    {{QStringLiteral(".codex/hooks.json"), "{}"}},
+                    true,
+                    Status::notInstalled()},
         VerifyCase {"CodexSubTableCounts",
                     ClientID::Codex,
                     {{QStringLiteral(".codex/hooks.json"), "{}"},
