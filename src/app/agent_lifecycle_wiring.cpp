@@ -10,6 +10,7 @@
 #include "rooms/managed_workspace_folder.h"
 #include "shell_notifications.h"
 #include "shell_services.h"
+#include "sources_models.h"
 #include "teams/team_services.h"
 
 #include <QPointer>
@@ -109,7 +110,8 @@ void subscribeAgentLifecycle(ShellNotificationHub &hub, AgentLifecycleController
 }
 
 QCoro::Task<std::optional<QString>> AppContext::writeAgentScopeFile(std::optional<QString> agentId,
-                                                                    std::optional<QString> roomId)
+                                                                    std::optional<QString> roomId,
+                                                                    std::optional<QString> tool)
 {
     const std::optional<QString> workspaceId = selectedWorkspaceId();
     if (!workspaceId)
@@ -121,9 +123,23 @@ QCoro::Task<std::optional<QString>> AppContext::writeAgentScopeFile(std::optiona
         co_return std::nullopt;
     const QString folder = *prepared;
     QPointer<AppContext> self = this;
+    // A tool's files are written only for a tool in use: a launch's folder gets those of the
+    // tool that runs the agent (for an agent of another kind, those of the tools on this
+    // computer), the workspace's own folder those of the tools here connected to it.
+    QList<ClientID> tools;
+    const std::optional<ClientID> agentTool = tool ? clientIDFromText(*tool) : std::nullopt;
+    if (agentTool) {
+        tools.append(*agentTool);
+    } else {
+        for (const SourcesViewing::Row &row : sourcesModels().rows()) {
+            if (row.installed && (row.connected || tool))
+                tools.append(row.client);
+        }
+    }
     if (agent.isEmpty()) {
         // Each argument a named value: GCC 12 destroys temporaries of a co_await twice.
-        QCoro::Task<> setup = m_shell->projectMCP.configure(*workspaceId, folder, {}, {}, {});
+        QCoro::Task<> setup
+            = m_shell->projectMCP.configure(*workspaceId, folder, tools, {}, {}, {});
         co_await std::move(setup);
         if (self)
             m_defaults->setValue(lifecycleManagedDirKey, folder);
@@ -138,8 +154,8 @@ QCoro::Task<std::optional<QString>> AppContext::writeAgentScopeFile(std::optiona
     const std::optional<QString> agentArgument = agent;
     const std::optional<QString> scopeFileArgument
         = written ? std::optional(scopeFile) : std::nullopt;
-    QCoro::Task<> setup = m_shell->projectMCP.configure(*workspaceId, folder, agentArgument, room,
-                                                        scopeFileArgument);
+    QCoro::Task<> setup = m_shell->projectMCP.configure(*workspaceId, folder, tools, agentArgument,
+                                                        room, scopeFileArgument);
     co_await std::move(setup);
     if (!self)
         co_return std::nullopt;

@@ -423,8 +423,9 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
             = co_await m_sources->provisionAgentCredential(client, std::move(agentId));
         co_return failed ? std::optional(sourcesErrorDescription(*failed)) : std::nullopt;
     };
-    services.writeScopeFile = [this](std::optional<QString> agentId, std::optional<QString> room) {
-        return writeAgentScopeFile(std::move(agentId), std::move(room));
+    services.writeScopeFile = [this](std::optional<QString> agentId, std::optional<QString> room,
+                                     std::optional<QString> tool) {
+        return writeAgentScopeFile(std::move(agentId), std::move(room), std::move(tool));
     };
     services.updateRow = [this](QString workspaceId, QString agentId, QString field,
                                 QString value) -> QCoro::Task<std::optional<QString>> {

@@ -164,15 +164,16 @@ public:
     std::optional<QString> managedWorkspaceDir() const;
     // The folder an agent's pane runs in (the workspace's managed folder, the agent's own within
     // it when an id is given), after writing the agent's scope file there; none without a
-    // selected workspace or a usable folder.
-    QCoro::Task<std::optional<QString>> writeAgentScopeFile(std::optional<QString> agentId,
-                                                            std::optional<QString> roomId);
+    // selected workspace or a usable folder. The folder gets the MCP configuration of `tool`, the
+    // kind of the CLI that runs the agent (of the tools on this computer for another kind; with
+    // none, of the tools here connected to the workspace).
+    QCoro::Task<std::optional<QString>>
+    writeAgentScopeFile(std::optional<QString> agentId, std::optional<QString> roomId,
+                        std::optional<QString> tool = std::nullopt);
     // Quietly repairs the AI tools' MCP entries for the selected workspace, then checks the
     // permission gate (the shell's `mcpRepair` keeps what it left alone); nothing when no
     // workspace is selected.
     QCoro::Task<> repairMCPConfigs();
-    // Proves once per workspace in the run that the helper's permission hook answers.
-    QCoro::Task<> verifyPermissionGate(QString workspaceId);
     // What each conversation model of the selected workspace is given.
     ConversationContext conversationContext();
 

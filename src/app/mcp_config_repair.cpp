@@ -82,6 +82,8 @@ QCoro::Task<> MCPConfigRepair::repair(QString workspaceId)
         co_return;
     const InstallPlanContext context {projectRootURL(), workspaceId,  helperPath,
                                       std::nullopt,     std::nullopt, std::nullopt};
+    // The first configured tool whose agents ask through the permission hook.
+    std::optional<ClientID> hookClient;
 
     for (const ClientID client : repairOrder) {
         const auto found = engine.installers.find(client);
@@ -118,6 +120,8 @@ QCoro::Task<> MCPConfigRepair::repair(QString workspaceId)
         case ClientInstallStatus::Kind::Configured:
             break;
         }
+        if (!hookClient && client != ClientID::ClaudeDesktop)
+            hookClient = client;
 
         std::function<InstallerResult<ConfigPlan>()> plan
             = [installer, context] { return installer->plan(context); };
@@ -166,11 +170,18 @@ QCoro::Task<> MCPConfigRepair::repair(QString workspaceId)
         if (!failure)
             log(QStringLiteral("MCP config repaired for ") + name);
     }
-    QCoro::Task<> gate = self->verifyPermissionGate(workspaceId);
+    if (!hookClient) {
+        // Nothing would run the hook, and no agent of a tool that is not connected waits on it.
+        if (!workspaceId.trimmed().isEmpty())
+            log(QStringLiteral("gate verify skipped: no coding tool is connected to this "
+                               "workspace yet"));
+        co_return;
+    }
+    QCoro::Task<> gate = self->verifyPermissionGate(workspaceId, *hookClient);
     co_await std::move(gate);
 }
 
-QCoro::Task<> MCPConfigRepair::verifyPermissionGate(QString workspaceId)
+QCoro::Task<> MCPConfigRepair::verifyPermissionGate(QString workspaceId, ClientID client)
 {
     // Recorded before the probe runs: a failed check is not retried in this run.
     if (!m_services.gateProbe.shouldProbe(workspaceId, false))
@@ -189,13 +200,13 @@ QCoro::Task<> MCPConfigRepair::verifyPermissionGate(QString workspaceId)
     const QMap<QString, QString> environment = AgentSessionScope::environment(
         m_services.approvalMode(), std::nullopt, std::nullopt, deployment.keychainGroup());
     QCoro::Task<AgentGateProbe::Outcome> probe
-        = AgentGateProbe::run(helperPath, workspaceId.trimmed(), environment);
+        = AgentGateProbe::run(helperPath, workspaceId.trimmed(), clientIDText(client), environment);
     const AgentGateProbe::Outcome outcome = co_await std::move(probe);
     if (outcome.ok)
         log(QStringLiteral("gate verify: permission hook answered — the gate is live"));
     else
-        log(QStringLiteral("gate verify FAILED (%1) — agents will stall on tool calls with no "
-                           "approval card. The hook could not resolve a credential or could "
-                           "not run.")
-                .arg(outcome.reason));
+        log(QStringLiteral("gate verify FAILED (%1) for %2 — its agents will stall on tool calls "
+                           "with no approval card. The hook could not resolve a credential or "
+                           "could not run.")
+                .arg(outcome.reason, clientIDText(client)));
 }

@@ -19,7 +19,8 @@ class HelperDeployment;
 // workspace, without a user action: it checks every configured tool and quietly applies what
 // its installer would change. A tool that is not configured is never installed anew, and a
 // development build leaves alone what the installed program wrote. Each run ends with the
-// permission-hook check, once per workspace in the run. Main thread; never fails.
+// permission-hook check of a configured tool, once per workspace in the run; with no tool
+// configured there is no hook to check, and the run says so. Main thread; never fails.
 class MCPConfigRepair final : public QObject
 {
     Q_OBJECT
@@ -43,9 +44,9 @@ public:
     // Checks and repairs claude, claude-desktop, cursor and codex in this order, then verifies
     // the permission gate for the workspace.
     QCoro::Task<> repair(QString workspaceId);
-    // Runs the helper's permission hook once with a harmless request, at most once per
-    // workspace in the run, and logs whether it answered.
-    QCoro::Task<> verifyPermissionGate(QString workspaceId);
+    // Runs the helper's permission hook as `client` once with a harmless request, at most once
+    // per workspace in the run, and logs whether it answered.
+    QCoro::Task<> verifyPermissionGate(QString workspaceId, ClientID client);
 
     // What a development build keeps of a plan: every change except those that would replace
     // the installed program's helper path (plain or with JSON-escaped slashes) in an existing

@@ -32,19 +32,20 @@ QCoro::Task<> ProjectMCPSetup::enableCursorMCPServer(CLIInvoke &invoke,
     co_await std::move(run);
 }
 
-QCoro::Task<> ProjectMCPSetup::configure(QString workspaceId, QString folder,
+QCoro::Task<> ProjectMCPSetup::configure(QString workspaceId, QString folder, QList<ClientID> tools,
                                          std::optional<QString> agentId,
                                          std::optional<QString> scopeId,
                                          std::optional<QString> scopeFile)
 {
-    if (workspaceId.isEmpty())
+    if (workspaceId.isEmpty() || tools.isEmpty())
         co_return;
     // Nothing of this object is touched after the first wait: the context may go first.
     const OnboardingLiveInstallerEngine engine = m_engine;
-    // Cursor's approval is asked for once per run.
-    const bool askCursor = !m_cursorApprovalDone;
+    // Cursor's approval is asked for once per run, when Cursor is set up.
+    const bool askCursor = !m_cursorApprovalDone && tools.contains(ClientID::Cursor);
     const EnableCursor enableCursor = m_enableCursor;
-    m_cursorApprovalDone = true;
+    if (askCursor)
+        m_cursorApprovalDone = true;
     // Redeployed first, whatever comes of it, so the entries name the helper that runs now.
     const HelperDeployment deployment = m_deployment;
     std::function<QString()> deploy = [deployment] {
@@ -57,6 +58,8 @@ QCoro::Task<> ProjectMCPSetup::configure(QString workspaceId, QString folder,
         QUrl::fromLocalFile(folder), workspaceId, helperPath, agentId, scopeId, scopeFile};
     // Claude Desktop has no project-level configuration.
     for (const ClientID client : {ClientID::Claude, ClientID::Cursor, ClientID::Codex}) {
+        if (!tools.contains(client))
+            continue;
         const auto installer = engine.installers.find(client);
         if (installer == engine.installers.end())
             continue;

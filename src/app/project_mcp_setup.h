@@ -1,6 +1,9 @@
 #pragma once
 
+#include "api/client_id.h"
+
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -11,11 +14,12 @@ struct OnboardingLiveInstallerEngine;
 class CLIInvoke;
 class HelperDeployment;
 
-// Writes the project-level MCP configuration of Claude Code, Cursor and Codex into an agent's
-// working folder, so the CLI launched there finds the "tallowin" server: the helper with the
-// workspace, the agent, its room and its scope file. Once per run it also enables the server in
-// the Cursor agent CLI. It writes through the installers' plans and the engine's apply only, and
-// never fails: a tool that cannot be planned or written is skipped.
+// Writes the project-level MCP configuration of the tools it is given, of Claude Code, Cursor and
+// Codex, into an agent's working folder, so the CLI launched there finds the "tallowin" server:
+// the helper with the workspace, the agent, its room and its scope file. Once per run, when
+// Cursor is among them, it also enables the server in the Cursor agent CLI. It writes through the
+// installers' plans and the engine's apply only, and never fails: a tool that cannot be planned
+// or written is skipped.
 class ProjectMCPSetup
 {
 public:
@@ -38,8 +42,11 @@ public:
                                                std::chrono::milliseconds deadline
                                                = cursorEnableDeadline);
 
-    QCoro::Task<> configure(QString workspaceId, QString folder, std::optional<QString> agentId,
-                            std::optional<QString> scopeId, std::optional<QString> scopeFile);
+    // Only `tools` are written: a tool's files are the person's, and the caller knows which
+    // tools are on this computer and connected.
+    QCoro::Task<> configure(QString workspaceId, QString folder, QList<ClientID> tools,
+                            std::optional<QString> agentId, std::optional<QString> scopeId,
+                            std::optional<QString> scopeFile);
 
     bool cursorMCPApprovalDone() const { return m_cursorApprovalDone; }
 

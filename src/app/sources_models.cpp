@@ -22,10 +22,14 @@ void SourcesModels::replace(const QString &workspaceId)
     SourcesViewModel *old = m_current;
     m_current = new SourcesViewModel(m_service, workspaceId, m_now,
                                      SourceVerificationStore(m_defaults), this);
+    QObject::connect(m_current, &SourcesViewModel::rowsChanged, this, &SourcesModels::rowsChanged);
     // Its coroutines check for it after each wait, so a later delete is safe.
-    if (old)
+    if (old) {
+        QObject::disconnect(old, nullptr, this, nullptr);
         old->deleteLater();
+    }
     Q_EMIT replaced();
+    Q_EMIT rowsChanged();
 }
 
 QList<SourcesViewing::Row> SourcesModels::rows() const

@@ -40,6 +40,8 @@ public:
 
 Q_SIGNALS:
     void replaced();
+    // The rows of the model of the moment changed, or another model took its place.
+    void rowsChanged();
 
 private:
     SourcesService &m_service;

@@ -492,12 +492,6 @@ QCoro::Task<> AppContext::repairMCPConfigs()
     co_await std::move(repair);
 }
 
-QCoro::Task<> AppContext::verifyPermissionGate(QString workspaceId)
-{
-    QCoro::Task<> gate = m_shell->mcpRepair.verifyPermissionGate(std::move(workspaceId));
-    co_await std::move(gate);
-}
-
 void AppContext::setPendingCrashEvidence(std::optional<CrashEvidence> evidence)
 {
     m_pendingCrashEvidence

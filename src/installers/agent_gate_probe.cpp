@@ -40,13 +40,14 @@ bool AgentGateProbe::shouldProbe(const QString &workspaceId, bool force)
 }
 
 AgentGateProbe::Outcome AgentGateProbe::probe(const QString &helperPath, const QString &workspaceId,
+                                              const QString &client,
                                               const QMap<QString, QString> &environment,
                                               Limits limits)
 {
     ChildRun run;
     run.program = helperPath;
-    run.arguments = {QStringLiteral("--workspace"), workspaceId, QStringLiteral("--client"),
-                     QStringLiteral("claude"), QStringLiteral("permission-hook")};
+    run.arguments = {QStringLiteral("--workspace"), workspaceId, QStringLiteral("--client"), client,
+                     QStringLiteral("permission-hook")};
     run.environment = probeEnvironment(environment);
     run.input = gateRequest;
     run.captureOutput = true;
@@ -66,12 +67,13 @@ AgentGateProbe::Outcome AgentGateProbe::probe(const QString &helperPath, const Q
 }
 
 QCoro::Task<AgentGateProbe::Outcome> AgentGateProbe::run(QString helperPath, QString workspaceId,
+                                                         QString client,
                                                          QMap<QString, QString> environment,
                                                          Limits limits)
 {
     // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
     std::function<Outcome()> work
-        = [=] { return probe(helperPath, workspaceId, environment, limits); };
+        = [=] { return probe(helperPath, workspaceId, client, environment, limits); };
     co_return co_await runInBackground<Outcome>(std::move(work));
 }
 

@@ -36,13 +36,15 @@ public:
     // records the trimmed id and returns true.
     bool shouldProbe(const QString &workspaceId, bool force);
 
-    // Blocking: runs the helper with "--workspace <id> --client claude permission-hook", this
+    // Blocking: runs the helper with "--workspace <id> --client <client> permission-hook", this
     // process's environment overridden by `environment` plus TALLOWIN_GATE_PROBE=1, writes the
-    // request and waits at most the limit.
+    // request and waits at most the limit. The client is a connected tool's: its credential is
+    // the one the hook resolves.
     static Outcome probe(const QString &helperPath, const QString &workspaceId,
-                         const QMap<QString, QString> &environment, Limits limits = {});
+                         const QString &client, const QMap<QString, QString> &environment,
+                         Limits limits = {});
     // The probe on a worker thread.
-    static QCoro::Task<Outcome> run(QString helperPath, QString workspaceId,
+    static QCoro::Task<Outcome> run(QString helperPath, QString workspaceId, QString client,
                                     QMap<QString, QString> environment, Limits limits = {});
 
     // No reason means the hook answered.

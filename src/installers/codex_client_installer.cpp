@@ -45,8 +45,9 @@ InstallerResult<ConfigPlan> CodexClientInstaller::plan(const InstallPlanContext 
         config.value_or(QString()), ConfigMerge::codexServerTableName, table);
     if (!configured)
         return InstallerError::validationFailed(configPath);
-    addTextChange(plan, configPath, config, *configured,
-                  QStringLiteral("Add Tallowin MCP server (Codex config.toml, keychain-backed)"));
+    addTextChange(
+        plan, configPath, config, *configured,
+        QStringLiteral("Add Tallowin MCP server (Codex config.toml, key stored in your keyring)"));
 
     if (managed) {
         const QString userConfigPath = homeFile(codexConfigFile);
@@ -105,6 +106,10 @@ ClientInstallStatus CodexClientInstaller::verify(const InstallPlanContext &conte
         = verifyConfigFiles({projectFile(context, codexHooksFile)}, context);
     if (files.kind != ClientInstallStatus::Kind::Configured)
         return files;
+    // A hooks file with nothing of ours, as a disconnect leaves it, is no connection at all.
+    const auto hooks = readText(projectFile(context, codexHooksFile));
+    if (!hasTable && !(hooks && hooks->contains(ConfigMerge::helperMarker)))
+        return ClientInstallStatus::notInstalled();
     if (!hasTable)
         return ClientInstallStatus::drifted(
             QStringLiteral("hooks present but MCP server (config.toml) missing"));

@@ -99,11 +99,24 @@ QList<SetupAccessItem> SetupState::remainingItems() const
     return items;
 }
 
+QList<SetupAccessItem> SetupState::outstandingItems() const
+{
+    QList<SetupAccessItem> items = remainingItems();
+    if (setupItemStatus(SetupAccessItem::Notifications, granted, notificationPermission)
+        == SetupItemStatus::Blocked)
+        items.removeAll(SetupAccessItem::Notifications);
+    return items;
+}
+
 double SetupState::progress() const
 {
     const int usableEntries = int(std::count_if(readiness.cbegin(), readiness.cend(), usable));
+    const int foundEntries
+        = int(std::count_if(readiness.cbegin(), readiness.cend(),
+                            [](CLIReadiness r) { return r != CLIReadiness::Missing; }));
     const int numerator = (anyToolReady() ? 1 : 0) + usableEntries + int(granted.size());
-    const int denominator = int(readiness.size()) + 7;
+    const int grantable = int(granted.size() + outstandingItems().size());
+    const int denominator = foundEntries + 1 + grantable;
     if (denominator <= 0)
         return 0;
     return std::min(1.0, double(numerator) / double(denominator));
@@ -122,7 +135,8 @@ SetupFooterPlan SetupFooterPlan::make(SetupPhase phase, const SetupState &state)
 {
     if (phase != SetupPhase::Access)
         return {QStringLiteral("Continue"), true, Action::AdvancePhase};
-    const bool remaining = !state.remainingItems().isEmpty();
+    // An item nothing here can grant keeps no "Allow all remaining" that would do nothing.
+    const bool remaining = !state.outstandingItems().isEmpty();
     if (!state.readyTools().isEmpty() && !remaining && state.mcpVerified)
         return {QStringLiteral("Done"), false, Action::Finish};
     if (remaining)

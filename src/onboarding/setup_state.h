@@ -41,7 +41,8 @@ inline size_t qHash(SetupAccessItem item, size_t seed = 0)
 
 // How one access item is shown.
 enum class SetupItemStatus { Pending, Blocked, Done };
-// Done when granted; blocked for notifications the person denied; pending otherwise.
+// Done when granted; blocked for notifications while no notification service answers (this
+// desktop's only way to refuse them); pending otherwise.
 SetupItemStatus setupItemStatus(SetupAccessItem item, const QSet<SetupAccessItem> &granted,
                                 NotifPermission notificationPermission);
 
@@ -67,7 +68,12 @@ struct SetupState
     CLIReadinessMap signedOutTools() const;
     // The items not granted, in declaration order.
     QList<SetupAccessItem> remainingItems() const;
-    // (1 if any tool is usable + usable entries + granted items) / (entries + 7), at most 1.
+    // The remaining items this computer can grant: notifications are left out while no
+    // notification service answers, since nothing here can allow them.
+    QList<SetupAccessItem> outstandingItems() const;
+    // (1 if any tool is usable + usable entries + granted items) / (entries found + 1 + the
+    // items this computer can grant), at most 1. A tool that is not on this computer is not
+    // counted: a person with one tool, connected, with every item allowed, is done.
     double progress() const;
     // Sign-in while any tool is signed out, else access once a supported tool is usable.
     SetupPhase suggestedPhase() const;

@@ -3,6 +3,7 @@
 #include "agents/adapters/cli_readiness_store.h"
 #include "foundation/user_defaults.h"
 #include "installers/helper_deployment.h"
+#include "installers/sources/source_values.h"
 #include "installers/sources/sources_viewing.h"
 #include "ports/setup_helper_access.h"
 #include "ports/setup_notification_access.h"
@@ -33,6 +34,36 @@ bool anyConnected(const QList<SourcesViewing::Row> &rows)
                        [](const SourcesViewing::Row &row) { return row.connected; });
 }
 
+// Connected means every tool on this computer is: one disconnected since, or never connected,
+// leaves the item to do.
+bool everyInstalledConnected(const QList<SourcesViewing::Row> &rows)
+{
+    bool any = false;
+    for (const SourcesViewing::Row &row : rows) {
+        if (!row.installed)
+            continue;
+        if (!row.connected)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// One line per tool on this computer that is not connected, with why.
+QStringList unconnectedLines(const QList<SourcesViewing::Row> &rows)
+{
+    QStringList lines;
+    for (const SourcesViewing::Row &row : rows) {
+        if (!row.installed || row.connected)
+            continue;
+        const QString why = row.problem.isEmpty()
+            ? QStringLiteral("its changes were not applied, so it is not connected.")
+            : row.problem;
+        lines.append(sourceDisplayName(row.client) + QStringLiteral(": ") + why);
+    }
+    return lines;
+}
+
 } // namespace
 
 SetupWizardModel::SetupWizardModel(Services services, QObject *parent)
@@ -55,6 +86,12 @@ QString SetupWizardModel::helperCannotRunText()
 QString SetupWizardModel::connectFailedText()
 {
     return QStringLiteral("Couldn't connect. Open Settings → Connections to see what failed.");
+}
+
+QString SetupWizardModel::noToolToConnectText()
+{
+    return QStringLiteral("No coding tool is on this computer to connect. Install one under "
+                          "Detect, then choose Check again.");
 }
 
 void SetupWizardModel::setPhase(SetupPhase phase)
@@ -209,17 +246,22 @@ QCoro::Task<> SetupWizardModel::scan()
         co_await sources->refresh();
         if (!self)
             co_return;
-        if (m_sources && anyConnected(m_sources->rows())) {
-            added.insert(SetupAccessItem::ConnectCLIs);
-            added.insert(SetupAccessItem::Keychain);
-            verified = true;
+        // Read again each scan: a tool disconnected in Connections, or found since, is not
+        // connected, whatever an earlier scan or grant saw.
+        if (m_sources) {
+            const QList<SourcesViewing::Row> rows = m_sources->rows();
+            auto &connectedItems = everyInstalledConnected(rows) ? added : removed;
+            connectedItems.insert(SetupAccessItem::ConnectCLIs);
+            connectedItems.insert(SetupAccessItem::Keychain);
+            verified = anyConnected(rows);
         }
     }
 
     next = m_state;
     next.granted.subtract(removed);
     next.granted.unite(added);
-    next.mcpVerified = next.mcpVerified || verified;
+    if (m_sources)
+        next.mcpVerified = verified;
     setState(next);
 
     setPhase(m_replaying ? SetupPhase::Detect : m_state.suggestedPhase());
@@ -353,15 +395,21 @@ QCoro::Task<> SetupWizardModel::connectSources()
     co_await sources->refresh();
     if (!self)
         co_return;
-    if (anyConnected(sources->rows())) {
-        SetupState next = m_state;
+    const QList<SourcesViewing::Row> rows = sources->rows();
+    SetupState next = m_state;
+    next.mcpVerified = anyConnected(rows);
+    if (everyInstalledConnected(rows)) {
         next.granted.insert(SetupAccessItem::ConnectCLIs);
         next.granted.insert(SetupAccessItem::Keychain);
-        next.mcpVerified = true;
         setState(next);
-    } else {
-        setError(connectFailedText());
+        co_return;
     }
+    next.granted.remove(SetupAccessItem::ConnectCLIs);
+    next.granted.remove(SetupAccessItem::Keychain);
+    setState(next);
+    const QStringList lines = unconnectedLines(rows);
+    setError(lines.isEmpty() ? noToolToConnectText()
+                             : connectFailedText() + QLatin1Char('\n') + lines.join('\n'));
 }
 
 QCoro::Task<> SetupWizardModel::grantNotifications()
@@ -381,8 +429,19 @@ QCoro::Task<> SetupWizardModel::grantNotifications()
         return true;
     };
 
+    // No notification service answered: asking again is all this desktop offers, once the
+    // person has started one.
     if (m_state.notificationPermission == NotifPermission::Denied) {
-        openNotificationSettings();
+        if (!m_notifications)
+            co_return;
+        const NotifPermission now = co_await m_notifications->currentSettings();
+        if (!self)
+            co_return;
+        SetupState next = m_state;
+        next.notificationPermission = now;
+        if (allowsNotifications(now))
+            next.granted.insert(SetupAccessItem::Notifications);
+        setState(next);
         co_return;
     }
     if (applicationGone())

@@ -88,8 +88,11 @@ public:
 
     // "The MCP helper is installed but ..." naming this computer and the Linux causes.
     static QString helperCannotRunText();
-    // "Couldn't connect. Open Settings → Connections to see what failed."
+    // "Couldn't connect. Open Settings → Connections to see what failed."; a failed connect
+    // follows it with one line per tool on this computer left unconnected, saying why.
     static QString connectFailedText();
+    // A connect with no tool on this computer to connect.
+    static QString noToolToConnectText();
 
 Q_SIGNALS:
     void stateChanged();

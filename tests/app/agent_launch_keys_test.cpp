@@ -21,6 +21,7 @@
 #include "test_environment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -140,8 +141,9 @@ TEST_F(AgentLaunchKeys, AnAgentNamedOtherThanItsKindGetsAKeyAndAFolderOfItsOwn)
     EXPECT_EQ(option("--scope"), "obj_00000000-0000-4000-8000-000000000001");
     EXPECT_EQ(option("--scope-file"), scope.fileName());
     EXPECT_TRUE(entry->args.contains("--full-access"));
+    // Claude Code runs it: the other tools' files are not written for it.
     for (const char *file : {"/.cursor/mcp.json", "/.codex/config.toml"})
-        EXPECT_TRUE(TestSupport::readMcpServerEntry(*request.cwd + file)) << file;
+        EXPECT_FALSE(QFileInfo::exists(*request.cwd + file)) << file;
 
     // "claude" itself has the tool's key only; ollama needs none.
     ASSERT_TRUE(launch(rosterRow("claude", "claude")));

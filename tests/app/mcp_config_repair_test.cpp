@@ -97,6 +97,15 @@ public:
         EXPECT_FALSE(engine->applyFileChanges(plan->changes));
     }
 
+    QStringList gateLines() const
+    {
+        QStringList out;
+        for (const QString &line : lines)
+            if (line.startsWith("gate verify"))
+                out << line;
+        return out;
+    }
+
     QStringList repairLines() const
     {
         QStringList out;
@@ -343,20 +352,20 @@ protected:
     }
     void TearDown() override
     {
-        Keyring().remove(KeychainStore::sharedService,
-                         CredentialBroker::account(id, QStringLiteral("claude")));
+        for (const char *client : {"claude", "codex"})
+            Keyring().remove(KeychainStore::sharedService,
+                             CredentialBroker::account(id, QString::fromLatin1(client)));
     }
 
-    void storeCredential() const
+    void storeCredential(const QString &client = QStringLiteral("claude")) const
     {
         WorkspaceCredential credential;
         credential.apiKey = QStringLiteral("gate-key");
         credential.apiUrl = QStringLiteral("https://api.example/v1");
         credential.workspaceId = id;
         credential.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
-        ASSERT_FALSE(
-            CredentialBroker(KeychainStore::forAccessGroup(group))
-                .store(credential, CredentialBroker::account(id, QStringLiteral("claude"))));
+        ASSERT_FALSE(CredentialBroker(KeychainStore::forAccessGroup(group))
+                         .store(credential, CredentialBroker::account(id, client)));
     }
 
     QString id;
@@ -368,41 +377,64 @@ TEST_F(PermissionGate, AnsweredOncePerWorkspaceInTheRun)
 {
     storeCredential();
     RepairFixture fixture(Build {}, group);
+    fixture.configure(ClientID::Claude, fixture.runningHelper);
     fixture.approvalMode = "off";
     TestSupport::runTask(fixture.repair->repair(id));
-    EXPECT_EQ(fixture.lines, QStringList {live});
+    EXPECT_EQ(fixture.gateLines(), QStringList {live});
     const QString record = readText(home() + "/record");
     EXPECT_TRUE(record.contains("arg=permission-hook\n"));
     EXPECT_TRUE(record.contains("env=TALLOWIN_API_KEY=gate-key\n"));
 
     // A second repair, and a check of the same workspace with blanks around it, log nothing.
     TestSupport::runTask(fixture.repair->repair(id));
-    TestSupport::runTask(fixture.repair->verifyPermissionGate(" " + id + "\n"));
-    EXPECT_EQ(fixture.lines, QStringList {live});
+    TestSupport::runTask(fixture.repair->verifyPermissionGate(" " + id + "\n", ClientID::Claude));
+    EXPECT_EQ(fixture.gateLines(), QStringList {live});
+}
+
+// Codex alone is connected: the hook its agents run resolves Codex's credential, and answers.
+TEST_F(PermissionGate, TheConnectedToolsHookIsTheOneChecked)
+{
+    storeCredential(QStringLiteral("codex"));
+    RepairFixture fixture(Build {}, group);
+    fixture.configure(ClientID::Codex, fixture.runningHelper);
+    TestSupport::runTask(fixture.repair->repair(id));
+    EXPECT_EQ(fixture.gateLines(), QStringList {live});
+    EXPECT_TRUE(readText(home() + "/record").contains("env=TALLOWIN_CLIENT=codex\n"));
+}
+
+// No tool connected: nothing runs the hook, so nothing is said to stall.
+TEST_F(PermissionGate, WithNoToolConnectedNoProbeRunsAndNoStallIsLogged)
+{
+    RepairFixture fixture(Build {}, group);
+    TestSupport::runTask(fixture.repair->repair(id));
+    EXPECT_EQ(
+        fixture.lines,
+        QStringList {"gate verify skipped: no coding tool is connected to this workspace yet"});
+    EXPECT_FALSE(QFile::exists(home() + "/record"));
 }
 
 TEST_F(PermissionGate, AFailedHookIsOneLineAndIsNotRetried)
 {
     // No credential for this workspace: the helper cannot resolve one.
     RepairFixture fixture(Build {}, group);
-    TestSupport::runTask(fixture.repair->verifyPermissionGate(id));
+    TestSupport::runTask(fixture.repair->verifyPermissionGate(id, ClientID::Claude));
     ASSERT_EQ(fixture.lines.size(), 1);
     EXPECT_TRUE(fixture.lines[0].startsWith("gate verify FAILED ("))
         << fixture.lines[0].toStdString();
     EXPECT_TRUE(fixture.lines[0].endsWith(
-        ") — agents will stall on tool calls with no approval card. The hook could not resolve "
-        "a credential or could not run."));
-    TestSupport::runTask(fixture.repair->verifyPermissionGate(id));
+        ") for claude — its agents will stall on tool calls with no approval card. The hook "
+        "could not resolve a credential or could not run."));
+    TestSupport::runTask(fixture.repair->verifyPermissionGate(id, ClientID::Claude));
     EXPECT_EQ(fixture.lines.size(), 1);
 }
 
 TEST_F(PermissionGate, ABlankWorkspaceOrAMissingHelperRunsNoProbe)
 {
     RepairFixture fixture(Build {}, group);
-    TestSupport::runTask(fixture.repair->verifyPermissionGate("  "));
+    TestSupport::runTask(fixture.repair->verifyPermissionGate("  ", ClientID::Claude));
     EXPECT_TRUE(fixture.lines.isEmpty());
     QFile::remove(fixture.runningHelper);
-    TestSupport::runTask(fixture.repair->verifyPermissionGate(id));
+    TestSupport::runTask(fixture.repair->verifyPermissionGate(id, ClientID::Claude));
     EXPECT_EQ(
         fixture.lines,
         QStringList {"gate verify: helper missing at " + fixture.deployment->currentHelperURL()});

@@ -12,10 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 namespace project_mcp_setup_test {
+
+const QList<ClientID> allTools {ClientID::Claude, ClientID::Cursor, ClientID::Codex};
 
 class ProjectSetup : public testing::Test
 {
@@ -49,8 +52,8 @@ protected:
 TEST_F(ProjectSetup, WritesEachToolsProjectServerForTheAgentAndEnablesCursorOnce)
 {
     const QString rex = folder("rex");
-    TestSupport::runTask(
-        setup->configure("ws_1", rex, QString("rex"), QString("wp_1"), rex + "/scope.json"));
+    TestSupport::runTask(setup->configure("ws_1", rex, allTools, QString("rex"), QString("wp_1"),
+                                          rex + "/scope.json"));
     for (const char *file : {"/.mcp.json", "/.cursor/mcp.json", "/.codex/config.toml"}) {
         const std::optional<TestSupport::McpServerEntry> entry
             = TestSupport::readMcpServerEntry(rex + file);
@@ -65,15 +68,33 @@ TEST_F(ProjectSetup, WritesEachToolsProjectServerForTheAgentAndEnablesCursorOnce
     EXPECT_EQ(enables, 1);
 
     const QString ada = folder("ada");
-    TestSupport::runTask(setup->configure("ws_1", ada, QString("ada"), {}, {}));
+    TestSupport::runTask(setup->configure("ws_1", ada, allTools, QString("ada"), {}, {}));
     EXPECT_TRUE(TestSupport::readMcpServerEntry(ada + "/.mcp.json"));
     EXPECT_EQ(enables, 1) << "the Cursor command runs once per run";
+}
+
+// Codex alone is given: nothing of Claude Code's or Cursor's is written, in the folder or in the
+// home folder, and the Cursor command does not run.
+TEST_F(ProjectSetup, WritesOnlyTheToolsItIsGiven)
+{
+    const QString rex = folder("rex");
+    TestSupport::runTask(setup->configure("ws_1", rex, {ClientID::Codex}, QString("rex"), {}, {}));
+    EXPECT_TRUE(TestSupport::readMcpServerEntry(rex + "/.codex/config.toml"));
+    for (const QString &path :
+         {rex + "/.mcp.json", rex + "/.cursor", TestSupport::testHome() + "/.claude.json",
+          TestSupport::testHome() + "/.claude", TestSupport::testHome() + "/.cursor"})
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(enables, 0);
+    EXPECT_FALSE(setup->cursorMCPApprovalDone());
+
+    TestSupport::runTask(setup->configure("ws_1", folder("ada"), {}, QString("ada"), {}, {}));
+    EXPECT_TRUE(QDir(folder("ada")).isEmpty());
 }
 
 TEST_F(ProjectSetup, WithoutAWorkspaceWritesNothing)
 {
     const QString rex = folder("rex");
-    TestSupport::runTask(setup->configure("", rex, QString("rex"), {}, {}));
+    TestSupport::runTask(setup->configure("", rex, allTools, QString("rex"), {}, {}));
     EXPECT_TRUE(QDir(rex).isEmpty());
     EXPECT_EQ(enables, 0);
     EXPECT_FALSE(setup->cursorMCPApprovalDone());
@@ -120,8 +141,10 @@ TEST_F(CursorEnable, TwoSetupsInARunCallTheLoginShellsCursorAgentOnce)
 {
     ProjectMCPSetup withCursor(*engine, *deployment,
                                [this] { ProjectMCPSetup::enableCursorMCPServer(invoke); });
-    TestSupport::runTask(withCursor.configure("ws_1", folder("rex"), QString("rex"), {}, {}));
-    TestSupport::runTask(withCursor.configure("ws_1", folder("ada"), QString("ada"), {}, {}));
+    TestSupport::runTask(
+        withCursor.configure("ws_1", folder("rex"), allTools, QString("rex"), {}, {}));
+    TestSupport::runTask(
+        withCursor.configure("ws_1", folder("ada"), allTools, QString("ada"), {}, {}));
     ASSERT_TRUE(TestSupport::waitUntil([] { return !calls().isEmpty(); }));
     TestSupport::processEventsFor(std::chrono::milliseconds(200));
     EXPECT_EQ(calls(), QStringList {"mcp enable tallowin"});

@@ -316,14 +316,18 @@ TEST_F(WorkspaceBootstrap, EveryBootstrapStartsOnePruneOfItsWorkspacesKeysWithou
     cloud->faults().add(LocalCloud::Fault::held(gate).on("POST", "/api/api-keys/prune"));
     signIn();
     ASSERT_TRUE(bootstrapped(harbour)) << "done while the prune is still held";
-    EXPECT_EQ(prunedWorkspaces(), QStringList {harbour});
+    // Sent without waiting: it may reach the stand-in a moment after the bootstrap ended.
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return prunedWorkspaces() == QStringList {harbour}; }));
     gate->open();
 
     cloud->faults().add(
         LocalCloud::Fault::status(500, "boom", "down").on("POST", "/api/api-keys/prune"));
     select(quay);
     ASSERT_TRUE(bootstrapped(quay));
-    EXPECT_EQ(prunedWorkspaces(), (QStringList {harbour, quay}));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return prunedWorkspaces() == QStringList {harbour, quay};
+    }));
     EXPECT_EQ(context->settings().capabilities().role, WorkspaceRole::Owner);
 }
 
@@ -622,21 +626,23 @@ static QString scopeRoom(const QString &folder)
     return QJsonDocument::fromJson(file.readAll()).object().value("roomId").toString("<absent>");
 }
 
-// The bootstrap's MCP repair ends with the permission-gate check of its workspace.
-TEST_F(WorkspaceBootstrap, TheRepairStepChecksTheGateOfTheBootstrappedWorkspace)
+// The bootstrap's MCP repair ends with the permission-gate check of its workspace once a tool
+// is connected; with none there is no hook to check, and the workspace is left to check later.
+TEST_F(WorkspaceBootstrap, TheRepairStepChecksNoGateWithoutAConnectedTool)
 {
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
     EXPECT_TRUE(steps.contains("repair the MCP configuration"));
     AgentGateProbe &gate = context->installers().gateProbe;
-    EXPECT_FALSE(gate.shouldProbe(harbour, false)) << "checked by the bootstrap";
-    EXPECT_TRUE(gate.shouldProbe(quay, false)) << "not bootstrapped";
+    EXPECT_TRUE(gate.shouldProbe(harbour, false)) << "no tool connected: nothing checked yet";
     EXPECT_TRUE(context->shell().mcpRepair.repairSkips().empty()) << "no tool configured";
 }
 
-// An agent's working folder: its scope file names the room asked for or none, the three tools'
-// project configurations are written there, and an agent id never leaves the workspace's folder.
-TEST_F(WorkspaceBootstrap, AnAgentsFolderHoldsItsScopeFileAndTheProjectConfigs)
+// An agent's working folder: its scope file names the room asked for or none, and an agent id
+// never leaves the workspace's folder. Of an agent of no tool known, with no tool on this
+// computer, no tool's configuration is written, there or in the home folder; an agent run by
+// Codex gets Codex's alone.
+TEST_F(WorkspaceBootstrap, AnAgentsFolderHoldsItsScopeFileAndTheConfigOfItsOwnToolAlone)
 {
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
@@ -649,7 +655,16 @@ TEST_F(WorkspaceBootstrap, AnAgentsFolderHoldsItsScopeFileAndTheProjectConfigs)
     EXPECT_EQ(**rex, workspaceFolder + "/rex");
     EXPECT_EQ(scopeRoom(**rex), room);
     for (const char *file : {"/.mcp.json", "/.cursor/mcp.json", "/.codex/config.toml"})
-        EXPECT_TRUE(QFile::exists(**rex + file)) << file;
+        EXPECT_FALSE(QFile::exists(**rex + file)) << file;
+    for (const char *file : {"/.claude.json", "/.claude", "/.codex", "/.cursor"})
+        EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + file)) << file;
+    const auto cody = TestSupport::runTask(
+        context->writeAgentScopeFile(QString("cody"), room, QString("codex")));
+    ASSERT_TRUE(cody && *cody);
+    EXPECT_TRUE(QFile::exists(**cody + "/.codex/config.toml"));
+    EXPECT_FALSE(QFile::exists(**cody + "/.mcp.json"));
+    EXPECT_FALSE(QFile::exists(**cody + "/.cursor/mcp.json"));
+    EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/.claude.json"));
     // Recorded for the agent's session environment.
     EXPECT_EQ(context->liveState().sessionScope.launchRoom("rex"), room);
     EXPECT_EQ(context->liveState().sessionScope.scopeFile("rex"), **rex + "/.tallowin-scope.json");

@@ -235,8 +235,8 @@ protected:
             co_return std::optional<QString>(agentKeyError);
         };
         services.writeScopeFile
-            = [this](std::optional<QString> agentId,
-                     std::optional<QString> room) -> QCoro::Task<std::optional<QString>> {
+            = [this](std::optional<QString> agentId, std::optional<QString> room,
+                     std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
             scopeFiles << agentId.value_or("-") + "@" + room.value_or("-");
             co_return std::optional<QString>(folder.path());
         };
@@ -605,8 +605,11 @@ TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
         *sessions,   *recycler, persona,          telemetry, launchEnvironment, sessionScope,
         interrupted, status,    noDecisionProfile};
     services.workspaceId = [this]() -> std::optional<QString> { return workspaceId; };
-    services.writeScopeFile = [this](std::optional<QString>, std::optional<QString>)
-        -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder.path()); };
+    services.writeScopeFile
+        = [this](std::optional<QString>, std::optional<QString>,
+                 std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(folder.path());
+    };
     services.updateRow = [this](QString, QString agentId, QString field,
                                 QString value) -> QCoro::Task<std::optional<QString>> {
         rowUpdates << agentId + " " + field + "=" + value;
@@ -650,8 +653,11 @@ TEST_F(Lifecycle, ACodexLaunchDismissesItsPendingUpdatePromptAndFallsBackToAList
         clock,       busy,      pauses,           wake,      thinking,          registry,
         *sessions,   *recycler, persona,          telemetry, launchEnvironment, sessionScope,
         interrupted, status,    noDecisionProfile};
-    services.writeScopeFile = [this](std::optional<QString>, std::optional<QString>)
-        -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder.path()); };
+    services.writeScopeFile
+        = [this](std::optional<QString>, std::optional<QString>,
+                 std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(folder.path());
+    };
     services.listedModels = [](const QString &kind) {
         return kind == "codex" ? QStringList {"gpt-5", "gpt-4.1"} : QStringList();
     };

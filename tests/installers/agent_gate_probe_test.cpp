@@ -67,7 +67,7 @@ TEST_F(GateProbeTest, OkWhenTheHookAnswersWithADecision)
 {
     storeCredential();
     const auto outcome = TestSupport::runTask(AgentGateProbe::run(
-        helper, workspace,
+        helper, workspace, QStringLiteral("claude"),
         environment({{QStringLiteral("STAND_IN_REPLY"),
                       QStringLiteral(R"({"hookSpecificOutput":{"permissionDecision":"allow"}})")},
                      {QStringLiteral("STAND_IN_EXIT_STATUS"), QStringLiteral("2")}})));
@@ -82,7 +82,7 @@ TEST_F(GateProbeTest, OkWhenTheHookAnswersWithADecision)
 
 TEST_F(GateProbeTest, NamesTheHelpersCodeWithoutACredential)
 {
-    EXPECT_EQ(AgentGateProbe::probe(helper, workspace, environment({})),
+    EXPECT_EQ(AgentGateProbe::probe(helper, workspace, QStringLiteral("claude"), environment({})),
               Outcome::failed(QStringLiteral("credential_missing")));
 }
 
@@ -91,7 +91,7 @@ TEST_F(GateProbeTest, AHangingRuntimeIsStoppedAtTheLimitLeavingNothingBehind)
     storeCredential();
     const QString pidFile = TestSupport::testHome() + QStringLiteral("/runtime.pid");
     const Outcome outcome = AgentGateProbe::probe(
-        helper, workspace,
+        helper, workspace, QStringLiteral("claude"),
         environment({{QStringLiteral("STAND_IN_HANG"), QStringLiteral("ignore-term")},
                      {QStringLiteral("STAND_IN_PID_FILE"), pidFile}}),
         // Long enough for the helper to start its runtime on a loaded machine.
@@ -109,8 +109,8 @@ TEST_F(GateProbeTest, AHangingRuntimeIsStoppedAtTheLimitLeavingNothingBehind)
 
 TEST_F(GateProbeTest, AHelperThatCannotStart)
 {
-    const Outcome outcome
-        = AgentGateProbe::probe(TestSupport::testHome() + QStringLiteral("/none"), workspace, {});
+    const Outcome outcome = AgentGateProbe::probe(TestSupport::testHome() + QStringLiteral("/none"),
+                                                  workspace, QStringLiteral("claude"), {});
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.reason.startsWith(QStringLiteral("could not launch helper: ")));
 }

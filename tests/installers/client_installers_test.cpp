@@ -199,15 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                        Status::notInstalled()},
         LifecycleCase {"CursorInWorkspacesOld", ClientID::Cursor, Folder::WorkspacesSibling,
                        Status::notInstalled()},
-        LifecycleCase {
-            "CodexManaged", ClientID::Codex, Folder::Managed,
-            Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))},
-        LifecycleCase {
-            "CodexUnmanaged", ClientID::Codex, Folder::Unmanaged,
-            Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))},
-        LifecycleCase {
-            "CodexInWorkspacesOld", ClientID::Codex, Folder::WorkspacesSibling,
-            Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))}),
+        LifecycleCase {"CodexManaged", ClientID::Codex, Folder::Managed, Status::notInstalled()},
+        LifecycleCase {"CodexUnmanaged", ClientID::Codex, Folder::Unmanaged,
+                       Status::notInstalled()},
+        LifecycleCase {"CodexInWorkspacesOld", ClientID::Codex, Folder::WorkspacesSibling,
+                       Status::notInstalled()}),
     [](const testing::TestParamInfo<LifecycleCase> &info) { return info.param.name; });
 
 struct SessionBusCase
@@ -614,9 +610,16 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase {
             "CodexHooksWithoutTable",
             ClientID::Codex,
-            {{QStringLiteral(".codex/hooks.json"), "{}"}},
+            {{QStringLiteral(".codex/hooks.json"),
+              R"({"hooks": {"Stop": [{"hooks": [{"command": "/opt/tallowin-mcp-helper hook"}]}]}})"}},
             true,
             Status::drifted(QStringLiteral("hooks present but MCP server (config.toml) missing"))},
+        // Codex's own hooks file with nothing of ours, as a disconnect leaves it.
+        VerifyCase {"CodexHooksOfItsOwnOnly",
+                    ClientID::Codex,
+                    {{QStringLiteral(".codex/hooks.json"), "{}"}},
+                    true,
+                    Status::notInstalled()},
         VerifyCase {"CodexSubTableCounts",
                     ClientID::Codex,
                     {{QStringLiteral(".codex/hooks.json"), "{}"},
@@ -725,7 +728,8 @@ TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
         summaries(*plan),
         QStringList(
             {QStringLiteral("Add Tallowin Codex recall hooks (Codex gates its own prompts here)"),
-             QStringLiteral("Add Tallowin MCP server (Codex config.toml, keychain-backed)"),
+             QStringLiteral(
+                 "Add Tallowin MCP server (Codex config.toml, key stored in your keyring)"),
              QStringLiteral("Add Tallowin mode skill")}));
     EXPECT_FALSE(plan->changes[1].before);
     EXPECT_TRUE(plan->changes[1].after.startsWith(QStringLiteral("[mcp_servers.tallowin]\n")));
@@ -740,7 +744,8 @@ TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
     EXPECT_EQ(
         summaries(*managed),
         QStringList({QStringLiteral("Add Tallowin Codex recall + permission hooks"),
-                     QStringLiteral("Add Tallowin MCP server (Codex config.toml, keychain-backed)"),
+                     QStringLiteral(
+                         "Add Tallowin MCP server (Codex config.toml, key stored in your keyring)"),
                      QStringLiteral("Trust managed folder for Codex (~/.codex/config.toml)"),
                      QStringLiteral("Dismiss Codex update prompt (~/.codex/version.json)"),
                      QStringLiteral("Add Tallowin mode skill")}));

@@ -85,7 +85,8 @@ TEST_F(SourcesViewModelTest, ConnectingTwoToolsThatNeedChangesShowsTheirPlansOne
     // Claude's plan is shown first; Cursor's waits behind it and nothing was verified.
     ASSERT_TRUE(model->pendingApproval());
     EXPECT_EQ(model->pendingApproval()->client, ClientID::Claude);
-    EXPECT_EQ(model->pendingApproval()->kind, Kind::Repair);
+    // Never connected: a connection, not a repair.
+    EXPECT_EQ(model->pendingApproval()->kind, Kind::Connect);
     EXPECT_FALSE(model->pendingApproval()->offerRevoke);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_FALSE(service.calls.contains("verifyConnection claude"));

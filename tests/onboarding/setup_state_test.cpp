@@ -68,6 +68,7 @@ struct ProgressCase
     CLIReadinessMap readiness;
     QSet<Item> granted;
     double progress;
+    NotifPermission notifications = NotifPermission::NotDetermined;
 };
 
 class Progress : public testing::TestWithParam<ProgressCase>
@@ -79,6 +80,7 @@ TEST_P(Progress, CountsAnyReadyReadyEntriesAndGrants)
     SetupState state;
     state.readiness = GetParam().readiness;
     state.granted = GetParam().granted;
+    state.notificationPermission = GetParam().notifications;
     EXPECT_DOUBLE_EQ(state.progress(), GetParam().progress);
 }
 
@@ -91,12 +93,32 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"cursor", R::Missing},
                                    {"antigravity", R::SignedOut}},
                                   {Item::Helper, Item::Approvals, Item::WorkspaceFolder},
-                                  (1.0 + 2.0 + 3.0) / 11.0},
+                                  (1.0 + 2.0 + 3.0) / 10.0},
                     ProgressCase {"nothingReadyAllGranted",
                                   {{"claude", R::Missing}},
                                   {Item::Helper, Item::Keychain, Item::WorkspaceFolder,
                                    Item::ConnectCLIs, Item::Approvals, Item::Notifications},
-                                  6.0 / 8.0},
+                                  6.0 / 7.0},
+                    ProgressCase {"oneToolOfFiveFoundAndEverythingAllowed",
+                                  {{"codex", R::Ready},
+                                   {"claude", R::Missing},
+                                   {"cursor", R::Missing},
+                                   {"antigravity", R::Missing},
+                                   {"ollama", R::Missing}},
+                                  {Item::Helper, Item::Keychain, Item::WorkspaceFolder,
+                                   Item::ConnectCLIs, Item::Approvals, Item::Notifications},
+                                  1.0},
+                    ProgressCase {"noNotificationServiceLeavesTheItemOut",
+                                  {{"codex", R::Ready}, {"claude", R::Missing}},
+                                  {Item::Helper, Item::Keychain, Item::WorkspaceFolder,
+                                   Item::ConnectCLIs, Item::Approvals},
+                                  1.0,
+                                  NotifPermission::Denied},
+                    ProgressCase {"aSignedOutToolCountsAgainst",
+                                  {{"codex", R::Ready}, {"claude", R::SignedOut}},
+                                  {Item::Helper, Item::Keychain, Item::WorkspaceFolder,
+                                   Item::ConnectCLIs, Item::Approvals, Item::Notifications},
+                                  8.0 / 9.0},
                     ProgressCase {"everything",
                                   {{"claude", R::Ready}},
                                   {Item::Helper, Item::Keychain, Item::WorkspaceFolder,
@@ -112,6 +134,7 @@ struct FooterCase
     QSet<Item> granted;
     bool verified;
     SetupFooterPlan plan;
+    NotifPermission notifications = NotifPermission::NotDetermined;
 };
 
 const QSet<Item> allItems {Item::Helper,      Item::Keychain,  Item::WorkspaceFolder,
@@ -128,48 +151,59 @@ TEST_P(FooterPlan, FollowsPhaseRemainingItemsAndVerification)
         state.readiness = {{"codex", R::Ready}};
     state.granted = GetParam().granted;
     state.mcpVerified = GetParam().verified;
+    state.notificationPermission = GetParam().notifications;
     EXPECT_EQ(SetupFooterPlan::make(GetParam().phase, state), GetParam().plan);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FooterPlan,
-                         testing::Values(FooterCase {"detect",
-                                                     SetupPhase::Detect,
-                                                     false,
-                                                     {},
-                                                     false,
-                                                     {"Continue", true, Action::AdvancePhase}},
-                                         FooterCase {"signInWhateverTheState",
-                                                     SetupPhase::SignIn,
-                                                     true,
-                                                     allItems,
-                                                     true,
-                                                     {"Continue", true, Action::AdvancePhase}},
-                                         FooterCase {"accessAllDone",
-                                                     SetupPhase::Access,
-                                                     true,
-                                                     allItems,
-                                                     true,
-                                                     {"Done", false, Action::Finish}},
-                                         FooterCase {"accessRemaining",
-                                                     SetupPhase::Access,
-                                                     true,
-                                                     {Item::Helper},
-                                                     true,
-                                                     {"Allow all remaining", true,
-                                                      Action::AllowAllRemaining}},
-                                         FooterCase {"accessAllGrantedNotVerified",
-                                                     SetupPhase::Access,
-                                                     true,
-                                                     allItems,
-                                                     false,
-                                                     {"Open Dizuri", true, Action::Finish}},
-                                         FooterCase {"accessAllGrantedNoReadyTool",
-                                                     SetupPhase::Access,
-                                                     false,
-                                                     allItems,
-                                                     true,
-                                                     {"Open Dizuri", true, Action::Finish}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FooterPlan,
+    testing::Values(FooterCase {"detect",
+                                SetupPhase::Detect,
+                                false,
+                                {},
+                                false,
+                                {"Continue", true, Action::AdvancePhase}},
+                    FooterCase {"signInWhateverTheState",
+                                SetupPhase::SignIn,
+                                true,
+                                allItems,
+                                true,
+                                {"Continue", true, Action::AdvancePhase}},
+                    FooterCase {"accessAllDone",
+                                SetupPhase::Access,
+                                true,
+                                allItems,
+                                true,
+                                {"Done", false, Action::Finish}},
+                    FooterCase {"accessRemaining",
+                                SetupPhase::Access,
+                                true,
+                                {Item::Helper},
+                                true,
+                                {"Allow all remaining", true, Action::AllowAllRemaining}},
+                    // Nothing here can allow notifications: no button
+                    // that would do nothing.
+                    FooterCase {"accessNoNotificationService",
+                                SetupPhase::Access,
+                                true,
+                                {Item::Helper, Item::Keychain, Item::WorkspaceFolder,
+                                 Item::ConnectCLIs, Item::Approvals},
+                                true,
+                                {"Done", false, Action::Finish},
+                                NotifPermission::Denied},
+                    FooterCase {"accessAllGrantedNotVerified",
+                                SetupPhase::Access,
+                                true,
+                                allItems,
+                                false,
+                                {"Open Dizuri", true, Action::Finish}},
+                    FooterCase {"accessAllGrantedNoReadyTool",
+                                SetupPhase::Access,
+                                false,
+                                allItems,
+                                true,
+                                {"Open Dizuri", true, Action::Finish}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SetupItemStatus, DoneBlockedOrPending)
 {

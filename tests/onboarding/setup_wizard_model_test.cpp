@@ -81,8 +81,8 @@ TEST_F(SetupWizard, AScanFillsTheStateAndLandsOnSignInForASignedOutTool)
     EXPECT_EQ(state.readiness.value("claude"), CLIReadiness::SignedOut);
     EXPECT_EQ(state.readiness.value("codex"), CLIReadiness::Ready);
     EXPECT_EQ(state.readiness.value("cursor"), CLIReadiness::Missing);
-    EXPECT_EQ(state.granted,
-              QSet<Item>({Item::Helper, Item::Notifications, Item::Keychain, Item::ConnectCLIs}));
+    // Codex is here but not connected: connecting is still to do.
+    EXPECT_EQ(state.granted, QSet<Item>({Item::Helper, Item::Notifications}));
     EXPECT_EQ(state.notificationPermission, NotifPermission::Authorized);
     EXPECT_TRUE(state.mcpVerified);
     EXPECT_FALSE(state.helperCannotRun);
@@ -117,23 +117,23 @@ TEST_F(SetupWizard, AReplayedScanLandsOnDetectEvenWithEverythingDone)
     EXPECT_EQ(model.phase(), SetupPhase::Detect);
 }
 
-TEST_F(SetupWizard, AScanRemovesOnlyTheHelperAndNeverNotificationsOrConnections)
+TEST_F(SetupWizard, AScanTakesBackTheHelperAndADisconnectedToolButNeverNotifications)
 {
     probes.states = {{"codex", AuthState::SignedIn}};
     sources.rowList = {{ClientID::Codex, true, true}};
     runTask(model.scan());
     ASSERT_TRUE(model.state().granted.contains(Item::Helper));
+    ASSERT_TRUE(model.state().granted.contains(Item::ConnectCLIs));
 
-    // The helper stops launching: out it goes, and the state says why. The desktop's answer
-    // and the tools' connections changing take nothing away.
+    // The helper stops launching: out it goes, and the state says why. Codex disconnected
+    // since: its connection is to do again. The desktop's answer takes nothing away.
     helper.launchResult = false;
     notifications.centre = NotifPermission::Denied;
     sources.rowList = {{ClientID::Codex, false, true}};
     runTask(model.scan());
-    EXPECT_EQ(model.state().granted,
-              QSet<Item>({Item::Notifications, Item::Keychain, Item::ConnectCLIs}));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::Notifications}));
     EXPECT_TRUE(model.state().helperCannotRun);
-    EXPECT_TRUE(model.state().mcpVerified);
+    EXPECT_FALSE(model.state().mcpVerified);
     EXPECT_EQ(model.state().notificationPermission, NotifPermission::Denied);
 
     // Not in place at all: removed, and not "cannot run".
@@ -308,15 +308,34 @@ TEST_F(SetupWizard, AllowAllGrantsEverythingWithAWorkingHelperSourcesAndNotifica
     EXPECT_EQ(notifications.stored, QList<NotifPermission>({NotifPermission::Authorized}));
 }
 
-TEST_F(SetupWizard, ConnectingSkipsConnectedRowsAndGrantsWhenAnyRowConnects)
+TEST_F(SetupWizard, ConnectingSkipsConnectedRowsAndSaysWhyEachToolLeftIsNotConnected)
 {
-    sources.rowList = {{ClientID::Claude, true, true}, {ClientID::Codex, false, true}};
-    sources.failing = {ClientID::Codex};
+    sources.rowList = {{ClientID::Claude, true, true},
+                       {ClientID::Codex, false, true},
+                       {ClientID::Cursor, false, true}};
+    sources.failing = {ClientID::Codex, ClientID::Cursor};
     runTask(model.grant(Item::ConnectCLIs));
-    EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Codex}));
-    EXPECT_EQ(model.state().granted, QSet<Item>({Item::Keychain, Item::ConnectCLIs}));
+    EXPECT_EQ(sources.connectCalls, QList<ClientID>({ClientID::Codex, ClientID::Cursor}));
+    EXPECT_TRUE(model.state().granted.isEmpty());
     EXPECT_TRUE(model.state().mcpVerified);
+    EXPECT_EQ(model.error(),
+              SetupWizardModel::connectFailedText() + "\nCodex: " + sources.failureText
+                  + "\nCursor (IDE & Agent): " + sources.failureText);
+
+    // Once each tool here connects, the item is done.
+    sources.failing.clear();
+    runTask(model.grant(Item::ConnectCLIs));
+    EXPECT_EQ(model.state().granted, QSet<Item>({Item::Keychain, Item::ConnectCLIs}));
     EXPECT_EQ(model.error(), std::nullopt);
+}
+
+TEST_F(SetupWizard, ConnectingWithNoToolOnThisComputerSaysSo)
+{
+    sources.rowList = {{ClientID::Claude, false, false}};
+    runTask(model.grant(Item::ConnectCLIs));
+    EXPECT_TRUE(sources.connectCalls.isEmpty());
+    EXPECT_EQ(model.error(), SetupWizardModel::noToolToConnectText());
+    EXPECT_TRUE(model.state().granted.isEmpty());
 }
 
 TEST_F(SetupWizard, ConnectingLeavesToolsThatAreNotOnThisComputerAlone)
@@ -358,7 +377,10 @@ TEST_F(SetupWizard, ConnectingWithNothingConnectedSaysWhereToLookAndWithoutSourc
     sources.rowList = {{ClientID::Claude, false, true}};
     sources.failing = {ClientID::Claude};
     runTask(model.grant(Item::Keychain));
-    EXPECT_EQ(model.error(), "Couldn't connect. Open Settings → Connections to see what failed.");
+    EXPECT_EQ(model.error(),
+              "Couldn't connect. Open Settings → Connections to see what failed.\n"
+              "Claude Code: "
+                  + sources.failureText);
     EXPECT_TRUE(model.state().granted.isEmpty());
 
     model.setSources(nullptr);
@@ -388,7 +410,7 @@ TEST_F(SetupWizard, ADeployedHelperNotInPlaceChangesNothingAndSaysNothing)
     EXPECT_TRUE(helper.launched.isEmpty());
 }
 
-TEST_F(SetupWizard, RefusedNotificationsOpenTheSettingsAndTheNextGrantOnlyOpensThemAgain)
+TEST_F(SetupWizard, RefusedNotificationsOpenTheSettingsAndTheNextGrantAsksTheDesktopAgain)
 {
     notifications.centre = NotifPermission::NotDetermined;
     notifications.allowAnswer = false;
@@ -402,9 +424,18 @@ TEST_F(SetupWizard, RefusedNotificationsOpenTheSettingsAndTheNextGrantOnlyOpensT
                               model.state().notificationPermission),
               SetupItemStatus::Blocked);
 
+    // Still no service: nothing changes, and nothing opens that cannot start one.
     runTask(model.grant(Item::Notifications));
     EXPECT_EQ(notifications.requests, 1);
-    EXPECT_EQ(settingsOpened, 2);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_FALSE(model.state().granted.contains(Item::Notifications));
+
+    // A service answers now: asking again grants the item.
+    notifications.centreAfterAnswer.reset();
+    notifications.centre = NotifPermission::Authorized;
+    runTask(model.grant(Item::Notifications));
+    EXPECT_TRUE(model.state().granted.contains(Item::Notifications));
+    EXPECT_EQ(model.state().notificationPermission, NotifPermission::Authorized);
 }
 
 TEST_F(SetupWizard, NotificationsWithoutTheApplicationReadNotDeterminedAndOpenTheSettings)

@@ -34,10 +34,19 @@ public:
     TallowinKit::Sleeper *holdOn = nullptr;
     TallowinKit::Milliseconds hold {0};
 
+    // What a failing client's row then says.
+    QString failureText = QStringLiteral("the workspace refused its key.");
+
     QList<Row> rows() const override { return rowList; }
     QCoro::Task<> connect(ClientID client) override
     {
         connectCalls.append(client);
+        if (failing.contains(client)) {
+            for (Row &row : rowList) {
+                if (row.client == client)
+                    row.problem = failureText;
+            }
+        }
         if (failing.contains(client) || undecided.contains(client))
             co_return;
         markConnected(client);
@@ -59,8 +68,10 @@ public:
     void markConnected(ClientID client)
     {
         for (Row &row : rowList) {
-            if (row.client == client)
+            if (row.client == client) {
                 row.connected = true;
+                row.problem.clear();
+            }
         }
     }
     QCoro::Task<> refresh() override

@@ -161,7 +161,8 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     // The folder the agent runs in, with its scope file.
     const std::optional<QString> scopeAgent
         = ownKey ? std::optional<QString>(agentId) : std::nullopt;
-    const std::optional<QString> folder = co_await m_s.writeScopeFile(scopeAgent, room);
+    const std::optional<QString> tool = agent.kind;
+    const std::optional<QString> folder = co_await m_s.writeScopeFile(scopeAgent, room, tool);
     if (!self)
         co_return false;
     if (!folder) {

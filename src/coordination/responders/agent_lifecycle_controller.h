@@ -128,9 +128,11 @@ public:
             [](ClientID, QString) -> QCoro::Task<std::optional<QString>> {
                 co_return std::nullopt;
             }};
+        // `tool`: the kind of the CLI that runs the agent, whose configuration the folder gets.
         Hook<QCoro::Task<std::optional<QString>>(std::optional<QString> scopeAgentId,
-                                                 std::optional<QString> room)>
-            writeScopeFile {[](std::optional<QString>,
+                                                 std::optional<QString> room,
+                                                 std::optional<QString> tool)>
+            writeScopeFile {[](std::optional<QString>, std::optional<QString>,
                                std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
                 co_return std::nullopt;
             }};

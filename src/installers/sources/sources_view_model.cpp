@@ -127,9 +127,18 @@ std::optional<QString> SourcesViewModel::actionError(ClientID client) const
 QList<SourcesViewing::Row> SourcesViewModel::rows() const
 {
     QList<Row> rows;
-    for (const SourceRow &row : m_rows)
-        rows.append({row.client, row.state.kind == SourceConnectionState::Kind::Connected,
-                     m_installed.contains(row.client)});
+    for (const SourceRow &row : m_rows) {
+        const bool connected = row.state.kind == SourceConnectionState::Kind::Connected;
+        QString problem;
+        if (!connected) {
+            const SourceVerification verification = verificationOf(row.client);
+            if (const std::optional<QString> error = actionError(row.client))
+                problem = *error;
+            else if (verification.kind == SourceVerification::Kind::Failed)
+                problem = verification.reason;
+        }
+        rows.append({row.client, connected, m_installed.contains(row.client), problem});
+    }
     return rows;
 }
 
@@ -303,9 +312,16 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::requestRepair(ClientI
         co_return plan.error();
     if (!self)
         co_return std::nullopt;
-    if (plan.value().hasEffectiveChanges())
-        enqueue({QUuid::createUuid(), client, PendingPlan::Kind::Repair, std::move(plan).value(),
-                 false});
+    if (!plan.value().hasEffectiveChanges())
+        co_return std::nullopt;
+    const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(),
+                                  [client](const SourceRow &r) { return r.client == client; });
+    const bool firstConnection = row == m_rows.cend()
+        || row->state.kind == SourceConnectionState::Kind::DetectedNotConfigured
+        || row->state.kind == SourceConnectionState::Kind::NotInstalled;
+    enqueue({QUuid::createUuid(), client,
+             firstConnection ? PendingPlan::Kind::Connect : PendingPlan::Kind::Repair,
+             std::move(plan).value(), false});
     co_return std::nullopt;
 }
 
@@ -364,7 +380,7 @@ QCoro::Task<std::optional<SourcesError>> SourcesViewModel::approvePending(bool r
     saveVerifications();
     removePlan(pending.id);
     co_await refresh();
-    if (self && pending.kind == PendingPlan::Kind::Repair)
+    if (self && pending.kind != PendingPlan::Kind::Disconnect)
         co_await verify(pending.client);
     settled();
     co_return std::nullopt;

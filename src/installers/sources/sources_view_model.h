@@ -38,7 +38,9 @@ public:
     // A change plan waiting for the person's approval.
     struct PendingPlan
     {
-        enum class Kind { Repair, Disconnect };
+        // Connect: the tool's files hold nothing of ours yet; Repair: they hold something that
+        // differs from what they should.
+        enum class Kind { Connect, Repair, Disconnect };
 
         QUuid id;
         ClientID client = ClientID::Claude;
@@ -76,7 +78,8 @@ public:
     QList<SourcesViewing::Row> rows() const override;
 
     // Queues the tool's repair plan when it changes anything (replacing a plan the tool
-    // already waits with). Fails with the service's error, changing nothing.
+    // already waits with), as a connection when the tool was not configured. Fails with the
+    // service's error, changing nothing.
     QCoro::Task<std::optional<SourcesError>> requestRepair(ClientID client);
     // Queues the tool's removal plan, even when none of its changes is effective.
     QCoro::Task<std::optional<SourcesError>> requestDisconnect(ClientID client, bool offerRevoke);

@@ -4,6 +4,9 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QString>
+
+#include <algorithm>
 
 // What the setup wizard uses of the sources view: the AI tools' rows, connecting one tool to the
 // workspace, waiting for the person's decision on the plan a connect left, and reloading the
@@ -18,6 +21,9 @@ public:
         bool connected = false;
         // The tool is on this computer, by the one rule the setup page reads too.
         bool installed = false;
+        // Why the tool is not connected, as the sources view last heard it (empty: nothing
+        // failed, its changes were never applied).
+        QString problem;
         bool operator==(const Row &) const = default;
     };
 
@@ -29,6 +35,15 @@ public:
     virtual QCoro::Task<> decided(ClientID client) = 0;
     virtual QCoro::Task<> refresh() = 0;
 };
+
+// Whether a tool on this computer is connected: setup is done once one is, not once one is
+// found.
+inline bool anyInstalledToolConnected(const QList<SourcesViewing::Row> &rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(), [](const SourcesViewing::Row &row) {
+        return row.installed && row.connected;
+    });
+}
 
 // No sources view: no rows, and connecting or refreshing does nothing.
 class NoSourcesViewing final : public SourcesViewing

@@ -21,6 +21,7 @@ public:
     TWStatusPill(const QString &text, TWStatus status, QWidget *parent = nullptr);
 
     void setStatus(const QString &text, TWStatus status);
+    const QString &text() const { return m_text; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

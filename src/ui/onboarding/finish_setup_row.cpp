@@ -31,16 +31,19 @@ bool hasUsableCodingTool(const CLIReadinessMap &readiness)
     return false;
 }
 
-bool finishSetupRowVisible(bool hasProbed, const CLIReadinessMap &readiness,
-                           bool lookAroundDismissed, bool finishSetupDismissed)
+bool finishSetupRowVisible(bool hasProbed, bool toolConnected, bool lookAroundDismissed,
+                           bool finishSetupDismissed)
 {
-    return hasProbed && !hasUsableCodingTool(readiness) && lookAroundDismissed
-        && !finishSetupDismissed;
+    return hasProbed && !toolConnected && lookAroundDismissed && !finishSetupDismissed;
 }
 
-FinishSetupRowEnvironment::FinishSetupRowEnvironment(CLIReadinessStore &store, QWidget *window)
+FinishSetupRowEnvironment::FinishSetupRowEnvironment(CLIReadinessStore &store,
+                                                     Required<bool()> toolConnected,
+                                                     QWidget *window)
     : QObject(window)
     , m_store(store)
+    , m_toolConnected(std::move(toolConnected))
+    , m_connected(m_toolConnected())
 {
     setObjectName(QStringLiteral("finishSetupRowEnvironment"));
     connect(&m_store, &CLIReadinessStore::readinessChanged, this,
@@ -52,8 +55,8 @@ FinishSetupRowEnvironment::FinishSetupRowEnvironment(CLIReadinessStore &store, Q
 FinishSetupRowContext FinishSetupRowEnvironment::context()
 {
     FinishSetupRowContext context;
-    context.visible = finishSetupRowVisible(m_store.hasProbed(), m_store.readiness(),
-                                            m_lookAroundDismissed, m_finishSetupDismissed);
+    context.visible = finishSetupRowVisible(m_store.hasProbed(), m_connected, m_lookAroundDismissed,
+                                            m_finishSetupDismissed);
     context.dismiss = [self = QPointer(this)] {
         if (!self || self->m_finishSetupDismissed)
             return;
@@ -61,6 +64,15 @@ FinishSetupRowContext FinishSetupRowEnvironment::context()
         Q_EMIT self->changed();
     };
     return context;
+}
+
+void FinishSetupRowEnvironment::connectionsChanged()
+{
+    const bool connected = m_toolConnected();
+    if (connected == m_connected)
+        return;
+    m_connected = connected;
+    Q_EMIT changed();
 }
 
 void FinishSetupRowEnvironment::setLookAroundDismissed()

@@ -24,19 +24,26 @@ struct FinishSetupRowContext
 // sign-in that cannot be read.
 bool hasUsableCodingTool(const CLIReadinessMap &readiness);
 
-// The main window's rule: after the first probe, with no coding tool ready or installed with an
-// unreadable sign-in, once the person chose "Look around first" and until "Not now".
-bool finishSetupRowVisible(bool hasProbed, const CLIReadinessMap &readiness,
-                           bool lookAroundDismissed, bool finishSetupDismissed);
+// The main window's rule: after the first probe, with no coding tool connected, once the person
+// chose "Look around first" and until "Not now". A tool found but not connected leaves setup to
+// finish.
+bool finishSetupRowVisible(bool hasProbed, bool toolConnected, bool lookAroundDismissed,
+                           bool finishSetupDismissed);
 
-// What a main window gives every reminder row inside it: the context its two flags and the
-// shared readiness store make. The flags start cleared with each window and are never stored.
+// What a main window gives every reminder row inside it: the context its two flags, the shared
+// readiness store and whether a tool is connected make. The flags start cleared with each window
+// and are never stored.
 class FinishSetupRowEnvironment final : public QObject
 {
     Q_OBJECT
 public:
-    // Becomes the environment of `window`'s content.
-    FinishSetupRowEnvironment(CLIReadinessStore &store, QWidget *window);
+    // Becomes the environment of `window`'s content; `toolConnected` says whether a coding tool
+    // is connected now, and the window calls `connectionsChanged` when that may have changed.
+    FinishSetupRowEnvironment(CLIReadinessStore &store, Required<bool()> toolConnected,
+                              QWidget *window);
+
+    // Emits `changed` when whether a tool is connected turned.
+    void connectionsChanged();
 
     FinishSetupRowContext context();
     void setLookAroundDismissed();
@@ -51,6 +58,8 @@ Q_SIGNALS:
 
 private:
     CLIReadinessStore &m_store;
+    Required<bool()> m_toolConnected;
+    bool m_connected = false;
     bool m_lookAroundDismissed = false;
     bool m_finishSetupDismissed = false;
 };

@@ -65,6 +65,14 @@ QString setupAccessText(SetupAccessItem item)
                           "background.");
 }
 
+QString setupNotificationsUnavailableText()
+{
+    return QStringLiteral("No notification service answers on this desktop, so Dizuri can\u2019t "
+                          "send notifications here. Start your desktop\u2019s notification "
+                          "service (or a notification daemon such as dunst or mako), then choose "
+                          "Check again.");
+}
+
 QString setupApprovalMenuEntry(AgentApprovalMode mode)
 {
     switch (mode) {
@@ -88,10 +96,8 @@ SetupAccessRow::SetupAccessRow(SetupAccessItem item, SetupWizardModel &model,
     , m_preferences(preferences)
     , m_pill(new TWStatusPill(QString(), TWStatus::Warning, this))
     , m_actions(new QWidget(this))
-    , m_blocked(setupText(QStringLiteral("You\u2019ve turned this off before, so this computer "
-                                         "won\u2019t ask again \u2014 it can only be changed in "
-                                         "your desktop\u2019s notification settings."),
-                          Tokens::typeCaption, Tokens::inkTertiary, m_actions))
+    , m_blocked(setupText(setupNotificationsUnavailableText(), Tokens::typeCaption,
+                          Tokens::inkTertiary, m_actions))
     , m_action(makeSetupButton(QStringLiteral("Allow"), true, m_actions))
     , m_spinner(makeSetupSpinner(m_actions))
 {
@@ -147,14 +153,9 @@ SetupAccessRow::SetupAccessRow(SetupAccessItem item, SetupWizardModel &model,
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     m_action->setObjectName(QStringLiteral("setupAccessAction"));
-    connect(m_action, &QPushButton::clicked, this, [this] {
-        const SetupItemStatus status = setupItemStatus(m_item, m_model.state().granted,
-                                                       m_model.state().notificationPermission);
-        if (status == SetupItemStatus::Blocked)
-            m_model.openNotificationSettings();
-        else
-            QCoro::connect(m_model.grant(m_item), &m_model, [] {});
-    });
+    // Allow, or for notifications with no service answering, asking again.
+    connect(m_action, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_model.grant(m_item), &m_model, [] {}); });
     buttons->addWidget(m_action);
     buttons->addWidget(m_spinner);
     buttons->addStretch(1);
@@ -171,6 +172,8 @@ void SetupAccessRow::refresh()
         = setupItemStatus(m_item, state.granted, state.notificationPermission);
     if (granted)
         m_pill->setStatus(QStringLiteral("allowed"), TWStatus::Success);
+    else if (status == SetupItemStatus::Blocked)
+        m_pill->setStatus(QStringLiteral("not on this desktop"), TWStatus::Neutral);
     else
         m_pill->setStatus(QStringLiteral("needs you"), TWStatus::Warning);
     if (m_menu) {
@@ -184,7 +187,7 @@ void SetupAccessRow::refresh()
         m_cannotRun->setVisible(!granted && cannotRun);
     m_actions->setVisible(status != SetupItemStatus::Done && !cannotRun);
     m_blocked->setVisible(status == SetupItemStatus::Blocked);
-    const QString title = status == SetupItemStatus::Blocked ? QStringLiteral("Open Settings")
+    const QString title = status == SetupItemStatus::Blocked ? QStringLiteral("Check again")
                                                              : QStringLiteral("Allow");
     if (m_action->text() != title)
         m_action->setText(title);

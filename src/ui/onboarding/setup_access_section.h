@@ -21,9 +21,11 @@ QString setupAccessTitle(SetupAccessItem item);
 QString setupAccessText(SetupAccessItem item);
 // The approval-mode menu's entries, in the order shown.
 QString setupApprovalMenuEntry(AgentApprovalMode mode);
+// The notifications row while no notification service answers on the session bus.
+QString setupNotificationsUnavailableText();
 
 // One access item: title, pill and text; for approvals the mode menu; for a helper that cannot
-// run the reason; and while pending or blocked its Allow or Open Settings button and spinner.
+// run the reason; and while pending or blocked its Allow or Check again button and spinner.
 class SetupAccessRow final : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ public:
     void refresh();
 
     QPushButton *actionButton() const { return m_action; }
+    TWStatusPill *statusPill() const { return m_pill; }
     QComboBox *approvalMenu() const { return m_menu; }
 
 private:

@@ -16,6 +16,7 @@
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
+#include "app/sources_models.h"
 #include "app/workspace_realtime.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
@@ -109,7 +110,12 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     RecipeStore *recipes = &context.teams().recipes;
     m_gate = std::make_unique<FirstRunGate>(context.defaults(), m_services.ui.cueLedger(),
                                             [recipes] { return recipes->hasAnyTeam(); });
-    m_finishSetup = new FinishSetupRowEnvironment(context.terminals().cliReadiness, window);
+    SourcesModels *connections = &context.sourcesModels();
+    m_finishSetup = new FinishSetupRowEnvironment(
+        context.terminals().cliReadiness,
+        [connections] { return anyInstalledToolConnected(connections->rows()); }, window);
+    connect(connections, &SourcesModels::rowsChanged, m_finishSetup,
+            &FinishSetupRowEnvironment::connectionsChanged);
     QPointer<AppContext> weakContext = &context;
     const auto refresh = [weakContext]() -> QCoro::Task<> {
         if (weakContext)
@@ -459,6 +465,19 @@ void DashboardShell::showDock()
     m_dock->setVisible(shown);
 }
 
+void DashboardShell::setUpAgents()
+{
+    m_gate->completeWelcome();
+    AppContext &context = m_services.context;
+    // A tool found skips the connect page; one not connected yet still has setup to do, so the
+    // wizard opens on it, and the finish-setup reminder stays until a tool is connected.
+    if (hasUsableCodingTool(context.terminals().cliReadiness.readiness())
+        && !anyInstalledToolConnected(context.sourcesModels().rows())) {
+        m_finishSetup->setLookAroundDismissed();
+        context.notificationHub().post(ShellNotification::openSetup);
+    }
+}
+
 FirstRunStage DashboardShell::firstRunStage() const
 {
     AppContext &context = m_services.context;
@@ -561,7 +580,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
         return m_bootstrap;
     case DetailRoot::Welcome:
         if (!m_welcome) {
-            m_welcome = new WelcomeView([this] { m_gate->completeWelcome(); },
+            m_welcome = new WelcomeView([this] { setUpAgents(); },
                                         [this] {
                                             m_gate->completeWelcome();
                                             m_finishSetup->setLookAroundDismissed();

@@ -116,6 +116,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The welcome's "Set up your agents".
+    void setUpAgents();
     void update();
     void applyUpdate();
     QWidget *pageFor(DetailRoot root);

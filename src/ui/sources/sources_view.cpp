@@ -171,11 +171,14 @@ SourceApprovalSheet::SourceApprovalSheet(const SourcesViewModel::PendingPlan &pe
 {
     using Kind = SourcesViewModel::PendingPlan::Kind;
     const bool disconnect = pending.kind == Kind::Disconnect;
+    const bool connect = pending.kind == Kind::Connect;
     const QString name = sourceDisplayName(pending.client);
     setObjectName(QStringLiteral("sources.approvalSheet"));
     setWindowModality(Qt::WindowModal);
     const QString titleText
-        = (disconnect ? QStringLiteral("Disconnect ") : QStringLiteral("Repair ")) + name;
+        = (disconnect ? QStringLiteral("Disconnect ")
+                      : (connect ? QStringLiteral("Connect ") : QStringLiteral("Repair ")))
+        + name;
     setWindowTitle(titleText);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
@@ -191,8 +194,15 @@ SourceApprovalSheet::SourceApprovalSheet(const SourcesViewModel::PendingPlan &pe
                                   + name
                                   + QStringLiteral(". Your other settings are "
                                                    "untouched.")
-                                     : QStringLiteral("Tallowin will make exactly these changes "
-                                                      "to fix the configuration drift:"),
+                                     : (connect ? QStringLiteral("Tallowin will make exactly "
+                                                                 "these changes to connect ")
+                                                + name
+                                                + QStringLiteral(" to this workspace; its "
+                                                                 "key is stored in your "
+                                                                 "keyring:")
+                                                : QStringLiteral("Tallowin will make exactly these "
+                                                                 "changes to fix the "
+                                                                 "configuration drift:")),
                           Tokens::typeBody, Tokens::inkSecondary, this);
     message->setFixedWidth(inner);
     column->addWidget(message);
@@ -254,7 +264,9 @@ SourceApprovalSheet::SourceApprovalSheet(const SourcesViewModel::PendingPlan &pe
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
     m_approve = new QPushButton(
-        disconnect ? QStringLiteral("Disconnect") : QStringLiteral("Apply repair"), this);
+        disconnect ? QStringLiteral("Disconnect")
+                   : (connect ? QStringLiteral("Connect") : QStringLiteral("Apply repair")),
+        this);
     m_approve->setObjectName(QStringLiteral("sources.sheetApprove"));
     m_approve->setAutoDefault(false);
     tintSettingsButton(m_approve, disconnect ? Tokens::danger : Tokens::accent, true);

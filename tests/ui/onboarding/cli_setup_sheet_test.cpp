@@ -257,7 +257,7 @@ struct FinishCase
 {
     const char *name;
     bool probed;
-    CLIReadinessMap readiness;
+    bool connected;
     bool lookAround;
     bool dismissed;
     bool visible;
@@ -270,31 +270,16 @@ class FinishSetupVisibility : public testing::TestWithParam<FinishCase>
 TEST_P(FinishSetupVisibility, FollowsTheMainWindowsRule)
 {
     const FinishCase c = GetParam();
-    EXPECT_EQ(finishSetupRowVisible(c.probed, c.readiness, c.lookAround, c.dismissed), c.visible);
-}
-
-const CLIReadinessMap unusable {{"claude", CLIReadiness::SignedOut},
-                                {"codex", CLIReadiness::Missing},
-                                {"cursor", CLIReadiness::CannotRun},
-                                {"ollama", CLIReadiness::Ready}};
-
-CLIReadinessMap with(CLIReadinessMap map, const QString &kind, CLIReadiness readiness)
-{
-    map.insert(kind, readiness);
-    return map;
+    EXPECT_EQ(finishSetupRowVisible(c.probed, c.connected, c.lookAround, c.dismissed), c.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, FinishSetupVisibility,
-    testing::Values(FinishCase {"NothingUsable", true, unusable, true, false, true},
-                    FinishCase {"NotProbedYet", false, {}, true, false, false},
-                    FinishCase {"NotLookedAround", true, unusable, false, false, false},
-                    FinishCase {"NotNow", true, unusable, true, true, false},
-                    FinishCase {"OneReady", true, with(unusable, "codex", CLIReadiness::Ready),
-                                true, false, false},
-                    FinishCase {"OneUnverified", true,
-                                with(unusable, "antigravity", CLIReadiness::UnknownAuth), true,
-                                false, false}),
+    testing::Values(FinishCase {"NothingConnected", true, false, true, false, true},
+                    FinishCase {"NotProbedYet", false, false, true, false, false},
+                    FinishCase {"NotLookedAround", true, false, false, false, false},
+                    FinishCase {"NotNow", true, false, true, true, false},
+                    FinishCase {"OneConnected", true, true, true, false, false}),
     [](const testing::TestParamInfo<FinishCase> &info) { return info.param.name; });
 
 TEST_F(SetupSheet, TheFinishSetupRowFollowsItsWindowsContext)
@@ -309,7 +294,9 @@ TEST_F(SetupSheet, TheFinishSetupRowFollowsItsWindowsContext)
     EXPECT_FALSE(stray->isVisible()) << "no main window above it";
 
     QWidget window;
-    auto *environment = new FinishSetupRowEnvironment(store, &window);
+    bool connected = false;
+    const auto toolConnected = [&connected] { return connected; };
+    auto *environment = new FinishSetupRowEnvironment(store, toolConnected, &window);
     auto *layout = new QVBoxLayout(&window);
     auto *row = new FinishSetupRow(false, hub);
     layout->addWidget(row);
@@ -324,9 +311,14 @@ TEST_F(SetupSheet, TheFinishSetupRowFollowsItsWindowsContext)
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(row->isVisible()) << "Finish setup does not hide the row";
 
+    // Signed in but not connected: setup is still to finish.
     setStates({{"claude", AuthState::SignedIn}});
-    EXPECT_FALSE(row->isVisible()) << "a usable tool";
-    setStates({{"claude", AuthState::SignedOut}});
+    EXPECT_TRUE(row->isVisible()) << "found is not connected";
+    connected = true;
+    environment->connectionsChanged();
+    EXPECT_FALSE(row->isVisible()) << "a connected tool";
+    connected = false;
+    environment->connectionsChanged();
     EXPECT_TRUE(row->isVisible());
     row->findChild<QPushButton *>("setup.finishRow.dismiss")->click();
     EXPECT_FALSE(row->isVisible());
@@ -335,7 +327,7 @@ TEST_F(SetupSheet, TheFinishSetupRowFollowsItsWindowsContext)
 
     // The two variants put their buttons in opposite orders.
     QWidget other;
-    auto *otherEnvironment = new FinishSetupRowEnvironment(store, &other);
+    auto *otherEnvironment = new FinishSetupRowEnvironment(store, toolConnected, &other);
     otherEnvironment->setLookAroundDismissed();
     auto *column = new QVBoxLayout(&other);
     auto *full = new FinishSetupRow(false, hub);

@@ -6,8 +6,11 @@
 // with each blocker, in both schemes.
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
+#include "app/shell_notifications.h"
+#include "app/sources_models.h"
 #include "discussion/conversation_services.h"
 #include "foundation/settings/app_preferences.h"
+#include "installers/sources/sources_view_model.h"
 #include "program_test.h"
 #include "rooms/room_services.h"
 #include "ui/chrome/ui_context.h"
@@ -22,8 +25,11 @@
 #include "ui/onboarding/first_run/first_run_cards_overlay.h"
 #include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/onboarding/first_run/models/first_conversation_guide_model.h"
+#include "ui/onboarding/setup_wizard_view.h"
+#include "ui/onboarding/welcome_view.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
+#include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
 
 #include "board_objects.h"
@@ -82,12 +88,28 @@ protected:
         ProgramTest::TearDown();
     }
 
-    void start(const std::optional<TestSupport::RecipeRecords> &recipes = std::nullopt)
+    // With Claude Code connected unless `connected` is false: a tool found is not setup done.
+    void start(const std::optional<TestSupport::RecipeRecords> &recipes = std::nullopt,
+               bool connected = true)
     {
         startProgram({.recipes = recipes,
                       .awaitWorkspace = true,
                       .lookAroundDismissed = true,
                       .size = QSize(1180, 800)});
+        if (connected)
+            ASSERT_NO_FATAL_FAILURE(connect(ClientID::Claude));
+    }
+    // Connects the tool as Settings → Connections does, its plan approved.
+    void connect(ClientID client)
+    {
+        SourcesViewModel &sources = app->context().sourcesModels().current();
+        ASSERT_TRUE(waitUntil([&] { return sources.workspaceId() == ws; }, 60s));
+        ASSERT_TRUE(TestSupport::runTask(sources.connect(client), 60s));
+        if (sources.pendingApproval())
+            ASSERT_TRUE(TestSupport::runTask(sources.approvePending(false), 60s));
+        ASSERT_TRUE(waitUntil(
+            [&] { return anyInstalledToolConnected(app->context().sourcesModels().rows()); }, 60s))
+            << sources.actionError(client).value_or(QString()).toStdString();
     }
     FirstRunCardsOverlay &cards() { return app->dashboardShell()->firstRunCards(); }
     template<typename T = QAbstractButton> T *part(QWidget *card, const QString &name)
@@ -104,6 +126,27 @@ protected:
 };
 
 } // namespace
+
+// Codex and the others are found but none is connected: setup is not done. No nudge says it is;
+// the finish-setup card stays, and goes once a tool is connected, when the nudge comes.
+TEST_F(FirstRunCardsInTheProgram, AToolFoundButNotConnectedLeavesSetupToFinish)
+{
+    ASSERT_NO_FATAL_FAILURE(start(std::nullopt, false));
+    FinishSetupRowEnvironment &finish = app->dashboardShell()->finishSetup();
+    ASSERT_TRUE(waitUntil([&] { return finish.context().visible; }, 60s));
+    auto *row = app->dashboardIfOpen()->findChild<FinishSetupRow *>();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(waitUntil([&] { return row->isVisible(); }));
+    waitUntil([] { return false; }, 400ms);
+    EXPECT_NE(cards().shownCard(), cards().nudgeCard());
+    EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
+
+    ASSERT_NO_FATAL_FAILURE(connect(ClientID::Claude));
+    EXPECT_TRUE(waitUntil([&] { return !finish.context().visible && !row->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    auto *body = cards().nudgeCard()->findChild<QLabel *>();
+    ASSERT_TRUE(body);
+}
 
 TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetiresIt)
 {
@@ -296,6 +339,46 @@ TEST_F(FirstRunCardsInTheProgram, OpenTheRoomTakesTheFirstMessageIntoTheTeamsRoo
     };
     EXPECT_TRUE(waitUntil([&] { return composerHolds(firstMessageText); }, 30s));
     EXPECT_TRUE(app->context().conversations().prefill.pending(ws).isEmpty());
+}
+
+// A new user whose coding tools are found but none connected, at the welcome.
+class WelcomeWithToolsFound : public TestSupport::ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Ahead}));
+        // The login shell finds the fake tools on the test's PATH.
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+    }
+
+    TestSupport::FakeCliFolder cli;
+};
+
+TEST_F(WelcomeWithToolsFound, SetUpYourAgentsOpensTheWizardWhileNoToolIsConnected)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram({.size = QSize(1180, 800)}));
+    WelcomeView *welcome = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            welcome = app->dashboardIfOpen()->findChild<WelcomeView *>();
+            return welcome && welcome->isVisible();
+        },
+        60s));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->context().terminals().cliReadiness.hasProbed(); }, 60s));
+    ASSERT_TRUE(hasUsableCodingTool(app->context().terminals().cliReadiness.readiness()));
+    ShellSetupWizard &wizard = app->dashboardShell()->setupWizard();
+    EXPECT_FALSE(wizard.presented());
+
+    QTest::mouseClick(welcome->primaryButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return wizard.presented(); }));
+    EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
+    // Put away for later, setup is still to finish: the reminder says so.
+    auto *sheet = qobject_cast<SetupWizardView *>(wizard.sheet());
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->laterButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return app->dashboardShell()->finishSetup().context().visible; }));
 }
 
 } // namespace first_run_cards_program_test

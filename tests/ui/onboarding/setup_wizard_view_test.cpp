@@ -308,9 +308,9 @@ TEST_F(Wizard, PillsGoToAnyPhaseAndTheFooterFollowsThePlan)
     setTools({{"claude", AuthState::Unknown}});
     runTask(model.recheck("claude"));
     EXPECT_TRUE(primary->isEnabled());
-    // (1 + 1) / (5 entries + 7) = 16.7 %.
+    // (1 + 1) / (1 tool found + 7) = 25 %: the four not on this computer count for nothing.
     ASSERT_EQ(model.state().readiness.size(), 5);
-    EXPECT_EQ(sheet->readinessText(), "17% ready");
+    EXPECT_EQ(sheet->readinessText(), "25% ready");
 
     click(find("setup.phase.access"));
     EXPECT_EQ(model.phase(), SetupPhase::Access);
@@ -519,13 +519,20 @@ TEST_F(Wizard, AccessRowsOfferTheirControlUntilGranted)
     EXPECT_TRUE(find("setupHelperCannotRun", helperRow)->isVisible());
     EXPECT_FALSE(helperRow->actionButton()->isVisible());
 
-    // Notifications refused before: the settings text and Open Settings, never Allow.
+    // No notification service answers: what is true and what to do, and asking again.
     SetupAccessRow *notes = section->row(SetupAccessItem::Notifications);
     EXPECT_TRUE(find("setupBlocked", notes)->isVisible());
-    EXPECT_EQ(notes->actionButton()->text(), "Open Settings");
+    EXPECT_EQ(qobject_cast<QLabel *>(find("setupBlocked", notes))->text(),
+              setupNotificationsUnavailableText());
+    EXPECT_TRUE(setupNotificationsUnavailableText().startsWith(
+        "No notification service answers on this desktop"));
+    EXPECT_EQ(notes->actionButton()->text(), "Check again");
+    notifications.centre = NotifPermission::Authorized;
     click(notes->actionButton());
-    EXPECT_EQ(settingsOpened, 1);
-    EXPECT_FALSE(model.busy()) << "Open Settings starts no grant";
+    ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
+    EXPECT_EQ(settingsOpened, 0);
+    EXPECT_TRUE(model.state().granted.contains(SetupAccessItem::Notifications));
+    EXPECT_FALSE(notes->actionButton()->isVisible());
 
     // The approval menu stores the choice at once.
     SetupAccessRow *approvals = section->row(SetupAccessItem::Approvals);
@@ -607,7 +614,7 @@ TEST_F(WizardPictures, AllowAllRemainingEndsOnDoneAndDoneCloses)
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(WizardPictures, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsAllowAll)
+TEST_F(WizardPictures, WithoutANotificationServiceTheItemSaysSoAndTheRestFinishes)
 {
     setTools({{"claude", AuthState::SignedIn}});
     sources.rowList = {{ClientID::Claude, true, true}};
@@ -618,10 +625,10 @@ TEST_F(WizardPictures, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsA
     ASSERT_TRUE(waitUntil([&] { return !model.busy(); }));
     EXPECT_EQ(model.state().remainingItems(),
               QList<SetupAccessItem> {SetupAccessItem::Notifications});
-    EXPECT_EQ(find<QPushButton>("setup.primary")->text(), "Allow all remaining");
-    EXPECT_TRUE(find("setup.later")->isVisible());
+    EXPECT_DOUBLE_EQ(model.state().progress(), 1.0);
+    EXPECT_EQ(find<QPushButton>("setup.primary")->text(), "Done");
     EXPECT_EQ(sheet->accessSection()->row(SetupAccessItem::Notifications)->actionButton()->text(),
-              "Open Settings");
+              "Check again");
     find<QScrollArea>("setupScroll")
         ->ensureWidgetVisible(sheet->accessSection()->row(SetupAccessItem::Notifications));
     screenshot("b-wizard-notifications-denied");

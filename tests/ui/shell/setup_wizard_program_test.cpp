@@ -23,6 +23,7 @@
 #include "ui/chrome/ui_context.h"
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/onboarding/script_console_window.h"
+#include "ui/onboarding/setup_access_section.h"
 #include "ui/onboarding/setup_wizard_view.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
@@ -33,6 +34,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -196,8 +198,11 @@ TEST_F(SetupWizardProgram, ANewUserSignsInAllowsEverythingAndIsDone)
     EXPECT_FALSE(model().replaying());
 }
 
-TEST_F(SetupWizardProgram, WithoutANotificationServiceTheItemStaysAndTheFooterKeepsItsOffer)
+// No notification service answers here: the row says so and what to do, and the rest
+// finishes without it.
+TEST_F(SetupWizardProgram, WithoutANotificationServiceTheItemSaysSoAndTheWizardFinishes)
 {
+    cli.setScenario("claude", "auth = signed-in");
     makeHelperTree();
     start(FakeNotificationService::serviceName(1)); // nobody owns it
     SetupWizardView *sheet = openSheet();
@@ -209,9 +214,16 @@ TEST_F(SetupWizardProgram, WithoutANotificationServiceTheItemStaysAndTheFooterKe
         [&] { return model().state().remainingItems() == QList({SetupAccessItem::Notifications}); },
         60s));
     EXPECT_EQ(model().state().notificationPermission, NotifPermission::Denied);
-    EXPECT_EQ(sheet->primaryButton()->text(), "Allow all remaining");
-    EXPECT_TRUE(sheet->laterButton()->isVisible());
-    EXPECT_EQ(sheet->laterButton()->text(), "Do this later");
+    EXPECT_DOUBLE_EQ(model().state().progress(), 1.0);
+    EXPECT_EQ(sheet->primaryButton()->text(), "Done");
+    EXPECT_FALSE(sheet->laterButton()->isVisible());
+    SetupAccessRow *row = sheet->accessSection()->row(SetupAccessItem::Notifications);
+    EXPECT_EQ(row->actionButton()->text(), "Check again");
+    auto *blocked = row->findChild<QLabel *>("setupBlocked");
+    ASSERT_TRUE(blocked);
+    EXPECT_TRUE(blocked->isVisible());
+    EXPECT_TRUE(blocked->text().startsWith("No notification service answers on this desktop"));
+    EXPECT_FALSE(blocked->text().contains("turned this off"));
     shoot("a-program-wizard-notifications-denied");
 }
 

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,7 +165,16 @@ TEST_F(SourcesViewTest, ConnectOpensTheSheetListingTheFileAndApplyConnectsTheToo
               QStringLiteral("This is a development build. The helper path it writes points "
                              "inside the build folder and will stop working when that is "
                              "cleaned — prefer repairing from the installed program."));
-    EXPECT_EQ(sheet->approveButton()->text(), QStringLiteral("Apply repair"));
+    // Never connected: the sheet reads as a connection, in this desktop's words.
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Connect Cursor (IDE & Agent)"));
+    EXPECT_EQ(sheet->approveButton()->text(), QStringLiteral("Connect"));
+    const QList<QLabel *> texts = sheet->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) {
+        return label->text().contains("stored in your keyring");
+    }));
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) {
+        return label->text().contains("drift") || label->text().contains("keychain");
+    }));
     save("repair-sheet");
 
     // The tool's files now hold the entry and its check passes.

@@ -5,8 +5,8 @@
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
+#include "app/sources_models.h"
 #include "app/workspace_realtime.h"
-#include "onboarding/setup_state.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/onboarding/finish_setup_row.h"
 
@@ -24,6 +24,7 @@ ProgramFirstRunSurroundings::ProgramFirstRunSurroundings(
     CLIReadinessStore &tools = context.terminals().cliReadiness;
     connect(&tools, &CLIReadinessStore::readinessChanged, this, tell);
     connect(&tools, &CLIReadinessStore::hasProbedChanged, this, tell);
+    connect(&context.sourcesModels(), &SourcesModels::rowsChanged, this, tell);
     connect(&context.shell().clientState, &ClientStateSync::hydrationOutcomeChanged, this, tell);
     connect(&context.realtime().roster(), &WorkspaceRosterStore::participantsChanged, this, tell);
     connect(&context.terminals().attentionCenter, &TerminalAttentionCenter::pendingCountChanged,
@@ -55,8 +56,8 @@ CLIReadinessMap ProgramFirstRunSurroundings::cliReadiness() const
 
 bool ProgramFirstRunSurroundings::hasReadyTool() const
 {
-    // Nothing granted, the rest as a fresh wizard starts.
-    return !SetupState {.readiness = cliReadiness()}.readyTools().isEmpty();
+    // Found is not enough: a tool is ready for agents once it is connected.
+    return anyInstalledToolConnected(m_context.sourcesModels().rows());
 }
 
 ClientStateSync::HydrationOutcome ProgramFirstRunSurroundings::hydration() const

@@ -23,6 +23,7 @@
 #include "ui/chrome/ui_context.h"
 #include "ui/onboarding/setup_access_section.h"
 #include "ui/onboarding/setup_wizard_view.h"
+#include "ui/settings/reset/reset_settings_view.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
@@ -32,6 +33,8 @@
 #include "ui/sources/sources_view.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
@@ -51,33 +54,28 @@ class WizardConnectProgram : public TestSupport::ProgramTest
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(notifications.isRegistered());
+        ASSERT_NO_FATAL_FAILURE(start(notifications.service()));
+    }
+
+    void start(const QString &notificationService)
+    {
         ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         // The project root is the home folder, as for a person who set none.
         TestSupport::unsetTestEnv("TALLOWIN_PROJECT_ROOT");
-        ASSERT_TRUE(notifications.isRegistered());
-        ASSERT_NO_FATAL_FAILURE(startProgram(
-            {.notificationService = notifications.service(), .size = QSize(1180, 800)}));
-        // The window scans its settled workspace quietly once. At its first start the program
-        // also writes its skills, commands and trust entries into every tool's folder: the
-        // wizard scans again once they are there, as it does at the next start.
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.notificationService = notificationService, .size = QSize(1180, 800)}));
+        // The window scans its settled workspace quietly once. The first start's last step
+        // records the workspace's folder, once the tools' files of that folder are written: the
+        // wizard scans again after it, as it does at the next start.
         ASSERT_TRUE(waitUntil([&] { return model().hasScanned() && !model().scanning(); }, 60s));
         ASSERT_TRUE(waitUntil(
             [&] {
-                return std::all_of(
-                    programsFiles().cbegin(), programsFiles().cend(),
-                    [](const QString &file) { return QFileInfo::exists(home(file)); });
+                return app->context().defaults().contains(
+                    QStringLiteral("tallowin.state.managedWorkspaceDir"));
             },
             60s));
         ASSERT_TRUE(TestSupport::runTask(model().scan(), 60s));
-    }
-
-    // What the program writes in the tools' folders at its first start.
-    static const QStringList &programsFiles()
-    {
-        static const QStringList files {QStringLiteral(".claude/skills/twx/SKILL.md"),
-                                        QStringLiteral(".codex/skills/twx/SKILL.md"),
-                                        QStringLiteral(".cursor/commands/twx.md")};
-        return files;
     }
 
     ShellSetupWizard &wizard() { return app->dashboardShell()->setupWizard(); }
@@ -150,9 +148,45 @@ TEST_F(WizardConnectProgram, TheSetupPageAndConnectionsAgreeOnTheOneToolInstalle
     EXPECT_EQ(model().phase(), SetupPhase::Access);
 }
 
+// A first start writes nothing into the tools' folders: Codex is here but not connected, and
+// the others are not here at all. Connecting Codex writes Codex's files alone, and
+// disconnecting lists only what connecting added.
+TEST_F(WizardConnectProgram, TheFirstStartWritesNoToolsFilesAndDisconnectTakesOnlyWhatConnectAdded)
+{
+    for (const char *path : {".claude.json", ".claude", ".codex", ".cursor"})
+        EXPECT_FALSE(QFileInfo::exists(home(path))) << path;
+
+    SetupWizardView *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return approvalSheet() != nullptr; }, 60s)) << errorText();
+    const QStringList added = approvalSheet()->changeLines();
+    QTest::mouseClick(approvalSheet()->approveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s)) << errorText();
+    ASSERT_EQ(stateOf(ClientID::Codex), Kind::Connected);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    for (const char *path : {".claude.json", ".claude", ".cursor"})
+        EXPECT_FALSE(QFileInfo::exists(home(path))) << path;
+
+    ASSERT_FALSE(TestSupport::runTask(sources().requestDisconnect(ClientID::Codex, false), 60s)
+                     .value_or(std::nullopt));
+    const std::optional<SourcesViewModel::PendingPlan> removal = sources().pendingApproval();
+    ASSERT_TRUE(removal);
+    for (const ConfigChange &change : removal->plan.changes) {
+        if (change.isNoOp())
+            continue;
+        EXPECT_TRUE(std::any_of(
+            added.begin(), added.end(),
+            [&](const QString &line) { return line.endsWith(QLatin1Char('\n') + change.path); }))
+            << change.summary.toStdString() << " " << change.path.toStdString();
+    }
+    sources().dismissPending();
+}
+
 TEST_F(WizardConnectProgram, AToolsOwnFilesShowItOnBothPagesThoughTheShellFindsNoCommand)
 {
     // Claude Code left its settings here, but the login shell finds no "claude".
+    ASSERT_TRUE(QDir().mkpath(home(".claude")));
     QFile settings(home(".claude/settings.json"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("{}\n");
@@ -271,7 +305,10 @@ TEST_F(WizardConnectProgram, ClosingTheWizardLeavesThePlanWaitingAndReopeningBri
     EXPECT_EQ(approvalSheet()->parentWidget(), again);
     QTest::mouseClick(approvalSheet()->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s));
-    EXPECT_EQ(model().error(), "Couldn't connect. Open Settings → Connections to see what failed.");
+    EXPECT_EQ(model().error(),
+              SetupWizardModel::connectFailedText()
+                  + "\nCodex: its changes were not applied, so it is not "
+                    "connected.");
     EXPECT_FALSE(sources().pendingApproval());
     EXPECT_EQ(keyedTools(), QStringList {"codex"});
     EXPECT_TRUE(sources().actionError().empty());
@@ -279,6 +316,95 @@ TEST_F(WizardConnectProgram, ClosingTheWizardLeavesThePlanWaitingAndReopeningBri
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->isVisible());
     shoot("a-program-wizard-connect-cancelled");
+}
+
+} // namespace setup_wizard_connect_program_test
+
+namespace setup_wizard_connect_program_test {
+
+// The road a person takes: Codex connected in Settings → Connections and disconnected there
+// again, then Settings → Reset → Run onboarding → Continue → Continue, on a desktop where no
+// notification service answers.
+class WizardAfterDisconnectProgram : public WizardConnectProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start(FakeNotificationService::serviceName(1))); // nobody owns it
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+
+    SourcesView *connections()
+    {
+        auto *pane = openSection<SourcesView>(SettingsSection::Integrations);
+        EXPECT_TRUE(pane && waitUntil([&] { return pane->rowView(ClientID::Codex) != nullptr; }));
+        return pane;
+    }
+    // Applies the plan the Connections pane shows for Codex, as the person does.
+    void applyConnectionsSheet(SourcesView *pane)
+    {
+        ASSERT_TRUE(waitUntil([&] { return pane->sheet() && pane->sheet()->isVisible(); }, 60s));
+        QTest::mouseClick(pane->sheet()->approveButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !pane->sheet() || !pane->sheet()->isVisible(); }, 60s));
+    }
+    QString codexConfig() const
+    {
+        QFile file(home(".codex/config.toml"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+TEST_F(WizardAfterDisconnectProgram, RunningOnboardingAgainConnectsTheDisconnectedToolToTheEnd)
+{
+    SourcesView *pane = connections();
+    ASSERT_TRUE(pane);
+    QTest::mouseClick(pane->rowView(ClientID::Codex)->primaryButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(applyConnectionsSheet(pane));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(ClientID::Codex) == Kind::Connected; }, 60s));
+    ASSERT_TRUE(codexConfig().contains("[mcp_servers.tallowin]"));
+    // The window's quiet scan at the next settled workspace finds Codex connected.
+    ASSERT_TRUE(TestSupport::runTask(model().scan(), 60s));
+    ASSERT_TRUE(model().state().granted.contains(SetupAccessItem::ConnectCLIs));
+
+    QTest::mouseClick(pane->rowView(ClientID::Codex)->disconnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(applyConnectionsSheet(pane));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(ClientID::Codex) != Kind::Connected; }, 60s));
+    ASSERT_FALSE(codexConfig().contains("[mcp_servers.tallowin]"));
+
+    auto *reset = openSection<ResetSettingsView>(SettingsSection::Reset);
+    ASSERT_TRUE(reset);
+    QTest::mouseClick(reset->onboardingButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return wizard().presented(); }));
+    auto *sheet = qobject_cast<SetupWizardView *>(wizard().sheet());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return model().hasScanned() && !model().scanning(); }, 60s));
+    ASSERT_EQ(model().phase(), SetupPhase::Detect);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_EQ(model().phase(), SetupPhase::Access);
+
+    // Codex is not connected, and step 3 says so.
+    SetupAccessRow *connect = sheet->accessSection()->row(SetupAccessItem::ConnectCLIs);
+    EXPECT_EQ(connect->statusPill()->text(), "needs you");
+    EXPECT_TRUE(connect->actionButton()->isVisible());
+    ASSERT_EQ(sheet->primaryButton()->text(), "Allow all remaining");
+
+    // "Allow all remaining" connects it, through a sheet that reads as a connection.
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return approvalSheet() != nullptr; }, 60s)) << errorText();
+    EXPECT_EQ(approvalSheet()->windowTitle(), "Connect Codex");
+    QTest::mouseClick(approvalSheet()->approveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model().busy(); }, 60s)) << errorText();
+    EXPECT_EQ(model().error(), std::nullopt);
+    EXPECT_EQ(stateOf(ClientID::Codex), Kind::Connected);
+    EXPECT_TRUE(codexConfig().contains("[mcp_servers.tallowin]"));
+    EXPECT_EQ(connect->statusPill()->text(), "allowed");
+    EXPECT_EQ(sheet->readinessText(), "100% ready");
+    EXPECT_EQ(sheet->primaryButton()->text(), "Done");
+    shoot("a-program-wizard-reconnected-done");
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    EXPECT_FALSE(wizard().presented());
 }
 
 } // namespace setup_wizard_connect_program_test

@@ -23,7 +23,7 @@ public:
     virtual std::optional<QString> workspaceId() const = 0;
     virtual bool cliHasProbed() const = 0;
     virtual CLIReadinessMap cliReadiness() const = 0;
-    // Setup has at least one coding tool ready to use.
+    // A coding tool on this computer is connected (found alone is not ready).
     virtual bool hasReadyTool() const = 0;
     virtual ClientStateSync::HydrationOutcome hydration() const = 0;
     // The roster's conversation participants.
