@@ -1,11 +1,13 @@
 // Where things open and how they keep their shape in the running program against the stand-in,
 // on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
 // card through hiding and showing the sidebar, Search's filter chips, the windows Agent Tools
-// opens.
+// opens, the sheets, which open over the window, and the window, which comes back as it was left.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
+#include "app/shell_notifications.h"
 #include "app/shell_services.h"
+#include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "roster.h"
@@ -18,8 +20,11 @@
 #include "ui/participants/participant_row.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/presence_dock.h"
+#include "ui/rooms/setup/new_room_wizard.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
+#include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
 
 #include "screenshots.h"
@@ -27,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +40,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +95,28 @@ protected:
         app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
         waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
         ProgramTest::TearDown();
+    }
+
+    // A click on the menu bar's `top` menu, then on its `item`.
+    bool clickMenu(const QString &top, const QString &item)
+    {
+        QMenuBar *bar = window()->menuBar();
+        QAction *menu = nullptr;
+        for (QAction *action : bar->actions())
+            if (action->text().remove(u'&') == top)
+                menu = action;
+        if (!menu || !menu->menu())
+            return false;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu).center());
+        if (!waitUntil([&] { return menu->menu()->isVisible(); }))
+            return false;
+        for (QAction *action : menu->menu()->actions())
+            if (action->text() == item) {
+                QTest::mouseClick(menu->menu(), Qt::LeftButton, {},
+                                  menu->menu()->actionGeometry(action).center());
+                return true;
+            }
+        return false;
     }
 
     // Where `widget` lies in the window.
@@ -236,6 +265,123 @@ TEST_P(WindowShapes, AgentToolsAndTheInstallersTerminalOpenInsideTheAvailableAre
         << "the terminal at " << frame.x() << "," << frame.y();
     screenPicture(QStringLiteral("agent-tools-and-installer-terminal"));
     terminal->close();
+}
+
+// Each sheet a person opens comes up centred over the main window, which the window manager
+// keeps it over, with the window away from the middle of the screen.
+TEST_P(WindowShapes, EverySheetOpensCentredOverTheWindow)
+{
+    const QRect available = window()->screen()->availableGeometry();
+    window()->move(available.topLeft() + QPoint(12, 36));
+    ASSERT_TRUE(waitUntil([&] { return window()->pos() == available.topLeft() + QPoint(12, 36); }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto *newRoom = window()->findChild<QAbstractButton *>("nav.newRoom");
+            return newRoom && newRoom->isVisible();
+        },
+        30s));
+    struct Sheet
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+    };
+    const std::vector<Sheet> sheets {
+        {"Report a problem",
+         [&]() -> QWidget * {
+             if (!clickMenu(QStringLiteral("Help"), QStringLiteral("Report a Problem…")))
+                 return nullptr;
+             waitUntil([&] { return app->dashboardShell()->reportSheet(); });
+             return app->dashboardShell()->reportSheet();
+         }},
+        {"Repair the connection",
+         [&]() -> QWidget * {
+             ConnectionRecoveryController &recovery = app->context().shell().recovery;
+             recovery.rule.consecutiveFailures = 5;
+             recovery.evaluate();
+             return window()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+         }},
+        {"Setup",
+         [&]() -> QWidget * {
+             app->context().notificationHub().post(ShellNotification::openSetup);
+             return app->dashboardShell()->setupWizard().sheet();
+         }},
+        {"New room",
+         [&]() -> QWidget * {
+             QTest::mouseClick(window()->findChild<QAbstractButton *>("nav.newRoom"),
+                               Qt::LeftButton);
+             waitUntil([&] { return window()->findChild<NewRoomWizard *>(); });
+             return window()->findChild<NewRoomWizard *>();
+         }},
+    };
+    for (const Sheet &sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        const QPointer<QWidget> shown = sheet.open();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+        TestSupport::processEventsFor(100ms);
+        ASSERT_TRUE(shown->windowHandle());
+        EXPECT_EQ(shown->windowHandle()->transientParent(), window()->windowHandle());
+        const QRect frame = shown->frameGeometry();
+        EXPECT_LE((frame.center() - window()->frameGeometry().center()).manhattanLength(), 2)
+            << "at " << frame.x() << "," << frame.y() << ", " << frame.width() << "x"
+            << frame.height();
+        EXPECT_TRUE(available.contains(frame));
+        screenPicture(QStringLiteral("sheet-")
+                      + QString::fromLatin1(sheet.name).replace(u' ', u'-'));
+        if (auto *dialog = qobject_cast<QDialog *>(shown.data()))
+            dialog->reject();
+        else
+            shown->close();
+        if (QString::fromLatin1(sheet.name) == QStringLiteral("Repair the connection")) {
+            app->context().shell().recovery.rule.consecutiveFailures = 0;
+            app->context().shell().recovery.evaluate();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    }
+}
+
+// The window closed where the person left it, then the program started again: it comes back at
+// that place and size; maximised, it comes back maximised; left on a screen that is gone, it
+// comes back inside the one there is.
+TEST_P(WindowShapes, TheWindowComesBackAsItWasLeft)
+{
+    const QRect available = window()->screen()->availableGeometry();
+    const QRect left(available.topLeft() + QPoint(20, 40), GetParam().size);
+    window()->setGeometry(left);
+    ASSERT_TRUE(waitUntil([&] { return window()->geometry() == left; }));
+    const auto closeAndStartAgain = [&] {
+        window()->close();
+        ASSERT_TRUE(waitUntil([&] { return !window()->isVisible(); }));
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        app.reset();
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
+        ASSERT_TRUE(waitUntil([&] { return window()->isVisible(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(closeAndStartAgain());
+    EXPECT_EQ(window()->geometry(), left);
+
+    window()->showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return window()->isMaximized(); }));
+    ASSERT_NO_FATAL_FAILURE(closeAndStartAgain());
+    EXPECT_TRUE(waitUntil([&] { return window()->isMaximized(); }));
+    window()->showNormal();
+    EXPECT_TRUE(waitUntil([&] { return window()->geometry() == left; }))
+        << "as before it was maximised, not " << window()->width() << "x" << window()->height();
+
+    window()->close();
+    ASSERT_TRUE(waitUntil([&] { return !window()->isVisible(); }));
+    app->context().defaults().setValue(QStringLiteral("tw.dashboard.frame"),
+                                       QRect(QPoint(2600, 1400), GetParam().size));
+    app->context().defaults().setValue(QStringLiteral("tw.dashboard.maximized"), false);
+    app->context().defaults().sync();
+    app.reset();
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
+    ASSERT_TRUE(waitUntil([&] { return window()->isVisible(); }));
+    EXPECT_TRUE(available.contains(window()->frameGeometry()))
+        << "at " << window()->x() << "," << window()->y();
+    EXPECT_EQ(window()->size(), GetParam().size);
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.
