@@ -14,6 +14,7 @@
 #include "ui/kit/app_destination.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/kit/kit_text.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
@@ -21,6 +22,8 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/presence_dock.h"
 #include "ui/rooms/setup/new_room_wizard.h"
+#include "ui/settings/models/settings_sections.h"
+#include "ui/settings/settings_view.h"
 #include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
@@ -382,6 +385,52 @@ TEST_P(WindowShapes, TheWindowComesBackAsItWasLeft)
     EXPECT_TRUE(available.contains(window()->frameGeometry()))
         << "at " << window()->x() << "," << window()->y();
     EXPECT_EQ(window()->size(), GetParam().size);
+}
+
+// Each of the settings' panes, as the person goes down the list: its title is there, whole, in
+// the one size all the panes' titles have.
+TEST_P(WindowShapes, EverySettingsPaneHasItsTitleInOneSize)
+{
+    QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
+    std::optional<int> size;
+    for (SettingsSection section : listedSections()) {
+        SCOPED_TRACE(title(section).toStdString());
+        QTest::mouseClick(settings()->row(section), Qt::LeftButton);
+        TWText *paneTitle = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            paneTitle = nullptr;
+            for (auto *text : settings()->findChildren<TWText *>("settings.paneTitle"))
+                if (text->isVisible())
+                    paneTitle = text;
+            return paneTitle != nullptr;
+        }));
+        if (!paneTitle)
+            continue;
+        EXPECT_EQ(paneTitle->text(), title(section));
+        EXPECT_LE(paneTitle->fontMetrics().horizontalAdvance(paneTitle->text()),
+                  paneTitle->width());
+        if (!size)
+            size = paneTitle->font().pixelSize();
+        EXPECT_EQ(paneTitle->font().pixelSize(), *size);
+    }
+}
+
+// The Teams home with no team yet: its heading shows whole.
+TEST_P(WindowShapes, TheTeamsHeadingShowsWhole)
+{
+    app->router().select(AppDestination::Team);
+    TWText *heading = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        heading = window()->findChild<TWText *>("teamsHome.title");
+        return heading && heading->isVisible() && !heading->text().isEmpty();
+    }));
+    TestSupport::processEventsFor(200ms);
+    EXPECT_EQ(heading->text(), QStringLiteral("Assemble your first team"));
+    EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->width())
+        << heading->width() << " px wide at " << heading->font().pixelSize() << " px";
+    EXPECT_EQ(heading->visibleRegion().boundingRect(), heading->rect());
+    screenPicture(QStringLiteral("teams-home-heading"));
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.
