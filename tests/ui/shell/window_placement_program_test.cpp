@@ -29,6 +29,7 @@
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/teams/persona_library/persona_library_view.h"
 
 #include "screenshots.h"
 #include "started_program.h"
@@ -431,6 +432,35 @@ TEST_P(WindowShapes, TheTeamsHeadingShowsWhole)
         << heading->width() << " px wide at " << heading->font().pixelSize() << " px";
     EXPECT_EQ(heading->visibleRegion().boundingRect(), heading->rect());
     screenPicture(QStringLiteral("teams-home-heading"));
+}
+
+// Settings → Agents: every agent's row shows its name whole.
+TEST_P(WindowShapes, EveryAgentsNameShowsInSettings)
+{
+    auto *pane = openSection<PersonaLibraryView>(SettingsSection::Agents);
+    ASSERT_TRUE(pane);
+    QList<PersonaLibraryRow *> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows = pane->findChildren<PersonaLibraryRow *>();
+        return rows.size() >= 3;
+    }));
+    TestSupport::processEventsFor(200ms);
+    rows = pane->findChildren<PersonaLibraryRow *>();
+    for (PersonaLibraryRow *row : rows) {
+        if (!row->isVisible())
+            continue;
+        const QString name = row->entry().name;
+        SCOPED_TRACE(name.toStdString());
+        TWText *shown = nullptr;
+        for (TWText *text : row->findChildren<TWText *>())
+            if (text->text() == name)
+                shown = text;
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(name), shown->width())
+            << "the name " << shown->width() << " px wide, the row " << row->width();
+    }
+    screenPicture(QStringLiteral("settings-agents"));
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.
