@@ -136,12 +136,12 @@ QPoint WindowPlacement::popoverOrigin(const QRect &anchor, const QSize &size, co
 {
     int x = 0;
     int y = 0;
-    if (side == Side::Trailing) {
+    if (side == Side::Trailing || side == Side::TrailingBottomsLevel) {
         const int trailing = anchor.right() + 1 + gap;
         const int leading = anchor.left() - gap - size.width();
         x = trailing + size.width() > bounds.right() + 1 && leading >= bounds.left() ? leading
                                                                                      : trailing;
-        y = anchor.top();
+        y = side == Side::Trailing ? anchor.top() : anchor.bottom() + 1 - size.height();
     } else {
         const int below = anchor.bottom() + 1 + gap;
         const int above = anchor.top() - gap - size.height();

@@ -40,6 +40,8 @@ public:
     enum class Side {
         // Past the anchor's trailing edge, tops level (an agent's card).
         Trailing,
+        // Past the anchor's trailing edge, bottoms level (the dock's list beside its button).
+        TrailingBottomsLevel,
         // Under the anchor, leading edges level (a list a button opens).
         BelowLeading,
         // Over the anchor, trailing edges level (a pill's queue above the composer).
