@@ -1,5 +1,6 @@
 #include "ui/kit/saved_window_frame.h"
 
+#include "app/reset/relaunch.h"
 #include "foundation/user_defaults.h"
 #include "ui/kit/window_placement.h"
 
@@ -59,7 +60,8 @@ void SavedWindowFrame::restore()
 
 void SavedWindowFrame::save(bool withFrame)
 {
-    if (!m_window || !m_window->testAttribute(Qt::WA_WState_Created))
+    // A relaunch after a factory reset starts from a fresh install: nothing is written back.
+    if (!m_window || !m_window->testAttribute(Qt::WA_WState_Created) || relaunchInProgress())
         return;
     const Qt::WindowStates state = m_window->windowState();
     m_defaults.setValue(m_key + QStringLiteral(".maximized"), bool(state & Qt::WindowMaximized));
