@@ -229,7 +229,7 @@ QString sourceDisplayName(const std::optional<QString> &source)
         {{"", "unknown"}, "an unknown source"},
         {{"claude", "claude-mcp", "claude-code"}, "Claude"},
         {{"cursor", "cursor-mcp"}, "Cursor"},
-        {{"codex", "openai"}, "Codex"},
+        {{"codex", "codex-mcp", "openai"}, "Codex"},
         {{"ollama"}, "Ollama"},
         {{"manual", "native", "app", "user", "you"}, "you"},
     };

@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase {"Unknown", "Unknown", "an unknown source"},
                     SourceCase {"User", "User", "you"}, SourceCase {"OpenAI", "openai", "Codex"},
                     SourceCase {"CursorMcp", "cursor-mcp", "Cursor"},
+                    SourceCase {"CodexMcp", "codex-mcp", "Codex"},
                     SourceCase {"Ollama", "OLLAMA", "Ollama"},
                     SourceCase {"OtherTextsStayAsGiven", " claude-desktop ", " claude-desktop "}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -1,7 +1,16 @@
 // Where a popover opens from its anchor: beside it on the trailing side, else the leading one;
 // under it, else over it; over it, else under it; and moved up or in as far as it must to stay
-// inside the window and its screen.
+// inside the window and its screen. A sheet opens centred over the window it belongs to, each
+// time it opens, with that window as its transient parent.
 #include "ui/kit/window_placement.h"
+
+#include "task_runner.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -67,10 +76,105 @@ INSTANTIATE_TEST_SUITE_P(
                                  QSize(200, 300), QPoint(900, 128), Side::BelowLeading},
                     PopoverCase {"BelowWithRoomOnNeitherSideComesUpInside", QRect(200, 300, 80, 24),
                                  QSize(200, 600), QPoint(200, 150), Side::BelowLeading},
+                    PopoverCase {"TrailingWithItsBottomLevelWithTheAnchors",
+                                 QRect(200, 600, 40, 100), QSize(280, 360), QPoint(244, 340),
+                                 Side::TrailingBottomsLevel},
+                    PopoverCase {"TrailingBottomsLevelLowInTheWindowMovesUp",
+                                 QRect(200, 700, 40, 100), QSize(280, 360), QPoint(244, 390),
+                                 Side::TrailingBottomsLevel},
                     PopoverCase {"AboveWithTrailingEdgesLevel", QRect(800, 600, 100, 30),
                                  QSize(300, 200), QPoint(600, 396), Side::AboveTrailing},
                     PopoverCase {"AboveWithNoRoomThereOpensBelow", QRect(800, 80, 100, 30),
                                  QSize(300, 200), QPoint(600, 114), Side::AboveTrailing}),
     [](const testing::TestParamInfo<PopoverCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct SheetCase
+{
+    const char *name;
+    // Makes the sheet of `owner`, not shown.
+    QWidget *(*make)(QWidget *owner);
+};
+
+void PrintTo(const SheetCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SheetPlacement : public testing::TestWithParam<SheetCase>
+{
+};
+
+// The owner's window at the screen's top-left, away from its middle, where nothing but its
+// placement puts a sheet over it.
+QRect ownerFrame(const QScreen *screen)
+{
+    const QRect available = screen->availableGeometry();
+    return {available.topLeft() + QPoint(20, 40),
+            QSize(available.width() * 2 / 3, available.height() * 2 / 3)};
+}
+
+} // namespace
+
+TEST_P(SheetPlacement, OpensCentredOverItsWindowEachTime)
+{
+    WindowPlacement placement(*qApp);
+    QWidget owner;
+    owner.setGeometry(ownerFrame(QGuiApplication::primaryScreen()));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // Made inside a child of the window, as a screen makes its sheets.
+    auto *screenPart = new QWidget(&owner);
+    QWidget *sheet = GetParam().make(screenPart);
+    sheet->resize(240, 160);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->windowHandle()->transientParent(), owner.windowHandle());
+    EXPECT_LE((sheet->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(),
+              2)
+        << "the sheet at " << sheet->x() << "," << sheet->y();
+
+    sheet->hide();
+    const QPoint moved = owner.pos() + QPoint(60, 30);
+    owner.move(moved);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner.pos() == moved; }));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_LE((sheet->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(),
+              2)
+        << "opened again at " << sheet->x() << "," << sheet->y();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SheetPlacement,
+    testing::Values(
+        SheetCase {"Dialog", [](QWidget *owner) -> QWidget * { return new QDialog(owner); }},
+        SheetCase {"ModalDialog",
+                   [](QWidget *owner) -> QWidget * {
+                       auto *dialog = new QDialog(owner);
+                       dialog->setWindowModality(Qt::WindowModal);
+                       return dialog;
+                   }},
+        SheetCase {"SheetWindow",
+                   [](QWidget *owner) -> QWidget * { return new QWidget(owner, Qt::Sheet); }}),
+    [](const testing::TestParamInfo<SheetCase> &info) { return std::string(info.param.name); });
+
+// A sheet its opener moved stays where the opener put it.
+TEST(SheetPlacement, ASheetItsOpenerMovedKeepsItsPlace)
+{
+    WindowPlacement placement(*qApp);
+    QWidget owner;
+    owner.setGeometry(ownerFrame(QGuiApplication::primaryScreen()));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QDialog sheet(&owner);
+    sheet.resize(240, 160);
+    const QPoint chosen = owner.geometry().topLeft() + QPoint(30, 50);
+    sheet.move(chosen);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(sheet.pos(), chosen);
+}
 
 } // namespace window_placement_test

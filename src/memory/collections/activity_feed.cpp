@@ -1,6 +1,7 @@
 #include "activity_feed.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "memory/object_detail_records.h"
 
 #include <QTimeZone>
 
@@ -27,6 +28,15 @@ QString withBlanks(QString type)
     return type.replace(u'_', u' ');
 }
 
+// Who wrote it as the person knows them, at the head of a sentence: "You", "Claude", "Codex".
+QString writerOf(const std::optional<QString> &source)
+{
+    QString name = sourceDisplayName(source.value_or(QStringLiteral("manual")));
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
+
 } // namespace
 
 QDateTime distantPast()
@@ -47,7 +57,7 @@ QList<ActivityEntry> buildEntries(const QList<MemoryObjectDTO> &objects,
         entries.append(ActivityEntry {
             QStringLiteral("object-") + object.id + u'-' + at,
             created ? ActivityKind::ObjectCreated : ActivityKind::ObjectUpdated,
-            object.source().value_or(QStringLiteral("manual"))
+            writerOf(object.source())
                 + (created ? QStringLiteral(" created ") : QStringLiteral(" updated "))
                 + object.displayTitle(),
             MemoryObjectDTO::typeLabel(object.type), timeLabelOf(at, now),
@@ -70,7 +80,7 @@ QList<ActivityEntry> buildEntries(const QList<MemoryObjectDTO> &objects,
         const QString &at = *source.lastWriteAt;
         entries.append(ActivityEntry {
             QStringLiteral("source-") + source.provider + u'-' + at, ActivityKind::SourceImport,
-            source.provider + QStringLiteral(" imported %1 item").arg(source.itemsCount24h)
+            writerOf(source.provider) + QStringLiteral(" imported %1 item").arg(source.itemsCount24h)
                 + (source.itemsCount24h == 1 ? QString() : QStringLiteral("s")),
             source.status,
             AgentClientText::relativeAgeText(source.lastWriteAt, QStringLiteral("No writes yet"),

@@ -71,6 +71,7 @@ const QList<SearchFilterOption> &SearchFilterOption::sourceOptions()
         {QString(), QStringLiteral("Any source")},
         {QStringLiteral("cursor"), QStringLiteral("Cursor")},
         {QStringLiteral("claude-mcp"), QStringLiteral("Claude MCP")},
+        {QStringLiteral("codex-mcp"), QStringLiteral("Codex")},
         {QStringLiteral("manual"), QStringLiteral("Manual")},
         {QStringLiteral("slack"), QStringLiteral("Slack")},
         {QStringLiteral("github"), QStringLiteral("GitHub")}};

@@ -1,6 +1,7 @@
 #include "shell_toast_view.h"
 
 #include "app/shell_toast_center.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/tokens.h"
 
 #include <QAccessible>
@@ -25,14 +26,35 @@ QFont toastFont()
 ShellToastView::ShellToastView(ShellToastCenter &center, QWidget *parent)
     : QWidget(parent)
     , m_center(center)
+    , m_bubble(new QWidget(this))
 {
     setObjectName(QStringLiteral("shellToast"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    m_bubble->setObjectName(QStringLiteral("shellToast.bubble"));
+    m_bubble->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_bubble->setAttribute(Qt::WA_NoSystemBackground);
+    m_bubble->hide();
+    KeepClear::mark(m_bubble);
     connect(&m_center, &ShellToastCenter::currentChanged, this, [this] {
         setAccessibleName(text());
+        placeBubble();
         update();
     });
+}
+
+void ShellToastView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeBubble();
+}
+
+void ShellToastView::placeBubble()
+{
+    const QRect bubble = bubbleRect();
+    if (!bubble.isEmpty())
+        m_bubble->setGeometry(bubble);
+    m_bubble->setVisible(!bubble.isEmpty());
 }
 
 QString ShellToastView::text() const

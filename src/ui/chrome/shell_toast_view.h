@@ -5,7 +5,8 @@
 class ShellToastCenter;
 
 // The current toast as a bubble 50 px above the bottom of the area it covers, centred. Clicks
-// pass through it to whatever is underneath.
+// pass through it to whatever is underneath. The cards floating over the window keep clear of
+// the bubble.
 class ShellToastView final : public QWidget
 {
     Q_OBJECT
@@ -18,7 +19,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Puts the marked stand-in for the bubble where the bubble is drawn.
+    void placeBubble();
+
     ShellToastCenter &m_center;
+    QWidget *m_bubble;
 };

@@ -6,8 +6,9 @@ class QRect;
 class QWidget;
 
 // What a card floating over a screen must leave uncovered: a conversation's "Posting to" bar
-// and composer, where the person is typing. A marked widget tells its window each time it
-// shows, hides, moves or resizes, so the cards over that window can be placed again.
+// and composer, where the person is typing, the welcome's buttons and the toast the window shows. A
+// marked widget tells its window each time it shows, hides, moves or resizes, so the cards over
+// that window can be placed again.
 namespace KeepClear {
 
 // Marks `widget` for as long as it lives.

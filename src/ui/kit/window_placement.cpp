@@ -3,7 +3,6 @@
 #include "ui/kit/layouts.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -22,6 +21,8 @@ constexpr QMargins assumedDecoration {1, 30, 1, 1};
 // How far a window is through its placement, kept on the window itself.
 enum class Stage { Unplaced, AwaitingFrame, Done };
 constexpr const char *stageProperty = "tallowinPlacementStage";
+// Whether the window was last placed as a sheet over its owner: it is so again each time it shows.
+constexpr const char *sheetProperty = "tallowinPlacedAsSheet";
 
 Stage stageOf(const QWidget *window)
 {
@@ -62,6 +63,25 @@ std::optional<QMargins> knownDecoration(const QWidget *window)
     if (margins.isNull())
         return std::nullopt;
     return margins;
+}
+
+// The window a sheet belongs to: the parent's window of a dialog or sheet, while it is on screen.
+QWidget *sheetOwner(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    if ((type != Qt::Dialog && type != Qt::Sheet) || !window->parentWidget())
+        return nullptr;
+    QWidget *owner = window->parentWidget()->window();
+    return owner->isVisible() ? owner : nullptr;
+}
+
+// The decoration around a window's contents, none where the window manager draws none.
+QMargins decorationOf(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect contents = window->geometry();
+    return {contents.left() - frame.left(), contents.top() - frame.top(),
+            frame.right() - contents.right(), frame.bottom() - contents.bottom()};
 }
 
 // Places its popover again each time the popover is resized (a card that fills in later).
@@ -116,12 +136,12 @@ QPoint WindowPlacement::popoverOrigin(const QRect &anchor, const QSize &size, co
 {
     int x = 0;
     int y = 0;
-    if (side == Side::Trailing) {
+    if (side == Side::Trailing || side == Side::TrailingBottomsLevel) {
         const int trailing = anchor.right() + 1 + gap;
         const int leading = anchor.left() - gap - size.width();
         x = trailing + size.width() > bounds.right() + 1 && leading >= bounds.left() ? leading
                                                                                      : trailing;
-        y = anchor.top();
+        y = side == Side::Trailing ? anchor.top() : anchor.bottom() + 1 - size.height();
     } else {
         const int below = anchor.bottom() + 1 + gap;
         const int above = anchor.top() - gap - size.height();
@@ -169,23 +189,44 @@ void WindowPlacement::placePopover(QWidget *popover, QWidget *anchor, int gap, S
 bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize)
+    // A window manager may say how large its frame is only once the window is up, with no move
+    // or resize to tell: the first paint and the activation look again.
+    if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize
+         && type != QEvent::Paint && type != QEvent::WindowActivate)
         || !watched->isWidgetType())
         return false;
     auto *window = static_cast<QWidget *>(watched);
     if (!window->isWindow() || !placedHere(window))
         return false;
     const Stage stage = stageOf(window);
-    if (type == QEvent::Show && stage == Stage::Unplaced)
+    if (type == QEvent::Show
+        && (stage == Stage::Unplaced
+            || (window->property(sheetProperty).toBool() && sheetOwner(window))))
         place(window);
     else if (type != QEvent::Show && stage == Stage::AwaitingFrame)
         followFrame(window);
     return false;
 }
 
+QRect WindowPlacement::centredOver(const QRect &ownerFrame, const QSize &size,
+                                   const QMargins &margins)
+{
+    QRect frame(QPoint(0, 0), size.grownBy(margins));
+    frame.moveCenter(ownerFrame.center());
+    return {frame.topLeft() + QPoint(margins.left(), margins.top()), size};
+}
+
 void WindowPlacement::place(QWidget *window)
 {
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    // A window its opener moved is where the opener wants it.
+    QWidget *owner
+        = !window->testAttribute(Qt::WA_Moved) || window->property(sheetProperty).toBool()
+        ? sheetOwner(window)
+        : nullptr;
+    window->setProperty(sheetProperty, owner != nullptr);
+    QScreen *screen = owner && owner->screen() ? owner->screen()
+        : window->screen()                     ? window->screen()
+                                               : QGuiApplication::primaryScreen();
     // A maximised or full-screen window is the window manager's to size.
     if (!screen || window->isMaximized() || window->isFullScreen()) {
         setStage(window, Stage::Done);
@@ -193,13 +234,17 @@ void WindowPlacement::place(QWidget *window)
     }
     const std::optional<QMargins> known = knownDecoration(window);
     setStage(window, known ? Stage::Done : Stage::AwaitingFrame);
-    // Qt has put a dialog over its parent already: that is its place.
-    const bool placed = window->testAttribute(Qt::WA_Moved)
-        || (qobject_cast<QDialog *>(window) && window->parentWidget());
-    const QRect contents = window->geometry();
+    QRect contents = window->geometry();
+    const QRect before = contents;
+    // A sheet opens centred over the window it belongs to (the window manager draws its frame
+    // as it draws its owner's), before Qt would put it anywhere else.
+    if (owner)
+        contents = centredOver(owner->frameGeometry(), contents.size(),
+                               known.value_or(decorationOf(owner)));
+    const bool placed = owner || window->testAttribute(Qt::WA_Moved);
     const QRect fit = fitted(contents, window->minimumSize(), screen->availableGeometry(), placed,
                              known.value_or(assumedDecoration));
-    if (fit != contents)
+    if (fit != before)
         window->setGeometry(fit);
 }
 

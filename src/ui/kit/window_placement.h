@@ -12,12 +12,14 @@ class QWidget;
 
 // The one rule of where windows open: every top-level window of the application (the main
 // windows, the consoles, the installer's terminal, the sheets and dialogs) lies inside its
-// screen's available area (the screen less its panels) when it first shows. A window never
-// placed is centred there; one placed (a saved frame, a cascade, a dialog over its parent) keeps
-// its place as far as it fits; either is made smaller where the area is smaller than the window,
-// down to its minimum size. Until the window manager says how large its decoration is, a title
-// bar and borders are assumed; when it says, a frame that then passes the area's edge is fitted
-// again once. Popovers open beside their anchor inside their window and its screen.
+// screen's available area (the screen less its panels) when it first shows. A sheet (a dialog
+// or sheet window with a parent, which the window manager keeps over its parent's window) is
+// centred over the window it belongs to; another window never placed is centred in the area; one
+// placed (a saved frame, a cascade) keeps its place as far as it fits; each is made smaller where
+// the area is smaller than the window, down to its minimum size. Until the window manager says how
+// large its decoration is, a title bar and borders are assumed; when it says, a frame that then
+// passes the area's edge is fitted again once. Popovers open beside their anchor inside their
+// window and its screen.
 class WindowPlacement final : public QObject
 {
     Q_OBJECT
@@ -30,10 +32,16 @@ public:
     static QRect fitted(const QRect &frame, const QSize &minimum, const QRect &available,
                         bool placed, const QMargins &margins);
 
+    // Where a window's contents of `size` lie when its frame, `margins` around them, is centred
+    // over `ownerFrame`.
+    static QRect centredOver(const QRect &ownerFrame, const QSize &size, const QMargins &margins);
+
     // Where a popover opens from its anchor, `gap` away from it.
     enum class Side {
         // Past the anchor's trailing edge, tops level (an agent's card).
         Trailing,
+        // Past the anchor's trailing edge, bottoms level (the dock's list beside its button).
+        TrailingBottomsLevel,
         // Under the anchor, leading edges level (a list a button opens).
         BelowLeading,
         // Over the anchor, trailing edges level (a pill's queue above the composer).

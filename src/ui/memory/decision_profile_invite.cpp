@@ -214,7 +214,9 @@ QRect DecisionProfileInviteOverlay::restingGeometry() const
     if (m_detail) {
         const QRect span(left + shadowMargin, detail.top(), size.width() - 2 * shadowMargin,
                          detail.height());
-        bottom = KeepClear::lowestFreeY(m_detail, parentWidget(), span, bottom, composerGap);
+        // Anything the window keeps clear counts, a toast over the detail area too.
+        bottom
+            = KeepClear::lowestFreeY(m_detail->window(), parentWidget(), span, bottom, composerGap);
     }
     const int top = std::max(detail.top() - shadowMargin, bottom + shadowMargin - size.height());
     return {left, top, size.width(), size.height()};

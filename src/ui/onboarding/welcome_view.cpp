@@ -4,6 +4,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/onboarding/onboarding_controls.h"
@@ -253,6 +254,8 @@ WelcomeView::WelcomeView(std::function<void()> onConnect, std::function<void()> 
     column->addWidget(buildSteps(page));
     column->addSpacing(24);
     m_footerBand = new FooterBand(page);
+    // The cards floating over the window stand above the welcome's buttons.
+    KeepClear::mark(m_footerBand);
     auto *band = new QVBoxLayout(m_footerBand);
     QWidget *footer = buildFooter(m_footerBand, help);
     band->addWidget(footer);

@@ -8,6 +8,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/window_placement.h"
 #include "ui/kit/window_shape.h"
 
 #include <QEnterEvent>
@@ -188,7 +189,7 @@ void ParticipantWorkLine::showDetail(bool show)
     }
     if (!m_card)
         m_card = new DockWorkDetailCard(*m_fields, nullptr);
-    m_card->move(mapToGlobal(QPoint(width() + 8, (height() - m_card->height()) / 2)));
+    WindowPlacement::placePopover(m_card, this, 8);
     m_card->show();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/window_placement.h"
 #include "ui/participants/working_aura.h"
 
 #include <QEvent>
@@ -538,8 +539,8 @@ void PresenceDock::openPopover()
     m_panel->setFixedSize(popoverSize);
     m_panel->show();
     // Beside the button, towards the content.
-    const QPoint anchor = m_compact->mapToGlobal(QPoint(m_compact->width() + 4, 0));
-    m_popover->move(anchor.x(), anchor.y() + m_compact->height() - popoverSize.height());
+    WindowPlacement::placePopover(m_popover, m_compact, 4,
+                                  WindowPlacement::Side::TrailingBottomsLevel);
     m_popover->show();
 }
 

@@ -85,6 +85,7 @@
 #include "ui/hosting/publish_sheet.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/saved_window_frame.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -533,6 +534,8 @@ void TallowinApp::openDashboard()
 {
     if (!m_dashboard) {
         m_dashboard = new DashboardWindow();
+        // It comes back where the person left it, as large, maximised or not.
+        new SavedWindowFrame(m_dashboard, m_context->defaults(), QStringLiteral("tw.dashboard"));
         m_ui->attachWindow(m_dashboard);
         addDebugObserverIndicator(*m_dashboard->titleBar(), m_context->diagnostics().debugMirror);
         connect(m_dashboard, &DashboardWindow::contentAppeared, this, [this] {

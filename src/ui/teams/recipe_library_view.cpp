@@ -148,7 +148,10 @@ RecipeLibraryView::RecipeLibraryView(WorkflowRecipeStore &store, TWDialogCenter 
     stack->setSpacing(6);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(10);
-    titleLine->addWidget(new TWText(QStringLiteral("Steps"), Tokens::typeHeadline, Tokens::ink));
+    // Titled as every settings pane is.
+    auto *title = new TWText(QStringLiteral("Steps"), Tokens::typeTitle3, Tokens::ink);
+    title->setObjectName(QStringLiteral("settings.paneTitle"));
+    titleLine->addWidget(title);
     titleLine->addWidget(new TWScopeLabel(QStringLiteral("This computer only")), 0,
                          Qt::AlignVCenter);
     titleLine->addStretch(1);

@@ -35,16 +35,16 @@ TEST(ActivityFeed, CreatedAndUpdatedAreToldByTheTexts)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].kind, ActivityKind::ObjectCreated);
     EXPECT_EQ(entries[0].id, "object-a-2026-06-19T11:00:00Z");
-    EXPECT_EQ(entries[0].title, "claude created Plan a");
+    EXPECT_EQ(entries[0].title, "Claude created Plan a");
     EXPECT_EQ(entries[0].detail, "Code notes");
     EXPECT_EQ(entries[0].timeLabel, "1 hour ago");
     EXPECT_EQ(entries[0].target, ActivityTarget::object("a"));
     EXPECT_EQ(entries[1].kind, ActivityKind::ObjectUpdated);
-    EXPECT_EQ(entries[1].title, "manual updated Plan b");
+    EXPECT_EQ(entries[1].title, "You updated Plan b") << "the person's own, as they know it";
     EXPECT_EQ(entries[1].detail, "user profile");
 }
 
-TEST(ActivityFeed, LinksAndSourcesReadAsWritten)
+TEST(ActivityFeed, LinksReadAsWrittenAndSourcesByTheirNames)
 {
     RelationshipDTO link;
     link.id = "r1";
@@ -62,11 +62,11 @@ TEST(ActivityFeed, LinksAndSourcesReadAsWritten)
     EXPECT_EQ(entries[0].title, "Linked obj_a → Roadmap");
     EXPECT_EQ(entries[0].detail, "research for");
     EXPECT_EQ(entries[0].target, ActivityTarget::relationship("r1", "obj_b"));
-    EXPECT_EQ(entries[1].title, "cursor-mcp imported 1 item");
+    EXPECT_EQ(entries[1].title, "Cursor imported 1 item");
     EXPECT_EQ(entries[1].detail, "active");
     EXPECT_EQ(entries[1].target, ActivityTarget::source("cursor-mcp"));
     EXPECT_EQ(entries[2].id, "source-codex-mcp-");
-    EXPECT_EQ(entries[2].title, "codex-mcp imported 0 items");
+    EXPECT_EQ(entries[2].title, "Codex imported 0 items");
     EXPECT_EQ(entries[2].timeLabel, "No writes yet");
 }
 

@@ -53,8 +53,8 @@ TEST_F(ActivityModel, MergesTheThreeListsNewestFirstAndAsksForMaxEntriesObjects)
     EXPECT_EQ(model.state(), FeatureLoadState::loaded(FeatureLoadState::DataSource::live()));
     ASSERT_EQ(model.entries().size(), 3) << "a source that never wrote gives no entry";
     EXPECT_EQ(model.entries()[0].kind, ActivityKind::RelationshipLinked);
-    EXPECT_EQ(model.entries()[1].title, "manual created Decision");
-    EXPECT_EQ(model.entries()[2].title, "claude created Plan");
+    EXPECT_EQ(model.entries()[1].title, "You created Decision");
+    EXPECT_EQ(model.entries()[2].title, "Claude created Plan");
     EXPECT_EQ(cloud->countReceived("GET", objectsPath()), 1);
     bool limited = false;
     for (const LocalCloud::HttpRequest &request : cloud->received())

@@ -530,11 +530,11 @@ TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
         30s));
     QAbstractItemModel *rows = activity()->list()->model();
     ASSERT_EQ(rows->rowCount(), 4);
-    EXPECT_EQ(rows->index(0, 0).data().toString(), "cursor-mcp imported 1 item");
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "Cursor imported 1 item");
     EXPECT_EQ(rows->index(1, 0).data().toString(),
               "Linked Keep undo server-side \u2192 Roll out collections");
-    EXPECT_EQ(rows->index(2, 0).data().toString(), "claude updated Roll out collections");
-    EXPECT_EQ(rows->index(3, 0).data().toString(), "codex created Keep undo server-side");
+    EXPECT_EQ(rows->index(2, 0).data().toString(), "Claude updated Roll out collections");
+    EXPECT_EQ(rows->index(3, 0).data().toString(), "Codex created Keep undo server-side");
     picture("activity-loaded");
 
     // Relationships failing: the rest still shows. Each fault holds for every request until it

@@ -32,10 +32,12 @@
 #include "ui/memory/decision_profile_settings_view.h"
 #include "ui/memory/models/decision_intake_model.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/settings/reset/reset_settings_view.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
+#include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <QAbstractButton>
@@ -238,6 +240,41 @@ TEST_F(DecisionIntakeProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatAg
 }
 
 // In the Lobby the card stands above the "Posting to" bar and the composer, never over them.
+// The invite up, then Settings → Reset → "Run onboarding" and the setup sheet closed, the window at
+// its default size: the welcome comes back and the invite stands above its buttons.
+TEST_F(DecisionIntakeProgram, TheInviteStandsAboveTheWelcomesButtons)
+{
+    window()->resize(DashboardWindow::defaultSize);
+    agentReplies();
+    closeFirstRunCards();
+    ASSERT_TRUE(waitUntil([&] { return invite().isVisible(); }, 10s));
+    auto *reset = openSection<ResetSettingsView>(SettingsSection::Reset);
+    ASSERT_TRUE(reset);
+    click(reset->onboardingButton());
+    ShellSetupWizard &wizard = shell().setupWizard();
+    ASSERT_TRUE(waitUntil([&] { return wizard.presented(); }));
+    wizard.sheet()->close();
+    QWidget *lookAround = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            lookAround = nullptr;
+            for (QWidget *each : window()->findChildren<QWidget *>("welcome.lookAround"))
+                if (each->isVisible())
+                    lookAround = each;
+            return lookAround != nullptr;
+        },
+        30s));
+    ASSERT_TRUE(waitUntil([&] { return invite().isVisible(); }, 10s));
+    waitUntil([] { return false; }, 600ms);
+    QWidget *footer = lookAround->parentWidget();
+    const QRect buttons(footer->mapTo(window(), QPoint(0, 0)), footer->size());
+    const QRect card(invite().card()->mapTo(window(), QPoint(0, 0)), invite().card()->size());
+    EXPECT_FALSE(card.intersects(buttons))
+        << "the invite at " << card.y() << "-" << card.bottom() << ", the buttons at "
+        << buttons.y() << "-" << buttons.bottom();
+    shoot("invite-over-the-welcome");
+}
+
 TEST_F(DecisionIntakeProgram, TheInviteStandsAboveTheLobbysComposer)
 {
     agentReplies();

@@ -257,6 +257,21 @@ TEST_F(MemoryHomeTest, RowsReadTheirKindTitleSourceAndTrust)
         rows.index(rows.rowOf(memory.plan)).data(MemoryListModel::TrustStatusRole).isValid());
 }
 
+// A note an agent wrote, stored with the agent's id as its source: its row names the agent as
+// the roster writes it.
+TEST_F(MemoryHomeTest, ANoteAnAgentWroteNamesTheAgent)
+{
+    const QString note = seedObject("note", "Outline the launch page", QJsonObject {},
+                                    QJsonObject {{"source", "milo"}});
+    roster.setAgents({DiscussionAgent {
+        .id = "agt_milo", .agentId = "milo", .displayName = "Milo", .kind = "claude"}});
+    show(1000);
+    MemoryListModel &rows = inspector()->listModel();
+    ASSERT_TRUE(waitUntil([&] { return rows.rowOf(note) >= 0; }));
+    EXPECT_EQ(rows.index(rows.rowOf(note)).data(Qt::AccessibleTextRole).toString(),
+              "Note: Outline the launch page, from Milo");
+}
+
 // The room coordinator's fact as its registry writes it, a hand-off note and a fact of an unknown
 // shape: sentences naming the room (its title fetched) and the agent (from the roster), and
 // plain words for the rest; no key of the program's own and no JSON on screen.

@@ -112,14 +112,14 @@ TEST_F(ObjectsModelTest, AHundredAndTwentyObjectsComeInPagesOfFiftyFiftyAndTwent
     EXPECT_EQ(listQueries(),
               QStringList(
                   {"limit=50", "limit=50&cursor=" + ids.at(49), "limit=50&cursor=" + ids.at(99)}));
-    // Newest first; every row reads its type label, source and age.
+    // Newest first; every row reads its type label, source (as the person knows it) and age.
     EXPECT_EQ(model.rows().first().title, "Object 119");
     EXPECT_EQ(model.rows().first().typeLabel, "Note");
     EXPECT_EQ(model.rows().first().source, "claude");
     EXPECT_EQ(model.rows().first().timeLabel, "just now");
     EXPECT_EQ(model.rows().last().timeLabel, "1 minute ago");
     EXPECT_EQ(rows.rowCount(), 120);
-    EXPECT_EQ(rows.index(0).data(ObjectRowsModel::SubtitleRole), "Note · from claude");
+    EXPECT_EQ(rows.index(0).data(ObjectRowsModel::SubtitleRole), "Note · from Claude");
 }
 
 TEST_F(ObjectsModelTest, AnAuthorWithQueryCharactersArrivesAsOneValue)

@@ -123,6 +123,42 @@ TEST_F(SearchScreenTest, APageAnAgentSentNamesTheAgent)
     EXPECT_FALSE(trailing.contains("from milo"));
 }
 
+// Hits stored by Codex, by Claude and by the person: each names its source as the person knows
+// it, and the Codex chip finds Codex's alone.
+TEST_F(SearchScreenTest, EachSourceIsNamedAsThePersonKnowsItAndCodexHasItsChip)
+{
+    seedObject("note", "launch by codex", QJsonObject {}, QJsonObject {{"source", "codex-mcp"}});
+    seedObject("note", "launch by claude", QJsonObject {}, QJsonObject {{"source", "claude"}});
+    seedObject("note", "launch by hand", QJsonObject {}, QJsonObject {{"source", "manual"}});
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
+    view->sourceName() = [&roster](const QString &source) {
+        return SearchResultRows::agentOrSource(source, roster.agents());
+    };
+    const auto trailing = [&] {
+        QStringList lines;
+        QListView *list = view->resultList();
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            lines << list->model()->index(row, 0).data(TWListRowDelegate::TrailingRole).toString();
+        lines.sort();
+        return lines;
+    };
+    QTest::keyClicks(field(), "launch");
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Loaded; }));
+    EXPECT_EQ(trailing(), QStringList({"from Claude", "from Codex", "from you"}))
+        << trailing().join(" | ").toStdString();
+
+    FilterChip *codex = chip("source", "codex-mcp");
+    ASSERT_TRUE(codex);
+    EXPECT_EQ(codex->text(), "Codex");
+    QTest::mouseClick(codex, Qt::LeftButton);
+    clock.advance(350ms);
+    ASSERT_TRUE(
+        waitUntil([&] { return model->phase().kind == Case::Loaded && trailing().size() == 1; }));
+    EXPECT_EQ(trailing(), QStringList({"from Codex"})) << trailing().join(" | ").toStdString();
+}
+
 // A hit's right-click menu adds it to a collection: the collection then lists it, added from
 // Search, and the screen says so.
 TEST_F(SearchScreenTest, AHitIsAddedToACollectionFromItsMenu)

@@ -13,6 +13,7 @@
 #include "installers/sources/sources_view_model.h"
 #include "program_test.h"
 #include "rooms/room_services.h"
+#include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
@@ -35,12 +36,15 @@
 #include "board_objects.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
+#include "menu_clicks.h"
 #include "recipe_records.h"
 #include "screenshots.h"
 #include "started_program.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -146,6 +150,40 @@ TEST_F(FirstRunCardsInTheProgram, AToolFoundButNotConnectedLeavesSetupToFinish)
     ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
     auto *body = cards().nudgeCard()->findChild<QLabel *>();
     ASSERT_TRUE(body);
+}
+
+// Help → Mark This Moment with the nudge up, the window at its default size: the card stands
+// clear of the "Marked." toast.
+TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsClearOfAToast)
+{
+    start();
+    app->dashboardIfOpen()->resize(DashboardWindow::defaultSize);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    auto *toast = app->dashboardIfOpen()->findChild<ShellToastView *>("shellToast");
+    ASSERT_TRUE(toast);
+    QMenuBar *bar = app->dashboardIfOpen()->menuBar();
+    QAction *help = nullptr;
+    for (QAction *action : bar->actions())
+        if (action->text().remove(u'&') == QStringLiteral("Help"))
+            help = action;
+    ASSERT_TRUE(help && help->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help).center());
+    QAction *mark = nullptr;
+    for (QAction *action : help->menu()->actions())
+        if (action->text() == QStringLiteral("Mark This Moment"))
+            mark = action;
+    ASSERT_TRUE(TestSupport::clickMenuItem(help->menu(), mark));
+    ASSERT_TRUE(waitUntil([&] { return toast->text().startsWith(QStringLiteral("Marked")); }));
+    waitUntil([] { return false; }, 300ms);
+    QWidget *window = app->dashboardIfOpen();
+    const QRect bubble(toast->mapTo(window, toast->bubbleRect().topLeft()),
+                       toast->bubbleRect().size());
+    QWidget *nudge = cards().nudgeCard();
+    const QRect card(nudge->mapTo(window, QPoint(0, 0)), nudge->size());
+    EXPECT_FALSE(card.intersects(bubble))
+        << "the card at " << card.y() << "-" << card.bottom() << ", the toast at " << bubble.y()
+        << "-" << bubble.bottom();
+    picture(QStringLiteral("first-deploy-nudge-and-toast"));
 }
 
 TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetiresIt)

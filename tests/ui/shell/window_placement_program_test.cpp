@@ -1,32 +1,42 @@
 // Where things open and how they keep their shape in the running program against the stand-in,
 // on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
 // card through hiding and showing the sidebar, Search's filter chips, the windows Agent Tools
-// opens.
+// opens, the sheets, which open over the window, and the window, which comes back as it was left.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
+#include "app/shell_notifications.h"
 #include "app/shell_services.h"
+#include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "roster.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/kit/kit_text.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participant_row.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/presence_dock.h"
+#include "ui/rooms/setup/new_room_wizard.h"
+#include "ui/settings/models/settings_sections.h"
+#include "ui/settings/settings_view.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
+#include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/teams/persona_library/persona_library_view.h"
 
 #include "screenshots.h"
 #include "started_program.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +44,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +99,28 @@ protected:
         app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
         waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
         ProgramTest::TearDown();
+    }
+
+    // A click on the menu bar's `top` menu, then on its `item`.
+    bool clickMenu(const QString &top, const QString &item)
+    {
+        QMenuBar *bar = window()->menuBar();
+        QAction *menu = nullptr;
+        for (QAction *action : bar->actions())
+            if (action->text().remove(u'&') == top)
+                menu = action;
+        if (!menu || !menu->menu())
+            return false;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu).center());
+        if (!waitUntil([&] { return menu->menu()->isVisible(); }))
+            return false;
+        for (QAction *action : menu->menu()->actions())
+            if (action->text() == item) {
+                QTest::mouseClick(menu->menu(), Qt::LeftButton, {},
+                                  menu->menu()->actionGeometry(action).center());
+                return true;
+            }
+        return false;
     }
 
     // Where `widget` lies in the window.
@@ -236,6 +269,198 @@ TEST_P(WindowShapes, AgentToolsAndTheInstallersTerminalOpenInsideTheAvailableAre
         << "the terminal at " << frame.x() << "," << frame.y();
     screenPicture(QStringLiteral("agent-tools-and-installer-terminal"));
     terminal->close();
+}
+
+// Each sheet a person opens comes up centred over the main window, which the window manager
+// keeps it over, with the window away from the middle of the screen.
+TEST_P(WindowShapes, EverySheetOpensCentredOverTheWindow)
+{
+    const QRect available = window()->screen()->availableGeometry();
+    window()->move(available.topLeft() + QPoint(12, 36));
+    ASSERT_TRUE(waitUntil([&] { return window()->pos() == available.topLeft() + QPoint(12, 36); }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto *newRoom = window()->findChild<QAbstractButton *>("nav.newRoom");
+            return newRoom && newRoom->isVisible();
+        },
+        30s));
+    struct Sheet
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+    };
+    const std::vector<Sheet> sheets {
+        {"Report a problem",
+         [&]() -> QWidget * {
+             if (!clickMenu(QStringLiteral("Help"), QStringLiteral("Report a Problem…")))
+                 return nullptr;
+             waitUntil([&] { return app->dashboardShell()->reportSheet(); });
+             return app->dashboardShell()->reportSheet();
+         }},
+        {"Repair the connection",
+         [&]() -> QWidget * {
+             ConnectionRecoveryController &recovery = app->context().shell().recovery;
+             recovery.rule.consecutiveFailures = 5;
+             recovery.evaluate();
+             return window()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+         }},
+        {"Setup",
+         [&]() -> QWidget * {
+             app->context().notificationHub().post(ShellNotification::openSetup);
+             return app->dashboardShell()->setupWizard().sheet();
+         }},
+        {"New room",
+         [&]() -> QWidget * {
+             QTest::mouseClick(window()->findChild<QAbstractButton *>("nav.newRoom"),
+                               Qt::LeftButton);
+             waitUntil([&] { return window()->findChild<NewRoomWizard *>(); });
+             return window()->findChild<NewRoomWizard *>();
+         }},
+    };
+    for (const Sheet &sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        const QPointer<QWidget> shown = sheet.open();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+        TestSupport::processEventsFor(100ms);
+        ASSERT_TRUE(shown->windowHandle());
+        EXPECT_EQ(shown->windowHandle()->transientParent(), window()->windowHandle());
+        const QRect frame = shown->frameGeometry();
+        EXPECT_LE((frame.center() - window()->frameGeometry().center()).manhattanLength(), 2)
+            << "at " << frame.x() << "," << frame.y() << ", " << frame.width() << "x"
+            << frame.height();
+        EXPECT_TRUE(available.contains(frame));
+        screenPicture(QStringLiteral("sheet-")
+                      + QString::fromLatin1(sheet.name).replace(u' ', u'-'));
+        if (auto *dialog = qobject_cast<QDialog *>(shown.data()))
+            dialog->reject();
+        else
+            shown->close();
+        if (QString::fromLatin1(sheet.name) == QStringLiteral("Repair the connection")) {
+            app->context().shell().recovery.rule.consecutiveFailures = 0;
+            app->context().shell().recovery.evaluate();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    }
+}
+
+// The window closed where the person left it, then the program started again: it comes back at
+// that place and size; maximised, it comes back maximised; left on a screen that is gone, it
+// comes back inside the one there is.
+TEST_P(WindowShapes, TheWindowComesBackAsItWasLeft)
+{
+    const QRect available = window()->screen()->availableGeometry();
+    const QRect left(available.topLeft() + QPoint(20, 40), GetParam().size);
+    window()->setGeometry(left);
+    ASSERT_TRUE(waitUntil([&] { return window()->geometry() == left; }));
+    const auto closeAndStartAgain = [&] {
+        window()->close();
+        ASSERT_TRUE(waitUntil([&] { return !window()->isVisible(); }));
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        app.reset();
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
+        ASSERT_TRUE(waitUntil([&] { return window()->isVisible(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(closeAndStartAgain());
+    EXPECT_EQ(window()->geometry(), left);
+
+    window()->showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return window()->isMaximized(); }));
+    ASSERT_NO_FATAL_FAILURE(closeAndStartAgain());
+    EXPECT_TRUE(waitUntil([&] { return window()->isMaximized(); }));
+    window()->showNormal();
+    EXPECT_TRUE(waitUntil([&] { return window()->geometry() == left; }))
+        << "as before it was maximised, not " << window()->width() << "x" << window()->height();
+
+    window()->close();
+    ASSERT_TRUE(waitUntil([&] { return !window()->isVisible(); }));
+    app->context().defaults().setValue(QStringLiteral("tw.dashboard.frame"),
+                                       QRect(QPoint(2600, 1400), GetParam().size));
+    app->context().defaults().setValue(QStringLiteral("tw.dashboard.maximized"), false);
+    app->context().defaults().sync();
+    app.reset();
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
+    ASSERT_TRUE(waitUntil([&] { return window()->isVisible(); }));
+    EXPECT_TRUE(available.contains(window()->frameGeometry()))
+        << "at " << window()->x() << "," << window()->y();
+    EXPECT_EQ(window()->size(), GetParam().size);
+}
+
+// Each of the settings' panes, as the person goes down the list: its title is there, whole, in
+// the one size all the panes' titles have.
+TEST_P(WindowShapes, EverySettingsPaneHasItsTitleInOneSize)
+{
+    QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
+    std::optional<int> size;
+    for (SettingsSection section : listedSections()) {
+        SCOPED_TRACE(title(section).toStdString());
+        QTest::mouseClick(settings()->row(section), Qt::LeftButton);
+        TWText *paneTitle = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            paneTitle = nullptr;
+            for (auto *text : settings()->findChildren<TWText *>("settings.paneTitle"))
+                if (text->isVisible())
+                    paneTitle = text;
+            return paneTitle != nullptr;
+        }));
+        if (!paneTitle)
+            continue;
+        EXPECT_EQ(paneTitle->text(), title(section));
+        EXPECT_LE(paneTitle->fontMetrics().horizontalAdvance(paneTitle->text()),
+                  paneTitle->width());
+        if (!size)
+            size = paneTitle->font().pixelSize();
+        EXPECT_EQ(paneTitle->font().pixelSize(), *size);
+    }
+}
+
+// The Teams home with no team yet: its heading shows whole.
+TEST_P(WindowShapes, TheTeamsHeadingShowsWhole)
+{
+    app->router().select(AppDestination::Team);
+    TWText *heading = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        heading = window()->findChild<TWText *>("teamsHome.title");
+        return heading && heading->isVisible() && !heading->text().isEmpty();
+    }));
+    TestSupport::processEventsFor(200ms);
+    EXPECT_EQ(heading->text(), QStringLiteral("Assemble your first team"));
+    EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->width())
+        << heading->width() << " px wide at " << heading->font().pixelSize() << " px";
+    EXPECT_EQ(heading->visibleRegion().boundingRect(), heading->rect());
+    screenPicture(QStringLiteral("teams-home-heading"));
+}
+
+// Settings → Agents: every agent's row shows its name whole.
+TEST_P(WindowShapes, EveryAgentsNameShowsInSettings)
+{
+    auto *pane = openSection<PersonaLibraryView>(SettingsSection::Agents);
+    ASSERT_TRUE(pane);
+    QList<PersonaLibraryRow *> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows = pane->findChildren<PersonaLibraryRow *>();
+        return rows.size() >= 3;
+    }));
+    TestSupport::processEventsFor(200ms);
+    rows = pane->findChildren<PersonaLibraryRow *>();
+    for (PersonaLibraryRow *row : rows) {
+        if (!row->isVisible())
+            continue;
+        const QString name = row->entry().name;
+        SCOPED_TRACE(name.toStdString());
+        TWText *shown = nullptr;
+        for (TWText *text : row->findChildren<TWText *>())
+            if (text->text() == name)
+                shown = text;
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(name), shown->width())
+            << "the name " << shown->width() << " px wide, the row " << row->width();
+    }
+    screenPicture(QStringLiteral("settings-agents"));
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.

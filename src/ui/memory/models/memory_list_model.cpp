@@ -3,6 +3,16 @@
 #include "memory/object_detail_records.h"
 #include "ui/memory/memory_status_labels.h"
 
+namespace {
+
+// An agent's id as the roster names the agent; any other source as the person knows it.
+QString sourceName(const QString &source, const FactNames &names)
+{
+    return names.agentName(source).value_or(sourceDisplayName(source));
+}
+
+} // namespace
+
 QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &content,
                                                     const FactNames &names)
 {
@@ -39,7 +49,7 @@ QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &con
             Item row {ItemKind::Object,
                       object.id,
                       object.displayTitle(),
-                      source ? std::optional(QStringLiteral("from ") + sourceDisplayName(source))
+                      source ? std::optional(QStringLiteral("from ") + sourceName(*source, names))
                              : std::nullopt,
                       kind,
                       0,

@@ -1,5 +1,6 @@
 #include "object_rows_model.h"
 
+#include "memory/object_detail_records.h"
 #include "ui/kit/labels.h"
 #include "ui/memory/models/objects_view_model.h"
 
@@ -62,7 +63,8 @@ int ObjectRowsModel::rowOf(const QString &objectId) const
 
 QString ObjectRowsModel::subtitle(const ObjectRowModel &row)
 {
-    return row.typeLabel + QStringLiteral(" · from ") + row.source;
+    // The source as the person knows it ("Claude", "you"), not as it is stored.
+    return row.typeLabel + QStringLiteral(" · from ") + sourceDisplayName(row.source);
 }
 
 void ObjectRowsModel::follow()

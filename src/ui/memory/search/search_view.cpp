@@ -1,5 +1,6 @@
 #include "search_view.h"
 
+#include "memory/object_detail_records.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
@@ -33,7 +34,7 @@ SearchResultRows::SearchResultRows(const SearchViewModel &model, QObject *parent
 
 QString SearchResultRows::agentOrSource(const QString &source, const QList<DiscussionAgent> &agents)
 {
-    return WorkspaceRosterStore::displayName(source, agents).value_or(source);
+    return WorkspaceRosterStore::displayName(source, agents).value_or(sourceDisplayName(source));
 }
 
 int SearchResultRows::rowCount(const QModelIndex &parent) const

@@ -181,7 +181,8 @@ void FirstRunCardsOverlay::place()
     // Above the composer when the screen has one beneath the card's corner.
     const QRect span(detail.right() + 1 - trailingInset - width, detail.top(), width,
                      detail.height());
-    const int bottom = KeepClear::lowestFreeY(m_detail, parentWidget(), span,
+    // Anything the window keeps clear counts, a toast over the detail area too.
+    const int bottom = KeepClear::lowestFreeY(m_detail->window(), parentWidget(), span,
                                               detail.bottom() + 1 - bottomInset, composerGap);
     const int y = std::max(detail.top(), bottom - height) - shadowRoom.top();
     setGeometry(x, y, width + shadowRoom.left() + shadowRoom.right(),

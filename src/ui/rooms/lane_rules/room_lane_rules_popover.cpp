@@ -7,6 +7,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/window_placement.h"
 #include "ui/kit/window_shape.h"
 #include "ui/rooms/lane_rules/room_rule_composer.h"
 
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -478,13 +478,7 @@ void RoomLaneRulesPopover::remove(const QString &ruleID)
 void RoomLaneRulesPopover::showBelow(QWidget *anchor)
 {
     adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height()));
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
-        at.setY(std::min(at.y(), std::max(area.top(), area.bottom() - height())));
-    }
-    move(at);
+    WindowPlacement::placePopover(this, anchor, 4, WindowPlacement::Side::BelowLeading);
     show();
 }
 

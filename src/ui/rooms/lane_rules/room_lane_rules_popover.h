@@ -53,7 +53,7 @@ public:
     TWText *emptyText() const { return m_emptyTitle; }
     TWText *activityEmptyText() const { return m_activityEmpty; }
 
-    // Below `anchor`, kept on its screen.
+    // Below `anchor`, inside its window and its screen.
     void showBelow(QWidget *anchor);
 
 Q_SIGNALS:

@@ -105,6 +105,53 @@ protected:
     }
 };
 
+// The heading's line: the titles, then the buttons beside them where the title fits there at
+// its full size, else the buttons on a line of their own under the titles.
+class HeadingLine final : public QWidget
+{
+public:
+    HeadingLine(QLayout *texts, const FittedTitle *title, const QList<QWidget *> &buttons)
+        : m_title(title)
+    {
+        m_line = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_line->setContentsMargins(0, 0, 0, 0);
+        m_line->setSpacing(spacing);
+        m_line->addLayout(texts, 1);
+        m_buttons = new QHBoxLayout;
+        m_buttons->setSpacing(8);
+        for (QWidget *button : buttons)
+            m_buttons->addWidget(button, 0, Qt::AlignTop);
+        m_line->addLayout(m_buttons);
+    }
+
+    // Again after the title changed.
+    void arrange()
+    {
+        const int title = QFontMetrics(kitFont(TypeToken {30, QFont::Black}))
+                              .horizontalAdvance(m_title->text());
+        const bool beside = title + spacing + m_buttons->sizeHint().width() <= width();
+        const QBoxLayout::Direction direction
+            = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_line->direction() == direction)
+            return;
+        m_line->setDirection(direction);
+        m_buttons->setAlignment(beside ? Qt::Alignment() : Qt::AlignLeft);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    static constexpr int spacing = 8;
+    const FittedTitle *m_title;
+    QBoxLayout *m_line = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+};
+
 QVBoxLayout *homeColumn(QWidget *owner, int spacing)
 {
     auto *layout = new QVBoxLayout(owner);
@@ -186,8 +233,6 @@ QWidget *TeamsHomeView::buildHeader()
     eyebrow->addStretch(1);
     rows->addLayout(eyebrow);
 
-    auto *second = new QHBoxLayout;
-    second->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
     m_title = new FittedTitle;
@@ -198,7 +243,6 @@ QWidget *TeamsHomeView::buildHeader()
     m_subtitle->setMaximumWidth(560);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
-    second->addLayout(texts, 1);
 
     m_community
         = new HomeActionButton(QStringLiteral("person.2"), QStringLiteral("Browse the community"),
@@ -221,10 +265,9 @@ QWidget *TeamsHomeView::buildHeader()
     connect(m_newTeam, &QAbstractButton::clicked, &m_home, &TeamsHomeController::compose);
     m_newTeamCue = new AttentionCueTarget(m_newTeam, QStringLiteral("teams-newTeam"),
                                           AttentionCue::Edge::Bottom, false);
-    for (QWidget *button : {static_cast<QWidget *>(m_community),
-                            static_cast<QWidget *>(m_recommend), static_cast<QWidget *>(m_newTeam)})
-        second->addWidget(button, 0, Qt::AlignTop);
-    rows->addLayout(second);
+    m_headingLine = new HeadingLine(texts, static_cast<FittedTitle *>(m_title),
+                                    {m_community, m_recommend, m_newTeam});
+    rows->addWidget(m_headingLine);
     return header;
 }
 
@@ -331,6 +374,7 @@ void TeamsHomeView::refresh()
 {
     if (m_title->text() != m_home.title()) {
         m_title->setText(m_home.title());
+        static_cast<HeadingLine *>(m_headingLine)->arrange();
         static_cast<FittedTitle *>(m_title)->fit();
     }
     m_subtitle->setText(m_home.subtitle());

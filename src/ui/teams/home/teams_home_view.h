@@ -77,6 +77,8 @@ private:
     TeamsHomeSheets m_sheets;
     QScrollArea *m_scroll = nullptr;
     TWText *m_title = nullptr;
+    // The title's line with the buttons beside it or under it.
+    QWidget *m_headingLine = nullptr;
     TWText *m_subtitle = nullptr;
     HomeActionButton *m_recommend = nullptr;
     HomeActionButton *m_newTeam = nullptr;

@@ -28,6 +28,9 @@
 namespace {
 
 const QString idPrefix = QStringLiteral("settings.agents.");
+// The status column's width, and the narrowest row that keeps it beside a name of some length.
+constexpr int statusWidth = 130;
+constexpr int wideRow = 420;
 
 QString where(const AgentRosterEntry &entry)
 {
@@ -96,6 +99,7 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Person
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     auto *layout = new QHBoxLayout(this);
+    m_line = layout;
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(12);
     auto *avatar = new AgentRosterAvatar(34, this);
@@ -104,6 +108,7 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Person
     layout->addWidget(avatar, 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
+    m_texts = texts;
     texts->setSpacing(1);
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(8);
@@ -125,7 +130,8 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Person
     layout->addSpacing(8);
 
     auto *status = new QWidget(this);
-    status->setFixedWidth(130);
+    m_status = status;
+    status->setFixedWidth(statusWidth);
     auto *statusLine = new QHBoxLayout(status);
     statusLine->setContentsMargins(0, 0, 0, 0);
     statusLine->setSpacing(8);
@@ -150,6 +156,30 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Person
     layout->addWidget(m_options, 0, Qt::AlignVCenter);
 
     setAccessibleName(entry.name + QStringLiteral(", ") + where(entry));
+}
+
+void PersonaLibraryRow::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    placeStatus();
+}
+
+void PersonaLibraryRow::placeStatus()
+{
+    const bool narrow = width() < wideRow;
+    const bool underName = m_texts->indexOf(m_status) >= 0;
+    if (narrow == underName)
+        return;
+    if (narrow) {
+        m_line->removeWidget(m_status);
+        m_status->setMinimumWidth(0);
+        m_status->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_texts->addWidget(m_status);
+    } else {
+        m_texts->removeWidget(m_status);
+        m_status->setFixedWidth(statusWidth);
+        m_line->insertWidget(m_line->indexOf(m_options), m_status);
+    }
 }
 
 void PersonaLibraryRow::setSelected(bool selected)

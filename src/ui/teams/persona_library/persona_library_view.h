@@ -40,10 +40,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Where the agent works: a column of its own in a wide row, under the name in a narrow one,
+    // so that the name keeps its room.
+    void placeStatus();
+
     AgentRosterEntry m_entry;
     bool m_selected = false;
+    QHBoxLayout *m_line;
+    QVBoxLayout *m_texts;
+    QWidget *m_status;
     TWText *m_where;
     QToolButton *m_options;
 };

@@ -2,6 +2,7 @@
 
 #include "coordination/ports/room_board_index.h"
 #include "rooms/board/room_produced_files.h"
+#include "rooms/rooms_nav.h"
 #include "rooms/work_packages_view_model.h"
 #include "ui/rooms/interior/models/room_summary.h"
 
