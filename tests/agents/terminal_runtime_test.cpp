@@ -382,6 +382,87 @@ INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopRestoresTest,
                                            PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
                          personaName);
 
+// Claude Code files a text submitted in a working turn in a queue of its own and starts it as
+// soon as Esc ends the turn. A second dispatch behind a turn its screen shows at work waits in
+// the pane's own queue past the in-flight cap, so the person's Stop (one Esc) leaves nothing of
+// ours inside the CLI: nothing starts after it, and the held dispatch is dropped with the stop.
+TEST(RuntimeStopTest, NothingTypedWaitsInsideACliThatQueuesWhileWorking)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude",
+                     "turn = working\nturn.queue_typed = on\ninterrupt.runs_queue = on\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    // Past the cap that ends a turn whose end the screen never shows.
+    pane.runFor(TerminalRuntime::dispatchMaxInFlight + 30s);
+    ASSERT_EQ(pane.runtime->freshScreenOpinion(pane.clock.monotonicNow()), WorkOpinion::Working);
+    EXPECT_FALSE(fake.received("claude").contains(nextDispatch.left(12).toUtf8()))
+        << "typed into a turn the screen shows at work";
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+    EXPECT_TRUE(pane.runtime->isWorking());
+
+    const qsizetype sentBefore = fake.received("claude").size();
+    ASSERT_TRUE(pane.runtime->interrupt());
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "interrupted"); }, 5s));
+    pane.runFor(30s);
+    // One Esc reached the CLI after the stop, and it started nothing.
+    EXPECT_EQ(fake.received("claude").mid(sentBefore), QByteArray("\x1b"));
+    EXPECT_FALSE(fake.hasEvent("claude", "queue-started"));
+    EXPECT_EQ(pane.submits(), QStringList {body});
+    EXPECT_TRUE(pane.runtime->dispatchQueue().isEmpty());
+    EXPECT_EQ(pane.telemetry.detail("d2", DispatchPhase::Failed),
+              QStringLiteral("dropped \u2014 the human stopped this agent"));
+    EXPECT_FALSE(pane.runtime->isWorking());
+}
+
+// Codex takes a text submitted in a working turn into that turn, which its Esc ends with it: a
+// dispatch behind a turn it shows at work still goes in once the in-flight cap has passed.
+TEST(RuntimeStopTest, CodexStillTakesAFollowUpIntoItsRunningTurn)
+{
+    FakeCliFolder fake;
+    fake.setScenario("codex", "turn = working\ninput.in_turn = on\n");
+    Pane pane(fake, "codex", TerminalProfile::Codex,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    ASSERT_TRUE(pane.runUntil([&] { return pane.submits().size() == 2; },
+                              TerminalRuntime::dispatchMaxInFlight + 60s));
+    EXPECT_EQ(pane.submits(), (QStringList {body, nextDispatch}));
+}
+
+// A first turn that redraws its timer every second (Codex given a prompt at launch, working or
+// reconnecting) never leaves its pane quiet for a settled start. The pane is up all the same:
+// it counts as ready once it shows the turn at work, reads as working, and a dispatch goes in.
+// (The pane's time runs faster than the fake's, so the fake redraws every 20 ms of its own: no
+// step of the pane's time is quiet for long.)
+TEST(RuntimeReadinessTest, AFirstTurnThatIsNeverQuietIsReadyAndWorking)
+{
+    FakeCliFolder fake;
+    fake.setScenario("codex",
+                     "start.turn = fix the flaky login test\nturn = working\n"
+                     "turn.spinner_ms = 20\ninput.in_turn = on\n");
+    Pane pane(fake, "codex", TerminalProfile::Codex,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    QList<bool> readyAt;
+    for (int second = 0; second < 60; second += 5) {
+        pane.runFor(5s);
+        readyAt << !pane.ready.isEmpty();
+    }
+    EXPECT_EQ(readyAt.count(false), 0) << "not ready while it showed a turn at work";
+    EXPECT_EQ(pane.ready, QStringList {"codex"});
+    EXPECT_TRUE(pane.telemetry.lines.contains(
+        "[terminal] codex served before its start went quiet \u2014 counted ready"));
+    EXPECT_TRUE(pane.runtime->isWorking());
+    EXPECT_TRUE(pane.submits().contains(body))
+        << pane.telemetry.lines.join('\n').toStdString() << "\n"
+        << pane.session->visibleRows().join('\n').toStdString();
+}
+
 // A CLI whose clear keys leave its input line as it is gets no typing after what it holds: the
 // dispatch goes back to the head of the queue, and says why.
 TEST(RuntimeInjectionTest, AnInputLineThatWillNotClearGetsNoTyping)

@@ -16,6 +16,10 @@ class CursorScreenDialect final : public TerminalScreenDialect
 {
 public:
     bool readsScreenWork() const override { return true; }
+    // While it works its input line offers "Add a follow-up"; whether a follow-up joins the
+    // running turn or waits for the next was never tried against the real CLI, so it is held
+    // as a queued one would be: holding only delays it.
+    bool queuesTextTypedWhileWorking() const override { return true; }
     WorkOpinion screenWork(const QString &screen) const override
     {
         if (ScreenParsers::cursorWorkingVerb(screen))
