@@ -13,10 +13,13 @@
 #include "ui/kit/kit_text.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/participants/models/participants_sidebar_model.h"
+#include "ui/participants/participant_row.h"
 #include "ui/participants/participants_sidebar.h"
 
 #include "message_road.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -302,6 +305,67 @@ TEST(MessageToAnAgentRoad, AMessageToAnAgentShutDownNoLongerWaitsForIt)
         << the.caption().toStdString();
     TestSupport::MessageRoadSetup::shoot(the.lobby->window(),
                                          QStringLiteral("shut-down-message.png"));
+    the.lobby->window()->close();
+}
+
+// Codex given a first turn at launch works on it at once and redraws its timer every second, so
+// its pane is never quiet for a settled start. It is up all the same: its row reads working with
+// a live dot and its controls, its card offers its console and not "Start AI", and a message to
+// it is typed in with a receipt that says it works, not that it is being woken.
+TEST(FirstTurnRoad, ACodexFirstTurnThatNeverGoesQuietReadsAsWorking)
+{
+    AgentInTheLobby the;
+    ASSERT_TRUE(the.start("codex",
+                          "start.turn = fix the flaky login test\nturn = working\n"
+                          "turn.spinner_ms = 1000\ninput.in_turn = on\n"));
+    the.road->startAgent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return the.road->paneUp(); }, 30s));
+    ParticipantsSidebarModel &participants = the.sidebar->model();
+    // What the row draws, on its work line while the agent works.
+    const auto rowLabel = [&] { return AgentRowState::label(participants.rowInputs(the.coder())); };
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return rowLabel() == QStringLiteral("Working\u2026"); }, 20s))
+        << "the row reads " << rowLabel().toStdString();
+    EXPECT_EQ(AgentRowState::dot(participants.rowInputs(the.coder())), AgentRowState::Dot::Online);
+    EXPECT_FALSE(participants.controlsItems(the.coder()).isEmpty());
+
+    ParticipantRow *row = nullptr;
+    for (auto *shown :
+         the.sidebar->findChildren<ParticipantRow *>(QStringLiteral("participants.agent.coder"))) {
+        if (shown->isVisible())
+            row = shown;
+    }
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->findChild<QWidget *>(QStringLiteral("participants.controls"))->isVisible());
+    QTest::mouseClick(row->cardButton(), Qt::LeftButton);
+    QWidget *card = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QStringLiteral("participants.agentCard")
+                    && top->isVisible())
+                    card = top;
+            }
+            return card != nullptr;
+        },
+        5s));
+    auto *console = card->findChild<QPushButton *>(QStringLiteral("agentStats.viewConsole"));
+    auto *startAi = card->findChild<QPushButton *>(QStringLiteral("agentStats.start"));
+    ASSERT_TRUE(console && startAi);
+    EXPECT_TRUE(console->isEnabled());
+    EXPECT_FALSE(startAi->isVisible()) << "offers Start AI to a running agent";
+    TestSupport::MessageRoadSetup::shoot(card, QStringLiteral("first-turn-card.png"));
+    row->cardButton()->setShowCard(false);
+
+    the.post(QStringLiteral("@Coder please say hello"));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return the.road->cli.received("codex").contains("please say hello"); }, 45s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return the.caption() == QStringLiteral("Coder is working\u2026"); }, 20s))
+        << the.caption().toStdString();
+    EXPECT_EQ(rowLabel(), QStringLiteral("Working\u2026"));
+    TestSupport::MessageRoadSetup::shoot(the.lobby->window(),
+                                         QStringLiteral("first-turn-working.png"));
     the.lobby->window()->close();
 }
 
