@@ -9,6 +9,7 @@
 #include "test_environment.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -342,6 +343,83 @@ TEST_P(RuntimeBurstFoldTest, TheDispatchIsTypedOnce)
 INSTANTIATE_TEST_SUITE_P(Scenarios, RuntimeBurstFoldTest,
                          ::testing::Values(BurstFoldCase {"Idle", false},
                                            BurstFoldCase {"MidTurn", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Codex's wait before it shows a typed burst, as recorded at a hidden pane's size: the limit
+// the typing waits before it reads an empty input line as lost keys is at least twice each one.
+TEST(RuntimeBurstFoldLimitTest, CoversEveryRecordedFoldTwice)
+{
+    const auto dialect = TerminalCliBehaviour::forProfile(TerminalProfile::Codex).dialect;
+    ASSERT_TRUE(dialect);
+    QFile file(TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR))
+               + "/codex-0.177.3-burst-fold-97x28.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int cases = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        ASSERT_EQ(fields.size(), 2) << line.constData();
+        const qsizetype characters = fields.at(0).toLongLong();
+        const Milliseconds folded(fields.at(1).toLongLong());
+        const auto limit = dialect->burstFoldTime(characters);
+        ASSERT_TRUE(limit);
+        EXPECT_GE(*limit, 2 * folded) << characters << " characters";
+        EXPECT_LT(*limit, dialect->injectWindow()) << characters << " characters";
+        ++cases;
+    }
+    EXPECT_GE(cases, 4);
+}
+
+struct FoldAtLimitCase
+{
+    const char *name;
+    double ofLimit; // when the fake shows the burst, as a share of the limit for its length
+    bool retyped; // the dispatch reached the CLI more than once
+};
+
+class RuntimeFoldAtLimitTest : public ::testing::TestWithParam<FoldAtLimitCase>
+{
+};
+
+// A long dispatch into a Codex turn that redraws its empty-looking input line meanwhile: a fold
+// that comes before the limit is waited for and the text goes in once; one that comes after it
+// reads as lost keys and is typed again. (The text is long enough that a tenth of its limit
+// spans more than one echo check.)
+TEST_P(RuntimeFoldAtLimitTest, AnEmptyLineCountsAsLostOnlyPastTheLimit)
+{
+    const FoldAtLimitCase &c = GetParam();
+    QString longBody = QStringLiteral("the long dispatch: ");
+    while (longBody.size() < 3500)
+        longBody += body + QLatin1Char(' ');
+    longBody.truncate(3500);
+    const auto dialect = TerminalCliBehaviour::forProfile(TerminalProfile::Codex).dialect;
+    const Milliseconds limit = *dialect->burstFoldTime(longBody.size());
+    const auto foldMs = static_cast<long long>(limit.count() * c.ofLimit);
+    FakeCliFolder fake;
+    fake.setScenario("codex",
+                     QStringLiteral("input.placeholder = Ask Codex to do anything\n"
+                                    "input.burst_fold_ms = %1\ninput.redraw_ms = 200\n"
+                                    "turn = working\n")
+                         .arg(foldMs));
+    Pane pane(fake, "codex", TerminalProfile::Codex,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 30s));
+    pane.typeAsPerson("start the build");
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 5s));
+    pane.runtime->enqueueDispatch(longBody, true, QStringLiteral("d1"));
+    pane.runPaced([&] { return pane.submits().size() > 1; }, limit * 2 + 5s);
+    pane.runPaced([] { return false; }, 1500ms);
+    const qsizetype typings = fake.received("codex").count("the long dispatch: ");
+    if (c.retyped)
+        EXPECT_GE(typings, 2);
+    else
+        EXPECT_EQ(typings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folds, RuntimeFoldAtLimitTest,
+                         ::testing::Values(FoldAtLimitCase {"BeforeTheLimit", 0.9, false},
+                                           FoldAtLimitCase {"AfterTheLimit", 1.1, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 const QString nextDispatch = QStringLiteral("now write the release notes for the fix");

@@ -42,9 +42,14 @@ public:
     // Whether the input line on the screen (dim text left out) holds nothing; none when no input
     // line shows. By default the last line that starts with a prompt mark.
     virtual std::optional<bool> inputLineEmpty(const QString &screen) const;
-    // How long after a typed burst the CLI may still draw none of it, only its placeholder,
-    // before it shows the burst folded into a paste marker (none: it draws keys as they come).
-    virtual std::optional<TallowinKit::Milliseconds> burstFoldTime() const { return std::nullopt; }
+    // How long after a typed burst of `characters` the CLI may still draw none of it, only its
+    // placeholder, before it shows the burst (folded into a paste marker when long); none: it
+    // draws keys as they come. Until then an empty input line is no sign the typing was lost.
+    virtual std::optional<TallowinKit::Milliseconds> burstFoldTime(qsizetype characters) const
+    {
+        Q_UNUSED(characters)
+        return std::nullopt;
+    }
     // The key that stops a turn.
     virtual QByteArray interruptKey() const { return QByteArrayLiteral("\x1b"); }
     // A text submitted while a turn works waits in the CLI's own queue and runs as a turn of its
