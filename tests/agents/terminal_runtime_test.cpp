@@ -566,6 +566,39 @@ TEST(RuntimeInjectionTest, AnInputLineThatWillNotClearGetsNoTyping)
     EXPECT_EQ(pane.submits(), QStringList {body});
 }
 
+class RuntimeUntriedClearKeysTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+// A CLI whose keys to empty its input line were never tried against it gets none of the
+// readline defaults: text left in its line stays, and the dispatch is handed back untyped.
+TEST_P(RuntimeUntriedClearKeysTest, ALineItKeptGetsNoKeysAndNoTyping)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona, "turn = quiet\n");
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 40s));
+    pane.session->send("leftover words");
+    pane.runFor(1s);
+    const qsizetype sentBefore = fake.received(c.persona).size();
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil(
+        [&] { return pane.telemetry.phases("d1").contains(DispatchPhase::Failed); }, 60s));
+    EXPECT_EQ(pane.telemetry.detail("d1", DispatchPhase::Failed),
+              QStringLiteral("input line not empty \u2014 re-queued"));
+    const QByteArray after = fake.received(c.persona).mid(sentBefore);
+    EXPECT_FALSE(after.contains('\x15')) << after.constData();
+    EXPECT_FALSE(after.contains(body.left(12).toUtf8()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Personas, RuntimeUntriedClearKeysTest,
+    ::testing::Values(PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"},
+                      PersonaCase {"agy", TerminalProfile::Antigravity, "antigravity"}),
+    personaName);
+
 // Each time the input line keeps its text the dispatch is handed back; after a few in a row the
 // pane says its line needs the person, and once they empty it the dispatch goes in and the
 // pane no longer says so.

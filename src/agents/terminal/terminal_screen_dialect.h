@@ -37,7 +37,9 @@ public:
     // What is written for a typed body (bracketed paste where the CLI folds it).
     virtual QString textForTyping(const QString &body) const { return body; }
     // The keys that empty the CLI's input line, wherever its cursor stands, and do nothing to an
-    // empty one (by default a readline line's end of line and line kill).
+    // empty one (none: no key is known to; a line it kept then gets no typing). By default a
+    // readline line's end of line and line kill, for a shell's readline; each CLI's adapter says
+    // where its own come from.
     virtual QByteArray clearInputKeys() const { return QByteArrayLiteral("\x05\x15"); }
     // Whether the input line on the screen (dim text left out) holds nothing; none when no input
     // line shows. By default the last line that starts with a prompt mark.
