@@ -315,13 +315,14 @@ class RuntimeBurstFoldTest : public ::testing::TestWithParam<BurstFoldCase>
 
 // Codex holds keys that come faster than typing as one paste: it draws nothing of them, its dim
 // placeholder redrawn with its working timer, until the burst ends, and then a paste marker. An
-// empty-looking line meanwhile is no sign the typing failed: the dispatch is typed once.
+// empty-looking line meanwhile is no sign the typing failed: the dispatch is typed once. (Its
+// title tells nothing here, so a turn the person started does not hold the dispatch.)
 TEST_P(RuntimeBurstFoldTest, TheDispatchIsTypedOnce)
 {
     FakeCliFolder fake;
     fake.setScenario("codex",
                      "input.placeholder = Ask Codex to do anything\ninput.burst_fold_ms = 900\n"
-                     "input.redraw_ms = 200\nturn = working\n");
+                     "input.redraw_ms = 200\nturn = working\ntitles = off\n");
     Pane pane(fake, "codex", TerminalProfile::Codex, {}, QSize(97, 28));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 30s));
     QStringList submitted;
@@ -382,7 +383,8 @@ class RuntimeFoldAtLimitTest : public ::testing::TestWithParam<FoldAtLimitCase>
 {
 };
 
-// A long dispatch into a Codex turn that redraws its empty-looking input line meanwhile: a fold
+// A long dispatch into a Codex turn that redraws its empty-looking input line meanwhile (its
+// title telling nothing, so the turn does not hold the dispatch): a fold
 // that comes before the limit is waited for and the text goes in once; one that comes after it
 // reads as lost keys and is typed again. (The text is long enough that a tenth of its limit
 // spans more than one echo check.)
@@ -400,7 +402,7 @@ TEST_P(RuntimeFoldAtLimitTest, AnEmptyLineCountsAsLostOnlyPastTheLimit)
     fake.setScenario("codex",
                      QStringLiteral("input.placeholder = Ask Codex to do anything\n"
                                     "input.burst_fold_ms = %1\ninput.redraw_ms = 200\n"
-                                    "turn = working\n")
+                                    "turn = working\ntitles = off\n")
                          .arg(foldMs));
     Pane pane(fake, "codex", TerminalProfile::Codex,
               TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
@@ -460,35 +462,40 @@ INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopRestoresTest,
                                            PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
                          personaName);
 
-// Claude Code files a text submitted in a working turn in a queue of its own and starts it as
-// soon as Esc ends the turn. A second dispatch behind a turn its screen shows at work waits in
+class RuntimeStopTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+// Claude Code and Codex file a text submitted in a working turn in a queue of their own and start
+// it as soon as Esc ends the turn. A second dispatch behind a turn the CLI shows at work waits in
 // the pane's own queue past the in-flight cap, so the person's Stop (one Esc) leaves nothing of
 // ours inside the CLI: nothing starts after it, and the held dispatch is dropped with the stop.
-TEST(RuntimeStopTest, NothingTypedWaitsInsideACliThatQueuesWhileWorking)
+TEST_P(RuntimeStopTest, NothingTypedWaitsInsideACliThatQueuesWhileWorking)
 {
     FakeCliFolder fake;
-    fake.setScenario("claude",
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona,
                      "turn = working\nturn.queue_typed = on\ninterrupt.runs_queue = on\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude,
-              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(97, 28));
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
     pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
-    // Past the cap that ends a turn whose end the screen never shows.
+    // Past the cap that ends a turn whose end the CLI never shows.
     pane.runFor(TerminalRuntime::dispatchMaxInFlight + 30s);
-    ASSERT_EQ(pane.runtime->freshScreenOpinion(pane.clock.monotonicNow()), WorkOpinion::Working);
-    EXPECT_FALSE(fake.received("claude").contains(nextDispatch.left(12).toUtf8()))
-        << "typed into a turn the screen shows at work";
+    ASSERT_TRUE(pane.runtime->cliShowsWork());
+    EXPECT_FALSE(fake.received(c.persona).contains(nextDispatch.left(12).toUtf8()))
+        << "typed into a turn the CLI shows at work";
     EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
     EXPECT_TRUE(pane.runtime->isWorking());
 
-    const qsizetype sentBefore = fake.received("claude").size();
+    const qsizetype sentBefore = fake.received(c.persona).size();
     ASSERT_TRUE(pane.runtime->interrupt());
-    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "interrupted"); }, 5s));
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent(c.persona, "interrupted"); }, 5s));
     pane.runFor(30s);
     // One Esc reached the CLI after the stop, and it started nothing.
-    EXPECT_EQ(fake.received("claude").mid(sentBefore), QByteArray("\x1b"));
-    EXPECT_FALSE(fake.hasEvent("claude", "queue-started"));
+    EXPECT_EQ(fake.received(c.persona).mid(sentBefore), QByteArray("\x1b"));
+    EXPECT_FALSE(fake.hasEvent(c.persona, "queue-started"));
     EXPECT_EQ(pane.submits(), QStringList {body});
     EXPECT_TRUE(pane.runtime->dispatchQueue().isEmpty());
     EXPECT_EQ(pane.telemetry.detail("d2", DispatchPhase::Failed),
@@ -496,25 +503,16 @@ TEST(RuntimeStopTest, NothingTypedWaitsInsideACliThatQueuesWhileWorking)
     EXPECT_FALSE(pane.runtime->isWorking());
 }
 
-// Codex takes a text submitted in a working turn into that turn, which its Esc ends with it: a
-// dispatch behind a turn it shows at work still goes in once the in-flight cap has passed.
-TEST(RuntimeStopTest, CodexStillTakesAFollowUpIntoItsRunningTurn)
-{
-    FakeCliFolder fake;
-    fake.setScenario("codex", "turn = working\ninput.in_turn = on\n");
-    Pane pane(fake, "codex", TerminalProfile::Codex,
-              TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
-    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
-    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
-    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
-    ASSERT_TRUE(pane.runUntil([&] { return pane.submits().size() == 2; },
-                              TerminalRuntime::dispatchMaxInFlight + 60s));
-    EXPECT_EQ(pane.submits(), (QStringList {body, nextDispatch}));
-}
+INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopTest,
+                         ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude,
+                                                        "claude"},
+                                           PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
+                         personaName);
 
 // A first turn that redraws its timer every second (Codex given a prompt at launch, working or
 // reconnecting) never leaves its pane quiet for a settled start. The pane is up all the same:
-// it counts as ready once it shows the turn at work, reads as working, and a dispatch goes in.
+// it counts as ready once it shows the turn at work and reads as working; a dispatch waits for
+// the turn in the pane's queue.
 // (The pane's time runs faster than the fake's, so the fake redraws every 20 ms of its own: no
 // step of the pane's time is quiet for long.)
 TEST(RuntimeReadinessTest, AFirstTurnThatIsNeverQuietIsReadyAndWorking)
@@ -536,9 +534,8 @@ TEST(RuntimeReadinessTest, AFirstTurnThatIsNeverQuietIsReadyAndWorking)
     EXPECT_TRUE(pane.telemetry.lines.contains(
         "[terminal] codex served before its start went quiet \u2014 counted ready"));
     EXPECT_TRUE(pane.runtime->isWorking());
-    EXPECT_TRUE(pane.submits().contains(body))
-        << pane.telemetry.lines.join('\n').toStdString() << "\n"
-        << pane.session->visibleRows().join('\n').toStdString();
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+    EXPECT_FALSE(fake.received("codex").contains(body.left(12).toUtf8()));
 }
 
 // A CLI whose clear keys leave its input line as it is gets no typing after what it holds: the

@@ -28,6 +28,10 @@ public:
     {
         return TerminalText::removingWhitespace(tail).contains(QLatin1String("esctointerrupt"));
     }
+    // A text submitted while it works is listed as "Messages to be submitted after next tool
+    // call (press esc to interrupt and send immediately)", and one Esc ends the turn with "Model
+    // interrupted to submit steer instructions." and starts it at once (Codex 0.177.3).
+    bool queuesTextTypedWhileWorking() const override { return true; }
     // Its input line starts with "›", in a box between two rules.
     std::optional<QString> composerMark() const override { return QStringLiteral("\u203A"); }
     // Ctrl-U removes the line before the cursor and, at a line's start, the break before it, so

@@ -278,8 +278,8 @@ private:
     // Ticks again once the person has not typed in the pane for `personTypingHold`.
     void retickOncePersonPauses(Milliseconds now);
     bool turnEnded(Milliseconds now) const;
-    // A CLI that queues what is typed into a working turn shows one on its screen: the queue
-    // waits, so a stop finds nothing of ours waiting inside the CLI.
+    // A CLI that queues what is typed into a working turn shows one on its title or screen: the
+    // queue waits, so a stop finds nothing of ours waiting inside the CLI.
     bool holdsForWorkingScreen(Milliseconds now) const;
     // The visible screen shows a question, a blocking prompt or a menu, or the CLI says nobody
     // is signed in to it.

@@ -135,7 +135,8 @@ TerminalAttention::Need TerminalRuntime::readNeed() const
 bool TerminalRuntime::holdsForWorkingScreen(Milliseconds t) const
 {
     return m_dialect->queuesTextTypedWhileWorking()
-        && freshScreenOpinion(t) == WorkOpinion::Working;
+        && (m_dialect->titleWork(m_title) == WorkOpinion::Working
+            || freshScreenOpinion(t) == WorkOpinion::Working);
 }
 
 bool TerminalRuntime::turnEnded(Milliseconds t) const
@@ -145,14 +146,15 @@ bool TerminalRuntime::turnEnded(Milliseconds t) const
     const WorkOpinion title = m_dialect->titleWork(m_title);
     const WorkOpinion screen = freshScreenOpinion(t);
     const bool sampledAfter = m_work.opinionAt() > m_lastDispatchAt;
+    // A CLI that would keep the next text in a queue of its own is held while its title or
+    // screen shows the turn; the cap closes only a turn whose end neither ever shows.
+    const bool holds = m_dialect->queuesTextTypedWhileWorking();
     if (title == WorkOpinion::Working)
-        return sinceDispatch >= dispatchMaxInFlight;
+        return !holds && sinceDispatch >= dispatchMaxInFlight;
     if (title == WorkOpinion::Idle)
         return sinceDispatch >= titleSettleGrace;
-    // A CLI that would keep the next text in a queue of its own is held while its screen shows
-    // the turn; the cap closes only a turn whose end the screen never shows.
     if (screen == WorkOpinion::Working)
-        return !m_dialect->queuesTextTypedWhileWorking() && sinceDispatch >= dispatchMaxInFlight;
+        return !holds && sinceDispatch >= dispatchMaxInFlight;
     if (screen == WorkOpinion::Idle)
         return (sinceDispatch >= titleSettleGrace && sampledAfter) || quiet >= dispatchTurnIdle
             || sinceDispatch >= dispatchMaxInFlight;
@@ -247,7 +249,7 @@ void TerminalRuntime::reportGateHold(Milliseconds t)
     if (t - m_lastUserActivity < personTypingHold)
         reasons << QStringLiteral("personTyping");
     if (holdsForWorkingScreen(t))
-        reasons << QStringLiteral("screenWorking");
+        reasons << QStringLiteral("cliWorking");
     const auto text = m_queue.gateHoldReport(t, reasons, TerminalProfiles::rawValue(m_profile));
     if (!text)
         return;

@@ -54,9 +54,9 @@ public:
     }
     // The key that stops a turn.
     virtual QByteArray interruptKey() const { return QByteArrayLiteral("\x1b"); }
-    // A text submitted while a turn works waits in the CLI's own queue and runs as a turn of its
-    // own after this one, even after the stop key ended it; no stop of ours reaches it there.
-    // Such a CLI is typed into only once its screen no longer reads working. (A CLI that takes
+    // A text submitted while a turn works waits in the CLI's own queue and runs after this turn,
+    // or at once when the stop key ends it; no stop of ours reaches it there. Such a CLI is typed
+    // into only once its title and screen no longer show the turn at work. (A CLI that takes
     // such a text into its running turn, which the stop key ends with it, says false.)
     virtual bool queuesTextTypedWhileWorking() const { return false; }
     virtual DispatchTransport transport() const { return DispatchTransport::Terminal; }

@@ -514,8 +514,15 @@ private:
                         // Filed in the CLI's own queue, shown under the input line.
                         m_queued.push_back(text);
                         log("queued", text);
-                        out("\r\x1b[K  Queued \u00B7 ctrl+x ctrl+s to send now\r\n");
-                        ++m_queuedLines;
+                        if (m_p.name == "codex") {
+                            out("\r\x1b[K\u2022 Messages to be submitted after next tool call "
+                                "(press esc to interrupt and send immediately)\r\n  \u21B3 "
+                                + text + "\r\n");
+                            m_queuedLines += 2;
+                        } else {
+                            out("\r\x1b[K  Queued \u00B7 ctrl+x ctrl+s to send now\r\n");
+                            ++m_queuedLines;
+                        }
                         drawPrompt();
                     } else if (m_inTurn) {
                         // Taken while a turn runs, as a message for the CLI's next turn.

@@ -55,7 +55,8 @@
 //   turn.queue_typed = on    queues-while-working: the input line stays live in a working turn,
 //                            and an Enter files its text in the CLI's own queue for the next
 //                            turn, drawn under it as Claude Code draws it ("Queued \u00B7 ctrl+x
-//                            ctrl+s to send now"; logged as "queued")
+//                            ctrl+s to send now") or as Codex does ("Messages to be submitted
+//                            after next tool call ..."); logged as "queued"
 //   interrupt.runs_queue = on  runs-queue-on-interrupt: a stopped turn with texts queued shows
 //                            "Interrupted" and at once starts the first of them as a new turn
 //                            (event "queue-started", then its submit)

@@ -322,7 +322,7 @@ TEST(MessageToAnAgentRoad, AMessageToAnAgentShutDownNoLongerWaitsForIt)
 // Codex given a first turn at launch works on it at once and redraws its timer every second, so
 // its pane is never quiet for a settled start. It is up all the same: its row reads working with
 // a live dot and its controls, its card offers its console and not "Start AI", and a message to
-// it is typed in with a receipt that says it works, not that it is being woken.
+// it waits for the turn with a receipt that does not say it is being woken.
 TEST(FirstTurnRoad, ACodexFirstTurnThatNeverGoesQuietReadsAsWorking)
 {
     AgentInTheLobby the;
@@ -370,10 +370,16 @@ TEST(FirstTurnRoad, ACodexFirstTurnThatNeverGoesQuietReadsAsWorking)
 
     the.post(QStringLiteral("@Coder please say hello"));
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return the.road->cli.received("codex").contains("please say hello"); }, 45s));
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return the.caption() == QStringLiteral("Coder is working\u2026"); }, 20s))
-        << the.caption().toStdString();
+        [&] {
+            TerminalRuntime *pane = the.road->app->context().terminals().registry.runtime("coder");
+            return pane && pane->dispatchQueue().size() == 1;
+        },
+        30s));
+    TestSupport::processEventsFor(3s);
+    EXPECT_FALSE(the.caption().isEmpty());
+    EXPECT_FALSE(the.caption().startsWith(QStringLiteral("Waking"))) << the.caption().toStdString();
+    EXPECT_FALSE(the.road->cli.received("codex").contains("please say hello"))
+        << "typed into the turn it works on";
     EXPECT_EQ(rowLabel(), QStringLiteral("Working\u2026"));
     TestSupport::MessageRoadSetup::shoot(the.lobby->window(),
                                          QStringLiteral("first-turn-working.png"));
