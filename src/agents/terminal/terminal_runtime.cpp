@@ -277,7 +277,7 @@ bool TerminalRuntime::interrupt()
 {
     if (m_profile == TerminalProfile::Shell)
         return false;
-    const QString dropped = QStringLiteral("dropped \u2014 the human stopped this agent");
+    const QString &dropped = stopDropDetail;
     // The turn the stop ends had the last dispatch taken, while it was still seen in flight or
     // at work; what waited behind it, or was being typed, the stop drops. Each receipt says so.
     const bool turnCaught = m_dispatchInFlight || m_isWorking;

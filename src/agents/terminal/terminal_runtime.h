@@ -106,6 +106,10 @@ public:
                     QObject *parent = nullptr);
     ~TerminalRuntime() override;
 
+    // The detail a dispatch the person's stop dropped is reported failed with.
+    static inline const QString stopDropDetail
+        = QStringLiteral("dropped \u2014 the human stopped this agent");
+
     // Fixed tuning (seconds, as the CLIs' timings are written).
     static constexpr Milliseconds dispatchTurnIdle {4000};
     static constexpr Milliseconds dispatchMaxInFlight {90000};
