@@ -347,7 +347,12 @@ TEST(FirstTurnRoad, ACodexFirstTurnThatNeverGoesQuietReadsAsWorking)
             row = shown;
     }
     ASSERT_TRUE(row);
-    EXPECT_TRUE(row->findChild<QWidget *>(QStringLiteral("participants.controls"))->isVisible());
+    // The row redraws once the sidebar publishes its model.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return row->findChild<QWidget *>(QStringLiteral("participants.controls"))->isVisible();
+        },
+        5s));
     QTest::mouseClick(row->cardButton(), Qt::LeftButton);
     QWidget *card = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -364,7 +369,8 @@ TEST(FirstTurnRoad, ACodexFirstTurnThatNeverGoesQuietReadsAsWorking)
     auto *startAi = card->findChild<QPushButton *>(QStringLiteral("agentStats.start"));
     ASSERT_TRUE(console && startAi);
     EXPECT_TRUE(console->isEnabled());
-    EXPECT_FALSE(startAi->isVisible()) << "offers Start AI to a running agent";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !startAi->isVisible(); }, 5s))
+        << "offers Start AI to a running agent";
     TestSupport::MessageRoadSetup::shoot(card, QStringLiteral("first-turn-card.png"));
     row->cardButton()->setShowCard(false);
 
