@@ -66,6 +66,8 @@ void AgentPauseRegistry::setPaused(const QString &agentId, bool paused)
     else
         m_paused.remove(id);
     Q_EMIT changed();
+    if (!paused)
+        Q_EMIT resumed(id);
 }
 
 bool AgentPauseRegistry::toggle(const QString &agentId)
@@ -75,6 +77,8 @@ bool AgentPauseRegistry::toggle(const QString &agentId)
     if (paused)
         m_paused.insert(id);
     Q_EMIT changed();
+    if (!paused)
+        Q_EMIT resumed(id);
     return paused;
 }
 

@@ -49,6 +49,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The agent left the paused set (canonical id); follows its `changed`.
+    void resumed(const QString &agentId);
 
 private:
     QSet<QString> m_paused;

@@ -333,6 +333,12 @@ void AppContext::wireAreas()
                              Q_EMIT badgeTotalChanged();
                          });
 
+    // Resumed, an agent the person stopped is no longer read as stopped: the row after a Resume
+    // reads alike for every CLI, whatever its screen drew after the stop.
+    AgentWorkingRegistry *working = &m_liveState->working;
+    QObject::connect(&m_terminals->pauses, &AgentPauseRegistry::resumed, this,
+                     [working](const QString &agentId) { working->clearStop(agentId); });
+
     // The memory area cannot reach the hub: each change and reload of the decision profile is
     // announced here, for its publishing and the client-state push.
     QObject::connect(&m_memory->userProfile, &UserProfileStore::changed, &m_hub,

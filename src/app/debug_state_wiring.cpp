@@ -114,6 +114,8 @@ QString stageName(ReplyArcStage::Kind kind)
         return QStringLiteral("delivering");
     case ReplyArcStage::Kind::Delivered:
         return QStringLiteral("delivered");
+    case ReplyArcStage::Kind::Stopped:
+        return QStringLiteral("stopped");
     }
     return QStringLiteral("sent");
 }

@@ -70,3 +70,8 @@ void MessageDeliveryRegistry::markReceived(const QString &id, const QString &age
 {
     markLanded(id, agentId, m_clock.now());
 }
+
+void MessageDeliveryRegistry::markStopped(const QString &id, const QString &agentId, bool reached)
+{
+    m_replyArcs.markStopped(id, agentId, reached);
+}

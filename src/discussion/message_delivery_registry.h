@@ -40,6 +40,8 @@ public:
 
     // A terminal runtime handed the message to its agent: landed now.
     void markReceived(const QString &id, const QString &agentId) override;
+    // Settles the message's reply arc: the stop caught it.
+    void markStopped(const QString &id, const QString &agentId, bool reached) override;
 
 Q_SIGNALS:
     // A receipt moved (landing times alone are not announced).

@@ -23,6 +23,7 @@ int deliveryRank(const ReplyArcStage &stage)
         return 4;
     case Kind::Answered:
     case Kind::NeedsYou:
+    case Kind::Stopped:
         break;
     }
     return 100;
@@ -68,6 +69,8 @@ QString ReplyArcStage::name() const
         return QStringLiteral("sent");
     case Kind::Delivering:
         return QStringLiteral("delivering");
+    case Kind::Stopped:
+        return QStringLiteral("stopped");
     case Kind::Delivered:
         break;
     }
@@ -98,6 +101,7 @@ double ReplyArcRegistry::quietLimit(ReplyArcStage::Kind kind)
         return 960;
     case Kind::Answered:
     case Kind::NeedsYou:
+    case Kind::Stopped:
         break;
     }
     return ageCap;
@@ -191,6 +195,23 @@ void ReplyArcRegistry::markNeedsYou(const QString &eventId)
     store(std::move(arc));
 }
 
+void ReplyArcRegistry::markStopped(const QString &eventId, const QString &agent, bool reached)
+{
+    const auto found = m_arcs.constFind(eventId);
+    if (found == m_arcs.cend() || found->stage.kind == ReplyArcStage::Kind::Answered)
+        return;
+    // Typed into the turn the stop ended is the stronger of two reports of one stop.
+    const ReplyArcStage next = ReplyArcStage::stopped(
+        canonicalAgentID(agent),
+        reached || (found->stage.kind == ReplyArcStage::Kind::Stopped && found->stage.reached));
+    if (next == found->stage)
+        return;
+    ReplyArcState arc = *found;
+    arc.stage = next;
+    arc.lastMovedAt = m_clock.now();
+    store(std::move(arc));
+}
+
 void ReplyArcRegistry::markChasing(const QString &eventId, int attempt, int cap)
 {
     const auto found = m_arcs.constFind(eventId);
@@ -249,8 +270,10 @@ void ReplyArcRegistry::observeReply(const QString &scope, const QString &agentId
     for (const ReplyArcState &arc : std::as_const(m_arcs)) {
         // A reply also answers an arc already handed back to the person: the person was told
         // "needs you" only because the answer had not come yet.
-        const bool answerable
-            = !arc.stage.isSettled() || arc.stage.kind == ReplyArcStage::Kind::NeedsYou;
+        // So does an answer that came after all from an agent the person stopped.
+        const bool answerable = !arc.stage.isSettled()
+            || arc.stage.kind == ReplyArcStage::Kind::NeedsYou
+            || arc.stage.kind == ReplyArcStage::Kind::Stopped;
         if (arc.scope != scope || !answerable || (target && arc.eventId != *target)
             || arc.seq >= seq || (!arc.responders.isEmpty() && !arc.responders.contains(agent)))
             continue;
@@ -332,6 +355,7 @@ std::optional<AgentLiveState> holdingState(const ReplyArcStage &stage,
     case Kind::Fallback:
     case Kind::Answered:
     case Kind::NeedsYou:
+    case Kind::Stopped:
         return std::nullopt;
     }
     const AgentLiveState state = agentLiveState(*agent);
@@ -414,6 +438,10 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
         return QStringLiteral("Sent");
     case Kind::Delivering:
         return QStringLiteral("Delivering\u2026");
+    case Kind::Stopped:
+        return stage.reached ? name + QStringLiteral(" was stopped by you")
+                             : QStringLiteral("Not delivered \u2014 ") + name
+                + QStringLiteral(" was stopped by you");
     case Kind::Delivered:
         break;
     }
@@ -459,6 +487,8 @@ Glyph glyph(const ReplyArcStage &stage, bool observed,
         return {false, QStringLiteral("exclamationmark.circle"), Tone::Warning};
     case Kind::Sent:
         return {false, QStringLiteral("checkmark.circle"), Tone::Muted};
+    case Kind::Stopped:
+        return {false, QStringLiteral("stop.circle"), Tone::Muted};
     case Kind::Delivered:
         break;
     }

@@ -24,7 +24,10 @@ struct ReplyArcStage
         NeedsYou,
         Sent,
         Delivering,
-        Delivered
+        Delivered,
+        // The person stopped the agent it went to: in its turn (`reached`), or before it was
+        // typed in, when the stop dropped it.
+        Stopped
     };
 
     Kind kind = Kind::Sent;
@@ -33,6 +36,7 @@ struct ReplyArcStage
     QString value;
     int attempt = 0; // chasing: attempt `attempt` of `of`
     int of = 0;
+    bool reached = false; // stopped: the message had reached the agent
 
     static ReplyArcStage waking(const QString &agent) { return {Kind::Waking, agent}; }
     static ReplyArcStage held(const QString &agent) { return {Kind::Held, agent}; }
@@ -46,8 +50,15 @@ struct ReplyArcStage
     static ReplyArcStage sent() { return {Kind::Sent}; }
     static ReplyArcStage delivering() { return {Kind::Delivering}; }
     static ReplyArcStage delivered() { return {Kind::Delivered}; }
+    static ReplyArcStage stopped(const QString &agent, bool reached)
+    {
+        return {Kind::Stopped, agent, 0, 0, reached};
+    }
 
-    bool isSettled() const { return kind == Kind::Answered || kind == Kind::NeedsYou; }
+    bool isSettled() const
+    {
+        return kind == Kind::Answered || kind == Kind::NeedsYou || kind == Kind::Stopped;
+    }
     // The case name ("waking", "needsYou", ...), as the debug mirror lists it.
     QString name() const;
     bool operator==(const ReplyArcStage &) const = default;
@@ -91,6 +102,9 @@ public:
     // Supervision handed the message to the coordinator (as the caller names it).
     void advance(const QString &eventId, const QString &coordinator);
     void markNeedsYou(const QString &eventId);
+    // The person stopped `agent` with the message in its turn (`reached`) or still on its way
+    // to it: the arc settles there, whatever the agent does next; only an answer moves it on.
+    void markStopped(const QString &eventId, const QString &agent, bool reached);
     void markChasing(const QString &eventId, int attempt, int cap);
     void markOffline(const QString &eventId, const QString &agent, bool waking);
     // An agent's event in a scope, against the open arcs there.
@@ -125,7 +139,8 @@ private:
 // agent is seen working on it; `agent`, the one state's inputs of the agent the caption names,
 // when it names one. While the message is on its way to that agent or waits for it (sent,
 // delivering, delivered, waking, held), an agent that cannot answer now says why instead: it is
-// starting, needs the person, is paused, was stopped, is offline or its CLI ended.
+// starting, needs the person, is paused, was stopped, is offline or its CLI ended. A message the
+// person's stop caught says so and no more, whatever the agent does after it.
 namespace ReplyArcCaption {
 
 enum class Tone { Muted, Warning };

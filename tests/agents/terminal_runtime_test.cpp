@@ -9,6 +9,7 @@
 #include "test_environment.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -314,13 +315,14 @@ class RuntimeBurstFoldTest : public ::testing::TestWithParam<BurstFoldCase>
 
 // Codex holds keys that come faster than typing as one paste: it draws nothing of them, its dim
 // placeholder redrawn with its working timer, until the burst ends, and then a paste marker. An
-// empty-looking line meanwhile is no sign the typing failed: the dispatch is typed once.
+// empty-looking line meanwhile is no sign the typing failed: the dispatch is typed once. (Its
+// title tells nothing here, so a turn the person started does not hold the dispatch.)
 TEST_P(RuntimeBurstFoldTest, TheDispatchIsTypedOnce)
 {
     FakeCliFolder fake;
     fake.setScenario("codex",
                      "input.placeholder = Ask Codex to do anything\ninput.burst_fold_ms = 900\n"
-                     "input.redraw_ms = 200\nturn = working\n");
+                     "input.redraw_ms = 200\nturn = working\ntitles = off\n");
     Pane pane(fake, "codex", TerminalProfile::Codex, {}, QSize(97, 28));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 30s));
     QStringList submitted;
@@ -342,6 +344,84 @@ TEST_P(RuntimeBurstFoldTest, TheDispatchIsTypedOnce)
 INSTANTIATE_TEST_SUITE_P(Scenarios, RuntimeBurstFoldTest,
                          ::testing::Values(BurstFoldCase {"Idle", false},
                                            BurstFoldCase {"MidTurn", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Codex's wait before it shows a typed burst, as recorded at a hidden pane's size: the limit
+// the typing waits before it reads an empty input line as lost keys is at least twice each one.
+TEST(RuntimeBurstFoldLimitTest, CoversEveryRecordedFoldTwice)
+{
+    const auto dialect = TerminalCliBehaviour::forProfile(TerminalProfile::Codex).dialect;
+    ASSERT_TRUE(dialect);
+    QFile file(TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR))
+               + "/codex-0.177.3-burst-fold-97x28.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int cases = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        ASSERT_EQ(fields.size(), 2) << line.constData();
+        const qsizetype characters = fields.at(0).toLongLong();
+        const Milliseconds folded(fields.at(1).toLongLong());
+        const auto limit = dialect->burstFoldTime(characters);
+        ASSERT_TRUE(limit);
+        EXPECT_GE(*limit, 2 * folded) << characters << " characters";
+        EXPECT_LT(*limit, dialect->injectWindow()) << characters << " characters";
+        ++cases;
+    }
+    EXPECT_GE(cases, 4);
+}
+
+struct FoldAtLimitCase
+{
+    const char *name;
+    double ofLimit; // when the fake shows the burst, as a share of the limit for its length
+    bool retyped; // the dispatch reached the CLI more than once
+};
+
+class RuntimeFoldAtLimitTest : public ::testing::TestWithParam<FoldAtLimitCase>
+{
+};
+
+// A long dispatch into a Codex turn that redraws its empty-looking input line meanwhile (its
+// title telling nothing, so the turn does not hold the dispatch): a fold
+// that comes before the limit is waited for and the text goes in once; one that comes after it
+// reads as lost keys and is typed again. (The text is long enough that a tenth of its limit
+// spans more than one echo check.)
+TEST_P(RuntimeFoldAtLimitTest, AnEmptyLineCountsAsLostOnlyPastTheLimit)
+{
+    const FoldAtLimitCase &c = GetParam();
+    QString longBody = QStringLiteral("the long dispatch: ");
+    while (longBody.size() < 3500)
+        longBody += body + QLatin1Char(' ');
+    longBody.truncate(3500);
+    const auto dialect = TerminalCliBehaviour::forProfile(TerminalProfile::Codex).dialect;
+    const Milliseconds limit = *dialect->burstFoldTime(longBody.size());
+    const auto foldMs = static_cast<long long>(limit.count() * c.ofLimit);
+    FakeCliFolder fake;
+    fake.setScenario("codex",
+                     QStringLiteral("input.placeholder = Ask Codex to do anything\n"
+                                    "input.burst_fold_ms = %1\ninput.redraw_ms = 200\n"
+                                    "turn = working\ntitles = off\n")
+                         .arg(foldMs));
+    Pane pane(fake, "codex", TerminalProfile::Codex,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 30s));
+    pane.typeAsPerson("start the build");
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 5s));
+    pane.runtime->enqueueDispatch(longBody, true, QStringLiteral("d1"));
+    pane.runPaced([&] { return pane.submits().size() > 1; }, limit * 2 + 5s);
+    pane.runPaced([] { return false; }, 1500ms);
+    const qsizetype typings = fake.received("codex").count("the long dispatch: ");
+    if (c.retyped)
+        EXPECT_GE(typings, 2);
+    else
+        EXPECT_EQ(typings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folds, RuntimeFoldAtLimitTest,
+                         ::testing::Values(FoldAtLimitCase {"BeforeTheLimit", 0.9, false},
+                                           FoldAtLimitCase {"AfterTheLimit", 1.1, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 const QString nextDispatch = QStringLiteral("now write the release notes for the fix");
@@ -382,6 +462,82 @@ INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopRestoresTest,
                                            PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
                          personaName);
 
+class RuntimeStopTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+// Claude Code and Codex file a text submitted in a working turn in a queue of their own and start
+// it as soon as Esc ends the turn. A second dispatch behind a turn the CLI shows at work waits in
+// the pane's own queue past the in-flight cap, so the person's Stop (one Esc) leaves nothing of
+// ours inside the CLI: nothing starts after it, and the held dispatch is dropped with the stop.
+TEST_P(RuntimeStopTest, NothingTypedWaitsInsideACliThatQueuesWhileWorking)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona,
+                     "turn = working\nturn.queue_typed = on\ninterrupt.runs_queue = on\n");
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    // Past the cap that ends a turn whose end the CLI never shows.
+    pane.runFor(TerminalRuntime::dispatchMaxInFlight + 30s);
+    ASSERT_TRUE(pane.runtime->cliShowsWork());
+    EXPECT_FALSE(fake.received(c.persona).contains(nextDispatch.left(12).toUtf8()))
+        << "typed into a turn the CLI shows at work";
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+    EXPECT_TRUE(pane.runtime->isWorking());
+
+    const qsizetype sentBefore = fake.received(c.persona).size();
+    ASSERT_TRUE(pane.runtime->interrupt());
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent(c.persona, "interrupted"); }, 5s));
+    pane.runFor(30s);
+    // One Esc reached the CLI after the stop, and it started nothing.
+    EXPECT_EQ(fake.received(c.persona).mid(sentBefore), QByteArray("\x1b"));
+    EXPECT_FALSE(fake.hasEvent(c.persona, "queue-started"));
+    EXPECT_EQ(pane.submits(), QStringList {body});
+    EXPECT_TRUE(pane.runtime->dispatchQueue().isEmpty());
+    EXPECT_EQ(pane.telemetry.detail("d2", DispatchPhase::Failed),
+              QStringLiteral("dropped \u2014 the human stopped this agent"));
+    EXPECT_FALSE(pane.runtime->isWorking());
+}
+
+INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopTest,
+                         ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude,
+                                                        "claude"},
+                                           PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
+                         personaName);
+
+// A first turn that redraws its timer every second (Codex given a prompt at launch, working or
+// reconnecting) never leaves its pane quiet for a settled start. The pane is up all the same:
+// it counts as ready once it shows the turn at work and reads as working; a dispatch waits for
+// the turn in the pane's queue.
+// (The pane's time runs faster than the fake's, so the fake redraws every 20 ms of its own: no
+// step of the pane's time is quiet for long.)
+TEST(RuntimeReadinessTest, AFirstTurnThatIsNeverQuietIsReadyAndWorking)
+{
+    FakeCliFolder fake;
+    fake.setScenario("codex",
+                     "start.turn = fix the flaky login test\nturn = working\n"
+                     "turn.spinner_ms = 20\ninput.in_turn = on\n");
+    Pane pane(fake, "codex", TerminalProfile::Codex,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    QList<bool> readyAt;
+    for (int second = 0; second < 60; second += 5) {
+        pane.runFor(5s);
+        readyAt << !pane.ready.isEmpty();
+    }
+    EXPECT_EQ(readyAt.count(false), 0) << "not ready while it showed a turn at work";
+    EXPECT_EQ(pane.ready, QStringList {"codex"});
+    EXPECT_TRUE(pane.telemetry.lines.contains(
+        "[terminal] codex served before its start went quiet \u2014 counted ready"));
+    EXPECT_TRUE(pane.runtime->isWorking());
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+    EXPECT_FALSE(fake.received("codex").contains(body.left(12).toUtf8()));
+}
+
 // A CLI whose clear keys leave its input line as it is gets no typing after what it holds: the
 // dispatch goes back to the head of the queue, and says why.
 TEST(RuntimeInjectionTest, AnInputLineThatWillNotClearGetsNoTyping)
@@ -406,6 +562,39 @@ TEST(RuntimeInjectionTest, AnInputLineThatWillNotClearGetsNoTyping)
     EXPECT_FALSE(fake.received("claude").contains(nextDispatch.left(12).toUtf8()));
     EXPECT_EQ(pane.submits(), QStringList {body});
 }
+
+class RuntimeUntriedClearKeysTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+// A CLI whose keys to empty its input line were never tried against it gets none of the
+// readline defaults: text left in its line stays, and the dispatch is handed back untyped.
+TEST_P(RuntimeUntriedClearKeysTest, ALineItKeptGetsNoKeysAndNoTyping)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona, "turn = quiet\n");
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 40s));
+    pane.session->send("leftover words");
+    pane.runFor(1s);
+    const qsizetype sentBefore = fake.received(c.persona).size();
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil(
+        [&] { return pane.telemetry.phases("d1").contains(DispatchPhase::Failed); }, 60s));
+    EXPECT_EQ(pane.telemetry.detail("d1", DispatchPhase::Failed),
+              QStringLiteral("input line not empty \u2014 re-queued"));
+    const QByteArray after = fake.received(c.persona).mid(sentBefore);
+    EXPECT_FALSE(after.contains('\x15')) << after.constData();
+    EXPECT_FALSE(after.contains(body.left(12).toUtf8()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Personas, RuntimeUntriedClearKeysTest,
+    ::testing::Values(PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"},
+                      PersonaCase {"agy", TerminalProfile::Antigravity, "antigravity"}),
+    personaName);
 
 // Each time the input line keeps its text the dispatch is handed back; after a few in a row the
 // pane says its line needs the person, and once they empty it the dispatch goes in and the

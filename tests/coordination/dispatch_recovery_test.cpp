@@ -1,6 +1,7 @@
 // What happens after a dispatch ends badly: one retry of an in-app agent, otherwise a grouped
 // reply-timeout note with its follow-up, weighed against what was seen of the agents.
 #include "agents/agent_working_state.h"
+#include "agents/terminal/terminal_runtime.h"
 #include "coordination/delivery/dispatch_recovery.h"
 #include "coordination/delivery/dispatch_resolution.h"
 #include "coordination/delivery/host_note_publisher.h"
@@ -170,6 +171,21 @@ TEST_F(DispatchRecoveryTest, AnInAppAgentsFirstFailureIsAnsweredOnceMoreThenEsca
     responder.api.clear();
     recovery->handle(record("evt_2", "helper", P::Failed, T::Api));
     EXPECT_TRUE(telemetry.lines.last().startsWith("[recovery] dispatch evt_2"));
+}
+
+// A dispatch the person's Stop dropped was no failure to deliver: no note says it never reached
+// the agent, and nothing follows it up.
+TEST_F(DispatchRecoveryTest, ADispatchTheStopDroppedIsNeitherToldNorFollowedUp)
+{
+    pane("ada");
+    DispatchLifecycleRecord dropped = record("evt_1", "ada", P::Failed);
+    dropped.detail = TerminalRuntime::stopDropDetail;
+    recovery->handle(dropped);
+    EXPECT_TRUE(notes.published.isEmpty());
+    EXPECT_TRUE(actions.performed.isEmpty());
+
+    recovery->handle(record("evt_2", "ada", P::Failed));
+    EXPECT_EQ(notes.published.size(), 1);
 }
 
 TEST_F(DispatchRecoveryTest, ATimeOutIsToldOnlyWhenTheAgentWentIdleAndTheCoordinatorFollowsUp)

@@ -50,6 +50,9 @@ struct Arcs
         case Kind::NeedsYou:
             registry.markNeedsYou("m");
             break;
+        case Kind::Stopped:
+            registry.markStopped("m", from.value, from.reached);
+            break;
         }
         ASSERT_EQ(stage("m"), from);
     }
@@ -212,6 +215,27 @@ TEST(ReplyArcRegistry, RepliesAnswerOlderOpenArcsOfTheirScopeOrTheOneTheyThread)
     EXPECT_EQ(a.stage("mine"), Stage::answered("codex"));
     EXPECT_EQ(a.registry.unansweredCount("room"), 0);
     EXPECT_EQ(a.registry.unansweredCount("lobby"), 1);
+}
+
+// A message the person's stop caught keeps saying so: no receipt, follow-up or sweep moves it,
+// a later report that it was in the stopped turn only strengthens it, and an answer that came
+// after all still answers it.
+TEST(ReplyArcRegistry, AStoppedArcStaysStoppedUntilAnAnswer)
+{
+    Arcs a;
+    a.arcAt(Stage::stopped("coder", false));
+    a.registry.promote("m", Stage::delivered());
+    a.registry.markNeedsYou("m");
+    a.registry.markChasing("m", 1, 3);
+    a.registry.markOffline("m", "coder", true);
+    a.registry.sweep(a.clock.now().addSecs(4000));
+    EXPECT_EQ(a.stage("m"), Stage::stopped("coder", false));
+    a.registry.markStopped("m", "coder", true);
+    EXPECT_EQ(a.stage("m"), Stage::stopped("coder", true));
+    a.registry.markStopped("m", "coder", false);
+    EXPECT_EQ(a.stage("m"), Stage::stopped("coder", true));
+    a.registry.observeReply("room", "coder", 11, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("m"), Stage::answered("coder"));
 }
 
 TEST(ReplyArcRegistry, AReplyAfterASweepToNeedsYouStillAnswersTheArc)

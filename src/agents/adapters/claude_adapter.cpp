@@ -49,6 +49,9 @@ public:
         return QByteArrayLiteral("\x05") + QByteArray(16, '\x15');
     }
     bool readsScreenWork() const override { return true; }
+    // A text submitted in a working turn shows "Queued" under its input line, and Esc, which
+    // ends the turn, starts it at once.
+    bool queuesTextTypedWhileWorking() const override { return true; }
     WorkOpinion screenWork(const QString &screen) const override
     {
         using namespace ScreenParsers;

@@ -28,6 +28,10 @@ public:
     {
         return TerminalText::removingWhitespace(tail).contains(QLatin1String("esctointerrupt"));
     }
+    // A text submitted while it works is listed as "Messages to be submitted after next tool
+    // call (press esc to interrupt and send immediately)", and one Esc ends the turn with "Model
+    // interrupted to submit steer instructions." and starts it at once (Codex 0.177.3).
+    bool queuesTextTypedWhileWorking() const override { return true; }
     // Its input line starts with "›", in a box between two rules.
     std::optional<QString> composerMark() const override { return QStringLiteral("\u203A"); }
     // Ctrl-U removes the line before the cursor and, at a line's start, the break before it, so
@@ -38,9 +42,18 @@ public:
         return QByteArrayLiteral("\x05") + QByteArray(16, '\x15');
     }
     // Keys that come faster than typing are held as a paste: nothing of them shows (its dim
-    // placeholder stays, redrawn with its working timer) until the burst has ended, about a
-    // second later, and then as "[Pasted Content N chars]" when it is long.
-    std::optional<Milliseconds> burstFoldTime() const override { return Milliseconds(5000); }
+    // placeholder stays, redrawn with its working timer) until the burst has ended, and then as
+    // "[Pasted Content N chars]" when it is long. The wait grows with the burst: at a hidden
+    // pane's 97x28 Codex 0.177.3 showed 88 characters after 0.17 s, 1200 after 1.5 s, 6000
+    // after 3.9 s and 12000 after 8.6 s (tests/agents/fixtures/cli_screens/
+    // codex-0.177.3-burst-fold-97x28.txt). The limit is 1 s plus 2 ms a character: at least
+    // twice every fold measured, and below the echo window for any text the pane types.
+    std::optional<Milliseconds> burstFoldTime(qsizetype characters) const override
+    {
+        return burstFoldBase + burstFoldPerCharacter * characters;
+    }
+    static constexpr Milliseconds burstFoldBase {1000};
+    static constexpr Milliseconds burstFoldPerCharacter {2};
     bool promptVisible(const QString &screen) const override { return idlePromptVisible(screen); }
     // At start-up it draws its input line under a header that says "loading" until its session
     // is set up, which may still end in a trust or sign-in screen.

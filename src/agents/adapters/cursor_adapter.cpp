@@ -15,7 +15,15 @@ namespace {
 class CursorScreenDialect final : public TerminalScreenDialect
 {
 public:
+    // No clear keys: its input line is its own editor, not readline, and which keys empty it
+    // was never tried against the real CLI (not installable here). A line it kept gets no
+    // typing after it; the person is asked to empty it.
+    QByteArray clearInputKeys() const override { return {}; }
     bool readsScreenWork() const override { return true; }
+    // While it works its input line offers "Add a follow-up"; whether a follow-up joins the
+    // running turn or waits for the next was never tried against the real CLI, so it is held
+    // as a queued one would be: holding only delays it.
+    bool queuesTextTypedWhileWorking() const override { return true; }
     WorkOpinion screenWork(const QString &screen) const override
     {
         if (ScreenParsers::cursorWorkingVerb(screen))

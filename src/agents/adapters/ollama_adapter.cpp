@@ -19,6 +19,10 @@ public:
     Milliseconds injectWindow() const override { return Milliseconds(60000); }
     QList<Milliseconds> submitLadder() const override { return {Milliseconds(200)}; }
     QByteArray interruptKey() const override { return QByteArrayLiteral("\x03"); }
+    // The readline default's keys: "ollama run" reads its prompt with a line editor of its own
+    // whose shortcuts (its "/? shortcuts" list) are readline's, Ctrl-E the line's end and Ctrl-U
+    // the text before the cursor. Not tried against the real CLI (not installable here).
+    QByteArray clearInputKeys() const override { return QByteArrayLiteral("\x05\x15"); }
     DispatchTransport transport() const override { return DispatchTransport::Ollama; }
     // The prompt shows when the last line that holds anything starts with ">>>".
     bool promptVisible(const QString &screen) const override

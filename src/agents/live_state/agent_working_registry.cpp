@@ -133,6 +133,12 @@ void AgentWorkingRegistry::stopByPerson(const QString &agentId, const QDateTime 
         Q_EMIT changed();
 }
 
+void AgentWorkingRegistry::clearStop(const QString &agentId)
+{
+    if (m_stoppedByPerson.remove(canonicalAgentID(agentId)))
+        Q_EMIT changed();
+}
+
 bool AgentWorkingRegistry::isStoppedByPerson(const QString &agentId) const
 {
     return m_stoppedByPerson.contains(canonicalAgentID(agentId));

@@ -52,6 +52,8 @@ public:
     void stopByPerson(const QString &agentId, const QDateTime &now);
     // The person stopped the agent's turn and no turn began since.
     bool isStoppedByPerson(const QString &agentId) const;
+    // The agent was resumed after its stop: it no longer reads as stopped.
+    void clearStop(const QString &agentId);
     void shiftForSleep(std::chrono::milliseconds gap, const QDateTime &now) override;
     void recordObservedIdle(const QString &canonicalId, const QDateTime &at);
 

@@ -14,4 +14,12 @@ public:
         Q_UNUSED(id)
         Q_UNUSED(agentId)
     }
+    // The person stopped the agent with the id in its turn (`reached`) or still on its way to it,
+    // dropped by the stop.
+    virtual void markStopped(const QString &id, const QString &agentId, bool reached)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(agentId)
+        Q_UNUSED(reached)
+    }
 };

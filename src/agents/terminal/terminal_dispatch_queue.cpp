@@ -36,11 +36,16 @@ void TerminalDispatchQueue::requeueFront(std::optional<QString> dispatchId, cons
         {std::move(dispatchId), text, std::nullopt, {}, m_takenQueuedAt.value_or(now)});
 }
 
-void TerminalDispatchQueue::dropAll(const QString &why)
+QStringList TerminalDispatchQueue::dropAll(const QString &why)
 {
-    for (const QueuedDispatch &entry : std::as_const(m_entries))
+    QStringList dropped;
+    for (const QueuedDispatch &entry : std::as_const(m_entries)) {
         m_report(entry.id, DispatchPhase::Failed, why);
+        if (entry.id)
+            dropped << *entry.id;
+    }
     m_entries.clear();
+    return dropped;
 }
 
 std::optional<QString> TerminalDispatchQueue::gateHoldReport(Milliseconds now,

@@ -46,7 +46,8 @@ public:
     // Puts a dispatch back at the head, queued when the last one taken was.
     void requeueFront(std::optional<QString> dispatchId, const QString &text, Milliseconds now);
     // Drops everything, each reported as failed for `why`.
-    void dropAll(const QString &why);
+    // Returns the ids of the dropped entries that had one, oldest first.
+    QStringList dropAll(const QString &why);
 
     bool isEmpty() const { return m_entries.isEmpty(); }
     const QList<QueuedDispatch> &entries() const { return m_entries; }

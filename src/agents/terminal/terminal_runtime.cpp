@@ -277,11 +277,25 @@ bool TerminalRuntime::interrupt()
 {
     if (m_profile == TerminalProfile::Shell)
         return false;
-    const QString dropped = QStringLiteral("dropped \u2014 the human stopped this agent");
-    m_queue.dropAll(dropped);
+    const QString &dropped = stopDropDetail;
+    // The turn the stop ends had the last dispatch taken, while it was still seen in flight or
+    // at work; what waited behind it, or was being typed, the stop drops. Each receipt says so.
+    const bool turnCaught = m_dispatchInFlight || m_isWorking;
+    QStringList droppedIds = m_queue.dropAll(dropped);
     // A text being typed is dropped too: pressing on would submit it after the stop.
-    if (const auto typed = m_typing.cancel())
+    std::optional<QString> typedId;
+    if (const auto typed = m_typing.cancel()) {
         report(*typed, DispatchPhase::Failed, dropped);
+        typedId = *typed;
+        if (*typed)
+            droppedIds.prepend(**typed);
+    }
+    if (const auto agent = agentID()) {
+        if (turnCaught && m_activeDispatchId && m_activeDispatchId != typedId)
+            m_services.receipts.markStopped(*m_activeDispatchId, *agent, true);
+        for (const QString &id : std::as_const(droppedIds))
+            m_services.receipts.markStopped(id, *agent, false);
+    }
     if (m_session)
         m_session->send(m_dialect->interruptKey());
     m_dispatchInFlight = false;

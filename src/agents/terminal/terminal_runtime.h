@@ -106,6 +106,10 @@ public:
                     QObject *parent = nullptr);
     ~TerminalRuntime() override;
 
+    // The detail a dispatch the person's stop dropped is reported failed with.
+    static inline const QString stopDropDetail
+        = QStringLiteral("dropped \u2014 the human stopped this agent");
+
     // Fixed tuning (seconds, as the CLIs' timings are written).
     static constexpr Milliseconds dispatchTurnIdle {4000};
     static constexpr Milliseconds dispatchMaxInFlight {90000};
@@ -278,6 +282,9 @@ private:
     // Ticks again once the person has not typed in the pane for `personTypingHold`.
     void retickOncePersonPauses(Milliseconds now);
     bool turnEnded(Milliseconds now) const;
+    // A CLI that queues what is typed into a working turn shows one on its title or screen: the
+    // queue waits, so a stop finds nothing of ours waiting inside the CLI.
+    bool holdsForWorkingScreen(Milliseconds now) const;
     // The visible screen shows a question, a blocking prompt or a menu, or the CLI says nobody
     // is signed in to it.
     bool asksHuman() const;

@@ -36,9 +36,13 @@ void TerminalRuntime::tick()
         // Ready at its prompt once settled, or as soon as a question the person answered gave
         // way to the prompt; a CLI that settles but never shows one, from the cap on.
         const bool prompt = !asks && promptShown();
-        if (!m_readyFired && !asks
-            && ((prompt && (settled || m_askedBeforeReady))
-                || (settled && t - m_launchedAt >= readyWaitCap))) {
+        // A CLI that is never quiet (a first turn redrawing its timer every second) is served
+        // from the cap on, and one that shows a turn at work is up: either counts as ready, so
+        // the agent reads as running, not as still being woken.
+        const bool served = t - m_launchedAt >= readyWaitCap || cliShowsWork();
+        if (!m_readyFired && !asks && ((prompt && (settled || m_askedBeforeReady)) || served)) {
+            if (!settled)
+                diag(QStringLiteral(" served before its start went quiet — counted ready"));
             m_readyFired = true;
             if (const auto agent = agentID())
                 m_services.onReady(*agent);
@@ -62,7 +66,7 @@ void TerminalRuntime::tick()
     // The person is typing in the pane: the typing would empty their line first.
     const bool personTyping = t - m_lastUserActivity < personTypingHold;
     if (m_queue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting() || asks
-        || personTyping) {
+        || personTyping || holdsForWorkingScreen(t)) {
         if (personTyping && !m_queue.isEmpty())
             retickOncePersonPauses(t);
         reportGateHold(t);
@@ -128,6 +132,13 @@ TerminalAttention::Need TerminalRuntime::readNeed() const
                   : TerminalAttention::Need::Answer;
 }
 
+bool TerminalRuntime::holdsForWorkingScreen(Milliseconds t) const
+{
+    return m_dialect->queuesTextTypedWhileWorking()
+        && (m_dialect->titleWork(m_title) == WorkOpinion::Working
+            || freshScreenOpinion(t) == WorkOpinion::Working);
+}
+
 bool TerminalRuntime::turnEnded(Milliseconds t) const
 {
     const Milliseconds sinceDispatch = t - m_lastDispatchAt;
@@ -135,12 +146,15 @@ bool TerminalRuntime::turnEnded(Milliseconds t) const
     const WorkOpinion title = m_dialect->titleWork(m_title);
     const WorkOpinion screen = freshScreenOpinion(t);
     const bool sampledAfter = m_work.opinionAt() > m_lastDispatchAt;
+    // A CLI that would keep the next text in a queue of its own is held while its title or
+    // screen shows the turn; the cap closes only a turn whose end neither ever shows.
+    const bool holds = m_dialect->queuesTextTypedWhileWorking();
     if (title == WorkOpinion::Working)
-        return sinceDispatch >= dispatchMaxInFlight;
+        return !holds && sinceDispatch >= dispatchMaxInFlight;
     if (title == WorkOpinion::Idle)
         return sinceDispatch >= titleSettleGrace;
     if (screen == WorkOpinion::Working)
-        return sinceDispatch >= dispatchMaxInFlight;
+        return !holds && sinceDispatch >= dispatchMaxInFlight;
     if (screen == WorkOpinion::Idle)
         return (sinceDispatch >= titleSettleGrace && sampledAfter) || quiet >= dispatchTurnIdle
             || sinceDispatch >= dispatchMaxInFlight;
@@ -234,6 +248,8 @@ void TerminalRuntime::reportGateHold(Milliseconds t)
         reasons << QStringLiteral("injecting");
     if (t - m_lastUserActivity < personTypingHold)
         reasons << QStringLiteral("personTyping");
+    if (holdsForWorkingScreen(t))
+        reasons << QStringLiteral("cliWorking");
     const auto text = m_queue.gateHoldReport(t, reasons, TerminalProfiles::rawValue(m_profile));
     if (!text)
         return;

@@ -37,16 +37,28 @@ public:
     // What is written for a typed body (bracketed paste where the CLI folds it).
     virtual QString textForTyping(const QString &body) const { return body; }
     // The keys that empty the CLI's input line, wherever its cursor stands, and do nothing to an
-    // empty one (by default a readline line's end of line and line kill).
+    // empty one (none: no key is known to; a line it kept then gets no typing). By default a
+    // readline line's end of line and line kill, for a shell's readline; each CLI's adapter says
+    // where its own come from.
     virtual QByteArray clearInputKeys() const { return QByteArrayLiteral("\x05\x15"); }
     // Whether the input line on the screen (dim text left out) holds nothing; none when no input
     // line shows. By default the last line that starts with a prompt mark.
     virtual std::optional<bool> inputLineEmpty(const QString &screen) const;
-    // How long after a typed burst the CLI may still draw none of it, only its placeholder,
-    // before it shows the burst folded into a paste marker (none: it draws keys as they come).
-    virtual std::optional<TallowinKit::Milliseconds> burstFoldTime() const { return std::nullopt; }
+    // How long after a typed burst of `characters` the CLI may still draw none of it, only its
+    // placeholder, before it shows the burst (folded into a paste marker when long); none: it
+    // draws keys as they come. Until then an empty input line is no sign the typing was lost.
+    virtual std::optional<TallowinKit::Milliseconds> burstFoldTime(qsizetype characters) const
+    {
+        Q_UNUSED(characters)
+        return std::nullopt;
+    }
     // The key that stops a turn.
     virtual QByteArray interruptKey() const { return QByteArrayLiteral("\x1b"); }
+    // A text submitted while a turn works waits in the CLI's own queue and runs after this turn,
+    // or at once when the stop key ends it; no stop of ours reaches it there. Such a CLI is typed
+    // into only once its title and screen no longer show the turn at work. (A CLI that takes
+    // such a text into its running turn, which the stop key ends with it, says false.)
+    virtual bool queuesTextTypedWhileWorking() const { return false; }
     virtual DispatchTransport transport() const { return DispatchTransport::Terminal; }
     // The input prompt shows in the output's tail (the typing wait and the readiness test of a
     // CLI that names no idle prompt of its own).

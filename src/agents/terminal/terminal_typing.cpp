@@ -93,7 +93,8 @@ bool TerminalTyping::retypeIsSafe() const
     // time says the text did not arrive.
     if (!m_outputSinceTyping || !m_typedAt || !m_outputAt)
         return false;
-    const Milliseconds folding = m_dialect.burstFoldTime().value_or(Milliseconds(0));
+    const qsizetype characters = m_body ? m_body->size() : 0;
+    const Milliseconds folding = m_dialect.burstFoldTime(characters).value_or(Milliseconds(0));
     return *m_outputAt - *m_typedAt >= folding && inputLineKnownEmpty();
 }
 

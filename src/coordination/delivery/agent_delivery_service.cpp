@@ -122,6 +122,15 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
     // A ready agent held while paused is announced as it is resumed.
     connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
             &AgentDeliveryService::announceResumed);
+    // What was sent to it while it was paused is held for it: its Resume delivers it, as the
+    // message's receipt ("is paused") promised, when its CLI is up here.
+    connect(&m_d.registries.pauses, &AgentPauseRegistry::resumed, this,
+            [this](const QString &agentId) {
+                for (const QString &ready : std::as_const(m_presence.cliReady)) {
+                    if (canonicalAgentID(ready) == agentId)
+                        m_pending->flush(ready, pendingFlushHooks());
+                }
+            });
 }
 
 AgentDeliveryService::~AgentDeliveryService()

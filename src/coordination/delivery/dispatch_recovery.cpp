@@ -6,6 +6,7 @@
 
 #include "agents/agent_working_state.h"
 #include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
@@ -77,6 +78,9 @@ QString DispatchRecovery::publishNudgeText()
 void DispatchRecovery::handle(const DispatchLifecycleRecord &record)
 {
     if (!isFailurePhase(record.phase))
+        return;
+    // Dropped by the person's own stop: its receipt says so, and nobody follows it up.
+    if (record.phase == DispatchPhase::Failed && record.detail == TerminalRuntime::stopDropDetail)
         return;
     if (isHosted(record.transport) && record.attempt < 1)
         retry(record);

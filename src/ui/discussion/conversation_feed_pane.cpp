@@ -186,6 +186,7 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
     case Kind::Held:
         return {nameOf(arc.stage.value), false, stateOf(arc.stage.value)};
     case Kind::Fallback:
+    case Kind::Stopped:
         return {nameOf(arc.stage.value), false, std::nullopt};
     case Kind::Sent:
     case Kind::Delivering:

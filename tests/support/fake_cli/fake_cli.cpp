@@ -134,6 +134,8 @@ public:
         setTitle(m_p.idleTitle);
         drawPrompt();
         m_promptShownAt = nowMs();
+        if (const std::string first = m_s.text("start.turn"); !first.empty() && !turn(first))
+            return 0;
         std::string chunk;
         while (readInput(chunk, nextWake())) {
             if (!chunk.empty() && !handle(chunk))
@@ -508,7 +510,21 @@ private:
                 if (!m_input.empty()) {
                     const std::string text = m_input;
                     clearInput();
-                    if (m_inTurn) {
+                    if (m_inTurn && m_s.flag("turn.queue_typed")) {
+                        // Filed in the CLI's own queue, shown under the input line.
+                        m_queued.push_back(text);
+                        log("queued", text);
+                        if (m_p.name == "codex") {
+                            out("\r\x1b[K\u2022 Messages to be submitted after next tool call "
+                                "(press esc to interrupt and send immediately)\r\n  \u21B3 "
+                                + text + "\r\n");
+                            m_queuedLines += 2;
+                        } else {
+                            out("\r\x1b[K  Queued \u00B7 ctrl+x ctrl+s to send now\r\n");
+                            ++m_queuedLines;
+                        }
+                        drawPrompt();
+                    } else if (m_inTurn) {
                         // Taken while a turn runs, as a message for the CLI's next turn.
                         log("submit", text);
                         drawPrompt();
@@ -619,8 +635,10 @@ private:
         setTitle(m_p.workingTitle);
         for (const std::string &line : m_p.workingLines)
             out(line + "\r\n");
-        // A CLI that folds bursts keeps its input line live under the working status.
-        const bool liveInput = m_s.number("input.burst_fold_ms", 0) > 0;
+        // A CLI that folds bursts or queues typed texts keeps its input line live under the
+        // working status.
+        const bool liveInput = m_s.number("input.burst_fold_ms", 0) > 0
+            || m_s.flag("turn.queue_typed") || m_s.flag("input.in_turn");
         if (liveInput)
             drawPrompt();
         m_working = true;
@@ -642,13 +660,29 @@ private:
                 const char stop = m_p.ctrlCInterrupts ? '\x03' : '\x1b';
                 if (chunk.find(stop) != std::string::npos) {
                     m_working = false;
-                    out("\r\n  Interrupted by user\r\n");
+                    // The status lines go at a stop, as the real CLIs take them away, with the
+                    // queued lines under them and the input line the cursor stands on.
+                    const size_t drawn = m_p.workingLines.size() + m_queuedLines;
+                    m_queuedLines = 0;
+                    if (drawn > 0)
+                        out("\r\x1b[" + std::to_string(drawn)
+                            + "A\x1b[J\u23BF  Interrupted by "
+                              "user\r\n");
+                    else
+                        out("\r\n  Interrupted by user\r\n");
                     log("event", "interrupted");
                     // The stopped message goes back into the input line.
                     if (m_s.flag("interrupt.restores"))
                         m_input = text;
                     setTitle(m_p.idleTitle);
                     drawPrompt();
+                    // What the CLI itself queued runs at once, as Claude Code runs it.
+                    if (m_s.flag("interrupt.runs_queue") && !m_queued.empty()) {
+                        const std::string next = m_queued.front();
+                        m_queued.erase(m_queued.begin());
+                        log("event", "queue-started");
+                        return turn(next);
+                    }
                     return true;
                 }
                 if (liveInput) {
@@ -666,13 +700,21 @@ private:
         }
         m_working = false;
         // The turn's status lines go once it ends, as the real CLIs redraw them.
-        if (!m_p.workingLines.empty())
-            out("\x1b[" + std::to_string(m_p.workingLines.size()) + "A\r\x1b[J");
+        if (const size_t drawn = m_p.workingLines.size() + std::exchange(m_queuedLines, 0);
+            drawn > 0)
+            out("\x1b[" + std::to_string(drawn) + "A\r\x1b[J");
         out("\u23FA " + m_s.text("turn.reply", "Done.") + "\r\n");
         if (kind == "background" && !m_p.backgroundLine.empty())
             out(m_p.backgroundLine + "\r\n");
         setTitle(m_p.doneTitle);
         drawPrompt();
+        // The CLI's own queue runs once the turn is over.
+        if (!m_queued.empty()) {
+            const std::string next = m_queued.front();
+            m_queued.erase(m_queued.begin());
+            log("event", "queue-started");
+            return turn(next);
+        }
         return true;
     }
 
@@ -705,6 +747,9 @@ private:
     std::string m_burst;
     long long m_burstEndsAt = 0;
     bool m_pasted = false;
+    // Texts an Enter filed in the CLI's own queue while a turn worked (turn.queue_typed).
+    std::vector<std::string> m_queued;
+    size_t m_queuedLines = 0;
     bool m_inTurn = false;
     bool m_working = false;
     const long m_redrawMs = m_s.number("input.redraw_ms", 0);

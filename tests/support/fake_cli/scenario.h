@@ -16,6 +16,10 @@
 //   start.connecting_ms = N  a "Connecting to MCP servers" line for N ms before the prompt
 //   start.show_prompt = on   the prompt given as the last argument is drawn first, as the
 //                            person's first turn ("› " and its lines), as Codex draws it
+//   start.turn = text        the person's first turn (a prompt given on the command line), worked
+//                            on at once as `turn` says, before any key: a first turn that
+//                            redraws its timer every second (turn.spinner_ms = 1000) is never
+//                            quiet from the start
 //   start.replay = path      the bytes of a recorded screen, then nothing but
 //   start.replay_pause_at = text  ... held at the frame that first draws this text for
 //   start.replay_pause_ms = N  ... N ms, or until a key arrives,
@@ -38,6 +42,9 @@
 //                            the line shows "[Pasted Content N chars]"; the input line stays
 //                            live in a working turn, where an Enter logs the text as a submit of
 //                            its own
+//   input.in_turn = on       the input line stays live in a working turn, keys drawn as they
+//                            come, where an Enter logs the text as a submit taken into the
+//                            running turn (as Codex takes a follow-up)
 //   input.redraw_ms = N      while a turn works, its status line and the input line under it are
 //                            drawn again every N ms (a working timer)
 //   turn.spinner_ms = N      while a turn works, its status line is drawn again in place every
@@ -45,6 +52,14 @@
 //                            braille working title turns its frame (a working CLI's spinner)
 //   interrupt.restores = on  restores-on-interrupt: a stopped turn's text goes back into the
 //                            input line
+//   turn.queue_typed = on    queues-while-working: the input line stays live in a working turn,
+//                            and an Enter files its text in the CLI's own queue for the next
+//                            turn, drawn under it as Claude Code draws it ("Queued \u00B7 ctrl+x
+//                            ctrl+s to send now") or as Codex does ("Messages to be submitted
+//                            after next tool call ..."); logged as "queued"
+//   interrupt.runs_queue = on  runs-queue-on-interrupt: a stopped turn with texts queued shows
+//                            "Interrupted" and at once starts the first of them as a new turn
+//                            (event "queue-started", then its submit)
 //   titles = off             no terminal title is ever set
 //   echo.delay_ms = N        input typed within N ms of the first prompt shows only then
 //   turn = reply | permission | working | background | quiet | agent

@@ -21,13 +21,19 @@
 #include "ui/kit/kit_text.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/participants/models/participants_sidebar_model.h"
+#include "ui/participants/participant_row.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 
 #include "message_road.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +144,12 @@ public:
                 return line->text();
         }
         return {};
+    }
+
+    // The row's label as drawn: on its state line, or on its work line while the agent works.
+    QString stateLineOrWork() const
+    {
+        return AgentRowState::label(sidebar->model().rowInputs(coder()));
     }
 
     // The caption under the person's message, as drawn.
@@ -425,5 +437,243 @@ TEST(MessageToAnAgentRoad, AMessageToAnAgentShutDownNoLongerWaitsForIt)
                                          QStringLiteral("shut-down-message.png"));
     the.lobby->window()->close();
 }
+
+// Codex given a first turn at launch works on it at once and redraws its timer every second, so
+// its pane is never quiet for a settled start. It is up all the same: its row reads working with
+// a live dot and its controls, its card offers its console and not "Start AI", and a message to
+// it waits for the turn with a receipt that does not say it is being woken.
+TEST(FirstTurnRoad, ACodexFirstTurnThatNeverGoesQuietReadsAsWorking)
+{
+    AgentInTheLobby the;
+    ASSERT_TRUE(the.start("codex",
+                          "start.turn = fix the flaky login test\nturn = working\n"
+                          "turn.spinner_ms = 1000\ninput.in_turn = on\n"));
+    the.road->startAgent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return the.road->paneUp(); }, 30s));
+    ParticipantsSidebarModel &participants = the.sidebar->model();
+    // What the row draws, on its work line while the agent works.
+    const auto rowLabel = [&] { return AgentRowState::label(participants.rowInputs(the.coder())); };
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return rowLabel() == QStringLiteral("Working\u2026"); }, 20s))
+        << "the row reads " << rowLabel().toStdString();
+    EXPECT_EQ(AgentRowState::dot(participants.rowInputs(the.coder())), AgentRowState::Dot::Online);
+    EXPECT_FALSE(participants.controlsItems(the.coder()).isEmpty());
+
+    ParticipantRow *row = nullptr;
+    for (auto *shown :
+         the.sidebar->findChildren<ParticipantRow *>(QStringLiteral("participants.agent.coder"))) {
+        if (shown->isVisible())
+            row = shown;
+    }
+    ASSERT_TRUE(row);
+    // The row redraws once the sidebar publishes its model.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return row->findChild<QWidget *>(QStringLiteral("participants.controls"))->isVisible();
+        },
+        5s));
+    QTest::mouseClick(row->cardButton(), Qt::LeftButton);
+    QWidget *card = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QStringLiteral("participants.agentCard")
+                    && top->isVisible())
+                    card = top;
+            }
+            return card != nullptr;
+        },
+        5s));
+    auto *console = card->findChild<QPushButton *>(QStringLiteral("agentStats.viewConsole"));
+    auto *startAi = card->findChild<QPushButton *>(QStringLiteral("agentStats.start"));
+    ASSERT_TRUE(console && startAi);
+    EXPECT_TRUE(console->isEnabled());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !startAi->isVisible(); }, 5s))
+        << "offers Start AI to a running agent";
+    TestSupport::MessageRoadSetup::shoot(card, QStringLiteral("first-turn-card.png"));
+    row->cardButton()->setShowCard(false);
+
+    the.post(QStringLiteral("@Coder please say hello"));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            TerminalRuntime *pane = the.road->app->context().terminals().registry.runtime("coder");
+            return pane && pane->dispatchQueue().size() == 1;
+        },
+        30s));
+    TestSupport::processEventsFor(3s);
+    EXPECT_FALSE(the.caption().isEmpty());
+    EXPECT_FALSE(the.caption().startsWith(QStringLiteral("Waking"))) << the.caption().toStdString();
+    EXPECT_FALSE(the.road->cli.received("codex").contains("please say hello"))
+        << "typed into the turn it works on";
+    EXPECT_EQ(rowLabel(), QStringLiteral("Working\u2026"));
+    TestSupport::MessageRoadSetup::shoot(the.lobby->window(),
+                                         QStringLiteral("first-turn-working.png"));
+    the.lobby->window()->close();
+}
+
+// The roads a person's message takes around one Stop, and what its receipt says after the Stop
+// and after the Resume.
+enum class Road {
+    // Typed in, in the turn the Stop ends.
+    DeliveredAndStopped,
+    // Waiting behind that turn in the pane's queue when the Stop came.
+    DroppedByStop,
+    // Sent after the Stop, to the agent the Stop paused.
+    QueuedBehindPaused,
+};
+
+struct StopRoadCase
+{
+    const char *name;
+    const char *kind; // the agent's kind and the fake's persona
+};
+
+class StopRoad
+    : public ::testing::TestWithParam<StopRoadCase>
+    , protected AgentInTheLobby
+{
+protected:
+    // The caption under the message with this text, as drawn.
+    QString captionOf(const QString &text) const
+    {
+        DiscussionFeedView *feed = lobby->feedPane()->feed();
+        for (const ReplyArcState &arc : road->app->context().conversations().replyArcs.arcs()) {
+            DiscussionMessageRow *row = feed->row(arc.eventId);
+            if (!row || !messageOf(arc.eventId).contains(text))
+                continue;
+            for (auto *shown : row->parentWidget()->findChildren<ReplyArcCaptionView *>()) {
+                if (shown->isVisible())
+                    return shown->text();
+            }
+        }
+        return {};
+    }
+    QString messageOf(const QString &eventId) const
+    {
+        for (const QJsonObject &event : road->events(QStringLiteral("human.message"))) {
+            if (event.value("id").toString() == eventId)
+                return event.value("payload").toObject().value("text").toString();
+        }
+        return {};
+    }
+    QString rowLabel() const { return AgentRowState::label(sidebar->model().rowInputs(coder())); }
+    void pressStop()
+    {
+        QAbstractButton *stop = nullptr;
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                stop = lobby->window()->findChild<QAbstractButton *>(
+                    QStringLiteral("composer.stop"));
+                return stop && stop->isVisible();
+            },
+            10s));
+        QTest::mouseClick(stop, Qt::LeftButton);
+    }
+    void pressResume()
+    {
+        QAction *resume = nullptr;
+        for (QToolButton *controls : lobby->window()->findChildren<QToolButton *>(
+                 QStringLiteral("participants.controls"))) {
+            Q_EMIT controls->menu()->aboutToShow();
+            for (QAction *action : controls->menu()->actions()) {
+                if (action->text() == QStringLiteral("Resume"))
+                    resume = action;
+            }
+        }
+        ASSERT_TRUE(resume);
+        resume->trigger();
+    }
+};
+
+// One rule per road, the same for every CLI: the message the Stop caught in its turn says it was
+// stopped, the one it dropped says it was not delivered, and neither moves again when the agent
+// goes on to other work; the one sent to the paused agent waits for it and is delivered at the
+// Resume. After the Resume, the row reads alike whatever the CLI's screen drew after the stop.
+TEST_P(StopRoad, EachMessageTellsTheStoryOfItsRoad)
+{
+    const struct
+    {
+        Road road;
+        QString text;
+        QString afterStop;
+        QString afterResume;
+    } table[] = {
+        {Road::DeliveredAndStopped, QStringLiteral("@Coder please fix the login bug"),
+         QStringLiteral("Coder was stopped by you"), QStringLiteral("Coder was stopped by you")},
+        {Road::DroppedByStop, QStringLiteral("@Coder then add a test for it"),
+         QStringLiteral("Not delivered \u2014 Coder was stopped by you"),
+         QStringLiteral("Not delivered \u2014 Coder was stopped by you")},
+        {Road::QueuedBehindPaused, QStringLiteral("@Coder and write the release notes"),
+         QStringLiteral("Coder is paused"), QStringLiteral("Coder is working\u2026")},
+    };
+    const QString persona = QString::fromLatin1(GetParam().kind);
+    ASSERT_TRUE(start(persona, QStringLiteral("turn = working\n")));
+    road->startAgent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stateLineOrWork() == "Online"; }, 30s));
+
+    post(table[0].text);
+    // Its turn runs: the CLI took the Enter.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return road->cliLogged("submit", "please fix the login bug"); }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return rowLabel() == "Working\u2026"; }, 30s));
+    post(table[1].text);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            TerminalRuntime *pane = road->app->context().terminals().registry.runtime("coder");
+            return pane && pane->dispatchQueue().size() == 1;
+        },
+        30s));
+
+    pressStop();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return road->cli.hasEvent(persona, "interrupted"); }, 10s));
+    post(table[2].text);
+    for (const auto &row : table)
+        EXPECT_TRUE(
+            TestSupport::waitUntil([&] { return captionOf(row.text) == row.afterStop; }, 20s))
+            << row.text.toStdString() << ": " << captionOf(row.text).toStdString();
+    EXPECT_EQ(rowLabel(), QStringLiteral("Paused"));
+
+    pressResume();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return road->cli.received(persona).contains("write the release notes"); }, 45s));
+    for (const auto &row : table)
+        EXPECT_TRUE(
+            TestSupport::waitUntil([&] { return captionOf(row.text) == row.afterResume; }, 20s))
+            << row.text.toStdString() << ": " << captionOf(row.text).toStdString();
+    EXPECT_FALSE(road->cli.received(persona).contains("then add a test"))
+        << "a message the Stop dropped was typed in";
+    TestSupport::MessageRoadSetup::shoot(lobby->window(),
+                                         QStringLiteral("stop-road-%1.png").arg(persona));
+    lobby->window()->close();
+}
+
+// Resumed at its idle prompt after a Stop, every CLI's row reads online with a live dot.
+TEST_P(StopRoad, TheRowAfterAResumeReadsAlikeForEveryCli)
+{
+    const QString persona = QString::fromLatin1(GetParam().kind);
+    ASSERT_TRUE(start(persona, QStringLiteral("turn = working\n")));
+    road->startAgent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stateLineOrWork() == "Online"; }, 30s));
+    post(QStringLiteral("@Coder please fix the login bug"));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return road->cliLogged("submit", "please fix the login bug"); }, 30s));
+    pressStop();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return road->cli.hasEvent(persona, "interrupted"); }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return rowLabel() == "Paused"; }, 10s));
+    pressResume();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return rowLabel() == "Online"; }, 10s))
+        << "the row reads " << rowLabel().toStdString();
+    TestSupport::processEventsFor(3s);
+    EXPECT_EQ(rowLabel(), QStringLiteral("Online"));
+    EXPECT_EQ(AgentRowState::dot(sidebar->model().rowInputs(coder())), AgentRowState::Dot::Online);
+    lobby->window()->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clis, StopRoad,
+                         ::testing::Values(StopRoadCase {"Claude", "claude"},
+                                           StopRoadCase {"Codex", "codex"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace agent_state_road_test
