@@ -80,7 +80,8 @@ QList<ActivityEntry> buildEntries(const QList<MemoryObjectDTO> &objects,
         const QString &at = *source.lastWriteAt;
         entries.append(ActivityEntry {
             QStringLiteral("source-") + source.provider + u'-' + at, ActivityKind::SourceImport,
-            writerOf(source.provider) + QStringLiteral(" imported %1 item").arg(source.itemsCount24h)
+            writerOf(source.provider)
+                + QStringLiteral(" imported %1 item").arg(source.itemsCount24h)
                 + (source.itemsCount24h == 1 ? QString() : QStringLiteral("s")),
             source.status,
             AgentClientText::relativeAgeText(source.lastWriteAt, QStringLiteral("No writes yet"),
