@@ -10,6 +10,7 @@
 #include "installers/helper_deployment.h"
 #include "installers/sources/live_sources_service.h"
 #include "installers/sources/sources_service_rules.h"
+#include "memory/artifacts/object_artifact.h"
 #include "onboarding/setup_wizard_model.h"
 #include "ui/agents/agent_editor.h"
 #include "ui/composer/models/composer_view_model.h"
@@ -80,6 +81,16 @@ const QList<PlaceText> &placeTexts()
          }},
         {"ConsultWithoutDelivery", [] { return WorkspaceDebugInjector::deliveryOffRefusal; }},
         {"SetupCouldNotConnect", [] { return SetupWizardModel::connectFailedText(); }},
+        {"WhereAStepsListLives",
+         [] {
+             return ObjectArtifact::livesInText(QStringLiteral("steps"), std::nullopt,
+                                                std::nullopt);
+         }},
+        {"WhereTheWorkingStyleLives",
+         [] {
+             return ObjectArtifact::livesInText(QStringLiteral("user_decision_profile"),
+                                                std::nullopt, std::nullopt);
+         }},
     };
     return rows;
 }

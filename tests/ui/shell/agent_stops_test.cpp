@@ -339,6 +339,8 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
         EXPECT_TRUE(console->grab().save(shots + "/before-sign-out-console.png"));
     }
 
+    // The record of the tools' files the program wrote outlives the account, when there is one.
+    const bool toolFilesRecorded = QFile::exists(data + "/created-tool-files");
     // As the tray's "Sign Out" does.
     ASSERT_TRUE(TestSupport::runTask(context().signIn().session.signOut()));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return console.isNull(); })) << "the console closed";
@@ -361,7 +363,10 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     EXPECT_EQ(keyring.find(foreignService, "someone").data, std::optional<QByteArray>("kept"));
     QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
-    EXPECT_EQ(left, QStringList({"created-tool-files", "device-id", "node-path", "workspaces"}));
+    QStringList kept {"device-id", "node-path", "workspaces"};
+    if (toolFilesRecorded)
+        kept.prepend("created-tool-files");
+    EXPECT_EQ(left, kept);
     EXPECT_TRUE(QFile::exists(data + "/workspaces/ws/claude/notes.md")) << "the agents' files stay";
     EXPECT_EQ(defaults.keys("tallowin."), QStringList {"tallowin.deviceUserID"});
     EXPECT_TRUE(defaults.keys("tw.").isEmpty());
