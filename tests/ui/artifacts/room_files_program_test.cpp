@@ -26,6 +26,7 @@
 #include "manual_clock.h"
 #include "memory_objects.h"
 #include "screenshots.h"
+#include "sidebar_rooms.h"
 #include "stand_in_client.h"
 #include "task_board.h"
 
@@ -193,22 +194,7 @@ TEST_F(RoomFilesProgram, AFileThatNamesItsRoomShowsInTheRoomsFooter)
         "metadata", QJsonObject {{"work_package_id", quiet}});
     startApp();
 
-    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
-    ASSERT_TRUE(sidebar);
-    QListView *list = sidebar->roomsList();
-    QModelIndex row;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (int i = 0; i < list->model()->rowCount(); ++i) {
-                const QModelIndex index = list->model()->index(i, 0);
-                if (index.data(RoomListModel::RoomIdRole).toString() == quiet)
-                    row = index;
-            }
-            return row.isValid();
-        },
-        30s));
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), quiet));
     ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
     EXPECT_FALSE(footer()->showsHint());
     EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "pricing.md");

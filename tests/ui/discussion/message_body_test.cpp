@@ -3,6 +3,7 @@
 #include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/models/message_fold_model.h"
 
+#include "text_frames.h"
 #include "ui/kit/tokens.h"
 
 #include <QApplication>
@@ -311,18 +312,6 @@ qsizetype mostMarksOnALetter(const QString &text)
 }
 
 // The frames the document holds besides its root: every quote, table and (before) code block.
-qsizetype innerFrames(const QTextDocument &document)
-{
-    qsizetype frames = 0;
-    QList<QTextFrame *> open = document.rootFrame()->childFrames();
-    while (!open.isEmpty()) {
-        QTextFrame *frame = open.takeLast();
-        ++frames;
-        open.append(frame->childFrames());
-    }
-    return frames;
-}
-
 struct HostileBodyCase
 {
     const char *name;
@@ -347,7 +336,7 @@ TEST_P(HostileMessageBody, LaysOutABoundedDocument)
         const QString shown = document.toPlainText();
         EXPECT_LE(longestUnbrokenRun(shown), 32) << when;
         EXPECT_LE(mostMarksOnALetter(shown), 30) << when;
-        EXPECT_EQ(innerFrames(document), 0) << when;
+        EXPECT_EQ(TestSupport::innerFrames(document), 0) << when;
     };
     EXPECT_LE(document.blockCount(), MessageBodyView::layoutCut / 20 + 2);
     EXPECT_LE(document.characterCount(), MessageBodyView::layoutCut * 9 / 8 + 100);

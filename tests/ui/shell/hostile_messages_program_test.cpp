@@ -10,6 +10,7 @@
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "text_frames.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_view.h"
@@ -112,18 +113,6 @@ protected:
 };
 
 // The frames a document holds besides its root.
-qsizetype innerFrames(const QTextDocument &document)
-{
-    qsizetype frames = 0;
-    QList<QTextFrame *> open = document.rootFrame()->childFrames();
-    while (!open.isEmpty()) {
-        QTextFrame *frame = open.takeLast();
-        ++frames;
-        open.append(frame->childFrames());
-    }
-    return frames;
-}
-
 struct HostileShape
 {
     const char *name;
@@ -217,7 +206,7 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
         const QTextDocument &document = *body->document();
         EXPECT_LE(document.characterCount(), mostCharacters) << shape.name;
         EXPECT_LE(document.blockCount(), MessageBodyView::layoutCut / 20 + 2) << shape.name;
-        EXPECT_EQ(innerFrames(document), 0) << shape.name;
+        EXPECT_EQ(TestSupport::innerFrames(document), 0) << shape.name;
         EXPECT_LE(body->measurements(), mostMeasurements) << shape.name;
         EXPECT_LE(body->charactersMeasured(), mostMeasurements * mostCharacters) << shape.name;
         EXPECT_EQ(shownText(*view, id).contains("Show the whole message"), shape.offersTheRest)

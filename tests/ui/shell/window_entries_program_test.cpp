@@ -50,6 +50,7 @@
 #include "menu_clicks.h"
 #include "roster.h"
 #include "screenshots.h"
+#include "sidebar_rooms.h"
 #include "task_board.h"
 
 #include <QAbstractButton>
@@ -136,22 +137,11 @@ protected:
     // The room's row in the sidebar's list, scrolled into view.
     QRect roomRow()
     {
-        auto *sidebar = window()->findChild<TWDizuriSidebar *>();
-        EXPECT_TRUE(sidebar);
-        if (!sidebar)
+        const QModelIndex row = TestSupport::sidebarRoomRow(window(), roomId());
+        EXPECT_TRUE(row.isValid());
+        if (!row.isValid())
             return {};
-        QListView *list = sidebar->roomsList();
-        QModelIndex row;
-        EXPECT_TRUE(waitUntil([&] {
-            for (int i = 0; i < list->model()->rowCount(); ++i) {
-                const QModelIndex index = list->model()->index(i, 0);
-                if (index.data(RoomListModel::RoomIdRole).toString() == roomId())
-                    row = index;
-            }
-            return row.isValid();
-        }));
-        list->scrollTo(row);
-        return list->visualRect(row);
+        return window()->findChild<TWDizuriSidebar *>()->roomsList()->visualRect(row);
     }
     QWidget *roomList()
     {

@@ -52,6 +52,7 @@
 #include "motion_checks.h"
 #include "roster.h"
 #include "screenshots.h"
+#include "sidebar_rooms.h"
 #include "started_program.h"
 #include "task_board.h"
 #include "wheel_turns.h"
@@ -278,22 +279,7 @@ TEST_F(RoomInteriorTest, AClickOnTheSidebarsRoomRowOpensItsInteriorWithItsDetail
     const QString ship = room("Ship the site");
     card(ship, "Draft the copy");
     start();
-    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
-    ASSERT_TRUE(sidebar);
-    QListView *list = sidebar->roomsList();
-    QModelIndex row;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (int i = 0; i < list->model()->rowCount(); ++i) {
-                const QModelIndex index = list->model()->index(i, 0);
-                if (index.data(RoomListModel::RoomIdRole).toString() == ship)
-                    row = index;
-            }
-            return row.isValid();
-        },
-        30s));
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), ship));
     RoomInteriorView *view = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
