@@ -6,7 +6,8 @@
 #include "discussion/markdown/markdown_content_cache.h"
 #include "ui/discussion/message_body_view.h"
 
-#include "test_environment.h"
+#include "loop_samples.h"
+#include "text_frames.h"
 
 #include <QApplication>
 #include <QTextDocument>
@@ -43,14 +44,8 @@ void counters(benchmark::State &state, const MessageBodyView &view)
     const QTextDocument &document = *view.document();
     state.counters["characters"] = document.characterCount();
     state.counters["blocks"] = document.blockCount();
-    qsizetype frames = 0;
-    QList<QTextFrame *> open {document.rootFrame()};
-    while (!open.isEmpty()) {
-        QTextFrame *frame = open.takeLast();
-        ++frames;
-        open.append(frame->childFrames());
-    }
-    state.counters["frames"] = double(frames);
+    // The root frame counts too.
+    state.counters["frames"] = double(TestSupport::innerFrames(document) + 1);
     state.counters["measurements"] = view.measurements();
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
@@ -92,13 +87,5 @@ BENCHMARK(shown)->Apply(shapeArguments)->Iterations(1)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestSupport::beginTestIsolation();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TestSupport::endTestIsolation();
-    return 0;
+    return BenchLoop::runIsolated<QApplication>(argc, argv);
 }
