@@ -3,8 +3,8 @@
 // the page shows the whole document, and while a short file takes its place; and a Mermaid diagram
 // served warm from the renderer's full cache.
 #include "artifact_screens_parts.h"
+#include "loop_samples.h"
 #include "manual_clock.h"
-#include "test_environment.h"
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/markdown_text_renderer.h"
 #include "ui/artifacts/mermaid_renderer.h"
@@ -240,13 +240,5 @@ BENCHMARK(warmDiagram);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestSupport::beginTestIsolation();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TestSupport::endTestIsolation();
-    return 0;
+    return BenchLoop::runIsolated<QApplication>(argc, argv);
 }
