@@ -78,11 +78,19 @@ std::optional<TerminalSurface::Key> mapKey(int key)
     return std::nullopt;
 }
 
+// Ctrl+Shift+V pastes the clipboard, as in xterm-like terminals: Ctrl+V is the program's key
+// (a quoted insert, a visual block, an agent's image paste).
 bool isPaste(const QKeyEvent &event)
 {
-    return event.matches(QKeySequence::Paste)
-        || (event.key() == Qt::Key_V
-            && event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+    return event.key() == Qt::Key_V
+        && (event.modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// Shift+Insert pastes the primary selection, as the middle button does.
+bool isSelectionPaste(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Insert
+        && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
 bool isCopy(const QKeyEvent &event)
@@ -115,8 +123,8 @@ bool isControlLetter(const QKeyEvent &event)
 // Whether a key press writes anything to the pane (see keyPressEvent).
 bool writesToPane(const QKeyEvent &event)
 {
-    return isPaste(event) || mapKey(event.key()) || isControlLetter(event)
-        || !event.text().isEmpty();
+    return isPaste(event) || isSelectionPaste(event) || mapKey(event.key())
+        || isControlLetter(event) || !event.text().isEmpty();
 }
 
 // Whether an enabled action of `widget` or of a widget around it has `keys` as a shortcut.
@@ -476,6 +484,10 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         m_session->pasteFromUser(QApplication::clipboard()->text());
         return;
     }
+    if (isSelectionPaste(*event)) {
+        pastePrimarySelection();
+        return;
+    }
     if (const auto key = mapKey(event->key())) {
         m_session->sendKeyFromUser(
             *key, mods & ~Qt::KeypadModifier,
@@ -504,8 +516,20 @@ void TerminalView::wheelEvent(QWheelEvent *event)
     const Qt::KeyboardModifiers mods = event->modifiers();
     // Some systems turn a wheel held with Shift sideways.
     const QPoint angle = event->angleDelta();
-    m_wheelRemainder += angle.y() != 0 ? angle.y() : (mods & Qt::ShiftModifier ? angle.x() : 0);
     const bool toProgram = reportsMouse(mods);
+    if (toProgram && angle.y() == 0 && angle.x() != 0) {
+        // The sideways wheel is xterm's buttons 6 (left) and 7 (right).
+        m_sidewaysWheelRemainder += angle.x();
+        const int steps = m_sidewaysWheelRemainder / wheelStep;
+        m_sidewaysWheelRemainder -= steps * wheelStep;
+        for (int i = 0; i < std::abs(steps); ++i)
+            reportMouse(TerminalMouseEvent::Kind::Press,
+                        steps > 0 ? TerminalMouseEvent::Button::WheelLeft
+                                  : TerminalMouseEvent::Button::WheelRight,
+                        event->position(), mods);
+        return;
+    }
+    m_wheelRemainder += angle.y() != 0 ? angle.y() : (mods & Qt::ShiftModifier ? angle.x() : 0);
     if (toProgram || (m_session->surface().altScreenActive() && !(mods & Qt::ShiftModifier))) {
         const int steps = m_wheelRemainder / wheelStep;
         m_wheelRemainder -= steps * wheelStep;
@@ -682,12 +706,18 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
         return;
     }
     // The middle button pastes what is marked anywhere on the desktop, as in every X terminal.
+    if (event->button() == Qt::MiddleButton)
+        pastePrimarySelection();
+}
+
+void TerminalView::pastePrimarySelection()
+{
     QClipboard *clipboard = QApplication::clipboard();
-    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
-        if (const QString text = clipboard->text(QClipboard::Selection); !text.isEmpty()) {
-            m_scrollOffset = 0;
-            m_session->pasteFromUser(text);
-        }
+    if (!clipboard->supportsSelection())
+        return;
+    if (const QString text = clipboard->text(QClipboard::Selection); !text.isEmpty()) {
+        m_scrollOffset = 0;
+        m_session->pasteFromUser(text);
     }
 }
 
