@@ -1,3 +1,4 @@
+#include "agents/terminal/terminal_character_width.h"
 #include "agents/terminal/terminal_surface.h"
 
 #include "terminal_streams.h"
@@ -147,6 +148,35 @@ bool same(const TerminalCell &a, const TerminalCell &b)
         && a.foreground == b.foreground && a.background == b.background;
 }
 
+bool wideText(const TerminalCell &cell)
+{
+    return !cell.text.isEmpty() && characterClass(cell.text.toUcs4().first()).width == 2;
+}
+
+// The pane blanks the half of a wide character that a write or an erase leaves, as xterm does;
+// libvterm keeps it (a wide glyph in one cell, or a right half with nothing on its left). Such
+// cells, which a shift of cells leaves in both, are compared as the blanks xterm shows.
+void blankBrokenHalves(TerminalLine &line)
+{
+    std::vector<bool> broken(line.size(), false);
+    for (size_t c = 0; c < line.size(); ++c) {
+        const bool continuation = line[c].width == 0;
+        if (continuation)
+            broken[c] = c == 0 || line[c - 1].width == 0 || !wideText(line[c - 1]);
+        else if (wideText(line[c]))
+            broken[c] = c + 1 == line.size() || line[c + 1].width != 0;
+    }
+    for (size_t c = 0; c < line.size(); ++c) {
+        if (broken[c]) {
+            line[c].text.clear();
+            line[c].width = 1;
+        }
+        // libvterm gives a cell two columns when a right half follows it.
+        if (c + 1 < line.size() && broken[c + 1] && line[c].width == 2)
+            line[c].width = 1;
+    }
+}
+
 // A resize between two pieces of output.
 struct Resize
 {
@@ -183,17 +213,33 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         ASSERT_EQ(ours.altScreenActive(), reference.altScreen);
         ASSERT_EQ(ours.cursorVisible(), reference.cursorVisible);
         for (int r = 0; r < rows; ++r) {
+            TerminalLine ourRow;
+            TerminalLine referenceRow;
             for (int col = 0; col < columns; ++col) {
-                const TerminalCell mine = ours.cell(r, col);
-                const TerminalCell theirs = reference.cell(r, col);
+                ourRow.push_back(ours.cell(r, col));
+                referenceRow.push_back(reference.cell(r, col));
+            }
+            blankBrokenHalves(ourRow);
+            blankBrokenHalves(referenceRow);
+            for (int col = 0; col < columns; ++col) {
+                const TerminalCell &mine = ourRow[static_cast<size_t>(col)];
+                const TerminalCell &theirs = referenceRow[static_cast<size_t>(col)];
                 if (!same(mine, theirs))
                     ASSERT_EQ(describe(mine), describe(theirs)) << "row " << r << " column " << col;
             }
         }
         ASSERT_EQ(ours.scrollbackLines(), static_cast<int>(reference.scrollback.size()));
         for (int i = 0; wholeScrollback && i < ours.scrollbackLines(); ++i) {
-            const TerminalLine line = ours.scrollbackLine(i);
-            const TerminalLine &expected = reference.scrollback[static_cast<size_t>(i)];
+            TerminalLine line = ours.scrollbackLine(i);
+            blankBrokenHalves(line);
+            TerminalLine expected = reference.scrollback[static_cast<size_t>(i)];
+            blankBrokenHalves(expected);
+            // A line goes into the scrollback without its trailing blanks, a blanked half too.
+            for (TerminalLine *kept : {&line, &expected}) {
+                while (!kept->empty() && kept->back().text.isEmpty()
+                       && kept->back().defaultBackground)
+                    kept->pop_back();
+            }
             ASSERT_EQ(line.size(), expected.size()) << "scrollback line " << i;
             for (size_t col = 0; col < line.size(); ++col)
                 ASSERT_EQ(describe(line[col]), describe(expected[col]))
@@ -276,8 +322,10 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b[J",
         "\x1b[1J",
         "\x1b[2J",
-        "\x1b[3L",
-        "\x1b[2M",
+        // A line insert or delete puts the cursor at the left margin in the pane, as in xterm,
+        // and leaves it in its column in libvterm: both come from the first column.
+        "\r\x1b[3L",
+        "\r\x1b[2M",
         "\x1b[4@",
         "\x1b[3P",
         "\x1b[5X",
@@ -317,10 +365,12 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b#6",
         "\x1b#5",
         "\x1b(0lqk\x1b(B",
-        "\xe4\xbd\xa0\xe5\xa5\xbd",
-        "\xf0\x9f\x98\x80",
+        // With no wrap, a wide character past the edge is left out in the pane, as in xterm, and
+        // wrapped in libvterm: wide characters come with the wrap on.
+        "\x1b[?7h\xe4\xbd\xa0\xe5\xa5\xbd",
+        "\x1b[?7h\xf0\x9f\x98\x80",
         "e\xcc\x81",
-        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
+        "\x1b[?7h\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
         "\xe2\x9d\xaf ",
         "\x1b]0;a title\x07",
         "\x1b[5;5;2;2;1$x",

@@ -662,6 +662,12 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
         chars[end - start] = 0;
         --i;
 
+        if (width > 1 && !m_atPhantom && !m_mode.autowrap && m_pos.col + width > thisRowWidth()) {
+            // As xterm: with no wrap, a character too wide for what is left of the row is left
+            // out, and the cursor stays in the last column.
+            m_pos.col = std::max(0, thisRowWidth() - 1);
+            continue;
+        }
         if (m_atPhantom || m_pos.col + width > thisRowWidth()) {
             lineFeed();
             m_pos.col = 0;
@@ -680,6 +686,8 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
         if (m_pos.col + width >= thisRowWidth()) {
             if (m_mode.autowrap)
                 m_atPhantom = true;
+            else if (width > 1 && m_pos.col + width == thisRowWidth())
+                m_pos.col += width - 1; // as xterm: in the last column, past a wide one too
         } else {
             m_pos.col += width;
         }
@@ -881,6 +889,16 @@ bool TerminalState::onEscape(const char *bytes, size_t length)
                 for (int col = 0; col < rowWidth(row); ++col)
                     putGlyph(e, 1, {row, col});
             }
+            // As xterm: the margins and origin mode go, and the cursor goes home.
+            m_top = 0;
+            m_bottom = -1;
+            m_left = 0;
+            m_right = -1;
+            m_mode.origin = false;
+            const Pos old = m_pos;
+            m_pos = {};
+            m_atPhantom = false;
+            updateCursor(old, true);
             break;
         }
         default:

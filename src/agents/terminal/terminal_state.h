@@ -29,7 +29,9 @@ struct VTerm;
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
 // alternate screen, C1 code points in UTF-8 dropped, the character sets saved with the cursor,
 // a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
-// mode a mode sequence lists, the DEC graphics glyphs, and a control sequence's arguments past the
+// mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left out
+// with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
+// lets go of the margins), and a control sequence's arguments past the
 // sixteenth dropped (libvterm's parser writes past its table at a seventeenth). Where libvterm
 // would leave its tables, it stays inside the grid: counts and positions past any grid are
 // taken as about a million, and a resize lets go of margins that no longer hold a region and

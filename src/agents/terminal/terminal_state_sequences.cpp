@@ -192,6 +192,9 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
             break;
         scroll(m_pos.row, scrollBottom(), scrollLeft(), scrollRight(),
                command == 0x4C ? -count : count, 0);
+        // As xterm: the cursor goes to the left margin.
+        m_pos.col = scrollLeft();
+        m_atPhantom = false;
         break;
     case 0x50: // DCH
         count = static_cast<int>(argumentCount(args[0]));
