@@ -452,7 +452,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {lines(8, "full row of text "),
                      "\x1b[2;5H\x1b[K\x1b[3;5H\x1b[1K\x1b[4;5H\x1b[2K\x1b[42m\x1b[6;3H\x1b[J"
                      "\x1b[0m\x1b[1;4H\x1b[1J",
-                     lines(4, "again "), "\x1b[45m\x1b[2J\x1b[0m\x1b[3J",
+                     // No CSI 3 J: the pane lets go of the scrollback there, as xterm does,
+                     // and libvterm keeps it.
+                     lines(4, "again "), "\x1b[45m\x1b[2J\x1b[0m",
                      "\x1b[1\"qkept\x1b[0\"q gone\x1b[?2K\x1b[?J"}},
         StreamCase {
             "Tabs",

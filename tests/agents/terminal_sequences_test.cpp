@@ -277,6 +277,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// CSI 3 J, as `clear` sends it: the scrollback goes, the screen stays.
+TEST(TerminalEraseScrollbackTest, TakesTheScrollbackAndLeavesTheScreen)
+{
+    TerminalSurface surface(4, 10);
+    surface.feed("1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    ASSERT_EQ(surface.scrollbackLines(), 2);
+    surface.feed("\x1b[?3J\x1b[3J");
+    EXPECT_EQ(surface.scrollbackLines(), 0);
+    EXPECT_EQ(surface.linesScrolledOff(), 2u);
+    EXPECT_EQ(surface.visibleRows(), QStringList({"3", "4", "5", "6"}));
+    surface.feed("\r\n7");
+    ASSERT_EQ(surface.scrollbackLines(), 1);
+    EXPECT_EQ(surface.scrollbackLine(0).front().text, QStringLiteral("3"));
+}
+
 // SGR 8: the cell keeps its characters, but what is drawn is blank.
 TEST(TerminalConcealTest, ConcealedTextDrawsAsBlanks)
 {

@@ -313,7 +313,10 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         }
         const TerminalScrollback &mine = ours.screen.scrollback();
         const TerminalScrollback &theirs = reference.screen.scrollback();
-        ASSERT_EQ(mine.size(), theirs.size());
+        // CSI 3 J lets go of the pane's scrollback, as xterm does, and not of libvterm's: the
+        // lines pushed agree, and the pane keeps the newest of them.
+        ASSERT_EQ(mine.pushedLines(), theirs.pushedLines());
+        ASSERT_LE(mine.size(), theirs.size());
         if (mine.size() > 0) {
             const TerminalScrollback::Line &a = mine.line(mine.size() - 1);
             const TerminalScrollback::Line &b = theirs.line(theirs.size() - 1);

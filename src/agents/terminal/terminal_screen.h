@@ -106,6 +106,11 @@ public:
     const ScreenPen &pen() const { return m_pen; }
     int setProperty(int property, const void *value);
     void ringBell() { ++m_bells; }
+    void clearScrollback()
+    {
+        m_scrollback.clear();
+        m_damaged = true;
+    }
     void resize(int rows, int columns, int *rowDelta);
     void setLineInfo(int row, bool doubleWidth, int doubleHeight, bool wasDoubleWidth,
                      int wasDoubleHeight);

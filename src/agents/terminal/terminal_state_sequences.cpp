@@ -156,6 +156,11 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
                 setLineInfo(row, true, 0, 0);
             erase(0, m_rows, 0, m_columns, selective);
             break;
+        case 3:
+            // As xterm: the scrollback goes (after `clear`), the screen stays.
+            if (!selective)
+                m_screen.clearScrollback();
+            break;
         default:
             break;
         }

@@ -217,8 +217,23 @@ QSizeF TerminalView::cellSize() const
     return m_cell;
 }
 
+bool TerminalView::selectionKept() const
+{
+    const std::optional<qint64> first = m_selection.firstLine();
+    if (!first || !m_session)
+        return true;
+    const TerminalSurface &surface = m_session->surface();
+    return *first >= static_cast<qint64>(surface.linesScrolledOff()) - surface.scrollbackLines();
+}
+
 void TerminalView::screenChanged()
 {
+    // A mark into lines the scrollback let go of (CSI 3 J) goes with them.
+    if (!selectionKept()) {
+        m_selection.clear();
+        m_selecting = false;
+        update();
+    }
     if (!m_firstPendingChange.isValid())
         m_firstPendingChange.start();
     const std::chrono::milliseconds waited(m_firstPendingChange.elapsed());
@@ -657,8 +672,9 @@ void TerminalView::extendSelection(QPointF position)
 
 QString TerminalView::selectedText() const
 {
-    return m_session ? m_selection.text([this](qint64 line) { return lineCells(line); })
-                     : QString();
+    return m_session && selectionKept()
+        ? m_selection.text([this](qint64 line) { return lineCells(line); })
+        : QString();
 }
 
 void TerminalView::publishSelection() const
@@ -670,7 +686,7 @@ void TerminalView::publishSelection() const
 
 void TerminalView::paintSelection(QPainter &painter, const QRegion &region) const
 {
-    if (m_selection.isEmpty())
+    if (m_selection.isEmpty() || !selectionKept())
         return;
     const TerminalSurface &surface = m_session->surface();
     for (int y = 0; y < surface.rows(); ++y) {

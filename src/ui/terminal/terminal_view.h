@@ -95,6 +95,8 @@ private:
     // Hands a finished mark to the primary selection.
     void publishSelection() const;
     void pastePrimarySelection();
+    // Whether the mark's lines are all still kept.
+    bool selectionKept() const;
     void scrollBy(int lines);
     void paintSelection(QPainter &painter, const QRegion &region) const;
     void screenChanged();

@@ -328,6 +328,49 @@ void feedNumberedLines(TerminalSession &session, int first, int count)
     session.surface().feed(bytes);
 }
 
+struct EraseScrollbackCase
+{
+    const char *name;
+    // Lines back from the live screen the view is scrolled, and the rows marked.
+    int wheelNotches;
+    int fromRow;
+    int toRow;
+    QString keptText;
+};
+
+class ViewEraseScrollbackTest : public ::testing::TestWithParam<EraseScrollbackCase>
+{
+};
+
+// CSI 3 J (what `clear` sends after erasing the screen) lets go of the scrollback, and of a
+// mark into it, as xterm does; a mark on the screen stays.
+TEST_P(ViewEraseScrollbackTest, TakesTheScrollbackAndAMarkIntoIt)
+{
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    feedNumberedLines(session, 1, 39);
+    ASSERT_GT(session.surface().scrollbackLines(), 0);
+    wheel(view, at(0, 0), GetParam().wheelNotches);
+    press(view, at(GetParam().fromRow, 0, true));
+    drag(view, at(GetParam().toRow, 7, true));
+    release(view, at(GetParam().toRow, 7, true));
+    ASSERT_FALSE(view.selectedText().isEmpty());
+    session.surface().feed("\x1b[3J");
+    EXPECT_EQ(session.surface().scrollbackLines(), 0);
+    EXPECT_EQ(session.visibleRows().first(), QStringLiteral("line 30"));
+    EXPECT_EQ(view.selectedText(), GetParam().keptText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ViewEraseScrollbackTest,
+    ::testing::Values(EraseScrollbackCase {"MarkIntoTheScrollbackGoes", 1, 0, 5, QString()},
+                      EraseScrollbackCase {"MarkOnTheScreenStays", 0, 1, 2,
+                                           QStringLiteral("line 31\nline 32")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct SelectionCase
 {
     const char *name;
