@@ -12,6 +12,7 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include <deque>
 #include <variant>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -193,6 +194,15 @@ struct StreamCase
     std::vector<Step> steps;
 };
 
+// Whether a cut at `at` falls before a byte from 0x80: libvterm takes a read that begins with
+// ASCII to the character set's decoder and one that begins with a byte from 0x80 to UTF-8's
+// own, so a character cut after plain text draws as two invalid ones there, and a combining mark
+// cut from a glyph in the last column stands alone; the pane draws both as in one read.
+bool cutsACharacter(const QByteArray &bytes, qsizetype at)
+{
+    return static_cast<unsigned char>(bytes.at(at)) >= 0x80;
+}
+
 // Feeds the steps to both screens, output cut at random points (inside escape sequences and
 // characters too), and compares everything after each piece. Stops at the first difference.
 void compareStreams(const StreamCase &c, uint64_t seed)
@@ -260,7 +270,9 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         }
         const QByteArray &bytes = std::get<QByteArray>(step);
         for (qsizetype at = 0; at < bytes.size();) {
-            const qsizetype length = std::min<qsizetype>(1 + random.below(48), bytes.size() - at);
+            qsizetype length = std::min<qsizetype>(1 + random.below(48), bytes.size() - at);
+            while (at + length < bytes.size() && cutsACharacter(bytes, at + length))
+                ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.feed(chunk);
             reference.feed(chunk);
@@ -692,6 +704,121 @@ TEST(ScreenScrollbackTest, ALineScrolledOffKeepsTheCellsItShowed)
     EXPECT_EQ(surface.rowText(1), QString());
     EXPECT_EQ(surface.cell(1, 5).text, QString());
 }
+
+// What a screen shows and what it answered: every cell, the cursor, the scrollback's text.
+std::string screenAfter(int rows, int columns, const QByteArray &bytes,
+                        const std::vector<qsizetype> &cuts)
+{
+    TerminalSurface surface(rows, columns);
+    QByteArray replies;
+    surface.setWriteCallback([&](const QByteArray &reply) { replies += reply; });
+    qsizetype at = 0;
+    for (const qsizetype cut : cuts) {
+        surface.feed(bytes.mid(at, cut - at));
+        at = cut;
+    }
+    surface.feed(bytes.mid(at));
+    std::string out = "cursor " + std::to_string(surface.cursorRow()) + ","
+        + std::to_string(surface.cursorColumn()) + " replies "
+        + QString::fromLatin1(replies.toPercentEncoding(" ")).toStdString() + "\n";
+    for (int i = 0; i < surface.scrollbackLines(); ++i) {
+        for (const TerminalCell &cell : surface.scrollbackLine(i))
+            out += describe(cell) + "|";
+        out += "\n";
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            out += describe(surface.cell(r, c)) + "|";
+        out += "\n";
+    }
+    return out;
+}
+
+// Short streams of mixed UTF-8 (wide, combining, emoji, box drawing, a no-break space) among
+// plain text, colours and line breaks.
+QByteArray mixedUtf8(uint64_t seed)
+{
+    static const std::vector<QByteArray> pieces = {
+        "ab",
+        "plain words ",
+        "\xe4\xb8\xad\xe6\x96\x87",
+        "\xc3\xa9",
+        "e\xcc\x81",
+        "\xf0\x9f\x98\x80",
+        "\xe2\x94\x80\xe2\x94\x80",
+        "\xe2\x9d\xaf\xc2\xa0",
+        "\x1b[31m",
+        "\x1b[0m",
+        "\r\n",
+        "x",
+        "\x1b[2;3H",
+        "\xe2\x8e\xbf ",
+        "\x1b[K",
+        "1234567",
+    };
+    TerminalStreams::Random random(seed);
+    QByteArray out;
+    for (int i = 10 + random.below(20); i > 0; --i)
+        out += pieces[static_cast<size_t>(random.below(static_cast<int>(pieces.size())))];
+    return out;
+}
+
+struct CutCase
+{
+    const char *name;
+    int rows;
+    int columns;
+    QByteArray bytes;
+};
+
+class ScreenCutTest : public ::testing::TestWithParam<CutCase>
+{
+};
+
+// The same bytes draw the same screen and get the same answers however the reads cut them: at
+// every offset into pieces of every size from 1 to 16 (the last of a piece of plain text and the
+// first of a character cut in two among them), and for the short ones in two at every offset.
+TEST_P(ScreenCutTest, TheSameBytesDrawTheSameScreenWhateverTheReads)
+{
+    const CutCase &c = GetParam();
+    const std::string whole = screenAfter(c.rows, c.columns, c.bytes, {});
+    const auto size = c.bytes.size();
+    for (qsizetype piece = 1; piece <= 16; ++piece) {
+        std::vector<qsizetype> cuts;
+        for (qsizetype at = piece; at < size; at += piece)
+            cuts.push_back(at);
+        ASSERT_EQ(screenAfter(c.rows, c.columns, c.bytes, cuts), whole) << "pieces of " << piece;
+    }
+    if (size > 1024)
+        return;
+    for (qsizetype at = 1; at < size; ++at)
+        ASSERT_EQ(screenAfter(c.rows, c.columns, c.bytes, {at}), whole) << "cut at " << at;
+}
+
+std::vector<CutCase> cutCases()
+{
+    std::vector<CutCase> out = {
+        {"CharacterAfterPlainText", 4, 20, "ab\xe4\xb8\xad"},
+        {"StatusStringQueries", 4, 20,
+         "ab\x1bP$qm\x1b\\cd\x1bP$q\"q\x1b\\\x1bP$qr\x1b\\\xe4\xb8\xad"},
+        {"ClaudeIdle", 40, 120, recording("claude-2.1.351-idle")},
+        {"ClaudeFolderTrust", 40, 120, recording("claude-2.1.351-folder-trust")},
+        {"ClaudeNotLoggedIn", 28, 97, recording("claude-2.1.358-not-logged-in-97x28")},
+        {"CodexIdle", 40, 120, recording("codex-0.177.3-idle")},
+        {"CodexFolderTrust", 40, 120, recording("codex-0.177.3-folder-trust")},
+        {"CodexWrappedDispatch", 20, 70, recording("codex-0.177.3-wrapped-dispatch-70x20")},
+        {"TuiRedraws", 24, 80, TerminalStreams::tuiRedraws(6000, 24, 80)},
+    };
+    for (int i = 0; i < 40; ++i) {
+        static std::deque<std::string> names; // kept where they are: the cases point into them
+        names.push_back("MixedUtf8_" + std::to_string(i));
+        out.push_back({names.back().c_str(), 6, 24, mixedUtf8(static_cast<uint64_t>(100 + i))});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ScreenCutTest, ::testing::ValuesIn(cutCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Printable ASCII is taken a word at a time: a control, a DEL, a tilde, a space or the start of a
 // UTF-8 character at every place of the first words still lands as a character would alone.

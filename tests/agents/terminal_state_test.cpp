@@ -273,6 +273,15 @@ bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
         && bytes.at(after) == '\\';
 }
 
+// Whether a cut at `at` falls before a byte from 0x80: libvterm takes a read that begins with
+// ASCII to the character set's decoder and one that begins with a byte from 0x80 to UTF-8's
+// own, so a character cut after plain text draws as two invalid ones there, and a combining mark
+// cut from a glyph in the last column stands alone; the pane draws both as in one read.
+bool cutsACharacter(const QByteArray &bytes, qsizetype at)
+{
+    return static_cast<unsigned char>(bytes.at(at)) >= 0x80;
+}
+
 // Feeds the steps to both, cut at random points, and compares after every piece. Stops at the
 // first difference.
 void compareStreams(const StreamCase &c, uint64_t seed)
@@ -352,7 +361,8 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         const QByteArray &bytes = std::get<QByteArray>(step);
         for (qsizetype at = 0; at < bytes.size();) {
             qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
-            while (at + length < bytes.size() && cutsAStringEnd(bytes, at + length))
+            while (at + length < bytes.size()
+                   && (cutsAStringEnd(bytes, at + length) || cutsACharacter(bytes, at + length)))
                 ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.state.write(chunk.constData(), static_cast<size_t>(chunk.size()));
