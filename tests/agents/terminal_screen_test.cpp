@@ -1,3 +1,4 @@
+#include "agents/terminal/terminal_character_width.h"
 #include "agents/terminal/terminal_surface.h"
 
 #include "terminal_streams.h"
@@ -11,6 +12,7 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include <deque>
 #include <variant>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -147,6 +149,35 @@ bool same(const TerminalCell &a, const TerminalCell &b)
         && a.foreground == b.foreground && a.background == b.background;
 }
 
+bool wideText(const TerminalCell &cell)
+{
+    return !cell.text.isEmpty() && characterClass(cell.text.toUcs4().first()).width == 2;
+}
+
+// The pane blanks the half of a wide character that a write or an erase leaves, as xterm does;
+// libvterm keeps it (a wide glyph in one cell, or a right half with nothing on its left). Such
+// cells, which a shift of cells leaves in both, are compared as the blanks xterm shows.
+void blankBrokenHalves(TerminalLine &line)
+{
+    std::vector<bool> broken(line.size(), false);
+    for (size_t c = 0; c < line.size(); ++c) {
+        const bool continuation = line[c].width == 0;
+        if (continuation)
+            broken[c] = c == 0 || line[c - 1].width == 0 || !wideText(line[c - 1]);
+        else if (wideText(line[c]))
+            broken[c] = c + 1 == line.size() || line[c + 1].width != 0;
+    }
+    for (size_t c = 0; c < line.size(); ++c) {
+        if (broken[c]) {
+            line[c].text.clear();
+            line[c].width = 1;
+        }
+        // libvterm gives a cell two columns when a right half follows it.
+        if (c + 1 < line.size() && broken[c + 1] && line[c].width == 2)
+            line[c].width = 1;
+    }
+}
+
 // A resize between two pieces of output.
 struct Resize
 {
@@ -162,6 +193,15 @@ struct StreamCase
     int columns;
     std::vector<Step> steps;
 };
+
+// Whether a cut at `at` falls before a byte from 0x80: libvterm takes a read that begins with
+// ASCII to the character set's decoder and one that begins with a byte from 0x80 to UTF-8's
+// own, so a character cut after plain text draws as two invalid ones there, and a combining mark
+// cut from a glyph in the last column stands alone; the pane draws both as in one read.
+bool cutsACharacter(const QByteArray &bytes, qsizetype at)
+{
+    return static_cast<unsigned char>(bytes.at(at)) >= 0x80;
+}
 
 // Feeds the steps to both screens, output cut at random points (inside escape sequences and
 // characters too), and compares everything after each piece. Stops at the first difference.
@@ -183,17 +223,33 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         ASSERT_EQ(ours.altScreenActive(), reference.altScreen);
         ASSERT_EQ(ours.cursorVisible(), reference.cursorVisible);
         for (int r = 0; r < rows; ++r) {
+            TerminalLine ourRow;
+            TerminalLine referenceRow;
             for (int col = 0; col < columns; ++col) {
-                const TerminalCell mine = ours.cell(r, col);
-                const TerminalCell theirs = reference.cell(r, col);
+                ourRow.push_back(ours.cell(r, col));
+                referenceRow.push_back(reference.cell(r, col));
+            }
+            blankBrokenHalves(ourRow);
+            blankBrokenHalves(referenceRow);
+            for (int col = 0; col < columns; ++col) {
+                const TerminalCell &mine = ourRow[static_cast<size_t>(col)];
+                const TerminalCell &theirs = referenceRow[static_cast<size_t>(col)];
                 if (!same(mine, theirs))
                     ASSERT_EQ(describe(mine), describe(theirs)) << "row " << r << " column " << col;
             }
         }
         ASSERT_EQ(ours.scrollbackLines(), static_cast<int>(reference.scrollback.size()));
         for (int i = 0; wholeScrollback && i < ours.scrollbackLines(); ++i) {
-            const TerminalLine line = ours.scrollbackLine(i);
-            const TerminalLine &expected = reference.scrollback[static_cast<size_t>(i)];
+            TerminalLine line = ours.scrollbackLine(i);
+            blankBrokenHalves(line);
+            TerminalLine expected = reference.scrollback[static_cast<size_t>(i)];
+            blankBrokenHalves(expected);
+            // A line goes into the scrollback without its trailing blanks, a blanked half too.
+            for (TerminalLine *kept : {&line, &expected}) {
+                while (!kept->empty() && kept->back().text.isEmpty()
+                       && kept->back().defaultBackground)
+                    kept->pop_back();
+            }
             ASSERT_EQ(line.size(), expected.size()) << "scrollback line " << i;
             for (size_t col = 0; col < line.size(); ++col)
                 ASSERT_EQ(describe(line[col]), describe(expected[col]))
@@ -214,7 +270,9 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         }
         const QByteArray &bytes = std::get<QByteArray>(step);
         for (qsizetype at = 0; at < bytes.size();) {
-            const qsizetype length = std::min<qsizetype>(1 + random.below(48), bytes.size() - at);
+            qsizetype length = std::min<qsizetype>(1 + random.below(48), bytes.size() - at);
+            while (at + length < bytes.size() && cutsACharacter(bytes, at + length))
+                ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.feed(chunk);
             reference.feed(chunk);
@@ -276,8 +334,10 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b[J",
         "\x1b[1J",
         "\x1b[2J",
-        "\x1b[3L",
-        "\x1b[2M",
+        // A line insert or delete puts the cursor at the left margin in the pane, as in xterm,
+        // and leaves it in its column in libvterm: both come from the first column.
+        "\r\x1b[3L",
+        "\r\x1b[2M",
         "\x1b[4@",
         "\x1b[3P",
         "\x1b[5X",
@@ -317,10 +377,12 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b#6",
         "\x1b#5",
         "\x1b(0lqk\x1b(B",
-        "\xe4\xbd\xa0\xe5\xa5\xbd",
-        "\xf0\x9f\x98\x80",
+        // With no wrap, a wide character past the edge is left out in the pane, as in xterm, and
+        // wrapped in libvterm: wide characters come with the wrap on.
+        "\x1b[?7h\xe4\xbd\xa0\xe5\xa5\xbd",
+        "\x1b[?7h\xf0\x9f\x98\x80",
         "e\xcc\x81",
-        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
+        "\x1b[?7h\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
         "\xe2\x9d\xaf ",
         "\x1b]0;a title\x07",
         "\x1b[5;5;2;2;1$x",
@@ -402,7 +464,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {lines(8, "full row of text "),
                      "\x1b[2;5H\x1b[K\x1b[3;5H\x1b[1K\x1b[4;5H\x1b[2K\x1b[42m\x1b[6;3H\x1b[J"
                      "\x1b[0m\x1b[1;4H\x1b[1J",
-                     lines(4, "again "), "\x1b[45m\x1b[2J\x1b[0m\x1b[3J",
+                     // No CSI 3 J: the pane lets go of the scrollback there, as xterm does,
+                     // and libvterm keeps it.
+                     lines(4, "again "), "\x1b[45m\x1b[2J\x1b[0m",
                      "\x1b[1\"qkept\x1b[0\"q gone\x1b[?2K\x1b[?J"}},
         StreamCase {
             "Tabs",
@@ -640,6 +704,121 @@ TEST(ScreenScrollbackTest, ALineScrolledOffKeepsTheCellsItShowed)
     EXPECT_EQ(surface.rowText(1), QString());
     EXPECT_EQ(surface.cell(1, 5).text, QString());
 }
+
+// What a screen shows and what it answered: every cell, the cursor, the scrollback's text.
+std::string screenAfter(int rows, int columns, const QByteArray &bytes,
+                        const std::vector<qsizetype> &cuts)
+{
+    TerminalSurface surface(rows, columns);
+    QByteArray replies;
+    surface.setWriteCallback([&](const QByteArray &reply) { replies += reply; });
+    qsizetype at = 0;
+    for (const qsizetype cut : cuts) {
+        surface.feed(bytes.mid(at, cut - at));
+        at = cut;
+    }
+    surface.feed(bytes.mid(at));
+    std::string out = "cursor " + std::to_string(surface.cursorRow()) + ","
+        + std::to_string(surface.cursorColumn()) + " replies "
+        + QString::fromLatin1(replies.toPercentEncoding(" ")).toStdString() + "\n";
+    for (int i = 0; i < surface.scrollbackLines(); ++i) {
+        for (const TerminalCell &cell : surface.scrollbackLine(i))
+            out += describe(cell) + "|";
+        out += "\n";
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            out += describe(surface.cell(r, c)) + "|";
+        out += "\n";
+    }
+    return out;
+}
+
+// Short streams of mixed UTF-8 (wide, combining, emoji, box drawing, a no-break space) among
+// plain text, colours and line breaks.
+QByteArray mixedUtf8(uint64_t seed)
+{
+    static const std::vector<QByteArray> pieces = {
+        "ab",
+        "plain words ",
+        "\xe4\xb8\xad\xe6\x96\x87",
+        "\xc3\xa9",
+        "e\xcc\x81",
+        "\xf0\x9f\x98\x80",
+        "\xe2\x94\x80\xe2\x94\x80",
+        "\xe2\x9d\xaf\xc2\xa0",
+        "\x1b[31m",
+        "\x1b[0m",
+        "\r\n",
+        "x",
+        "\x1b[2;3H",
+        "\xe2\x8e\xbf ",
+        "\x1b[K",
+        "1234567",
+    };
+    TerminalStreams::Random random(seed);
+    QByteArray out;
+    for (int i = 10 + random.below(20); i > 0; --i)
+        out += pieces[static_cast<size_t>(random.below(static_cast<int>(pieces.size())))];
+    return out;
+}
+
+struct CutCase
+{
+    const char *name;
+    int rows;
+    int columns;
+    QByteArray bytes;
+};
+
+class ScreenCutTest : public ::testing::TestWithParam<CutCase>
+{
+};
+
+// The same bytes draw the same screen and get the same answers however the reads cut them: at
+// every offset into pieces of every size from 1 to 16 (the last of a piece of plain text and the
+// first of a character cut in two among them), and for the short ones in two at every offset.
+TEST_P(ScreenCutTest, TheSameBytesDrawTheSameScreenWhateverTheReads)
+{
+    const CutCase &c = GetParam();
+    const std::string whole = screenAfter(c.rows, c.columns, c.bytes, {});
+    const auto size = c.bytes.size();
+    for (qsizetype piece = 1; piece <= 16; ++piece) {
+        std::vector<qsizetype> cuts;
+        for (qsizetype at = piece; at < size; at += piece)
+            cuts.push_back(at);
+        ASSERT_EQ(screenAfter(c.rows, c.columns, c.bytes, cuts), whole) << "pieces of " << piece;
+    }
+    if (size > 1024)
+        return;
+    for (qsizetype at = 1; at < size; ++at)
+        ASSERT_EQ(screenAfter(c.rows, c.columns, c.bytes, {at}), whole) << "cut at " << at;
+}
+
+std::vector<CutCase> cutCases()
+{
+    std::vector<CutCase> out = {
+        {"CharacterAfterPlainText", 4, 20, "ab\xe4\xb8\xad"},
+        {"StatusStringQueries", 4, 20,
+         "ab\x1bP$qm\x1b\\cd\x1bP$q\"q\x1b\\\x1bP$qr\x1b\\\xe4\xb8\xad"},
+        {"ClaudeIdle", 40, 120, recording("claude-2.1.351-idle")},
+        {"ClaudeFolderTrust", 40, 120, recording("claude-2.1.351-folder-trust")},
+        {"ClaudeNotLoggedIn", 28, 97, recording("claude-2.1.358-not-logged-in-97x28")},
+        {"CodexIdle", 40, 120, recording("codex-0.177.3-idle")},
+        {"CodexFolderTrust", 40, 120, recording("codex-0.177.3-folder-trust")},
+        {"CodexWrappedDispatch", 20, 70, recording("codex-0.177.3-wrapped-dispatch-70x20")},
+        {"TuiRedraws", 24, 80, TerminalStreams::tuiRedraws(6000, 24, 80)},
+    };
+    for (int i = 0; i < 40; ++i) {
+        static std::deque<std::string> names; // kept where they are: the cases point into them
+        names.push_back("MixedUtf8_" + std::to_string(i));
+        out.push_back({names.back().c_str(), 6, 24, mixedUtf8(static_cast<uint64_t>(100 + i))});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ScreenCutTest, ::testing::ValuesIn(cutCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Printable ASCII is taken a word at a time: a control, a DEL, a tilde, a space or the start of a
 // UTF-8 character at every place of the first words still lands as a character would alone.

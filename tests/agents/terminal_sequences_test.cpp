@@ -164,6 +164,134 @@ INSTANTIATE_TEST_SUITE_P(
                       "\x1bP1$r8m\x1b\\\x1bP1$rm\x1b\\"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Wide characters cut by a write or an erase, wide characters past the edge with no wrap, and
+// where the cursor goes after a line insert, a line delete or DECALN, as in xterm: the cells of
+// the top rows of a 4x10 grid ("." a blank, "<" the right half of a wide character) and the
+// cursor.
+struct CellCase
+{
+    const char *name;
+    QByteArray input;
+    QStringList expectedRows;
+    int cursorRow;
+    int cursorColumn;
+};
+
+QString cellsOf(const TerminalSurface &surface, int row)
+{
+    QString out;
+    for (int column = 0; column < surface.columns(); ++column) {
+        const TerminalCell cell = surface.cell(row, column);
+        out += cell.width == 0                                        ? QStringLiteral("<")
+            : cell.text.isEmpty() || cell.text == QStringLiteral(" ") ? QStringLiteral(".")
+                                                                      : cell.text;
+    }
+    return out;
+}
+
+class TerminalCellsTest : public ::testing::TestWithParam<CellCase>
+{
+};
+
+TEST_P(TerminalCellsTest, HoldWhatXtermShows)
+{
+    TerminalSurface surface(4, 10);
+    surface.feed(GetParam().input);
+    for (int row = 0; row < GetParam().expectedRows.size(); ++row)
+        EXPECT_EQ(cellsOf(surface, row), GetParam().expectedRows.at(row)) << "row " << row;
+    EXPECT_EQ(surface.cursorRow(), GetParam().cursorRow);
+    EXPECT_EQ(surface.cursorColumn(), GetParam().cursorColumn);
+}
+
+const QByteArray twoWide = "\xe4\xb8\xad\xe6\x96\x87"; // 中文
+const QByteArray thirdWide = "\xe5\xad\x97"; // 字
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, TerminalCellsTest,
+    ::testing::Values(CellCase {"WriteOverTheRightHalfBlanksTheLeft",
+                                twoWide + "\x1b[1;2Hx",
+                                {QString::fromUtf8(".x\xe6\x96\x87<......")},
+                                0,
+                                2},
+                      CellCase {"WriteOverTheLeftHalfBlanksTheRight",
+                                twoWide + "\x1b[1;3Hx",
+                                {QString::fromUtf8("\xe4\xb8\xad<x.......")},
+                                0,
+                                3},
+                      CellCase {"WideOverTwoHalvesBlanksBothOthers",
+                                twoWide + "\x1b[1;2H" + thirdWide,
+                                {QString::fromUtf8(".\xe5\xad\x97<.......")},
+                                0,
+                                3},
+                      CellCase {"EraseOverTheLeftHalfBlanksTheRight",
+                                twoWide + "\x1b[1;3H\x1b[X",
+                                {QString::fromUtf8("\xe4\xb8\xad<........")},
+                                0,
+                                2},
+                      CellCase {"EraseOverTheRightHalfBlanksTheLeft",
+                                twoWide + "\x1b[1;2H\x1b[X",
+                                {QString::fromUtf8("..\xe6\x96\x87<......")},
+                                0,
+                                1},
+                      CellCase {"LineEraseFromTheRightHalfBlanksTheLeft",
+                                twoWide + "\x1b[1;4H\x1b[K",
+                                {QString::fromUtf8("\xe4\xb8\xad<........")},
+                                0,
+                                3},
+                      CellCase {"NoWrapLeavesOutAWideCharacterPastTheEdge",
+                                "\x1b[?7labcdefghi" + twoWide.left(3) + "Z",
+                                {QStringLiteral("abcdefghiZ"), QStringLiteral("..........")},
+                                0,
+                                9},
+                      CellCase {"NoWrapKeepsAWideCharacterThatFits",
+                                "\x1b[?7labcdefgh" + twoWide,
+                                {QString::fromUtf8("abcdefgh\xe4\xb8\xad<"),
+                                 QStringLiteral("..........")},
+                                0,
+                                9},
+                      CellCase {"AlignmentTestHomesTheCursor",
+                                "\x1b[3;4H\x1b#8Z",
+                                {QStringLiteral("ZEEEEEEEEE"), QStringLiteral("EEEEEEEEEE")},
+                                0,
+                                1},
+                      CellCase {"AlignmentTestDropsTheMargins",
+                                "\x1b[2;3r\x1b#8\x1b[4;1H\n",
+                                {QStringLiteral("EEEEEEEEEE"), QStringLiteral("EEEEEEEEEE"),
+                                 QStringLiteral("EEEEEEEEEE"), QStringLiteral("..........")},
+                                3,
+                                0},
+                      CellCase {"InsertLineGoesToTheLeftMargin",
+                                "abc\x1b[LZ",
+                                {QStringLiteral("Z........."), QStringLiteral("abc.......")},
+                                0,
+                                1},
+                      CellCase {"DeleteLineGoesToTheLeftMargin",
+                                "abc\r\ndef\x1b[1;3H\x1b[MZ",
+                                {QStringLiteral("Zef......."), QStringLiteral("..........")},
+                                0,
+                                1},
+                      CellCase {"InsertLineGoesToTheLeftMarginSet",
+                                "\x1b[?69h\x1b[3;8sabcdef\x1b[LZ\x1b[?69l",
+                                {QStringLiteral("abZ......."), QStringLiteral("..cdef....")},
+                                0,
+                                3}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// CSI 3 J, as `clear` sends it: the scrollback goes, the screen stays.
+TEST(TerminalEraseScrollbackTest, TakesTheScrollbackAndLeavesTheScreen)
+{
+    TerminalSurface surface(4, 10);
+    surface.feed("1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    ASSERT_EQ(surface.scrollbackLines(), 2);
+    surface.feed("\x1b[?3J\x1b[3J");
+    EXPECT_EQ(surface.scrollbackLines(), 0);
+    EXPECT_EQ(surface.linesScrolledOff(), 2u);
+    EXPECT_EQ(surface.visibleRows(), QStringList({"3", "4", "5", "6"}));
+    surface.feed("\r\n7");
+    ASSERT_EQ(surface.scrollbackLines(), 1);
+    EXPECT_EQ(surface.scrollbackLine(0).front().text, QStringLiteral("3"));
+}
+
 // SGR 8: the cell keeps its characters, but what is drawn is blank.
 TEST(TerminalConcealTest, ConcealedTextDrawsAsBlanks)
 {

@@ -273,6 +273,15 @@ bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
         && bytes.at(after) == '\\';
 }
 
+// Whether a cut at `at` falls before a byte from 0x80: libvterm takes a read that begins with
+// ASCII to the character set's decoder and one that begins with a byte from 0x80 to UTF-8's
+// own, so a character cut after plain text draws as two invalid ones there, and a combining mark
+// cut from a glyph in the last column stands alone; the pane draws both as in one read.
+bool cutsACharacter(const QByteArray &bytes, qsizetype at)
+{
+    return static_cast<unsigned char>(bytes.at(at)) >= 0x80;
+}
+
 // Feeds the steps to both, cut at random points, and compares after every piece. Stops at the
 // first difference.
 void compareStreams(const StreamCase &c, uint64_t seed)
@@ -313,7 +322,10 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         }
         const TerminalScrollback &mine = ours.screen.scrollback();
         const TerminalScrollback &theirs = reference.screen.scrollback();
-        ASSERT_EQ(mine.size(), theirs.size());
+        // CSI 3 J lets go of the pane's scrollback, as xterm does, and not of libvterm's: the
+        // lines pushed agree, and the pane keeps the newest of them.
+        ASSERT_EQ(mine.pushedLines(), theirs.pushedLines());
+        ASSERT_LE(mine.size(), theirs.size());
         if (mine.size() > 0) {
             const TerminalScrollback::Line &a = mine.line(mine.size() - 1);
             const TerminalScrollback::Line &b = theirs.line(theirs.size() - 1);
@@ -349,7 +361,8 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         const QByteArray &bytes = std::get<QByteArray>(step);
         for (qsizetype at = 0; at < bytes.size();) {
             qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
-            while (at + length < bytes.size() && cutsAStringEnd(bytes, at + length))
+            while (at + length < bytes.size()
+                   && (cutsAStringEnd(bytes, at + length) || cutsACharacter(bytes, at + length)))
                 ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.state.write(chunk.constData(), static_cast<size_t>(chunk.size()));
@@ -447,8 +460,10 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b[J",
         "\x1b[1J",
         "\x1b[2J",
-        "\x1b[3L",
-        "\x1b[2M",
+        // A line insert or delete puts the cursor at the left margin in the pane, as in xterm,
+        // and leaves it in its column in libvterm: both come from the first column.
+        "\r\x1b[3L",
+        "\r\x1b[2M",
         "\x1b[4@",
         "\x1b[3P",
         "\x1b[5X",
@@ -521,11 +536,13 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b*0\x1bN`a",
         "\x1b+A\x1bO#",
         "\x1bn\x1bo",
-        "\xe4\xbd\xa0\xe5\xa5\xbd",
-        "\xf0\x9f\x98\x80",
+        // With no wrap, a wide character past the edge is left out in the pane, as in xterm, and
+        // wrapped in libvterm: wide characters come with the wrap on.
+        "\x1b[?7h\xe4\xbd\xa0\xe5\xa5\xbd",
+        "\x1b[?7h\xf0\x9f\x98\x80",
         "e\xcc\x81",
         "\xcc\x88",
-        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
+        "\x1b[?7h\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
         "\xe2\x9d\xaf ",
         "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80",
         "\xc3",
@@ -656,7 +673,8 @@ INSTANTIATE_TEST_SUITE_P(
                     6,
                     30,
                     {"\x1b#6double wide and long enough to wrap\r\n\x1b#3top\r\n\x1b#4bottom\r\n"
-                     "\x1b#5normal\x1b#8"}},
+                     // DECALN homes the cursor in the pane, as in xterm, not in libvterm.
+                     "\x1b#5normal\x1b[H\x1b#8"}},
         StreamCase {"NoAutowrap", 4, 10, {"\x1b[?7labcdefghijklmnop\r\nxy\x1b[?7h0123456789ab"}},
         StreamCase {"Repeats", 6, 20, {"ab\x1b[3b\r\n\xe4\xbd\xa0\x1b[2b\r\nx\x1b[40b\r\n"}},
         StreamCase {"Resizes",
@@ -704,8 +722,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Bytes the parser reads its own ways, alone or in sequences: every opener and terminator,
 // controls, cancels, deletes and bytes from 0x80, separators and digits, intermediates, leaders
 // and final bytes. Left out are the bytes of sequences where the pane does as xterm on purpose
-// (modes, scroll regions, repeats, character sets and shifts), which the recorded pieces bring
-// in whole.
+// (modes, scroll regions, repeats, character sets and shifts, line inserts and deletes), which
+// the recorded pieces bring in whole.
 const std::vector<QByteArray> &oddBytes()
 {
     static const std::vector<QByteArray> bytes = [] {
@@ -713,7 +731,7 @@ const std::vector<QByteArray> &oddBytes()
         for (const char *weighted : {"\x1b", "[", ";"})
             out.insert(out.end(), 4, QByteArray(weighted));
         for (const char c :
-             QByteArray("]P\\:01234569?><= \"$!'#mHABCDEFGJKLMSTX@deajk`IZgcqpxw"
+             QByteArray("]P\\:01234569?><= \"$!'#mHABCDEFGJKSTX@deajk`IZgcqpxw"
                         "\r\n\a\b\t\x04\x0b\x0c\x18\x1a\x7f\x80\x9b\x9c\xff\xa9\xbd"))
             out.emplace_back(1, c);
         out.emplace_back(1, '\0');

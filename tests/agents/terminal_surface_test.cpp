@@ -288,7 +288,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TerminalSurface &s) {
                      s.paste(QString::fromUtf8("a\tb\r\nc\rd\x03\x04\x08\x7f\x1a\x00é", 16));
                  },
-                 "a\tb\rc\rd\xc3\xa9"}),
+                 "a\tb\rc\rd\xc3\xa9"},
+        // U+009B is CSI in its 8-bit form; U+00A0 is text again.
+        KeyCase {"PasteDropsEightBitControls",
+                 [](TerminalSurface &s) {
+                     s.feed("\x1b[?2004h");
+                     s.paste(QString::fromUtf8("a\xc2\x9b"
+                                               "201~b\xc2\x80\xc2\x9f\xc2\xa0"));
+                 },
+                 "\x1b[200~a201~b\xc2\xa0\x1b[201~"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Output that took the pane down, each fed whole, a byte at a time and in pieces of three: an

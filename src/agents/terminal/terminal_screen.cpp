@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_screen.h"
 
+#include "agents/terminal/terminal_character_width.h"
+
 extern "C" {
 #include <vterm.h>
 }
@@ -134,12 +136,35 @@ void TerminalScreen::collectClusters()
     m_clusterCodes = std::move(codes);
 }
 
+bool TerminalScreen::isWide(char32_t code) const
+{
+    if (code == ScreenCell::blank || code == ScreenCell::continuation)
+        return false;
+    if (code < ScreenCell::firstCluster)
+        return characterClass(code).width == 2;
+    const size_t cluster = code - ScreenCell::firstCluster;
+    return cluster < m_clusters.size() && !m_clusters[cluster].empty()
+        && characterClass(m_clusters[cluster].front()).width == 2;
+}
+
+void TerminalScreen::breakWideCharacters(ScreenCell *cells, int start, int end) const
+{
+    // As xterm: a wide character losing one half loses the other, left blank in its pen.
+    // (A right half left alone by a shift of cells, as libvterm leaves it, has no left half.)
+    if (start > 0 && start < m_columns && cells[start].code == ScreenCell::continuation
+        && isWide(cells[start - 1].code))
+        cells[start - 1].code = ScreenCell::blank;
+    if (end > 0 && end < m_columns && cells[end].code == ScreenCell::continuation)
+        cells[end].code = ScreenCell::blank;
+}
+
 int TerminalScreen::putGlyph(const uint32_t *chars, int width, bool protectedCell, bool dwl,
                              int dhl, int rowIndex, int column)
 {
     if (rowIndex < 0 || rowIndex >= m_rows || column < 0 || column >= m_columns)
         return 0;
     ScreenCell *cells = rowAt(rowIndex);
+    breakWideCharacters(cells, column, column + std::max(1, width));
     ScreenCell &cell = cells[column];
     constexpr uint32_t lineMask
         = ScreenPen::Protected | ScreenPen::DoubleWidthLine | (3 << ScreenPen::doubleHeightShift);
@@ -184,6 +209,7 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
                                            | (protectedCell ? uint32_t(ScreenPen::Protected) : 0u)
                                            | (dwl ? uint32_t(ScreenPen::DoubleWidthLine) : 0u)
                                            | ((dhl & 3) << ScreenPen::doubleHeightShift));
+    breakWideCharacters(rowAt(rowIndex), column, column + count);
     ScreenCell *cells = rowAt(rowIndex) + column;
     for (int i = 0; i < count; ++i) {
         cells[i].code = static_cast<unsigned char>(text[i]);
@@ -229,6 +255,7 @@ void TerminalScreen::eraseCells(int startRow, int endRow, int startColumn, int e
     for (int r = std::max(0, startRow); r < endRow; ++r) {
         const ScreenCell fill = erasedCell(r);
         ScreenCell *cells = rowAt(r);
+        breakWideCharacters(cells, startColumn, endColumn);
         int &written = writtenAt(r);
         ScreenPen &tail = tailAt(r);
         // Past the written columns the row holds this fill already when the pens agree.

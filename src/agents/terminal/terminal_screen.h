@@ -44,7 +44,8 @@ struct ScreenCell
 // written: past that mark it holds only blanks in the pen it was last erased with, so a line
 // that scrolls off or is erased costs its length, not the screen's width. Mirrors libvterm's
 // own screen layer cell for cell, including its quirks (what an erase or a resize fills with,
-// when a line counts as scrolled off).
+// when a line counts as scrolled off), but for the half of a wide character that a write or an
+// erase leaves: that is blanked, as xterm does.
 class TerminalScreen
 {
 public:
@@ -105,6 +106,11 @@ public:
     const ScreenPen &pen() const { return m_pen; }
     int setProperty(int property, const void *value);
     void ringBell() { ++m_bells; }
+    void clearScrollback()
+    {
+        m_scrollback.clear();
+        m_damaged = true;
+    }
     void resize(int rows, int columns, int *rowDelta);
     void setLineInfo(int row, bool doubleWidth, int doubleHeight, bool wasDoubleWidth,
                      int wasDoubleHeight);
@@ -147,6 +153,9 @@ private:
     void touchAll() { touchRange(0, m_rows); }
     ScreenCell erasedCell(int row) const;
     void eraseCells(int startRow, int endRow, int startColumn, int endColumn, bool selective);
+    // Blanks the half outside [start, end) of a wide character that the columns cut.
+    void breakWideCharacters(ScreenCell *cells, int start, int end) const;
+    bool isWide(char32_t code) const;
     void pushToScrollback(int visibleRow);
     char32_t codeFor(const uint32_t *chars, int count);
     void collectClusters();

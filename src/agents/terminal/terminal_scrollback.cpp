@@ -36,6 +36,12 @@ void TerminalScrollback::push(Line line)
     }
 }
 
+void TerminalScrollback::clear()
+{
+    m_lines.clear();
+    m_bytes = 0;
+}
+
 TerminalScrollback::Line TerminalScrollback::spareLine()
 {
     Line line = std::exchange(m_spare, {});

@@ -68,6 +68,8 @@ public:
     // An empty line to fill and push: the storage of the last line let go when there is one, so
     // a full scrollback takes new lines without allocating.
     Line spareLine();
+    // Lets go of every line (CSI 3 J); the count of lines pushed stays.
+    void clear();
     int size() const { return static_cast<int>(m_lines.size()); }
     const Line &line(int index) const { return m_lines[static_cast<size_t>(index)].line; }
     qsizetype bytes() const { return m_bytes; }

@@ -166,8 +166,11 @@ void TerminalState::parse(const unsigned char *bytes, size_t length)
 {
     const char *const text = reinterpret_cast<const char *>(bytes);
     size_t at = 0;
+    // Text that ended the last write may have a character in progress.
+    m_resumeCharacter = std::exchange(m_textEndedWrite, false);
     while (at < length) {
         if (m_parserAt != ParserAt::Ground) {
+            m_resumeCharacter = false;
             at += handToParser(text + at, length - at);
             continue;
         }
@@ -176,8 +179,11 @@ void TerminalState::parse(const unsigned char *bytes, size_t length)
             // As the parser hands text over: all that follows, of which the state takes what it
             // can; at least one byte goes.
             at += std::max<size_t>(onText(text + at, length - at), 1);
+            m_resumeCharacter = false;
+            m_textEndedWrite = at >= length;
             continue;
         }
+        m_resumeCharacter = false;
         if (c == 0x1B) {
             if (const size_t end = plainCsi(bytes, at, length)) {
                 at = end;
@@ -351,7 +357,8 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             continue;
         }
         // A control runs where the parser is, and a NUL or a delete is dropped there.
-        if (c == 0x00 || c == 0x7F || (c < 0x20 && !(c == 0x07 && m_oscScan == OscScan::Command)))
+        if (c == 0x00 || c == 0x7F
+            || (c < 0x20 && !(c == 0x07 && m_oscScan == OscScan::Command && !m_openIsDcs)))
             continue;
         switch (m_oscScan) {
         case OscScan::Text:
@@ -364,16 +371,19 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             break;
         case OscScan::CommandEscape:
             if (c == '\\') {
-                m_oscEndsWithBell.push_back(false);
+                if (!m_openIsDcs)
+                    m_oscEndsWithBell.push_back(false);
                 m_oscScan = OscScan::Text;
                 break;
             }
             // Any other escape cancels the command and is read as an escape of its own.
             [[fallthrough]];
         case OscScan::Escape:
-            if (c == ']') {
+            // A device control string (a status string query) is held as a command is.
+            if (c == ']' || c == 'P') {
                 m_oscScan = OscScan::Command;
                 m_openCommandStart = escapeAt;
+                m_openIsDcs = c == 'P';
             } else if (c >= 0x30 && c < 0x7F) {
                 m_oscScan = OscScan::Text;
             } else {
@@ -590,9 +600,16 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     const Pos old = m_pos;
     int capacity = m_textBudget > 0 ? m_textBudget : textCallCodes;
     m_textBudget = 0;
-    Decoder &decoder = m_single ? m_sets[static_cast<size_t>(m_single)]
-        : !(in[0] & 0x80)       ? m_sets[static_cast<size_t>(m_gl)]
-                                : m_utf8;
+    // As libvterm: a read that begins with ASCII goes to the set's decoder, one that begins with
+    // a byte from 0x80 to UTF-8's own; but a character cut where a read ended after plain text
+    // goes on in the decoder it began in, so it draws as it does in one read.
+    Decoder &set = m_sets[static_cast<size_t>(m_gl)];
+    const bool continuesWrite = std::exchange(m_resumeCharacter, false);
+    const bool resume
+        = continuesWrite && !m_single && set.kind == Decoder::Kind::Utf8 && set.remaining > 0;
+    Decoder &decoder = m_single     ? m_sets[static_cast<size_t>(m_single)]
+        : resume || !(in[0] & 0x80) ? set
+                                    : m_utf8;
     // As libvterm: no more code points than bytes, so a character in progress that turns out
     // invalid leaves the last byte to the next call.
     capacity = static_cast<int>(std::min<size_t>(static_cast<size_t>(capacity), length));
@@ -616,7 +633,12 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     int i = 0;
     if (classes[0].combining) {
         // A mark that continues the glyph put last, if the cursor has not moved since.
-        if (m_pos.row == m_combinePos.row && m_pos.col == m_combinePos.col + m_combineWidth) {
+        // (A glyph in the last column leaves the cursor on it: a mark cut from it by a read
+        // joins it there, as it would in one read.)
+        if (m_pos.row == m_combinePos.row
+            && (m_pos.col == m_combinePos.col + m_combineWidth
+                || (continuesWrite && m_atPhantom
+                    && m_pos.col + 1 == m_combinePos.col + m_combineWidth))) {
             m_combineChars.pop_back();
             while (i < count && classes[i].combining)
                 m_combineChars.push_back(codes[i++]);
@@ -662,6 +684,12 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
         chars[end - start] = 0;
         --i;
 
+        if (width > 1 && !m_atPhantom && !m_mode.autowrap && m_pos.col + width > thisRowWidth()) {
+            // As xterm: with no wrap, a character too wide for what is left of the row is left
+            // out, and the cursor stays in the last column.
+            m_pos.col = std::max(0, thisRowWidth() - 1);
+            continue;
+        }
         if (m_atPhantom || m_pos.col + width > thisRowWidth()) {
             lineFeed();
             m_pos.col = 0;
@@ -680,6 +708,8 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
         if (m_pos.col + width >= thisRowWidth()) {
             if (m_mode.autowrap)
                 m_atPhantom = true;
+            else if (width > 1 && m_pos.col + width == thisRowWidth())
+                m_pos.col += width - 1; // as xterm: in the last column, past a wide one too
         } else {
             m_pos.col += width;
         }
@@ -881,6 +911,16 @@ bool TerminalState::onEscape(const char *bytes, size_t length)
                 for (int col = 0; col < rowWidth(row); ++col)
                     putGlyph(e, 1, {row, col});
             }
+            // As xterm: the margins and origin mode go, and the cursor goes home.
+            m_top = 0;
+            m_bottom = -1;
+            m_left = 0;
+            m_right = -1;
+            m_mode.origin = false;
+            const Pos old = m_pos;
+            m_pos = {};
+            m_atPhantom = false;
+            updateCursor(old, true);
             break;
         }
         default:

@@ -29,7 +29,9 @@ struct VTerm;
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
 // alternate screen, C1 code points in UTF-8 dropped, the character sets saved with the cursor,
 // a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
-// mode a mode sequence lists, the DEC graphics glyphs, and a control sequence's arguments past the
+// mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left out
+// with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
+// lets go of the margins), and a control sequence's arguments past the
 // sixteenth dropped (libvterm's parser writes past its table at a seventeenth). Where libvterm
 // would leave its tables, it stays inside the grid: counts and positions past any grid are
 // taken as about a million, and a resize lets go of margins that no longer hold a region and
@@ -48,8 +50,9 @@ public:
 
     // Parses the bytes; an escape sequence or a character cut at the end waits for the rest.
     void write(const char *bytes, size_t length);
-    // As write(), but an operating-system command still open at the end of the bytes and
-    // shorter than `holdLimit` is left out (libvterm drops one cut across two writes). Returns
+    // As write(), but an operating-system command or a device control string still open at the
+    // end of the bytes and shorter than `holdLimit` is left out (libvterm drops one cut across
+    // two writes). Returns
     // how many bytes were parsed; the caller hands the rest over again with what follows.
     size_t writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit);
     void resize(int rows, int columns);
@@ -268,4 +271,9 @@ private:
     // Where in the bytes scanned last the command still open began (the escape that opens it),
     // or past their end when it began earlier.
     size_t m_openCommandStart = 0;
+    // Whether the last write ended in text, and whether the text call about to run continues it.
+    bool m_textEndedWrite = false;
+    bool m_resumeCharacter = false;
+    // Whether the string open is a device control string (ended by ST only), not a command.
+    bool m_openIsDcs = false;
 };

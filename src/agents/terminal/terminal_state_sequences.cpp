@@ -156,6 +156,11 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
                 setLineInfo(row, true, 0, 0);
             erase(0, m_rows, 0, m_columns, selective);
             break;
+        case 3:
+            // As xterm: the scrollback goes (after `clear`), the screen stays.
+            if (!selective)
+                m_screen.clearScrollback();
+            break;
         default:
             break;
         }
@@ -192,6 +197,9 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
             break;
         scroll(m_pos.row, scrollBottom(), scrollLeft(), scrollRight(),
                command == 0x4C ? -count : count, 0);
+        // As xterm: the cursor goes to the left margin.
+        m_pos.col = scrollLeft();
+        m_atPhantom = false;
         break;
     case 0x50: // DCH
         count = static_cast<int>(argumentCount(args[0]));

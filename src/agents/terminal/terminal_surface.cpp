@@ -536,7 +536,8 @@ void TerminalSurface::paste(const QString &text)
         .replace(QLatin1Char('\n'), QLatin1Char('\r'));
     typed.removeIf([](QChar c) {
         const char16_t code = c.unicode();
-        return (code < 0x20 && code != u'\t' && code != u'\r') || code == 0x7F;
+        // C0 but tab and CR, DEL and the 8-bit controls (U+009B is CSI) type no key.
+        return (code < 0x20 && code != u'\t' && code != u'\r') || (code >= 0x7F && code <= 0x9F);
     });
     m_state->startPaste();
     sendText(typed);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <compare>
 #include <functional>
 #include <optional>
@@ -35,6 +36,12 @@ public:
     void clear();
 
     Unit unit() const { return m_unit; }
+    // The line the mark begins on (none when there is no mark).
+    std::optional<qint64> firstLine() const
+    {
+        return m_range ? std::optional<qint64>(std::min(m_range->first, m_range->second).line)
+                       : std::nullopt;
+    }
     bool isEmpty() const { return !m_range || m_range->first == m_range->second; }
     // The columns [first, second) of `line` that are marked, none when the line has none.
     std::optional<std::pair<int, int>> columnsOn(qint64 line, int columns) const;

@@ -78,11 +78,19 @@ std::optional<TerminalSurface::Key> mapKey(int key)
     return std::nullopt;
 }
 
+// Ctrl+Shift+V pastes the clipboard, as in xterm-like terminals: Ctrl+V is the program's key
+// (a quoted insert, a visual block, an agent's image paste).
 bool isPaste(const QKeyEvent &event)
 {
-    return event.matches(QKeySequence::Paste)
-        || (event.key() == Qt::Key_V
-            && event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+    return event.key() == Qt::Key_V
+        && (event.modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// Shift+Insert pastes the primary selection, as the middle button does.
+bool isSelectionPaste(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Insert
+        && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
 bool isCopy(const QKeyEvent &event)
@@ -115,8 +123,8 @@ bool isControlLetter(const QKeyEvent &event)
 // Whether a key press writes anything to the pane (see keyPressEvent).
 bool writesToPane(const QKeyEvent &event)
 {
-    return isPaste(event) || mapKey(event.key()) || isControlLetter(event)
-        || !event.text().isEmpty();
+    return isPaste(event) || isSelectionPaste(event) || mapKey(event.key())
+        || isControlLetter(event) || !event.text().isEmpty();
 }
 
 // Whether an enabled action of `widget` or of a widget around it has `keys` as a shortcut.
@@ -209,8 +217,23 @@ QSizeF TerminalView::cellSize() const
     return m_cell;
 }
 
+bool TerminalView::selectionKept() const
+{
+    const std::optional<qint64> first = m_selection.firstLine();
+    if (!first || !m_session)
+        return true;
+    const TerminalSurface &surface = m_session->surface();
+    return *first >= static_cast<qint64>(surface.linesScrolledOff()) - surface.scrollbackLines();
+}
+
 void TerminalView::screenChanged()
 {
+    // A mark into lines the scrollback let go of (CSI 3 J) goes with them.
+    if (!selectionKept()) {
+        m_selection.clear();
+        m_selecting = false;
+        update();
+    }
     if (!m_firstPendingChange.isValid())
         m_firstPendingChange.start();
     const std::chrono::milliseconds waited(m_firstPendingChange.elapsed());
@@ -476,6 +499,10 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         m_session->pasteFromUser(QApplication::clipboard()->text());
         return;
     }
+    if (isSelectionPaste(*event)) {
+        pastePrimarySelection();
+        return;
+    }
     if (const auto key = mapKey(event->key())) {
         m_session->sendKeyFromUser(
             *key, mods & ~Qt::KeypadModifier,
@@ -504,8 +531,20 @@ void TerminalView::wheelEvent(QWheelEvent *event)
     const Qt::KeyboardModifiers mods = event->modifiers();
     // Some systems turn a wheel held with Shift sideways.
     const QPoint angle = event->angleDelta();
-    m_wheelRemainder += angle.y() != 0 ? angle.y() : (mods & Qt::ShiftModifier ? angle.x() : 0);
     const bool toProgram = reportsMouse(mods);
+    if (toProgram && angle.y() == 0 && angle.x() != 0) {
+        // The sideways wheel is xterm's buttons 6 (left) and 7 (right).
+        m_sidewaysWheelRemainder += angle.x();
+        const int steps = m_sidewaysWheelRemainder / wheelStep;
+        m_sidewaysWheelRemainder -= steps * wheelStep;
+        for (int i = 0; i < std::abs(steps); ++i)
+            reportMouse(TerminalMouseEvent::Kind::Press,
+                        steps > 0 ? TerminalMouseEvent::Button::WheelLeft
+                                  : TerminalMouseEvent::Button::WheelRight,
+                        event->position(), mods);
+        return;
+    }
+    m_wheelRemainder += angle.y() != 0 ? angle.y() : (mods & Qt::ShiftModifier ? angle.x() : 0);
     if (toProgram || (m_session->surface().altScreenActive() && !(mods & Qt::ShiftModifier))) {
         const int steps = m_wheelRemainder / wheelStep;
         m_wheelRemainder -= steps * wheelStep;
@@ -633,8 +672,9 @@ void TerminalView::extendSelection(QPointF position)
 
 QString TerminalView::selectedText() const
 {
-    return m_session ? m_selection.text([this](qint64 line) { return lineCells(line); })
-                     : QString();
+    return m_session && selectionKept()
+        ? m_selection.text([this](qint64 line) { return lineCells(line); })
+        : QString();
 }
 
 void TerminalView::publishSelection() const
@@ -646,7 +686,7 @@ void TerminalView::publishSelection() const
 
 void TerminalView::paintSelection(QPainter &painter, const QRegion &region) const
 {
-    if (m_selection.isEmpty())
+    if (m_selection.isEmpty() || !selectionKept())
         return;
     const TerminalSurface &surface = m_session->surface();
     for (int y = 0; y < surface.rows(); ++y) {
@@ -682,12 +722,18 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
         return;
     }
     // The middle button pastes what is marked anywhere on the desktop, as in every X terminal.
+    if (event->button() == Qt::MiddleButton)
+        pastePrimarySelection();
+}
+
+void TerminalView::pastePrimarySelection()
+{
     QClipboard *clipboard = QApplication::clipboard();
-    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
-        if (const QString text = clipboard->text(QClipboard::Selection); !text.isEmpty()) {
-            m_scrollOffset = 0;
-            m_session->pasteFromUser(text);
-        }
+    if (!clipboard->supportsSelection())
+        return;
+    if (const QString text = clipboard->text(QClipboard::Selection); !text.isEmpty()) {
+        m_scrollOffset = 0;
+        m_session->pasteFromUser(text);
     }
 }
 

@@ -94,6 +94,9 @@ private:
     void extendSelection(QPointF position);
     // Hands a finished mark to the primary selection.
     void publishSelection() const;
+    void pastePrimarySelection();
+    // Whether the mark's lines are all still kept.
+    bool selectionKept() const;
     void scrollBy(int lines);
     void paintSelection(QPainter &painter, const QRegion &region) const;
     void screenChanged();
@@ -143,4 +146,5 @@ private:
     std::optional<quint64> m_doublePressAt;
     // Wheel turns not yet a whole step.
     int m_wheelRemainder = 0;
+    int m_sidewaysWheelRemainder = 0;
 };

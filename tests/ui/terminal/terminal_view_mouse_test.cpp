@@ -75,6 +75,14 @@ void wheel(TerminalView &view, QPointF position, int notches,
     QApplication::sendEvent(&view, &event);
 }
 
+// A sideways wheel turned `notches` to the left (negative: to the right).
+void sidewaysWheel(TerminalView &view, QPointF position, int notches)
+{
+    QWheelEvent event(position, view.mapToGlobal(position), QPoint(), QPoint(120 * notches, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &event);
+}
+
 void key(TerminalView &view, Qt::Key code, Qt::KeyboardModifiers modifiers, const QString &text)
 {
     QKeyEvent event(QEvent::KeyPress, code, modifiers, text);
@@ -188,6 +196,21 @@ INSTANTIATE_TEST_SUITE_P(
                         wheel(view, at(4, 1), -2);
                     },
                     "\x1b[<64;2;5M\x1b[<65;2;5M\x1b[<65;2;5M"},
+        // Buttons 6 and 7 are 66 and 67, in every encoding as xterm writes them.
+        ReportCase {"SidewaysWheelInSgr", "\x1b[?1000h\x1b[?1006h",
+                    [](TerminalView &view) {
+                        sidewaysWheel(view, at(4, 1), 1);
+                        sidewaysWheel(view, at(4, 1), -1);
+                    },
+                    "\x1b[<66;2;5M\x1b[<67;2;5M"},
+        ReportCase {"SidewaysWheelInTheDefaultBytes", "\x1b[?1000h",
+                    [](TerminalView &view) {
+                        sidewaysWheel(view, at(4, 1), 1);
+                        sidewaysWheel(view, at(4, 1), -1);
+                    },
+                    "\x1b[Mb\"%\x1b[Mc\"%"},
+        ReportCase {"SidewaysWheelInUrxvt", "\x1b[?1000h\x1b[?1015h",
+                    [](TerminalView &view) { sidewaysWheel(view, at(4, 1), -1); }, "\x1b[99;2;5M"},
         ReportCase {"WheelOnTheAlternateScreenSendsArrowKeys", "\x1b[?1049h",
                     [](TerminalView &view) {
                         wheel(view, at(0, 0), -1);
@@ -225,6 +248,77 @@ TEST(TerminalViewMouseTest, APasteReachesTheProgramWithoutKeysOrAnEarlyEnd)
     EXPECT_EQ(child.receivedBefore(view, 'z'), "\x1b[200~echo one\rx[201~rm -rf ~\r\x1b[201~");
 }
 
+TEST(TerminalViewMouseTest, APasteCarriesNoEightBitControl)
+{
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    RecordingChild child(session, "\x1b[?2004h");
+    QApplication::clipboard()->setText(QString::fromUtf8("a\xc2\x9b"
+                                                         "201~b\xc2\x85\xc2\xa0"));
+    key(view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, QString());
+    EXPECT_EQ(child.receivedBefore(view, 'z'), "\x1b[200~a201~b\xc2\xa0\x1b[201~");
+}
+
+struct PasteKeyCase
+{
+    const char *name;
+    std::function<void(TerminalView &)> act;
+    // What the child gets with "clip" on the clipboard and "primary" as the primary selection
+    // (where the platform has one; without it the primary selection pastes nothing).
+    QByteArray expected;
+    QByteArray expectedWithoutPrimary;
+};
+
+class ViewPasteKeyTest : public ::testing::TestWithParam<PasteKeyCase>
+{
+};
+
+TEST_P(ViewPasteKeyTest, PastesWhatXtermPastes)
+{
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    RecordingChild child(session, "");
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("clip"));
+    if (clipboard->supportsSelection())
+        clipboard->setText(QStringLiteral("primary"), QClipboard::Selection);
+    GetParam().act(view);
+    EXPECT_EQ(child.receivedBefore(view, 'z'),
+              clipboard->supportsSelection() ? GetParam().expected
+                                             : GetParam().expectedWithoutPrimary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ViewPasteKeyTest,
+    ::testing::Values(
+        PasteKeyCase {"ControlVIsTheProgramsKey",
+                      [](TerminalView &view) {
+                          key(view, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+                      },
+                      "\x16", "\x16"},
+        PasteKeyCase {"ControlShiftVPastesTheClipboard",
+                      [](TerminalView &view) {
+                          key(view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, QString());
+                      },
+                      "clip", "clip"},
+        PasteKeyCase {
+            "ShiftInsertPastesThePrimarySelection",
+            [](TerminalView &view) { key(view, Qt::Key_Insert, Qt::ShiftModifier, QString()); },
+            "primary", ""},
+        PasteKeyCase {"MiddleButtonPastesThePrimarySelection",
+                      [](TerminalView &view) {
+                          mouse(view, QEvent::MouseButtonPress, at(0, 0), Qt::MiddleButton);
+                          mouse(view, QEvent::MouseButtonRelease, at(0, 0), Qt::MiddleButton);
+                      },
+                      "primary", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Lines "line <first>" on, each on a line of its own after what the screen shows.
 void feedNumberedLines(TerminalSession &session, int first, int count)
 {
@@ -233,6 +327,49 @@ void feedNumberedLines(TerminalSession &session, int first, int count)
         bytes += "\r\nline " + QByteArray::number(n);
     session.surface().feed(bytes);
 }
+
+struct EraseScrollbackCase
+{
+    const char *name;
+    // Lines back from the live screen the view is scrolled, and the rows marked.
+    int wheelNotches;
+    int fromRow;
+    int toRow;
+    QString keptText;
+};
+
+class ViewEraseScrollbackTest : public ::testing::TestWithParam<EraseScrollbackCase>
+{
+};
+
+// CSI 3 J (what `clear` sends after erasing the screen) lets go of the scrollback, and of a
+// mark into it, as xterm does; a mark on the screen stays.
+TEST_P(ViewEraseScrollbackTest, TakesTheScrollbackAndAMarkIntoIt)
+{
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    feedNumberedLines(session, 1, 39);
+    ASSERT_GT(session.surface().scrollbackLines(), 0);
+    wheel(view, at(0, 0), GetParam().wheelNotches);
+    press(view, at(GetParam().fromRow, 0, true));
+    drag(view, at(GetParam().toRow, 7, true));
+    release(view, at(GetParam().toRow, 7, true));
+    ASSERT_FALSE(view.selectedText().isEmpty());
+    session.surface().feed("\x1b[3J");
+    EXPECT_EQ(session.surface().scrollbackLines(), 0);
+    EXPECT_EQ(session.visibleRows().first(), QStringLiteral("line 30"));
+    EXPECT_EQ(view.selectedText(), GetParam().keptText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ViewEraseScrollbackTest,
+    ::testing::Values(EraseScrollbackCase {"MarkIntoTheScrollbackGoes", 1, 0, 5, QString()},
+                      EraseScrollbackCase {"MarkOnTheScreenStays", 0, 1, 2,
+                                           QStringLiteral("line 31\nline 32")}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct SelectionCase
 {

@@ -27,7 +27,7 @@ TEST(TerminalViewSequencesTest, ConcealedTextPaintsNothingAndTheRestShowsAsInXte
     launch.program = QStringLiteral("/bin/sh");
     launch.arguments = {QStringLiteral("-c"),
                         QStringLiteral("printf 'MAIN\\r\\n\\033[?47h\\033#8ALT\\033[?47l'; "
-                                       "printf '\\rpin: \\033[8mhunter2\\033[28m shown\\r\\n'; "
+                                       "printf '\\r\\npin: \\033[8mhunter2\\033[28m shown\\r\\n'; "
                                        "printf 'don\\302\\222t \\033(0x_x yz lqk\\033(B\\r\\n'; "
                                        "printf 'x\\033[0b\\033[10b\\r\\n'; exec sleep 30")};
     launch.columns = 60;
