@@ -126,7 +126,15 @@ protected:
     // Where `widget` lies in the window.
     QRect inWindow(const QWidget *widget)
     {
-        return {widget->mapTo(window(), QPoint(0, 0)), widget->size()};
+        // By screen positions, so a widget that is not in the window's tree at that moment
+        // gives a place instead of a walk up its parents that runs off the top.
+        const QWidget *main = window();
+        if (!main) {
+            ADD_FAILURE() << "no main window";
+            return {};
+        }
+        return {widget->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0)),
+                widget->size()};
     }
 
     // With TALLOWIN_SCREENSHOT_DIR set, saves the screen as the person sees it in both schemes:
