@@ -8,6 +8,7 @@
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "foundation/user_defaults.h"
+#include "hosting/hosting_services.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "roster.h"
@@ -178,29 +179,34 @@ protected:
 // destinations above it where they were.
 TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndShown)
 {
-    auto *card = window()->findChild<FinishSetupRow *>();
-    ASSERT_TRUE(card);
-    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }, 30s));
-    auto *journal = window()->findChild<QWidget *>(QStringLiteral("nav.dest.journal"));
-    ASSERT_TRUE(journal);
+    // The sidebar makes its rows again when the list it shows changes, as when the workspace
+    // says it hosts sites and Published joins it: measure once it has, and find the rows anew
+    // each time rather than hold one the sidebar may have replaced.
+    ASSERT_TRUE(waitUntil([&] { return app->context().hosting().store.available(); }, 30s));
+    const auto card = [&] { return window()->findChild<FinishSetupRow *>(); };
+    const auto journal
+        = [&] { return window()->findChild<QWidget *>(QStringLiteral("nav.dest.journal")); };
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->isVisible(); }, 30s));
+    ASSERT_TRUE(journal());
     TestSupport::processEventsFor(200ms);
-    const QRect cardBefore = inWindow(card);
-    const QRect journalBefore = inWindow(journal);
+    const QRect cardBefore = inWindow(card());
+    const QRect journalBefore = inWindow(journal());
     ASSERT_LT(cardBefore.height(), 200) << "a card of a few lines";
 
     auto *toggle = window()->findChild<QToolButton *>(QStringLiteral("nav.toggle"));
     ASSERT_TRUE(toggle);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !card()->isVisible(); }));
     // The window lays itself out without the sidebar before the person clicks again.
     TestSupport::processEventsFor(200ms);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return card()->isVisible(); }));
     // The person looks at it once the window has laid itself out again.
     TestSupport::processEventsFor(300ms);
-    EXPECT_EQ(inWindow(card).height(), cardBefore.height());
-    EXPECT_EQ(inWindow(card).top(), cardBefore.top());
-    EXPECT_EQ(inWindow(journal).top(), journalBefore.top()) << "the navigation stays where it was";
+    EXPECT_EQ(inWindow(card()).height(), cardBefore.height());
+    EXPECT_EQ(inWindow(card()).top(), cardBefore.top());
+    EXPECT_EQ(inWindow(journal()).top(), journalBefore.top())
+        << "the navigation stays where it was";
     screenPicture(QStringLiteral("sidebar-finish-setup-shown-again"));
 }
 
