@@ -485,18 +485,31 @@ void TWDizuriSidebar::render()
         m_pulse.stop();
 
     const QList<AppDestination> destinations = m_model.secondaryDestinations();
-    if (destinations.size() != m_destinationRows.size()) {
-        qDeleteAll(m_destinationRows);
-        m_destinationRows.clear();
+    if (destinations != m_shownDestinations) {
+        // A destination that stays keeps its row (its focus, its cue); only those that come or
+        // go are made or deleted, and the grid takes them in the new order.
         auto *grid = static_cast<QGridLayout *>(m_destinations->layout());
+        for (SidebarRowButton *row : std::as_const(m_destinationRows))
+            grid->removeWidget(row);
+        QList<SidebarRowButton *> rows;
         for (int i = 0; i < destinations.size(); ++i) {
-            SidebarRowButton *row = destinationRow(m_model, destinations.at(i), m_destinations);
+            const qsizetype shown = m_shownDestinations.indexOf(destinations.at(i));
+            SidebarRowButton *row = nullptr;
+            if (shown >= 0) {
+                row = m_destinationRows.at(shown);
+                m_destinationRows[shown] = nullptr;
+            } else {
+                row = destinationRow(m_model, destinations.at(i), m_destinations);
+                if (destinations.at(i) == AppDestination::Files)
+                    m_filesCue = new AttentionCueTarget(row, QStringLiteral("files-firstArtifact"),
+                                                        AttentionCue::Edge::Trailing, false);
+            }
             grid->addWidget(row, i / 2, i % 2);
-            m_destinationRows.append(row);
-            if (destinations.at(i) == AppDestination::Files)
-                m_filesCue = new AttentionCueTarget(row, QStringLiteral("files-firstArtifact"),
-                                                    AttentionCue::Edge::Trailing, false);
+            rows.append(row);
         }
+        qDeleteAll(m_destinationRows);
+        m_destinationRows = rows;
+        m_shownDestinations = destinations;
     }
     updateFilesCue();
     for (int i = 0; i < m_destinationRows.size(); ++i) {

@@ -140,6 +140,8 @@ private:
     QToolButton *m_moreBelow = nullptr;
     QWidget *m_destinations = nullptr;
     QList<SidebarRowButton *> m_destinationRows;
+    // The destination each of those rows opens, in the same order.
+    QList<AppDestination> m_shownDestinations;
     QPointer<AttentionCueTarget> m_filesCue;
     QWidget *m_finishSetup = nullptr;
     QWidget *m_finishSetupHolder = nullptr;
