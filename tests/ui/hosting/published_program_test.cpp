@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -102,10 +103,15 @@ TEST_F(PublishedProgram, ThePublishedRowFollowsWhetherHostingIsOffered)
     TestSupport::processEventsFor(200ms);
     EXPECT_FALSE(store().available());
     EXPECT_FALSE(publishedRow()) << "no row while the server answers 404";
+    // The rows that stay are the same rows as Published comes and goes.
+    const QPointer<QWidget> journal = window()->findChild<QWidget *>("nav.dest.journal");
+    const QPointer<QWidget> usage = window()->findChild<QWidget *>("nav.dest.usage");
+    ASSERT_TRUE(journal && usage);
 
     hosted().offered = true;
     store().refresh();
     ASSERT_TRUE(waitUntil([&] { return rowShown(); }));
+    EXPECT_TRUE(journal && usage) << "the rows that stayed were kept";
     QTest::mouseClick(publishedRow(), Qt::LeftButton);
     EXPECT_EQ(app->router().selection(), AppDestination::Published);
     ASSERT_TRUE(waitUntil([&] { return screen<PublishedDestination>() != nullptr; }));
@@ -113,6 +119,8 @@ TEST_F(PublishedProgram, ThePublishedRowFollowsWhetherHostingIsOffered)
     hosted().offered = false;
     store().refresh();
     ASSERT_TRUE(waitUntil([&] { return publishedRow() == nullptr; }));
+    EXPECT_TRUE(journal && usage) << "the rows that stayed were kept";
+    EXPECT_EQ(window()->findChild<QWidget *>("nav.dest.usage"), usage.data());
 }
 
 TEST_F(PublishedProgram, ThePageListsWhatWasPublished)
