@@ -1,4 +1,7 @@
 #include "agents/adapters/agent_client_texts.h"
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/coding_tools.h"
+#include "agents/terminal/terminal_profile.h"
 
 #include <QLocale>
 
@@ -110,6 +113,27 @@ TEST(ClientDisplayName, NamesTheFiveKindsExactly)
         {"gemini", "gemini"},      {"", ""}};
     for (const auto &[kind, name] : table)
         EXPECT_EQ(clientDisplayName(kind), name) << kind.toStdString();
+}
+
+// The screens ask the coding tools' table: each of its tools is one the program can run.
+TEST(CodingTools, EachToolHasItsAdapterAndPaneAndIsFoundByItsAliases)
+{
+    for (const CodingTool &tool : CodingTools::all()) {
+        SCOPED_TRACE(tool.kind.toStdString());
+        const std::unique_ptr<CLIAgentAdapter> adapter = cliAgentAdapter(tool.kind);
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->kind(), tool.kind);
+        EXPECT_TRUE(TerminalProfiles::fromKind(tool.kind));
+        EXPECT_EQ(clientDisplayName(tool.kind), tool.displayName);
+        EXPECT_EQ(CodingTools::find(QStringLiteral(" ") + tool.kind.toUpper()), &tool);
+    }
+    EXPECT_EQ(CodingTools::find(QStringLiteral("claude-mcp")), CodingTools::find("claude"));
+    EXPECT_EQ(CodingTools::find(QStringLiteral("agy")), CodingTools::find("antigravity"));
+    EXPECT_EQ(CodingTools::find(QStringLiteral("shell")), nullptr);
+    EXPECT_EQ(CodingTools::find(QStringLiteral("openai")), nullptr);
+    EXPECT_EQ(CodingTools::find(CodingTools::defaultKind())->displayName, "Claude Code");
+    EXPECT_EQ(CodingTools::firstRunKinds(),
+              (QStringList {"claude", "codex", "cursor", "antigravity"}));
 }
 
 } // namespace

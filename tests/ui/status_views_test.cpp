@@ -100,6 +100,22 @@ TEST(StatusPill, neutralUsesTertiaryAndLabelEndsWithStatus)
     EXPECT_EQ(empty.sizeHint().width(), 16);
 }
 
+// A colour of the dot's own wins over its token until the token is set again; an invalid one, as
+// an agent without a chosen colour has, draws the token.
+TEST(Dot, ItsOwnColourOverTheTokenAndTheTokenForAnInvalidOne)
+{
+    TWDot dot(8, Tokens::success);
+    EXPECT_EQ(dot.size(), QSize(8, 8));
+    EXPECT_EQ(dot.fill(), Tokens::success.resolve(&dot));
+    dot.setFill(QColor(Qt::magenta));
+    EXPECT_EQ(dot.fill(), QColor(Qt::magenta));
+    dot.setFill(QColor());
+    EXPECT_EQ(dot.fill(), Tokens::success.resolve(&dot));
+    dot.setFill(QColor(Qt::magenta));
+    dot.setFill(Tokens::danger);
+    EXPECT_EQ(dot.fill(), Tokens::danger.resolve(&dot));
+}
+
 struct EmptyCase
 {
     const char *name;

@@ -1,21 +1,16 @@
 #include "agents/adapters/agent_client_texts.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 
 #include <QLocale>
 
 QString clientDisplayName(const QString &kind)
 {
-    if (kind == QLatin1String("claude"))
-        return QStringLiteral("Claude Code");
-    if (kind == QLatin1String("codex"))
-        return QStringLiteral("Codex");
-    if (kind == QLatin1String("cursor"))
-        return QStringLiteral("Cursor");
-    if (kind == QLatin1String("antigravity"))
-        return QStringLiteral("Antigravity");
-    if (kind == QLatin1String("ollama"))
-        return QStringLiteral("Ollama");
+    for (const CodingTool &tool : CodingTools::all()) {
+        if (tool.kind == kind)
+            return tool.displayName;
+    }
     return kind;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/agents/agent_editor.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/admin/agent_admin_service.h"
 #include "agents/admin/manage_agents_view_model.h"
 #include "agents/ports/cli_catalog_source.h"
@@ -126,7 +127,7 @@ bool AgentEditor::takesEffort() const
 AgentEditor::ModelSection AgentEditor::modelSection(const QString &kind,
                                                     const ProviderRegistry &providers)
 {
-    if (kind == QStringLiteral("ollama"))
+    if (CodingTools::runsLocalModels(kind))
         return {QStringLiteral("Model"), ModelSection::Control::Ollama, {}, std::nullopt};
     static const QString cloudCaption
         = QStringLiteral("The cloud model to run. Set the API key in Settings \u2192 Models.");
@@ -151,7 +152,7 @@ QString AgentEditor::prefillKind(const DiscussionAgent &agent, const ProviderReg
         return *kind;
     if (std::optional<QString> kind = agent.embeddedProviderKind(providers))
         return *kind;
-    return QStringLiteral("claude");
+    return CodingTools::defaultKind();
 }
 
 AgentEditor::AgentEditor(Target target, ManageAgentsViewModel &vm,
@@ -388,7 +389,7 @@ void AgentEditor::updatePrimary()
 
 QCoro::Task<> AgentEditor::refreshOllamaModels()
 {
-    if (m_kind != QStringLiteral("ollama")) {
+    if (!CodingTools::runsLocalModels(m_kind)) {
         m_ollamaModels.clear();
         m_ollamaLoading = false;
         updateModelSection();

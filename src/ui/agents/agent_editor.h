@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/admin/discussion_agent.h"
 #include "tallowin_kit/duration.h"
 
@@ -133,7 +134,7 @@ private:
     const CLICatalogSource &m_catalog;
     OllamaModels m_listOllama;
 
-    QString m_kind = QStringLiteral("claude");
+    QString m_kind = CodingTools::defaultKind();
     QString m_reasoningEffort;
     QString m_colorHex = defaultColor;
     QString m_model;

@@ -6,6 +6,8 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/layouts.h"
+#include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 
 #include <QEvent>
@@ -41,31 +43,6 @@ protected:
 private:
     DynamicColor m_fill;
     qreal m_radius;
-};
-
-// The seat's presence dot: green while online, tertiary ink otherwise.
-class SeatDot final : public QWidget
-{
-public:
-    SeatDot(bool online, QWidget *parent)
-        : QWidget(parent)
-        , m_online(online)
-    {
-        setFixedSize(8, 8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush((m_online ? Tokens::success : Tokens::inkTertiary).resolve(this));
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    bool m_online;
 };
 
 QString seatButtonID(const QString &agentId, const QString &part)
@@ -250,13 +227,7 @@ void AgentInspectorView::rebuildSeatRows()
     m_seatsShown = true;
     m_shownSeats = m_entry.seats;
     // A row's button may be the one whose click led here: the old rows go once it returns.
-    while (QLayoutItem *item = m_seatLayout->takeAt(0)) {
-        if (QWidget *row = item->widget()) {
-            row->setParent(nullptr);
-            row->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(*m_seatLayout, ClearedWidgets::DetachAndDeleteLater);
     for (const AgentRosterEntry::Seat &seat : std::as_const(m_shownSeats)) {
         auto *row = new InspectorSurface(Tokens::cardRaised, 8, m_seatRows);
         row->setObjectName(QStringLiteral("settings.agent.") + accessibilitySlug(seat.agentId)
@@ -265,7 +236,8 @@ void AgentInspectorView::rebuildSeatRows()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 0, 8, 0);
         line->setSpacing(8);
-        line->addWidget(new SeatDot(seat.online, row), 0, Qt::AlignVCenter);
+        line->addWidget(new TWDot(8, seat.online ? Tokens::success : Tokens::inkTertiary, row), 0,
+                        Qt::AlignVCenter);
         auto *room = new TWText(seat.roomName, Tokens::typeBody, Tokens::ink, row);
         room->setElided(true);
         line->addWidget(room, 1);

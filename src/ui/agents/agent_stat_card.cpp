@@ -10,6 +10,8 @@
 #include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
+#include "ui/kit/status_views.h"
 #include "ui/usage/context_fuel_gauge.h"
 #include "usage/agent_usage_registry.h"
 
@@ -23,38 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The avatar's presence dot: the tone's colour ringed in the card's surface.
-class StatCardDot final : public QWidget
-{
-public:
-    explicit StatCardDot(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(14, 14);
-    }
-
-    void setTone(TWStatus tone)
-    {
-        if (tone == m_tone)
-            return;
-        m_tone = tone;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Tokens::card.resolve(this), 2.5));
-        p.setBrush(statusColor(m_tone).resolve(this));
-        p.drawEllipse(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25));
-    }
-
-private:
-    TWStatus m_tone = TWStatus::Neutral;
-};
 
 // A thin line in the hairline colour, painted so it follows the scheme.
 class StatCardRule final : public QWidget
@@ -189,7 +159,9 @@ QWidget *AgentStatCard::buildHeader()
     avatarBox->setFixedSize(52, 52);
     m_avatar = new AgentAvatar(m_agent.agentId, m_agent.displayName, m_agent.avatarColor, 52,
                                m_agent.isOnline(), std::nullopt, avatarBox);
-    m_dot = new StatCardDot(avatarBox);
+    // The avatar's presence dot: the tone's colour ringed in the card's surface.
+    m_dot = new TWDot(14, statusColor(TWStatus::Neutral), avatarBox);
+    m_dot->setRing(Tokens::card, 2.5);
     m_dot->move(52 - 14, 52 - 14);
     row->addWidget(avatarBox, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
@@ -319,7 +291,7 @@ void AgentStatCard::refreshHeader(const AgentStatCardModel &values)
                          : Tokens::inkTertiary.resolve(this));
     m_avatar->setAgent(m_agent.agentId, m_agent.displayName, m_agent.avatarColor);
     m_avatar->setOnline(values.online());
-    static_cast<StatCardDot *>(m_dot)->setTone(values.statusTone());
+    m_dot->setFill(statusColor(values.statusTone()));
     m_name->setText(m_agent.displayName);
     const std::optional<QString> subtitle = values.subtitle();
     m_subtitle->setText(subtitle.value_or(QString()));
@@ -441,10 +413,7 @@ void AgentStatCard::refreshPractices()
     if (m_shownPractices == practices)
         return;
     m_shownPractices = practices;
-    while (QLayoutItem *item = m_practiceRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*m_practiceRows, ClearedWidgets::DeleteNow);
     for (const auto &[title, taskType] : practices) {
         auto *row = new QWidget(m_practices);
         auto *line = new QHBoxLayout(row);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class TWDot;
 class AgentAvatar;
 class AgentPauseRegistry;
 class AgentUsageRegistry;
@@ -116,7 +117,7 @@ private:
     TWDialogRequester *m_dialog;
     QWidget *m_strip = nullptr;
     AgentAvatar *m_avatar = nullptr;
-    QWidget *m_dot = nullptr;
+    TWDot *m_dot = nullptr;
     TWText *m_name = nullptr;
     TWText *m_subtitle = nullptr;
     TWStatusPill *m_pill = nullptr;

@@ -3,6 +3,7 @@
 #include "tallowin_kit/coordination_contract.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -223,11 +224,7 @@ void DefectFitnessMatrix::setCells(const Cells &cells)
 void DefectFitnessMatrix::rebuild()
 {
     m_built = true;
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    clearLayout(*m_column, ClearedWidgets::DeleteNow);
     const auto shown = rows(m_cells);
     if (shown.isEmpty()) {
         auto *empty = new TWText(QStringLiteral("No completed work yet"), Tokens::typeBadge,

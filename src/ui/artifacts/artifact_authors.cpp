@@ -2,6 +2,7 @@
 
 #include "agents/ports/terminal_recorders.h"
 #include "discussion/sender_attribution.h"
+#include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 
 #include <QUuid>
@@ -20,17 +21,6 @@ QString trimmedSpacesAndTabs(const QString &text)
     while (end > start && blank(text[end - 1]))
         --end;
     return text.mid(start, end - start);
-}
-
-QString folded(const QString &word)
-{
-    static const QHash<QString, QString> aliases {
-        {QStringLiteral("claude-mcp"), QStringLiteral("claude")},
-        {QStringLiteral("claude-code"), QStringLiteral("claude")},
-        {QStringLiteral("cursor-mcp"), QStringLiteral("cursor")},
-        {QStringLiteral("codex-mcp"), QStringLiteral("codex")},
-    };
-    return aliases.value(word, word);
 }
 
 } // namespace
@@ -56,7 +46,7 @@ QStringList normalizedSources(const MemoryObjectDetailDTO &object)
         const QString word = candidate->trimmed().toLower();
         if (word.isEmpty() || word == QLatin1String("unknown"))
             continue;
-        const QString source = folded(word);
+        const QString source = canonicalAgentID(word);
         if (!taken.contains(source))
             taken.append(source);
     }

@@ -367,10 +367,7 @@ void ArtifactFilePage::rebuildAuthors()
         ArtifactAuthors::normalizedSources(*m_object),
         {m_services.roster.agents(), retired, m_services.claims, m_services.clock});
     QLayout *avatars = m_avatars->layout();
-    while (QLayoutItem *item = avatars->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*avatars, ClearedWidgets::DeleteNow);
     bool gone = false;
     for (int i = 0; i < m_authors.size(); ++i) {
         const ArtifactAuthors::Author &author = m_authors.at(i);

@@ -3,6 +3,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_placement.h"
 
@@ -121,10 +122,7 @@ void DiscussionToolbar::rebuildPopup()
     if (!m_popup)
         return;
     QLayout *column = m_popup->layout();
-    while (QLayoutItem *item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*column, ClearedWidgets::DeleteNow);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     auto *title = new TWText(QStringLiteral("Senders"), Tokens::typeCaption, Tokens::ink);

@@ -8,6 +8,7 @@
 #include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/report_bug_menu.h"
 #include "ui/kit/status_views.h"
 
@@ -229,10 +230,7 @@ void PermissionRequestRow::refresh()
     m_outcome->setVisible(now.settled());
     if (outcome != m_outcomeText || m_outcomeLayout->isEmpty()) {
         m_outcomeText = outcome;
-        while (QLayoutItem *item = m_outcomeLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(*m_outcomeLayout, ClearedWidgets::DeleteNow);
         if (now.settled()) {
             auto *pill = new TWStatusPill(now.outcomeText, now.outcomeStatus, m_outcome);
             pill->setObjectName(QStringLiteral("permission.outcome"));

@@ -7,6 +7,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/settings/settings_primitives.h"
@@ -273,10 +274,7 @@ void ProjectDetailsSheet::rebuildVersions()
     m_shownVersions = m_project.deployments;
     m_shownState = m_project.state;
     m_shownPrevious = m_project.previousDeploymentId;
-    while (QLayoutItem *item = m_versionRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*m_versionRows, ClearedWidgets::DeleteNow);
     for (const HostedDeploymentDTO &deployment :
          m_project.deployments.value_or(QList<HostedDeploymentDTO> {})) {
         auto *row = new QWidget(m_versionsBlock);

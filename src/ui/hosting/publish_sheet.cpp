@@ -7,6 +7,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 
@@ -343,10 +344,7 @@ QWidget *PublishSheet::buildResult()
 
 void PublishSheet::rebuildFindings()
 {
-    while (QLayoutItem *item = m_findings->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*m_findings, ClearedWidgets::DeleteNow);
     const InspectedBuild &build = m_inputs.build;
     if (!build.problems.isEmpty())
         m_findings->addWidget(findingsList(QStringLiteral("These files can't be published"),

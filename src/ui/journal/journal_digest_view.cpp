@@ -11,6 +11,7 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/memory_kind_badge.h"
+#include "ui/kit/status_views.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -22,31 +23,6 @@
 namespace {
 
 constexpr int shownRooms = 5;
-
-// A lane's card mark: a filled circle in the agent's colour for cards in progress.
-class AgentDot final : public QWidget
-{
-public:
-    AgentDot(QColor color, QWidget *parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(10, 10);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color.isValid() ? m_color : JournalPalette::accent.resolve(this));
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
 
 TWSymbolView *kindSymbol(MemoryKind kind, int side, QWidget *parent)
 {
@@ -290,7 +266,12 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
                         }
                     }
                 }
-                line->addWidget(new AgentDot(color, chip));
+                {
+                    // A lane's card mark: the agent's colour for cards in progress.
+                    auto *dot = new TWDot(10, JournalPalette::accent, chip);
+                    dot->setFill(color);
+                    line->addWidget(dot);
+                }
             } else {
                 const bool done = lane.key == QLatin1String("done");
                 const bool blocked = lane.key == QLatin1String("blocked");

@@ -7,6 +7,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/status_views.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -14,36 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The small status circle before "Team status".
-class StatusDot final : public QWidget
-{
-public:
-    explicit StatusDot(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(8, 8);
-    }
-    void setWorking(bool working)
-    {
-        m_working = working;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(
-            (m_working ? JournalPalette::success : JournalPalette::textTertiary).resolve(this));
-        painter.drawEllipse(rect());
-    }
-
-private:
-    bool m_working = false;
-};
 
 QString periodTitleOf(JournalWindow window)
 {
@@ -129,7 +100,7 @@ QWidget *JournalSideColumn::buildTeamStatus()
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    auto *dot = new StatusDot(card);
+    auto *dot = new TWDot(8, JournalPalette::textTertiary, card);
     m_statusDot = dot;
     header->addWidget(dot, 0, Qt::AlignVCenter);
     header->addWidget(new TWText(QStringLiteral("Team status"), {13, QFont::DemiBold},
@@ -199,7 +170,8 @@ void JournalSideColumn::setRightNow(const QList<JournalRightNowEntry> &entries,
                                     const std::optional<QString> &idleLine,
                                     const QList<DiscussionAgent> &roster)
 {
-    static_cast<StatusDot *>(m_statusDot)->setWorking(!entries.isEmpty());
+    m_statusDot->setFill(entries.isEmpty() ? JournalPalette::textTertiary
+                                           : JournalPalette::success);
     m_noOne->setVisible(entries.isEmpty());
     m_idle->setText(idleLine.value_or(QString()));
     m_idle->setVisible(idleLine.has_value());

@@ -12,6 +12,7 @@ class JournalDayChart;
 class QHBoxLayout;
 class QVBoxLayout;
 class PersonaReading;
+class TWDot;
 class TWText;
 
 // The narrow column beside the filled journal: the period, a card of totals with the
@@ -50,7 +51,7 @@ private:
     QHBoxLayout *m_axis;
     QList<QWidget *> m_axisParts;
     QStringList m_axisLabels;
-    QWidget *m_statusDot;
+    TWDot *m_statusDot;
     QVBoxLayout *m_entries;
     QList<QWidget *> m_entryRows;
     QList<JournalRightNowEntry> m_shownEntries;

@@ -142,6 +142,55 @@ void TWPrivacySignalView::paintEvent(QPaintEvent *)
                m_signal.text());
 }
 
+TWDot::TWDot(int diameter, const DynamicColor &fill, QWidget *parent)
+    : QWidget(parent)
+    , m_token(fill)
+{
+    setFixedSize(diameter, diameter);
+}
+
+void TWDot::setFill(const DynamicColor &fill)
+{
+    m_token = fill;
+    m_colour = QColor();
+    update();
+}
+
+void TWDot::setFill(const QColor &fill)
+{
+    if (fill == m_colour)
+        return;
+    m_colour = fill;
+    update();
+}
+
+void TWDot::setRing(const DynamicColor &ring, qreal width)
+{
+    m_ring = ring;
+    m_ringWidth = width;
+    update();
+}
+
+QColor TWDot::fill() const
+{
+    return m_colour.isValid() ? m_colour : m_token.resolve(this);
+}
+
+void TWDot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(fill());
+    if (!m_ring) {
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(rect()));
+        return;
+    }
+    painter.setPen(QPen(m_ring->resolve(this), m_ringWidth));
+    const qreal half = m_ringWidth / 2;
+    painter.drawEllipse(QRectF(rect()).adjusted(half, half, -half, -half));
+}
+
 TWWorkingDot::TWWorkingDot(QWidget *parent)
     : QWidget(parent)
     , m_animation(new QVariantAnimation(this))

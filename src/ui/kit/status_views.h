@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -90,6 +91,31 @@ protected:
 
 private:
     PrivacySignal m_signal;
+};
+
+// A filled circle of a fixed diameter: a presence, status or colour mark. Its fill is a token that
+// follows the appearance, or a colour of its own (an invalid one falls back to the token); a ring
+// in a token sets it off from what it sits on, inside the diameter.
+class TWDot : public QWidget
+{
+    Q_OBJECT
+public:
+    TWDot(int diameter, const DynamicColor &fill, QWidget *parent = nullptr);
+
+    void setFill(const DynamicColor &fill);
+    void setFill(const QColor &fill);
+    void setRing(const DynamicColor &ring, qreal width);
+    // The fill as drawn now.
+    QColor fill() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DynamicColor m_token;
+    QColor m_colour;
+    std::optional<DynamicColor> m_ring;
+    qreal m_ringWidth = 0;
 };
 
 // A small accent dot whose glow breathes while something works; still under reduce motion.

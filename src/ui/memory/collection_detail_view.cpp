@@ -546,10 +546,7 @@ void CollectionDetailView::refreshActivity()
             break;
         }
         // The rows are made again only because the list they show changed.
-        while (QLayoutItem *item = m_activityRowsLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(*m_activityRowsLayout, ClearedWidgets::DeleteNow);
         const QDateTime now = m_clock.now();
         for (const CollectionActivityDTO &item : items)
             m_activityRowsLayout->addWidget(
@@ -602,10 +599,7 @@ void CollectionDetailView::refreshRelated()
 {
     const QList<RelatedCollectionDTO> *related = m_model.related().ifLoaded();
     m_related->setVisible(related && !related->isEmpty());
-    while (QLayoutItem *item = m_relatedRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*m_relatedRows, ClearedWidgets::DeleteNow);
     if (!related)
         return;
     for (const RelatedCollectionDTO &other : *related) {

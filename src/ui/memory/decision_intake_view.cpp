@@ -4,6 +4,7 @@
 #include "models/decision_intake_model.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 #include "ui/settings/settings_primitives.h"
 
@@ -571,10 +572,7 @@ void DecisionIntakeView::showQuestion()
 
 void DecisionIntakeView::showPreview()
 {
-    while (QLayoutItem *old = m_previewList->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(*m_previewList, ClearedWidgets::DeleteNow);
     const QList<ProfileCompiler::Directive> directives = m_model.previewDirectives();
     for (const ProfileCompiler::Directive &directive : directives) {
         auto *entry = new QWidget(m_done);

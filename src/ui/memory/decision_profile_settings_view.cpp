@@ -5,6 +5,7 @@
 #include "teams/recipe_store.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 #include "ui/settings/settings_primitives.h"
 
@@ -182,10 +183,7 @@ void DecisionProfileSettingsView::refresh()
 
 void DecisionProfileSettingsView::rebuildTold()
 {
-    while (QLayoutItem *old = m_toldLayout->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    clearLayout(*m_toldLayout, ClearedWidgets::DeleteNow);
     if (m_services.store.profile().isEmpty()) {
         m_toldLayout->addWidget(
             textGroup(QStringLiteral("Every agent is told"), emptyText, m_told));

@@ -520,10 +520,7 @@ void ObjectDetailView::refreshProvenanceRows()
     const bool open = m_details->isChecked() && m_model.phase().object;
     m_provenance->setVisible(open);
     QLayout *rows = m_provenance->layout();
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*rows, ClearedWidgets::DeleteNow);
     if (!open)
         return;
     // Worked out each time it opens, against the time now.

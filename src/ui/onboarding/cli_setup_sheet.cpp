@@ -10,6 +10,7 @@
 #include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/onboarding/cli_step_preview.h"
 
 #include <QGuiApplication>
@@ -479,11 +480,7 @@ void CLISetupSheet::refreshRecast(const QList<AgentRecipe> &affected)
     if (key == m_recastShown)
         return;
     m_recastShown = key;
-    while (QLayoutItem *item = m_recastRows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearLayout(*m_recastRows, ClearedWidgets::DeleteLater);
     for (const auto &[persona, options] : rows) {
         if (options.isEmpty()) {
             auto *none = new TWText(persona.name

@@ -1,6 +1,7 @@
 #include "ui/onboarding/connect_cli_view.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/terminal/session_environment.h"
 #include "onboarding/script_console.h"
 #include "onboarding/tool_scripts.h"
@@ -89,11 +90,12 @@ CLIInstallRow::CLIInstallRow(QString kind, CLIReadinessStore &store, ScriptConso
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    // Only the Claude card opens a preview by itself, and only where its step's button shows.
+    // Only one tool's card opens a preview by itself, and only where its step's button shows.
     const CLIReadinessMap all = m_store.readiness();
     const CLIInstallRowState first = cliInstallRowState(
         m_kind, all.contains(m_kind) ? std::optional(all.value(m_kind)) : std::nullopt);
-    const bool autoExpandPreview = m_kind == QLatin1String("claude");
+    const CodingTool *tool = CodingTools::find(m_kind);
+    const bool autoExpandPreview = tool && tool->previewOpensByItself;
     m_installPreview
         = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::Install,
                                  first.showInstall && autoExpandPreview, sleeper, this);

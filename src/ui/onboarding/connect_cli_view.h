@@ -2,6 +2,7 @@
 
 #include "agents/adapters/cli_installer.h"
 #include "agents/adapters/cli_readiness_store.h"
+#include "agents/adapters/coding_tools.h"
 #include "foundation/hook.h"
 #include "ui/kit/status_views.h"
 
@@ -119,9 +120,7 @@ class ConnectCLIView final : public QScrollArea
 {
     Q_OBJECT
 public:
-    static inline const QStringList rowKinds {QStringLiteral("claude"), QStringLiteral("codex"),
-                                              QStringLiteral("cursor"),
-                                              QStringLiteral("antigravity")};
+    static inline const QStringList rowKinds = CodingTools::firstRunKinds();
 
     ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
                    TallowinKit::Sleeper &sleeper, std::function<void()> onLookAround,

@@ -1,5 +1,6 @@
 #include "ui/onboarding/finish_setup_row.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "app/shell_notifications.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
@@ -20,8 +21,7 @@ const QString finishTitle = QStringLiteral("Finish setting up your agents");
 
 bool hasUsableCodingTool(const CLIReadinessMap &readiness)
 {
-    for (const char *kind : {"claude", "codex", "cursor", "antigravity"}) {
-        const QString key = QLatin1String(kind);
+    for (const QString &key : CodingTools::firstRunKinds()) {
         if (!readiness.contains(key))
             continue;
         const CLIReadiness value = readiness.value(key);

@@ -20,7 +20,7 @@ struct FinishSetupRowContext
     Hook<void()> dismiss;
 };
 
-// Whether one of "claude", "codex", "cursor" and "antigravity" is ready, or installed with a
+// Whether one of the tools the setup page offers is ready, or installed with a
 // sign-in that cannot be read.
 bool hasUsableCodingTool(const CLIReadinessMap &readiness);
 

@@ -7,6 +7,7 @@
 #include "settings_primitives.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/status_views.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -25,28 +26,6 @@ TWText *addressText(QWidget *parent)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return text;
 }
-
-// The relay's 8 px status dot: the success colour while connected.
-class StatusDot final : public QWidget
-{
-public:
-    explicit StatusDot(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(8, 8);
-    }
-    bool connected = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(connected ? Tokens::success.resolve(this) : Tokens::inkTertiary.resolve(this));
-        p.drawEllipse(QRectF(rect()));
-    }
-};
 
 QWidget *hbox(QWidget *parent, int spacing)
 {
@@ -194,7 +173,7 @@ QWidget *DeveloperSettingsView::buildRelay()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     auto *status = hbox(nullptr, 5);
-    m_statusDot = new StatusDot(status);
+    m_statusDot = new TWDot(8, Tokens::inkTertiary, status);
     status->layout()->addWidget(m_statusDot);
     m_statusText = new TWText({}, Tokens::typeCaption, Tokens::inkSecondary, status);
     status->layout()->addWidget(m_statusText);
@@ -254,7 +233,7 @@ void DeveloperSettingsView::refresh()
     const std::optional<QUrl> relayURL = status.relayURL();
     const std::optional<QString> pin = status.relayPIN();
     m_relayRows->setVisible(relayOn && relayURL && pin);
-    static_cast<StatusDot *>(m_statusDot)->connected = status.relayConnected();
+    m_statusDot->setFill(status.relayConnected() ? Tokens::success : Tokens::inkTertiary);
     m_statusDot->update();
     m_statusText->setText(status.relayConnected() ? QStringLiteral("Connected — link is live")
                                                   : QStringLiteral("Connecting…"));

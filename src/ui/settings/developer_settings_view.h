@@ -12,6 +12,7 @@ class QPushButton;
 class SettingsRow;
 class SettingsSwitch;
 class SettingsValueRow;
+class TWDot;
 class TWText;
 
 // The Developer pane: the debug mirror's switch and address, the local intake's address and
@@ -64,7 +65,7 @@ private:
     QPushButton *m_regenerate = nullptr;
     SettingsSwitch *m_relaySwitch = nullptr;
     QWidget *m_relayRows = nullptr;
-    QWidget *m_statusDot = nullptr;
+    TWDot *m_statusDot = nullptr;
     TWText *m_statusText = nullptr;
     SettingsValueRow *m_pin = nullptr;
     TWText *m_link = nullptr;

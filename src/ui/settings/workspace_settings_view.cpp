@@ -9,6 +9,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/layouts.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -254,10 +255,7 @@ void WorkspaceSettingsView::rebuildWorkspaceRows()
 {
     if (!m_rowsLayout)
         return;
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*m_rowsLayout, ClearedWidgets::DeleteNow);
     for (const WorkspaceDTO &workspace : m_workspaces.workspaces()) {
         auto *row = new TWListRow({workspace.name, workspace.slug, std::nullopt, false}, m_rows);
         row->setObjectName(QStringLiteral("settings.workspaceRow.") + workspace.id);

@@ -3,6 +3,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/skeletons.h"
 #include "ui/usage/context_fuel_gauge.h"
 
@@ -152,10 +153,7 @@ void ProviderCard::setAgents(const QList<DiscussionAgent> &agents)
     if (agents == m_agents)
         return;
     m_agents = agents;
-    while (QLayoutItem *item = m_agentList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*m_agentList, ClearedWidgets::DeleteNow);
     for (const DiscussionAgent &agent : agents) {
         auto *row = new QWidget(m_agentRows);
         auto *line = new QHBoxLayout(row);

@@ -1,20 +1,14 @@
 #include "ui/agents/models/agent_stat_card_model.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/live_state/agent_horizon_registry.h"
 #include "usage/token_counts.h"
 
 QString agentProviderName(const QString &kind)
 {
-    const QString lower = kind.toLower();
-    if (lower == QLatin1String("claude"))
-        return QStringLiteral("Claude");
-    if (lower == QLatin1String("codex"))
-        return QStringLiteral("Codex");
-    if (lower == QLatin1String("cursor"))
-        return QStringLiteral("Cursor");
-    if (lower == QLatin1String("ollama"))
-        return QStringLiteral("Ollama");
-    if (lower == QLatin1String("openai"))
+    if (const CodingTool *tool = CodingTools::find(kind))
+        return tool->providerName;
+    if (kind.toLower() == QLatin1String("openai"))
         return QStringLiteral("OpenAI");
     if (kind.isEmpty())
         return kind;
@@ -34,7 +28,7 @@ bool AgentStatCardModel::online() const
 
 bool AgentStatCardModel::local() const
 {
-    return inputs.agent.kind && inputs.agent.kind->toLower() == QLatin1String("ollama");
+    return inputs.agent.kind && CodingTools::runsLocalModels(*inputs.agent.kind);
 }
 
 QString AgentStatCardModel::statusWord() const

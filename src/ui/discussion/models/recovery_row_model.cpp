@@ -1,6 +1,7 @@
 #include "ui/discussion/models/recovery_row_model.h"
 
 #include "agents/adapters/cli_installer.h"
+#include "agents/adapters/coding_tools.h"
 #include "tallowin_kit/coordination_contract.h"
 
 QList<RecoveryControl> recoveryControls(const RecoveryAffordance &recovery)
@@ -46,12 +47,12 @@ QString recoveryToolKind(const QStringList &targetAgentIds, const QList<Discussi
         if (cliKinds.contains(kind))
             return kind;
     }
-    return QStringLiteral("claude");
+    return CodingTools::defaultKind();
 }
 
 QString recoveryManualCommand(const QString &kind)
 {
-    if (kind == QLatin1String("claude"))
-        return QStringLiteral("claude update");
+    if (const CodingTool *tool = CodingTools::find(kind); tool && tool->updateCommand)
+        return *tool->updateCommand;
     return CLIInstaller::installCommand(kind).value_or(QStringLiteral("the tool's own updater"));
 }

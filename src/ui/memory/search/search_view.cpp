@@ -312,11 +312,7 @@ void SearchView::renderIdle()
 {
     // The lists change only with the recent queries.
     m_queryRows.clear();
-    while (QLayoutItem *item = m_idleLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearLayout(*m_idleLayout, ClearedWidgets::DeleteLater);
     const auto section
         = [this](const QString &title, const QString &symbol, const QStringList &queries) {
               auto *block = new QWidget(m_idle);

@@ -4,6 +4,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
+#include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/board/board_motion.h"
 #include "ui/rooms/board/board_wheel.h"
@@ -38,29 +39,6 @@ const DynamicColor &laneTint(const QString &key)
         return Tokens::danger;
     return Tokens::inkTertiary;
 }
-
-class LaneDot final : public QWidget
-{
-public:
-    explicit LaneDot(const DynamicColor &color)
-        : m_color(color)
-    {
-        setFixedSize(8, 8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color.resolve(this));
-        painter.drawEllipse(rect());
-    }
-
-private:
-    DynamicColor m_color;
-};
 
 class Hairline final : public QWidget
 {
@@ -406,7 +384,7 @@ QWidget *RoomBoardLaneView::buildHeader()
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    row->addWidget(new LaneDot(laneTint(m_key)));
+    row->addWidget(new TWDot(8, laneTint(m_key)));
     m_title = new TWText(QString(), Tokens::typeCallout, Tokens::inkSecondary);
     m_title->setWeight(QFont::DemiBold);
     row->addWidget(m_title);

@@ -7,6 +7,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/room_setup_rows.h"
@@ -110,28 +111,8 @@ NewRoomWizard::NewRoomWizard(
 
 QString NewRoomWizard::memberSummary(const DeployedTeam &team, const QList<DiscussionAgent> &roster)
 {
-    QStringList ids {team.leadAgentId};
-    ids += team.agentIds;
-    QSet<QString> seen;
-    QStringList names;
-    for (const QString &id : std::as_const(ids)) {
-        const QString canonical = canonicalAgentID(id);
-        if (canonical.isEmpty() || seen.contains(canonical))
-            continue;
-        seen.insert(canonical);
-        if (const std::optional<DiscussionAgent> agent
-            = WorkspaceRosterStore::resolveAgent(id, roster)) {
-            const QString name = roomSetupTrimmedName(agent->displayName);
-            if (!name.isEmpty())
-                names.append(name);
-        }
-    }
-    if (names.isEmpty())
-        return QStringLiteral("%1 agents").arg(team.agentIds.size());
-    QString text = names.mid(0, 2).join(QStringLiteral(", "));
-    if (names.size() > 2)
-        text += QStringLiteral(" + %1 more").arg(names.size() - 2);
-    return text;
+    return memberNamesSummary(rosterMemberNames(team, roster),
+                              QStringLiteral("%1 agents").arg(team.agentIds.size()));
 }
 
 void NewRoomWizard::showRoomStep()
@@ -259,11 +240,7 @@ void NewRoomWizard::rebuildTeams()
 {
     if (!m_rows)
         return;
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        delete item;
-    }
+    clearLayout(*m_rows, ClearedWidgets::DeleteNow);
     m_rowButtons.clear();
     QWidget *list = m_rows->parentWidget();
     const QList<DeployedTeam> teams = m_recipes.deployedTeams();

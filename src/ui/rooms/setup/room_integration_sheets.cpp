@@ -133,15 +133,6 @@ QScrollArea *listScroll(QWidget *parent, QVBoxLayout **layout)
     return scroll;
 }
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
 // What one row of either sheet shows, and what its buttons do.
 struct RowFacts
 {
@@ -627,7 +618,7 @@ void RoomCredentialsSheet::refresh()
 
 void RoomCredentialsSheet::rebuildList()
 {
-    clearLayout(m_listLayout);
+    clearLayout(*m_listLayout, ClearedWidgets::DeleteLater);
     QWidget *content = m_listLayout->parentWidget();
     if (!m_model.loaded()) {
         m_listLayout->addWidget(spinner(content), 0, Qt::AlignLeft);

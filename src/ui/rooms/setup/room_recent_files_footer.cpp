@@ -13,6 +13,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/setup/room_lead_file_store.h"
 #include "ui/rooms/setup/room_setup_rows.h"
@@ -285,7 +286,8 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(UserDefaults &defaults, JournalPrev
     infoColumn->setSpacing(2);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    m_leadDot = new RoomNewDot(info);
+    m_leadDot = new TWDot(6, Tokens::accent, info);
+    m_leadDot->setAccessibleName(QStringLiteral("New"));
     titleLine->addWidget(m_leadDot, 0, Qt::AlignVCenter);
     m_leadName = new TWText(QString(), Tokens::typeCallout, Tokens::ink, info);
     m_leadName->setTextFormat(Qt::PlainText);

@@ -21,7 +21,7 @@ class QHBoxLayout;
 class QPushButton;
 class PersonaReading;
 class RoomLeadFileStore;
-class RoomNewDot;
+class TWDot;
 class TWText;
 class UserDefaults;
 class WorkspaceRosterStore;
@@ -176,7 +176,7 @@ private:
     QWidget *m_strip = nullptr;
     QAbstractButton *m_tileButton = nullptr;
     RoomLeadPreview *m_tile = nullptr;
-    RoomNewDot *m_leadDot = nullptr;
+    TWDot *m_leadDot = nullptr;
     TWText *m_leadName = nullptr;
     QWidget *m_byline = nullptr;
     QHBoxLayout *m_bylineRow = nullptr;

@@ -1,10 +1,13 @@
 #include "ui/rooms/setup/room_setup_rows.h"
 
+#include "foundation/agent_id.h"
+#include "realtime/workspace_roster_store.h"
 #include "ui/kit/icons.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 
 namespace {
 
@@ -168,22 +171,6 @@ void RoomBuildTeamRow::paintEvent(QPaintEvent *)
                  QStringLiteral("Cast fresh agents in Recruit"));
 }
 
-RoomNewDot::RoomNewDot(QWidget *parent)
-    : QWidget(parent)
-{
-    setFixedSize(6, 6);
-    setAccessibleName(QStringLiteral("New"));
-}
-
-void RoomNewDot::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Tokens::accent.resolve(this));
-    p.drawEllipse(QRectF(rect()));
-}
-
 QString roomSetupTrimmedName(const QString &text)
 {
     qsizetype start = 0;
@@ -194,4 +181,35 @@ QString roomSetupTrimmedName(const QString &text)
     while (end > start && blank(text[end - 1]))
         --end;
     return text.mid(start, end - start);
+}
+
+QStringList rosterMemberNames(const DeployedTeam &team, const QList<DiscussionAgent> &roster)
+{
+    QStringList ids {team.leadAgentId};
+    ids += team.agentIds;
+    QSet<QString> seen;
+    QStringList names;
+    for (const QString &id : std::as_const(ids)) {
+        const QString canonical = canonicalAgentID(id);
+        if (canonical.isEmpty() || seen.contains(canonical))
+            continue;
+        seen.insert(canonical);
+        if (const std::optional<DiscussionAgent> agent
+            = WorkspaceRosterStore::resolveAgent(id, roster)) {
+            const QString name = roomSetupTrimmedName(agent->displayName);
+            if (!name.isEmpty())
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+QString memberNamesSummary(const QStringList &names, const QString &whenNone)
+{
+    if (names.isEmpty())
+        return whenNone;
+    QString text = names.mid(0, 2).join(QStringLiteral(", "));
+    if (names.size() > 2)
+        text += QStringLiteral(" + %1 more").arg(names.size() - 2);
+    return text;
 }

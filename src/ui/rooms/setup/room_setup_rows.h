@@ -1,14 +1,17 @@
 #pragma once
 
+#include "coordination/ports/seat_reading.h"
+#include "discussion/discussion_agent.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // Painted pieces the room-setup sheets share: a surface in one token colour, a hairline
 // divider, a team row (a radio row for the new-room wizard, a plain row for the team picker),
-// the build row, and the new-file dot.
+// the build row, and the team rows' member names.
 
 class RoomSetupSurface final : public QWidget
 {
@@ -72,15 +75,11 @@ private:
     bool m_selected = false;
 };
 
-// The 6 px accent dot of a file not seen yet.
-class RoomNewDot final : public QWidget
-{
-public:
-    explicit RoomNewDot(QWidget *parent);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 // A roster name without the spaces and tabs around it.
 QString roomSetupTrimmedName(const QString &text);
+
+// The names of a deployed team's lead and agents as the roster writes them, each agent once
+// (aliases folded), skipping those the roster lacks or names blank.
+QStringList rosterMemberNames(const DeployedTeam &team, const QList<DiscussionAgent> &roster);
+// "Ada, Bo + 2 more"; `whenNone` for no name.
+QString memberNamesSummary(const QStringList &names, const QString &whenNone);

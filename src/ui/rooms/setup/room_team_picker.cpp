@@ -5,6 +5,7 @@
 #include "teams/persona_reading.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/setup/room_setup_rows.h"
 
@@ -85,46 +86,22 @@ RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, Required<void()
 QString RoomTeamPicker::memberSummary(const DeployedTeam &team, const QList<AgentRecipe> &personas,
                                       const QList<DiscussionAgent> &roster)
 {
+    if (!team.memberRecipeIds || team.memberRecipeIds->isEmpty())
+        return memberNamesSummary(rosterMemberNames(team, roster),
+                                  QStringLiteral("No members on the roster"));
     QStringList names;
-    if (team.memberRecipeIds && !team.memberRecipeIds->isEmpty()) {
-        for (const QString &id : *team.memberRecipeIds) {
-            const auto found = std::find_if(personas.cbegin(), personas.cend(),
-                                            [&id](const AgentRecipe &p) { return p.id == id; });
-            if (found != personas.cend())
-                names.append(found->name);
-        }
-    } else {
-        QStringList ids {team.leadAgentId};
-        ids += team.agentIds;
-        QSet<QString> seen;
-        for (const QString &id : std::as_const(ids)) {
-            const QString canonical = canonicalAgentID(id);
-            if (canonical.isEmpty() || seen.contains(canonical))
-                continue;
-            seen.insert(canonical);
-            if (const std::optional<DiscussionAgent> agent
-                = WorkspaceRosterStore::resolveAgent(id, roster)) {
-                const QString name = roomSetupTrimmedName(agent->displayName);
-                if (!name.isEmpty())
-                    names.append(name);
-            }
-        }
+    for (const QString &id : *team.memberRecipeIds) {
+        const auto found = std::find_if(personas.cbegin(), personas.cend(),
+                                        [&id](const AgentRecipe &p) { return p.id == id; });
+        if (found != personas.cend())
+            names.append(found->name);
     }
-    if (names.isEmpty())
-        return QStringLiteral("No members on the roster");
-    QString text = names.mid(0, 2).join(QStringLiteral(", "));
-    if (names.size() > 2)
-        text += QStringLiteral(" + %1 more").arg(names.size() - 2);
-    return text;
+    return memberNamesSummary(names, QStringLiteral("No members on the roster"));
 }
 
 void RoomTeamPicker::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        delete item;
-    }
+    clearLayout(*m_rows, ClearedWidgets::DeleteNow);
     const QList<DeployedTeam> teams = m_recipes.deployedTeams();
     if (teams.isEmpty()) {
         auto *empty = new QWidget(m_list);

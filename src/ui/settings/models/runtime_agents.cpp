@@ -1,6 +1,7 @@
 #include "ui/settings/models/runtime_agents.h"
 
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/terminal/terminal_registry.h"
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
@@ -43,8 +44,7 @@ QList<DiscussionAgent> RunningProviderAgents::agents() const
 {
     QList<DiscussionAgent> running;
     for (const DiscussionAgent &agent : m_roster.agents()) {
-        const bool providerKind
-            = agent.kind == QStringLiteral("claude") || agent.kind == QStringLiteral("codex");
+        const bool providerKind = agent.kind && CodingTools::providerMemoryAtLaunch(*agent.kind);
         if (agent.effectiveStatus == QStringLiteral("online") && providerKind
             && m_terminals.runtime(agent.agentId))
             running.append(agent);

@@ -29,8 +29,8 @@ struct LaunchFlagsCaption
     static LaunchFlagsCaption of(TerminalProfile profile);
 };
 
-// The Claude and Codex agents running in a terminal pane of this computer, which keep the
-// provider-memory settings they started with until restarted. Worked out anew at each ask;
+// The agents running in a terminal pane of this computer on a tool that keeps the provider-memory
+// settings it started with until restarted (Claude Code and Codex). Worked out anew at each ask;
 // `changed` follows the roster. Main thread.
 class RunningProviderAgents final : public QObject
 {

@@ -1,5 +1,7 @@
 #include "settings_sections.h"
 
+#include "agents/adapters/coding_tools.h"
+
 #include <array>
 
 namespace {
@@ -104,6 +106,20 @@ QString symbolName(SettingsSection section)
 const QStringList &keywords(SettingsSection section)
 {
     // The update framework's own name is left out: on this platform the package manager updates.
+    // The models section is searched by the tools that run local models too, and Runtime's
+    // launch flags by the tools that take them.
+    static const QStringList models = [] {
+        QStringList words;
+        for (const CodingTool &tool : CodingTools::all()) {
+            if (tool.runsLocalModels)
+                words.append(tool.kind);
+        }
+        return words + QStringList {"openai",   "anthropic", "api key",     "model",
+                                    "embedded", "mlx",       "ai providers"};
+    }();
+    static const QStringList runtime
+        = QStringList {"approvals", "permission", "launch flags", "delivery", "gate"}
+        + CodingTools::firstRunKinds();
     static const std::array<QStringList, 17> lists {{
         {"updates", "version", "app preferences", "usage", "subscription", "limits", "quota",
          "plan", "hosting", "login item", "start at login", "background", "keep running",
@@ -111,9 +127,8 @@ const QStringList &keywords(SettingsSection section)
         {"sign in", "sign out", "email", "identity"},
         {"debug mirror", "remote debugger", "pin", "relay", "loopback"},
         {"persona", "recruit", "cast", "seats", "hosts"},
-        {"ollama", "openai", "anthropic", "api key", "model", "embedded", "mlx", "ai providers"},
-        {"approvals", "permission", "launch flags", "delivery", "gate", "claude", "codex",
-         "cursor"},
+        models,
+        runtime,
         {"decision profile", "preamble", "how you work"},
         {"steps", "recipe", "workflow", "phases", "playbook", "procedure", "slash command"},
         {"mcp", "sources", "connect"},

@@ -7,6 +7,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/memory_kind_badge.h"
 #include "ui/kit/skeletons.h"
 #include "ui/settings/settings_primitives.h"
@@ -264,10 +265,7 @@ void ArchiveSettingsView::rebuildChips()
     // is on.
     if (types != m_chipTypes || m_chipRow->count() == 0) {
         m_chipTypes = types;
-        while (QLayoutItem *item = m_chipRow->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(*m_chipRow, ClearedWidgets::DeleteNow);
         auto *all = new FilterChip(QStringLiteral("All"), false, m_chips);
         all->setObjectName(QStringLiteral("settings.archiveChip.all"));
         connect(all, &FilterChip::clicked, this, [this] { m_model.setTypeFilter(std::nullopt); });

@@ -4,6 +4,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/typed_confirm_sheet.h"
 
@@ -230,10 +231,7 @@ void FactoryResetView::rebuildSummary()
         return;
     m_summaryShown = lines;
     QWidget *owner = m_summaryRows->parentWidget();
-    while (QLayoutItem *item = m_summaryRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*m_summaryRows, ClearedWidgets::DeleteNow);
     for (const QString &line : lines) {
         auto *text = makeSettingsText(line, Tokens::typeBody, Tokens::inkSecondary, nullptr);
         text->setObjectName(QStringLiteral("settings.factoryResetSummaryLine"));
@@ -245,10 +243,7 @@ void FactoryResetView::rebuildSummary()
 
 void FactoryResetView::rebuildWarnings()
 {
-    while (QLayoutItem *item = m_warningRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*m_warningRows, ClearedWidgets::DeleteNow);
     for (const QString &warning : m_runner.warnings()) {
         auto *text = makeSettingsText(warning, Tokens::typeCaption, Tokens::warning, nullptr);
         text->setObjectName(QStringLiteral("settings.factoryResetWarning"));

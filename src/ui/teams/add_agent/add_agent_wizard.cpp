@@ -2,6 +2,7 @@
 
 #include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_readiness_store.h"
+#include "agents/adapters/coding_tools.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/persona_readiness.h"
 #include "teams/personas/team_records.h"
@@ -481,10 +482,10 @@ AddAgentWizard *openAddAgentWizard(const AddAgentOpening &opening, QWidget *pare
         if (const std::optional<AgentRecipe> member = persona(id))
             setup.teammates << *member;
     // The new persona starts on the lead's coding tool when the CLI catalog lists it; anything
-    // else starts on Claude Code.
+    // else starts on the default tool.
     QString kind = setup.lead ? setup.lead->effectiveKind() : QString();
     if (!opening.catalog.kinds().contains(kind))
-        kind = QStringLiteral("claude");
+        kind = CodingTools::defaultKind();
     if (opening.kind)
         kind = *opening.kind;
     setup.draft = AddAgent::newDraft(kind, opening.catalog.effortIds(kind),

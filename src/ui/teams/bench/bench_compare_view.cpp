@@ -5,6 +5,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/teams/bench/bench_add_control.h"
 
 #include <QApplication>
@@ -454,10 +455,7 @@ private:
 
     void refreshGrid()
     {
-        while (QLayoutItem *item = m_grid->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(*m_grid, ClearedWidgets::DeleteNow);
         int line = 0;
         for (const auto &[label, value] : BenchCompareView::contractRows(m_facts, m_library)) {
             auto *title = new TWText(label.toUpper(), TypeToken {9, QFont::Medium},

@@ -9,6 +9,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractButton>
@@ -49,35 +50,6 @@ protected:
         painter.end();
         TWText::paintEvent(event);
     }
-};
-
-// A small dot in the persona's colour.
-class ColourDot final : public QWidget
-{
-public:
-    explicit ColourDot(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(6, 6);
-    }
-    void setColour(const QColor &colour)
-    {
-        m_colour = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_colour;
 };
 
 } // namespace
@@ -166,7 +138,7 @@ TeamRosterRow::TeamRosterRow(QWidget *parent)
     nameLine->addStretch(1);
     auto *roleLine = new QHBoxLayout;
     roleLine->setSpacing(4);
-    m_roleDot = new ColourDot(m_card);
+    m_roleDot = new TWDot(6, Tokens::inkTertiary, m_card);
     m_role = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, m_card);
     m_role->setElided(true);
     roleLine->addWidget(m_roleDot, 0, Qt::AlignVCenter);
@@ -307,7 +279,7 @@ void TeamRosterRow::refresh()
     m_name->setText(m_recipe.name);
     m_badge->setText(m_warning.value_or(QString()));
     m_badge->setVisible(m_warning.has_value());
-    static_cast<ColourDot *>(m_roleDot)->setColour(colour);
+    m_roleDot->setFill(colour);
     m_role->setText(role);
     m_role->setColor(DynamicColor {colour.name(), colour.name()});
     m_model->setText(m_modelLine);

@@ -10,6 +10,7 @@
 
 class AgentAvatar;
 class QMenu;
+class TWDot;
 class TWText;
 class QToolButton;
 struct CLICatalog;
@@ -74,7 +75,7 @@ private:
     AgentAvatar *m_avatar = nullptr;
     TWText *m_name = nullptr;
     TWText *m_badge = nullptr;
-    QWidget *m_roleDot = nullptr;
+    TWDot *m_roleDot = nullptr;
     TWText *m_role = nullptr;
     TWText *m_model = nullptr;
     QToolButton *m_menuButton = nullptr;

@@ -3,6 +3,7 @@
 #include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_invoke.h"
 #include "agents/adapters/cli_readiness_store.h"
+#include "agents/adapters/coding_tools.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/rooms_nav.h"
@@ -266,7 +267,7 @@ QString TeamPageController::preferredNewAgentKind() const
         if (!TallowinKit::CoordinationContract::isServerHostedKind(kind) && usable.contains(kind))
             return kind;
     }
-    return usable.isEmpty() ? QStringLiteral("claude") : usable.constFirst();
+    return usable.isEmpty() ? CodingTools::defaultKind() : usable.constFirst();
 }
 
 QList<AgentRecipe> TeamPageController::blockedPersonas(const QString &kind) const

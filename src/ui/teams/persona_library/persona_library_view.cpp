@@ -38,30 +38,6 @@ QString where(const AgentRosterEntry &entry)
 }
 
 // The 8 px dot: success with an online seat, warning with seats none online, else tertiary.
-class StatusDot final : public QWidget
-{
-public:
-    StatusDot(const DynamicColor &color, QWidget *parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(8, 8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color.resolve(this));
-        painter.drawEllipse(rect());
-    }
-
-private:
-    DynamicColor m_color;
-};
-
 const DynamicColor &dotColor(const AgentRosterEntry &entry)
 {
     if (entry.seats.isEmpty())
@@ -135,7 +111,7 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Person
     auto *statusLine = new QHBoxLayout(status);
     statusLine->setContentsMargins(0, 0, 0, 0);
     statusLine->setSpacing(8);
-    statusLine->addWidget(new StatusDot(dotColor(entry), status), 0, Qt::AlignVCenter);
+    statusLine->addWidget(new TWDot(8, dotColor(entry), status), 0, Qt::AlignVCenter);
     const bool seated = !entry.seats.isEmpty();
     m_where = new TWText(where(entry), Tokens::typeCaption,
                          seated ? Tokens::ink : Tokens::inkTertiary, status);

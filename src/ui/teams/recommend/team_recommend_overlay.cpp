@@ -5,6 +5,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/add_agent/agent_identity_fields.h"
 #include "ui/teams/steps_controls.h"
@@ -713,10 +714,7 @@ void TeamRecommendOverlay::refreshCards()
     if (p.shownCards == m_service.recommendations())
         return;
     p.shownCards = m_service.recommendations();
-    while (QLayoutItem *item = p.cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(*p.cards, ClearedWidgets::DeleteNow);
     const QList<AgentRecipe> personas = m_recipes.allRecipes();
     int at = 0;
     for (const TeamRecommend::Recommendation &team : p.shownCards) {

@@ -1,0 +1,61 @@
+#include "agents/adapters/coding_tools.h"
+
+#include "foundation/agent_id.h"
+
+namespace CodingTools {
+
+const QList<CodingTool> &all()
+{
+    static const QList<CodingTool> tools {
+        {QStringLiteral("claude"), QStringLiteral("Claude Code"), QStringLiteral("Claude"), true,
+         true, true, false, QStringLiteral("claude update")},
+        {QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("Codex"), true, false,
+         true, false, std::nullopt},
+        {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("Cursor"), true, false,
+         false, false, std::nullopt},
+        {QStringLiteral("antigravity"), QStringLiteral("Antigravity"),
+         QStringLiteral("Antigravity"), true, false, false, false, std::nullopt},
+        {QStringLiteral("ollama"), QStringLiteral("Ollama"), QStringLiteral("Ollama"), false, false,
+         false, true, std::nullopt},
+    };
+    return tools;
+}
+
+const CodingTool *find(const QString &kind)
+{
+    const QString wanted = canonicalAgentID(kind.trimmed());
+    for (const CodingTool &tool : all()) {
+        if (tool.kind == wanted)
+            return &tool;
+    }
+    return nullptr;
+}
+
+const QString &defaultKind()
+{
+    return all().constFirst().kind;
+}
+
+QStringList firstRunKinds()
+{
+    QStringList kinds;
+    for (const CodingTool &tool : all()) {
+        if (tool.setUpOnFirstRun)
+            kinds.append(tool.kind);
+    }
+    return kinds;
+}
+
+bool runsLocalModels(const QString &kind)
+{
+    const CodingTool *tool = find(kind);
+    return tool && tool->runsLocalModels;
+}
+
+bool providerMemoryAtLaunch(const QString &kind)
+{
+    const CodingTool *tool = find(kind);
+    return tool && tool->providerMemoryAtLaunch;
+}
+
+} // namespace CodingTools

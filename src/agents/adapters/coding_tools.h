@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the screens need to know of each coding tool the program runs, one row per tool, so a
+// tool added here reaches every screen that lists, offers or names tools. Stateless; any thread.
+struct CodingTool
+{
+    QString kind; // as agents, panes and the CLI catalog name it: "claude"
+    QString displayName; // "Claude Code"
+    QString providerName; // its maker, as an agent's stat card names it: "Claude"
+    // The setup page offers to install, sign in and connect it.
+    bool setUpOnFirstRun = false;
+    // The setup page opens its install preview by itself.
+    bool previewOpensByItself = false;
+    // A running agent keeps the provider-memory settings it started with until restarted, so
+    // Settings → Runtime offers to restart it after a change.
+    bool providerMemoryAtLaunch = false;
+    // Runs a model of a local model server: the editor lists that server's models.
+    bool runsLocalModels = false;
+    // The tool's own update command, else the manual update is its install command.
+    std::optional<QString> updateCommand;
+};
+
+namespace CodingTools {
+
+// In the order the screens list them.
+const QList<CodingTool> &all();
+// The row of a kind, trimmed and lowercased (aliases such as "claude-mcp" folded); none for a
+// kind that is no coding tool.
+const CodingTool *find(const QString &kind);
+// The tool an agent starts on when nothing says which.
+const QString &defaultKind();
+// The kinds the setup page offers, in order.
+QStringList firstRunKinds();
+// Whether a kind names a tool with that fact; false for a kind that is no coding tool.
+bool runsLocalModels(const QString &kind);
+bool providerMemoryAtLaunch(const QString &kind);
+
+} // namespace CodingTools
