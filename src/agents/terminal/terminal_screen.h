@@ -81,6 +81,15 @@ public:
     {
         return std::max(m_rowVersions[static_cast<size_t>(index)], m_screenVersion);
     }
+    // Whether a visible row goes on in the next one: the text reached the last column and went
+    // on below by itself (an automatic wrap, not a line feed). Cleared when the row's end is
+    // erased, as xterm does.
+    bool wraps(int index) const
+    {
+        return m_active->wraps[static_cast<size_t>(m_active->order[static_cast<size_t>(index)])];
+    }
+    // Times the screen shown switched between the main and the alternate one.
+    quint64 screenSwitches() const { return m_screenSwitches; }
     const TerminalScrollback &scrollback() const { return m_scrollback; }
     TerminalScrollback &scrollback() { return m_scrollback; }
 
@@ -114,6 +123,8 @@ public:
     void resize(int rows, int columns, int *rowDelta);
     void setLineInfo(int row, bool doubleWidth, int doubleHeight, bool wasDoubleWidth,
                      int wasDoubleHeight);
+    // The text at the end of `row` goes on in the next row by itself.
+    void setWraps(int row);
 
 private:
     struct Grid
@@ -123,6 +134,8 @@ private:
         // Per stored row: from this column on the row holds blanks in `tail` and nothing else.
         std::vector<int> written;
         std::vector<ScreenPen> tail;
+        // Per stored row: it goes on in the next (see `wraps`).
+        std::vector<char> wraps;
         ScreenCell *row(int index, int columns)
         {
             return cells.data() + static_cast<size_t>(order[static_cast<size_t>(index)]) * columns;
@@ -172,6 +185,7 @@ private:
     bool m_cursorBlink = false;
     int m_cursorShape = 1;
     bool m_reverse = false;
+    quint64 m_screenSwitches = 0;
     std::vector<quint64> m_rowVersions;
     quint64 m_screenVersion = 0;
     quint64 m_version = 0;
