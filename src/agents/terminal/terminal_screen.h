@@ -42,10 +42,11 @@ struct ScreenCell
 // names a stored row), so a full-width scroll turns indices instead of moving cells, and the
 // lines leaving the top go to a compact scrollback. Each stored row knows how far it was
 // written: past that mark it holds only blanks in the pen it was last erased with, so a line
-// that scrolls off or is erased costs its length, not the screen's width. Mirrors libvterm's
-// own screen layer cell for cell, including its quirks (what an erase or a resize fills with,
-// when a line counts as scrolled off), but for the half of a wide character that a write or an
-// erase leaves: that is blanked, as xterm does.
+// that scrolls off or is erased costs its length, not the screen's width; and whether its text
+// went on in the next row by a wrap, which a copy joins (kept into the scrollback). Mirrors
+// libvterm's own screen layer cell for cell, including its quirks (what an erase or a resize fills
+// with, when a line counts as scrolled off), but for the half of a wide character that a write or
+// an erase leaves: that is blanked, as xterm does.
 class TerminalScreen
 {
 public:

@@ -75,6 +75,7 @@ TEST_P(ViewCopyTest, GivesBackWhatWasWritten)
     sizeView(view, 40, 10);
     view.setSession(&session);
     RecordingChild child(session, GetParam().output);
+    ASSERT_EQ(session.surface().columns(), 40);
     wheel(view, at(0, 0), GetParam().wheelNotches);
     GetParam().act(view);
     EXPECT_EQ(view.selectedText(), GetParam().expected);
