@@ -70,6 +70,53 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase {"PayloadEndedByAnotherSequence", {"a\x1b_junk\x1b", "[2;1HX"}, {"a", "X"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct WrapCase
+{
+    const char *name;
+    QByteArray bytes;
+    // Per screen row of the first three: whether it goes on in the next by a wrap.
+    std::vector<bool> wraps;
+};
+
+class SurfaceWrapTest : public ::testing::TestWithParam<WrapCase>
+{
+};
+
+// A row knows whether the text at its end went on in the next row by itself (an automatic
+// wrap) or ended there, as xterm keeps it for a copy.
+TEST_P(SurfaceWrapTest, KnowsWhichRowsGoOn)
+{
+    TerminalSurface surface(6, 10);
+    surface.feed(GetParam().bytes);
+    for (size_t row = 0; row < GetParam().wraps.size(); ++row)
+        EXPECT_EQ(surface.rowWraps(static_cast<int>(row)), GetParam().wraps[row]) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SurfaceWrapTest,
+    ::testing::Values(
+        WrapCase {"AutomaticWrap", "abcdefghijklmnopqrstuvwxy", {true, true, false}},
+        WrapCase {"LineBreakAtTheLastColumn", "abcdefghij\r\nklm", {false, false, false}},
+        WrapCase {"WideCharacterPastTheEdge", "abcdefghi\xe4\xb8\xad", {true, false, false}},
+        WrapCase {"ErasedToItsEnd", "abcdefghijklm\x1b[1;5H\x1b[K", {false, false, false}},
+        WrapCase {"ErasedBeforeItsEnd", "abcdefghijklm\x1b[1;5H\x1b[1K", {true, false, false}},
+        WrapCase {"ScreenErased", "abcdefghijklm\x1b[2J", {false, false, false}},
+        WrapCase {"ScrolledUp", "abcdefghijklm\x1b[S", {false, false, false}},
+        WrapCase {"NoWrapMode", "\x1b[?7labcdefghijklm", {false, false, false}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SurfaceTest, AWrappedLineKeepsItsWrapInTheScrollback)
+{
+    TerminalSurface surface(3, 10);
+    surface.feed("abcdefghijklm\r\nline 2\r\nline 3");
+    ASSERT_EQ(surface.scrollbackLines(), 1);
+    EXPECT_TRUE(surface.rowWraps(-1));
+    EXPECT_FALSE(surface.rowWraps(0));
+    surface.feed("\r\nline 4");
+    EXPECT_FALSE(surface.rowWraps(-1));
+    EXPECT_TRUE(surface.rowWraps(-2));
+}
+
 TEST(SurfaceTest, ScrolledLinesGoToScrollback)
 {
     TerminalSurface surface(2, 10);

@@ -382,6 +382,39 @@ TEST(TallowinAppTest, AConsoleGetsTheKeysOfTheMenusShortcuts)
     EXPECT_EQ(wentToDashboard.count(), 1);
 }
 
+// The menu's "New Console" (Ctrl+Shift+T) runs from a console's focused pane, the main window
+// shown or closed; Ctrl+T alone stays the program's.
+TEST(TallowinAppTest, NewConsoleOpensFromAConsolesPane)
+{
+    auto app = makeApp();
+    app->openDashboard();
+    QSignalSpy newConsole(app->commands()->action(QStringLiteral("New Console")),
+                          &QAction::triggered);
+    ConsoleWindow *console = app->openConsole();
+    TerminalView *view = focusedConsoleView(console);
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(newConsole.count(), 1);
+
+    app->dashboardIfOpen()->close();
+    view = focusedConsoleView(console);
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(newConsole.count(), 2);
+
+    // Ctrl+T is the shell's (it swaps the two characters before the cursor).
+    QTest::keyClicks(view, QStringLiteral("echo ab"));
+    QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        const QStringList rows = screenOf(view).split('\n');
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const QString &row) { return row.trimmed() == QLatin1String("ba"); });
+    })) << screenOf(view).toStdString();
+    EXPECT_EQ(newConsole.count(), 2);
+    app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+}
+
 bool showsDialog(QWidget *window)
 {
     auto *scrim = window->findChild<TWDialogScrim *>();

@@ -44,6 +44,7 @@ void TerminalScreen::Grid::reset(int rows, int columns, const ScreenCell &fill)
     cells.assign(static_cast<size_t>(rows) * columns, fill);
     written.assign(static_cast<size_t>(rows), 0);
     tail.assign(static_cast<size_t>(rows), fill.pen);
+    wraps.assign(static_cast<size_t>(rows), 0);
     order.resize(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
         order[static_cast<size_t>(r)] = r;
@@ -258,6 +259,9 @@ void TerminalScreen::eraseCells(int startRow, int endRow, int startColumn, int e
         breakWideCharacters(cells, startColumn, endColumn);
         int &written = writtenAt(r);
         ScreenPen &tail = tailAt(r);
+        // With its end erased, the row no longer runs on into the next.
+        if (endColumn == m_columns && !selective)
+            m_active->wraps[static_cast<size_t>(m_active->order[static_cast<size_t>(r)])] = 0;
         // Past the written columns the row holds this fill already when the pens agree.
         const bool likeTail = fill.pen == tail;
         const int end = likeTail ? std::min(endColumn, written) : endColumn;
@@ -301,6 +305,7 @@ void TerminalScreen::pushToScrollback(int visibleRow)
         --used;
     TerminalScrollback::Line line = m_scrollback.spareLine();
     line.cells = used;
+    line.wraps = wraps(visibleRow);
     // Most lines hold one UTF-16 unit per cell: written straight in, and their runs of equal
     // pens found in the same pass. A cell of any other length switches the line to keeping
     // where each cell ends.
@@ -486,6 +491,8 @@ int TerminalScreen::setProperty(int property, const void *value)
     const auto *v = static_cast<const VTermValue *>(value);
     switch (property) {
     case VTERM_PROP_ALTSCREEN:
+        if ((m_active == &m_alt) != v->boolean)
+            ++m_screenSwitches;
         m_active = v->boolean ? &m_alt : &m_primary;
         touchAll();
         return 1;
@@ -550,6 +557,7 @@ void TerminalScreen::resize(int rows, int columns, int *rowDelta)
                         resized.row(r, columns));
             // The row's old tail stays where it was unless it is what the new columns hold.
             const auto stored = static_cast<size_t>(grid->order[static_cast<size_t>(r)]);
+            resized.wraps[static_cast<size_t>(r)] = grid->wraps[stored];
             resized.written[static_cast<size_t>(r)] = grid->tail[stored] == fill.pen
                 ? std::min(grid->written[stored], columns)
                 : std::min(m_columns, columns);
@@ -581,4 +589,10 @@ void TerminalScreen::setLineInfo(int rowIndex, bool doubleWidth, int doubleHeigh
     m_damaged = true;
     if (doubleWidth)
         eraseCells(rowIndex, rowIndex + 1, m_columns / 2, m_columns, false);
+}
+
+void TerminalScreen::setWraps(int rowIndex)
+{
+    if (rowIndex >= 0 && rowIndex < m_rows)
+        m_active->wraps[static_cast<size_t>(m_active->order[static_cast<size_t>(rowIndex)])] = 1;
 }

@@ -42,10 +42,11 @@ struct ScreenCell
 // names a stored row), so a full-width scroll turns indices instead of moving cells, and the
 // lines leaving the top go to a compact scrollback. Each stored row knows how far it was
 // written: past that mark it holds only blanks in the pen it was last erased with, so a line
-// that scrolls off or is erased costs its length, not the screen's width. Mirrors libvterm's
-// own screen layer cell for cell, including its quirks (what an erase or a resize fills with,
-// when a line counts as scrolled off), but for the half of a wide character that a write or an
-// erase leaves: that is blanked, as xterm does.
+// that scrolls off or is erased costs its length, not the screen's width; and whether its text
+// went on in the next row by a wrap, which a copy joins (kept into the scrollback). Mirrors
+// libvterm's own screen layer cell for cell, including its quirks (what an erase or a resize fills
+// with, when a line counts as scrolled off), but for the half of a wide character that a write or
+// an erase leaves: that is blanked, as xterm does.
 class TerminalScreen
 {
 public:
@@ -81,6 +82,15 @@ public:
     {
         return std::max(m_rowVersions[static_cast<size_t>(index)], m_screenVersion);
     }
+    // Whether a visible row goes on in the next one: the text reached the last column and went
+    // on below by itself (an automatic wrap, not a line feed). Cleared when the row's end is
+    // erased, as xterm does.
+    bool wraps(int index) const
+    {
+        return m_active->wraps[static_cast<size_t>(m_active->order[static_cast<size_t>(index)])];
+    }
+    // Times the screen shown switched between the main and the alternate one.
+    quint64 screenSwitches() const { return m_screenSwitches; }
     const TerminalScrollback &scrollback() const { return m_scrollback; }
     TerminalScrollback &scrollback() { return m_scrollback; }
 
@@ -114,6 +124,8 @@ public:
     void resize(int rows, int columns, int *rowDelta);
     void setLineInfo(int row, bool doubleWidth, int doubleHeight, bool wasDoubleWidth,
                      int wasDoubleHeight);
+    // The text at the end of `row` goes on in the next row by itself.
+    void setWraps(int row);
 
 private:
     struct Grid
@@ -123,6 +135,8 @@ private:
         // Per stored row: from this column on the row holds blanks in `tail` and nothing else.
         std::vector<int> written;
         std::vector<ScreenPen> tail;
+        // Per stored row: it goes on in the next (see `wraps`).
+        std::vector<char> wraps;
         ScreenCell *row(int index, int columns)
         {
             return cells.data() + static_cast<size_t>(order[static_cast<size_t>(index)]) * columns;
@@ -172,6 +186,7 @@ private:
     bool m_cursorBlink = false;
     int m_cursorShape = 1;
     bool m_reverse = false;
+    quint64 m_screenSwitches = 0;
     std::vector<quint64> m_rowVersions;
     quint64 m_screenVersion = 0;
     quint64 m_version = 0;

@@ -50,5 +50,6 @@ TerminalScrollback::Line TerminalScrollback::spareLine()
     line.cellEnds.clear();
     line.runs.clear();
     line.cells = 0;
+    line.wraps = false;
     return line;
 }

@@ -55,6 +55,8 @@ public:
         std::vector<uint16_t> cellEnds;
         std::vector<Run> runs;
         int cells = 0;
+        // The line went on in the next one by itself (an automatic wrap, not a line feed).
+        bool wraps = false;
 
         // What the line takes in memory, counted once when it is kept.
         qsizetype bytes() const;

@@ -481,6 +481,7 @@ TerminalState::Pos TerminalState::putAsciiRun(const char *bytes, size_t run)
     while (at < run) {
         int width = thisRowWidth();
         if (m_atPhantom || m_pos.col + 1 > width) {
+            m_screen.setWraps(m_pos.row);
             lineFeed();
             m_pos.col = 0;
             m_atPhantom = false;
@@ -691,6 +692,8 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
             continue;
         }
         if (m_atPhantom || m_pos.col + width > thisRowWidth()) {
+            // The row goes on in the next: a copy joins the two.
+            m_screen.setWraps(m_pos.row);
             lineFeed();
             m_pos.col = 0;
             m_atPhantom = false;

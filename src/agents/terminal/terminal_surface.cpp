@@ -93,6 +93,11 @@ bool TerminalSurface::altScreenActive() const
     return m_screen->altScreenActive();
 }
 
+quint64 TerminalSurface::screenSwitches() const
+{
+    return m_screen->screenSwitches();
+}
+
 bool TerminalSurface::cursorVisible() const
 {
     return m_screen->cursorVisible();
@@ -317,6 +322,15 @@ TerminalLine TerminalSurface::scrollbackLine(int index) const
             out[c].width = 2;
     }
     return out;
+}
+
+bool TerminalSurface::rowWraps(int row) const
+{
+    if (row >= 0)
+        return row < m_screen->rows() && m_screen->wraps(row);
+    const TerminalScrollback &scrollback = m_screen->scrollback();
+    const int index = scrollback.size() + row;
+    return index >= 0 && scrollback.line(index).wraps;
 }
 
 QStringList TerminalSurface::visibleRows(DimText dim) const

@@ -69,6 +69,8 @@ public:
     int columns() const;
     QString title() const { return m_title; }
     bool altScreenActive() const;
+    // Times the screen shown switched between the main and the alternate one.
+    quint64 screenSwitches() const;
     bool cursorVisible() const;
     int cursorRow() const;
     int cursorColumn() const;
@@ -93,6 +95,9 @@ public:
     // Lines scrolled off the top, oldest first (for display only).
     int scrollbackLines() const;
     TerminalLine scrollbackLine(int index) const;
+    // Whether a screen row (negative rows count back into the scrollback, -1 its newest line)
+    // goes on in the next one by an automatic wrap rather than ending in a line break.
+    bool rowWraps(int row) const;
     // Lines that ever scrolled off the top, those the scrollback let go included. A line keeps
     // its number in the whole output (this, plus a screen row) while more output scrolls it
     // away; scrollback line `i` is number `linesScrolledOff() - scrollbackLines() + i`.

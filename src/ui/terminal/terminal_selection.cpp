@@ -34,6 +34,19 @@ int widthOf(const TerminalCell &cell)
     return std::max(1, cell.width);
 }
 
+// Where a line's text ends when it runs on into the next: a wide character that did not fit
+// left the last cells unwritten, and they are no part of the text.
+int textEnd(const TerminalTextLine &line)
+{
+    auto count = static_cast<int>(line.cells.size());
+    if (line.wraps) {
+        while (count > 0 && line.cells[static_cast<size_t>(count - 1)].text.isEmpty()
+               && line.cells[static_cast<size_t>(count - 1)].width != 0)
+            --count;
+    }
+    return count;
+}
+
 } // namespace
 
 int TerminalSelection::boundaryAt(qreal cells)
@@ -47,12 +60,21 @@ TerminalSelection::unitAround(Point at, const LineAt &lineAt) const
     switch (m_unit) {
     case Unit::Cell:
         return {at, at};
-    case Unit::Line:
-        return {{at.line, 0}, {at.line, INT_MAX}};
+    case Unit::Line: {
+        // The rows a wrap made of one line are one line.
+        qint64 first = at.line;
+        while (lineAt(first - 1).wraps)
+            --first;
+        qint64 last = at.line;
+        while (lineAt(last).wraps)
+            ++last;
+        return {{first, 0}, {last, INT_MAX}};
+    }
     case Unit::Word:
         break;
     }
-    const TerminalLine cells = lineAt(at.line);
+    const TerminalTextLine here = lineAt(at.line);
+    const TerminalLine &cells = here.cells;
     const int count = static_cast<int>(cells.size());
     if (at.column >= count)
         return {{at.line, at.column}, {at.line, at.column + 1}};
@@ -61,13 +83,40 @@ TerminalSelection::unitAround(Point at, const LineAt &lineAt) const
     int first = c;
     int last = c + widthOf(cells[static_cast<size_t>(c)]);
     // A word, or a run of blanks, is taken whole; any other mark alone.
-    if (kind != CellClass::Other) {
-        while (first > 0 && classOf(cells[static_cast<size_t>(ownerOf(cells, first - 1))]) == kind)
-            first = ownerOf(cells, first - 1);
-        while (last < count && classOf(cells[static_cast<size_t>(last)]) == kind)
-            last += widthOf(cells[static_cast<size_t>(last)]);
+    if (kind == CellClass::Other)
+        return {{at.line, first}, {at.line, std::min(last, count)}};
+    while (first > 0 && classOf(cells[static_cast<size_t>(ownerOf(cells, first - 1))]) == kind)
+        first = ownerOf(cells, first - 1);
+    while (last < count && classOf(cells[static_cast<size_t>(last)]) == kind)
+        last += widthOf(cells[static_cast<size_t>(last)]);
+    Point from {at.line, first};
+    Point to {at.line, std::min(last, count)};
+    // A word a wrap cut goes on at the end of the row before and at the start of the next.
+    while (from.column == 0) {
+        const TerminalTextLine before = lineAt(from.line - 1);
+        if (!before.wraps)
+            break;
+        const TerminalLine &row = before.cells;
+        const int end = textEnd(before);
+        int column = end;
+        while (column > 0 && classOf(row[static_cast<size_t>(ownerOf(row, column - 1))]) == kind)
+            column = ownerOf(row, column - 1);
+        if (column == end)
+            break;
+        from = {from.line - 1, column};
     }
-    return {{at.line, first}, {at.line, std::min(last, count)}};
+    for (TerminalTextLine line = here; line.wraps && to.column >= textEnd(line);) {
+        line = lineAt(to.line + 1);
+        const TerminalLine &row = line.cells;
+        const int end = static_cast<int>(row.size());
+        int column = 0;
+        while (column < end && classOf(row[static_cast<size_t>(column)]) == kind)
+            column += widthOf(row[static_cast<size_t>(column)]);
+        if (column == 0)
+            break;
+        to = {to.line + 1, std::min(column, end)};
+    }
+    return {from, to};
 }
 
 void TerminalSelection::join(std::pair<Point, Point> free)
@@ -116,10 +165,13 @@ QString TerminalSelection::text(const LineAt &lineAt) const
 {
     if (isEmpty())
         return {};
-    QStringList lines;
+    QString out;
     for (qint64 line = m_range->first.line; line <= m_range->second.line; ++line) {
-        const TerminalLine cells = lineAt(line);
-        const int count = static_cast<int>(cells.size());
+        const TerminalTextLine here = lineAt(line);
+        const TerminalLine &cells = here.cells;
+        // A row that wraps into the next row of the mark runs on into it as written.
+        const bool runsOn = here.wraps && line < m_range->second.line;
+        const int count = runsOn ? textEnd(here) : static_cast<int>(cells.size());
         int first = line == m_range->first.line ? std::min(m_range->first.column, count) : 0;
         const int last
             = line == m_range->second.line ? std::min(m_range->second.column, count) : count;
@@ -132,11 +184,17 @@ QString TerminalSelection::text(const LineAt &lineAt) const
                 continue; // a wide character's right half
             text += cell.text.isEmpty() ? QStringLiteral(" ") : cell.text;
         }
+        if (runsOn) {
+            out += text;
+            continue;
+        }
         qsizetype end = text.size();
         while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
             --end;
         text.truncate(end);
-        lines.append(text);
+        out += text;
+        if (line < m_range->second.line)
+            out += QLatin1Char('\n');
     }
-    return lines.join(QLatin1Char('\n'));
+    return out;
 }

@@ -18,6 +18,14 @@ struct TerminalTextPoint
     auto operator<=>(const TerminalTextPoint &) const = default;
 };
 
+// One line of a pane's whole output as a mark reads it: its cells, and whether it goes on in the
+// next line by an automatic wrap (the two are one line of what the program wrote).
+struct TerminalTextLine
+{
+    TerminalLine cells;
+    bool wraps = false;
+};
+
 // The text a person marked in a pane with the mouse. Its lines are counted in the whole output,
 // so the mark stays on its text while more output scrolls it into the scrollback.
 class TerminalSelection
@@ -26,10 +34,11 @@ public:
     using Point = TerminalTextPoint;
     // What a drag extends by: cells (a press), words (a double press), lines (a triple one).
     enum class Unit { Cell, Word, Line };
-    using LineAt = std::function<TerminalLine(qint64 line)>;
+    using LineAt = std::function<TerminalTextLine(qint64 line)>;
 
     // Starts a mark at `at`. A cell mark is empty until the drag leaves the press's boundary;
-    // a word or line mark takes the word or line under `at` at once.
+    // a word or line mark takes the word or line under `at` at once, across the rows a wrap
+    // made of it.
     void start(Point at, Unit unit, const LineAt &lineAt);
     // Moves the mark's free end to `to`, in the start's unit; the start's unit stays marked.
     void extend(Point to, const LineAt &lineAt);
@@ -46,7 +55,7 @@ public:
     // The columns [first, second) of `line` that are marked, none when the line has none.
     std::optional<std::pair<int, int>> columnsOn(qint64 line, int columns) const;
     // The marked text: each line's cells, a wide character once, trailing blanks trimmed,
-    // lines joined by line feeds.
+    // lines joined by line feeds; a row that wraps runs on into the next with neither.
     QString text(const LineAt &lineAt) const;
 
     // The boundary nearest `x` cells from the left, for a press between two cells.

@@ -139,6 +139,46 @@ bool claimedAround(const QWidget *widget, const QKeySequence &keys)
     return false;
 }
 
+// Keys that stay the program's whatever a command of the application binds to them: typing,
+// the named keys, the control characters (Ctrl+T is the program's), and the pane's own paste
+// and copy. Control with Shift or with a digit is free for the application's commands (New
+// Console is Ctrl+Shift+T), as in the desktop's terminals.
+bool ownKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if (!(mods & Qt::ControlModifier) || mapKey(event.key()) || isPaste(event) || isCopy(event))
+        return true;
+    if (mods & Qt::ShiftModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_BracketLeft:
+    case Qt::Key_Backslash:
+    case Qt::Key_BracketRight:
+    case Qt::Key_At:
+    case Qt::Key_AsciiCircum:
+    case Qt::Key_Underscore:
+    case Qt::Key_Space:
+        return true;
+    default:
+        return isControlLetter(event);
+    }
+}
+
+// The enabled command that works in every window of the application on `keys`, if any.
+QAction *applicationCommand(const QKeySequence &keys)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        const QList<QAction *> actions = window->findChildren<QAction *>();
+        for (QAction *action : actions) {
+            if (action->isEnabled() && action->shortcutContext() == Qt::ApplicationShortcut
+                && action->shortcuts().contains(keys))
+                return action;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TerminalView::TerminalView(QWidget *parent)
@@ -153,6 +193,10 @@ TerminalView::TerminalView(QWidget *parent)
         m_firstPendingChange.invalidate();
         updateDamagedRows();
     });
+    m_dragScroll.setParent(this);
+    m_dragScroll.setObjectName(QStringLiteral("dragScroll"));
+    m_dragScroll.setInterval(dragScrollInterval);
+    connect(&m_dragScroll, &QTimer::timeout, this, &TerminalView::dragScrollStep);
     // Moves with no button held reach the view too, for a program that asks for every move.
     setMouseTracking(true);
     resize(TerminalSession::initialFrame);
@@ -202,6 +246,7 @@ void TerminalView::setSession(TerminalSession *session)
     m_scrollOffset = 0;
     m_selection.clear();
     m_selecting = false;
+    m_dragScroll.stop();
     m_reportingPress = false;
     m_paintedVersions.clear();
     if (session) {
@@ -223,15 +268,20 @@ bool TerminalView::selectionKept() const
     if (!first || !m_session)
         return true;
     const TerminalSurface &surface = m_session->surface();
-    return *first >= static_cast<qint64>(surface.linesScrolledOff()) - surface.scrollbackLines();
+    // A mark belongs to the screen it was made on: once the program switched between the main
+    // and the alternate screen, it marks nothing the person sees (xterm lets go of it too).
+    return surface.screenSwitches() == m_selectionScreenSwitches
+        && *first >= static_cast<qint64>(surface.linesScrolledOff()) - surface.scrollbackLines();
 }
 
 void TerminalView::screenChanged()
 {
-    // A mark into lines the scrollback let go of (CSI 3 J) goes with them.
+    // A mark into lines the scrollback let go of (CSI 3 J) goes with them, and one made on the
+    // other screen.
     if (!selectionKept()) {
         m_selection.clear();
         m_selecting = false;
+        m_dragScroll.stop();
         update();
     }
     if (!m_firstPendingChange.isValid())
@@ -487,6 +537,14 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
 {
     if (!m_session)
         return;
+    // A menu command on a key the program does not keep runs from here, whichever window shows
+    // the menu (or none does: the main window may be closed while a console is open).
+    if (!ownKey(*event)) {
+        if (QAction *command = applicationCommand(QKeySequence(event->keyCombination()))) {
+            command->trigger();
+            return;
+        }
+    }
     if (isCopy(*event)) {
         // Copies the mark; with none it does nothing, rather than interrupt the program.
         if (const QString text = selectedText(); !text.isEmpty())
@@ -571,6 +629,26 @@ void TerminalView::wheelEvent(QWheelEvent *event)
         extendSelection(event->position());
 }
 
+int TerminalView::dragScrollDirection() const
+{
+    if (m_dragAt.y() < 0)
+        return 1;
+    return m_dragAt.y() >= height() ? -1 : 0;
+}
+
+void TerminalView::dragScrollStep()
+{
+    const int direction = dragScrollDirection();
+    if (!m_session || !m_selecting || direction == 0) {
+        m_dragScroll.stop();
+        return;
+    }
+    const int before = m_scrollOffset;
+    scrollBy(direction);
+    if (m_scrollOffset != before)
+        extendSelection(m_dragAt);
+}
+
 void TerminalView::scrollBy(int lines)
 {
     const int offset
@@ -623,7 +701,7 @@ qint64 TerminalView::lineAtRow(int row) const
     return static_cast<qint64>(surface.linesScrolledOff()) + row - offset;
 }
 
-TerminalLine TerminalView::lineCells(qint64 line) const
+TerminalTextLine TerminalView::textLine(qint64 line) const
 {
     if (!m_session)
         return {};
@@ -633,15 +711,18 @@ TerminalLine TerminalView::lineCells(qint64 line) const
     if (line < oldest)
         return {};
     if (line < scrolledOff)
-        return surface.scrollbackLine(static_cast<int>(line - oldest));
+        return {surface.scrollbackLine(static_cast<int>(line - oldest)),
+                surface.rowWraps(static_cast<int>(line - scrolledOff))};
     const qint64 row = line - scrolledOff;
     if (row >= surface.rows())
         return {};
-    TerminalLine cells;
-    cells.reserve(static_cast<size_t>(surface.columns()));
+    TerminalTextLine out;
+    out.cells.reserve(static_cast<size_t>(surface.columns()));
     for (int column = 0; column < surface.columns(); ++column)
-        cells.push_back(surface.cell(static_cast<int>(row), column));
-    return cells;
+        out.cells.push_back(surface.cell(static_cast<int>(row), column));
+    // The last row has no next row to go on in.
+    out.wraps = row + 1 < surface.rows() && surface.rowWraps(static_cast<int>(row));
+    return out;
 }
 
 TerminalSelection::Point TerminalView::selectionPoint(QPointF position, bool boundary) const
@@ -657,8 +738,9 @@ TerminalSelection::Point TerminalView::selectionPoint(QPointF position, bool bou
 void TerminalView::startSelection(QPointF position, TerminalSelection::Unit unit)
 {
     m_selecting = true;
+    m_selectionScreenSwitches = m_session->surface().screenSwitches();
     m_selection.start(selectionPoint(position, unit == TerminalSelection::Unit::Cell), unit,
-                      [this](qint64 line) { return lineCells(line); });
+                      [this](qint64 line) { return textLine(line); });
     update();
 }
 
@@ -666,14 +748,14 @@ void TerminalView::extendSelection(QPointF position)
 {
     m_selection.extend(
         selectionPoint(position, m_selection.unit() == TerminalSelection::Unit::Cell),
-        [this](qint64 line) { return lineCells(line); });
+        [this](qint64 line) { return textLine(line); });
     update();
 }
 
 QString TerminalView::selectedText() const
 {
     return m_session && selectionKept()
-        ? m_selection.text([this](qint64 line) { return lineCells(line); })
+        ? m_selection.text([this](qint64 line) { return textLine(line); })
         : QString();
 }
 
@@ -760,11 +842,17 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (m_selecting && (event->buttons() & Qt::LeftButton)) {
-        // Dragged past the top or the bottom, the mark goes on into the scrollback.
-        if (event->position().y() < 0)
-            scrollBy(1);
-        else if (event->position().y() >= height())
-            scrollBy(-1);
+        // Dragged past the top or the bottom, the mark goes on into the scrollback, and keeps
+        // going while the pointer is held there.
+        m_dragAt = event->position();
+        const int direction = dragScrollDirection();
+        if (direction != 0) {
+            scrollBy(direction);
+            if (!m_dragScroll.isActive())
+                m_dragScroll.start();
+        } else {
+            m_dragScroll.stop();
+        }
         extendSelection(event->position());
         return;
     }
@@ -789,6 +877,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_selecting)
         return;
     m_selecting = false;
+    m_dragScroll.stop();
     if (m_selection.isEmpty()) {
         m_selection.clear();
         update();

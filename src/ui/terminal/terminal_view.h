@@ -47,10 +47,14 @@ public:
     // Repaints are coalesced: a short quiet gap, but never later than this after a change.
     static constexpr std::chrono::milliseconds repaintDebounce {8};
     static constexpr std::chrono::milliseconds repaintLatencyCap {40};
+    // A drag held above or below the view scrolls a line this often.
+    static constexpr std::chrono::milliseconds dragScrollInterval {50};
 
 protected:
     // Takes every key the pane would be sent before the application's shortcuts see it; only
     // the commands of the view's own window (a console's "Go to Dashboard") stay shortcuts.
+    // A menu command of the application on a key that is not the program's own (New Console on
+    // Ctrl+Shift+T) is run from here, in whichever window the view is.
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -88,7 +92,7 @@ private:
                      QPointF position, Qt::KeyboardModifiers modifiers);
     // The line of the whole output drawn at view row `row`, and that line's cells.
     qint64 lineAtRow(int row) const;
-    TerminalLine lineCells(qint64 line) const;
+    TerminalTextLine textLine(qint64 line) const;
     TerminalSelection::Point selectionPoint(QPointF position, bool boundary) const;
     void startSelection(QPointF position, TerminalSelection::Unit unit);
     void extendSelection(QPointF position);
@@ -98,6 +102,10 @@ private:
     // Whether the mark's lines are all still kept.
     bool selectionKept() const;
     void scrollBy(int lines);
+    // Lines a drag at `m_dragAt` scrolls back by (negative: towards the live screen), none
+    // inside the view.
+    int dragScrollDirection() const;
+    void dragScrollStep();
     void paintSelection(QPainter &painter, const QRegion &region) const;
     void screenChanged();
     // Asks for a repaint of the rows whose contents changed since they were painted (and of
@@ -138,6 +146,11 @@ private:
     int m_scrollOffset = 0;
     TerminalSelection m_selection;
     bool m_selecting = false;
+    // The screen switches the session had counted when the mark was made.
+    quint64 m_selectionScreenSwitches = 0;
+    // While a drag is held past the top or the bottom, this scrolls on.
+    QTimer m_dragScroll;
+    QPointF m_dragAt;
     // The press under way was reported to the program, and the cell of its last report.
     bool m_reportingPress = false;
     TerminalMouseEvent::Button m_reportedButton = TerminalMouseEvent::Button::None;

@@ -3,6 +3,7 @@
 #include "agents/terminal/terminal_session.h"
 
 #include "task_runner.h"
+#include "terminal_view_input.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -21,59 +22,7 @@ namespace terminal_view_mouse_test {
 
 namespace {
 
-QSizeF cell()
-{
-    return TerminalSession::cellSize(TerminalSession::terminalFont());
-}
-
-// The middle of a cell, or (with `boundary`) the left edge of it.
-QPointF at(int row, int column, bool boundary = false)
-{
-    return QPointF((column + (boundary ? 0.05 : 0.5)) * cell().width(),
-                   (row + 0.5) * static_cast<int>(cell().height()));
-}
-
-// A view of `columns` by `rows` cells.
-void sizeView(TerminalView &view, int columns, int rows)
-{
-    view.resize(static_cast<int>(std::ceil(cell().width() * columns)),
-                static_cast<int>(cell().height()) * rows);
-}
-
-void mouse(TerminalView &view, QEvent::Type type, QPointF position, Qt::MouseButton button,
-           Qt::KeyboardModifiers modifiers = Qt::NoModifier, ulong timestamp = 0)
-{
-    Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-    if (type == QEvent::MouseMove)
-        held = button;
-    QMouseEvent event(type, position, view.mapToGlobal(position),
-                      type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
-    event.setTimestamp(timestamp);
-    QApplication::sendEvent(&view, &event);
-}
-
-void press(TerminalView &view, QPointF position, Qt::KeyboardModifiers modifiers = {})
-{
-    mouse(view, QEvent::MouseButtonPress, position, Qt::LeftButton, modifiers);
-}
-
-void release(TerminalView &view, QPointF position, Qt::KeyboardModifiers modifiers = {})
-{
-    mouse(view, QEvent::MouseButtonRelease, position, Qt::LeftButton, modifiers);
-}
-
-void drag(TerminalView &view, QPointF position, Qt::KeyboardModifiers modifiers = {})
-{
-    mouse(view, QEvent::MouseMove, position, Qt::LeftButton, modifiers);
-}
-
-void wheel(TerminalView &view, QPointF position, int notches,
-           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWheelEvent event(position, view.mapToGlobal(position), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&view, &event);
-}
+using namespace TerminalViewInput;
 
 // A sideways wheel turned `notches` to the left (negative: to the right).
 void sidewaysWheel(TerminalView &view, QPointF position, int notches)
@@ -82,56 +31,6 @@ void sidewaysWheel(TerminalView &view, QPointF position, int notches)
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &event);
 }
-
-void key(TerminalView &view, Qt::Key code, Qt::KeyboardModifiers modifiers, const QString &text)
-{
-    QKeyEvent event(QEvent::KeyPress, code, modifiers, text);
-    QApplication::sendEvent(&view, &event);
-}
-
-// A child on the session's pseudo-terminal that first prints `setup` (the modes a program
-// asks for), then takes its terminal raw and keeps every byte it is sent in a file.
-class RecordingChild
-{
-public:
-    RecordingChild(TerminalSession &session, const QByteArray &setup)
-        : m_file(m_folder.filePath(QStringLiteral("received")))
-    {
-        PtyLaunch launch;
-        launch.program = QStringLiteral("/bin/sh");
-        launch.arguments = {QStringLiteral("-c"),
-                            QStringLiteral("printf '%s' \"$SETUP\"; stty raw -echo; printf ready; "
-                                           "exec cat > \"$OUT\"")};
-        launch.environment = QProcessEnvironment::systemEnvironment().toStringList();
-        launch.environment << QStringLiteral("SETUP=") + QString::fromLatin1(setup)
-                           << QStringLiteral("OUT=") + m_file;
-        launch.workingDirectory = m_folder.path();
-        EXPECT_TRUE(session.start(launch));
-        EXPECT_TRUE(TestSupport::waitUntil(
-            [&] { return session.visibleRows().join('\n').contains(QStringLiteral("ready")); }));
-    }
-
-    QByteArray received() const
-    {
-        QFile file(m_file);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    // Everything the child got up to `mark`, a key typed after what the test did.
-    QByteArray receivedBefore(TerminalView &view, char mark)
-    {
-        key(view, Qt::Key(Qt::Key_A + (mark - 'a')), Qt::NoModifier, QString(QChar(mark)));
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return received().endsWith(mark); }))
-            << received().toStdString();
-        QByteArray bytes = received();
-        bytes.chop(1);
-        return bytes;
-    }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_file;
-};
 
 struct ReportCase
 {
