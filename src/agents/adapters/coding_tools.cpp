@@ -52,10 +52,4 @@ bool runsLocalModels(const QString &kind)
     return tool && tool->runsLocalModels;
 }
 
-bool providerMemoryAtLaunch(const QString &kind)
-{
-    const CodingTool *tool = find(kind);
-    return tool && tool->providerMemoryAtLaunch;
-}
-
 } // namespace CodingTools

@@ -37,8 +37,7 @@ const CodingTool *find(const QString &kind);
 const QString &defaultKind();
 // The kinds the setup page offers, in order.
 QStringList firstRunKinds();
-// Whether a kind names a tool with that fact; false for a kind that is no coding tool.
+// Whether a kind names a tool that runs local models; false for a kind that is no coding tool.
 bool runsLocalModels(const QString &kind);
-bool providerMemoryAtLaunch(const QString &kind);
 
 } // namespace CodingTools

@@ -105,6 +105,7 @@
 #include "onboarding/setup_wizard_model.h"
 #include "permission_requests.h"
 #include "persona_catalog.h"
+#include "quit_to_the_end.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/journal/journal_home_view_model.h"
 #include "rooms/ports/room_watch_delivery.h"
@@ -469,10 +470,10 @@ TEST_F(Composition, NewConsoleRunsALiveShellPaneThatTheQuitEnds)
     }
 
     // Quitting ends every pane with the sweep's cause.
-    app->delegate().quitSequence().setSkipQuitConfirmation(true);
-    app->delegate().quitSequence().requestQuit();
-    EXPECT_EQ(shell->terminationCause(), QuitSequence::sweepReason);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return shell->isExited(); }));
+    EXPECT_TRUE(TestSupport::quitToTheEnd(app->delegate().quitSequence(), [&] {
+        EXPECT_EQ(shell->terminationCause(), QuitSequence::sweepReason);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return shell->isExited(); }));
+    }));
 }
 
 TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaunchFailures)
@@ -530,9 +531,9 @@ TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaun
     app->ui().dialogs().endRequest();
 
     // Quitting ends the agent's pane with the sweep's cause.
-    app->delegate().quitSequence().setSkipQuitConfirmation(true);
-    app->delegate().quitSequence().requestQuit();
-    EXPECT_EQ(claude->terminationCause(), QuitSequence::sweepReason);
+    EXPECT_TRUE(TestSupport::quitToTheEnd(app->delegate().quitSequence(), [&] {
+        EXPECT_EQ(claude->terminationCause(), QuitSequence::sweepReason);
+    }));
 }
 
 TEST_F(Composition, QuittingAsksFirstOnlyWhileAnAgentWithAPaneHereIsInATurn)
@@ -571,8 +572,7 @@ TEST_F(Composition, QuittingAsksFirstOnlyWhileAnAgentWithAPaneHereIsInATurn)
     EXPECT_EQ(quit.applicationShouldTerminate(), QuitSequence::Reply::Cancel);
     EXPECT_EQ(asked, QStringLiteral("An agent is still working"));
 
-    quit.setSkipQuitConfirmation(true);
-    quit.requestQuit();
+    EXPECT_TRUE(TestSupport::quitToTheEnd(quit));
 }
 
 TEST_F(Composition, AWakeShiftsTheWorkingTurnsByTheTimeAsleep)

@@ -9,6 +9,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "program_test.h"
+#include "quit_to_the_end.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "ui/kit/controls.h"
@@ -131,11 +132,11 @@ TEST_F(LocalIntakeProgram, LaunchPublishesTheIntakeWhereAgentsLookAndQuitWithdra
     EXPECT_EQ(after[1] - before[1], 1) << "one miss";
 
     const QByteArray token = contentsOf(intake.tokenFilePath());
-    app->delegate().quitSequence().setSkipQuitConfirmation(true);
-    app->delegate().quitSequence().requestQuit();
-    EXPECT_EQ(intake.serverURL(), std::nullopt);
-    EXPECT_FALSE(QFile::exists(intake.urlFilePath()));
-    EXPECT_EQ(contentsOf(intake.tokenFilePath()), token) << "pages built earlier keep working";
+    EXPECT_TRUE(TestSupport::quitToTheEnd(app->delegate().quitSequence(), [&] {
+        EXPECT_EQ(intake.serverURL(), std::nullopt);
+        EXPECT_FALSE(QFile::exists(intake.urlFilePath()));
+        EXPECT_EQ(contentsOf(intake.tokenFilePath()), token) << "pages built earlier keep working";
+    }));
 }
 
 // A page an agent built, posted to the intake as the agent's identity prompt says, is found in

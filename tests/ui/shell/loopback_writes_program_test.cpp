@@ -5,6 +5,7 @@
 #include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/diagnostics_services.h"
 #include "program_test.h"
+#include "quit_to_the_end.h"
 #include "teams/team_services.h"
 
 #include "../../diagnostics/loopback_client.h"
@@ -94,8 +95,7 @@ TEST_F(LoopbackWritesProgram, TheProgramsServerListsTheWorkspacesRoomsAndDeploys
     EXPECT_EQ(minted, (QStringList {"ada", "milo"}));
     EXPECT_EQ(recipes.teamByRoom().value(roomId), "night");
 
-    app->delegate().quitSequence().setSkipQuitConfirmation(true);
-    app->delegate().quitSequence().requestQuit();
+    EXPECT_TRUE(TestSupport::quitToTheEnd(app->delegate().quitSequence()));
 }
 
 } // namespace loopback_writes_program_test

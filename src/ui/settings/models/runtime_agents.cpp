@@ -44,7 +44,9 @@ QList<DiscussionAgent> RunningProviderAgents::agents() const
 {
     QList<DiscussionAgent> running;
     for (const DiscussionAgent &agent : m_roster.agents()) {
-        const bool providerKind = agent.kind && CodingTools::providerMemoryAtLaunch(*agent.kind);
+        // The kind as the tool writes it: a kind in other letters is not read as the tool.
+        const CodingTool *tool = agent.kind ? CodingTools::find(*agent.kind) : nullptr;
+        const bool providerKind = tool && tool->kind == *agent.kind && tool->providerMemoryAtLaunch;
         if (agent.effectiveStatus == QStringLiteral("online") && providerKind
             && m_terminals.runtime(agent.agentId))
             running.append(agent);
