@@ -705,7 +705,7 @@ TEST_P(RuntimeRecordedScreenTest, HoldsTheDispatchAndAsksForAttention)
     EXPECT_FALSE(pane.runtime->isExited());
     EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
     EXPECT_EQ(pane.runtime->stallReading(), TerminalStallReading::awaitingInput(c.label));
-    EXPECT_EQ(pane.runtime->attentionNeed(), c.need);
+    EXPECT_EQ(pane.runtime->reading().attentionNeed(), c.need);
 }
 
 using Need = TerminalAttention::Need;
@@ -777,7 +777,7 @@ TEST(RuntimeReadinessTest, ACliItsStatusCommandCallsSignedOutIsNotReadyUntilSign
     pane.runFor(45s);
     EXPECT_TRUE(pane.ready.isEmpty());
     EXPECT_TRUE(pane.runtime->needsAttention());
-    EXPECT_EQ(pane.runtime->attentionNeed(), Need::SignIn);
+    EXPECT_EQ(pane.runtime->reading().attentionNeed(), Need::SignIn);
     EXPECT_FALSE(fake.received("claude").contains(body.left(12).toUtf8()));
     EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
 
@@ -811,7 +811,7 @@ TEST(RuntimeReadinessTest, ASignInGivenInThePaneIsAskedAgainAndLetsTheDispatchIn
     Pane pane(fake, "claude", TerminalProfile::Claude, std::move(behaviour), hiddenPane);
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     pane.runFor(60s);
-    EXPECT_EQ(pane.runtime->attentionNeed(), Need::SignIn);
+    EXPECT_EQ(pane.runtime->reading().attentionNeed(), Need::SignIn);
     EXPECT_LE(rechecks, 1);
     EXPECT_FALSE(fake.received("claude").contains(body.left(12).toUtf8()));
 
@@ -1196,7 +1196,7 @@ TEST(RuntimeOutputTest, CharacterSplitAcrossReadsIsDecodedWhole)
     runtime.receiveOutput(QByteArray("ready \xe2\x9d", 8));
     runtime.receiveOutput(QByteArray("\xaf \xe2\x80", 4));
     runtime.receiveOutput(QByteArray("\xa6", 1));
-    EXPECT_EQ(runtime.outputTail(), QString::fromUtf8("ready ❯ …"));
+    EXPECT_EQ(runtime.reading().outputTail(), QString::fromUtf8("ready ❯ …"));
 }
 
 TEST(RuntimeOutputTest, OllamaOutputFeedsThePromptTestButNotAttention)
@@ -1205,7 +1205,7 @@ TEST(RuntimeOutputTest, OllamaOutputFeedsThePromptTestButNotAttention)
     TerminalRuntime runtime("pane_o", TerminalProfile::Ollama, std::nullopt, {},
                             TerminalRuntimeServices::quiet(clock, clock));
     runtime.receiveOutput("Proceed? (y/n)\r\n\x1b[1m>>> \x1b[0m");
-    EXPECT_EQ(runtime.outputTail(), QString("Proceed? (y/n)\r\n>>> "));
+    EXPECT_EQ(runtime.reading().outputTail(), QString("Proceed? (y/n)\r\n>>> "));
     EXPECT_FALSE(runtime.needsAttention());
 }
 

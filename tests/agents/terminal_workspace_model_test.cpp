@@ -315,14 +315,15 @@ TEST(WorkspaceModelPaneTest, AnAgentPaneOffersItsScreenOnlyWhileALookIsWanted)
         EXPECT_EQ(agent, "claude-reviewer") << "the shell is never asked";
         EXPECT_EQ(since, w.events.turnStart);
     }
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return pane->screenText() && !pane->screenText()->trimmed().isEmpty(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return pane->reading().screenText() && !pane->reading().screenText()->trimmed().isEmpty();
+    }));
     w.looks.wants = true;
     ASSERT_TRUE(w.keepAliveUntil([&] { return !w.looks.looks.isEmpty(); }));
     const auto &[agent, screen] = w.looks.looks.front();
     EXPECT_EQ(agent, "claude-reviewer");
     EXPECT_FALSE(screen.contains(QChar(0)));
-    EXPECT_EQ(screen, pane->screenText()->replace(QChar(0), QLatin1Char(' ')));
+    EXPECT_EQ(screen, pane->reading().screenText()->replace(QChar(0), QLatin1Char(' ')));
 }
 
 TEST(WorkspaceModelPaneTest, CommandNotFoundRecordsTheFailureAndLeavesItsTab)
@@ -363,8 +364,8 @@ TEST(WorkspaceModelPaneTest, AttentionIsMarkedOnceAndClearedBySelectingTheTab)
     TerminalRuntime *pane = w.launch(TerminalProfile::Claude);
     w.model->addTab("Claude", {pane->id(), std::nullopt, "Claude"});
     const QString tab = w.model->dock().tabs.first().id;
-    pane->setNeedsAttention(true, TerminalAttention::AttentionSource::External);
-    pane->setNeedsAttention(true, TerminalAttention::AttentionSource::External);
+    pane->reading().setNeedsAttention(true, TerminalAttention::AttentionSource::External);
+    pane->reading().setNeedsAttention(true, TerminalAttention::AttentionSource::External);
     EXPECT_EQ(w.model->attentionPaneIDs(), QSet<QString> {pane->id()});
     EXPECT_TRUE(w.model->anyNeedsAttention(w.model->dock().tabs.first().panes));
     EXPECT_EQ(w.attention.pendingCount(), 1);
@@ -384,8 +385,8 @@ TEST(WorkspaceModelPaneTest, OpeningAPaneThatWaitsForASignInLeavesItsMark)
     w.signedOut = true;
     TerminalRuntime *pane = w.launch(TerminalProfile::Claude);
     w.model->addTab("Claude", {pane->id(), std::nullopt, "Claude"});
-    pane->setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
-    EXPECT_EQ(pane->attentionNeed(), TerminalAttention::Need::SignIn);
+    pane->reading().setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+    EXPECT_EQ(pane->reading().attentionNeed(), TerminalAttention::Need::SignIn);
     ASSERT_FALSE(w.events.needs.isEmpty());
     EXPECT_EQ(w.events.needs.last(), TerminalAttention::Need::SignIn);
     w.model->selectTab(w.model->dock().tabs.first().id);
@@ -400,7 +401,8 @@ TEST(WorkspaceModelPaneTest, TerminatedPaneLeavesItsTabAndItsExitIsStillHandled)
     Workspace w;
     w.model->openShellTabIfEmpty();
     TerminalRuntime *pane = w.start(TerminalProfile::Claude);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !pane->outputTail().isEmpty(); }, 5s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !pane->reading().outputTail().isEmpty(); }, 5s));
     EXPECT_EQ(w.model->terminate("claude-mcp", "deliberate stop"), 1);
     EXPECT_EQ(pane->terminationCause(), QString("deliberate stop"));
     EXPECT_EQ(w.model->dock().tabs.size(), 1);
@@ -419,7 +421,8 @@ TEST(WorkspaceModelPaneTest, ACliThatIgnoresTerminateIsKilledAtTheRetirementTime
     fake.setScenario("codex", "start.ignore_hangup = on");
     Workspace w;
     TerminalRuntime *pane = w.start(TerminalProfile::Codex);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !pane->outputTail().isEmpty(); }, 5s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !pane->reading().outputTail().isEmpty(); }, 5s));
     const QPointer<TerminalSession> session = pane->session();
     w.model->terminate("codex", "restart");
     TestSupport::processEventsFor(300ms);

@@ -201,7 +201,7 @@ TEST_F(GateTest, NeitherTheCoordinatorNorAnAgentWithoutAPaneNorAnAutoPaneIsGated
     EXPECT_TRUE(claude->needsAttention());
 
     // A pane launched without approvals neither raises its flag nor is gated.
-    codex->setLaunchedApprovalMode(QStringLiteral("auto"));
+    codex->reading().setLaunchedApprovalMode(QStringLiteral("auto"));
     request("Write");
     runTask(service->tick());
     TestSupport::processEventsFor(50ms);

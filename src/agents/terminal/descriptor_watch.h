@@ -34,7 +34,7 @@ public:
     class Registration;
 
     // How long a paced descriptor may wait for the others: a pane's reading of its output waits
-    // as long (TerminalRuntime::outputReadingInterval), and a spinner's frames come faster.
+    // as long (TerminalScreenReader::readingInterval), and a spinner's frames come faster.
     static constexpr std::chrono::milliseconds defaultBeat {250};
 
     DescriptorWatch();

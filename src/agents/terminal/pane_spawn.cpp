@@ -89,7 +89,7 @@ PtyLaunch paneLaunch(TerminalRuntime &runtime, const PaneSpawnSettings &settings
                                          runtime.profile(), runtime.agentID(), settings);
     launch.workingDirectory = runtime.cwd().value_or(
         settings.homeFolder.isEmpty() ? QDir::homePath() : settings.homeFolder);
-    runtime.setLaunchedApprovalMode(settings.approvalMode);
+    runtime.reading().setLaunchedApprovalMode(settings.approvalMode);
     return launch;
 }
 

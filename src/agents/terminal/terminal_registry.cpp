@@ -141,7 +141,7 @@ void TerminalRegistry::relayoutAgentViews()
             for (TerminalRuntime *runtime : workspace->runtimesForAgent(agent)) {
                 if (!runtime->session() || runtime->submitInProgress())
                     continue;
-                if (TerminalSurfaceHost *host = runtime->hostPane())
+                if (TerminalSurfaceHost *host = runtime->hosts().holder())
                     host->refreshSurfaceSize();
             }
         }

@@ -76,13 +76,19 @@ TerminalRuntime::TerminalRuntime(QString id, TerminalProfile profile,
     , m_services(std::move(services))
     , m_lifetime(TallowinKit::Cancellation::create())
     , m_dialect(m_cli.dialect ? m_cli.dialect : screenDialect(m_profile))
+    , m_reading(*this, *m_dialect, m_services.clock,
+                {.signedOut = m_cli.signedOut, .recheck = m_cli.recheckSignIn},
+                m_profile != TerminalProfile::Shell)
+    , m_hosts({.mirror = m_services.mirror,
+               .agent = agentID(),
+               .session = [this] { return session(); },
+               .sizeHeld = [this] { return m_typing.submitInProgress(); }})
     , m_lastActivity(m_services.clock.monotonicNow())
     , m_lastOutputAt(distantPast)
     , m_lastUserActivity(distantPast)
     , m_launchedAt(m_services.clock.monotonicNow())
-    , m_lastReadingAt(distantPast)
     , m_work(m_dialect)
-    , m_typing(*this, *m_dialect, m_services.clock)
+    , m_typing(*this, m_reading, *m_dialect, m_services.clock)
     , m_queue([this](const std::optional<QString> &dispatchId, DispatchPhase phase,
                      const QString &detail) { report(dispatchId, phase, detail); })
     , m_lastDispatchAt(m_services.clock.monotonicNow())
@@ -208,30 +214,6 @@ void TerminalRuntime::inputLineCleared(bool cleared)
     Q_EMIT inputLineStuckChanged(stuck);
 }
 
-QString TerminalRuntime::screenOrTail() const
-{
-    return screenText().value_or(capped(m_outputTail));
-}
-
-bool TerminalRuntime::promptShown() const
-{
-    if (const auto screen = screenText()) {
-        if (const auto idle = m_dialect->idlePromptOnScreen(*screen))
-            return *idle;
-    }
-    return m_dialect->promptVisible(capped(m_outputTail));
-}
-
-QString TerminalRuntime::inputScreenOrTail() const
-{
-    if (!m_session)
-        return capped(m_outputTail);
-    QString text;
-    for (const QString &row : m_session->visibleRows(TerminalSurface::DimText::LeftOut))
-        text += row + QLatin1Char('\n');
-    return text;
-}
-
 void TerminalRuntime::submit(const QString &text, std::optional<QString> dispatchId)
 {
     if (const auto agent = agentID()) {
@@ -316,4 +298,9 @@ void TerminalRuntime::setWorking(bool working, std::optional<WorkEndReason> reas
     m_isWorking = working;
     Q_EMIT isWorkingChanged(working);
     Q_EMIT workingStateChanged(working, reason);
+}
+
+void TerminalRuntime::attentionChanged(bool needsAttention)
+{
+    Q_EMIT needsAttentionChanged(needsAttention);
 }

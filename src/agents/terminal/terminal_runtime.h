@@ -3,10 +3,10 @@
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/stall_diagnosis.h"
-#include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_dispatch_queue.h"
+#include "agents/terminal/terminal_pane_hosts.h"
 #include "agents/terminal/terminal_profile.h"
-#include "agents/terminal/terminal_screen_rows.h"
+#include "agents/terminal/terminal_screen_reader.h"
 #include "agents/terminal/terminal_text.h"
 #include "agents/terminal/terminal_typing.h"
 #include "agents/terminal/terminal_work_reading.h"
@@ -30,7 +30,6 @@ class BugReportRecording;
 class DebugMirrorRecording;
 class DeliveryReceipts;
 class TerminalSession;
-class TerminalSurfaceHost;
 
 using TallowinKit::Milliseconds;
 
@@ -88,12 +87,16 @@ struct TerminalCliBehaviour
                                            const AgentReadinessPolicy &readiness);
 };
 
-// One pane: pumps its dispatch queue into its CLI through the typing, reads the screen for
-// readiness, work, attention and stalls, and records the end of its process. Lives on the main
-// thread; every delay holds it weakly.
+// One pane: pumps its dispatch queue into its CLI through the typing, ticks it (readiness, the
+// end of a turn, the queue's gate), reads its work from the title and the screen, takes in its
+// output and records the end of its process. Its other roles are objects of their own it owns:
+// `reading()` (the tail and screen, the attention mark, the reading window, the sign-in re-ask)
+// and `hosts()` (which window's host shows its session). Lives on the main thread; every delay
+// holds it weakly.
 class TerminalRuntime
     : public QObject
     , private TerminalTyping::Pane
+    , private TerminalScreenReader::Pane
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
@@ -116,9 +119,6 @@ public:
     static constexpr Milliseconds titleSettleGrace {2500};
     static constexpr Milliseconds readyWaitCap {30000};
     static constexpr Milliseconds screenTurnPollInterval {750};
-    static constexpr Milliseconds screenWorkEvidenceTTL = TerminalWorkReading::evidenceTTL;
-    static constexpr Milliseconds screenIdleDebounce = TerminalWorkReading::idleDebounce;
-    static constexpr Milliseconds backgroundWaitCap = TerminalWorkReading::backgroundWaitCap;
     static constexpr Milliseconds reattachRevealEvery {30000};
     // A dispatch waits this long after the person's last key in the pane: its typing would
     // clear the line they are writing in.
@@ -126,17 +126,6 @@ public:
     // Dispatches handed back in a row because the input line kept its text before the person
     // is asked to empty it.
     static constexpr int keptLineHandBackLimit = 3;
-    // A pane said to be signed out that draws its prompt anew has its sign-in asked again, at
-    // most this often.
-    static constexpr Milliseconds signInRecheckEvery {15000};
-    static constexpr int retypeLimit = TerminalTyping::retypeLimit;
-    static constexpr qsizetype tailLimit = TerminalText::outputTailLimit;
-    // Output and titles are read (the attention test over the tail, the screen's work) at most
-    // once per this window, on the pane's clock, and once more after the last output of a burst
-    // that changed a row beyond the status line or a title's work reading: a question waits at
-    // most this long for its mark. A CLI that redraws its spinner ten times a second is read at
-    // its first frame past each window, with no timer.
-    static constexpr Milliseconds outputReadingInterval {250};
     // The prompt wait and echo window.
     Milliseconds injectWindow() const;
     QList<Milliseconds> submitLadder() const;
@@ -153,9 +142,7 @@ public:
     QString title() const override { return m_title; }
     bool isExited() const { return m_isExited; }
     std::optional<int> exitCode() const { return m_exitCode; }
-    bool needsAttention() const { return m_needsAttention; }
-    // What the pane waits for while it needs attention.
-    TerminalAttention::Need attentionNeed() const { return m_attentionNeed; }
+    bool needsAttention() const { return m_reading.needsAttention(); }
     // Its input line kept its text through the last few typings: no work can be typed until the
     // person empties it. Ends with the next typing that finds the line empty.
     bool inputLineStuck() const { return m_inputLineStuck; }
@@ -172,10 +159,8 @@ public:
     {
         m_terminationCause = std::move(cause);
     }
-    QString outputTail() const override { return capped(m_outputTail); }
     Milliseconds lastActivity() const { return m_lastActivity; }
     Milliseconds lastUserActivity() const { return m_lastUserActivity; }
-    Milliseconds lastOutputAt() const { return m_lastOutputAt; }
     Milliseconds launchedAt() const { return m_launchedAt; }
     bool readyFired() const { return m_readyFired; }
     const QList<QueuedDispatch> &dispatchQueue() const { return m_queue.entries(); }
@@ -185,7 +170,13 @@ public:
     QStringList pending() const { return m_pending; }
     TerminalSession *session() const override;
     const TerminalScreenDialect &dialect() const { return *m_dialect; }
-    TerminalAttention::AttentionSource attentionSource() const { return m_attentionSource; }
+    // The pane's output and screen as read for the person: the tail, the screen's text, the
+    // attention mark and the sign-in re-ask.
+    TerminalScreenReader &reading() { return m_reading; }
+    const TerminalScreenReader &reading() const { return m_reading; }
+    // Which host of which window shows the pane's session.
+    TerminalPaneHosts &hosts() { return m_hosts; }
+    const TerminalPaneHosts &hosts() const { return m_hosts; }
 
     // --- dispatch queue and injection ---
     void enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id = {},
@@ -199,24 +190,15 @@ public:
     // The human's stop: ends the turn, drops the queue and any injection under way.
     bool interrupt();
 
-    // --- tick, readiness, attention ---
+    // --- tick and readiness ---
     void tick();
     void scheduleIdleRepump();
-    void setNeedsAttention(bool on, TerminalAttention::AttentionSource source);
-    const std::optional<QString> &launchedApprovalMode() const { return m_launchedApprovalMode; }
-    void setLaunchedApprovalMode(std::optional<QString> mode)
-    {
-        m_launchedApprovalMode = std::move(mode);
-    }
 
-    // --- working state and screen readings ---
-    std::optional<QString> screenText() const;
+    // --- working state ---
     void sampleScreenWork(Milliseconds now);
-    WorkOpinion freshScreenOpinion(Milliseconds now) const;
     // Whether the CLI's own title or screen says it is at work (not only that a dispatch went).
     bool cliShowsWork() const;
     bool awaitingBackgroundTask(Milliseconds now);
-    void refreshWorking(Milliseconds now);
     void setTitle(const QString &title);
     TerminalStallReading stallReading() const;
 
@@ -227,18 +209,6 @@ public:
     void markLaunchFailed();
     // The running session of an agent pane, shown again instead of starting a second child.
     TerminalSession *liveAgentSession() const;
-    // A session made for a surface whose child starts on the next turn; at most one.
-    TerminalSession *pendingSurface() const;
-    void setPendingSurface(TerminalSession *session);
-
-    // --- pane hosts ---
-    // A host asks to show this pane (it entered a window, or its window became key or changed
-    // visibility). It takes the live session when its window deserves it; nothing is started.
-    void adoptSurface(TerminalSurfaceHost &claimant);
-    // The host a freshly started session was placed in.
-    void setHostPane(TerminalSurfaceHost *host);
-    // The host that shows the session now, if it still exists.
-    TerminalSurfaceHost *hostPane() const;
 
 Q_SIGNALS:
     void titleChanged(const QString &title);
@@ -267,42 +237,23 @@ private:
     void after(Milliseconds delay, std::function<void()> step) override;
     void requeueFront(std::optional<QString> dispatchId, const QString &text) override;
     void inputLineCleared(bool cleared) override;
-    QString screenOrTail() const override;
-    bool promptShown() const override;
-    QString inputScreenOrTail() const override;
+    void attentionChanged(bool needsAttention) override;
+    void titleRead() override;
     QCoro::Task<> runAfter(Milliseconds delay, std::function<void()> step);
     QCoro::Task<> idleRepump();
 
     QString hooked(const QString &text) const;
     void readPromptly();
     void reportGateHold(Milliseconds now);
-    // Asks again whether the CLI is signed in when it draws its prompt after new output (the
-    // person may have signed in inside the pane).
-    void recheckSignInAtPrompt(Milliseconds now);
     // Ticks again once the person has not typed in the pane for `personTypingHold`.
     void retickOncePersonPauses(Milliseconds now);
     bool turnEnded(Milliseconds now) const;
     // A CLI that queues what is typed into a working turn shows one on its title or screen: the
     // queue waits, so a stop finds nothing of ours waiting inside the CLI.
     bool holdsForWorkingScreen(Milliseconds now) const;
-    // The visible screen shows a question, a blocking prompt or a menu, or the CLI says nobody
-    // is signed in to it.
-    bool asksHuman() const;
-    // The attention test over the visible screen (its input box left out), run again only once
-    // a row beyond the CLI's status line changed.
-    bool screenAsks(const QString &screen) const;
-    // How the rows changed since the tail's test last looked at them (beyond the CLI's status
-    // line when no screen shows them); the mark moves to the rows now.
-    TerminalAttention::ScreenMark::Change rowsChangedSinceTailMark();
-    // Whether a reading is due for the output just taken in, and for a title that came with it.
-    void markOutputUnread();
-    bool isStatusRow(const QString &row) const;
-    TerminalAttention::Need readNeed() const;
-    void retractAttentionIfStale();
+    WorkOpinion freshScreenOpinion(Milliseconds now) const;
+    void refreshWorking(Milliseconds now);
     void setWorking(bool working, std::optional<WorkEndReason> reason);
-    static QString capped(const QString &buffer) { return TerminalText::capped(buffer); }
-    void requestReading();
-    void readOutput();
     void handleOutputEffects(const QList<AgentOutputEffect> &effects);
 
     const QString m_id;
@@ -314,24 +265,15 @@ private:
 
     std::optional<QString> m_cwd;
     std::optional<QString> m_execCommand;
-    std::optional<QString> m_launchedApprovalMode;
     QString m_title;
     bool m_isExited = false;
     std::optional<int> m_exitCode;
-    bool m_needsAttention = false;
     bool m_isWorking = false;
     std::shared_ptr<const TerminalScreenDialect> m_dialect;
     QPointer<TerminalSession> m_session;
-    QPointer<TerminalSession> m_pendingSurface;
-    TerminalSurfaceHost *m_hostPane = nullptr; // valid while m_hostObject lives
-    QPointer<QObject> m_hostObject;
+    TerminalScreenReader m_reading;
+    TerminalPaneHosts m_hosts;
     QStringList m_pending;
-    QString m_outputTail;
-    // The screen's rows as text, read again only where they changed, and what the attention
-    // tests of the screen and of the tail last read of it.
-    mutable TerminalScreenRows m_screenRows;
-    mutable TerminalAttention::ScreenReading m_screenAttention;
-    TerminalAttention::ScreenMark m_tailMark;
     QStringDecoder m_decoder {QStringDecoder::Utf8};
     // What the debug mirror is shown of the output: the screen's text, not its bytes.
     TerminalWrittenLines m_writtenLines;
@@ -343,25 +285,13 @@ private:
     bool m_endedOnRequest = false;
     std::optional<QString> m_launchRejection;
     std::optional<QString> m_launchNotice;
-    // Output and titles not read yet, and when they were last read. The tail is unread once its
-    // output changed a row beyond the status line. A title is read at the next reading; it asks
-    // for one of its own (a timer, when the interval has not passed) unless it came with a
-    // redraw of the status line alone and kept its work reading, as a spinner's frames do.
-    bool m_tailUnread = false;
-    bool m_titleUnread = false;
-    bool m_titleDue = false;
-    bool m_readingScheduled = false;
-    Milliseconds m_lastReadingAt;
 
     bool m_hasProducedOutput = false;
     bool m_readyFired = false;
     // The screen asked the person something before the CLI became ready (a trust screen).
     bool m_askedBeforeReady = false;
 
-    // Screen readings.
-    TerminalAttention::AttentionSource m_attentionSource
-        = TerminalAttention::AttentionSource::Heuristic;
-    TerminalAttention::Need m_attentionNeed = TerminalAttention::Need::Answer;
+    // The screen's opinion of the turn.
     TerminalWorkReading m_work;
     bool m_publishedAwaitingBackgroundTask = false;
 
@@ -374,7 +304,6 @@ private:
     bool m_idleRepumpRunning = false;
     bool m_personHoldRetick = false;
     int m_keptLineHandBacks = 0;
-    std::optional<Milliseconds> m_signInRecheckedAt;
     bool m_inputLineStuck = false;
     std::optional<Milliseconds> m_reattachAttemptedAt;
 };

@@ -6,7 +6,6 @@
 #include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
-#include "agents/terminal/terminal_surface_host.h"
 #include "agents/terminal/terminal_text.h"
 
 void TerminalRuntime::attach(TerminalSession *session)
@@ -22,9 +21,7 @@ void TerminalRuntime::attach(TerminalSession *session)
         disconnect(m_session, nullptr, this, nullptr);
     m_session = session;
     m_writtenLines.reset();
-    m_screenRows.reset();
-    m_screenAttention.reset();
-    m_tailMark.reset();
+    m_reading.sessionChanged();
     session->setResizeGate([self = QPointer<TerminalRuntime>(this)] {
         return !self || !self->m_typing.submitInProgress();
     });
@@ -66,31 +63,9 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
     }
     if (m_cli.outputConsumer)
         handleOutputEffects(m_cli.outputConsumer->consume(text));
-    if (!m_needsAttention) {
-        const QString tailText = m_dialect->tailText(text);
-        TerminalText::appendCapped(m_outputTail, tailText);
-        m_typing.takeOutput(tailText);
-    }
-    markOutputUnread();
-    if (m_tailUnread || m_titleUnread)
-        requestReading();
-}
-
-void TerminalRuntime::markOutputUnread()
-{
-    using Change = TerminalAttention::ScreenMark::Change;
-    // While the tail keeps the text that raised the flag, only a title is read.
-    if (m_needsAttention) {
-        m_titleDue = m_titleDue || m_titleUnread;
-        return;
-    }
-    // The rows are compared only while the tail's test is not due already; it looks at them
-    // again when it runs.
-    const Change change = m_tailUnread ? Change::BeyondStatus : rowsChangedSinceTailMark();
-    if (change == Change::BeyondStatus && m_dialect->heuristicAttention())
-        m_tailUnread = true;
-    if (m_titleUnread && change != Change::StatusLine)
-        m_titleDue = true;
+    if (const std::optional<QString> tailText = m_reading.keepTail(text))
+        m_typing.takeOutput(*tailText);
+    m_reading.outputTaken();
 }
 
 void TerminalRuntime::recordWrittenLines(const QString &agent)
@@ -103,40 +78,6 @@ void TerminalRuntime::recordWrittenLines(const QString &agent)
     const QString lines = m_writtenLines.take(m_session->surface());
     if (!lines.isEmpty())
         m_services.mirror.recordPTY(agent, lines);
-}
-
-void TerminalRuntime::requestReading()
-{
-    const Milliseconds sinceReading = now() - m_lastReadingAt;
-    if (sinceReading >= outputReadingInterval) {
-        readOutput();
-        return;
-    }
-    // A spinner's frame sets no timer: a later output reads it, and the tick samples the screen
-    // meanwhile.
-    if (m_readingScheduled || !(m_tailUnread || m_titleDue))
-        return;
-    m_readingScheduled = true;
-    after(outputReadingInterval - sinceReading, [this] {
-        m_readingScheduled = false;
-        readOutput();
-    });
-}
-
-void TerminalRuntime::readOutput()
-{
-    m_lastReadingAt = now();
-    if (std::exchange(m_tailUnread, false) && !m_needsAttention) {
-        // The mark moves to the rows tested, for the output after them.
-        rowsChangedSinceTailMark();
-        if (TerminalAttention::detect(capped(m_outputTail)))
-            setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
-    }
-    m_titleDue = false;
-    if (std::exchange(m_titleUnread, false)) {
-        sampleScreenWork(now());
-        refreshWorking(now());
-    }
 }
 
 void TerminalRuntime::handleOutputEffects(const QList<AgentOutputEffect> &effects)
@@ -167,11 +108,11 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
     m_isExited = true;
     m_exitCode = code;
     if (code && *code != 0)
-        m_launchRejection = m_cli.startupRefusal(capped(m_outputTail));
+        m_launchRejection = m_cli.startupRefusal(m_reading.outputTail());
     // A CLI that failed before it was ever ready says why on its last screen.
     if (code && *code != 0 && !m_launchRejection && !m_readyFired
         && m_profile != TerminalProfile::Shell && !launchFailureMessage(code))
-        m_launchRejection = startupExitText(*code, screenText().value_or(capped(m_outputTail)));
+        m_launchRejection = startupExitText(*code, m_reading.screenOrTail());
     if (m_services.mirror.isRecording()) {
         QString record = status.text;
         std::optional<QString> reason = launchFailureMessage(code);
@@ -217,59 +158,4 @@ TerminalSession *TerminalRuntime::liveAgentSession() const
     if (m_profile == TerminalProfile::Shell || !m_session || !m_session->isRunning() || m_isExited)
         return nullptr;
     return m_session;
-}
-
-TerminalSession *TerminalRuntime::pendingSurface() const
-{
-    return m_pendingSurface;
-}
-
-void TerminalRuntime::setPendingSurface(TerminalSession *session)
-{
-    m_pendingSurface = session;
-}
-
-void TerminalRuntime::setHostPane(TerminalSurfaceHost *host)
-{
-    m_hostPane = host;
-    m_hostObject = host ? host->hostObject() : nullptr;
-}
-
-TerminalSurfaceHost *TerminalRuntime::hostPane() const
-{
-    return m_hostObject ? m_hostPane : nullptr;
-}
-
-void TerminalRuntime::adoptSurface(TerminalSurfaceHost &claimant)
-{
-    if (!m_session)
-        return;
-    TerminalSurfaceHost *holder = hostPane();
-    if (holder == &claimant) {
-        if (!m_typing.submitInProgress())
-            claimant.refreshSurfaceSize();
-        return;
-    }
-    const SurfaceHostWindow claimantWindow = claimant.hostWindow();
-    std::optional<SurfaceHostWindow> holderWindow;
-    if (holder)
-        holderWindow = holder->hostWindow();
-    const auto agent = agentID();
-    const bool recording = agent && m_services.mirror.isRecording();
-    if (!claimantTakesSurface(claimantWindow, holderWindow)) {
-        if (recording)
-            m_services.mirror.recordTerminal(
-                *agent, QStringLiteral("host-standoff"),
-                surfaceStandoffText(claimantWindow.visible, holderWindow && holderWindow->visible));
-        return;
-    }
-    if (holder)
-        holder->releaseSurface();
-    setHostPane(&claimant);
-    claimant.showSurface(m_session);
-    if (!m_typing.submitInProgress())
-        claimant.refreshSurfaceSize();
-    if (recording)
-        m_services.mirror.recordTerminal(*agent, QStringLiteral("reattach-view"),
-                                         surfaceRehostedText(claimantWindow.key));
 }

@@ -16,18 +16,9 @@ void TerminalRuntime::tick()
     // A screen that asks the person something (a trust question, a sign-in, any menu) is not
     // ready, and no key of ours may answer it: the pane asks for attention and holds its queue.
     // So is a CLI that says nobody is signed in to it, whatever it draws.
-    const bool asks = m_profile != TerminalProfile::Shell && asksHuman();
-    if (m_profile != TerminalProfile::Shell && m_cli.signedOut())
-        recheckSignInAtPrompt(t);
-    if (asks && settled && !m_needsAttention) {
-        setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
-    } else if (m_needsAttention) {
-        // A trust question answered may give way to a sign-in: the owner hears the new need.
-        if (const TerminalAttention::Need need = readNeed(); need != m_attentionNeed) {
-            m_attentionNeed = need;
-            Q_EMIT needsAttentionChanged(true);
-        }
-    }
+    const bool asks = m_profile != TerminalProfile::Shell && m_reading.asksHuman();
+    m_reading.recheckSignInAtPrompt(t, m_lastOutputAt);
+    m_reading.markIfAsked(asks && settled);
     if (m_profile != TerminalProfile::Shell) {
         // A CLI that ended while starting is never ready; its exit says why.
         if (m_isExited && !m_readyFired)
@@ -35,7 +26,7 @@ void TerminalRuntime::tick()
         m_askedBeforeReady = m_askedBeforeReady || (asks && !m_readyFired);
         // Ready at its prompt once settled, or as soon as a question the person answered gave
         // way to the prompt; a CLI that settles but never shows one, from the cap on.
-        const bool prompt = !asks && promptShown();
+        const bool prompt = !asks && m_reading.promptShown();
         // A CLI that is never quiet (a first turn redrawing its timer every second) is served
         // from the cap on, and one that shows a turn at work is up: either counts as ready, so
         // the agent reads as running, not as still being woken.
@@ -60,13 +51,12 @@ void TerminalRuntime::tick()
         refreshWorking(now());
     }
 
-    if (m_needsAttention)
-        retractAttentionIfStale();
+    m_reading.retractIfStale();
 
     // The person is typing in the pane: the typing would empty their line first.
     const bool personTyping = t - m_lastUserActivity < personTypingHold;
-    if (m_queue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting() || asks
-        || personTyping || holdsForWorkingScreen(t)) {
+    if (m_queue.isEmpty() || m_dispatchInFlight || m_reading.needsAttention() || isInjecting()
+        || asks || personTyping || holdsForWorkingScreen(t)) {
         if (personTyping && !m_queue.isEmpty())
             retickOncePersonPauses(t);
         reportGateHold(t);
@@ -101,37 +91,6 @@ void TerminalRuntime::tick()
     submit(head.text, head.id);
 }
 
-void TerminalRuntime::recheckSignInAtPrompt(Milliseconds t)
-{
-    if (m_signInRecheckedAt
-        && (t - *m_signInRecheckedAt < signInRecheckEvery
-            || m_lastOutputAt <= *m_signInRecheckedAt))
-        return;
-    const auto screen = screenText();
-    if (!screen || screenAsks(*screen) || !promptShown())
-        return;
-    m_signInRecheckedAt = t;
-    diag(QStringLiteral(" signed out, yet at its prompt \u2014 asking its sign-in again"));
-    m_cli.recheckSignIn();
-}
-
-bool TerminalRuntime::asksHuman() const
-{
-    if (m_cli.signedOut())
-        return true;
-    const auto screen = screenText();
-    return screen && screenAsks(*screen);
-}
-
-TerminalAttention::Need TerminalRuntime::readNeed() const
-{
-    if (m_profile != TerminalProfile::Shell && m_cli.signedOut())
-        return TerminalAttention::Need::SignIn;
-    const auto screen = screenText();
-    return screen ? TerminalAttention::need(m_dialect->withoutComposer(*screen))
-                  : TerminalAttention::Need::Answer;
-}
-
 bool TerminalRuntime::holdsForWorkingScreen(Milliseconds t) const
 {
     return m_dialect->queuesTextTypedWhileWorking()
@@ -159,24 +118,6 @@ bool TerminalRuntime::turnEnded(Milliseconds t) const
         return (sinceDispatch >= titleSettleGrace && sampledAfter) || quiet >= dispatchTurnIdle
             || sinceDispatch >= dispatchMaxInFlight;
     return quiet >= dispatchTurnIdle || sinceDispatch >= dispatchMaxInFlight;
-}
-
-void TerminalRuntime::retractAttentionIfStale()
-{
-    if (!m_dialect->heuristicAttention()) {
-        setNeedsAttention(false, TerminalAttention::AttentionSource::Heuristic);
-        return;
-    }
-    const auto screen = screenText();
-    if (!screen || m_attentionSource == TerminalAttention::AttentionSource::External
-        || m_cli.signedOut())
-        return;
-    const bool stale = m_dialect->titleShowsSpinner(m_title)
-        || m_dialect->screenWork(*screen) == WorkOpinion::Working || !screenAsks(*screen);
-    if (!stale)
-        return;
-    diag(QStringLiteral(" attention flag retracted \u2014 no prompt on screen"));
-    setNeedsAttention(false, TerminalAttention::AttentionSource::Heuristic);
 }
 
 void TerminalRuntime::scheduleIdleRepump()
@@ -242,7 +183,7 @@ void TerminalRuntime::reportGateHold(Milliseconds t)
     QStringList reasons;
     if (m_dispatchInFlight)
         reasons << QStringLiteral("inFlight");
-    if (m_needsAttention)
+    if (m_reading.needsAttention())
         reasons << QStringLiteral("needsAttention");
     if (isInjecting())
         reasons << QStringLiteral("injecting");
@@ -256,30 +197,4 @@ void TerminalRuntime::reportGateHold(Milliseconds t)
     m_services.telemetry.diag(QStringLiteral("[gate] ") + *agent + QLatin1Char(' ') + *text);
     if (m_services.mirror.isRecording())
         m_services.mirror.recordTerminal(agent, QStringLiteral("gate-hold"), *text);
-}
-
-void TerminalRuntime::setNeedsAttention(bool on, TerminalAttention::AttentionSource source)
-{
-    using Source = TerminalAttention::AttentionSource;
-    if (on && source == Source::External && m_launchedApprovalMode == QStringLiteral("auto"))
-        return;
-    if (on) {
-        if (m_needsAttention)
-            m_attentionSource
-                = (m_attentionSource == Source::External || source == Source::External)
-                ? Source::External
-                : source;
-        else
-            m_attentionSource = source;
-    }
-    if (on)
-        m_attentionNeed = readNeed();
-    if (m_needsAttention == on)
-        return;
-    m_needsAttention = on;
-    if (!on) {
-        m_outputTail.clear();
-        m_tailMark.reset();
-    }
-    Q_EMIT needsAttentionChanged(on);
 }

@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_typing.h"
 
+#include "agents/terminal/terminal_screen_reader.h"
+
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_session.h"
@@ -38,9 +40,10 @@ QString inputRegion(const QString &screen)
 
 } // namespace
 
-TerminalTyping::TerminalTyping(Pane &pane, const TerminalScreenDialect &dialect,
-                               TallowinKit::Clock &clock)
+TerminalTyping::TerminalTyping(Pane &pane, const TerminalScreenReader &screen,
+                               const TerminalScreenDialect &dialect, TallowinKit::Clock &clock)
     : m_pane(pane)
+    , m_screen(screen)
     , m_dialect(dialect)
     , m_clock(clock)
 { }
@@ -76,14 +79,14 @@ bool TerminalTyping::echoShown(const QString &body) const
 {
     // In the output as it came, or in the input line as the screen draws it now: a CLI that
     // redraws only the cells that changed never writes a wrapped text out whole.
-    const QString output = m_echo ? TerminalText::capped(*m_echo) : m_pane.outputTail();
+    const QString output = m_echo ? TerminalText::capped(*m_echo) : m_screen.outputTail();
     return TerminalText::echoVisible(body, output)
-        || TerminalText::echoVisible(body, inputRegion(m_pane.inputScreenOrTail()));
+        || TerminalText::echoVisible(body, inputRegion(m_screen.inputScreenOrTail()));
 }
 
 bool TerminalTyping::inputLineKnownEmpty() const
 {
-    return m_dialect.inputLineEmpty(m_pane.inputScreenOrTail()).value_or(false);
+    return m_dialect.inputLineEmpty(m_screen.inputScreenOrTail()).value_or(false);
 }
 
 bool TerminalTyping::retypeIsSafe() const
@@ -100,7 +103,7 @@ bool TerminalTyping::retypeIsSafe() const
 
 bool TerminalTyping::inputLineCleared(TerminalSession &session)
 {
-    const std::optional<bool> empty = m_dialect.inputLineEmpty(m_pane.inputScreenOrTail());
+    const std::optional<bool> empty = m_dialect.inputLineEmpty(m_screen.inputScreenOrTail());
     if (empty.value_or(false))
         return true;
     // A screen that shows no input line cannot say: its clear keys once, then the typing.
@@ -151,7 +154,7 @@ void TerminalTyping::injectNext(const QString &body)
         return;
     }
     const Milliseconds elapsed = m_startedAt ? now() - *m_startedAt : Milliseconds(0);
-    if (!m_pane.promptShown() && elapsed < m_dialect.injectWindow()) {
+    if (!m_screen.promptShown() && elapsed < m_dialect.injectWindow()) {
         m_pane.after(injectRetryDelay, [this, body] { injectNext(body); });
         return;
     }
@@ -170,7 +173,7 @@ void TerminalTyping::injectNext(const QString &body)
         m_pane.inputLineCleared(false);
         return;
     }
-    const QString output = m_echo ? TerminalText::capped(*m_echo) : m_pane.outputTail();
+    const QString output = m_echo ? TerminalText::capped(*m_echo) : m_screen.outputTail();
     bool type = false;
     bool hold = false;
     if (m_sends == 0) {
@@ -273,7 +276,7 @@ void TerminalTyping::ladderStep(quint64 generation, int index, const QString &bo
         return;
     const bool last = index == m_dialect.submitLadder().size() - 1;
     if (TerminalSession *session = m_pane.session()) {
-        const QString screen = m_pane.screenOrTail();
+        const QString screen = m_screen.screenOrTail();
         if (index > 0 && submissionObserved(body, screen, echoSeen)) {
             endLadder();
             return;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class TerminalScreenReader;
 class TerminalSession;
 
 // Types one dispatch into a pane's CLI: waits for its prompt, makes sure its input line is
@@ -21,7 +22,8 @@ class TerminalSession;
 // to empty it. The echo counts from the output or from the screen's input line (a paste marker
 // too), so a CLI that echoes late never gets two copies; the runtime holds the typing while the
 // person types in the pane.
-// Holds no pane: what it reads and reports goes through `Pane`.
+// Holds no pane: it reads the output and the screen through the pane's `TerminalScreenReader`,
+// and what else it reads and reports goes through `Pane`.
 class TerminalTyping
 {
 public:
@@ -33,15 +35,7 @@ public:
     public:
         virtual ~Pane() = default;
         virtual TerminalSession *session() const = 0;
-        // The output's tail (capped), and the visible screen or else that tail.
-        virtual QString outputTail() const = 0;
-        virtual QString screenOrTail() const = 0;
-        // The same with dim text left out (a placeholder in the input line is not typed text).
-        virtual QString inputScreenOrTail() const = 0;
         virtual QString title() const = 0;
-        // The CLI's prompt shows: its idle prompt on the screen where it names one, else a
-        // prompt in the output's tail.
-        virtual bool promptShown() const = 0;
         virtual void report(const std::optional<QString> &dispatchId, DispatchPhase phase,
                             const QString &detail)
             = 0;
@@ -63,7 +57,9 @@ public:
     static constexpr int clearRoundLimit = 3;
     static constexpr Milliseconds clearWait {5000};
 
-    TerminalTyping(Pane &pane, const TerminalScreenDialect &dialect, TallowinKit::Clock &clock);
+    // The tail, the screen and the prompt are read through `screen`.
+    TerminalTyping(Pane &pane, const TerminalScreenReader &screen,
+                   const TerminalScreenDialect &dialect, TallowinKit::Clock &clock);
 
     // Another text than `body` is being typed.
     bool busyWithOther(const QString &body) const { return m_body && *m_body != body; }
@@ -99,6 +95,7 @@ private:
     bool echoShown(const QString &body) const;
 
     Pane &m_pane;
+    const TerminalScreenReader &m_screen;
     const TerminalScreenDialect &m_dialect;
     TallowinKit::Clock &m_clock;
     bool m_submitInProgress = false;

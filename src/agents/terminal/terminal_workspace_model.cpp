@@ -362,7 +362,8 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
         TerminalRuntime *runtime = m_runtimes.value(paneId);
         const std::optional<QString> agent = runtime ? runtime->agentID() : std::nullopt;
         if (on && agent)
-            m_services.events.attentionChanged(*agent, paneId, true, runtime->attentionNeed());
+            m_services.events.attentionChanged(*agent, paneId, true,
+                                               runtime->reading().attentionNeed());
         return;
     }
     if (on)
@@ -375,7 +376,7 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
     const std::optional<QString> agent = runtime ? runtime->agentID() : std::nullopt;
     if (!agent)
         return;
-    m_services.events.attentionChanged(*agent, paneId, on, runtime->attentionNeed());
+    m_services.events.attentionChanged(*agent, paneId, on, runtime->reading().attentionNeed());
     if (on) {
         BugClaim claim;
         claim.id = QUuid::createUuid();
@@ -391,7 +392,8 @@ void TerminalWorkspaceModel::setAttention(const QString &paneId, bool on)
 bool TerminalWorkspaceModel::seenAnswersAttention(const TerminalRuntime &runtime)
 {
     // Seeing a sign-in or a folder's trust question does not answer it: the pane waits on.
-    return runtime.needsAttention() && runtime.attentionNeed() == TerminalAttention::Need::Answer;
+    return runtime.needsAttention()
+        && runtime.reading().attentionNeed() == TerminalAttention::Need::Answer;
 }
 
 void TerminalWorkspaceModel::clearAttentionInTab(const QString &tabId)
@@ -402,7 +404,7 @@ void TerminalWorkspaceModel::clearAttentionInTab(const QString &tabId)
         for (const TerminalPane &pane : tab.panes) {
             TerminalRuntime *runtime = m_runtimes.value(pane.id);
             if (runtime && seenAnswersAttention(*runtime))
-                runtime->setNeedsAttention(false, runtime->attentionSource());
+                runtime->reading().setNeedsAttention(false, runtime->reading().attentionSource());
         }
         return;
     }
@@ -413,8 +415,8 @@ int TerminalWorkspaceModel::clearAttention(const QString &agentId)
     const QList<TerminalRuntime *> runtimes = runtimesForAgent(agentId);
     for (TerminalRuntime *runtime : runtimes) {
         if (seenAnswersAttention(*runtime))
-            runtime->setNeedsAttention(false, runtime->attentionSource());
-        if (TerminalSurfaceHost *host = runtime->hostPane())
+            runtime->reading().setNeedsAttention(false, runtime->reading().attentionSource());
+        if (TerminalSurfaceHost *host = runtime->hosts().holder())
             host->focusSurface();
     }
     return int(runtimes.size());
@@ -500,7 +502,8 @@ void TerminalWorkspaceModel::offerLook(TerminalRuntime *runtime, const QString &
     const std::optional<QDateTime> since = m_services.events.workingSince(agentId, now);
     if (!looks.shouldLook(agentId, since, now))
         return;
-    std::optional<QString> screen = runtime->session() ? runtime->screenText() : std::nullopt;
+    std::optional<QString> screen
+        = runtime->session() ? runtime->reading().screenText() : std::nullopt;
     if (!screen)
         return;
     screen->replace(QChar(0), QLatin1Char(' '));
@@ -510,7 +513,8 @@ void TerminalWorkspaceModel::offerLook(TerminalRuntime *runtime, const QString &
 void TerminalWorkspaceModel::readStatusLine(TerminalRuntime *runtime, const QString &agentId,
                                             Milliseconds now)
 {
-    std::optional<QString> screen = runtime->session() ? runtime->screenText() : std::nullopt;
+    std::optional<QString> screen
+        = runtime->session() ? runtime->reading().screenText() : std::nullopt;
     if (!screen)
         return;
     screen->replace(QChar(0), QLatin1Char(' '));

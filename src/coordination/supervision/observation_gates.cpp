@@ -79,7 +79,7 @@ void WorkspaceCoordinatorObservation::observePermission(const CoordinationEvent 
             return;
         m_state.permissionAgent.insert(*permId, agent);
         if (TerminalRuntime *pane = m_c.registry.runtime(agent))
-            pane->setNeedsAttention(true, TerminalAttention::AttentionSource::External);
+            pane->reading().setNeedsAttention(true, TerminalAttention::AttentionSource::External);
         noteRequestedActivity(event, agent);
         poseGate(*permId, agent, event);
     } else if (event.type == u"permission.decided") {
@@ -141,7 +141,7 @@ void WorkspaceCoordinatorObservation::poseGate(const QString &permId, const QStr
 {
     const QString action = gatePayloadString(event, QStringLiteral("action")).value_or(QString());
     TerminalRuntime *pane = m_c.registry.runtime(agent);
-    if (!pane || pane->launchedApprovalMode() == QStringLiteral("auto"))
+    if (!pane || pane->reading().launchedApprovalMode() == QStringLiteral("auto"))
         return;
     if (m_state.permissionNoted.contains(permId))
         return;
@@ -245,7 +245,8 @@ void WorkspaceCoordinatorObservation::settleGate(const QString &permId)
                           [&asker](const QString &other) { return other == asker; });
         if (!othersOpen) {
             if (TerminalRuntime *pane = m_c.registry.runtime(asker))
-                pane->setNeedsAttention(false, TerminalAttention::AttentionSource::External);
+                pane->reading().setNeedsAttention(false,
+                                                  TerminalAttention::AttentionSource::External);
             m_c.shared.activity.clearStep(asker);
         }
     }

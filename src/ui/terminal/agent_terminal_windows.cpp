@@ -205,7 +205,7 @@ void AgentTerminalWindows::redrawTerminals(const QString &id)
             // Never while a submission is typed: a resize then redraws the CLI mid-echo.
             if (!runtime->session() || runtime->submitInProgress())
                 continue;
-            if (TerminalSurfaceHost *host = runtime->hostPane())
+            if (TerminalSurfaceHost *host = runtime->hosts().holder())
                 host->refreshSurfaceSize();
         }
     }

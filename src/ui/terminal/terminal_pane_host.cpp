@@ -103,7 +103,7 @@ void TerminalPaneHost::detach()
 void TerminalPaneHost::reattach()
 {
     if (m_runtime)
-        m_runtime->adoptSurface(*this);
+        m_runtime->hosts().adopt(*this);
 }
 
 void TerminalPaneHost::scheduleReattach()
@@ -198,13 +198,13 @@ TerminalPaneHost *makeTerminalSurface(TerminalRuntime &runtime, const PaneSpawnS
 {
     auto *host = new TerminalPaneHost(&runtime, parent);
     // A live child, or one already about to start, is adopted by the host once it is in a window.
-    if (runtime.liveAgentSession() || runtime.pendingSurface() || runtime.isExited())
+    if (runtime.liveAgentSession() || runtime.hosts().pendingSurface() || runtime.isExited())
         return host;
     TerminalSession *session = newPaneSession(runtime, services.watch);
     const PtyLaunch launch = paneLaunch(runtime, settings);
     host->showSurface(session);
-    runtime.setHostPane(host);
-    runtime.setPendingSurface(session);
+    runtime.hosts().place(host);
+    runtime.hosts().setPendingSurface(session);
     // The child starts on the next turn, so a surface dismantled in the same turn starts none.
     QPointer<TerminalRuntime> weakRuntime(&runtime);
     QPointer<TerminalSession> pending(session);
@@ -213,13 +213,13 @@ TerminalPaneHost *makeTerminalSurface(TerminalRuntime &runtime, const PaneSpawnS
     QMetaObject::invokeMethod(
         session,
         [weakRuntime, pending, launch, &ledger, &mirror] {
-            if (!weakRuntime || !pending || weakRuntime->pendingSurface() != pending)
+            if (!weakRuntime || !pending || weakRuntime->hosts().pendingSurface() != pending)
                 return;
-            weakRuntime->setPendingSurface(nullptr);
+            weakRuntime->hosts().setPendingSurface(nullptr);
             if (startPaneSession(*weakRuntime, pending, launch, ledger, mirror))
                 return;
             // The host the session was placed in is left empty.
-            if (TerminalSurfaceHost *holder = weakRuntime->hostPane())
+            if (TerminalSurfaceHost *holder = weakRuntime->hosts().holder())
                 holder->releaseSurface();
         },
         Qt::QueuedConnection);
@@ -232,10 +232,11 @@ void dismantleTerminalSurface(TerminalPaneHost &host, TerminalSurfaceServices &s
     TerminalView *view = host.terminalSubview();
     const bool held = view != nullptr;
     host.detach();
-    if (runtime && held && view->session() && view->session() == runtime->pendingSurface()) {
+    if (runtime && held && view->session()
+        && view->session() == runtime->hosts().pendingSurface()) {
         // Its child has not started: it never will.
-        TerminalSession *pending = runtime->pendingSurface();
-        runtime->setPendingSurface(nullptr);
+        TerminalSession *pending = runtime->hosts().pendingSurface();
+        runtime->hosts().setPendingSurface(nullptr);
         host.releaseSurface();
         pending->deleteLater();
         return;

@@ -491,14 +491,14 @@ TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaun
     TerminalRuntime *claude = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         claude = terminals.runtime("claude");
-        return claude && claude->session() && !claude->outputTail().isEmpty();
+        return claude && claude->session() && !claude->reading().outputTail().isEmpty();
     }));
     EXPECT_FALSE(console->isVisible());
 
     // The person adds a tab; the agent's pane then asks for them.
     auto *view = console->findChild<StandaloneTerminalView *>();
     view->launchTab(TerminalProfile::Shell);
-    claude->setNeedsAttention(true, TerminalAttention::AttentionSource::External);
+    claude->reading().setNeedsAttention(true, TerminalAttention::AttentionSource::External);
     // Reopening the agent's console through the "Console" scene reveals it; nothing else
     // opens.
     request.id = QStringLiteral("agent:claude");
@@ -548,7 +548,7 @@ TEST_F(Composition, QuittingAsksFirstOnlyWhileAnAgentWithAPaneHereIsInATurn)
     TerminalRuntime *claude = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         claude = app->context().terminals().registry.runtime("claude");
-        return claude && claude->session() && !claude->outputTail().isEmpty();
+        return claude && claude->session() && !claude->reading().outputTail().isEmpty();
     }));
     QuitSequence &quit = app->delegate().quitSequence();
     // Idle, the agent's open pane does not count.

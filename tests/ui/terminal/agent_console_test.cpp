@@ -148,7 +148,7 @@ struct Consoles
         TerminalRuntime *runtime = nullptr;
         EXPECT_TRUE(TestSupport::waitUntil([&] {
             runtime = registry.runtime(agentId);
-            return runtime && runtime->session() && !runtime->outputTail().isEmpty();
+            return runtime && runtime->session() && !runtime->reading().outputTail().isEmpty();
         }));
         return runtime;
     }

@@ -67,7 +67,7 @@ struct PaneFixture
     TerminalPaneHost *makeHost(QWidget *parent)
     {
         TerminalPaneHost *host = makeTerminalSurface(*runtime, settings, surfaces, parent);
-        EXPECT_TRUE(TestSupport::waitUntil([this] { return !runtime->pendingSurface(); }));
+        EXPECT_TRUE(TestSupport::waitUntil([this] { return !runtime->hosts().pendingSurface(); }));
         return host;
     }
     bool screenShows(const QString &text) const
@@ -161,7 +161,7 @@ TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChil
     console.showAndActivate();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return console.host->terminalSubview(); }));
     EXPECT_EQ(dashboard.host->terminalSubview(), nullptr);
-    EXPECT_EQ(pane.runtime->hostPane(), console.host);
+    EXPECT_EQ(pane.runtime->hosts().holder(), console.host);
     EXPECT_EQ(console.host->terminalSubview()->session(), session);
     EXPECT_EQ(console.host->terminalSubview()->objectName(), "terminal.surface.claude");
     EXPECT_TRUE(pane.mirror.has("reattach-view: re-hosted the live surface into a key window"));
@@ -207,7 +207,7 @@ TEST(TerminalPaneHostTest, HostTakenOutOfItsWindowKeepsNoObserversAndAdoptsNothi
     window.showAndActivate();
     TerminalPaneHost *host = window.host;
     host->releaseSurface();
-    pane.runtime->setHostPane(nullptr);
+    pane.runtime->hosts().place(nullptr);
     host->setParent(nullptr);
     TestSupport::processEventsFor(5ms);
     window.showAndActivate();
@@ -311,7 +311,7 @@ TEST(TerminalPaneHostTest, ASurfaceMadeAndDismantledInOneTurnStartsNoChild)
         EXPECT_EQ(pane.ledger.spawned(), 0);
         EXPECT_EQ(pane.runtime->session(), nullptr);
         EXPECT_FALSE(pane.runtime->isExited());
-        EXPECT_EQ(pane.runtime->pendingSurface(), nullptr);
+        EXPECT_EQ(pane.runtime->hosts().pendingSurface(), nullptr);
     }
 }
 
@@ -322,7 +322,7 @@ TEST(TerminalPaneHostTest, APaneWithoutAFolderStartsInTheHomeFolder)
     pane.runtime->setExecCommand(QStringLiteral("pwd"));
     std::unique_ptr<TerminalPaneHost> host(pane.makeHost(nullptr));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
-    EXPECT_TRUE(pane.runtime->outputTail().contains(QDir::homePath()));
+    EXPECT_TRUE(pane.runtime->reading().outputTail().contains(QDir::homePath()));
     EXPECT_EQ(QDir::homePath(), TestSupport::testHome());
     EXPECT_NE(QDir::currentPath(), QDir::homePath());
 }

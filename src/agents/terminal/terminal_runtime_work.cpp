@@ -1,39 +1,11 @@
 // Working state from the title and the screen, the background-task wait and the stall reading.
 #include "agents/terminal/terminal_runtime.h"
 
-#include "agents/terminal/terminal_session.h"
-
-std::optional<QString> TerminalRuntime::screenText() const
-{
-    if (!m_session)
-        return std::nullopt;
-    return m_screenRows.text(m_session->surface());
-}
-
-bool TerminalRuntime::isStatusRow(const QString &row) const
-{
-    return m_dialect->spinnerLineVisible(row);
-}
-
-bool TerminalRuntime::screenAsks(const QString &screen) const
-{
-    return m_screenAttention.detect(m_dialect->withoutComposer(screen),
-                                    [this](const QString &row) { return isStatusRow(row); });
-}
-
-TerminalAttention::ScreenMark::Change TerminalRuntime::rowsChangedSinceTailMark()
-{
-    if (!m_session)
-        return TerminalAttention::ScreenMark::Change::BeyondStatus;
-    return m_tailMark.compare(m_screenRows.read(m_session->surface()),
-                              [this](const QString &row) { return isStatusRow(row); });
-}
-
 void TerminalRuntime::sampleScreenWork(Milliseconds t)
 {
     if (!m_dialect->readsScreenWork())
         return;
-    const auto screen = screenText();
+    const auto screen = m_reading.screenText();
     if (!screen)
         return;
     m_work.sample(t, *screen);
@@ -91,14 +63,7 @@ void TerminalRuntime::setTitle(const QString &title)
         m_title = trimmed;
         Q_EMIT titleChanged(trimmed);
     }
-    m_titleUnread = true;
-    m_titleDue = m_titleDue || after != before;
-    // A session's title is announced once its chunk is parsed and before the chunk is handed
-    // on: the chunk's intake asks for the reading, once it knows what the chunk redrew.
-    if (!m_session) {
-        m_titleDue = true;
-        requestReading();
-    }
+    m_reading.titleTaken(after != before);
     if (const auto label = m_dialect->activityLabel(trimmed))
         Q_EMIT activityDescribed(*label);
     // A title that says the turn ended lets the next dispatch go at once.
@@ -110,6 +75,12 @@ TerminalStallReading TerminalRuntime::stallReading() const
 {
     if (m_profile == TerminalProfile::Shell)
         return {};
-    return TerminalStallDiagnosis::classify(*m_dialect, screenText(),
+    return TerminalStallDiagnosis::classify(*m_dialect, m_reading.screenText(),
                                             m_lastOutputAt > m_lastDispatchAt);
+}
+
+void TerminalRuntime::titleRead()
+{
+    sampleScreenWork(now());
+    refreshWorking(now());
 }
