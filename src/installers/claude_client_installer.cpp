@@ -90,7 +90,13 @@ ClientInstallStatus ClaudeClientInstaller::verify(const InstallPlanContext &cont
         {projectFile(context, claudeMCPFile), projectFile(context, claudeSettingsFile)}, context);
     if (files.kind != ClientInstallStatus::Kind::Configured)
         return files;
-    if (holdsMarker(homeFile(claudeSkillFile), AgentTexts::modeMarker))
+    // Files with nothing of ours left in them, as a disconnect leaves them (Claude Code keeps its
+    // own settings and MCP file), are no connection at all.
+    const bool hasSkill = holdsMarker(homeFile(claudeSkillFile), AgentTexts::modeMarker);
+    if (!hasSkill && !listsOurServer(projectFile(context, claudeMCPFile))
+        && !holdsMarker(projectFile(context, claudeSettingsFile), ConfigMerge::helperMarker))
+        return ClientInstallStatus::notInstalled();
+    if (hasSkill)
         return ClientInstallStatus::configured();
     return ClientInstallStatus::drifted(QStringLiteral("configured but /twx skill missing"));
 }

@@ -4,6 +4,7 @@
 #include "claude_client_installer.h"
 #include "claude_desktop_client_installer.h"
 #include "codex_client_installer.h"
+#include "config_json.h"
 #include "cursor_client_installer.h"
 #include "helper_probes.h"
 
@@ -129,6 +130,18 @@ bool ClientInstaller::holdsMarker(const QString &path, const QString &marker) co
 {
     const auto text = readText(path);
     return text && text->contains(marker);
+}
+
+bool ClientInstaller::listsOurServer(const QString &path) const
+{
+    const auto parsed = ConfigJSON::parse(m_fs.read(path).bytes, true);
+    const ConfigJSON::Value *root = std::get_if<ConfigJSON::Value>(&parsed);
+    if (!root || !root->isObject())
+        return false;
+    const ConfigJSON::Value *servers
+        = ConfigJSON::member(root->object(), QStringLiteral("mcpServers"));
+    return servers && servers->isObject()
+        && ConfigJSON::member(servers->object(), ConfigMerge::serverName);
 }
 
 void ClientInstaller::addTextChange(ConfigPlan &plan, const QString &path,

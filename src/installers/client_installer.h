@@ -125,6 +125,8 @@ protected:
     // The file as text, none when missing, unreadable or not UTF-8.
     std::optional<QString> readText(const QString &path) const;
     bool holdsMarker(const QString &path, const QString &marker) const;
+    // Whether the JSON MCP file at `path` lists our server, whatever its entry holds.
+    bool listsOurServer(const QString &path) const;
     // Every listed file that exists must read and parse; none existing: notInstalled; else
     // configured when the helper is executable, helperUnavailable when not.
     ClientInstallStatus verifyConfigFiles(const QStringList &paths,

@@ -12,19 +12,6 @@ const QString cursorRuleFile = QStringLiteral(".cursor/rules/tallowin.mdc");
 const QString cursorCommandFile = QStringLiteral(".cursor/commands/twx.md");
 const QString cursorLegacyCommandFile = QStringLiteral(".cursor/commands/tallowin.md");
 
-// Whether a parsed MCP file lists our server, whatever its entry holds.
-bool listsOurServer(const QByteArray &bytes)
-{
-    const auto parsed = ConfigJSON::parse(bytes, true);
-    const ConfigJSON::Value *root = std::get_if<ConfigJSON::Value>(&parsed);
-    if (!root || !root->isObject())
-        return false;
-    const ConfigJSON::Value *servers
-        = ConfigJSON::member(root->object(), QStringLiteral("mcpServers"));
-    return servers && servers->isObject()
-        && ConfigJSON::member(servers->object(), ConfigMerge::serverName);
-}
-
 } // namespace
 
 QString CursorClientInstaller::cursorTrustMarkerPath(const QUrl &projectRoot)
@@ -115,8 +102,7 @@ ClientInstallStatus CursorClientInstaller::verify(const InstallPlanContext &cont
     const bool hasCommand = holdsMarker(homeFile(cursorCommandFile), AgentTexts::modeMarker);
     // A Cursor whose MCP file serves only other tools, with nothing of ours beside it, was never
     // connected here: nothing needs repair.
-    if (!hasRule && !hasCommand
-        && !listsOurServer(fs().read(projectFile(context, cursorMCPFile)).bytes))
+    if (!hasRule && !hasCommand && !listsOurServer(projectFile(context, cursorMCPFile)))
         return ClientInstallStatus::notInstalled();
     if (!hasRule)
         return ClientInstallStatus::drifted(QStringLiteral("MCP configured but rule missing"));

@@ -112,6 +112,9 @@ public:
     void reconcileRoomTeams();
     // Overrides naming an agent the roster no longer has move to their room's lead.
     void repairStaleCoordinators(const QList<DiscussionAgent> &roster);
+    // The room's coordinator becomes `agentId`, a member that runs, while its team's lead holds a
+    // seat no one runs (the managed coordinator of a workspace that runs none).
+    void standInForLead(const QString &roomId, const QString &agentId);
     // Once after the persona migration: the roster's agents no deployed team uses, bound as
     // retired to their persona, their seats dropped and coordinators reseeded; the plan applied.
     TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster);

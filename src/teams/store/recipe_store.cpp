@@ -842,6 +842,13 @@ void RecipeStore::reconcileRoomTeams()
         repointRoomCoordinatorToRoomLead(it.key(), it.value(), leadRecipeId(it.value()));
 }
 
+void RecipeStore::standInForLead(const QString &roomId, const QString &agentId)
+{
+    if (roomId.isEmpty() || agentId.trimmed().isEmpty())
+        return;
+    overrides().setCoordinator(roomId, agentId.trimmed(), RoomCoordinatorChangeReason::Reseed);
+}
+
 void RecipeStore::repairStaleCoordinators(const QList<DiscussionAgent> &roster)
 {
     QSet<QString> live;

@@ -4,7 +4,10 @@
 #include "app/app_context.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
+#include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/casting/casting_log.h"
 #include "teams/team_services.h"
@@ -130,20 +133,31 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString teamId
                               .arg(name)
                               .arg(minted.createdCount)
                               .arg(crew.size()));
-    QStringList hosted;
-    QStringList failed;
+    DeploymentOutcome outcome {name, minted.createdCount, int(crew.size())};
+    const bool managedRuns = m_services.workspaceRunsManagedCoordinator();
+    bool leadRuns = true;
+    QStringList startedMembers;
+    QHash<QString, QString> nameByAgent;
     for (const AgentRecipe &persona : std::as_const(crew)) {
         if (TallowinKit::CoordinationContract::isServerHostedKind(persona.effectiveKind())) {
-            hosted << persona.name;
+            (managedRuns ? outcome.hostedNames : outcome.unrunNames) << persona.name;
+            if (!managedRuns && leadRecipeId == persona.id)
+                leadRuns = false;
             continue;
         }
         const std::optional<QString> seated = recipes.seat(persona.id, scope);
-        if (!seated || !minted.mintedAgentIds.contains(*seated))
-            failed << persona.name;
+        if (!seated || !minted.mintedAgentIds.contains(*seated)) {
+            outcome.failedNames << persona.name;
+            continue;
+        }
+        startedMembers << *seated;
+        nameByAgent.insert(*seated, persona.name);
     }
-    if (const std::optional<QString> notice
-        = deploymentNotice(name, minted.createdCount, int(crew.size()), hosted, failed))
-        m_services.notice(*notice);
+    // A lead no one runs leaves the room's messages to a member that does.
+    const std::optional<QString> standIn
+        = leadRuns ? std::nullopt : standInCoordinator(startedMembers);
+    if (standIn)
+        outcome.standInName = nameByAgent.value(*standIn);
     if (scope == teamId && anyMinted) {
         co_await reseatBoundRooms(teamId, workspaceId);
         if (!self)
@@ -155,8 +169,16 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString teamId
         if (anyMinted) {
             recipes.assignTeam(teamId, *pending);
             boundRoom = pending;
+            if (standIn) {
+                recipes.standInForLead(*pending, *standIn);
+                outcome.roomTakesStandIn = true;
+            }
+            // As a team cast into a room starts: the room's messages find its members running.
+            m_services.casting.wakeRoomTeam(*pending, minted.createdRows);
         }
     }
+    if (const std::optional<QString> notice = deploymentNotice(outcome))
+        m_services.notice(*notice, boundRoom);
     co_await syncObjects(workspaceId);
     if (!self)
         co_return;
@@ -266,19 +288,47 @@ QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, 
     co_return recipes.seat(leadRecipeId, teamId);
 }
 
-std::optional<QString> deploymentNotice(const QString &teamName, int started, int crewSize,
-                                        const QStringList &hostedNames,
-                                        const QStringList &failedNames)
+std::optional<QString> standInCoordinator(const QStringList &runningMembers)
 {
-    if (started >= crewSize || (hostedNames.isEmpty() && failedNames.isEmpty()))
+    std::optional<QString> first;
+    for (const QString &agent : runningMembers) {
+        if (!first || canonicalAgentID(agent) < canonicalAgentID(*first))
+            first = agent;
+    }
+    return first;
+}
+
+std::optional<QString> deploymentNotice(const DeploymentOutcome &outcome)
+{
+    if (outcome.started >= outcome.crewSize
+        || (outcome.hostedNames.isEmpty() && outcome.unrunNames.isEmpty()
+            && outcome.failedNames.isEmpty()))
         return std::nullopt;
     QString text = QStringLiteral("Deployed \u201c%1\u201d: %2 of %3 agents started.")
-                       .arg(teamName)
-                       .arg(started)
-                       .arg(crewSize);
-    for (const QString &hosted : hostedNames)
+                       .arg(outcome.teamName)
+                       .arg(outcome.started)
+                       .arg(outcome.crewSize);
+    for (const QString &hosted : outcome.hostedNames)
         text += QStringLiteral(" %1 isn\u2019t started here: the workspace runs it.").arg(hosted);
-    for (const QString &failed : failedNames)
+    for (const QString &unrun : outcome.unrunNames)
+        text += QStringLiteral(" %1 didn\u2019t start: this workspace runs no managed coordinator.")
+                    .arg(unrun);
+    // Short enough for the room's two-line banner.
+    if (!outcome.unrunNames.isEmpty()) {
+        if (!outcome.standInName)
+            text += QStringLiteral(" For a lead that runs here, add an agent to the team and make "
+                                   "it the lead.");
+        else if (outcome.roomTakesStandIn)
+            text += QStringLiteral(" %1 takes the room\u2019s messages instead; for a lead that "
+                                   "runs here, choose \u201cMake %1 the lead\u201d in its menu on "
+                                   "the team page.")
+                        .arg(*outcome.standInName);
+        else
+            text += QStringLiteral(" For a lead that runs here, choose \u201cMake %1 the "
+                                   "lead\u201d in its menu on the team page.")
+                        .arg(*outcome.standInName);
+    }
+    for (const QString &failed : outcome.failedNames)
         text += QStringLiteral(" %1 couldn\u2019t be added to the workspace.").arg(failed);
     return text;
 }
@@ -298,7 +348,22 @@ TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &rout
     services.syncWorkspaceObjects = [context](QString workspaceId) {
         return context->syncWorkspaceObjects(std::move(workspaceId));
     };
-    services.notice = [context](const QString &text) { context->shell().toasts.show(text); };
+    // A room the deploy opens says it in its banner; otherwise a toast does.
+    services.notice = [context](const QString &text, const std::optional<QString> &room) {
+        WorkPackagesViewModel *rooms = context->rooms().workPackages();
+        if (room && rooms)
+            rooms->setError(text);
+        else
+            context->shell().toasts.show(text);
+    };
+    services.workspaceRunsManagedCoordinator = [context] {
+        const QList<DiscussionAgent> agents = context->realtime().roster().agents();
+        return std::any_of(agents.cbegin(), agents.cend(), [](const DiscussionAgent &agent) {
+            return agent.kind
+                && TallowinKit::CoordinationContract::isServerHostedKind(
+                       agent.kind->trimmed().toLower());
+        });
+    };
     return new TeamDeployment(std::move(services));
 }
 

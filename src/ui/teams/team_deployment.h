@@ -45,9 +45,13 @@ public:
         // The "recruit" and "team-casting" log lines; the log's categories by default.
         Hook<void(const QString &line)> recruitLog {logRecruit};
         Hook<void(const QString &line)> castingLog {logCasting};
-        // Tells the person which of the crew got no agent here, and why; nothing until the
-        // window's toasts are installed.
-        Hook<void(const QString &text)> notice;
+        // Tells the person which of the crew got no agent here, why, and what gives the team a
+        // lead that runs, with the room the deploy bound the team to (none: the team's own
+        // scope); nothing until the window's toasts are installed.
+        Hook<void(const QString &text, const std::optional<QString> &room)> notice;
+        // Whether the workspace's roster lists a managed coordinator, which the workspace runs;
+        // yes until installed.
+        Hook<bool()> workspaceRunsManagedCoordinator {[] { return true; }};
     };
 
     explicit TeamDeployment(Services services, QObject *parent = nullptr);
@@ -77,12 +81,30 @@ private:
     Services m_services;
 };
 
+// What a deployment left out: how many of the crew started, the personas the workspace runs
+// (its managed coordinator), those it should run but runs none of, those that could not be
+// created, and the member that runs in place of a lead no one runs (and whether the bound room's
+// messages now go to it).
+struct DeploymentOutcome
+{
+    QString teamName;
+    int started = 0;
+    int crewSize = 0;
+    QStringList hostedNames;
+    QStringList unrunNames;
+    QStringList failedNames;
+    std::optional<QString> standInName;
+    bool roomTakesStandIn = false;
+};
+
 // What the person is told after a deployment that started fewer agents than the crew has: how
-// many started, then each persona without one and why (the workspace runs its own coordinator;
-// any other could not be created). None when every persona got its agent.
-std::optional<QString> deploymentNotice(const QString &teamName, int started, int crewSize,
-                                        const QStringList &hostedNames,
-                                        const QStringList &failedNames);
+// many started, then each persona without one, why, and what gives the team a lead that runs.
+// None when every persona got its agent.
+std::optional<QString> deploymentNotice(const DeploymentOutcome &outcome);
+
+// The member that takes a room's messages while its lead runs nowhere: the first of the running
+// members by agent id; none when none runs.
+std::optional<QString> standInCoordinator(const QStringList &runningMembers);
 
 // The program's deployment for a detail pane: its roster's agent ids and forced refresh, and the
 // workspace's object sync. Owned by the caller.

@@ -142,7 +142,8 @@ protected:
                 },
                 [this](const QString &line) { recruitLines << line; },
                 [this](const QString &line) { castingLines << line; },
-                [this](const QString &text) { notices << text; }};
+                [this](const QString &text, const std::optional<QString> &) { notices << text; },
+                [this] { return managedRuns; }};
     }
 
     DashboardRouter router {AppDestination::Team};
@@ -156,6 +157,7 @@ protected:
     QStringList recruitLines;
     QStringList castingLines;
     QStringList notices;
+    bool managedRuns = true;
     TeamDeployment deployment {services()};
 };
 
@@ -246,6 +248,60 @@ TEST_F(TeamDeploymentTest, APersonaWithoutAnAgentIsNamedOnScreenWithTheReason)
     casting.failing.clear();
     ASSERT_TRUE(TestSupport::runTask(deployment.deployTeam({dev, qa}, "dev-pod", "Dev Pod", "ws")));
     EXPECT_TRUE(notices.isEmpty()) << "every persona got its agent";
+}
+
+TEST_F(TeamDeploymentTest, AManagedLeadNoOneRunsLeavesTheRoomToAMemberAndSaysWhatGivesALead)
+{
+    managedRuns = false;
+    casting.store = &store;
+    AgentRecipe ondrel = persona("ondrel-managed");
+    ondrel.name = "Ondrel";
+    ondrel.kind = QStringLiteral("tallowin");
+    AgentRecipe qa = persona("r-qa");
+    qa.name = "Quinn";
+    AgentRecipe dev = persona("r-dev");
+    dev.name = "Dev";
+    const QString header
+        = "Deployed \u201cDev Pod\u201d: 2 of 3 agents started. Ondrel didn\u2019t "
+          "start: this workspace runs no managed coordinator.";
+
+    // Into a room: its messages go to the first member by agent id, which the notice names.
+    router.pendingTeamBindRoomID = "room-x";
+    ASSERT_TRUE(
+        TestSupport::runTask(deployment.deployTeam({ondrel, qa, dev}, "dev-pod", "Dev Pod", "ws")));
+    EXPECT_EQ(notices,
+              QStringList {header
+                           + " Dev takes the room\u2019s messages instead; for a lead "
+                             "that runs here, choose \u201cMake Dev the lead\u201d in "
+                             "its menu on the team page."});
+    ASSERT_FALSE(library.overrides.writes.isEmpty());
+    EXPECT_EQ(library.overrides.writes.last(),
+              (Write {"room-x", "agt-r-dev-room-x", RoomCoordinatorChangeReason::Reseed}));
+
+    // In the team's own scope no room changes hands.
+    notices.clear();
+    const qsizetype writes = library.overrides.writes.size();
+    ASSERT_TRUE(
+        TestSupport::runTask(deployment.deployTeam({ondrel, qa, dev}, "dev-pod", "Dev Pod", "ws")));
+    EXPECT_EQ(notices,
+              QStringList {header
+                           + " For a lead that runs here, choose \u201cMake Dev the "
+                             "lead\u201d in its menu on the team page."});
+    for (qsizetype i = writes; i < library.overrides.writes.size(); ++i)
+        EXPECT_NE(library.overrides.writes.at(i).reason, RoomCoordinatorChangeReason::Reseed);
+
+    // No member got an agent: nobody takes over.
+    notices.clear();
+    router.pendingTeamBindRoomID = "room-y";
+    casting.failing = {"r-qa", "r-dev"};
+    ASSERT_TRUE(
+        TestSupport::runTask(deployment.deployTeam({ondrel, qa, dev}, "dev-pod", "Dev Pod", "ws")));
+    EXPECT_EQ(notices,
+              QStringList {"Deployed \u201cDev Pod\u201d: 0 of 3 agents started. Ondrel "
+                           "didn\u2019t start: this workspace runs no managed coordinator. For a "
+                           "lead that runs here, add an agent to the team and make it the lead. "
+                           "Quinn couldn\u2019t be added to the workspace. Dev couldn\u2019t be "
+                           "added to the workspace."});
 }
 
 TEST_F(TeamDeploymentTest, AnEmptyCrewRecordsNothingAndStillGoesToRooms)

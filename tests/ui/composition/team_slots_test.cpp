@@ -39,6 +39,20 @@ const std::vector<CompositionSlot> &teamsSlots()
              const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
              return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
          }},
+        // It says who did not start, knowing whether the workspace runs a managed coordinator.
+        {"teamDeployment.notice", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::Team);
+             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+             return deployment && deployment->services().notice.isInstalled();
+         }},
+        {"teamDeployment.workspaceRunsManagedCoordinator", Scope::Workspace,
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::Team);
+             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+             return deployment
+                 && deployment->services().workspaceRunsManagedCoordinator.isInstalled();
+         }},
         // The team destination: its screen over the pane's one team deployment; the page of a
         // saved team is given the terminal windows and the persona library's refresh.
         {"teamDestination.deployment", Scope::Workspace,

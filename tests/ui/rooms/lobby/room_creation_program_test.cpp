@@ -13,6 +13,7 @@
 #include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
+#include "teams/team_casting.h"
 #include "teams/team_services.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/dashboard_router.h"
@@ -249,6 +250,28 @@ TEST_F(RoomCreationProgram, ARoomWithATeamIsSentOnceSelectedCastAndAskedItsKicko
     ASSERT_TRUE(waitUntil([&] { return !kickoffIds().isEmpty(); }));
     EXPECT_EQ(kickoffIds(), QStringList {"kickoff:" + *room});
     EXPECT_EQ(rooms().error(), std::nullopt);
+}
+
+// A team led by the workspace's managed coordinator, cast into a new room of a workspace that
+// runs none: the room's coordinator is the member that runs, and the room says who did not start
+// and what gives it a lead.
+TEST_F(RoomCreationProgram, AManagedLeadNoOneRunsLeavesTheNewRoomToItsMemberAndTheRoomSaysSo)
+{
+    app->context().teams().recipes.recordDeployment(
+        {.teamId = "pod",
+         .teamName = "Pod",
+         .leadRecipeId = managedCoordinatorPersonaId,
+         .recipeIds = {managedCoordinatorPersonaId, "milo-p"}});
+    const std::optional<QString> room = create({.name = "Launch", .objective = "Ship the site"},
+                                               NewRoomTeamChoice::existing("pod"));
+    ASSERT_TRUE(room);
+    EXPECT_EQ(agentPosts(), QStringList {"milo"});
+    EXPECT_EQ(app->context().rooms().coordinatorOverrides.overrides().value(*room), "milo");
+    EXPECT_EQ(rooms().error(),
+              "Deployed \u201cPod\u201d: 1 of 2 agents started. Ondrel didn\u2019t start: this "
+              "workspace runs no managed coordinator. Milo takes the room\u2019s messages instead; "
+              "for a lead that runs here, choose \u201cMake Milo the lead\u201d in its menu on the "
+              "team page.");
 }
 
 TEST_F(RoomCreationProgram, ARefusedAgentIsNamedNoKickoffGoesOutAndCastingAgainCreatesOnlyIt)

@@ -2,6 +2,7 @@
 
 #include "realtime/ports/room_coordinator_overrides.h"
 #include "rooms/room_kickoff.h"
+#include "tallowin_kit/coordination_contract.h"
 #include "teams/persona_readiness.h"
 #include "teams/recipe_store.h"
 #include "teams/team_casting.h"
@@ -33,6 +34,7 @@ QCoro::Task<CastOutcome> RoomTeamCasting::castTeam(QString teamID, QString roomI
     if (!needed.missingRoomSeat) {
         // Every persona sits in the room already: bind, start, then sync.
         store.assignTeam(teamID, roomID);
+        standInForUnrunLead(*crew, roomID, pieces.rosterAgentIds());
         casting.wakeRoomTeam(roomID, {});
         co_await pieces.syncWorkspaceObjects(workspaceId);
         co_return CastOutcome::cast(0);
@@ -70,6 +72,7 @@ QCoro::Task<CastOutcome> RoomTeamCasting::castTeam(QString teamID, QString roomI
     store.recordDeployment(record);
     store.assignTeam(teamID, roomID);
     store.repointRoomCoordinatorToRoomLead(roomID, teamID, crew->leadRecipeId);
+    standInForUnrunLead(*crew, roomID, pieces.rosterAgentIds() + minted.mintedAgentIds);
     co_await pieces.syncWorkspaceObjects(workspaceId);
     if (!self || !deployment)
         co_return CastOutcome::noCrew();
@@ -88,6 +91,41 @@ QCoro::Task<CastOutcome> RoomTeamCasting::castTeam(QString teamID, QString roomI
     if (!failed.isEmpty())
         co_return CastOutcome::incomplete(minted.createdCount, failed);
     co_return CastOutcome::cast(minted.createdCount);
+}
+
+void RoomTeamCasting::standInForUnrunLead(const TeamCrew &crew, const QString &roomID,
+                                          const QStringList &started)
+{
+    const TeamDeployment::Services &pieces = m_services.deployment.services();
+    RecipeStore &store = pieces.recipes;
+    if (!crew.leadRecipeId || pieces.workspaceRunsManagedCoordinator())
+        return;
+    DeploymentOutcome outcome {crew.name, 0, int(crew.recipes.size())};
+    QStringList running;
+    QHash<QString, QString> nameByAgent;
+    bool leadRuns = true;
+    for (const AgentRecipe &persona : crew.recipes) {
+        if (TallowinKit::CoordinationContract::isServerHostedKind(persona.effectiveKind())) {
+            outcome.unrunNames << persona.name;
+            leadRuns = leadRuns && persona.id != *crew.leadRecipeId;
+            continue;
+        }
+        const std::optional<QString> seat = store.seat(persona.id, roomID);
+        if (seat && started.contains(*seat)) {
+            running << *seat;
+            nameByAgent.insert(*seat, persona.name);
+        }
+    }
+    if (leadRuns)
+        return;
+    outcome.started = int(running.size());
+    if (const std::optional<QString> standIn = standInCoordinator(running)) {
+        store.standInForLead(roomID, *standIn);
+        outcome.standInName = nameByAgent.value(*standIn);
+        outcome.roomTakesStandIn = true;
+    }
+    if (const std::optional<QString> notice = deploymentNotice(outcome))
+        pieces.notice(*notice, roomID);
 }
 
 std::optional<QString> RoomTeamCasting::kickoffQuestion(const QString &teamID,
