@@ -117,6 +117,173 @@ TEST_F(StateSnapshot, WithEverySourcePresentTheDocumentHoldsTheTwentyOneKeys)
     EXPECT_TRUE(feed.value("blankEpisodes").toArray().isEmpty());
 }
 
+// Every reader answers something: the whole document, byte for byte.
+TEST_F(StateSnapshot, EveryReaderAnsweringWritesTheWholeDocumentByteForByte)
+{
+    const QDateTime at(QDate(2026, 1, 2), QTime(2, 0), Qt::UTC);
+    static int identity = 0;
+    inputs.rosterAgents = [] {
+        return QList<Inputs::RosterAgent> {{"claude-reviewer", "Reviewer", QString("online"),
+                                            QString("claude"), QStringList {"lead"},
+                                            QString("host-1")}};
+    };
+    inputs.roomOfAgent = [](const QString &) { return std::optional<QString>("obj_room"); };
+    inputs.naming = [](const QString &) {
+        return std::optional(Inputs::ObjectNaming {"Room", QString("Kitchen")});
+    };
+    inputs.terminalRuntimes = [at] {
+        return QList<Inputs::TerminalRuntime> {{&identity, "claude-reviewer", false, "claude",
+                                                QString("claude-reviewer"), true, 1, true, true,
+                                                at}};
+    };
+    inputs.ownedTerminalViews = [] { return qint64(1); };
+    inputs.liveTerminalAgentIDs = [] { return QStringList {"codex"}; };
+    inputs.terminalChildCounts = [] { return Inputs::ChildCounts {4, 1}; };
+    inputs.usage = [] {
+        return QList<Inputs::UsageReading> {
+            {"claude-reviewer", QString("opus"), 1000, 4000, 1, 2, 3, 4}};
+    };
+    inputs.liveHostIDs = [] { return QStringList {"host-1"}; };
+    inputs.canonicalAgentID = [](const QString &id) { return id.toLower(); };
+    inputs.hasAttention = [](const QString &id) { return id == "codex"; };
+    inputs.isPaused = [](const QString &id) { return id == "claude-reviewer"; };
+    inputs.isWaking = [](const QString &id) { return id == "codex"; };
+    inputs.isBusy = [](const QString &id) { return id == "claude-reviewer"; };
+    inputs.isThinking = [](const QString &id) { return id == "codex"; };
+    inputs.realtime = [at] {
+        return std::optional(Snapshot::RealtimeStatus {true, 7, 2, at, 101});
+    };
+    inputs.delivery = [at] { return Snapshot::DeliveryStatus {at, at.addSecs(1), 3}; };
+    inputs.caches = [] { return Snapshot::CacheCounters {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}; };
+    inputs.replyArcs = [] { return QList<Inputs::ReplyArc> {{"ev-1", "general", "answered"}}; };
+    inputs.workingEntry
+        = [at](const QString &id, const QDateTime &) -> std::optional<Inputs::WorkingEntry> {
+        if (id != "claude-reviewer")
+            return std::nullopt;
+        return Inputs::WorkingEntry {at, at.addSecs(60), at.addSecs(90), QString("obj_room")};
+    };
+    inputs.isUnobserved = [](const QString &, const QDateTime &) { return false; };
+    inputs.isAwaitingBackgroundTask
+        = [](const QString &id, const QDateTime &) { return id == "claude-reviewer"; };
+    inputs.horizon = [at](const QString &id) -> std::optional<Inputs::Horizon> {
+        if (id != "claude-reviewer")
+            return std::nullopt;
+        return Inputs::Horizon {120, at, QString("lead")};
+    };
+    inputs.currentTeamId = [] { return std::optional<QString>("team-1"); };
+    inputs.deployedTeams = [] {
+        return QList<Inputs::DeployedTeam> {{"team-1", "Builders", "claude-reviewer"}};
+    };
+    inputs.roomsWithTeams = [] { return QStringList {"obj_room"}; };
+    inputs.teamOfRoom = [](const QString &) {
+        return std::optional(Inputs::DeployedTeam {"team-1", "Builders", "claude-reviewer"});
+    };
+    inputs.leadOfRoom = [](const QString &) { return std::optional<QString>("claude-reviewer"); };
+    inputs.workspaceCoordinator = [] {
+        return Inputs::WorkspaceCoordinator {Inputs::CoordinatorCase::Agent, "claude-reviewer"};
+    };
+    inputs.roomOverride = [](const QString &) { return std::optional<QString>("codex"); };
+    inputs.roomRecordsResolved = [] { return true; };
+    inputs.roomRecord = [](const QString &) {
+        return std::optional(
+            Inputs::RoomRecord {QString("codex"), "2026-01-01T00:00:00.000Z", "me", "pinned"});
+    };
+    inputs.roomTeamAgentIDs = [](const QString &) { return QStringList {"codex"}; };
+    inputs.parentRoom = [](const QString &) { return std::optional<QString>(); };
+    inputs.currentTeamAgentIDs = [](const QString &) {
+        return std::optional(QStringList {"codex", "claude-reviewer"});
+    };
+    inputs.isHeld = [](const QString &) { return true; };
+    inputs.workspaceId = [] { return std::optional<QString>("ws-1"); };
+    inputs.deviceUserID = [] { return QString("device-1"); };
+    inputs.apiBaseURL = [] { return QString("https://api.example"); };
+    inputs.approvalMode = [] { return QString("none"); };
+    inputs.preference = [](const QString &key) -> std::optional<bool> {
+        return key == "tallowin.prefs.debugMirror" ? std::optional(true) : std::nullopt;
+    };
+    inputs.preferenceText = [](const QString &key) -> std::optional<QString> {
+        if (key == "tallowin.prefs.launchFlags.codex")
+            return QString("--full-auto");
+        if (key == "tallowin.state.helperDegradedFallback")
+            return QString("copied");
+        return std::nullopt;
+    };
+    inputs.resolvedPATH = [] { return std::optional<QString>("/usr/bin:/bin"); };
+    inputs.hostingLaunch = [] { return true; };
+    inputs.loginItemStatus = [] { return QString("enabled"); };
+    inputs.dashboardOpen = [] { return true; };
+    inputs.helperRuntimeStatus = [] { return std::pair(true, true); };
+    inputs.helperGroup = [] { return std::optional<QString>("team.com.tallowin.shared"); };
+    inputs.sessionWorkspace = [](const QString &) { return std::optional<QString>(); };
+    inputs.loadCredential = [](auto &&...) { return Inputs::CredentialLookup::Present; };
+    inputs.clientConfigs = [](const QString &) {
+        Snapshot::ClientConfigState state;
+        state.clientId = "claude-desktop";
+        state.installed = true;
+        state.status = "configured";
+        state.configuredWorkspace = "ws-1";
+        state.repairSkipped = "newer";
+        return QList<Snapshot::ClientConfigState> {state};
+    };
+    inputs.feed = [at] {
+        Snapshot::FeedState feed;
+        feed.scope = "general";
+        feed.viewportHeight = 500;
+        feed.contentHeight = 1200;
+        feed.sentinelInViewport = 480;
+        feed.placeholder = "none";
+        feed.phase = "ready";
+        feed.at = at;
+        return std::optional(feed);
+    };
+    const auto text = debugJSONEncoder().encode(document());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(
+        *text,
+        QByteArray(
+            R"({"agents":[{"effectiveStatus":"online","hostedBy":"host-1","id":"claude-reviewer",)"
+            R"("isOnline":true,"kind":"claude","name":"Reviewer","roles":["lead"],"room":"obj_room",)"
+            R"("roomTitle":"Kitchen"}],"at":"2026-01-02T03:04:05Z","attention":["codex"],)"
+            R"("busy":["claude-reviewer"],"caches":{"linkableRanges":{"bypasses":9,"hits":7,)"
+            R"("misses":8},"linkify":{"bypasses":6,"hits":4,"misses":5},"markdownContent":{"bypasses":3,)"
+            R"("hits":1,"misses":2}},"coordination":{"roomRecordsResolved":true,"rooms":[{"boundLead":"claude-reviewer",)"
+            R"("boundTeam":"Builders","held":true,"liveLead":"codex","persistedLead":"codex",)"
+            R"("pin":"codex","reachCast":["claude-reviewer","codex"],"recordReason":"pinned",)"
+            R"("recordSetAt":"2026-01-01T00:00:00.000Z","recordSetBy":"me","recordState":"set",)"
+            R"("room":"obj_room","roomTitle":"Kitchen"}],"selectedTeamId":"team-1","selectedTeamLead":"claude-reviewer",)"
+            R"("selectedTeamName":"Builders","workspaceDefault":"claude-reviewer","workspaceDefaultResolved":true},)"
+            R"("delivery":{"abandonedTicks":3,"tickFinishedAt":"2026-01-02T02:00:01Z",)"
+            R"("tickStartedAt":"2026-01-02T02:00:00Z"},"deliveryVerdict":"stalled","feed":{"at":"2026-01-02T02:00:00Z",)"
+            R"("atBottom":false,"blankEpisodes":[],"contentHeight":1200,"drawnRows":0,)"
+            R"("followTail":false,"hasGap":false,"maxOffset":700,"parkedPastEnd":true,)"
+            R"("phase":"ready","placeholder":"none","rawEvents":0,"rowBuildsSinceLastSample":0,)"
+            R"("rowBuildsThisScope":0,"scope":"general","scrollOffset":720,"sentinelInViewport":480,)"
+            R"("switchingScope":false,"typingRows":0,"unknownDrops":0,"viewportHeight":500,)"
+            R"("visibleRows":0,"windowOccluded":false},"health":{"clients":[{"clientId":"claude-desktop",)"
+            R"("configuredWorkspace":"ws-1","helperPathOK":true,"installed":true,"repairSkipped":"newer",)"
+            R"("status":"configured"}],"credentials":[{"agentId":"claude-reviewer","requiresOwnKey":true,)"
+            R"("status":"present"}],"degradedFallback":"copied","helperEntitled":true,)"
+            R"("helperExecutable":true,"helperGroup":"team.com.tallowin.shared","runtimeExecutable":true},)"
+            R"("liveHostIDs":["host-1"],"paused":["claude-reviewer"],"realtime":{"connected":true,)"
+            R"("disconnects":2,"framesReceived":7,"lastFrameAt":"2026-01-02T02:00:00Z",)"
+            R"("lastHandshakeStatus":101},"replyArcs":[{"eventId":"ev-1","scope":"general",)"
+            R"("stage":"answered","terminal":true}],"settings":{"apiBaseURL":"https://api.example",)"
+            R"("appManagedDelivery":true,"approvalMode":"none","dashboardOpen":true,"debugMirrorEnabled":true,)"
+            R"("deviceUserID":"device-1","embeddedEnabled":false,"hostingLaunch":true,)"
+            R"("hostingMode":false,"launchFlags":{"codex":"--full-auto"},"loginItemStatus":"enabled",)"
+            R"("remoteDebuggerEnabled":false,"resolvedPATH":"/usr/bin:/bin","useDevAuth":false,)"
+            R"("workspaceId":"ws-1"},"terminalChildren":{"exited":1,"owned":1,"spawned":4,)"
+            R"("unaccounted":2},"terminals":[{"agentId":"claude-reviewer","exitCode":1,)"
+            R"("hasLiveView":true,"isExited":true,"lastActivity":"2026-01-02T02:00:00Z",)"
+            R"("needsAttention":true}],"thinking":["codex"],"usage":[{"agentId":"claude-reviewer",)"
+            R"("contextUsed":1000,"contextWindow":4000,"lifetimeTokens":7,"model":"opus",)"
+            R"("usedPercent":25}],"waking":["codex"],"work":[{"agentId":"claude-reviewer",)"
+            R"("awaitingBackgroundTask":true,"barShown":true,"horizonDeclaredAt":"2026-01-02T02:00:00Z",)"
+            R"("horizonEstimatedBy":"lead","horizonFill":53,"horizonMinutes":120,"horizonUntil":"2026-01-02T04:00:00Z",)"
+            R"("lastProgressAt":"2026-01-02T02:01:00Z","scope":"obj_room","startedAt":"2026-01-02T02:00:00Z",)"
+            R"("unobservedSince":"2026-01-02T02:01:30Z"}]})"));
+}
+
 TEST_F(StateSnapshot, ANumberWithoutJSONFormTurnsTheWholeDocumentIntoAnEmptyList)
 {
     inputs.feed = [] {
