@@ -22,7 +22,7 @@
 #include "coordination/supervision/coordinator_observation.h"
 #include "debug_injector_wiring.h"
 #include "debug_mirror_wiring.h"
-#include "debug_state_wiring.h"
+#include "debug_state_readers.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
@@ -285,6 +285,7 @@ AppContext::AppContext(Environment environment)
     , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults,
                                                    loopbackWriteReads(*this)))
     , m_debugInjection(std::make_unique<DebugInjection>(*this))
+    , m_debugState(std::make_unique<DebugStateSnapshots>(debugStateInputs(*this), m_clock))
     , m_consoleVisibility(&TerminalConsoleVisibility::none())
     // The selected workspace's refresh runs its bootstrap; the helper deploys off the main thread.
     , m_workspaceRefresh(
@@ -351,7 +352,6 @@ void AppContext::wireAreas()
 
     // The rooms shown reach the room watch, whose loop then watches the others visited.
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
-    wireDebugStateInputs(*this);
     followSignInAndSelection();
 }
 

@@ -39,6 +39,7 @@ struct CrashEvidence;
 struct DiagnosticsServices;
 class DebugCrud;
 struct DebugInjection;
+class DebugStateSnapshots;
 struct HelperDeployResult;
 struct HostingServices;
 struct InstallerServices;
@@ -147,6 +148,8 @@ public:
     // The workspace injector: the debug mirror's posts, consults and room selection, and the
     // intake's page publish.
     DebugInjection &debugInjection() { return *m_debugInjection; }
+    // The debug state snapshot ("/state" and the relay's state frame), over every area's stores.
+    const DebugStateSnapshots &debugState() const { return *m_debugState; }
 
     // What a pane's runtime reports to; a pane's ready signal, dispatches, and a local model's
     // reply blocks and file requests go to the delivery service's slots, read at each call.
@@ -318,6 +321,7 @@ private:
     const std::unique_ptr<AppUseCases> m_useCases;
     const std::unique_ptr<DebugCrud> m_loopbackWrites;
     const std::unique_ptr<DebugInjection> m_debugInjection;
+    const std::unique_ptr<DebugStateSnapshots> m_debugState;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     std::unique_ptr<ProgramRoomWatchContext> m_roomWatchContext;
     std::unique_ptr<CrashEvidence> m_pendingCrashEvidence;

@@ -4,6 +4,7 @@
 #include "app_context.h"
 #include "coordination/coordination_services.h"
 #include "debug_injector_wiring.h"
+#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
@@ -76,5 +77,8 @@ DiagnosticsServices::Reaches diagnosticsReaches(AppContext &context)
                                                              std::nullopt);
                                     }});
             },
+        // The snapshot reads every area's stores, and every area records into the diagnostics
+        // built before them: the document is reached at each request, once the context is made.
+        .stateDocument = [&context] { return context.debugState().document(); },
     };
 }

@@ -16,7 +16,6 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
     , bugReports(clock, [this] { crashSentinel.scheduleFlush(); })
     , currentRoom(std::move(reaches.currentRoom))
     , localIntake(AppPaths::applicationFolderForAgents(), clock, sleeper, loopback)
-    , stateSnapshots(stateInputs, clock)
     , debugMirror({.intake = localIntake,
                    .claims = bugReports,
                    .clock = clock,
@@ -32,7 +31,7 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
                    .stallWatchdogs
                    = mainThreadStallWatchdogs(stallContext, AppPaths::applicationSupportPath()),
                    .providers = mirrorProviders,
-                   .snapshots = stateSnapshots})
+                   .stateDocument = std::move(reaches.stateDocument)})
     , takes(std::make_shared<DebugTakesRouter>(debugMirror, *castPages, clock))
     , takeSources(takes->historySources())
     , relaySources({debugMirror, takeSources, clock, [] { return DebugTakeStore::takesFolder(); }})

@@ -9,7 +9,6 @@
 #include "diagnostics/debug_mirror/debug_event_sink.h"
 #include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
-#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/help/help_corpus.h"
 #include "diagnostics/loopback/cast_pages_route.h"
@@ -46,6 +45,8 @@ struct DiagnosticsServices
         Required<QCoro::Task<DebugCrudResult>(QString, std::optional<QString>, QByteArray)> teams;
         // The loopback pages' cast: the selected workspace's roster with its personas.
         Required<QList<DebugCastMember>()> cast;
+        // The state snapshot's document, built over the stores of every area.
+        Required<QJsonValue()> stateDocument;
     };
 
     // The relay signs in with `relayTokens` (the session's).
@@ -72,9 +73,6 @@ struct DiagnosticsServices
     DebugMirrorProviders mirrorProviders;
     // The screen a stall report names; the mirror's stall watchdog reads it from its thread.
     SharedStallContext stallContext;
-    // What the state snapshot reads of the live stores; the composition root fills it.
-    DebugStateInputs stateInputs;
-    DebugStateSnapshots stateSnapshots;
     // The debug mirror: the panes' and the dispatch telemetry's events, where a marked moment
     // and a stall go, attached to the intake's server while switched on.
     DebugMirror debugMirror;

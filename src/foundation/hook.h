@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/assertion.h"
+
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -73,7 +75,8 @@ private:
 
 // A callback its owner must be given when it is made: it has no default constructor, so a
 // `Services` aggregate or constructor call that leaves it out fails to compile, where a `Hook`
-// left out would quietly keep its default. Callers just call it.
+// left out would quietly keep its default. One given empty (an empty `std::function`, a null
+// function pointer) is a broken assertion where it is given. Callers just call it.
 //
 //     struct Services { Required<bool()> isOnline; };
 //     Widget widget {Services {.isOnline = [store] { return store->isOnline(); }}};
@@ -90,7 +93,10 @@ public:
             Required> && !std::is_null_pointer_v<std::remove_cvref_t<Given>> && std::is_constructible_v<Callback, Given>)
         Required(Given &&callback)
         : m_callback(std::forward<Given>(callback))
-    { }
+    {
+        // Called, an empty callback would only throw, far from whoever left it out.
+        TALLOWIN_ASSERT(static_cast<bool>(m_callback), return );
+    }
 
     Result operator()(Args... args) const { return m_callback(std::forward<Args>(args)...); }
 

@@ -131,8 +131,6 @@ QString loginItemStatusText(LoginItemStatus status)
         return QStringLiteral("enabled");
     case LoginItemStatus::NotRegistered:
         return QStringLiteral("notRegistered");
-    case LoginItemStatus::RequiresApproval:
-        return QStringLiteral("requiresApproval");
     case LoginItemStatus::NotFound:
         return QStringLiteral("notFound");
     case LoginItemStatus::Unknown:
@@ -152,9 +150,9 @@ std::optional<LoginItemStatus> loginItemStatusFromText(const QString &text)
 
 const QList<LoginItemStatus> &allLoginItemStatuses()
 {
-    static const QList<LoginItemStatus> all {
-        LoginItemStatus::Enabled, LoginItemStatus::NotRegistered, LoginItemStatus::RequiresApproval,
-        LoginItemStatus::NotFound, LoginItemStatus::Unknown};
+    static const QList<LoginItemStatus> all {LoginItemStatus::Enabled,
+                                             LoginItemStatus::NotRegistered,
+                                             LoginItemStatus::NotFound, LoginItemStatus::Unknown};
     return all;
 }
 
@@ -277,9 +275,7 @@ void LoginItemService::setEnabled(bool enabled)
     if (enabled && m_status != LoginItemStatus::Enabled) {
         verb = QStringLiteral("register");
         failure = registerEntry();
-    } else if (!enabled
-               && (m_status == LoginItemStatus::Enabled
-                   || m_status == LoginItemStatus::RequiresApproval)) {
+    } else if (!enabled && m_status == LoginItemStatus::Enabled) {
         verb = QStringLiteral("unregister");
         failure = unregisterEntry();
     }

@@ -9,11 +9,10 @@
 #include <optional>
 
 // What the desktop will do at login about the hosting start. The raw values are the case names.
-// `RequiresApproval` is kept for the summary's table; an autostart entry never waits for one.
-enum class LoginItemStatus { Enabled, NotRegistered, RequiresApproval, NotFound, Unknown };
+enum class LoginItemStatus { Enabled, NotRegistered, NotFound, Unknown };
 
 QString loginItemStatusText(LoginItemStatus status);
-// None for a text that is not one of the five names.
+// None for a text that is not one of the four names.
 std::optional<LoginItemStatus> loginItemStatusFromText(const QString &text);
 const QList<LoginItemStatus> &allLoginItemStatuses();
 

@@ -218,11 +218,6 @@ QString HelperDeployError::description() const
         return QStringLiteral("This build's MCP helper can't launch (the system refused to run it "
                               "or its libraries don't load). Kept the last working helper; agents "
                               "will use that until the build is fixed.");
-    case Kind::HelperNotEntitled:
-        return QStringLiteral("This build's MCP helper is set up without the shared keyring "
-                              "group, so agents launch with no Tallowin tools and can never reply. "
-                              "Rebuild with TallowinTeamID configured, or reinstall a released "
-                              "build.");
     }
     return {};
 }

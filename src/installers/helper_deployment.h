@@ -72,12 +72,7 @@ struct DeployMarker
 class HelperDeployError
 {
 public:
-    enum class Kind {
-        MissingBundledHelper,
-        MissingRuntime,
-        HelperNotExecutable,
-        HelperNotEntitled
-    };
+    enum class Kind { MissingBundledHelper, MissingRuntime, HelperNotExecutable };
     explicit HelperDeployError(Kind kind)
         : m_kind(kind)
     { }

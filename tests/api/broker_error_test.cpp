@@ -81,9 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "keychain_unavailable",
                   "The key kept in the keyring can't be read. Reconnect this workspace in "
                   "Settings \u2192 Connections."},
-        TextCase {"UnavailableEntitlement", BrokerError::keychainUnavailable(-34018),
+        // A status the Secret Service never gives has no text of its own.
+        TextCase {"UnavailableOtherStatus", BrokerError::keychainUnavailable(-34018),
                   "keychain_unavailable",
-                  "Keyring entitlement mismatch. Rebuild Tallowin (Debug) and try Connect again."}),
+                  "Your keyring couldn't keep the key. Unlock it (for example in Passwords and "
+                  "Keys), then try again."}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 // The text tells what to do; the status stays out of it, for the log.

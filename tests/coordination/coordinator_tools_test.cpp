@@ -712,6 +712,22 @@ TEST_F(ConsultTest, SilenceOrTheTimeLimitPostsNoAnswer)
     EXPECT_TRUE(events("consult.reply").isEmpty());
 }
 
+TEST_F(ConsultTest, AServiceGoneMidConsultLogsThatTheAnswerIsDiscarded)
+{
+    cli.setScenario("claude", "oneshot.ms = -1\n");
+    consults->startConsult(critic(), "Wait for me", "obj_d4", std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !cli.log("claude").isEmpty(); }));
+    consults.reset();
+    const QString line
+        = QStringLiteral("[consult] Critic: host went away mid-consult; answer discarded");
+    for (int grace = 0; grace < 3 && !telemetry.lines.contains(line); ++grace) {
+        waitUntil([&] { return telemetry.lines.contains(line); }, 500ms);
+        clock.advance(CLIInvoke::killGrace);
+    }
+    EXPECT_TRUE(telemetry.lines.contains(line)) << telemetry.lines.join('\n').toStdString();
+    EXPECT_TRUE(events("consult.reply").isEmpty());
+}
+
 TEST_F(ConsultTest, ACancelledConsultPostsNothingAndTheLocalModelStandsInForASilentCLI)
 {
     cli.setScenario("claude", "oneshot.ms = -1\n");

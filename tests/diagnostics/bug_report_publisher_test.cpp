@@ -188,6 +188,21 @@ TEST_F(Publisher, AFailedObjectCreationKeepsTheArtifactAndTheNextFilingWorks)
     EXPECT_EQ(objects("bug_report").size(), 1);
 }
 
+// A server error's own words are shown as they are; one with none says the report was not sent.
+TEST_F(Publisher, AFailureShowsTheServersWordsOrSaysTheReportWasNotSent)
+{
+    const QString objectsPath = "/api/workspaces/" + stand.ws + "/objects";
+    const auto failure = [&](const QString &message) {
+        stand.cloud->faults().add(Fault::status(500, "boom", message).on("POST", objectsPath));
+        const auto failed
+            = TestSupport::runTask(publisher.file(*stand.client, filing(), buffer, facts));
+        return failed ? BugReportPublisher::failureText(*failed) : std::nullopt;
+    };
+    EXPECT_EQ(failure("The objects store is down."), QString("The objects store is down."));
+    EXPECT_EQ(failure(""), QString("Could not send the report: Request failed."));
+    EXPECT_EQ(failure(" \u202E "), QString("Could not send the report: Request failed."));
+}
+
 TEST_F(Publisher, AFailedUploadPassesItsErrorThroughAndFilesNothing)
 {
     stand.cloud->faults().add(Fault::status(503, "down", "Down.")

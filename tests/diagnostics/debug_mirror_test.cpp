@@ -1,7 +1,7 @@
+#include "blank_debug_state.h"
 #include "coordination/delivery/dispatch_lifecycle.h"
 #include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
-#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "loopback_client.h"
 #include "manual_clock.h"
@@ -103,7 +103,7 @@ protected:
                                  },
                                  {},
                                  providers,
-                                 snapshots});
+                                 [this] { return snapshots.document(); }});
     }
     QString read(const QString &name) const
     {
@@ -134,8 +134,7 @@ protected:
     Claims claims;
     std::shared_ptr<RelayLog> relay = std::make_shared<RelayLog>();
     DebugMirrorProviders providers;
-    DebugStateInputs stateInputs;
-    DebugStateSnapshots snapshots {stateInputs, clock};
+    DebugStateSnapshots snapshots {LoopbackTesting::blankDebugStateInputs(), clock};
     std::unique_ptr<DebugMirror> mirror;
 };
 

@@ -1,3 +1,4 @@
+#include "blank_debug_state.h"
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/loopback/debug_http_server.h"
@@ -49,10 +50,11 @@ class StateSnapshot : public ::testing::Test
 {
 protected:
     ManualClock clock {QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678), Qt::UTC)};
-    Inputs inputs;
-    DebugStateSnapshots snapshots {inputs, clock};
+    Inputs inputs = LoopbackTesting::blankDebugStateInputs();
 
-    QJsonObject document() const { return snapshots.document().toObject(); }
+    // A snapshot over the readers as the test has set them.
+    DebugStateSnapshots snapshots() const { return {inputs, clock}; }
+    QJsonObject document() const { return snapshots().document().toObject(); }
     QDateTime ago(int seconds) const { return clock.now().addSecs(-seconds); }
 };
 
@@ -88,11 +90,11 @@ TEST_F(StateSnapshot, AFreshProgramWritesEveryListEmptyAndLeavesOutWhatIsNotKnow
 
 TEST_F(StateSnapshot, WithEverySourcePresentTheDocumentHoldsTheTwentyOneKeys)
 {
-    inputs.realtime = [] {
+    inputs.flow.realtime = [] {
         return Snapshot::RealtimeStatus {true, 4, 1, QDateTime(QDate(2026, 1, 2), QTime(3, 0)),
                                          101};
     };
-    inputs.feed = [] {
+    inputs.flow.feed = [] {
         Snapshot::FeedState feed;
         feed.scope = "general";
         feed.viewportHeight = 500;
@@ -117,20 +119,191 @@ TEST_F(StateSnapshot, WithEverySourcePresentTheDocumentHoldsTheTwentyOneKeys)
     EXPECT_TRUE(feed.value("blankEpisodes").toArray().isEmpty());
 }
 
+// Every reader answers something: the whole document, byte for byte.
+TEST_F(StateSnapshot, EveryReaderAnsweringWritesTheWholeDocumentByteForByte)
+{
+    const QDateTime at(QDate(2026, 1, 2), QTime(2, 0), Qt::UTC);
+    static int identity = 0;
+    inputs.agents.rosterAgents = [] {
+        return QList<Inputs::RosterAgent> {{"claude-reviewer", "Reviewer", QString("online"),
+                                            QString("claude"), QStringList {"lead"},
+                                            QString("host-1")}};
+    };
+    inputs.agents.roomOfAgent = [](const QString &) { return std::optional<QString>("obj_room"); };
+    inputs.agents.naming = [](const QString &) {
+        return std::optional(Inputs::ObjectNaming {"Room", QString("Kitchen")});
+    };
+    inputs.terminals.terminalRuntimes = [at] {
+        return QList<Inputs::TerminalRuntime> {{&identity, "claude-reviewer", false, "claude",
+                                                QString("claude-reviewer"), true, 1, true, true,
+                                                at}};
+    };
+    inputs.terminals.ownedTerminalViews = [] { return qint64(1); };
+    inputs.terminals.liveTerminalAgentIDs = [] { return QStringList {"codex"}; };
+    inputs.terminals.terminalChildCounts = [] { return Inputs::ChildCounts {4, 1}; };
+    inputs.agents.usage = [] {
+        return QList<Inputs::UsageReading> {
+            {"claude-reviewer", QString("opus"), 1000, 4000, 1, 2, 3, 4}};
+    };
+    inputs.agents.liveHostIDs = [] { return QStringList {"host-1"}; };
+    inputs.agents.canonicalAgentID = [](const QString &id) { return id.toLower(); };
+    inputs.terminals.hasAttention = [](const QString &id) { return id == "codex"; };
+    inputs.terminals.isPaused = [](const QString &id) { return id == "claude-reviewer"; };
+    inputs.terminals.isWaking = [](const QString &id) { return id == "codex"; };
+    inputs.terminals.isBusy = [](const QString &id) { return id == "claude-reviewer"; };
+    inputs.work.isThinking = [](const QString &id) { return id == "codex"; };
+    inputs.flow.realtime = [at] {
+        return std::optional(Snapshot::RealtimeStatus {true, 7, 2, at, 101});
+    };
+    inputs.flow.delivery = [at] { return Snapshot::DeliveryStatus {at, at.addSecs(1), 3}; };
+    inputs.flow.caches = [] { return Snapshot::CacheCounters {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}; };
+    inputs.flow.replyArcs = [] {
+        return QList<Inputs::ReplyArc> {{"ev-1", "general", "answered"}};
+    };
+    inputs.work.workingEntry
+        = [at](const QString &id, const QDateTime &) -> std::optional<Inputs::WorkingEntry> {
+        if (id != "claude-reviewer")
+            return std::nullopt;
+        return Inputs::WorkingEntry {at, at.addSecs(60), at.addSecs(90), QString("obj_room")};
+    };
+    inputs.work.isUnobserved = [](const QString &, const QDateTime &) { return false; };
+    inputs.work.isAwaitingBackgroundTask
+        = [](const QString &id, const QDateTime &) { return id == "claude-reviewer"; };
+    inputs.work.horizon = [at](const QString &id) -> std::optional<Inputs::Horizon> {
+        if (id != "claude-reviewer")
+            return std::nullopt;
+        return Inputs::Horizon {120, at, QString("lead")};
+    };
+    inputs.coordination.currentTeamId = [] { return std::optional<QString>("team-1"); };
+    inputs.coordination.deployedTeams = [] {
+        return QList<Inputs::DeployedTeam> {{"team-1", "Builders", "claude-reviewer"}};
+    };
+    inputs.coordination.roomsWithTeams = [] { return QStringList {"obj_room"}; };
+    inputs.coordination.teamOfRoom = [](const QString &) {
+        return std::optional(Inputs::DeployedTeam {"team-1", "Builders", "claude-reviewer"});
+    };
+    inputs.coordination.leadOfRoom
+        = [](const QString &) { return std::optional<QString>("claude-reviewer"); };
+    inputs.coordination.workspaceCoordinator = [] {
+        return Inputs::WorkspaceCoordinator {Inputs::CoordinatorCase::Agent, "claude-reviewer"};
+    };
+    inputs.coordination.roomOverride
+        = [](const QString &) { return std::optional<QString>("codex"); };
+    inputs.coordination.roomRecordsResolved = [] { return true; };
+    inputs.coordination.roomRecord = [](const QString &) {
+        return std::optional(
+            Inputs::RoomRecord {QString("codex"), "2026-01-01T00:00:00.000Z", "me", "pinned"});
+    };
+    inputs.coordination.roomTeamAgentIDs = [](const QString &) { return QStringList {"codex"}; };
+    inputs.coordination.parentRoom = [](const QString &) { return std::optional<QString>(); };
+    inputs.coordination.currentTeamAgentIDs = [](const QString &) {
+        return std::optional(QStringList {"codex", "claude-reviewer"});
+    };
+    inputs.coordination.isHeld = [](const QString &) { return true; };
+    inputs.settings.workspaceId = [] { return std::optional<QString>("ws-1"); };
+    inputs.settings.deviceUserID = [] { return QString("device-1"); };
+    inputs.settings.apiBaseURL = [] { return QString("https://api.example"); };
+    inputs.settings.approvalMode = [] { return QString("none"); };
+    inputs.settings.preference = [](const QString &key) -> std::optional<bool> {
+        return key == "tallowin.prefs.debugMirror" ? std::optional(true) : std::nullopt;
+    };
+    inputs.settings.preferenceText = [](const QString &key) -> std::optional<QString> {
+        if (key == "tallowin.prefs.launchFlags.codex")
+            return QString("--full-auto");
+        if (key == "tallowin.state.helperDegradedFallback")
+            return QString("copied");
+        return std::nullopt;
+    };
+    inputs.settings.resolvedPATH = [] { return std::optional<QString>("/usr/bin:/bin"); };
+    inputs.settings.hostingLaunch = [] { return true; };
+    inputs.settings.loginItemStatus = [] { return QString("enabled"); };
+    inputs.settings.dashboardOpen = [] { return true; };
+    inputs.health.helperRuntimeStatus = [] { return std::pair(true, true); };
+    inputs.health.helperGroup = [] { return std::optional<QString>("team.com.tallowin.shared"); };
+    inputs.health.sessionWorkspace = [](const QString &) { return std::optional<QString>(); };
+    inputs.health.loadCredential = [](auto &&...) { return Inputs::CredentialLookup::Present; };
+    inputs.health.clientConfigs = [](const QString &) {
+        Snapshot::ClientConfigState state;
+        state.clientId = "claude-desktop";
+        state.installed = true;
+        state.status = "configured";
+        state.configuredWorkspace = "ws-1";
+        state.repairSkipped = "newer";
+        return QList<Snapshot::ClientConfigState> {state};
+    };
+    inputs.flow.feed = [at] {
+        Snapshot::FeedState feed;
+        feed.scope = "general";
+        feed.viewportHeight = 500;
+        feed.contentHeight = 1200;
+        feed.sentinelInViewport = 480;
+        feed.placeholder = "none";
+        feed.phase = "ready";
+        feed.at = at;
+        return std::optional(feed);
+    };
+    const auto text = debugJSONEncoder().encode(document());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(
+        *text,
+        QByteArray(
+            R"({"agents":[{"effectiveStatus":"online","hostedBy":"host-1","id":"claude-reviewer",)"
+            R"("isOnline":true,"kind":"claude","name":"Reviewer","roles":["lead"],"room":"obj_room",)"
+            R"("roomTitle":"Kitchen"}],"at":"2026-01-02T03:04:05Z","attention":["codex"],)"
+            R"("busy":["claude-reviewer"],"caches":{"linkableRanges":{"bypasses":9,"hits":7,)"
+            R"("misses":8},"linkify":{"bypasses":6,"hits":4,"misses":5},"markdownContent":{"bypasses":3,)"
+            R"("hits":1,"misses":2}},"coordination":{"roomRecordsResolved":true,"rooms":[{"boundLead":"claude-reviewer",)"
+            R"("boundTeam":"Builders","held":true,"liveLead":"codex","persistedLead":"codex",)"
+            R"("pin":"codex","reachCast":["claude-reviewer","codex"],"recordReason":"pinned",)"
+            R"("recordSetAt":"2026-01-01T00:00:00.000Z","recordSetBy":"me","recordState":"set",)"
+            R"("room":"obj_room","roomTitle":"Kitchen"}],"selectedTeamId":"team-1","selectedTeamLead":"claude-reviewer",)"
+            R"("selectedTeamName":"Builders","workspaceDefault":"claude-reviewer","workspaceDefaultResolved":true},)"
+            R"("delivery":{"abandonedTicks":3,"tickFinishedAt":"2026-01-02T02:00:01Z",)"
+            R"("tickStartedAt":"2026-01-02T02:00:00Z"},"deliveryVerdict":"stalled","feed":{"at":"2026-01-02T02:00:00Z",)"
+            R"("atBottom":false,"blankEpisodes":[],"contentHeight":1200,"drawnRows":0,)"
+            R"("followTail":false,"hasGap":false,"maxOffset":700,"parkedPastEnd":true,)"
+            R"("phase":"ready","placeholder":"none","rawEvents":0,"rowBuildsSinceLastSample":0,)"
+            R"("rowBuildsThisScope":0,"scope":"general","scrollOffset":720,"sentinelInViewport":480,)"
+            R"("switchingScope":false,"typingRows":0,"unknownDrops":0,"viewportHeight":500,)"
+            R"("visibleRows":0,"windowOccluded":false},"health":{"clients":[{"clientId":"claude-desktop",)"
+            R"("configuredWorkspace":"ws-1","helperPathOK":true,"installed":true,"repairSkipped":"newer",)"
+            R"("status":"configured"}],"credentials":[{"agentId":"claude-reviewer","requiresOwnKey":true,)"
+            R"("status":"present"}],"degradedFallback":"copied","helperEntitled":true,)"
+            R"("helperExecutable":true,"helperGroup":"team.com.tallowin.shared","runtimeExecutable":true},)"
+            R"("liveHostIDs":["host-1"],"paused":["claude-reviewer"],"realtime":{"connected":true,)"
+            R"("disconnects":2,"framesReceived":7,"lastFrameAt":"2026-01-02T02:00:00Z",)"
+            R"("lastHandshakeStatus":101},"replyArcs":[{"eventId":"ev-1","scope":"general",)"
+            R"("stage":"answered","terminal":true}],"settings":{"apiBaseURL":"https://api.example",)"
+            R"("appManagedDelivery":true,"approvalMode":"none","dashboardOpen":true,"debugMirrorEnabled":true,)"
+            R"("deviceUserID":"device-1","embeddedEnabled":false,"hostingLaunch":true,)"
+            R"("hostingMode":false,"launchFlags":{"codex":"--full-auto"},"loginItemStatus":"enabled",)"
+            R"("remoteDebuggerEnabled":false,"resolvedPATH":"/usr/bin:/bin","useDevAuth":false,)"
+            R"("workspaceId":"ws-1"},"terminalChildren":{"exited":1,"owned":1,"spawned":4,)"
+            R"("unaccounted":2},"terminals":[{"agentId":"claude-reviewer","exitCode":1,)"
+            R"("hasLiveView":true,"isExited":true,"lastActivity":"2026-01-02T02:00:00Z",)"
+            R"("needsAttention":true}],"thinking":["codex"],"usage":[{"agentId":"claude-reviewer",)"
+            R"("contextUsed":1000,"contextWindow":4000,"lifetimeTokens":7,"model":"opus",)"
+            R"("usedPercent":25}],"waking":["codex"],"work":[{"agentId":"claude-reviewer",)"
+            R"("awaitingBackgroundTask":true,"barShown":true,"horizonDeclaredAt":"2026-01-02T02:00:00Z",)"
+            R"("horizonEstimatedBy":"lead","horizonFill":53,"horizonMinutes":120,"horizonUntil":"2026-01-02T04:00:00Z",)"
+            R"("lastProgressAt":"2026-01-02T02:01:00Z","scope":"obj_room","startedAt":"2026-01-02T02:00:00Z",)"
+            R"("unobservedSince":"2026-01-02T02:01:30Z"}]})"));
+}
+
 TEST_F(StateSnapshot, ANumberWithoutJSONFormTurnsTheWholeDocumentIntoAnEmptyList)
 {
-    inputs.feed = [] {
+    inputs.flow.feed = [] {
         Snapshot::FeedState feed;
         feed.viewportHeight = std::numeric_limits<double>::quiet_NaN();
         return std::optional<Snapshot::FeedState>(feed);
     };
-    EXPECT_EQ(snapshots.document(), QJsonValue(QJsonArray()));
-    EXPECT_EQ(debugJSONEncoder().encode(snapshots.document()), QByteArray("[]"));
+    EXPECT_EQ(snapshots().document(), QJsonValue(QJsonArray()));
+    EXPECT_EQ(debugJSONEncoder().encode(snapshots().document()), QByteArray("[]"));
 }
 
 TEST_F(StateSnapshot, AgentsCarryTheirRoomTitleOnlyForARoomNamingAndAreOnlineOnlyWhenSaidSo)
 {
-    inputs.rosterAgents = [] {
+    inputs.agents.rosterAgents = [] {
         return QList<Inputs::RosterAgent> {
             {"claude", "Claude", QString("online"), QString("claude"), std::nullopt,
              QString("host-1")},
@@ -139,14 +312,14 @@ TEST_F(StateSnapshot, AgentsCarryTheirRoomTitleOnlyForARoomNamingAndAreOnlineOnl
             {"cursor", "Cursor", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         };
     };
-    inputs.roomOfAgent = [](const QString &id) -> std::optional<QString> {
+    inputs.agents.roomOfAgent = [](const QString &id) -> std::optional<QString> {
         if (id == "claude")
             return QString("obj_room");
         if (id == "codex")
             return QString("obj_task");
         return std::nullopt;
     };
-    inputs.naming = [](const QString &id) -> std::optional<Inputs::ObjectNaming> {
+    inputs.agents.naming = [](const QString &id) -> std::optional<Inputs::ObjectNaming> {
         if (id == "obj_room")
             return Inputs::ObjectNaming {"Room", QString("Kitchen")};
         if (id == "obj_task")
@@ -177,7 +350,7 @@ TEST_F(StateSnapshot, ARuntimeReachedTwiceIsListedOnceAndChildrenAreNeverNegativ
     int runtime = 0;
     int shell = 0;
     const QDateTime active(QDate(2026, 1, 2), QTime(1, 0, 0, 500), Qt::UTC);
-    inputs.terminalRuntimes = [&] {
+    inputs.terminals.terminalRuntimes = [&] {
         Inputs::TerminalRuntime claude {&runtime, "claude",     false, "claude", std::nullopt,
                                         false,    std::nullopt, true,  false,    active};
         Inputs::TerminalRuntime again = claude;
@@ -186,8 +359,8 @@ TEST_F(StateSnapshot, ARuntimeReachedTwiceIsListedOnceAndChildrenAreNeverNegativ
                                       true,   2,          false, true,    active};
         return QList<Inputs::TerminalRuntime> {claude, again, pane};
     };
-    inputs.ownedTerminalViews = [] { return qint64(0); };
-    inputs.terminalChildCounts = [] { return Inputs::ChildCounts {3, 5}; };
+    inputs.terminals.ownedTerminalViews = [] { return qint64(0); };
+    inputs.terminals.terminalChildCounts = [] { return Inputs::ChildCounts {3, 5}; };
     const QJsonObject json = document();
     const QJsonArray terminals = json.value("terminals").toArray();
     ASSERT_EQ(terminals.size(), 2);
@@ -216,7 +389,7 @@ TEST(StateSnapshotRules, ContextShareRoundsHalvesAwayFromZeroAndNeedsAWindow)
 
 TEST_F(StateSnapshot, UsageWithoutAContextMeasurementHasNoneOfItsThreeFields)
 {
-    inputs.usage = [] {
+    inputs.agents.usage = [] {
         Inputs::UsageReading measured {"claude", QString("opus"), 150000, 200000, 10, 20, 1000, 5};
         Inputs::UsageReading bare {"codex", std::nullopt, std::nullopt, std::nullopt, 1, 2, 3, 4};
         return QList<Inputs::UsageReading> {measured, bare};
@@ -235,16 +408,16 @@ TEST_F(StateSnapshot, UsageWithoutAContextMeasurementHasNoneOfItsThreeFields)
 
 TEST_F(StateSnapshot, TheFiveListsHoldOnlyCandidatesLookedUpCanonically)
 {
-    inputs.rosterAgents = [] {
+    inputs.agents.rosterAgents = [] {
         return QList<Inputs::RosterAgent> {
             {"Claude", "Claude", std::nullopt, QString("claude"), std::nullopt, std::nullopt}};
     };
-    inputs.liveTerminalAgentIDs = [] { return QStringList {"codex"}; };
-    inputs.liveHostIDs = [] { return QStringList {"zeta", "Alpha"}; };
+    inputs.terminals.liveTerminalAgentIDs = [] { return QStringList {"codex"}; };
+    inputs.agents.liveHostIDs = [] { return QStringList {"zeta", "Alpha"}; };
     const QSet<QString> everyone {"claude", "codex", "stranger"};
-    inputs.isPaused = [&](const QString &id) { return everyone.contains(id); };
-    inputs.hasAttention = [](const QString &id) { return id == "codex"; };
-    inputs.isThinking = [](const QString &id) { return id == "claude"; };
+    inputs.terminals.isPaused = [&](const QString &id) { return everyone.contains(id); };
+    inputs.terminals.hasAttention = [](const QString &id) { return id == "codex"; };
+    inputs.work.isThinking = [](const QString &id) { return id == "claude"; };
     const QJsonObject json = document();
     EXPECT_EQ(json.value("paused").toArray(), QJsonArray({"claude", "codex"}));
     EXPECT_EQ(json.value("attention").toArray(), QJsonArray({"codex"}));
@@ -270,7 +443,7 @@ TEST_F(StateSnapshot, TheDeliveryVerdictFollowsTheLoopsLastPass)
         if (c.finishedAgo)
             status.tickFinishedAt = ago(*c.finishedAgo);
         status.abandonedTicks = 2;
-        inputs.delivery = [status] { return status; };
+        inputs.flow.delivery = [status] { return status; };
         const QJsonObject json = document();
         EXPECT_EQ(json.value("deliveryVerdict").toString(), c.verdict)
             << c.startedAgo.value_or(-1) << " " << c.finishedAgo.value_or(-1);
@@ -280,7 +453,7 @@ TEST_F(StateSnapshot, TheDeliveryVerdictFollowsTheLoopsLastPass)
 
 TEST_F(StateSnapshot, ReplyArcsAreTerminalOnlyOnceSettled)
 {
-    inputs.replyArcs = [] {
+    inputs.flow.replyArcs = [] {
         return QList<Inputs::ReplyArc> {{"ev-1", "general", "chasing"},
                                         {"ev-2", "obj_1", "delivered"},
                                         {"ev-3", "obj_1", "nobodyAvailable"},
@@ -299,7 +472,7 @@ TEST_F(StateSnapshot, ReplyArcsAreTerminalOnlyOnceSettled)
 
 TEST_F(StateSnapshot, CacheCountersPastTheSignedRangeStayNumbers)
 {
-    inputs.caches = [] {
+    inputs.flow.caches = [] {
         Snapshot::CacheCounters caches;
         caches.markdownContent = {3, 2, 1};
         caches.linkify.hits = std::numeric_limits<quint64>::max();
@@ -326,22 +499,22 @@ TEST(StateSnapshotRules, AHorizonFillsUpToNinetyNineAndEndsAtItsLength)
 TEST_F(StateSnapshot, WorkRecordsNeedAWorkingStretchOrAHorizon)
 {
     const QDateTime now = clock.now();
-    inputs.rosterAgents = [] {
+    inputs.agents.rosterAgents = [] {
         return QList<Inputs::RosterAgent> {
             {"idle", "Idle", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
             {"planner", "Planner", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
             {"worker", "Worker", std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
     };
     bool unobserved = false;
-    inputs.workingEntry
+    inputs.work.workingEntry
         = [&](const QString &id, const QDateTime &) -> std::optional<Inputs::WorkingEntry> {
         if (id != "worker")
             return std::nullopt;
         return Inputs::WorkingEntry {now.addSecs(-600), now.addSecs(-5), std::nullopt,
                                      QString("obj_1")};
     };
-    inputs.isUnobserved = [&](const QString &, const QDateTime &) { return unobserved; };
-    inputs.horizon = [&](const QString &id) -> std::optional<Inputs::Horizon> {
+    inputs.work.isUnobserved = [&](const QString &, const QDateTime &) { return unobserved; };
+    inputs.work.horizon = [&](const QString &id) -> std::optional<Inputs::Horizon> {
         if (id == "idle")
             return std::nullopt;
         return Inputs::Horizon {30, now.addSecs(-600),
@@ -367,35 +540,37 @@ TEST_F(StateSnapshot, WorkRecordsNeedAWorkingStretchOrAHorizon)
 
 TEST_F(StateSnapshot, CoordinationSeatsFollowTheTeamsTheOverridesAndTheRecords)
 {
-    inputs.currentTeamId = [] { return std::optional<QString>("team-gone"); };
-    inputs.deployedTeams = [] {
+    inputs.coordination.currentTeamId = [] { return std::optional<QString>("team-gone"); };
+    inputs.coordination.deployedTeams = [] {
         return QList<Inputs::DeployedTeam> {{"team-1", "Builders", "lead-1"}};
     };
-    inputs.workspaceCoordinator = [] {
+    inputs.coordination.workspaceCoordinator = [] {
         return Inputs::WorkspaceCoordinator {Inputs::CoordinatorCase::Agent, "lead-1"};
     };
-    inputs.roomsWithTeams = [] { return QStringList {"room-b", "room-a"}; };
-    inputs.teamOfRoom = [](const QString &) {
+    inputs.coordination.roomsWithTeams = [] { return QStringList {"room-b", "room-a"}; };
+    inputs.coordination.teamOfRoom = [](const QString &) {
         return std::optional<Inputs::DeployedTeam>({"team-1", "Builders", "lead-1"});
     };
-    inputs.leadOfRoom = [](const QString &) { return std::optional<QString>(" lead-1\n"); };
-    inputs.roomOverride = [](const QString &room) -> std::optional<QString> {
+    inputs.coordination.leadOfRoom
+        = [](const QString &) { return std::optional<QString>(" lead-1\n"); };
+    inputs.coordination.roomOverride = [](const QString &room) -> std::optional<QString> {
         return room == "room-a" ? std::optional<QString>("agent-x") : std::nullopt;
     };
-    inputs.roomRecord = [](const QString &room) -> std::optional<Inputs::RoomRecord> {
+    inputs.coordination.roomRecord = [](const QString &room) -> std::optional<Inputs::RoomRecord> {
         if (room != "room-a")
             return std::nullopt;
         return Inputs::RoomRecord {std::nullopt, "2026-01-01T00:00:00.000Z", "me", "clear"};
     };
-    inputs.roomTeamAgentIDs = [](const QString &) { return QStringList {"b", "a"}; };
-    inputs.parentRoom = [](const QString &room) -> std::optional<QString> {
+    inputs.coordination.roomTeamAgentIDs = [](const QString &) { return QStringList {"b", "a"}; };
+    inputs.coordination.parentRoom = [](const QString &room) -> std::optional<QString> {
         return room == "room-b" ? std::optional<QString>("room-parent") : std::nullopt;
     };
-    inputs.currentTeamAgentIDs = [](const QString &room) -> std::optional<QStringList> {
+    inputs.coordination.currentTeamAgentIDs
+        = [](const QString &room) -> std::optional<QStringList> {
         return room == "room-parent" ? std::optional<QStringList>({"z", "y"}) : std::nullopt;
     };
-    inputs.isHeld = [](const QString &room) { return room == "room-b"; };
-    inputs.roomRecordsResolved = [] { return true; };
+    inputs.coordination.isHeld = [](const QString &room) { return room == "room-b"; };
+    inputs.coordination.roomRecordsResolved = [] { return true; };
     const QJsonObject c = document().value("coordination").toObject();
     EXPECT_EQ(c.value("workspaceDefault").toString(), "lead-1");
     EXPECT_TRUE(c.value("workspaceDefaultResolved").toBool());
@@ -430,7 +605,7 @@ TEST_F(StateSnapshot, WorkspaceCoordinatorCasesAreResolvedOnceKnown)
 {
     for (const auto &[which, resolved] : {std::pair {Inputs::CoordinatorCase::Unknown, false},
                                           std::pair {Inputs::CoordinatorCase::None, true}}) {
-        inputs.workspaceCoordinator = [which = which] {
+        inputs.coordination.workspaceCoordinator = [which = which] {
             return Inputs::WorkspaceCoordinator {which, {}};
         };
         const QJsonObject c = document().value("coordination").toObject();
@@ -441,7 +616,7 @@ TEST_F(StateSnapshot, WorkspaceCoordinatorCasesAreResolvedOnceKnown)
 
 TEST_F(StateSnapshot, LaunchFlagsAreTrimmedOfSpacesAndTabsOnly)
 {
-    inputs.preferenceText = [](const QString &key) -> std::optional<QString> {
+    inputs.settings.preferenceText = [](const QString &key) -> std::optional<QString> {
         if (key == "tallowin.prefs.launchFlags.codex")
             return QString("  --full-auto");
         if (key == "tallowin.prefs.launchFlags.claude")
@@ -450,12 +625,12 @@ TEST_F(StateSnapshot, LaunchFlagsAreTrimmedOfSpacesAndTabsOnly)
             return QString("--x\n");
         return std::nullopt;
     };
-    inputs.preference = [](const QString &key) -> std::optional<bool> {
+    inputs.settings.preference = [](const QString &key) -> std::optional<bool> {
         if (key == "tallowin.prefs.debugMirror")
             return true;
         return std::nullopt;
     };
-    inputs.loginItemStatus = [] { return QString("notRegistered"); };
+    inputs.settings.loginItemStatus = [] { return QString("notRegistered"); };
     const QJsonObject settings = document().value("settings").toObject();
     EXPECT_EQ(settings.value("launchFlags").toObject(),
               (QJsonObject {{"codex", "--full-auto"}, {"cursor", "--x\n"}}));
@@ -466,8 +641,8 @@ TEST_F(StateSnapshot, LaunchFlagsAreTrimmedOfSpacesAndTabsOnly)
 
 TEST_F(StateSnapshot, CredentialStatesLookUpOnlyAgentsWithAKeyOfTheirOwn)
 {
-    inputs.workspaceId = [] { return std::optional<QString>("ws-1"); };
-    inputs.rosterAgents = [] {
+    inputs.settings.workspaceId = [] { return std::optional<QString>("ws-1"); };
+    inputs.agents.rosterAgents = [] {
         return QList<Inputs::RosterAgent> {
             {"CLAUDE ", "Claude", std::nullopt, QString("claude"), std::nullopt, std::nullopt},
             {"claude-reviewer", "Reviewer", std::nullopt, QString("claude"), std::nullopt,
@@ -478,12 +653,12 @@ TEST_F(StateSnapshot, CredentialStatesLookUpOnlyAgentsWithAKeyOfTheirOwn)
              std::nullopt},
             {"kindless", "Kindless", std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
     };
-    inputs.sessionWorkspace = [](const QString &id) -> std::optional<QString> {
+    inputs.health.sessionWorkspace = [](const QString &id) -> std::optional<QString> {
         return id == "claude-elsewhere" ? std::optional<QString>("ws-2") : std::nullopt;
     };
     QStringList looked;
-    inputs.loadCredential = [&](const QString &workspace, const QString &kind, const QString &agent,
-                                const std::optional<QString> &group) {
+    inputs.health.loadCredential = [&](const QString &workspace, const QString &kind,
+                                       const QString &agent, const std::optional<QString> &group) {
         looked.append(workspace + ":" + kind + ":" + agent + ":" + group.value_or("none"));
         return agent == "claude-locked" ? Inputs::CredentialLookup::Locked
                                         : Inputs::CredentialLookup::Missing;
@@ -506,19 +681,19 @@ TEST_F(StateSnapshot, CredentialStatesLookUpOnlyAgentsWithAKeyOfTheirOwn)
 TEST_F(StateSnapshot, WithoutASelectedWorkspaceNoCredentialOrClientIsRead)
 {
     bool read = false;
-    inputs.rosterAgents = [] {
+    inputs.agents.rosterAgents = [] {
         return QList<Inputs::RosterAgent> {
             {"claude-reviewer", "R", std::nullopt, QString("claude"), std::nullopt, std::nullopt}};
     };
-    inputs.loadCredential = [&](auto &&...) {
+    inputs.health.loadCredential = [&](auto &&...) {
         read = true;
         return Inputs::CredentialLookup::Present;
     };
-    inputs.clientConfigs = [&](const QString &) {
+    inputs.health.clientConfigs = [&](const QString &) {
         read = true;
         return QList<Snapshot::ClientConfigState>();
     };
-    inputs.helperGroup = [] { return std::optional<QString>("team.com.tallowin.shared"); };
+    inputs.health.helperGroup = [] { return std::optional<QString>("team.com.tallowin.shared"); };
     const QJsonObject health = document().value("health").toObject();
     EXPECT_FALSE(read);
     EXPECT_TRUE(health.value("credentials").toArray().isEmpty());
@@ -529,7 +704,7 @@ TEST_F(StateSnapshot, WithoutASelectedWorkspaceNoCredentialOrClientIsRead)
 TEST_F(StateSnapshot, TheHelperAndRuntimeAreProbedOncePerSnapshot)
 {
     int probes = 0;
-    inputs.helperRuntimeStatus = [&probes] {
+    inputs.health.helperRuntimeStatus = [&probes] {
         ++probes;
         return std::pair(true, false);
     };
@@ -599,11 +774,11 @@ TEST_F(StateSnapshot, TheStateRouteAnswersTheDocumentAndAnEmptyListWhenItCannotB
     const quint16 port = quint16(ready->value().port());
     DebugMirrorAttachment attachment;
     attachment.snapshotProvider
-        = [this]() -> QCoro::Task<QJsonValue> { co_return snapshots.document(); };
+        = [this]() -> QCoro::Task<QJsonValue> { co_return snapshots().document(); };
     server.attachMirror(attachment);
-    inputs.realtime
+    inputs.flow.realtime
         = [] { return std::optional<Snapshot::RealtimeStatus>(Snapshot::RealtimeStatus {}); };
-    inputs.feed = [] { return std::optional<Snapshot::FeedState>(Snapshot::FeedState {}); };
+    inputs.flow.feed = [] { return std::optional<Snapshot::FeedState>(Snapshot::FeedState {}); };
 
     const QByteArray answer
         = LoopbackTesting::exchange(port, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
@@ -614,7 +789,7 @@ TEST_F(StateSnapshot, TheStateRouteAnswersTheDocumentAndAnEmptyListWhenItCannotB
     const QJsonObject json = QJsonDocument::fromJson(answer.mid(split + 4)).object();
     EXPECT_EQ(sortedKeys(json), sortedGolden());
 
-    inputs.feed = [] {
+    inputs.flow.feed = [] {
         Snapshot::FeedState feed;
         feed.contentHeight = std::numeric_limits<double>::infinity();
         return std::optional<Snapshot::FeedState>(feed);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "blank_debug_state.h"
 #include "diagnostics/bug_reports/bug_report_buffer.h"
 #include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
-#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -78,7 +78,7 @@ public:
                                       .folder = folder.path(),
                                       .relayBaseURL = QUrl("https://api.example.test/v1/"),
                                       .providers = composed,
-                                      .snapshots = snapshots})
+                                      .stateDocument = [this] { return snapshots.document(); }})
     { }
     // Starts the mirror and waits for its address; 0 when none came.
     quint16 start()
@@ -98,8 +98,7 @@ public:
     BugReportBuffer claims {clock, [] {}};
     LocalArtifactIntake intake;
     DebugMirrorProviders composed;
-    DebugStateInputs stateInputs;
-    DebugStateSnapshots snapshots {stateInputs, clock};
+    DebugStateSnapshots snapshots {blankDebugStateInputs(), clock};
     DebugMirror mirror;
 };
 

@@ -1,10 +1,10 @@
 // The stall watchdog as the debug mirror runs it: a stall frame reaches a real client of the
 // loopback event stream while the main thread is still blocked, and the recovery leaves its
 // claim and its event in the mirror's ring.
+#include "blank_debug_state.h"
 #include "diagnostics/bug_reports/bug_claim.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/debug_mirror/debug_server_providers.h"
-#include "diagnostics/debug_mirror/debug_state_builder.h"
 #include "diagnostics/debug_mirror/main_thread_stall_watchdog.h"
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
@@ -50,8 +50,7 @@ TEST(StallWatchdogThroughTheMirror, StreamsTheStallWhileBlockedThenRecordsTheRec
     SharedStallContext context;
     context.setSurface("chat");
     DebugMirrorProviders providers;
-    DebugStateInputs stateInputs;
-    DebugStateSnapshots snapshots {stateInputs, clock};
+    DebugStateSnapshots snapshots {LoopbackTesting::blankDebugStateInputs(), clock};
     DebugMirror mirror(DebugMirror::Around {
         intake, claims, clock, folder.path(), QUrl("https://api.example.test/v1/"),
         makeIdleDebugRelayClient,
@@ -71,7 +70,7 @@ TEST(StallWatchdogThroughTheMirror, StreamsTheStallWhileBlockedThenRecordsTheRec
                                                              .reportWaitCap = 3s},
                                                   .context = &context});
         },
-        providers, snapshots});
+        providers, [&snapshots] { return snapshots.document(); }});
     mirror.startStallWatchdog();
     mirror.activate();
     mirror.start();

@@ -62,6 +62,20 @@ static_assert(!MadeWithoutArguments<NeedsALookup>);
 static_assert(!std::is_default_constructible_v<Required<void()>>);
 static_assert(!std::is_constructible_v<Required<void()>, std::nullptr_t>);
 
+// An empty callback stops the program where it is given, before anything calls it.
+TEST(RequiredDeathTest, AnEmptyCallbackIsCaughtWhereItIsGiven)
+{
+    if (!tallowinAssertionsStop())
+        GTEST_SKIP() << "a release build logs the broken assertion and carries on";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::function<int(int)> none;
+    EXPECT_DEATH({ [[maybe_unused]] const NeedsALookup services {.lookup = none}; },
+                 "assertion failed: static_cast<bool>\\(m_callback\\)");
+    int (*const nothing)(int) = nullptr;
+    EXPECT_DEATH({ [[maybe_unused]] const Required<int(int)> lookup {nothing}; },
+                 "assertion failed: static_cast<bool>\\(m_callback\\)");
+}
+
 TEST(RequiredTest, CallsTheCallbackItWasMadeWith)
 {
     NeedsALookup services {.lookup = [](int value) { return value + 1; }};

@@ -90,7 +90,7 @@ TEST(LoginItemStatusText, NamesReadBackAndNothingElse)
 {
     for (const LoginItemStatus status : allLoginItemStatuses())
         EXPECT_EQ(loginItemStatusFromText(loginItemStatusText(status)), status);
-    EXPECT_EQ(allLoginItemStatuses().size(), 5);
+    EXPECT_EQ(allLoginItemStatuses().size(), 4);
     EXPECT_EQ(loginItemStatusText(LoginItemStatus::NotRegistered), "notRegistered");
     EXPECT_FALSE(loginItemStatusFromText(QStringLiteral("Enabled")));
     EXPECT_FALSE(loginItemStatusFromText(QString()));

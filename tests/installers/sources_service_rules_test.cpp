@@ -102,7 +102,7 @@ TEST(SourcesServiceRulesTest, ProvisioningTextsNeverShowTheRequestId)
     };
     const Case cases[] = {
         {APIError::unauthorized("r1"),
-         "Sign in again, then tap Connect in Settings \u2192 Connections."},
+         "Sign in again, then choose Connect in Settings \u2192 Connections."},
         {APIError::forbidden("forbidden", "r2"),
          "Your workspace role cannot provision MCP credentials. You need member access or "
          "higher."},

@@ -60,9 +60,6 @@ QString BrokerError::recoveryText() const
     switch (m_kind) {
     case Kind::KeychainUnavailable:
         switch (m_status) {
-        case entitlementMissingStatus:
-            return QStringLiteral(
-                "Keyring entitlement mismatch. Rebuild Tallowin (Debug) and try Connect again.");
         case KeyringStatus::notAvailable:
             return QStringLiteral("No keyring answered on this computer. Start your desktop's "
                                   "keyring (for example GNOME Keyring) and unlock it, then try "

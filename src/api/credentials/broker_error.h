@@ -26,9 +26,6 @@ public:
         AgentCredentialMissing,
     };
 
-    // The keyring status of a missing entitlement for the shared group.
-    static constexpr qint32 entitlementMissingStatus = -34018;
-
     explicit BrokerError(Kind kind, qint32 status = 0,
                          std::optional<QString> keyringLabel = std::nullopt)
         : m_kind(kind)

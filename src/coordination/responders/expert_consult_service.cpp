@@ -146,9 +146,17 @@ QCoro::Task<> ExpertConsultService::run(QPointer<ExpertConsultService> self, QSt
     if (const auto entry = kinds.constFind(kind); entry != kinds.cend() && entry->launch)
         spec = *entry->launch;
     const QString effort = persona.reasoningEffort;
+    // The sink is the workspace's telemetry, which outlives its responders: it still takes the
+    // line of a consult whose service went while it ran.
+    DispatchTelemetrySink &telemetry = self->m_s.telemetry;
+    const auto hostWentAway = [&telemetry, name = persona.name] {
+        telemetry.diag(QStringLiteral("[consult] ") + name
+                       + QStringLiteral(": host went away mid-consult; answer discarded"));
+    };
     const std::optional<QString> answer = co_await CLIOneShot::run(
         self->m_s.invoke, kind, model, effort, prompt, question, spec, cancellation);
     if (!self) {
+        hostWentAway();
         co_return;
     }
     // Cancelled with the workspace it was asked in: nothing goes there any more.
@@ -173,8 +181,10 @@ QCoro::Task<> ExpertConsultService::run(QPointer<ExpertConsultService> self, QSt
     const LocalAgentSupport::ToolRunner noRunner;
     const std::optional<QString> reply
         = co_await self->m_s.localSupport.reply(localModel, messages, noSchemas, noRunner);
-    if (!self)
+    if (!self) {
+        hostWentAway();
         co_return;
+    }
     if (generation != self->m_generation || TallowinKit::isCancelled(cancellation)) {
         finish(self, key);
         co_return;

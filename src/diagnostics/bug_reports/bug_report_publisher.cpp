@@ -78,8 +78,12 @@ std::optional<QString> BugReportPublisher::failureText(const Result &result)
 {
     if (const auto *refused = std::get_if<BugReportError>(&result))
         return errorDescription(*refused);
-    if (const auto *failed = std::get_if<APIError>(&result))
-        return failed->errorDescription();
+    if (const auto *failed = std::get_if<APIError>(&result)) {
+        // A server error with no words of its own still says what failed.
+        if (const QString own = failed->errorDescription(); !own.trimmed().isEmpty())
+            return own;
+        return QStringLiteral("Could not send the report: Request failed.");
+    }
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "diagnostics/debug_mirror/debug_server_providers.h"
 #include "diagnostics/debug_mirror/debug_switches.h"
 #include "diagnostics/relay/debug_relay_client.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 
 #include <QHash>
@@ -24,7 +25,6 @@
 class APIClient;
 class DebugHTTPServer;
 class DebugInjector;
-class DebugStateSnapshots;
 class LocalArtifactIntake;
 
 // The program's one main-thread stall watchdog, as the mirror keeps it: started once, never
@@ -98,8 +98,8 @@ public:
         StallWatchdogFactory stallWatchdogs;
         // What the server's routes answer with, installed at every attach: a detach drops them.
         const DebugMirrorProviders &providers;
-        // What "/state" answers: a fresh snapshot of the program.
-        const DebugStateSnapshots &snapshots;
+        // What "/state" answers: a fresh snapshot of the program's state document.
+        Required<QJsonValue()> stateDocument;
     };
 
     explicit DebugMirror(Around around);

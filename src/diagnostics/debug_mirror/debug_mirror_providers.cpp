@@ -166,7 +166,7 @@ DebugMirrorProviders DebugMirror::providers()
 
 QJsonValue DebugMirror::stateDocument() const
 {
-    return m_around.snapshots.document();
+    return m_around.stateDocument();
 }
 
 DebugMirrorAttachment DebugMirror::attachment()

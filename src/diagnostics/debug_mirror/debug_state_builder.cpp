@@ -12,11 +12,6 @@
 
 namespace {
 
-template<typename R, typename F, typename... A> R read(const F &reader, R fallback, A &&...args)
-{
-    return reader ? R(reader(std::forward<A>(args)...)) : fallback;
-}
-
 QStringList sorted(QStringList list)
 {
     std::sort(list.begin(), list.end());
@@ -83,9 +78,8 @@ void fillFeedGeometry(DebugStateSnapshot::FeedState &feed)
         && feed.viewportHeight <= feed.contentHeight && feed.viewportHeight > 0;
 }
 
-DebugStateSnapshots::DebugStateSnapshots(const DebugStateInputs &inputs,
-                                         const TallowinKit::Clock &clock)
-    : m_inputs(inputs)
+DebugStateSnapshots::DebugStateSnapshots(DebugStateInputs inputs, const TallowinKit::Clock &clock)
+    : m_inputs(std::move(inputs))
     , m_clock(clock)
 { }
 
@@ -100,13 +94,10 @@ DebugStateSnapshot DebugStateSnapshots::build() const
 {
     const DebugStateInputs &in = m_inputs;
     DebugStateSnapshot s;
-    const auto canonical = [&](const QString &id) {
-        return in.canonicalAgentID ? in.canonicalAgentID(id) : id.toLower();
-    };
+    const auto canonical = [&](const QString &id) { return in.agents.canonicalAgentID(id); };
 
     // Agents.
-    const QList<DebugStateInputs::RosterAgent> roster
-        = read(in.rosterAgents, QList<DebugStateInputs::RosterAgent>());
+    const QList<DebugStateInputs::RosterAgent> roster = in.agents.rosterAgents();
     for (const auto &agent : roster) {
         DebugStateSnapshot::AgentState state;
         state.id = agent.agentId;
@@ -116,10 +107,9 @@ DebugStateSnapshot DebugStateSnapshots::build() const
         state.kind = agent.kind;
         state.roles = agent.roles.value_or(QStringList());
         state.hostedBy = agent.hostId;
-        state.room = read(in.roomOfAgent, std::optional<QString>(), agent.agentId);
+        state.room = in.agents.roomOfAgent(agent.agentId);
         if (state.room) {
-            const auto naming
-                = read(in.naming, std::optional<DebugStateInputs::ObjectNaming>(), *state.room);
+            const auto naming = in.agents.naming(*state.room);
             if (naming && naming->kind == QStringLiteral("Room"))
                 state.roomTitle = naming->title;
         }
@@ -128,8 +118,7 @@ DebugStateSnapshot DebugStateSnapshots::build() const
 
     // Terminals, each runtime once.
     QSet<const void *> listed;
-    for (const auto &runtime :
-         read(in.terminalRuntimes, QList<DebugStateInputs::TerminalRuntime>())) {
+    for (const auto &runtime : in.terminals.terminalRuntimes()) {
         if (runtime.identity) {
             if (listed.contains(runtime.identity))
                 continue;
@@ -147,7 +136,7 @@ DebugStateSnapshot DebugStateSnapshots::build() const
     }
 
     // Usage.
-    for (const auto &reading : read(in.usage, QList<DebugStateInputs::UsageReading>())) {
+    for (const auto &reading : in.agents.usage()) {
         DebugStateSnapshot::UsageState state;
         state.agentId = reading.agentId;
         state.model = reading.model;
@@ -161,28 +150,27 @@ DebugStateSnapshot DebugStateSnapshots::build() const
     }
 
     // Terminal children; never below zero.
-    s.terminalChildren.owned = read(in.ownedTerminalViews, qint64(0));
-    const auto counts = read(in.terminalChildCounts, DebugStateInputs::ChildCounts());
+    s.terminalChildren.owned = in.terminals.ownedTerminalViews();
+    const auto counts = in.terminals.terminalChildCounts();
     s.terminalChildren.spawned = counts.spawned;
     s.terminalChildren.exited = counts.exited;
-    const auto again = read(in.terminalChildCounts, DebugStateInputs::ChildCounts());
+    const auto again = in.terminals.terminalChildCounts();
     s.terminalChildren.unaccounted
         = std::max<qint64>(0, again.spawned - again.exited - s.terminalChildren.owned);
 
     // Coordination.
     {
         auto &c = s.coordination;
-        const auto teamId = read(in.currentTeamId, std::optional<QString>());
+        const auto teamId = in.coordination.currentTeamId();
         std::optional<DebugStateInputs::DeployedTeam> selected;
         if (teamId) {
-            for (const auto &team : read(in.deployedTeams, QList<DebugStateInputs::DeployedTeam>()))
+            for (const auto &team : in.coordination.deployedTeams())
                 if (team.id == *teamId) {
                     selected = team;
                     break;
                 }
         }
-        const auto coordinator
-            = read(in.workspaceCoordinator, DebugStateInputs::WorkspaceCoordinator());
+        const auto coordinator = in.coordination.workspaceCoordinator();
         if (coordinator.which == DebugStateInputs::CoordinatorCase::Agent)
             c.workspaceDefault = coordinator.agentId;
         c.workspaceDefaultResolved
@@ -192,16 +180,16 @@ DebugStateSnapshot DebugStateSnapshots::build() const
             c.selectedTeamName = selected->name;
             c.selectedTeamLead = selected->leadAgentId;
         }
-        for (const QString &room : sorted(read(in.roomsWithTeams, QStringList())))
+        for (const QString &room : sorted(in.coordination.roomsWithTeams()))
             c.rooms.append(roomSeat(room));
-        c.roomRecordsResolved = read(in.roomRecordsResolved, false);
+        c.roomRecordsResolved = in.coordination.roomRecordsResolved();
     }
 
     // Candidates: the roster's agents and the live panes' agents, canonical.
     QSet<QString> candidateSet;
     for (const auto &agent : roster)
         candidateSet.insert(canonical(agent.agentId));
-    for (const QString &id : read(in.liveTerminalAgentIDs, QStringList()))
+    for (const QString &id : in.terminals.liveTerminalAgentIDs())
         candidateSet.insert(canonical(id));
     const QStringList candidates = sorted(QStringList(candidateSet.cbegin(), candidateSet.cend()));
 
@@ -211,34 +199,31 @@ DebugStateSnapshot DebugStateSnapshots::build() const
             s.work.append(*state);
 
     s.at = m_clock.now();
-    s.liveHostIDs = sorted(read(in.liveHostIDs, QStringList()));
+    s.liveHostIDs = sorted(in.agents.liveHostIDs());
 
-    const auto subset = [&](const std::function<bool(const QString &)> &test) {
+    const auto subset = [&](const auto &test) {
         QStringList out;
-        if (!test)
-            return out;
         for (const QString &id : candidates)
             if (test(canonical(id)))
                 out.append(id);
         return out;
     };
-    s.attention = subset(in.hasAttention);
-    s.paused = subset(in.isPaused);
-    s.waking = subset(in.isWaking);
-    s.busy = subset(in.isBusy);
-    s.thinking = subset(
-        [&](const QString &id) { return !id.isEmpty() && in.isThinking && in.isThinking(id); });
+    s.attention = subset(in.terminals.hasAttention);
+    s.paused = subset(in.terminals.isPaused);
+    s.waking = subset(in.terminals.isWaking);
+    s.busy = subset(in.terminals.isBusy);
+    s.thinking = subset([&](const QString &id) { return !id.isEmpty() && in.work.isThinking(id); });
 
     s.health = healthState(roster);
     s.settings = settingsState();
-    s.realtime = read(in.realtime, std::optional<DebugStateSnapshot::RealtimeStatus>());
-    s.delivery = read(in.delivery, DebugStateSnapshot::DeliveryStatus());
-    const auto verdictStatus = read(in.delivery, DebugStateSnapshot::DeliveryStatus());
+    s.realtime = in.flow.realtime();
+    s.delivery = in.flow.delivery();
+    const auto verdictStatus = in.flow.delivery();
     s.deliveryVerdict = deliveryVerdict(verdictStatus, m_clock.now());
-    s.caches = read(in.caches, DebugStateSnapshot::CacheCounters());
-    for (const auto &arc : read(in.replyArcs, QList<DebugStateInputs::ReplyArc>()))
+    s.caches = in.flow.caches();
+    for (const auto &arc : in.flow.replyArcs())
         s.replyArcs.append({arc.eventId, arc.scope, arc.stage, isSettledStage(arc.stage)});
-    if (auto feed = read(in.feed, std::optional<DebugStateSnapshot::FeedState>())) {
+    if (auto feed = in.flow.feed()) {
         fillFeedGeometry(*feed);
         s.feed = feed;
     }
@@ -250,32 +235,30 @@ DebugStateSnapshot::Coordination::RoomSeat DebugStateSnapshots::roomSeat(const Q
     const DebugStateInputs &in = m_inputs;
     DebugStateSnapshot::Coordination::RoomSeat seat;
     seat.room = room;
-    const auto naming = read(in.naming, std::optional<DebugStateInputs::ObjectNaming>(), room);
+    const auto naming = in.agents.naming(room);
     if (naming && naming->kind == QStringLiteral("Room"))
         seat.roomTitle = naming->title;
-    if (const auto team
-        = read(in.teamOfRoom, std::optional<DebugStateInputs::DeployedTeam>(), room))
+    if (const auto team = in.coordination.teamOfRoom(room))
         seat.boundTeam = team->name;
-    auto lead = read(in.leadOfRoom, std::optional<QString>(), room);
+    auto lead = in.coordination.leadOfRoom(room);
     if (lead && !lead->trimmed().isEmpty())
         seat.boundLead = lead->trimmed();
     if (!room.isEmpty()) {
-        seat.pin = read(in.roomOverride, std::optional<QString>(), room);
-        seat.liveLead = read(in.roomOverride, std::optional<QString>(), room);
-        seat.persistedLead = read(in.roomOverride, std::optional<QString>(), room);
+        seat.pin = in.coordination.roomOverride(room);
+        seat.liveLead = in.coordination.roomOverride(room);
+        seat.persistedLead = in.coordination.roomOverride(room);
     }
-    const QStringList fallback = read(in.roomTeamAgentIDs, QStringList(), room);
+    const QStringList fallback = in.coordination.roomTeamAgentIDs(room);
     std::optional<QStringList> current;
     QString key = room.trimmed();
     if (!key.isEmpty()) {
-        if (const auto parent = read(in.parentRoom, std::optional<QString>(), key))
+        if (const auto parent = in.coordination.parentRoom(key))
             key = *parent;
-        current = read(in.currentTeamAgentIDs, std::optional<QStringList>(), key);
+        current = in.coordination.currentTeamAgentIDs(key);
     }
     seat.reachCast = sorted(current.value_or(fallback));
-    seat.held = !room.isEmpty() && read(in.isHeld, false, room);
-    if (const auto record
-        = read(in.roomRecord, std::optional<DebugStateInputs::RoomRecord>(), room)) {
+    seat.held = !room.isEmpty() && in.coordination.isHeld(room);
+    if (const auto record = in.coordination.roomRecord(room)) {
         seat.recordState = record->coordinator ? QStringLiteral("set") : QStringLiteral("cleared");
         seat.recordReason = record->reason;
         seat.recordSetBy = record->setBy;
@@ -292,15 +275,14 @@ DebugStateSnapshots::workState(const QString &agentId, const QDateTime &now) con
     const DebugStateInputs &in = m_inputs;
     std::optional<DebugStateInputs::WorkingEntry> entry;
     if (!agentId.isEmpty())
-        entry
-            = read(in.workingEntry, std::optional<DebugStateInputs::WorkingEntry>(), agentId, now);
-    const auto horizon = read(in.horizon, std::optional<DebugStateInputs::Horizon>(), agentId);
+        entry = in.work.workingEntry(agentId, now);
+    const auto horizon = in.work.horizon(agentId);
     if (!entry && !horizon)
         return std::nullopt;
     std::optional<qint64> fill;
     if (horizon)
         fill = horizonFillPercent(horizon->minutes, horizon->declaredAt, now);
-    const bool unobserved = !agentId.isEmpty() && read(in.isUnobserved, false, agentId, now);
+    const bool unobserved = !agentId.isEmpty() && in.work.isUnobserved(agentId, now);
     DebugStateSnapshot::WorkState state;
     state.agentId = agentId;
     state.barShown = entry.has_value() && fill.has_value() && !unobserved;
@@ -318,7 +300,7 @@ DebugStateSnapshots::workState(const QString &agentId, const QDateTime &now) con
         state.horizonEstimatedBy = horizon->estimatedBy;
     }
     state.awaitingBackgroundTask
-        = !agentId.isEmpty() && read(in.isAwaitingBackgroundTask, false, agentId, now);
+        = !agentId.isEmpty() && in.work.isAwaitingBackgroundTask(agentId, now);
     return state;
 }
 
@@ -328,30 +310,30 @@ DebugStateSnapshot::Settings DebugStateSnapshots::settingsState() const
     DebugStateSnapshot::Settings s;
     for (const char *kind : {"claude", "codex", "cursor", "ollama"}) {
         const QString name = QLatin1String(kind);
-        const auto text = read(in.preferenceText, std::optional<QString>(),
-                               QStringLiteral("tallowin.prefs.launchFlags.") + name);
+        const auto text
+            = in.settings.preferenceText(QStringLiteral("tallowin.prefs.launchFlags.") + name);
         if (!text)
             continue;
         const QString flags = trimSpacesAndTabs(*text);
         if (!flags.isEmpty())
             s.launchFlags.insert(name, flags);
     }
-    s.workspaceId = read(in.workspaceId, std::optional<QString>());
-    s.deviceUserID = read(in.deviceUserID, QString());
-    s.apiBaseURL = read(in.apiBaseURL, QString());
-    s.approvalMode = read(in.approvalMode, QStringLiteral("all"));
+    s.workspaceId = in.settings.workspaceId();
+    s.deviceUserID = in.settings.deviceUserID();
+    s.apiBaseURL = in.settings.apiBaseURL();
+    s.approvalMode = in.settings.approvalMode();
     const auto flag = [&](const QString &key, bool fallback) {
-        return read(in.preference, std::optional<bool>(), key).value_or(fallback);
+        return in.settings.preference(key).value_or(fallback);
     };
     s.appManagedDelivery = flag(AppPreferences::appManagedDeliveryKey, true);
     s.debugMirrorEnabled = flag(AppPreferences::debugMirrorEnabledKey, false);
     s.remoteDebuggerEnabled = flag(AppPreferences::remoteDebuggerEnabledKey, false);
     s.embeddedEnabled = flag(AppPreferences::embeddedLocalAgentEnabledKey, false);
-    s.resolvedPATH = read(in.resolvedPATH, std::optional<QString>());
+    s.resolvedPATH = in.settings.resolvedPATH();
     s.hostingMode = flag(AppPreferences::hostingModeKey, false);
-    s.hostingLaunch = read(in.hostingLaunch, false);
-    s.loginItemStatus = read(in.loginItemStatus, QStringLiteral("unknown"));
-    s.dashboardOpen = read(in.dashboardOpen, false);
+    s.hostingLaunch = in.settings.hostingLaunch();
+    s.loginItemStatus = in.settings.loginItemStatus();
+    s.dashboardOpen = in.settings.dashboardOpen();
     s.useDevAuth = false;
     return s;
 }
@@ -361,13 +343,12 @@ DebugStateSnapshots::healthState(const QList<DebugStateInputs::RosterAgent> &age
 {
     const DebugStateInputs &in = m_inputs;
     DebugStateSnapshot::Health h;
-    const auto [helper, runtime]
-        = read(in.helperRuntimeStatus, std::pair<bool, bool>(false, false));
+    const auto [helper, runtime] = in.health.helperRuntimeStatus();
     h.helperExecutable = helper;
     h.runtimeExecutable = runtime;
-    h.helperGroup = read(in.helperGroup, std::optional<QString>());
+    h.helperGroup = in.health.helperGroup();
     h.helperEntitled = h.helperGroup.has_value();
-    const auto workspace = read(in.workspaceId, std::optional<QString>());
+    const auto workspace = in.settings.workspaceId();
     if (workspace) {
         for (const auto &agent : agents) {
             if (!agent.kind)
@@ -379,17 +360,14 @@ DebugStateSnapshots::healthState(const QList<DebugStateInputs::RosterAgent> &age
             if (!state.requiresOwnKey) {
                 state.status = QStringLiteral("shared");
             } else {
-                const QString canonicalId = in.canonicalAgentID ? in.canonicalAgentID(agent.agentId)
-                                                                : agent.agentId.toLower();
-                const QString scoped
-                    = read(in.sessionWorkspace, std::optional<QString>(), canonicalId)
-                          .value_or(*workspace);
+                const QString canonicalId = in.agents.canonicalAgentID(agent.agentId);
+                const QString scoped = in.health.sessionWorkspace(canonicalId).value_or(*workspace);
                 if (scoped != *workspace) {
                     state.status = QStringLiteral("stale_workspace");
                 } else {
                     using Lookup = DebugStateInputs::CredentialLookup;
-                    const Lookup lookup = read(in.loadCredential, Lookup::Unavailable, scoped,
-                                               *agent.kind, agent.agentId, h.helperGroup);
+                    const Lookup lookup = in.health.loadCredential(scoped, *agent.kind,
+                                                                   agent.agentId, h.helperGroup);
                     state.status = lookup == Lookup::Present ? QStringLiteral("present")
                         : lookup == Lookup::Missing          ? QStringLiteral("missing")
                         : lookup == Lookup::Locked           ? QStringLiteral("locked")
@@ -399,12 +377,10 @@ DebugStateSnapshots::healthState(const QList<DebugStateInputs::RosterAgent> &age
             h.credentials.append(state);
         }
     }
-    h.helperError = read(in.helperError, std::optional<QString>());
-    h.provisionError = read(in.provisionError, std::optional<QString>());
-    h.degradedFallback = read(in.preferenceText, std::optional<QString>(),
-                              QStringLiteral("tallowin.state.helperDegradedFallback"));
+    h.provisionError = in.health.provisionError();
+    h.degradedFallback
+        = in.settings.preferenceText(QStringLiteral("tallowin.state.helperDegradedFallback"));
     if (workspace)
-        h.clients
-            = read(in.clientConfigs, QList<DebugStateSnapshot::ClientConfigState>(), *workspace);
+        h.clients = in.health.clientConfigs(*workspace);
     return h;
 }

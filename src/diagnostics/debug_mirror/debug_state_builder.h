@@ -1,10 +1,10 @@
 #pragma once
 
 #include "diagnostics/debug_mirror/debug_state_snapshot.h"
+#include "foundation/hook.h"
 
 #include <QJsonValue>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -12,10 +12,9 @@ namespace TallowinKit {
 class Clock;
 }
 
-// What the state snapshot reads of the rest of the program, each as a momentary view of a live
-// store. The composition root fills the readers from the stores (several live where diagnostics
-// may not look); a reader left empty reads as "nothing there": an empty list, an absent value.
-// Main thread.
+// What the state snapshot reads of the rest of the program, each reader a momentary view of a
+// live store, grouped by the stores they read. Every reader is required: the composition root
+// gives them all where the stores exist, and one left out fails to compile. Main thread.
 struct DebugStateInputs
 {
     struct RosterAgent
@@ -108,90 +107,118 @@ struct DebugStateInputs
     // A workspace credential's lookup: the keyring never prompts, so a locked one reads locked.
     enum class CredentialLookup { Present, Missing, Locked, Unavailable };
 
-    // Agents and the stores around them.
-    std::function<QList<RosterAgent>()> rosterAgents;
-    std::function<std::optional<QString>(const QString &agentId)> roomOfAgent;
-    std::function<std::optional<ObjectNaming>(const QString &objectId)> naming;
-    std::function<QList<TerminalRuntime>()> terminalRuntimes;
-    // Runtimes with a terminal view attached, over all live terminal models.
-    std::function<qint64()> ownedTerminalViews;
-    // Agent ids with a non-shell pane on this computer.
-    std::function<QStringList()> liveTerminalAgentIDs;
-    std::function<ChildCounts()> terminalChildCounts;
-    std::function<QList<UsageReading>()> usage;
-    std::function<QStringList()> liveHostIDs;
-    std::function<QString(const QString &)> canonicalAgentID;
-    std::function<bool(const QString &canonicalId)> hasAttention;
-    std::function<bool(const QString &canonicalId)> isPaused;
-    std::function<bool(const QString &canonicalId)> isWaking;
-    std::function<bool(const QString &canonicalId)> isBusy;
-    std::function<bool(const QString &canonicalId)> isThinking;
-    std::function<std::optional<DebugStateSnapshot::RealtimeStatus>()> realtime;
-    std::function<DebugStateSnapshot::DeliveryStatus()> delivery;
-    std::function<DebugStateSnapshot::CacheCounters()> caches;
-    std::function<QList<ReplyArc>()> replyArcs;
-
-    // Work.
-    std::function<std::optional<WorkingEntry>(const QString &canonicalId, const QDateTime &now)>
-        workingEntry;
-    std::function<bool(const QString &canonicalId, const QDateTime &now)> isUnobserved;
-    std::function<bool(const QString &canonicalId, const QDateTime &now)> isAwaitingBackgroundTask;
-    std::function<std::optional<Horizon>(const QString &canonicalId)> horizon;
-
-    // Coordination.
-    std::function<std::optional<QString>()> currentTeamId;
-    std::function<QList<DeployedTeam>()> deployedTeams;
-    std::function<QStringList()> roomsWithTeams;
-    std::function<std::optional<DeployedTeam>(const QString &roomId)> teamOfRoom;
-    std::function<std::optional<QString>(const QString &roomId)> leadOfRoom;
-    std::function<WorkspaceCoordinator()> workspaceCoordinator;
-    std::function<std::optional<QString>(const QString &roomId)> roomOverride;
-    std::function<bool()> roomRecordsResolved;
-    std::function<std::optional<RoomRecord>(const QString &roomId)> roomRecord;
-    std::function<QStringList(const QString &roomId)> roomTeamAgentIDs;
-    std::function<std::optional<QString>(const QString &boardId)> parentRoom;
-    std::function<std::optional<QStringList>(const QString &roomId)> currentTeamAgentIDs;
-    std::function<bool(const QString &roomId)> isHeld;
-
+    // The roster's agents and what names them.
+    struct Agents
+    {
+        Required<QList<RosterAgent>()> rosterAgents;
+        Required<std::optional<QString>(const QString &agentId)> roomOfAgent;
+        Required<std::optional<ObjectNaming>(const QString &objectId)> naming;
+        Required<QString(const QString &)> canonicalAgentID;
+        Required<QList<UsageReading>()> usage;
+        Required<QStringList()> liveHostIDs;
+    };
+    // The terminal panes on this computer and the registries over them.
+    struct Terminals
+    {
+        Required<QList<TerminalRuntime>()> terminalRuntimes;
+        // Runtimes with a terminal view attached, over all live terminal models.
+        Required<qint64()> ownedTerminalViews;
+        // Agent ids with a non-shell pane on this computer.
+        Required<QStringList()> liveTerminalAgentIDs;
+        Required<ChildCounts()> terminalChildCounts;
+        Required<bool(const QString &canonicalId)> hasAttention;
+        Required<bool(const QString &canonicalId)> isPaused;
+        Required<bool(const QString &canonicalId)> isWaking;
+        Required<bool(const QString &canonicalId)> isBusy;
+    };
+    // What the agents are doing.
+    struct Work
+    {
+        Required<bool(const QString &canonicalId)> isThinking;
+        Required<std::optional<WorkingEntry>(const QString &canonicalId, const QDateTime &now)>
+            workingEntry;
+        Required<bool(const QString &canonicalId, const QDateTime &now)> isUnobserved;
+        Required<bool(const QString &canonicalId, const QDateTime &now)> isAwaitingBackgroundTask;
+        Required<std::optional<Horizon>(const QString &canonicalId)> horizon;
+    };
+    // The wake socket, the delivery loop, the transcript caches, the reply arcs and the feed
+    // probe's latest reading, already in the snapshot's terms.
+    struct Flow
+    {
+        Required<std::optional<DebugStateSnapshot::RealtimeStatus>()> realtime;
+        Required<DebugStateSnapshot::DeliveryStatus()> delivery;
+        Required<DebugStateSnapshot::CacheCounters()> caches;
+        Required<QList<ReplyArc>()> replyArcs;
+        Required<std::optional<DebugStateSnapshot::FeedState>()> feed;
+    };
+    // Teams, rooms and who coordinates them.
+    struct Coordination
+    {
+        Required<std::optional<QString>()> currentTeamId;
+        Required<QList<DeployedTeam>()> deployedTeams;
+        Required<QStringList()> roomsWithTeams;
+        Required<std::optional<DeployedTeam>(const QString &roomId)> teamOfRoom;
+        Required<std::optional<QString>(const QString &roomId)> leadOfRoom;
+        Required<WorkspaceCoordinator()> workspaceCoordinator;
+        Required<std::optional<QString>(const QString &roomId)> roomOverride;
+        Required<bool()> roomRecordsResolved;
+        Required<std::optional<RoomRecord>(const QString &roomId)> roomRecord;
+        Required<QStringList(const QString &roomId)> roomTeamAgentIDs;
+        Required<std::optional<QString>(const QString &boardId)> parentRoom;
+        Required<std::optional<QStringList>(const QString &roomId)> currentTeamAgentIDs;
+        Required<bool(const QString &roomId)> isHeld;
+    };
     // Settings and launch facts; the four launch-flag texts are read untrimmed, by kind.
-    std::function<std::optional<QString>()> workspaceId;
-    std::function<QString()> deviceUserID;
-    std::function<QString()> apiBaseURL;
-    std::function<QString()> approvalMode;
-    std::function<std::optional<bool>(const QString &key)> preference;
-    std::function<std::optional<QString>(const QString &key)> preferenceText;
-    std::function<std::optional<QString>()> resolvedPATH;
-    std::function<bool()> hostingLaunch;
-    std::function<QString()> loginItemStatus;
-    std::function<bool()> dashboardOpen;
+    struct Settings
+    {
+        Required<std::optional<QString>()> workspaceId;
+        Required<QString()> deviceUserID;
+        Required<QString()> apiBaseURL;
+        Required<QString()> approvalMode;
+        Required<std::optional<bool>(const QString &key)> preference;
+        Required<std::optional<QString>(const QString &key)> preferenceText;
+        Required<std::optional<QString>()> resolvedPATH;
+        Required<bool()> hostingLaunch;
+        Required<QString()> loginItemStatus;
+        Required<bool()> dashboardOpen;
+    };
+    // Whether the helper and the runtime are executable, read once per build (the runtime's
+    // version probe is bounded by the reader), and the workspace's credentials and tool files.
+    struct Health
+    {
+        Required<std::pair<bool, bool>()> helperRuntimeStatus;
+        Required<std::optional<QString>()> helperGroup;
+        // What the last provisioning of the workspace's tool credentials failed with.
+        Required<std::optional<QString>()> provisionError;
+        Required<std::optional<QString>(const QString &canonicalId)> sessionWorkspace;
+        Required<CredentialLookup(const QString &workspaceId, const QString &kind,
+                                  const QString &agentId, const std::optional<QString> &group)>
+            loadCredential;
+        Required<QList<DebugStateSnapshot::ClientConfigState>(const QString &workspaceId)>
+            clientConfigs;
+    };
 
-    // Health: whether the helper and the runtime are executable, read once per build (the
-    // runtime's version probe is bounded by the reader).
-    std::function<std::pair<bool, bool>()> helperRuntimeStatus;
-    std::function<std::optional<QString>()> helperGroup;
-    std::function<std::optional<QString>()> helperError;
-    std::function<std::optional<QString>()> provisionError;
-    std::function<std::optional<QString>(const QString &canonicalId)> sessionWorkspace;
-    std::function<CredentialLookup(const QString &workspaceId, const QString &kind,
-                                   const QString &agentId, const std::optional<QString> &group)>
-        loadCredential;
-    std::function<QList<DebugStateSnapshot::ClientConfigState>(const QString &workspaceId)>
-        clientConfigs;
-
-    // The feed probe's latest reading, already in the snapshot's terms.
-    std::function<std::optional<DebugStateSnapshot::FeedState>()> feed;
+    Agents agents;
+    Terminals terminals;
+    Work work;
+    Flow flow;
+    Coordination coordination;
+    Settings settings;
+    Health health;
 };
 
 // The state snapshot: what "/state" answers and the relay's state frame carries. Builds a
-// fresh snapshot from the inputs on every call and keeps nothing. Main thread.
+// fresh snapshot from its readers on every call and keeps nothing else. Main thread.
 class DebugStateSnapshots
 {
 public:
-    DebugStateSnapshots(const DebugStateInputs &inputs, const TallowinKit::Clock &clock);
+    DebugStateSnapshots(DebugStateInputs inputs, const TallowinKit::Clock &clock);
 
     DebugStateSnapshot build() const;
     // The snapshot's JSON document, or "[]" when it cannot be written whole.
     QJsonValue document() const;
+
+    const DebugStateInputs &inputs() const { return m_inputs; }
 
     // Pieces of the build, open for the tests.
     DebugStateSnapshot::Settings settingsState() const;
@@ -202,7 +229,7 @@ public:
                                                            const QDateTime &now) const;
 
 private:
-    const DebugStateInputs &m_inputs;
+    const DebugStateInputs m_inputs;
     const TallowinKit::Clock &m_clock;
 };
 

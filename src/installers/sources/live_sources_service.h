@@ -21,7 +21,7 @@ class LiveSourcesService final : public SourcesService
 public:
     // A verification's failure when the tool's credential is not in the keyring.
     static inline const QString credentialNotStored = QStringLiteral(
-        "MCP credential not in keyring — tap Connect or Verify in Settings → Connections");
+        "MCP credential not in keyring — choose Connect or Verify in Settings → Connections");
 
     struct Reach
     {

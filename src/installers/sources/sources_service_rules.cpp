@@ -68,7 +68,7 @@ QString provisioningErrorText(const APIError &error)
 {
     switch (error.kind()) {
     case APIError::Kind::Unauthorized:
-        return QStringLiteral("Sign in again, then tap Connect in Settings \u2192 Connections.");
+        return QStringLiteral("Sign in again, then choose Connect in Settings \u2192 Connections.");
     case APIError::Kind::Forbidden:
         if (error.code() == QLatin1String("forbidden"))
             return QStringLiteral("Your workspace role cannot provision MCP credentials. You need "

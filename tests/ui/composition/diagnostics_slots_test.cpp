@@ -1,7 +1,7 @@
 // The diagnostics' slots: what the area makes for itself that a type cannot prove (the help
 // corpus, the takes folder, the relay's client), the dispatch telemetry's mirror, the loopback
 // pages' avatar pictures the shell draws, and what the areas built after the diagnostics give
-// them later: the debug mirror's injector and the debug state's readers.
+// them later: the debug mirror's injector.
 #include "composition_world.h"
 
 #include <gtest/gtest.h>
@@ -50,15 +50,6 @@ const std::vector<CompositionSlot> &diagnosticsSlots()
          [](TallowinApp &a) {
              DebugInjector *injector = a.context().diagnostics().debugMirror.injector();
              return injector && isOwnImplementation<DebugInjector>(*injector);
-         }},
-        // What the debug state snapshot reads of the live stores, all built after the
-        // diagnostics: filled once the context has made them.
-        {"diagnostics.stateInputs", Scope::Application,
-         [](TallowinApp &a) {
-             const DebugStateInputs &in = a.context().diagnostics().stateInputs;
-             return in.rosterAgents && in.terminalRuntimes && in.usage && in.workingEntry
-                 && in.roomRecord && in.preference && in.loginItemStatus && in.dashboardOpen
-                 && in.helperRuntimeStatus && in.loadCredential && in.clientConfigs && in.feed;
          }},
     };
     return slots;

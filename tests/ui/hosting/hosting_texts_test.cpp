@@ -110,6 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {false, true}}),
     [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
 
+// The desktop's autostart has no approval step: no summary sends the person to look for one.
+TEST(LoginItemSummaryTexts, NoneAsksForAnApprovalInSystemSettings)
+{
+    for (const bool hostingOn : {false, true})
+        for (const LoginItemStatus status : allLoginItemStatuses()) {
+            const LoginItemSummary summary = loginItemSummary(hostingOn, status, std::nullopt);
+            EXPECT_FALSE(summary.title.contains(QStringLiteral("approval"), Qt::CaseInsensitive))
+                << summary.title.toStdString();
+            EXPECT_FALSE(summary.detail.contains(QStringLiteral("System Settings")))
+                << summary.detail.toStdString();
+        }
+}
+
 struct SummaryCase
 {
     const char *name;
@@ -146,7 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase {"OffNotRegistered", false, L::NotRegistered, {}, "Off", offDetail, false},
         SummaryCase {"OffUnknownWithError", false, L::Unknown, failure, "Off", offDetail, false},
         SummaryCase {"OffNotFound", false, L::NotFound, {}, "Off", offDetail, false},
-        SummaryCase {"OffApproval", false, L::RequiresApproval, {}, "Off", offDetail, false},
         SummaryCase {"OffButStillEnabled",
                      false,
                      L::Enabled,
@@ -166,11 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         SummaryCase {"OnIgnoresAnOldError", true, L::Enabled, failure, "On",
                      "Dizuri starts when you log in to this computer.", false},
-        SummaryCase {"WaitingForApproval", true, L::RequiresApproval, failure,
-                     "Waiting for approval",
-                     "Allow Tallowin in System Settings → Startup Applications to finish turning "
-                     "this on.",
-                     true},
         SummaryCase {"FailedNotRegistered", true, L::NotRegistered, failure, "Couldn’t turn on",
                      "Could not write x: Permission denied", true},
         SummaryCase {"FailedNotFound", true, L::NotFound, failure, "Couldn’t turn on",

@@ -47,11 +47,6 @@ LoginItemSummary loginItemSummary(bool hostingOn, LoginItemStatus status,
     case S::Enabled:
         return {QStringLiteral("On"),
                 QStringLiteral("Dizuri starts when you log in to this computer."), false};
-    case S::RequiresApproval:
-        return {QStringLiteral("Waiting for approval"),
-                QStringLiteral("Allow Tallowin in System Settings → Startup Applications to "
-                               "finish turning this on."),
-                true};
     case S::NotRegistered:
     case S::NotFound:
     case S::Unknown:

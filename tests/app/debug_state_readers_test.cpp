@@ -1,7 +1,7 @@
 #include "api/credentials/credential_broker.h"
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
-#include "app/debug_state_wiring.h"
+#include "app/debug_state_readers.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
-namespace debug_state_wiring_test {
+namespace debug_state_readers_test {
 
 namespace {
 
@@ -47,7 +47,7 @@ DiscussionAgent agent(const QString &id, const QString &kind, const QString &sta
 
 } // namespace
 
-TEST(DebugStateWiring, TheProgramsOwnStoresFillTheSnapshot)
+TEST(DebugStateReaders, TheProgramsOwnStoresFillTheSnapshot)
 {
     const auto context = AppContext::makeDefault(offline());
     context->defaults().setValue(QStringLiteral("tallowin.prefs.launchFlags.codex"),
@@ -57,7 +57,7 @@ TEST(DebugStateWiring, TheProgramsOwnStoresFillTheSnapshot)
         {agent(QStringLiteral("claude"), QStringLiteral("claude"), QStringLiteral("online")),
          agent(QStringLiteral("codex"), QStringLiteral("codex"), QStringLiteral("offline"))});
 
-    const QJsonObject json = context->diagnostics().stateSnapshots.document().toObject();
+    const QJsonObject json = context->debugState().document().toObject();
 
     QStringList keys = json.keys();
     keys.sort();
@@ -86,7 +86,21 @@ TEST(DebugStateWiring, TheProgramsOwnStoresFillTheSnapshot)
     EXPECT_TRUE(json.value("health").toObject().value("clients").toArray().isEmpty());
 }
 
-TEST(DebugStateWiring, OnlyAVisibleTopLevelWindowCountsAsTheDashboard)
+// The bootstrap's last provisioning failure reaches the snapshot's health, and goes once it
+// succeeds.
+TEST(DebugStateReaders, TheProvisioningFailureIsInTheSnapshotsHealth)
+{
+    const auto context = AppContext::makeDefault(offline());
+    const auto health
+        = [&] { return context->debugState().document().toObject().value("health").toObject(); };
+    EXPECT_FALSE(health().contains("provisionError"));
+    context->setCredentialProvisionError(QStringLiteral("The keyring is locked."));
+    EXPECT_EQ(health().value("provisionError").toString(), "The keyring is locked.");
+    context->setCredentialProvisionError(std::nullopt);
+    EXPECT_FALSE(health().contains("provisionError"));
+}
+
+TEST(DebugStateReaders, OnlyAVisibleTopLevelWindowCountsAsTheDashboard)
 {
     QWindow dialog;
     dialog.setFlags(Qt::Dialog);
@@ -104,11 +118,10 @@ TEST(DebugStateWiring, OnlyAVisibleTopLevelWindowCountsAsTheDashboard)
 }
 
 // The credential probe asks the real keyring and keeps nothing of what it loads.
-TEST(DebugStateWiring, TheCredentialProbeReadsTheKeyringWithoutKeepingTheKey)
+TEST(DebugStateReaders, TheCredentialProbeReadsTheKeyringWithoutKeepingTheKey)
 {
     const auto context = AppContext::makeDefault(offline());
-    const auto &load = context->diagnostics().stateInputs.loadCredential;
-    ASSERT_TRUE(load);
+    const auto &load = context->debugState().inputs().health.loadCredential;
     const QString workspace = QStringLiteral("ws-") + QUuid::createUuid().toString(QUuid::Id128);
     const QString agent = QStringLiteral("claude-reviewer");
     EXPECT_EQ(load(workspace, QStringLiteral("claude"), agent, std::nullopt),
@@ -123,19 +136,17 @@ TEST(DebugStateWiring, TheCredentialProbeReadsTheKeyringWithoutKeepingTheKey)
         credential, CredentialBroker::account(workspace, QStringLiteral("claude"), agent)));
     EXPECT_EQ(load(workspace, QStringLiteral("claude"), agent, std::nullopt),
               DebugStateInputs::CredentialLookup::Present);
-    const QByteArray document
-        = QJsonDocument(context->diagnostics().stateSnapshots.document().toObject()).toJson();
+    const QByteArray document = QJsonDocument(context->debugState().document().toObject()).toJson();
     EXPECT_FALSE(document.contains("twk_secret"));
     context->signIn().credentials.removeAll(std::nullopt);
 }
 
 // The tools' configurations are read in name order; of the Claude Desktop file only the
 // workspace it names and whether its helper checks out reach the snapshot.
-TEST(DebugStateWiring, ClientConfigurationsNameTheirWorkspaceAndHelperCheck)
+TEST(DebugStateReaders, ClientConfigurationsNameTheirWorkspaceAndHelperCheck)
 {
     const auto context = AppContext::makeDefault(offline());
-    const auto &configs = context->diagnostics().stateInputs.clientConfigs;
-    ASSERT_TRUE(configs);
+    const auto &configs = context->debugState().inputs().health.clientConfigs;
     const QString folder = TestSupport::testHome() + QStringLiteral("/.config/Claude");
     ASSERT_TRUE(QDir().mkpath(folder));
     const auto writeEntry = [&folder](const QByteArray &workspace, const QByteArray &command) {
@@ -187,4 +198,4 @@ TEST(DebugStateWiring, ClientConfigurationsNameTheirWorkspaceAndHelperCheck)
               "config is not valid JSON (" + folder + "/claude_desktop_config.json)");
 }
 
-} // namespace debug_state_wiring_test
+} // namespace debug_state_readers_test
