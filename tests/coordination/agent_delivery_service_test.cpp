@@ -5,6 +5,7 @@
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/delivery/relay_breaker.h"
 #include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/delivery_pipeline.h"
@@ -110,9 +111,9 @@ protected:
                                                      .dispatchScopes = world.dispatchScopes,
                                                      .boardIndex = world.boardIndex,
                                                      .cardDispatches = handOffs});
-        AgentDeliveryService::Dependencies dependencies = serviceDependencies();
-        dependencies.cardDispatches = &handOffs;
-        service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+        egress = std::make_unique<LocalAgentEgressBridge>(workspaceId, subscriber, *subscriptions,
+                                                          registry, telemetry, clock);
+        service = std::make_unique<AgentDeliveryService>(serviceDependencies());
     }
 
     AgentDeliveryService::Dependencies serviceDependencies()
@@ -137,7 +138,15 @@ protected:
                 LocalAgentCommands::none(),
                 world.registries({.recipes = &recipes}),
                 observed.shared(),
-                [this] { return on; }};
+                [this] { return on; },
+                *egress,
+                handOffs,
+                AgentDeliveryService::noThread,
+                AgentDeliveryService::noArtifactText,
+                [](bool) {},
+                AgentDeliveryService::noQuestion,
+                AgentDeliveryService::noQuestion,
+                AgentDeliveryService::noInAppModel};
     }
 
     void TearDown() override
@@ -230,6 +239,7 @@ protected:
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;
     std::unique_ptr<WorkspaceScopeReconciler> scopes;
+    std::unique_ptr<LocalAgentEgressBridge> egress;
     std::unique_ptr<AgentDeliveryService> service;
 };
 

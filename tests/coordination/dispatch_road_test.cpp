@@ -8,6 +8,7 @@
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/responders/hosted_agent_responder.h"
@@ -91,6 +92,8 @@ protected:
                                                      .sessionScope = world.sessionScope,
                                                      .dispatchScopes = world.dispatchScopes,
                                                      .boardIndex = world.boardIndex});
+        egress = std::make_unique<LocalAgentEgressBridge>(
+            workspaceId, "console-native:road", *subscriptions, registry, *telemetry, clock);
         AgentDeliveryService::Dependencies d {
             workspaceId,
             "console-native:road",
@@ -112,7 +115,15 @@ protected:
             LocalAgentCommands::none(),
             world.registries({.lifecycles = telemetry.get(), .working = &working}),
             observed.shared(),
-            [] { return true; }};
+            [] { return true; },
+            *egress,
+            CardDispatchRecording::none(),
+            AgentDeliveryService::noThread,
+            AgentDeliveryService::noArtifactText,
+            [](bool) {},
+            AgentDeliveryService::noQuestion,
+            AgentDeliveryService::noQuestion,
+            AgentDeliveryService::noInAppModel};
         service = std::make_unique<AgentDeliveryService>(std::move(d));
         service->start();
     }
@@ -187,6 +198,7 @@ protected:
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;
     std::unique_ptr<WorkspaceScopeReconciler> scopes;
+    std::unique_ptr<LocalAgentEgressBridge> egress;
     std::unique_ptr<AgentDeliveryService> service;
 };
 

@@ -363,7 +363,7 @@ void AgentDeliveryService::start()
     if (m_loopToken)
         return;
     m_pending->byAgent = PendingDeliveryStore::load(m_d.workspaceId, m_d.clock.now());
-    m_d.cardDispatches->clear();
+    m_d.cardDispatches.clear();
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
     QPointer<AgentDeliveryService> self = this;
@@ -412,7 +412,7 @@ void AgentDeliveryService::installHooks()
         if (self && self->enabled())
             self->observation().settleGate(requestId);
     };
-    LocalAgentEgressBridge *bridge = m_d.egressBridge;
+    LocalAgentEgressBridge *bridge = &m_d.egressBridge;
     QPointer<LocalAgentEgressBridge> weakBridge = bridge;
     hooks.localReply = [self, weakBridge](const QString &agentId, const OllamaEnvelope &reply) {
         if (self && weakBridge)
@@ -739,7 +739,7 @@ void AgentDeliveryService::supervisionTick()
 {
     // First the reply arcs, those of conversations nobody has open among them.
     m_d.registries.replyArcs.sweep(m_d.clock.now());
-    m_d.supervise();
+    sweepSupervision();
     m_d.registries.stallRegistry.update(m_d.monitor.scopeStalls());
     QPointer<AgentDeliveryService> self = this;
     m_d.registries.lifecycles.sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,

@@ -26,11 +26,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              return graph && a.context().coordination().leaseRenewal.isRunning()
                  && a.context().coordination().leaseRenewal.workspaceID() == graph->workspaceId();
          }},
-        // The local agents' egress bridge, reached through the panes' hooks.
-        {"graph.egressBridge", Scope::Workspace,
-         [](TallowinApp &a) {
-             return a.context().workspaceGraph() && a.context().workspaceGraph()->egressBridge();
-         }},
         // The delivery service: started with the graph, filling the six hook slots the panes
         // and the conversations forward to.
         {"graph.deliveryService", Scope::Workspace,
@@ -50,12 +45,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
                  ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
                  : nullptr;
              return observation != nullptr;
-         }},
-        {"graph.delivery.decideInApp", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.decideInApp.isInstalled();
-             });
          }},
         {"graph.delivery.responder", Scope::Workspace,
          [](TallowinApp &a) {
@@ -108,18 +97,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        {"graph.delivery.fetchThread", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.fetchThread.isInstalled();
-             });
-         }},
-        {"graph.delivery.fetchArtifactText", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.fetchArtifactText.isInstalled();
-             });
-         }},
         // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
         // the board listing and the person's open questions, held by the enricher.
         {"graph.delivery.roomEvents", Scope::Workspace,
@@ -149,18 +126,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              return &service->enricher().collaborators().briefs == &service->briefs()
                  && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
                  && sources.threadLine.isInstalled();
-         }},
-        {"graph.delivery.recordPoll", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.recordPoll.isInstalled();
-             });
-         }},
-        {"graph.delivery.supervise", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.supervise.isInstalled();
-             });
          }},
         {"egress.lastScope", Scope::Workspace,
          [](TallowinApp &a) {
@@ -245,7 +210,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
         {"graph.delivery.cardDispatches", Scope::Workspace,
          [](TallowinApp &a) {
              return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.cardDispatches == &a.context().rooms().cardDispatches;
+                 return &d.cardDispatches == &a.context().rooms().cardDispatches;
              });
          }},
     };
