@@ -225,7 +225,7 @@ AppContext::AppContext(Environment environment)
                                       m_diagnostics->bugReports, m_diagnostics->debugMirror},
           m_liveState->working,
           // Held boards are read from the rooms' board index.
-          [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
+          m_rooms->boardIndex}))
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
           m_clock, m_sleeper, m_coordination->telemetry, m_teams->catalog,
           [discovery = m_installers->engine.discovery] {
