@@ -54,24 +54,26 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         return;
     const WorkspaceDeliveryShared &shared = *delivery;
     m_subscriptions = std::make_unique<SubscriptionClient>(api);
-    // The bridge reads the delivery service's pipeline and enricher, built just below.
-    LocalAgentEgressBridge::Collaborators bridge;
-    bridge.lastScope = [this](const QString &agentId) -> std::optional<QString> {
-        return m_delivery ? m_delivery->pipeline().lastScope(agentId) : std::nullopt;
-    };
-    bridge.threadScope = [this](const QString &root) -> std::optional<QString> {
-        return m_delivery ? m_delivery->enricher().threadScope(root) : std::nullopt;
-    };
-    bridge.recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
-        return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
-    };
-    bridge.uploadArtifact = m_bindings.uploadArtifact;
-    bridge.fetchArtifactText = m_bindings.fetchArtifactText;
     DebugMirrorDispatch *mirror = &shared.mirror;
-    bridge.recordResponse = [mirror](const QString &agentId, const QString &text) {
-        if (mirror->isCapturing())
-            mirror->recordResponse(agentId, QStringLiteral("ollama"), text);
-    };
+    // Cycle: the delivery service hands the local models' replies to the bridge, and the bridge
+    // reads the service's pipeline and enricher; the service is built just below.
+    LocalAgentEgressBridge::Collaborators bridge {
+        .lastScope = [this](const QString &agentId) -> std::optional<QString> {
+            return m_delivery ? m_delivery->pipeline().lastScope(agentId) : std::nullopt;
+        },
+        .threadScope = [this](const QString &root) -> std::optional<QString> {
+            return m_delivery ? m_delivery->enricher().threadScope(root) : std::nullopt;
+        },
+        .recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
+            return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
+        },
+        .uploadArtifact = m_bindings.uploadArtifact,
+        .fetchArtifactText = m_bindings.fetchArtifactText,
+        .recordResponse =
+            [mirror](const QString &agentId, const QString &text) {
+                if (mirror->isCapturing())
+                    mirror->recordResponse(agentId, QStringLiteral("ollama"), text);
+            }};
     m_egressBridge = std::make_unique<LocalAgentEgressBridge>(m_workspaceId, shared.subscriber,
                                                               *m_subscriptions, shared.terminals,
                                                               shared.telemetry, clock, bridge);
@@ -118,7 +120,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         [decision](const QString &coordinator, const QString &scope, const QString &text) {
             return decision->decide(coordinator, scope, text);
         },
-        m_bindings.briefSources};
+        m_bindings.briefReads};
     m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
     m_roomWatchReach = std::make_unique<DeliveryRoomWatchReach>(*m_delivery);
     m_delivery->start();

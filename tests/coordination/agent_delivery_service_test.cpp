@@ -90,7 +90,7 @@ protected:
         cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
         api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         subscriptions = std::make_unique<SubscriptionClient>(*api);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             co_return QList<DiscussionAgent>(roster); // a copy: co_return moves from lvalues
         };
@@ -111,8 +111,9 @@ protected:
                                                      .dispatchScopes = world.dispatchScopes,
                                                      .boardIndex = world.boardIndex,
                                                      .cardDispatches = handOffs});
-        egress = std::make_unique<LocalAgentEgressBridge>(workspaceId, subscriber, *subscriptions,
-                                                          registry, telemetry, clock);
+        egress = std::make_unique<LocalAgentEgressBridge>(
+            workspaceId, subscriber, *subscriptions, registry, telemetry, clock,
+            LocalAgentEgressBridge::Collaborators::none());
         service = std::make_unique<AgentDeliveryService>(serviceDependencies());
     }
 
@@ -146,7 +147,8 @@ protected:
                 [](bool) {},
                 AgentDeliveryService::noQuestion,
                 AgentDeliveryService::noQuestion,
-                AgentDeliveryService::noInAppModel};
+                AgentDeliveryService::noInAppModel,
+                RoomBriefSessions::WorkspaceReads::none()};
     }
 
     void TearDown() override

@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(stand.cloud);
         stand.cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             DiscussionAgent claude {.id = "row-claude",
                                     .agentId = "claude",
@@ -93,7 +93,8 @@ protected:
                                                      .dispatchScopes = world.dispatchScopes,
                                                      .boardIndex = world.boardIndex});
         egress = std::make_unique<LocalAgentEgressBridge>(
-            workspaceId, "console-native:road", *subscriptions, registry, *telemetry, clock);
+            workspaceId, "console-native:road", *subscriptions, registry, *telemetry, clock,
+            LocalAgentEgressBridge::Collaborators::none());
         AgentDeliveryService::Dependencies d {
             workspaceId,
             "console-native:road",
@@ -123,7 +124,8 @@ protected:
             [](bool) {},
             AgentDeliveryService::noQuestion,
             AgentDeliveryService::noQuestion,
-            AgentDeliveryService::noInAppModel};
+            AgentDeliveryService::noInAppModel,
+            RoomBriefSessions::WorkspaceReads::none()};
         service = std::make_unique<AgentDeliveryService>(std::move(d));
         service->start();
     }

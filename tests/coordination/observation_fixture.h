@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(stand.cloud);
         stand.cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
         callbacks.fetchWorkspaceCoordinator = [this]() -> QCoro::Task<WorkspaceCoordinator> {
@@ -127,7 +127,8 @@ protected:
                                                      .dispatchScopes = registries.dispatchScopes,
                                                      .boardIndex = registries.boardIndex});
         egress = std::make_unique<LocalAgentEgressBridge>(
-            stand.ws, "console-native:observe", *subscriptions, registry, lines, stand.clock);
+            stand.ws, "console-native:observe", *subscriptions, registry, lines, stand.clock,
+            LocalAgentEgressBridge::Collaborators::none());
         AgentDeliveryService::Dependencies d {stand.ws,
                                               "console-native:observe",
                                               *subscriptions,
@@ -156,7 +157,8 @@ protected:
                                               [](bool) {},
                                               AgentDeliveryService::noQuestion,
                                               AgentDeliveryService::noQuestion,
-                                              AgentDeliveryService::noInAppModel};
+                                              AgentDeliveryService::noInAppModel,
+                                              RoomBriefSessions::WorkspaceReads::none()};
         service = std::make_unique<AgentDeliveryService>(std::move(d));
     }
 

@@ -210,9 +210,10 @@ public:
         // (`noInAppModel`): this host runs no in-app model for it.
         Required<bool(const QString &, const QString &, const QString &)> decideInApp;
         // The room brief's reads of a room's messages and binding decisions, and the board
-        // listing the coordinator context reads; the service fills the rest of the sources.
-        // Without the room and decision reads a room brief holds only the scope's open asks.
-        RoomBriefSessions::Sources briefSources {};
+        // listing the coordinator context reads; the service gives the rest of the sources.
+        // With `RoomBriefSessions::WorkspaceReads::none()` a room brief holds only the scope's
+        // open asks.
+        RoomBriefSessions::WorkspaceReads briefReads;
     };
 
     explicit AgentDeliveryService(Dependencies dependencies, QObject *parent = nullptr);

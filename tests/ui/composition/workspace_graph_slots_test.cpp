@@ -51,19 +51,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<HostedAgentResponder>(service->responder());
          }},
-        // The in-app responder's re-dispatch memory and Steps text.
-        {"graph.responder.remember", Scope::Workspace,
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.remember.isInstalled(); });
-         }},
-        {"graph.responder.stepsText", Scope::Workspace,
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.stepsText.isInstalled(); });
-         }},
-        {"graph.responder.decisionProfile", Scope::Workspace,
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.decisionProfile.isInstalled(); });
-         }},
         {"graph.delivery.wake", Scope::Workspace,
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
@@ -97,80 +84,15 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
-        // the board listing and the person's open questions, held by the enricher.
-        {"graph.delivery.roomEvents", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.roomEvents.isInstalled();
-             });
-         }},
-        {"graph.delivery.roomDecisions", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.decisions.isInstalled();
-             });
-         }},
-        {"graph.delivery.listTasks", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.listTasks.isInstalled();
-             });
-         }},
+        // What a room's coordinator is told is held by the enricher.
         {"graph.delivery.briefs", Scope::Workspace,
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
-             if (!service)
-                 return false;
-             const RoomBriefSessions::Sources &sources = service->briefs().sources();
-             return &service->enricher().collaborators().briefs == &service->briefs()
-                 && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
-                 && sources.threadLine.isInstalled();
-         }},
-        {"egress.lastScope", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().lastScope.isInstalled();
-         }},
-        {"egress.threadScope", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().threadScope.isInstalled();
-         }},
-        {"egress.recentAttachment", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().recentAttachment.isInstalled();
-         }},
-        {"egress.uploadArtifact", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().uploadArtifact.isInstalled();
-         }},
-        {"egress.fetchArtifactText", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().fetchArtifactText.isInstalled();
-         }},
-        {"egress.recordResponse", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().recordResponse.isInstalled();
+             return service && &service->enricher().collaborators().briefs == &service->briefs();
          }},
         {"monitor.ladderLog", Scope::Workspace,
          [](TallowinApp &a) {
              return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
-         }},
-        {"directory.listAgents", Scope::Workspace,
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listAgents.isInstalled();
-         }},
-        {"directory.listDiscussions", Scope::Workspace,
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listDiscussions.isInstalled();
-         }},
-        {"directory.fetchWorkspaceCoordinator", Scope::Workspace,
-         [](TallowinApp &a) {
-             return directoryOf(a)
-                 && directoryOf(a)->callbacks().fetchWorkspaceCoordinator.isInstalled();
-         }},
-        {"directory.listWorkPackages", Scope::Workspace,
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listWorkPackages.isInstalled();
          }},
         {"directory.roomBoardIndex", Scope::Workspace,
          [](TallowinApp &a) {
