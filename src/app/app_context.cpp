@@ -617,6 +617,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
                        .mirror = m_diagnostics->debugMirror,
                        .replies = m_diagnostics->debugMirror,
                        .decisionProfile = m_memory->userProfile,
+                       .steps = m_teams->steps,
                        .defaultModel = AgentControlServices::defaultLocalModel(*m_defaults)},
         .hooks = coordination.deliveryHooks,
         .loopHealth = coordination.loopHealth,

@@ -84,8 +84,9 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     CoordinatorDirectory *directory = &workspace.directory;
     const ProviderRegistry *providerRows = &providers;
     const TallowinKit::Clock *clock = &workspace.clock;
+    const WorkflowSteps *steps = &shared.steps;
     // Cycle: the delivery service dispatches to the responder, and a turn reads the service's
-    // teammates, recovery and Steps; the service is built after the responders.
+    // teammates and recovery; the service is built after the responders.
     WorkspaceAgentResponder::Services::Turn turn {
         .fetchThread =
             [client](QString workspaceId, QString root) {
@@ -111,11 +112,8 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                                subject.value_or(QString()), callLines, room,
                                                clock->now());
             },
-        .stepsText = [delivery](const QString &scope) -> std::optional<QString> {
-            const AgentDeliveryService *service = delivery();
-            const WorkflowSteps *steps
-                = service ? &service->dependencies().registries.steps : nullptr;
-            const auto active = steps ? steps->activeWithProgress(scope) : std::nullopt;
+        .stepsText = [steps](const QString &scope) -> std::optional<QString> {
+            const auto active = steps->activeWithProgress(scope);
             if (!active)
                 return std::nullopt;
             return workflowStepsBrief(active->first, active->second)
