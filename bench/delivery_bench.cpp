@@ -14,8 +14,11 @@
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/delivery/workspace_note_publisher.h"
+#include "coordination/pipeline/room_brief_sessions.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
+#include "coordination/ports/card_dispatch_recording.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
@@ -60,7 +63,8 @@ void BM_EventToKeystroke(benchmark::State &state)
     URLSessionAPIClient api(cloud->baseUrl(), network, tokens, clock);
     SubscriptionClient subscriptions(api);
     TestSupport::NoRoomKnowledge noRooms;
-    CoordinatorDirectory directory(workspaceId, {}, clock, noRooms.collaborators());
+    CoordinatorDirectory directory(workspaceId, CoordinatorDirectory::Callbacks::none(), clock,
+                                   noRooms.collaborators());
     CoordinatorDispatchMonitor monitor {
         [](const std::optional<QString> &, const std::optional<QString> &, const QString &) {}};
     TerminalRegistry registry;
@@ -101,6 +105,8 @@ void BM_EventToKeystroke(benchmark::State &state)
                                      .sessionScope = world.sessionScope,
                                      .dispatchScopes = world.dispatchScopes,
                                      .boardIndex = world.boardIndex});
+    LocalAgentEgressBridge egress(workspaceId, subscriber, subscriptions, registry, telemetry,
+                                  clock, LocalAgentEgressBridge::Collaborators::none());
     AgentDeliveryService service({workspaceId,
                                   subscriber,
                                   subscriptions,
@@ -121,7 +127,16 @@ void BM_EventToKeystroke(benchmark::State &state)
                                   LocalAgentCommands::none(),
                                   world.registries(),
                                   observed.shared(),
-                                  [] { return true; }});
+                                  [] { return true; },
+                                  egress,
+                                  CardDispatchRecording::none(),
+                                  AgentDeliveryService::noThread,
+                                  AgentDeliveryService::noArtifactText,
+                                  [](bool) {},
+                                  AgentDeliveryService::noQuestion,
+                                  AgentDeliveryService::noQuestion,
+                                  AgentDeliveryService::noInAppModel,
+                                  RoomBriefSessions::WorkspaceReads::none()});
     service.start();
     spinUntil([&] { return !service.isTicking(); });
 

@@ -1,5 +1,7 @@
 // How fast the recipe store answers the lookups on the delivery path over a large library: 40
 // personas, 20 deployed teams, 30 bound rooms and 500 seats.
+#include "coordination/ports/room_board_index.h"
+#include "rooms/room_coordinator_override_registry.h"
 #include "tallowin_kit/clock.h"
 #include "teams/catalog/cli_catalog.h"
 #include "teams/personas/builtin_personas.h"
@@ -39,6 +41,8 @@ struct Library
     QString folder = dir.path() + QStringLiteral("/recipes");
     TallowinKit::SystemClock clock;
     BuiltInCatalog catalog;
+    RoomBoardIndex boards;
+    RoomCoordinatorOverrideRegistry overrides;
     std::unique_ptr<RecipeStore> store;
 
     Library()
@@ -75,7 +79,8 @@ struct Library
         writeRecord(folder, QStringLiteral("deployments.json"), QStringLiteral("teams"), deployed);
         writeRecord(folder, QStringLiteral("room-teams.json"), QStringLiteral("rooms"), rooms);
         writeRecord(folder, QStringLiteral("seats.json"), QStringLiteral("bindings"), seats);
-        store = std::make_unique<RecipeStore>(RecipeStore::Around {folder, clock, catalog, {}});
+        store = std::make_unique<RecipeStore>(
+            RecipeStore::Around {folder, clock, catalog, boards, nullptr, overrides});
     }
 };
 

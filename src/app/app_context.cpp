@@ -108,8 +108,9 @@ AppContext::AppContext(Environment environment)
     , m_signIn(std::make_unique<SignInServices>(
           m_info, *m_defaults, m_clock, m_sleeper, environment.keyringSchema,
           [](const QUrl &page) { return QDesktopServices::openUrl(page); },
-          // The identity purge; the sign-out flush waits for the client-state sync. Both are
-          // built after the sign-in and read when the session awaits them.
+          // Cycle: every area reads the sign-in, and the session's sign-out runs the identity
+          // purge over every area and waits for the shell's client-state flush; both are read
+          // when the session awaits them.
           [weak = QPointer<AppContext>(this)]() -> QCoro::Task<> {
               if (weak)
                   co_await weak->m_useCases->purge.run();
@@ -121,11 +122,16 @@ AppContext::AppContext(Environment environment)
     , m_settings(std::make_unique<LiveSettingsAPI>(m_signIn->api))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
+    // Cycle: every area reports its faults to the bug reports and the debug mirror, and the
+    // mirror's loopback server reads and writes those areas.
     , m_diagnostics(std::make_unique<DiagnosticsServices>(
           m_info, m_clock, m_sleeper, m_signIn->session, diagnosticsReaches(*this),
           loopbackOptions(environment.loopbackPorts)))
     , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
-    // The meter reads the panes, the login shell's runs and the roster, all built after it.
+    , m_liveState(
+          std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
+    // Cycle: the panes report their usage into the meter, and the meter reads the panes, the
+    // login shell's runs and the roster (which reads the panes' wake and busy marks).
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
           m_clock, m_sleeper, *m_defaults, usageLogRoots(),
           [this] { return UsageStore::paneSources(m_terminals->registry); },
@@ -135,10 +141,44 @@ AppContext::AppContext(Environment environment)
           [this] { return onlineUsageAgents(m_realtime->roster().agents()); }}))
     , m_platformStatus(std::make_unique<CloudflareStatusStore>(
           CloudflareStatusAdapter::statusPageURL(m_info), m_usage->activity, m_sleeper))
+    , m_memory(std::make_unique<MemoryServices>(
+          m_signIn->api, [this] { return selectedWorkspaceId(); },
+          AppPaths::applicationSupportPath() + QStringLiteral("/profile"), m_clock))
+    , m_systemModel(std::make_unique<SystemModelOneShot>())
+    , m_rooms(std::make_unique<RoomServices>(m_clock, m_sleeper, *m_systemModel,
+                                             RoomRulesStore::defaultPath(), *m_defaults))
+    , m_teams(std::make_unique<TeamServices>(TeamServices::Around {
+          URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->network,
+          // Cycle: the panes launch with the catalog's settings, and the catalog asks the CLIs
+          // through the terminals' login shell.
+          [this](QString commandLine, TallowinKit::Milliseconds timeout) {
+              return m_terminals->cliInvoke.captureStatus(std::move(commandLine), timeout);
+          },
+          m_clock, AppPaths::applicationSupportPath() + QStringLiteral("/recipes"),
+          m_rooms->boardIndex, m_rooms->coordinatorOverrides, *m_defaults,
+          // Cycle: the shell reads the library, and the library's applied retirement plans go to
+          // the shell's hook, which the bootstrap points at the selected workspace.
+          [this](const TeamRetirement::Plan &plan, const QString &reason) {
+              m_shell->hooks.onAgentsRemoved(plan.retirees, plan.unexplainedAgentIds, reason);
+          },
+          // Cycle as above: the Steps gate's runs publish the lists of the latest workspace
+          // asked for through the shell's client state.
+          [this](QString workspaceId) { return syncStepsObjects(workspaceId); },
+          // Cycle: the roster reads the library's managed coordinator name, and casting reads
+          // the roster. It starts the room team's agents through the lifecycle's remote action,
+          // as a start from anywhere else in the application.
+          [this] { return m_realtime->roster().agents(); },
+          [hub = &m_hub](const DiscussionAgent &row) {
+              hub->post(ShellNotification::remoteAgentAction,
+                        RemoteAgentAction {row, RemoteAgentAction::Action::Start, std::nullopt}
+                            .toPayload());
+          }}))
     , m_hosting(std::make_unique<HostingServices>(HostingServices::Around {
           m_clock,
           m_sleeper,
-          // The terminals and the conversations are built after the engine and read at each use.
+          // Cycle: the conversations stamp and ledger their sends in the engine, and the engine
+          // reads the conversations, the panes (which report to the conversations' receipts) and
+          // the dispatch telemetry, at each use.
           [this](const QString &agentId) -> std::optional<HostedPublishCenter::AgentPane> {
               TerminalRuntime *pane = m_terminals->registry.runtime(agentId);
               if (!pane)
@@ -149,50 +189,15 @@ AppContext::AppContext(Environment environment)
           [] { return workspacesFolderPath(); },
           {LoginItemService::standardAutostartFolder(), m_info.bundleIdentifier(),
            QCoreApplication::applicationFilePath()},
-          // The dispatch telemetry is built after the engine; the log is read at each failure.
+          // The dispatch telemetry's log, read at each failure (the cycle above).
           [this](const QString &line) { m_coordination->telemetry.diag(line); }}))
-    , m_memory(std::make_unique<MemoryServices>(
-          m_signIn->api, [this] { return selectedWorkspaceId(); },
-          AppPaths::applicationSupportPath() + QStringLiteral("/profile"), m_clock))
-    , m_teams(std::make_unique<TeamServices>(TeamServices::Around {
-          URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->network,
-          // The login shell's runs are the terminals', built after the library.
-          [this](QString commandLine, TallowinKit::Milliseconds timeout) {
-              return m_terminals->cliInvoke.captureStatus(std::move(commandLine), timeout);
-          },
-          m_clock, AppPaths::applicationSupportPath() + QStringLiteral("/recipes"),
-          [this]() -> const RoomBoardIndex * { return m_rooms ? &m_rooms->boardIndex : nullptr; },
-          [this]() -> RoomCoordinatorOverrideRegistry * {
-              return m_rooms ? &m_rooms->coordinatorOverrides : nullptr;
-          },
-          *m_defaults,
-          // The library's applied retirement plans go to the shell's hook, which the bootstrap
-          // points at the selected workspace; the shell is built after the library.
-          [this](const TeamRetirement::Plan &plan, const QString &reason) {
-              m_shell->hooks.onAgentsRemoved(plan.retirees, plan.unexplainedAgentIds, reason);
-          },
-          // The Steps gate's runs publish the lists of the latest workspace asked for.
-          [this](QString workspaceId) { return syncStepsObjects(workspaceId); },
-          // Casting reads the roster (built after the library) and starts the room team's agents
-          // through the lifecycle's remote action, as a start from anywhere else in the
-          // application.
-          [this] { return m_realtime->roster().agents(); },
-          [hub = &m_hub](const DiscussionAgent &row) {
-              hub->post(ShellNotification::remoteAgentAction,
-                        RemoteAgentAction {row, RemoteAgentAction::Action::Start, std::nullopt}
-                            .toPayload());
-          }}))
-    , m_systemModel(std::make_unique<SystemModelOneShot>())
-    , m_rooms(std::make_unique<RoomServices>(m_clock, m_sleeper, *m_systemModel,
-                                             RoomRulesStore::defaultPath(), *m_defaults))
-    , m_liveState(
-          std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {
           m_signIn->api, m_clock, m_sleeper, m_preferences, m_diagnostics->bugReports,
           m_diagnostics->cacheCounters, m_liveState->sessionScope, m_liveState->thinking,
           m_liveState->working, m_hosting->stamps, m_hosting->sendLedger,
-          // The posted and permission hooks forward to the delivery service's slots, read at each
-          // call: the selected workspace's delivery service fills them while it runs.
+          // Cycle: delivery marks the conversations' receipts, and the posted and permission
+          // hooks forward to the delivery service's slots, read at each call: the selected
+          // workspace's delivery service fills them while it runs.
           [this](const TallowinKit::CoordinationEvent &event) {
               m_coordination->deliveryHooks.eventPosted(event);
           },
@@ -206,8 +211,9 @@ AppContext::AppContext(Environment environment)
           },
           [recipes = &m_teams->recipes] { return recipes->retiredNamesByAgentKey(); },
           &namesInferenceProvider,
-          // Each load of a conversation's events may hold the first agent reply of the run; the
-          // milestone is the shell's, built after the conversations.
+          // Cycle: the shell reads the panes and the roster, which report to the conversations,
+          // and each load of a conversation's events may hold the first agent reply of the run,
+          // the shell's milestone.
           [this](const QList<TallowinKit::CoordinationEvent> &events,
                  const QList<DiscussionAgent> &agents,
                  const std::optional<QString> &currentUserId) {
@@ -219,7 +225,7 @@ AppContext::AppContext(Environment environment)
                                       m_diagnostics->bugReports, m_diagnostics->debugMirror},
           m_liveState->working,
           // Held boards are read from the rooms' board index.
-          [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
+          m_rooms->boardIndex}))
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
           m_clock, m_sleeper, m_coordination->telemetry, m_teams->catalog,
           [discovery = m_installers->engine.discovery] {
@@ -229,8 +235,12 @@ AppContext::AppContext(Environment environment)
           AgentHistoryFolders::fromEnvironment(workspacesFolderPath()),
           [preferences = &m_preferences] { return preferences->storedAgentHistoryKeepOut(); },
           [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+          // Cycle: the shell reads the panes, and every console's workspace model takes the
+          // shell's pane events and console windows.
           [this] { return workspaceServices(); }, m_liveState->sessionScope, m_signIn->api,
           m_usage->registry, m_usage->windows, m_liveState->working,
+          // Cycle: the roster reads the panes' wake and busy marks, and the context recycler
+          // reads the roster.
           [this](const QString &agentId) {
               return recycleRosterRow(m_realtime->roster().agents(), agentId);
           },
@@ -261,7 +271,6 @@ AppContext::AppContext(Environment environment)
           m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
           m_teams->managedCoordinatorName, &namesInferenceProvider, m_rooms->coordinatorOverrides))
-    , m_agentControl(makeAgentControl())
     , m_shell(std::make_unique<ShellServices>(ShellServices::Around {
           m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn, *m_installers, *m_teams,
           *m_liveState, *m_terminals, *m_realtime, m_memory->userProfile,
@@ -276,6 +285,7 @@ AppContext::AppContext(Environment environment)
     , m_sources(makeSources())
     , m_sourcesModels(std::make_unique<SourcesModels>(*m_sources, *m_defaults,
                                                       [this] { return m_clock.now(); }))
+    , m_agentControl(makeAgentControl())
     , m_useCases(std::make_unique<AppUseCases>(AppUseCases::Around {
           m_info, *m_defaults, *m_signIn, *m_diagnostics, *m_usage, *m_memory, *m_teams, *m_rooms,
           *m_liveState, *m_conversations, *m_coordination, *m_terminals, *m_realtime,
@@ -418,15 +428,16 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     services.workspaceId = [this] { return selectedWorkspaceId(); };
     // Both keys go through the sources service, which keeps one provisioning per tool in flight
     // and tells the credential presence.
+    SourcesService *sources = m_sources.get();
     services.provisionWorkspaceKey
-        = [this](ClientID client) -> QCoro::Task<std::optional<QString>> {
-        const std::optional<SourcesError> failed = co_await m_sources->provisionCredential(client);
+        = [sources](ClientID client) -> QCoro::Task<std::optional<QString>> {
+        const std::optional<SourcesError> failed = co_await sources->provisionCredential(client);
         co_return failed ? std::optional(sourcesErrorDescription(*failed)) : std::nullopt;
     };
     services.provisionAgentKey
-        = [this](ClientID client, QString agentId) -> QCoro::Task<std::optional<QString>> {
+        = [sources](ClientID client, QString agentId) -> QCoro::Task<std::optional<QString>> {
         const std::optional<SourcesError> failed
-            = co_await m_sources->provisionAgentCredential(client, std::move(agentId));
+            = co_await sources->provisionAgentCredential(client, std::move(agentId));
         co_return failed ? std::optional(sourcesErrorDescription(*failed)) : std::nullopt;
     };
     services.writeScopeFile = [this](std::optional<QString> agentId, std::optional<QString> room,
@@ -444,6 +455,8 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     services.listedModels
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
+    // Cycle: the use cases' stops run the lifecycle's shutdown plan, and the lifecycle stops an
+    // agent through them.
     services.stopAgent = [this](const QString &agentId, const QString &reason) {
         m_useCases->stops.stopAgent(agentId, reason);
     };
@@ -604,6 +617,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
                        .mirror = m_diagnostics->debugMirror,
                        .replies = m_diagnostics->debugMirror,
                        .decisionProfile = m_memory->userProfile,
+                       .steps = m_teams->steps,
                        .defaultModel = AgentControlServices::defaultLocalModel(*m_defaults)},
         .hooks = coordination.deliveryHooks,
         .loopHealth = coordination.loopHealth,

@@ -112,27 +112,27 @@ public:
     SignInServices &signIn() { return *m_signIn; }
     InstallerServices &installers() { return *m_installers; }
     DiagnosticsServices &diagnostics() { return *m_diagnostics; }
+    LiveStateServices &liveState() { return *m_liveState; }
     UsageServices &usage() { return *m_usage; }
     // The platform's status page, read for the whole run (the banner, the lifecycle's and the
     // delivery notes' incident hints).
     CloudflareStatusStore &platformStatus() { return *m_platformStatus; }
     MemoryServices &memory() { return *m_memory; }
-    HostingServices &hosting() { return *m_hosting; }
-    TeamServices &teams() { return *m_teams; }
     RoomServices &rooms() { return *m_rooms; }
-    LiveStateServices &liveState() { return *m_liveState; }
+    TeamServices &teams() { return *m_teams; }
+    HostingServices &hosting() { return *m_hosting; }
     ConversationServices &conversations() { return *m_conversations; }
     CoordinationServices &coordination() { return *m_coordination; }
     TerminalServices &terminals() { return *m_terminals; }
     // The selected workspace's wake socket and roster.
     WorkspaceRealtime &realtime() { return *m_realtime; }
-    AgentControlServices &agentControl() { return *m_agentControl; }
     ShellServices &shell() { return *m_shell; }
     // The AI tools' MCP connections of the selected workspace, for the whole run.
     SourcesService &sources() { return *m_sources; }
     // The selected workspace's sources view model, replaced at each selection; also the setup
     // wizard's way to connect the tools.
     SourcesModels &sourcesModels() { return *m_sourcesModels; }
+    AgentControlServices &agentControl() { return *m_agentControl; }
     // What the last provisioning of the workspace's tool credentials failed with (the
     // bootstrap's); none after one that succeeded.
     const std::optional<QString> &credentialProvisionError() const
@@ -301,23 +301,23 @@ private:
     const std::unique_ptr<DiagnosticsServices> m_diagnostics;
     // Developer tools off stops the debug mirror and its relay.
     DeveloperToolsRule m_developerTools;
+    const std::unique_ptr<LiveStateServices> m_liveState;
     const std::unique_ptr<UsageServices> m_usage;
     const std::unique_ptr<CloudflareStatusStore> m_platformStatus;
-    const std::unique_ptr<HostingServices> m_hosting;
     const std::unique_ptr<MemoryServices> m_memory;
-    const std::unique_ptr<TeamServices> m_teams;
     // The operating system's own model, which this computer does not offer (it answers nothing).
     const std::unique_ptr<SystemModelOneShot> m_systemModel;
     const std::unique_ptr<RoomServices> m_rooms;
-    const std::unique_ptr<LiveStateServices> m_liveState;
+    const std::unique_ptr<TeamServices> m_teams;
+    const std::unique_ptr<HostingServices> m_hosting;
     const std::unique_ptr<ConversationServices> m_conversations;
     const std::unique_ptr<CoordinationServices> m_coordination;
     const std::unique_ptr<TerminalServices> m_terminals;
     const std::unique_ptr<WorkspaceRealtime> m_realtime;
-    const std::unique_ptr<AgentControlServices> m_agentControl;
     const std::unique_ptr<ShellServices> m_shell;
     const std::unique_ptr<SourcesService> m_sources;
     const std::unique_ptr<SourcesModels> m_sourcesModels;
+    const std::unique_ptr<AgentControlServices> m_agentControl;
     const std::unique_ptr<AppUseCases> m_useCases;
     const std::unique_ptr<DebugCrud> m_loopbackWrites;
     const std::unique_ptr<DebugInjection> m_debugInjection;

@@ -100,6 +100,38 @@ listedRooms(std::shared_ptr<APIWorkPackagesService> service)
     co_return listed.value();
 }
 
+RoomBriefSessions::WorkspaceReads briefReadsOf(APIClient &api, const QString &workspaceId)
+{
+    APIClient *client = &api;
+    auto orchestration = std::make_shared<OrchestrationService>(api);
+    return {[client](QString ws, QString room, std::optional<qint64> after) {
+                return DeliveryBindings::roomEvents(client, std::move(ws), std::move(room),
+                                                    after.value_or(0), !after);
+            },
+            [orchestration](QString ws, QString room) {
+                return roomDecisions(orchestration, std::move(ws), std::move(room));
+            },
+            [client, ws = workspaceId](std::optional<QString> status, int limit,
+                                       std::optional<QString> room) {
+                return listedTasks(client, ws, std::move(status), limit, std::move(room));
+            }};
+}
+
+CoordinatorDirectory::Callbacks directoryReadsOf(APIClient &api, const QString &workspaceId,
+                                                 WorkspaceRosterStore *roster)
+{
+    auto discussion = std::make_shared<DiscussionService>(api);
+    auto threads = std::make_shared<DiscussionThreadService>(api);
+    auto rooms = std::make_shared<APIWorkPackagesService>(api, workspaceId);
+    QPointer<WorkspaceRosterStore> store = roster;
+    return {[discussion](QString ws) { return listedAgents(discussion, std::move(ws)); },
+            [threads](QString ws) { return listedDiscussions(threads, std::move(ws)); },
+            [rooms] { return listedRooms(rooms); },
+            [store]() -> QCoro::Task<WorkspaceCoordinator> {
+                co_return store ? store->coordinator() : WorkspaceCoordinator::unknown();
+            }};
+}
+
 } // namespace
 
 namespace DeliveryBindings {
@@ -203,40 +235,17 @@ QCoro::Task<std::optional<QString>> artifactText(APIClient *api, QString workspa
 DeliveryGraphBindings::DeliveryGraphBindings(APIClient &api, QString id,
                                              WorkspaceRosterStore *roster)
     : workspaceId(std::move(id))
-{
-    APIClient *client = &api;
-    fetchThread = [client](QString ws, QString root) {
+    , fetchThread([client = &api](QString ws, QString root) {
         return DeliveryBindings::threadEvents(client, std::move(ws), std::move(root));
-    };
-    briefSources.roomEvents = [client](QString ws, QString room, std::optional<qint64> after) {
-        return DeliveryBindings::roomEvents(client, std::move(ws), std::move(room),
-                                            after.value_or(0), !after);
-    };
-    auto orchestration = std::make_shared<OrchestrationService>(api);
-    briefSources.decisions = [orchestration](QString ws, QString room) {
-        return roomDecisions(orchestration, std::move(ws), std::move(room));
-    };
-    briefSources.listTasks = [client, ws = workspaceId](std::optional<QString> status, int limit,
-                                                        std::optional<QString> room) {
-        return listedTasks(client, ws, std::move(status), limit, std::move(room));
-    };
-    fetchArtifactText = [client](QString ws, QString objectId) {
+    })
+    , briefReads(briefReadsOf(api, workspaceId))
+    , fetchArtifactText([client = &api](QString ws, QString objectId) {
         return DeliveryBindings::artifactText(client, std::move(ws), std::move(objectId));
-    };
-    auto discussion = std::make_shared<DiscussionService>(api);
-    uploadArtifact = [discussion](QString ws, QString fileName, QString mime, QByteArray bytes) {
+    })
+    , uploadArtifact([discussion = std::make_shared<DiscussionService>(api)](
+                         QString ws, QString fileName, QString mime, QByteArray bytes) {
         return uploadedArtifact(discussion, std::move(ws), std::move(fileName), std::move(mime),
                                 std::move(bytes));
-    };
-    directory.listAgents
-        = [discussion](QString ws) { return listedAgents(discussion, std::move(ws)); };
-    auto threads = std::make_shared<DiscussionThreadService>(api);
-    directory.listDiscussions
-        = [threads](QString ws) { return listedDiscussions(threads, std::move(ws)); };
-    auto rooms = std::make_shared<APIWorkPackagesService>(api, workspaceId);
-    directory.listWorkPackages = [rooms] { return listedRooms(rooms); };
-    QPointer<WorkspaceRosterStore> store = roster;
-    directory.fetchWorkspaceCoordinator = [store]() -> QCoro::Task<WorkspaceCoordinator> {
-        co_return store ? store->coordinator() : WorkspaceCoordinator::unknown();
-    };
-}
+    })
+    , directory(directoryReadsOf(api, workspaceId, roster))
+{ }

@@ -26,7 +26,7 @@ struct DeliveryGraphBindings
     QString workspaceId;
     // A thread's agent messages; a room's messages, its decisions and the board listing.
     AgentDeliveryService::FetchThread fetchThread;
-    RoomBriefSessions::Sources briefSources;
+    RoomBriefSessions::WorkspaceReads briefReads;
     // An artifact's text, and a file stored as an artifact.
     AgentDeliveryService::FetchArtifactText fetchArtifactText;
     LocalAgentEgressBridge::UploadArtifact uploadArtifact;

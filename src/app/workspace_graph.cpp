@@ -54,24 +54,26 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         return;
     const WorkspaceDeliveryShared &shared = *delivery;
     m_subscriptions = std::make_unique<SubscriptionClient>(api);
-    // The bridge reads the delivery service's pipeline and enricher, built just below.
-    LocalAgentEgressBridge::Collaborators bridge;
-    bridge.lastScope = [this](const QString &agentId) -> std::optional<QString> {
-        return m_delivery ? m_delivery->pipeline().lastScope(agentId) : std::nullopt;
-    };
-    bridge.threadScope = [this](const QString &root) -> std::optional<QString> {
-        return m_delivery ? m_delivery->enricher().threadScope(root) : std::nullopt;
-    };
-    bridge.recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
-        return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
-    };
-    bridge.uploadArtifact = m_bindings.uploadArtifact;
-    bridge.fetchArtifactText = m_bindings.fetchArtifactText;
     DebugMirrorDispatch *mirror = &shared.mirror;
-    bridge.recordResponse = [mirror](const QString &agentId, const QString &text) {
-        if (mirror->isCapturing())
-            mirror->recordResponse(agentId, QStringLiteral("ollama"), text);
-    };
+    // Cycle: the delivery service hands the local models' replies to the bridge, and the bridge
+    // reads the service's pipeline and enricher; the service is built just below.
+    LocalAgentEgressBridge::Collaborators bridge {
+        .lastScope = [this](const QString &agentId) -> std::optional<QString> {
+            return m_delivery ? m_delivery->pipeline().lastScope(agentId) : std::nullopt;
+        },
+        .threadScope = [this](const QString &root) -> std::optional<QString> {
+            return m_delivery ? m_delivery->enricher().threadScope(root) : std::nullopt;
+        },
+        .recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
+            return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
+        },
+        .uploadArtifact = m_bindings.uploadArtifact,
+        .fetchArtifactText = m_bindings.fetchArtifactText,
+        .recordResponse =
+            [mirror](const QString &agentId, const QString &text) {
+                if (mirror->isCapturing())
+                    mirror->recordResponse(agentId, QStringLiteral("ollama"), text);
+            }};
     m_egressBridge = std::make_unique<LocalAgentEgressBridge>(m_workspaceId, shared.subscriber,
                                                               *m_subscriptions, shared.terminals,
                                                               shared.telemetry, clock, bridge);
@@ -94,57 +96,31 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                                  .dispatchScopes = registries.dispatchScopes,
                                                  .boardIndex = collaborators.boardIndex,
                                                  .cardDispatches = shared.cardDispatches});
-    // In-app agents are answered, and offline addressees woken, by the workspace's responders.
-    AgentDeliveryService::Dependencies dependencies {m_workspaceId,
-                                                     shared.subscriber,
-                                                     *m_subscriptions,
-                                                     *m_directory,
-                                                     *m_dispatchMonitor,
-                                                     shared.terminals,
-                                                     shared.telemetry,
-                                                     clock,
-                                                     shared.sleeper,
-                                                     shared.loopHealth,
-                                                     shared.hooks,
-                                                     shared.boardHolds,
-                                                     m_responders->responder(),
-                                                     m_responders->wake(),
-                                                     *m_notePublisher,
-                                                     *m_scopeReconciler,
-                                                     shared.receipts,
-                                                     shared.responders.commands,
-                                                     registries,
-                                                     shared.observation};
-    dependencies.deliveryEnabled = shared.deliveryEnabled;
-    dependencies.cardDispatches = &shared.cardDispatches;
-    // The supervision tick sweeps the dispatch monitor after every delivery pass.
-    dependencies.supervise = [this] {
-        if (m_delivery)
-            m_delivery->sweepSupervision();
-    };
     NetworkHealthStore *health = &shared.networkHealth;
-    dependencies.recordPoll = [health](bool reached) { health->recordPoll(reached); };
-    // The question goes out under the key this run's resume answers are recorded by.
     const RoomResumeRegistry *resumes = &shared.resumes;
-    dependencies.resumeQuestion
-        = [resumes](const QString &roomId, const QString &title, const QString &coordinator) {
-              return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
-          };
-    // The kickoff question goes out as the room's "kickoff:" decision request.
-    dependencies.kickoffQuestion
-        = [](const QString &roomId, const QString &text, const QString &coordinator) {
-              return std::optional<QJsonObject>(kickoffReadiness(roomId, text, coordinator));
-          };
-    dependencies.briefSources = m_bindings.briefSources;
-    dependencies.egressBridge = m_egressBridge.get();
-    // A nudge to an in-app coordinator becomes one turn of its model.
     InAppCoordinatorDecision *decision = &m_responders->decision();
-    dependencies.decideInApp
-        = [decision](const QString &coordinator, const QString &scope, const QString &text) {
-              return decision->decide(coordinator, scope, text);
-          };
-    dependencies.fetchThread = m_bindings.fetchThread;
-    dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
+    // In-app agents are answered, and offline addressees woken, by the workspace's responders.
+    AgentDeliveryService::Dependencies dependencies {
+        m_workspaceId, shared.subscriber, *m_subscriptions, *m_directory, *m_dispatchMonitor,
+        shared.terminals, shared.telemetry, clock, shared.sleeper, shared.loopHealth, shared.hooks,
+        shared.boardHolds, m_responders->responder(), m_responders->wake(), *m_notePublisher,
+        *m_scopeReconciler, shared.receipts, shared.responders.commands, registries,
+        shared.observation, shared.deliveryEnabled, *m_egressBridge, shared.cardDispatches,
+        m_bindings.fetchThread, m_bindings.fetchArtifactText,
+        [health](bool reached) { health->recordPoll(reached); },
+        // The question goes out under the key this run's resume answers are recorded by.
+        [resumes](const QString &roomId, const QString &title, const QString &coordinator) {
+            return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
+        },
+        // The kickoff question goes out as the room's "kickoff:" decision request.
+        [](const QString &roomId, const QString &text, const QString &coordinator) {
+            return std::optional<QJsonObject>(kickoffReadiness(roomId, text, coordinator));
+        },
+        // A nudge to an in-app coordinator becomes one turn of its model.
+        [decision](const QString &coordinator, const QString &scope, const QString &text) {
+            return decision->decide(coordinator, scope, text);
+        },
+        m_bindings.briefReads};
     m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
     m_roomWatchReach = std::make_unique<DeliveryRoomWatchReach>(*m_delivery);
     m_delivery->start();

@@ -97,8 +97,6 @@ public:
     CoordinatorDirectory &directory() { return *m_directory; }
     // Built with the workspace's constants; its ladder lines go to the dispatch log.
     CoordinatorDispatchMonitor &dispatchMonitor() { return *m_dispatchMonitor; }
-    // Publishes local models' replies and answers their file requests; none without delivery.
-    LocalAgentEgressBridge *egressBridge() const { return m_egressBridge.get(); }
     // The workspace's delivery hub, started with the graph and stopped when it is dropped;
     // none without the shared delivery pieces.
     AgentDeliveryService *deliveryService() const { return m_delivery.get(); }

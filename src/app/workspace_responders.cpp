@@ -78,61 +78,59 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     };
     m_tools = std::make_unique<WorkspaceToolExecutor>(tools);
 
-    WorkspaceAgentResponder::Services responder {workspace.subscriptions,
-                                                 workspace.workspaceId,
-                                                 workspace.subscriber,
-                                                 workspace.directory,
-                                                 providers,
-                                                 workspace.telemetry,
-                                                 workspace.clock,
-                                                 shared.apiModels,
-                                                 shared.localModel,
-                                                 shared.receipts,
-                                                 shared.interactionLog,
-                                                 shared.replies,
-                                                 *m_tools};
-    responder.defaultModel = shared.defaultModel;
-    responder.fetchThread = [client](QString workspaceId, QString root) {
-        return DeliveryBindings::threadEvents(client, std::move(workspaceId), std::move(root));
-    };
-    responder.decisionProfile = shared.decisionProfile.instructions();
-    // A turn's event is kept for the recovery's one re-dispatch of a failed in-app answer.
-    responder.remember = [delivery](const TallowinKit::CoordinationEvent &event) {
-        if (AgentDeliveryService *service = delivery())
-            service->recovery().rememberDispatchEvent(event);
-    };
-    responder.stepsText = [delivery](const QString &scope) -> std::optional<QString> {
-        const AgentDeliveryService *service = delivery();
-        const WorkflowSteps *steps = service ? &service->dependencies().registries.steps : nullptr;
-        const auto active = steps ? steps->activeWithProgress(scope) : std::nullopt;
-        if (!active)
-            return std::nullopt;
-        return workflowStepsBrief(active->first, active->second)
-            + workflowStepsBoardText(active->first, active->second);
-    };
     CoordinatorDirectiveServices directives {
         workspace.workspaceId, workspace.directory, workspace.subscriptions, *m_controls, *m_tools,
         workspace.telemetry};
-    responder.executeDirectives
-        = [directives](QString answer, std::optional<QString> scope, std::optional<QString> room,
-                       QStringList confirmations, bool didExecute) {
-              return executeDirectives(directives, answer, scope, room, confirmations, didExecute);
-          };
-    responder.mentions = [delivery](const QString &text, const QString &author,
-                                    const std::optional<QString> &room) {
-        AgentDeliveryService *service = delivery();
-        return service ? service->teammates(text, author, room) : QStringList();
-    };
     CoordinatorDirectory *directory = &workspace.directory;
     const ProviderRegistry *providerRows = &providers;
     const TallowinKit::Clock *clock = &workspace.clock;
-    responder.coordinatorSystemText
-        = [directory, providerRows, clock](const std::optional<QString> &subject, bool callLines,
-                                           const std::optional<QString> &room) {
-              return coordinatorSystemPrompt(*directory, *providerRows, subject.value_or(QString()),
-                                             callLines, room, clock->now());
-          };
-    m_responder = std::make_unique<WorkspaceAgentResponder>(responder);
+    const WorkflowSteps *steps = &shared.steps;
+    // Cycle: the delivery service dispatches to the responder, and a turn reads the service's
+    // teammates and recovery; the service is built after the responders.
+    WorkspaceAgentResponder::Services::Turn turn {
+        .fetchThread =
+            [client](QString workspaceId, QString root) {
+                return DeliveryBindings::threadEvents(client, std::move(workspaceId),
+                                                      std::move(root));
+            },
+        .executeDirectives =
+            [directives](QString answer, std::optional<QString> scope, std::optional<QString> room,
+                         QStringList confirmations, bool didExecute) {
+                return executeDirectives(directives, answer, scope, room, confirmations,
+                                         didExecute);
+            },
+        .mentions =
+            [delivery](const QString &text, const QString &author,
+                       const std::optional<QString> &room) {
+                AgentDeliveryService *service = delivery();
+                return service ? service->teammates(text, author, room) : QStringList();
+            },
+        .coordinatorSystemText =
+            [directory, providerRows, clock](const std::optional<QString> &subject, bool callLines,
+                                             const std::optional<QString> &room) {
+                return coordinatorSystemPrompt(*directory, *providerRows,
+                                               subject.value_or(QString()), callLines, room,
+                                               clock->now());
+            },
+        .stepsText = [steps](const QString &scope) -> std::optional<QString> {
+            const auto active = steps->activeWithProgress(scope);
+            if (!active)
+                return std::nullopt;
+            return workflowStepsBrief(active->first, active->second)
+                + workflowStepsBoardText(active->first, active->second);
+        },
+        // A turn's event is kept for the recovery's one re-dispatch of a failed in-app answer.
+        .remember =
+            [delivery](const TallowinKit::CoordinationEvent &event) {
+                if (AgentDeliveryService *service = delivery())
+                    service->recovery().rememberDispatchEvent(event);
+            },
+        .decisionProfile = shared.decisionProfile.instructions()};
+    m_responder = std::make_unique<WorkspaceAgentResponder>(WorkspaceAgentResponder::Services {
+        workspace.subscriptions, workspace.workspaceId, workspace.subscriber, workspace.directory,
+        providers, workspace.telemetry, workspace.clock, shared.apiModels, shared.localModel,
+        shared.receipts, shared.interactionLog, shared.replies, *m_tools, std::move(turn),
+        shared.defaultModel});
 
     InAppCoordinatorDecision::Services decision {
         workspace.directory,  workspace.subscriptions, workspace.clock,  workspace.workspaceId,

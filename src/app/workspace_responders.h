@@ -29,6 +29,7 @@ class PersonaReading;
 class SubscriptionServicing;
 class TerminalRegistry;
 class UserProfileStore;
+class WorkflowSteps;
 class WorkspaceAgentResponder;
 class WorkspaceCoordinatorWake;
 class WorkspaceToolExecutor;
@@ -60,6 +61,8 @@ struct WorkspaceResponderShared
     DebugMirrorDispatch &replies;
     // The person's decision profile, closing the in-app agents' identity texts.
     const UserProfileStore &decisionProfile;
+    // The Steps lists whose reminder and board text an in-app coordinator is told.
+    const WorkflowSteps &steps;
     // The on-device model used when a roster row names none.
     QString defaultModel;
 };

@@ -4,7 +4,7 @@ CoordinationServices::CoordinationServices(Around around)
     : telemetry(DispatchTelemetry::defaultTracePath(), around.clock, around.outward)
     , leaseRenewal(around.clock, around.sleeper, telemetry)
     , interruptedWork(around.clock, around.sleeper, telemetry)
-    , dispatchState(boardHolds, std::move(around.boardIndex))
+    , dispatchState(boardHolds, around.boardIndex)
     , board(around.api)
 {
     leaseRenewal.setWorkingState(&around.working);

@@ -14,8 +14,6 @@
 #include "coordination/supervision/dispatch_state_fact.h"
 #include "realtime/local_host_presence.h"
 
-#include <functional>
-
 class APIClient;
 class AgentWorkingState;
 class RoomBoardIndex;
@@ -38,8 +36,8 @@ struct CoordinationServices
         DispatchTelemetry::Outward outward;
         // Whose work counts as observed by the lease keeper.
         const AgentWorkingState &working;
-        // The selected workspace's board index, none without one.
-        std::function<const RoomBoardIndex *()> boardIndex;
+        // The rooms' board index.
+        const RoomBoardIndex &boardIndex;
     };
 
     explicit CoordinationServices(Around around);

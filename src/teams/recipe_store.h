@@ -36,13 +36,12 @@ public:
         const TallowinKit::Clock &clock;
         // Fills in model families for `allRecipes`.
         const CLICatalogSource &catalog;
-        // The board index resolving a sub-board to its room; none until the rooms are built.
-        Hook<const RoomBoardIndex *()> boardIndex;
+        // The rooms' board index, resolving a sub-board to its room.
+        const RoomBoardIndex &boardIndex;
         // The live name of the workspace's managed coordinator; none: its built-in name.
         const ManagedCoordinatorName *managedName = nullptr;
-        // The rooms' coordinator overrides the store keeps in step; none until the rooms are
-        // built.
-        Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
+        // The rooms' coordinator overrides the store keeps in step.
+        RoomCoordinatorOverrideRegistry &coordinatorOverrides;
     };
 
     explicit RecipeStore(Around around);
@@ -231,16 +230,13 @@ private:
     std::optional<AgentRecipe> snapshotOrLibrary(const QString &recipeId,
                                                  const SavedTeam *team) const;
 
-    std::optional<QString> parentRoom(const QString &id) const;
-    RoomCoordinatorOverrideRegistry &overrides() const;
     void reseedRoom(const QString &roomId, const std::optional<QString> &lead);
 
     RecipeFiles m_files;
     const CLICatalogSource &m_catalog;
-    const Hook<const RoomBoardIndex *()> m_boardIndex;
+    const RoomBoardIndex &m_boardIndex;
     const ManagedCoordinatorName *const m_managedName;
-    const Hook<RoomCoordinatorOverrideRegistry *()> m_overrides;
-    const std::unique_ptr<RoomCoordinatorOverrideRegistry> m_noOverrides;
+    RoomCoordinatorOverrideRegistry &m_overrides;
 
     QList<AgentRecipe> m_bundled;
     QList<AgentRecipe> m_custom;

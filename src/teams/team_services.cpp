@@ -3,9 +3,8 @@
 TeamServices::TeamServices(Around around)
     : catalog(around.apiBase, around.network, std::move(around.capture), around.clock)
     , m_steps(std::make_unique<WorkflowRecipeFolderStore>(around.recipesFolder, around.clock))
-    , recipes(RecipeStore::Around {around.recipesFolder, around.clock, catalog,
-                                   std::move(around.boardIndex), &managedCoordinatorName,
-                                   std::move(around.coordinatorOverrides)})
+    , recipes(RecipeStore::Around {around.recipesFolder, around.clock, catalog, around.boardIndex,
+                                   &managedCoordinatorName, around.coordinatorOverrides})
     , steps(*m_steps)
     , stepsProgress(steps, around.clock)
     , stepsSync(std::move(around.syncSteps))

@@ -34,9 +34,10 @@ struct TeamServices
         CLICatalogStore::Capture capture;
         const TallowinKit::Clock &clock;
         QString recipesFolder;
-        // The rooms' board index and coordinator overrides, built after the library.
-        Hook<const RoomBoardIndex *()> boardIndex;
-        Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
+        // The rooms' board index and coordinator overrides, which the store reads and keeps in
+        // step.
+        const RoomBoardIndex &boardIndex;
+        RoomCoordinatorOverrideRegistry &coordinatorOverrides;
         // Where the persona library keeps the revisions the person has seen.
         UserDefaults &defaults;
         // Where the library's applied retirement plans go.

@@ -136,8 +136,8 @@ TEST_F(DeliveryBindingsTest, ARoomsMessagesAreReadAfterASeqAndAFullPageIsReadAga
     EXPECT_EQ(eventQueries().size(), 1);
 
     // The brief's read without a seq is the newest page.
-    const auto newest = runTask(
-        DeliveryGraphBindings(*client, ws).briefSources.roomEvents(ws, room, std::nullopt));
+    const auto newest
+        = runTask(DeliveryGraphBindings(*client, ws).briefReads.roomEvents(ws, room, std::nullopt));
     ASSERT_TRUE(newest && *newest);
     EXPECT_EQ(seqs(*newest), said.mid(5));
     const QList<QUrlQuery> latest = eventQueries();
@@ -217,7 +217,7 @@ TEST_F(DeliveryBindingsTest, TheBriefReadsARoomsDecisions)
     };
     cloud->state().area<LocalCloud::OrchestrationRecords>().decisions[ws]
         = {decision("d1", room), decision("d2", "obj_other")};
-    const RoomBriefSessions::Sources sources = DeliveryGraphBindings(*client, ws).briefSources;
+    const RoomBriefSessions::WorkspaceReads sources = DeliveryGraphBindings(*client, ws).briefReads;
     const auto read = runTask(sources.decisions(ws, room));
     ASSERT_TRUE(read && *read);
     ASSERT_EQ((*read)->size(), 1);

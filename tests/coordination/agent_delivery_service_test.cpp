@@ -5,6 +5,7 @@
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/delivery/relay_breaker.h"
 #include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/delivery_pipeline.h"
@@ -89,7 +90,7 @@ protected:
         cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
         api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         subscriptions = std::make_unique<SubscriptionClient>(*api);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             co_return QList<DiscussionAgent>(roster); // a copy: co_return moves from lvalues
         };
@@ -110,9 +111,10 @@ protected:
                                                      .dispatchScopes = world.dispatchScopes,
                                                      .boardIndex = world.boardIndex,
                                                      .cardDispatches = handOffs});
-        AgentDeliveryService::Dependencies dependencies = serviceDependencies();
-        dependencies.cardDispatches = &handOffs;
-        service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+        egress = std::make_unique<LocalAgentEgressBridge>(
+            workspaceId, subscriber, *subscriptions, registry, telemetry, clock,
+            LocalAgentEgressBridge::Collaborators::none());
+        service = std::make_unique<AgentDeliveryService>(serviceDependencies());
     }
 
     AgentDeliveryService::Dependencies serviceDependencies()
@@ -137,7 +139,16 @@ protected:
                 LocalAgentCommands::none(),
                 world.registries({.recipes = &recipes}),
                 observed.shared(),
-                [this] { return on; }};
+                [this] { return on; },
+                *egress,
+                handOffs,
+                AgentDeliveryService::noThread,
+                AgentDeliveryService::noArtifactText,
+                [](bool) {},
+                AgentDeliveryService::noQuestion,
+                AgentDeliveryService::noQuestion,
+                AgentDeliveryService::noInAppModel,
+                RoomBriefSessions::WorkspaceReads::none()};
     }
 
     void TearDown() override
@@ -230,6 +241,7 @@ protected:
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;
     std::unique_ptr<WorkspaceScopeReconciler> scopes;
+    std::unique_ptr<LocalAgentEgressBridge> egress;
     std::unique_ptr<AgentDeliveryService> service;
 };
 

@@ -147,7 +147,7 @@ protected:
         }
         subscriptions = std::make_unique<SubscriptionClient>(api);
         auto agents = std::make_shared<DiscussionService>(api);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [agents](QString ws) -> QCoro::Task<QList<DiscussionAgent>> {
             APIResult<QList<DiscussionAgent>> listed = co_await agents->listAgents(ws);
             co_return listed ? listed.value() : QList<DiscussionAgent>();
@@ -172,14 +172,25 @@ protected:
                                              unreached}});
 
         WorkspaceAgentResponder::Services services {
-            *subscriptions, workspaceId, "console-native:dev", *directory, providers,    phases,
-            clock,          cloudModel,  localModel,           noReceipts, interactions, mirror,
-            *tools};
+            *subscriptions,
+            workspaceId,
+            "console-native:dev",
+            *directory,
+            providers,
+            phases,
+            clock,
+            cloudModel,
+            localModel,
+            noReceipts,
+            interactions,
+            mirror,
+            *tools,
+            WorkspaceAgentResponder::Services::Turn::none()};
         services.defaultModel = "google/gemma-4-e4b-it";
-        services.remember
+        services.turn.remember
             = [this](const TallowinKit::CoordinationEvent &event) { remembered << event.id; };
         // The thread as the stand-in holds it: the root and its replies.
-        services.fetchThread
+        services.turn.fetchThread
             = [this](QString, QString root) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
             QList<TallowinKit::CoordinationEvent> thread;
             for (const QJsonObject &stored :
@@ -192,19 +203,19 @@ protected:
         };
         CoordinatorDirectiveServices directives {workspaceId, *directory, *subscriptions,
                                                  *controls,   *tools,     phases};
-        services.executeDirectives = [directives](QString answer, std::optional<QString> scope,
-                                                  std::optional<QString> room,
-                                                  QStringList confirmations, bool didExecute) {
+        services.turn.executeDirectives = [directives](QString answer, std::optional<QString> scope,
+                                                       std::optional<QString> room,
+                                                       QStringList confirmations, bool didExecute) {
             return executeDirectives(directives, answer, scope, room, confirmations, didExecute);
         };
-        services.mentions
+        services.turn.mentions
             = [](const QString &text, const QString &author, const std::optional<QString> &) {
                   QStringList ids;
                   if (text.contains("@Kit") && author != "kit")
                       ids << "kit";
                   return ids;
               };
-        services.coordinatorSystemText
+        services.turn.coordinatorSystemText
             = [](const std::optional<QString> &, bool callLines, const std::optional<QString> &) {
                   return std::optional<QString>(callLines ? "COORDINATE WITH CALL LINES."
                                                           : "COORDINATE WITH DIRECTIVES.");
@@ -298,9 +309,20 @@ TEST_F(ResponderTest, TheRosterNamesTheApiAndOnDeviceAgents)
     // The program's own support: no model is ever ready, so no on-device agent is listed.
     LocalAgentSupport none;
     ApiAgentSupport noKeys;
-    WorkspaceAgentResponder::Services services {
-        *subscriptions, workspaceId, "s",        *directory,   providers, phases, clock,
-        noKeys,         none,        noReceipts, interactions, mirror,    *tools};
+    WorkspaceAgentResponder::Services services {*subscriptions,
+                                                workspaceId,
+                                                "s",
+                                                *directory,
+                                                providers,
+                                                phases,
+                                                clock,
+                                                noKeys,
+                                                none,
+                                                noReceipts,
+                                                interactions,
+                                                mirror,
+                                                *tools,
+                                                WorkspaceAgentResponder::Services::Turn::none()};
     WorkspaceAgentResponder plain(services);
     runTask(plain.refreshLocalAgents());
     EXPECT_TRUE(plain.localAgentIds().isEmpty());
@@ -311,9 +333,20 @@ TEST_F(ResponderTest, AKeyThatComesWhileTheRosterIsStillFreshMakesItsAgentAnswer
     ScriptedCloud keyless {clock};
     keyless.keys.clear();
     LocalAgentSupport noLocalModel;
-    WorkspaceAgentResponder::Services services {
-        *subscriptions, workspaceId,  "s",        *directory,   providers, phases, clock,
-        keyless,        noLocalModel, noReceipts, interactions, mirror,    *tools};
+    WorkspaceAgentResponder::Services services {*subscriptions,
+                                                workspaceId,
+                                                "s",
+                                                *directory,
+                                                providers,
+                                                phases,
+                                                clock,
+                                                keyless,
+                                                noLocalModel,
+                                                noReceipts,
+                                                interactions,
+                                                mirror,
+                                                *tools,
+                                                WorkspaceAgentResponder::Services::Turn::none()};
     WorkspaceAgentResponder later(services);
     ASSERT_TRUE(runTask(later.refreshApiAgents()));
     ASSERT_TRUE(later.apiAgentIds().isEmpty());
@@ -484,7 +517,7 @@ TEST_F(ResponderTest, ThePromptEndsItsIdentityWithTheDecisionProfile)
 {
     WorkspaceAgentResponder::Services services = responder->services();
     QList<bool> asked;
-    services.decisionProfile = [&asked](bool personaAppended) {
+    services.turn.decisionProfile = [&asked](bool personaAppended) {
         asked << personaAppended;
         return std::optional<QString>("PROFILE BLOCK");
     };

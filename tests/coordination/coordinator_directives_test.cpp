@@ -93,7 +93,7 @@ protected:
         api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         agents = std::make_shared<DiscussionService>(*api);
         subscriptions = std::make_unique<SubscriptionClient>(*api);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         std::shared_ptr<DiscussionService> service = agents;
         callbacks.listAgents = [service](QString ws) -> QCoro::Task<QList<DiscussionAgent>> {
             APIResult<QList<DiscussionAgent>> listed = co_await service->listAgents(ws);

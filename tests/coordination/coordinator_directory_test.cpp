@@ -74,7 +74,7 @@ CoordinatorDirectory::Callbacks callbacksOf(std::shared_ptr<Server> server,
                                             TestSupport::ManualClock &clock)
 {
     TestSupport::ManualClock *time = &clock;
-    CoordinatorDirectory::Callbacks callbacks;
+    CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
     callbacks.listAgents = [server, time](QString) -> QCoro::Task<QList<DiscussionAgent>> {
         ++server->agentFetches;
         const QList<DiscussionAgent> reply = server->agents;
@@ -386,9 +386,9 @@ TEST_F(DirectoryTest, AnEmptyRosterFetchKeepsTheLastRosterAndNames)
     EXPECT_EQ(directory().displayName("codex"), std::nullopt) << "a blank name";
 }
 
-TEST_F(DirectoryTest, WithoutCallbacksEveryRefreshIsANoOp)
+TEST_F(DirectoryTest, WithNoReadsEveryRefreshIsANoOp)
 {
-    auto bare = make({});
+    auto bare = make(CoordinatorDirectory::Callbacks::none());
     EXPECT_EQ(runTask(bare->refreshRoster()), false);
     runTask(bare->refreshCoordinators());
     EXPECT_EQ(runTask(bare->reloadRoomIndex()).value(), std::nullopt);

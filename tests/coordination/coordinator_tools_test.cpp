@@ -195,7 +195,7 @@ protected:
         }
         agents = std::make_shared<DiscussionService>(api);
         subscriptions = std::make_unique<SubscriptionClient>(api);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         std::shared_ptr<DiscussionService> service = agents;
         callbacks.listAgents = [service](QString ws) -> QCoro::Task<QList<DiscussionAgent>> {
             APIResult<QList<DiscussionAgent>> listed = co_await service->listAgents(ws);

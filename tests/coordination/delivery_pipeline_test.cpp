@@ -129,7 +129,7 @@ class DeliveryPipelineTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             const QList<DiscussionAgent> roster {
                 rosterAgent(QStringLiteral("claude"), QStringLiteral("claude")),
@@ -146,7 +146,7 @@ protected:
                             QStringLiteral("claude"), TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
         briefs = std::make_unique<RoomBriefSessions>(QStringLiteral("ws-1"),
-                                                     RoomBriefSessions::Sources {}, *directory,
+                                                     RoomBriefSessions::Sources::none(), *directory,
                                                      openQuestions, providers, clock);
         enricher
             = std::make_unique<DispatchEnricher>(QStringLiteral("ws-1"), enricherCollaborators());

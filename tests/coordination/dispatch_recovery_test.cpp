@@ -84,7 +84,7 @@ protected:
     void SetUp() override
     {
         registry.registerWorkspace(&panes);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             co_return QList<DiscussionAgent> {
                 rosterAgent("ada", "Ada", "claude"), rosterAgent("bo", "Bo", "codex"),

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         registry.registerWorkspace(&panes);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
         directory = std::make_unique<CoordinatorDirectory>("ws", callbacks, clock,

@@ -8,6 +8,7 @@
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/responders/hosted_agent_responder.h"
@@ -64,7 +65,7 @@ protected:
         ASSERT_TRUE(stand.cloud);
         stand.cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             DiscussionAgent claude {.id = "row-claude",
                                     .agentId = "claude",
@@ -91,6 +92,9 @@ protected:
                                                      .sessionScope = world.sessionScope,
                                                      .dispatchScopes = world.dispatchScopes,
                                                      .boardIndex = world.boardIndex});
+        egress = std::make_unique<LocalAgentEgressBridge>(
+            workspaceId, "console-native:road", *subscriptions, registry, *telemetry, clock,
+            LocalAgentEgressBridge::Collaborators::none());
         AgentDeliveryService::Dependencies d {
             workspaceId,
             "console-native:road",
@@ -112,7 +116,16 @@ protected:
             LocalAgentCommands::none(),
             world.registries({.lifecycles = telemetry.get(), .working = &working}),
             observed.shared(),
-            [] { return true; }};
+            [] { return true; },
+            *egress,
+            CardDispatchRecording::none(),
+            AgentDeliveryService::noThread,
+            AgentDeliveryService::noArtifactText,
+            [](bool) {},
+            AgentDeliveryService::noQuestion,
+            AgentDeliveryService::noQuestion,
+            AgentDeliveryService::noInAppModel,
+            RoomBriefSessions::WorkspaceReads::none()};
         service = std::make_unique<AgentDeliveryService>(std::move(d));
         service->start();
     }
@@ -187,6 +200,7 @@ protected:
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;
     std::unique_ptr<WorkspaceScopeReconciler> scopes;
+    std::unique_ptr<LocalAgentEgressBridge> egress;
     std::unique_ptr<AgentDeliveryService> service;
 };
 

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(stand.cloud);
         stand.clock.setWallClock(QDateTime(QDate(2026, 5, 5), QTime(12, 0), Qt::UTC));
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             co_return QList<DiscussionAgent> {
                 agent(QStringLiteral("claude"), QStringLiteral("Claude"), QStringLiteral("claude")),

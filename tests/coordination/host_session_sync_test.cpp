@@ -116,7 +116,7 @@ protected:
             return true;
         };
         commands.onShutdown = [this](const DiscussionAgent &agent) { panes.close(agent.agentId); };
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
         directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock,

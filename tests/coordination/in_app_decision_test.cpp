@@ -40,7 +40,7 @@ protected:
     {
         ASSERT_TRUE(stand.cloud);
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             DiscussionAgent cora {
                 .id = "row-cora", .agentId = "cora", .displayName = "Cora", .kind = "anthropic"};

@@ -84,7 +84,8 @@ protected:
                             TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
 
-        LocalAgentEgressBridge::Collaborators collaborators;
+        LocalAgentEgressBridge::Collaborators collaborators
+            = LocalAgentEgressBridge::Collaborators::none();
         collaborators.lastScope = [](const QString &agent) -> std::optional<QString> {
             return agent == "ollama" ? std::optional<QString>("wp_1") : std::nullopt;
         };
@@ -269,7 +270,8 @@ TEST_F(EgressTest, ALocalModelInARealTerminalIsPublishedOnceAndAnsweredInItsTerm
         workspaceId, "Plan:\r\n\tship it \x1b[31mnow\x07\n", "plan.md", "text/markdown"));
     ASSERT_TRUE(plan);
 
-    LocalAgentEgressBridge::Collaborators collaborators;
+    LocalAgentEgressBridge::Collaborators collaborators
+        = LocalAgentEgressBridge::Collaborators::none();
     collaborators.lastScope = [](const QString &) { return std::optional<QString>("wp_1"); };
     collaborators.recentAttachment = [&](const QString &name) -> std::optional<ArtifactRef> {
         if (name.compare("plan.md", Qt::CaseInsensitive) != 0)

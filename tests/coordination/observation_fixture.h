@@ -10,6 +10,7 @@
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/dispatch_stall_registry.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
@@ -91,7 +92,7 @@ protected:
         ASSERT_TRUE(stand.cloud);
         stand.cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
         callbacks.fetchWorkspaceCoordinator = [this]() -> QCoro::Task<WorkspaceCoordinator> {
@@ -125,6 +126,9 @@ protected:
                                                      .sessionScope = registries.sessionScope,
                                                      .dispatchScopes = registries.dispatchScopes,
                                                      .boardIndex = registries.boardIndex});
+        egress = std::make_unique<LocalAgentEgressBridge>(
+            stand.ws, "console-native:observe", *subscriptions, registry, lines, stand.clock,
+            LocalAgentEgressBridge::Collaborators::none());
         AgentDeliveryService::Dependencies d {stand.ws,
                                               "console-native:observe",
                                               *subscriptions,
@@ -145,9 +149,16 @@ protected:
                                               LocalAgentCommands::none(),
                                               registries,
                                               observed.shared(own),
-                                              [] { return true; }};
-        // As the workspace graph does: the supervision tick sweeps the monitor.
-        d.supervise = [this] { service->sweepSupervision(); };
+                                              [] { return true; },
+                                              *egress,
+                                              CardDispatchRecording::none(),
+                                              AgentDeliveryService::noThread,
+                                              AgentDeliveryService::noArtifactText,
+                                              [](bool) {},
+                                              AgentDeliveryService::noQuestion,
+                                              AgentDeliveryService::noQuestion,
+                                              AgentDeliveryService::noInAppModel,
+                                              RoomBriefSessions::WorkspaceReads::none()};
         service = std::make_unique<AgentDeliveryService>(std::move(d));
     }
 
@@ -218,6 +229,7 @@ protected:
     CoordinatorWake wake;
     std::unique_ptr<WorkspaceNotePublisher> notePublisher;
     std::unique_ptr<WorkspaceScopeReconciler> scopes;
+    std::unique_ptr<LocalAgentEgressBridge> egress;
     std::unique_ptr<AgentDeliveryService> service;
 };
 

@@ -87,7 +87,7 @@ class RelayBreakerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             const QList<DiscussionAgent> reply
                 = {rosterAgent("cora"), rosterAgent("codex"), rosterAgent("kit")};

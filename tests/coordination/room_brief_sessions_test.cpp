@@ -89,7 +89,7 @@ protected:
         recipes.deployed = {{room, DeployedTeam {"team_1", "Core"}}};
         recipes.cast = {{room, {"claude", "kit", "eve", "ghost"}}};
         overrides.byRoom = {{room, "claude"}};
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
         directory = std::make_unique<CoordinatorDirectory>(
@@ -97,14 +97,14 @@ protected:
             CoordinatorDirectoryCollaborators {index, recipes, overrides});
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
 
-        RoomBriefSessions::Sources sources;
-        sources.roomEvents = [this](QString, QString, std::optional<qint64> after)
+        RoomBriefSessions::Sources sources = RoomBriefSessions::Sources::none();
+        sources.workspace.roomEvents = [this](QString, QString, std::optional<qint64> after)
             -> QCoro::Task<std::optional<RoomBriefSessions::Events>> {
             eventReads << after;
             // A copy: QCoro moves from an lvalue of another type than the task's.
             co_return std::optional<RoomBriefSessions::Events>(roomEvents);
         };
-        sources.decisions
+        sources.workspace.decisions
             = [this](QString, QString) -> QCoro::Task<std::optional<QList<DecisionRecord>>> {
             ++decisionReads;
             if (decisionsFail)
@@ -114,8 +114,9 @@ protected:
         sources.outstanding = [](const QString &scope, const QDateTime &) {
             return scope == room ? QStringList {"Kit on the login form"} : QStringList();
         };
-        sources.listTasks = [this](std::optional<QString>, int limit,
-                                   std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+        sources.workspace.listTasks
+            = [this](std::optional<QString>, int limit,
+                     std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
             ++boardReads;
             EXPECT_EQ(limit, 50);
             co_return board(boardCards);

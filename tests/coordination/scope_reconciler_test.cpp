@@ -52,7 +52,7 @@ class ScopeReconcilerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CoordinatorDirectory::Callbacks callbacks;
+        CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             DiscussionAgent ada {.agentId = "claude", .displayName = "Ada"};
             co_return QList<DiscussionAgent> {ada};

@@ -294,7 +294,7 @@ TEST(DispatchStateFactText, AScopeIsHeldByItsOwnOrAChildBoardsHold)
     BoardHoldRegistry holds;
     Boards boards;
     boards.parents.insert(QStringLiteral("wp_child"), QStringLiteral("wp_room"));
-    SupervisionDispatchStateReading reading(holds, [&boards] { return &boards; });
+    SupervisionDispatchStateReading reading(holds, boards);
     EXPECT_FALSE(reading.isBoardHeld(QStringLiteral("wp_room")));
     holds.hold(QStringLiteral("wp_child"));
     EXPECT_TRUE(reading.isBoardHeld(QStringLiteral("wp_room")));

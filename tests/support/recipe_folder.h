@@ -38,9 +38,7 @@ public:
     FixedCLICatalog catalog {CLICatalog::builtIn().kinds};
     FakeRoomBoardIndex boards;
     FakeRoomOverrides overrides;
-    RecipeStore store {RecipeStore::Around {
-        folder(), clock, catalog, [this]() -> const RoomBoardIndex * { return &boards; }, nullptr,
-        [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }}};
+    RecipeStore store {RecipeStore::Around {folder(), clock, catalog, boards, nullptr, overrides}};
 };
 
 } // namespace TestSupport

@@ -63,6 +63,7 @@ struct WorkspaceDeliveryWorld
                                .mirror = mirror,
                                .replies = replies,
                                .decisionProfile = decisionProfile,
+                               .steps = registries.steps,
                                .defaultModel = {}},
                 .hooks = hooks,
                 .loopHealth = loopHealth,

@@ -73,8 +73,7 @@ protected:
         ASSERT_TRUE(cloud);
         ASSERT_TRUE(dir.isValid());
         recipes = std::make_unique<RecipeStore>(RecipeStore::Around {
-            dir.filePath("recipes"), clock, catalog, [] { return nullptr; }, nullptr,
-            [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
+            dir.filePath("recipes"), clock, catalog, boards, nullptr, overrides});
         defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.conf"));
         store = makeStore();
     }
@@ -114,6 +113,7 @@ protected:
     QTemporaryDir dir;
     TestSupport::ManualClock clock;
     FixedCLICatalog catalog {CLICatalog::builtIn().kinds};
+    FakeRoomBoardIndex boards;
     FakeRoomOverrides overrides;
     QNetworkAccessManager network;
     std::unique_ptr<RecipeStore> recipes;

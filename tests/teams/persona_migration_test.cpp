@@ -36,9 +36,7 @@ protected:
     {
         ASSERT_TRUE(standIn.cloud);
         store = std::make_unique<RecipeStore>(RecipeStore::Around {
-            dir.path() + "/recipes", standIn.clock, catalog,
-            [this]() -> const RoomBoardIndex * { return &boards; }, nullptr,
-            [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
+            dir.path() + "/recipes", standIn.clock, catalog, boards, nullptr, overrides});
         store->saveCustom({.id = "lead-p", .name = "Lead", .persona = "You lead."});
         store->saveCustom({.id = "critic-p", .name = "Critic", .persona = "You criticise."});
         store->recordDeployment({.teamId = "night",

@@ -74,9 +74,8 @@ protected:
     }
     RecipeStore &load()
     {
-        store = std::make_unique<RecipeStore>(RecipeStore::Around {
-            folder(), clock, catalog, [this]() -> const RoomBoardIndex * { return &boards; },
-            nullptr, [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
+        store = std::make_unique<RecipeStore>(
+            RecipeStore::Around {folder(), clock, catalog, boards, nullptr, overrides});
         return *store;
     }
 

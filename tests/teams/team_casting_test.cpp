@@ -42,9 +42,7 @@ protected:
     {
         ASSERT_TRUE(standIn.cloud);
         store = std::make_unique<RecipeStore>(RecipeStore::Around {
-            dir.path() + "/recipes", standIn.clock, catalog,
-            [this]() -> const RoomBoardIndex * { return &boards; }, nullptr,
-            [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
+            dir.path() + "/recipes", standIn.clock, catalog, boards, nullptr, overrides});
         overrides.resolved = true;
         casting = std::make_unique<LibraryTeamCasting>(
             LibraryTeamCasting::Around {*store, catalog, managedName});

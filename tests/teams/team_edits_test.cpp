@@ -48,9 +48,8 @@ class TeamEdits : public testing::Test
 protected:
     void SetUp() override
     {
-        store = std::make_unique<RecipeStore>(RecipeStore::Around {
-            folder(), clock, catalog, [this]() -> const RoomBoardIndex * { return &boards; },
-            nullptr, [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
+        store = std::make_unique<RecipeStore>(
+            RecipeStore::Around {folder(), clock, catalog, boards, nullptr, overrides});
         store->retireAgentsHook = [this](const TeamRetirement::Plan &plan, const QString &reason) {
             handed.append({plan, reason});
         };

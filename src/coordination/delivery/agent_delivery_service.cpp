@@ -251,28 +251,28 @@ RoomBriefSessions &AgentDeliveryService::briefs()
 {
     if (m_briefs)
         return *m_briefs;
-    RoomBriefSessions::Sources sources = m_d.briefSources;
-    // A scope's open asks as the monitor tracks them, the eight oldest, named as the roster
-    // names them.
     CoordinatorDispatchMonitor *monitor = &m_d.monitor;
     CoordinatorDirectory *directory = &m_d.directory;
-    sources.outstanding = [monitor, directory](const QString &scope, const QDateTime &now) {
-        const auto nameOf = [directory](const QString &agent) {
-            return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
-        };
-        QStringList lines;
-        for (const CoordinatorDispatchMonitor::OutstandingDetail &ask :
-             monitor->outstanding(scope, 8))
-            lines << ask.line(nameOf, now);
-        return lines;
-    };
     TerminalRegistry *registry = &m_d.registry;
-    sources.runtimeID = [registry](const QString &agentId) -> std::optional<QString> {
-        TerminalRuntime *runtime = registry->runtime(agentId);
-        return runtime ? std::optional(runtime->id()) : std::nullopt;
-    };
-    sources.threadLine
-        = [this](const CoordinationEvent &event) { return enricher().threadLine(event); };
+    RoomBriefSessions::Sources sources {
+        m_d.briefReads,
+        // A scope's open asks as the monitor tracks them, the eight oldest, named as the roster
+        // names them.
+        [monitor, directory](const QString &scope, const QDateTime &now) {
+            const auto nameOf = [directory](const QString &agent) {
+                return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
+            };
+            QStringList lines;
+            for (const CoordinatorDispatchMonitor::OutstandingDetail &ask :
+                 monitor->outstanding(scope, 8))
+                lines << ask.line(nameOf, now);
+            return lines;
+        },
+        [registry](const QString &agentId) -> std::optional<QString> {
+            TerminalRuntime *runtime = registry->runtime(agentId);
+            return runtime ? std::optional(runtime->id()) : std::nullopt;
+        },
+        [this](const CoordinationEvent &event) { return enricher().threadLine(event); }};
     m_briefs = std::make_unique<RoomBriefSessions>(m_d.workspaceId, std::move(sources),
                                                    m_d.directory, m_d.registries.roomQuestions,
                                                    m_d.registries.providers, m_d.clock);
@@ -363,7 +363,7 @@ void AgentDeliveryService::start()
     if (m_loopToken)
         return;
     m_pending->byAgent = PendingDeliveryStore::load(m_d.workspaceId, m_d.clock.now());
-    m_d.cardDispatches->clear();
+    m_d.cardDispatches.clear();
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
     QPointer<AgentDeliveryService> self = this;
@@ -412,7 +412,7 @@ void AgentDeliveryService::installHooks()
         if (self && self->enabled())
             self->observation().settleGate(requestId);
     };
-    LocalAgentEgressBridge *bridge = m_d.egressBridge;
+    LocalAgentEgressBridge *bridge = &m_d.egressBridge;
     QPointer<LocalAgentEgressBridge> weakBridge = bridge;
     hooks.localReply = [self, weakBridge](const QString &agentId, const OllamaEnvelope &reply) {
         if (self && weakBridge)
@@ -739,7 +739,7 @@ void AgentDeliveryService::supervisionTick()
 {
     // First the reply arcs, those of conversations nobody has open among them.
     m_d.registries.replyArcs.sweep(m_d.clock.now());
-    m_d.supervise();
+    sweepSupervision();
     m_d.registries.stallRegistry.update(m_d.monitor.scopeStalls());
     QPointer<AgentDeliveryService> self = this;
     m_d.registries.lifecycles.sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,

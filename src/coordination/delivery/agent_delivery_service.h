@@ -110,6 +110,15 @@ public:
     {
         return std::nullopt;
     }
+    static QCoro::Task<QList<TallowinKit::CoordinationEvent>> noThread(QString, QString)
+    {
+        co_return QList<TallowinKit::CoordinationEvent>();
+    }
+    static QCoro::Task<std::optional<QString>> noArtifactText(QString, QString)
+    {
+        co_return std::nullopt;
+    }
+    static bool noInAppModel(const QString &, const QString &, const QString &) { return false; }
 
     // The registries of the run the service reads and reports to, all given by the caller
     // (the workspace graph hands out the application's; tests take a delivery world's).
@@ -176,42 +185,35 @@ public:
         Registries registries;
         // What the observation writes to and records in beyond the workspace.
         CoordinatorObservationShared observationShared;
-        // The preference, read at each decision; on by default.
-        Hook<bool()> deliveryEnabled {[] { return true; }};
-        // Publishes local models' replies; none without one (and it may go before the service).
-        LocalAgentEgressBridge *egressBridge = nullptr;
-        // A thread's events (none by default) and an artifact's text (unreadable by default).
-        Hook<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
-                                                                QString rootId)>
-            fetchThread {
-                [](QString, QString) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
-                    co_return QList<TallowinKit::CoordinationEvent>();
-                }};
-        Hook<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
-            fetchArtifactText {[](QString, QString) -> QCoro::Task<std::optional<QString>> {
-                co_return std::nullopt;
-            }};
-        // The room brief's reads of a room's messages and binding decisions, and the board
-        // listing the coordinator context reads; the service fills the rest of the sources.
-        // Without the room and decision reads a room brief holds only the scope's open asks.
-        RoomBriefSessions::Sources briefSources;
-        // Told whether each poll reached the server.
-        Hook<void(bool reached)> recordPoll;
-        // The supervision tick's sweeps (reply arcs, the monitor, timed-out dispatches).
-        Hook<void()> supervise;
-        // The decision-request objects of the resume and kickoff questions (room id, title or
-        // text, coordinator's canonical id); none (the default) leaves "decision_request" out.
-        Hook<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
-            resumeQuestion {noQuestion};
-        Hook<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
-            kickoffQuestion {noQuestion};
-        // An in-app coordinator's answer to a nudge (coordinator, scope, text); false (the
-        // default): this host runs no in-app model for it.
-        Hook<bool(const QString &, const QString &, const QString &)> decideInApp {
-            [](const QString &, const QString &, const QString &) { return false; }};
+        // The preference, read at each decision.
+        Required<bool()> deliveryEnabled;
+        // Publishes local models' replies (it may go before the service).
+        LocalAgentEgressBridge &egressBridge;
         // Where each hand-off of a card to an agent is recorded (the room board's registry),
-        // emptied at every start; never null (the default keeps nothing).
-        CardDispatchRecording *cardDispatches = &CardDispatchRecording::none();
+        // emptied at every start; `CardDispatchRecording::none()` keeps nothing.
+        CardDispatchRecording &cardDispatches;
+        // A thread's events and an artifact's text (`noThread`, `noArtifactText`: none).
+        Required<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
+                                                                    QString rootId)>
+            fetchThread;
+        Required<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
+            fetchArtifactText;
+        // Told whether each poll reached the server.
+        Required<void(bool reached)> recordPoll;
+        // The decision-request objects of the resume and kickoff questions (room id, title or
+        // text, coordinator's canonical id); none (`noQuestion`) leaves "decision_request" out.
+        Required<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
+            resumeQuestion;
+        Required<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
+            kickoffQuestion;
+        // An in-app coordinator's answer to a nudge (coordinator, scope, text); false
+        // (`noInAppModel`): this host runs no in-app model for it.
+        Required<bool(const QString &, const QString &, const QString &)> decideInApp;
+        // The room brief's reads of a room's messages and binding decisions, and the board
+        // listing the coordinator context reads; the service gives the rest of the sources.
+        // With `RoomBriefSessions::WorkspaceReads::none()` a room brief holds only the scope's
+        // open asks.
+        RoomBriefSessions::WorkspaceReads briefReads;
     };
 
     explicit AgentDeliveryService(Dependencies dependencies, QObject *parent = nullptr);

@@ -25,6 +25,18 @@ QString paneLine(const QString &text)
 
 } // namespace
 
+LocalAgentEgressCollaborators LocalAgentEgressCollaborators::none()
+{
+    return {[](const QString &) { return std::optional<QString>(); },
+            [](const QString &) { return std::optional<QString>(); },
+            [](const QString &) { return std::optional<ArtifactRef>(); },
+            [](QString, QString, QString, QByteArray) -> QCoro::Task<std::optional<ArtifactRef>> {
+                co_return std::nullopt;
+            },
+            [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            [](const QString &, const QString &) {}};
+}
+
 LocalAgentEgressBridge::LocalAgentEgressBridge(QString workspaceId, QString subscriber,
                                                SubscriptionServicing &subscriptions,
                                                TerminalRegistry &registry,

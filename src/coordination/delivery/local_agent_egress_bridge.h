@@ -24,31 +24,25 @@ namespace TallowinKit {
 class Clock;
 }
 
-// What the egress bridge reads and records beyond itself. Until the graph installs them, each
-// step finds nothing (and stores nothing).
+// What the egress bridge reads and records beyond itself, all given when it is made; `none()`
+// finds nothing at each step and stores nothing.
 struct LocalAgentEgressCollaborators
 {
     // The scope the agent was last dispatched in (canonical id).
-    Hook<std::optional<QString>(const QString &agentId)> lastScope {
-        [](const QString &) { return std::optional<QString>(); }};
+    Required<std::optional<QString>(const QString &agentId)> lastScope;
     // The discussion recorded for a thread root.
-    Hook<std::optional<QString>(const QString &threadRoot)> threadScope {
-        [](const QString &) { return std::optional<QString>(); }};
+    Required<std::optional<QString>(const QString &threadRoot)> threadScope;
     // The first recent attachment with that file name, letter case ignored.
-    Hook<std::optional<ArtifactRef>(const QString &name)> recentAttachment {
-        [](const QString &) { return std::optional<ArtifactRef>(); }};
-    Hook<QCoro::Task<std::optional<ArtifactRef>>(QString workspaceId, QString filename,
-                                                 QString mime, QByteArray bytes)>
-        uploadArtifact {
-            [](QString, QString, QString, QByteArray) -> QCoro::Task<std::optional<ArtifactRef>> {
-                co_return std::nullopt;
-            }};
-    Hook<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
-        fetchArtifactText {[](QString, QString) -> QCoro::Task<std::optional<QString>> {
-            co_return std::nullopt;
-        }};
+    Required<std::optional<ArtifactRef>(const QString &name)> recentAttachment;
+    Required<QCoro::Task<std::optional<ArtifactRef>>(QString workspaceId, QString filename,
+                                                     QString mime, QByteArray bytes)>
+        uploadArtifact;
+    Required<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
+        fetchArtifactText;
     // A response event for the debug mirror, while it runs.
-    Hook<void(const QString &agentId, const QString &text)> recordResponse;
+    Required<void(const QString &agentId, const QString &text)> recordResponse;
+
+    static LocalAgentEgressCollaborators none();
 };
 
 // The workspace side of the local-model sentinel protocol: a pane's reply block is published as
@@ -74,7 +68,7 @@ public:
     LocalAgentEgressBridge(QString workspaceId, QString subscriber,
                            SubscriptionServicing &subscriptions, TerminalRegistry &registry,
                            DispatchTelemetrySink &telemetry, const TallowinKit::Clock &clock,
-                           Collaborators collaborators = {}, QObject *parent = nullptr);
+                           Collaborators collaborators, QObject *parent = nullptr);
 
     // Both return at once; the work runs in a task.
     void handleReply(const QString &agentId, const OllamaEnvelope &envelope);
@@ -87,7 +81,6 @@ public:
     static bool isPlausibleFileName(const QString &name);
 
     const QString &workspaceId() const { return m_workspaceId; }
-    const Collaborators &collaborators() const { return m_collaborators; }
 
 private:
     QCoro::Task<> publish(QString agentId, OllamaEnvelope envelope);

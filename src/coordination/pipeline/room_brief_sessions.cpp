@@ -43,6 +43,26 @@ bool isObjectRoom(const std::optional<QString> &scope)
 
 } // namespace
 
+RoomBriefSessions::WorkspaceReads RoomBriefSessions::WorkspaceReads::none()
+{
+    return {[](QString, QString, std::optional<qint64>) -> QCoro::Task<std::optional<Events>> {
+                co_return std::nullopt;
+            },
+            [](QString, QString) -> QCoro::Task<std::optional<QList<DecisionRecord>>> {
+                co_return std::nullopt;
+            },
+            [](std::optional<QString>, int, std::optional<QString>)
+                -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+}
+
+RoomBriefSessions::Sources RoomBriefSessions::Sources::none()
+{
+    return {WorkspaceReads::none(),
+            [](const QString &, const QDateTime &) { return QStringList(); },
+            [](const QString &) { return std::optional<QString>(); },
+            [](const TallowinKit::CoordinationEvent &) { return std::optional<QString>(); }};
+}
+
 RoomBriefSessions::RoomBriefSessions(QString workspaceId, Sources sources,
                                      CoordinatorDirectory &directory,
                                      const RoomOpenQuestions &questions,
@@ -127,7 +147,7 @@ QCoro::Task<QString> RoomBriefSessions::roomBrief(CoordinationEvent event, QStri
         }
         if (!self)
             co_return QString();
-        const std::optional<Events> events = co_await m_sources.roomEvents(
+        const std::optional<Events> events = co_await m_sources.workspace.roomEvents(
             m_workspaceId, *room, isFirstBrief ? std::nullopt : session.highWater);
         if (!self)
             co_return QString();
@@ -158,7 +178,7 @@ QCoro::Task<std::optional<QList<DecisionRecord>>> RoomBriefSessions::cachedDecis
         fallback = cached->first;
     QPointer<RoomBriefSessions> self(this);
     const std::optional<QList<DecisionRecord>> read
-        = co_await m_sources.decisions(m_workspaceId, room);
+        = co_await m_sources.workspace.decisions(m_workspaceId, room);
     if (!read)
         co_return fallback;
     if (self)
@@ -194,7 +214,8 @@ QCoro::Task<> RoomBriefSessions::refreshBoardIfStale(std::optional<QString> scop
             < std::chrono::seconds(boardStatsCacheTTL).count())
         co_return;
     QPointer<RoomBriefSessions> self(this);
-    const std::optional<QString> listed = co_await m_sources.listTasks(std::nullopt, 50, scope);
+    const std::optional<QString> listed
+        = co_await m_sources.workspace.listTasks(std::nullopt, 50, scope);
     if (self && listed)
         cacheBoard(scope, *listed);
 }

@@ -42,35 +42,37 @@ class RoomBriefSessions final : public QObject
     Q_OBJECT
 public:
     using Events = QList<TallowinKit::CoordinationEvent>;
-    // Until a read is installed it finds nothing, and a brief leaves that part out.
+    // The reads of the workspace: a room's messages and binding decisions, and the board
+    // listing. A read that finds nothing (none, or `none()`'s) leaves that part of a brief out.
+    struct WorkspaceReads
+    {
+        Required<QCoro::Task<std::optional<Events>>(QString workspaceId, QString room,
+                                                    std::optional<qint64> after)>
+            roomEvents;
+        Required<QCoro::Task<std::optional<QList<DecisionRecord>>>(QString workspaceId,
+                                                                   QString room)>
+            decisions;
+        // The list-tasks reply (status filter, limit, scope) as JSON text; none on failure.
+        Required<QCoro::Task<std::optional<QString>>(std::optional<QString> status, int limit,
+                                                     std::optional<QString> scope)>
+            listTasks;
+
+        static WorkspaceReads none();
+    };
+    // What a brief reads, all given when the sessions are made: the workspace's reads and what
+    // the delivery service knows of the panes and the open asks.
     struct Sources
     {
-        Hook<QCoro::Task<std::optional<Events>>(QString workspaceId, QString room,
-                                                std::optional<qint64> after)>
-            roomEvents {
-                [](QString, QString, std::optional<qint64>) -> QCoro::Task<std::optional<Events>> {
-                    co_return std::nullopt;
-                }};
-        Hook<QCoro::Task<std::optional<QList<DecisionRecord>>>(QString workspaceId, QString room)>
-            decisions {[](QString, QString) -> QCoro::Task<std::optional<QList<DecisionRecord>>> {
-                co_return std::nullopt;
-            }};
+        WorkspaceReads workspace;
         // The open asks of a scope, one waiting-on line each, agents by display name.
-        Hook<QStringList(const QString &scope, const QDateTime &now)> outstanding {
-            [](const QString &, const QDateTime &) { return QStringList(); }};
-        // The list-tasks reply (status filter, limit, scope) as JSON text; none on failure.
-        Hook<QCoro::Task<std::optional<QString>>(std::optional<QString> status, int limit,
-                                                 std::optional<QString> scope)>
-            listTasks {[](std::optional<QString>, int,
-                          std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
-                co_return std::nullopt;
-            }};
+        Required<QStringList(const QString &scope, const QDateTime &now)> outstanding;
         // The runtime id of the agent's live pane (canonical id); none without one.
-        Hook<std::optional<QString>(const QString &agentId)> runtimeID {
-            [](const QString &) { return std::optional<QString>(); }};
+        Required<std::optional<QString>(const QString &agentId)> runtimeID;
         // One thread line of an event ("speaker: text"); none for an event without text.
-        Hook<std::optional<QString>(const TallowinKit::CoordinationEvent &)> threadLine {
-            [](const TallowinKit::CoordinationEvent &) { return std::optional<QString>(); }};
+        Required<std::optional<QString>(const TallowinKit::CoordinationEvent &)> threadLine;
+
+        // Finds nothing: a brief holds nothing.
+        static Sources none();
     };
 
     static constexpr std::chrono::seconds decisionsTTL {300};
@@ -99,7 +101,6 @@ public:
     static QString sessionKey(const QString &agentId, const TallowinKit::CoordinationEvent &event,
                               const std::optional<QString> &briefRoom);
 
-    const Sources &sources() const { return m_sources; }
     const QHash<QString, BriefSession> &sessions() const { return m_sessions; }
     const QHash<QString, BoardScope::CacheEntry> &boardStats() const { return m_boardStats; }
 

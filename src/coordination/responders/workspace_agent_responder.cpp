@@ -28,6 +28,24 @@ bool typedByPerson(const TallowinKit::CoordinationEvent &event)
 
 } // namespace
 
+WorkspaceAgentResponder::Services::Turn WorkspaceAgentResponder::Services::Turn::none()
+{
+    return {[](QString, QString) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
+                co_return QList<TallowinKit::CoordinationEvent>();
+            },
+            [](QString answer, std::optional<QString>, std::optional<QString>, QStringList,
+               bool) -> QCoro::Task<QString> { co_return answer.trimmed(); },
+            [](const QString &, const QString &, const std::optional<QString> &) {
+                return QStringList();
+            },
+            [](const std::optional<QString> &, bool, const std::optional<QString> &) {
+                return std::optional<QString>();
+            },
+            [](const QString &) { return std::optional<QString>(); },
+            [](const TallowinKit::CoordinationEvent &) {},
+            noDecisionProfile};
+}
+
 WorkspaceAgentResponder::WorkspaceAgentResponder(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
@@ -116,7 +134,7 @@ bool WorkspaceAgentResponder::begin(const TallowinKit::CoordinationEvent &event,
     if (m_responded.contains(key) || m_cancelled.contains(key) || m_inFlight.contains(key))
         return false;
     m_inFlight.insert(key);
-    m_s.remember(event);
+    m_s.turn.remember(event);
     turn->key = key;
     turn->event = event;
     turn->agentId = agentId;
@@ -226,13 +244,13 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
 
     std::optional<QString> extra;
     if (coordinator) {
-        extra = self->m_s.coordinatorSystemText(
+        extra = self->m_s.turn.coordinatorSystemText(
             turn.event.subject_object_id, embeddedModelFamily(model) == EmbeddedModelFamily::Gemma4,
             room);
         if (extra && typedByPerson(turn.event)) {
             const QString stepsScope
                 = room && !room->isEmpty() ? *room : QStringLiteral("__general__");
-            if (const std::optional<QString> steps = self->m_s.stepsText(stepsScope))
+            if (const std::optional<QString> steps = self->m_s.turn.stepsText(stepsScope))
                 *extra += *steps;
         }
     }
@@ -264,8 +282,8 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
     // A stopped coordinator carries out nothing of its answer.
     if (answer && coordinator && !TallowinKit::isCancelled(turn.stop)) {
         const QStringList confirmations = log->confirmations;
-        text = co_await self->m_s.executeDirectives(*answer, turn.event.subject_object_id, room,
-                                                    confirmations, log->didExecute);
+        text = co_await self->m_s.turn.executeDirectives(*answer, turn.event.subject_object_id,
+                                                         room, confirmations, log->didExecute);
         if (!self)
             co_return;
     }
@@ -327,7 +345,7 @@ QCoro::Task<> WorkspaceAgentResponder::settle(Turn turn, Transport transport,
         ? turn.event.parent_id
         : std::optional<QString>(turn.event.id);
     post.subjectObjectId = turn.scope;
-    post.mentions = m_s.mentions(text, turn.agentId, turn.scope);
+    post.mentions = m_s.turn.mentions(text, turn.agentId, turn.scope);
     const APIResult<std::optional<QString>> published
         = co_await m_s.subscriptions.publishEvent(m_s.workspaceId, post);
     if (!self)
@@ -353,7 +371,7 @@ WorkspaceAgentResponder::buildPrompt(TallowinKit::CoordinationEvent event, QStri
     QString prefix;
     if (std::optional<QString> identity
         = agentIdentityPrompt(displayName, roles, std::nullopt, [this](bool personaAppended) {
-              return m_s.decisionProfile(personaAppended);
+              return m_s.turn.decisionProfile(personaAppended);
           })) {
         // In-app agents cannot read files on this computer: the local page intake goes.
         identity->remove(localIntakeParagraph());
@@ -371,7 +389,8 @@ WorkspaceAgentResponder::buildPrompt(TallowinKit::CoordinationEvent event, QStri
 
     const QString root
         = event.parent_id && !event.parent_id->isEmpty() ? *event.parent_id : event.id;
-    QList<TallowinKit::CoordinationEvent> history = co_await m_s.fetchThread(m_s.workspaceId, root);
+    QList<TallowinKit::CoordinationEvent> history
+        = co_await m_s.turn.fetchThread(m_s.workspaceId, root);
     if (!self)
         co_return messages;
     if (history.isEmpty())

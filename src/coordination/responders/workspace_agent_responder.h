@@ -69,44 +69,39 @@ public:
         DebugMirrorDispatch &mirror;
         // The coordinator's tools and the runner of its reply's CALL and directive lines.
         WorkspaceToolExecutor &tools;
+        // What a turn reads and does beyond the responder.
+        struct Turn
+        {
+            Required<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
+                                                                        QString rootId)>
+                fetchThread;
+            Required<QCoro::Task<QString>(QString answer, std::optional<QString> scope,
+                                          std::optional<QString> room, QStringList confirmations,
+                                          bool didExecute)>
+                executeDirectives;
+            // The agents a reply mentions (its author left out).
+            Required<QStringList(const QString &text, const QString &author,
+                                 const std::optional<QString> &room)>
+                mentions;
+            // The coordinator's system text for a scope (CALL-line form or directive form).
+            Required<std::optional<QString>(const std::optional<QString> &subject, bool callLines,
+                                            const std::optional<QString> &room)>
+                coordinatorSystemText;
+            // The Steps reminder and board text of a scope with an active Steps list.
+            Required<std::optional<QString>(const QString &scope)> stepsText;
+            // A dispatched event kept for a later re-dispatch.
+            Required<void(const TallowinKit::CoordinationEvent &)> remember;
+            // The person's decision profile as the instruction block closing the identity text.
+            Required<std::optional<QString>(bool personaAppended)> decisionProfile;
+
+            // A thread is the event alone, an answer's directives are not carried out (the
+            // answer is posted trimmed), a reply mentions nobody, a coordinator has no system
+            // text or Steps text, nothing is kept for a re-dispatch and no profile is told.
+            static Turn none();
+        };
+        Turn turn;
         // The on-device model of an embedded agent whose roster row names none.
         QString defaultModel;
-        // Until installed: a thread is the event alone, an answer's directives are not carried
-        // out (the answer is posted trimmed), a reply mentions nobody, a coordinator has no
-        // system text or Steps text, and nothing is kept for a re-dispatch.
-        Hook<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
-                                                                QString rootId)>
-            fetchThread {
-                [](QString, QString) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
-                    co_return QList<TallowinKit::CoordinationEvent>();
-                }};
-        Hook<QCoro::Task<QString>(QString answer, std::optional<QString> scope,
-                                  std::optional<QString> room, QStringList confirmations,
-                                  bool didExecute)>
-            executeDirectives {[](QString answer, std::optional<QString>, std::optional<QString>,
-                                  QStringList,
-                                  bool) -> QCoro::Task<QString> { co_return answer.trimmed(); }};
-        // The agents a reply mentions (its author left out).
-        Hook<QStringList(const QString &text, const QString &author,
-                         const std::optional<QString> &room)>
-            mentions {[](const QString &, const QString &, const std::optional<QString> &) {
-                return QStringList();
-            }};
-        // The coordinator's system text for a scope (CALL-line form or directive form).
-        Hook<std::optional<QString>(const std::optional<QString> &subject, bool callLines,
-                                    const std::optional<QString> &room)>
-            coordinatorSystemText {
-                [](const std::optional<QString> &, bool, const std::optional<QString> &) {
-                    return std::optional<QString>();
-                }};
-        // The Steps reminder and board text of a scope with an active Steps list.
-        Hook<std::optional<QString>(const QString &scope)> stepsText {
-            [](const QString &) { return std::optional<QString>(); }};
-        // A dispatched event kept for a later re-dispatch.
-        Hook<void(const TallowinKit::CoordinationEvent &)> remember;
-        // The person's decision profile as the instruction block closing the identity text;
-        // until installed it says nothing.
-        Hook<std::optional<QString>(bool personaAppended)> decisionProfile {noDecisionProfile};
     };
 
     static constexpr qsizetype keyLimit = 1000;

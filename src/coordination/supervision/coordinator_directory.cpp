@@ -62,6 +62,17 @@ CoordinatorDirectory::CoordinatorDirectory(QString workspaceId, Callbacks callba
     , m_collaborators(collaborators)
 { }
 
+CoordinatorDirectory::Callbacks CoordinatorDirectory::Callbacks::none()
+{
+    return {
+        [](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return QList<DiscussionAgent>(); },
+        [](QString) -> QCoro::Task<QList<Discussion>> { co_return QList<Discussion>(); },
+        []() -> QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>> {
+            co_return std::nullopt;
+        },
+        []() -> QCoro::Task<WorkspaceCoordinator> { co_return WorkspaceCoordinator {}; }};
+}
+
 bool CoordinatorDirectory::isFresh(const std::optional<QDateTime> &stamp,
                                    std::chrono::seconds ttl) const
 {

@@ -50,21 +50,16 @@ class CoordinatorDirectory final : public QObject
 {
     Q_OBJECT
 public:
-    // Until one is installed its refresh finds nothing (and changes nothing).
+    // The reads its refreshes wait on, all given when it is made; with `none()` each refresh
+    // finds nothing (and changes nothing).
     struct Callbacks
     {
-        Hook<QCoro::Task<QList<DiscussionAgent>>(QString workspaceId)> listAgents {
-            [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
-                co_return QList<DiscussionAgent>();
-            }};
-        Hook<QCoro::Task<QList<Discussion>>(QString workspaceId)> listDiscussions {
-            [](QString) -> QCoro::Task<QList<Discussion>> { co_return QList<Discussion>(); }};
-        Hook<QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>>()> listWorkPackages {
-            []() -> QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>> {
-                co_return std::nullopt;
-            }};
-        Hook<QCoro::Task<WorkspaceCoordinator>()> fetchWorkspaceCoordinator {
-            []() -> QCoro::Task<WorkspaceCoordinator> { co_return WorkspaceCoordinator {}; }};
+        Required<QCoro::Task<QList<DiscussionAgent>>(QString workspaceId)> listAgents;
+        Required<QCoro::Task<QList<Discussion>>(QString workspaceId)> listDiscussions;
+        Required<QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>>()> listWorkPackages;
+        Required<QCoro::Task<WorkspaceCoordinator>()> fetchWorkspaceCoordinator;
+
+        static Callbacks none();
     };
 
     using Collaborators = CoordinatorDirectoryCollaborators;

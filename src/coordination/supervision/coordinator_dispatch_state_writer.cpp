@@ -291,7 +291,7 @@ CoordinatorDispatchStateWriter::steps(const std::optional<QString> &scope) const
 
 bool CoordinatorDispatchStateWriter::isScopeHeld(const std::optional<QString> &scope) const
 {
-    return DispatchStateFact::isScopeHeld(scope, m_c.boardHolds.held(), &m_c.boardIndex);
+    return DispatchStateFact::isScopeHeld(scope, m_c.boardHolds.held(), m_c.boardIndex);
 }
 
 DispatchStateFact

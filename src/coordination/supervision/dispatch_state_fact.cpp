@@ -131,26 +131,24 @@ QString DispatchStateFact::factKey(const QString &scope)
 }
 
 bool DispatchStateFact::isScopeHeld(const std::optional<QString> &scope, const QSet<QString> &held,
-                                    const RoomBoardIndex *boardIndex)
+                                    const RoomBoardIndex &boardIndex)
 {
     if (!scope)
         return false;
     if (!scope->isEmpty() && held.contains(*scope))
         return true;
-    if (!boardIndex)
-        return false;
     // A held child board holds its parent's scope too.
     for (const QString &board : held) {
-        if (!board.isEmpty() && boardIndex->parentBoard(board) == *scope)
+        if (!board.isEmpty() && boardIndex.parentBoard(board) == *scope)
             return true;
     }
     return false;
 }
 
-SupervisionDispatchStateReading::SupervisionDispatchStateReading(
-    const BoardHoldRegistry &holds, std::function<const RoomBoardIndex *()> boardIndex)
+SupervisionDispatchStateReading::SupervisionDispatchStateReading(const BoardHoldRegistry &holds,
+                                                                 const RoomBoardIndex &boardIndex)
     : m_holds(holds)
-    , m_boardIndex(std::move(boardIndex))
+    , m_boardIndex(boardIndex)
 { }
 
 std::optional<DispatchStateFact> SupervisionDispatchStateReading::decode(const QString &value) const
@@ -160,7 +158,7 @@ std::optional<DispatchStateFact> SupervisionDispatchStateReading::decode(const Q
 
 bool SupervisionDispatchStateReading::isBoardHeld(const std::optional<QString> &scope) const
 {
-    return DispatchStateFact::isScopeHeld(scope, m_holds.held(), m_boardIndex());
+    return DispatchStateFact::isScopeHeld(scope, m_holds.held(), m_boardIndex);
 }
 
 QString singleLine(const QString &text)

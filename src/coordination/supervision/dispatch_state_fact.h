@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class BoardHoldRegistry;
@@ -73,7 +72,7 @@ struct DispatchStateFact
     static QString factKey(const QString &scope);
     // The scope's board or one of its child boards is held (none: no scope).
     static bool isScopeHeld(const std::optional<QString> &scope, const QSet<QString> &held,
-                            const RoomBoardIndex *boardIndex);
+                            const RoomBoardIndex &boardIndex);
 };
 
 // What a fresh coordinator session's recap reads of supervision's durable state. Supervision
@@ -97,19 +96,18 @@ public:
 };
 
 // Supervision's own reading: the record's strict decoding and the board-hold test over the
-// registry and the selected workspace's board index.
+// registry and the rooms' board index.
 class SupervisionDispatchStateReading final : public DispatchStateReading
 {
 public:
-    // `boardIndex` is required; it gives none while no index is known.
     SupervisionDispatchStateReading(const BoardHoldRegistry &holds,
-                                    std::function<const RoomBoardIndex *()> boardIndex);
+                                    const RoomBoardIndex &boardIndex);
     std::optional<DispatchStateFact> decode(const QString &value) const override;
     bool isBoardHeld(const std::optional<QString> &scope) const override;
 
 private:
     const BoardHoldRegistry &m_holds;
-    std::function<const RoomBoardIndex *()> m_boardIndex;
+    const RoomBoardIndex &m_boardIndex;
 };
 
 // The text on one line: line and paragraph separators and control characters become spaces,

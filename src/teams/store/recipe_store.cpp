@@ -45,10 +45,9 @@ std::optional<QString> seatPersonaId(const QString &key)
 RecipeStore::RecipeStore(Around around)
     : m_files(std::move(around.folder), around.clock)
     , m_catalog(around.catalog)
-    , m_boardIndex(std::move(around.boardIndex))
+    , m_boardIndex(around.boardIndex)
     , m_managedName(around.managedName)
-    , m_overrides(std::move(around.coordinatorOverrides))
-    , m_noOverrides(std::make_unique<RoomCoordinatorOverrideRegistry>())
+    , m_overrides(around.coordinatorOverrides)
 {
     load();
 }
@@ -501,12 +500,6 @@ QSet<QString> RecipeStore::castAgentIds(const QString &roomId) const
     return RecipeLookups::roomTeamAgentIdSet(roomId, m_teamByRoom, m_deployedTeams, m_seats);
 }
 
-std::optional<QString> RecipeStore::parentRoom(const QString &id) const
-{
-    const RoomBoardIndex *index = m_boardIndex();
-    return index ? index->parentBoard(id) : std::nullopt;
-}
-
 QSet<QString> RecipeStore::roomTeamAgentIds(const std::optional<QString> &roomOrAlias) const
 {
     if (!roomOrAlias || roomOrAlias->trimmed().isEmpty())
@@ -515,7 +508,7 @@ QSet<QString> RecipeStore::roomTeamAgentIds(const std::optional<QString> &roomOr
     QSet<QString> own = castAgentIds(room);
     if (!own.isEmpty())
         return own;
-    const std::optional<QString> parent = parentRoom(room);
+    const std::optional<QString> parent = m_boardIndex.parentBoard(room);
     return parent ? castAgentIds(*parent) : QSet<QString>();
 }
 
@@ -548,7 +541,7 @@ QSet<QString> RecipeStore::activeTeamAgentIds(const std::optional<QString> &room
     std::optional<QString> room;
     if (roomId && !roomId->trimmed().isEmpty()) {
         const QString id = roomId->trimmed();
-        room = parentRoom(id).value_or(id);
+        room = m_boardIndex.parentBoard(id).value_or(id);
     }
     if (std::optional<QSet<QString>> current = currentTeamAgentIds(room))
         return *current;
@@ -592,7 +585,7 @@ std::optional<QString> RecipeStore::teamName(const std::optional<QString> &roomI
     }
     if (roomId && !roomId->trimmed().isEmpty()) {
         const QString id = roomId->trimmed();
-        const QString room = parentRoom(id).value_or(id);
+        const QString room = m_boardIndex.parentBoard(id).value_or(id);
         const auto bound = m_teamByRoom.constFind(room);
         if (bound != m_teamByRoom.cend()) {
             const QString name = nameOf(*bound);
@@ -638,7 +631,7 @@ void RecipeStore::clearTeam(const QString &roomId)
         return;
     Q_EMIT teamByRoomChanged();
     m_files.writeBindings(RecipeFiles::roomTeamsFile, m_teamByRoom);
-    overrides().clearCoordinator(roomId, RoomCoordinatorChangeReason::Unbind);
+    m_overrides.clearCoordinator(roomId, RoomCoordinatorChangeReason::Unbind);
 }
 
 void RecipeStore::clearAllRoomTeams()
@@ -742,15 +735,9 @@ RecipeStore::displayNameUpdates(const QList<DiscussionAgent> &roster) const
 
 // Room coordinators -------------------------------------------------------------------------
 
-RoomCoordinatorOverrideRegistry &RecipeStore::overrides() const
-{
-    RoomCoordinatorOverrideRegistry *registry = m_overrides();
-    return registry ? *registry : *m_noOverrides;
-}
-
 void RecipeStore::seedRoomCoordinator(const QString &roomId, bool force)
 {
-    RoomCoordinatorOverrideRegistry &registry = overrides();
+    RoomCoordinatorOverrideRegistry &registry = m_overrides;
     if (roomId.isEmpty() || !registry.isResolved() || registry.coordinator(roomId))
         return;
     if (registry.isExplicitlyCleared(roomId) && !force)
@@ -765,7 +752,7 @@ void RecipeStore::repointRoomCoordinatorToRoomLead(const QString &roomId, const 
 {
     if (!leadRecipeId || roomId.isEmpty())
         return;
-    RoomCoordinatorOverrideRegistry &registry = overrides();
+    RoomCoordinatorOverrideRegistry &registry = m_overrides;
     const std::optional<QString> followed = RoomCoordinatorChoice::followSeat(
         registry.coordinator(roomId), seat(*leadRecipeId, teamId), seat(*leadRecipeId, roomId));
     if (followed && !followed->isEmpty())
@@ -778,7 +765,7 @@ void RecipeStore::syncLeadCoordinator(const QString &roomId, const QString &team
                                    [&](const DeployedTeam &t) { return t.id == teamId; });
     if (team == m_deployedTeams.cend() || !team->leadRecipeId)
         return;
-    RoomCoordinatorOverrideRegistry &registry = overrides();
+    RoomCoordinatorOverrideRegistry &registry = m_overrides;
     const std::optional<QString> current = registry.coordinator(roomId);
     const std::optional<QString> lead
         = RecipeLookups::seatAgentId(*team->leadRecipeId, roomId, teamId, m_seats);
@@ -792,7 +779,7 @@ void RecipeStore::moveLeadCoordinators(const QStringList &roomIds, const QString
                                        const QString &leadRecipeId,
                                        const QHash<QString, std::optional<QString>> &previousLeads)
 {
-    RoomCoordinatorOverrideRegistry &registry = overrides();
+    RoomCoordinatorOverrideRegistry &registry = m_overrides;
     for (const QString &roomId : roomIds) {
         const std::optional<QString> newLead
             = RecipeLookups::seatAgentId(leadRecipeId, roomId, teamId, m_seats);
@@ -810,7 +797,7 @@ void RecipeStore::reseedCoordinators(const QStringList &agentIds)
     QSet<QString> replaced;
     for (const QString &agent : agentIds)
         replaced.insert(canonicalAgentID(agent));
-    RoomCoordinatorOverrideRegistry &registry = overrides();
+    RoomCoordinatorOverrideRegistry &registry = m_overrides;
     // A copy taken before the first write; walked in room order.
     const QHash<QString, QString> current = registry.overrides();
     QStringList rooms = current.keys();
@@ -826,14 +813,14 @@ void RecipeStore::reseedRoom(const QString &roomId, const std::optional<QString>
 {
     const QString trimmedLead = lead.value_or(QString()).trimmed();
     if (trimmedLead.isEmpty())
-        overrides().clearCoordinator(roomId, RoomCoordinatorChangeReason::Reseed);
+        m_overrides.clearCoordinator(roomId, RoomCoordinatorChangeReason::Reseed);
     else
-        overrides().setCoordinator(roomId, trimmedLead, RoomCoordinatorChangeReason::Reseed);
+        m_overrides.setCoordinator(roomId, trimmedLead, RoomCoordinatorChangeReason::Reseed);
 }
 
 void RecipeStore::reconcileRoomTeams()
 {
-    if (!overrides().isResolved())
+    if (!m_overrides.isResolved())
         return;
     for (const QString &room : m_teamByRoom.keys())
         seedRoomCoordinator(room, false);
@@ -856,7 +843,7 @@ void RecipeStore::repairStaleCoordinators(const QList<DiscussionAgent> &roster)
         if (agent.kind)
             live.insert(canonicalAgentID(agent.agentId));
     }
-    RoomCoordinatorOverrideRegistry &registry = overrides();
+    RoomCoordinatorOverrideRegistry &registry = m_overrides;
     if (live.isEmpty() || !registry.isResolved())
         return;
     for (const QString &room : RoomCoordinatorChoice::staleRooms(registry.overrides(), live)) {

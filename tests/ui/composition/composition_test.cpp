@@ -904,11 +904,16 @@ TEST_F(Composition, SelectingAWorkspaceBuildsItsGraphAndSwitchingOrSigningOutDro
     EXPECT_EQ(context.workspaceGraph()->workspaceId(), harbour);
     EXPECT_EQ(context.workspaceGraph()->directory().workspaceId(), harbour);
 
-    // The directory reads the stand-in through the composed callbacks.
+    // The directory reads the stand-in through the composed callbacks. The delivery pass that
+    // started with the graph refreshes it too, and a refresh overlapping another makes no fetch
+    // of its own: whichever came first, the stand-in is asked for the discussions once.
     QPointer<CoordinatorDirectory> first = &context.workspaceGraph()->directory();
     TestSupport::runTask(first->refreshCoordinators());
     EXPECT_TRUE(first->lastCoordinatorFetch());
-    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces/" + harbour + "/discussions"), 1);
+    const QString discussions = "/api/workspaces/" + harbour + "/discussions";
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return cloud->countReceived("GET", discussions) > 0; }));
+    EXPECT_EQ(cloud->countReceived("GET", discussions), 1);
 
     workspaces.select(workspaces.workspaces().at(1));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return first.isNull(); }))

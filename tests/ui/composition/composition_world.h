@@ -277,13 +277,6 @@ inline const CoordinatorDirectory *directoryOf(TallowinApp &app)
     return graph ? &graph->directory() : nullptr;
 }
 
-// The selected workspace's egress bridge, none without a selection.
-inline const LocalAgentEgressBridge *egressOf(TallowinApp &app)
-{
-    WorkspaceGraph *graph = app.context().workspaceGraph();
-    return graph ? graph->egressBridge() : nullptr;
-}
-
 // The selected workspace's delivery service, none without a selection.
 inline AgentDeliveryService *deliveryOf(TallowinApp &app)
 {

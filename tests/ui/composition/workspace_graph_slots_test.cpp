@@ -26,11 +26,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              return graph && a.context().coordination().leaseRenewal.isRunning()
                  && a.context().coordination().leaseRenewal.workspaceID() == graph->workspaceId();
          }},
-        // The local agents' egress bridge, reached through the panes' hooks.
-        {"graph.egressBridge", Scope::Workspace,
-         [](TallowinApp &a) {
-             return a.context().workspaceGraph() && a.context().workspaceGraph()->egressBridge();
-         }},
         // The delivery service: started with the graph, filling the six hook slots the panes
         // and the conversations forward to.
         {"graph.deliveryService", Scope::Workspace,
@@ -51,29 +46,10 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
                  : nullptr;
              return observation != nullptr;
          }},
-        {"graph.delivery.decideInApp", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.decideInApp.isInstalled();
-             });
-         }},
         {"graph.delivery.responder", Scope::Workspace,
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<HostedAgentResponder>(service->responder());
-         }},
-        // The in-app responder's re-dispatch memory and Steps text.
-        {"graph.responder.remember", Scope::Workspace,
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.remember.isInstalled(); });
-         }},
-        {"graph.responder.stepsText", Scope::Workspace,
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.stepsText.isInstalled(); });
-         }},
-        {"graph.responder.decisionProfile", Scope::Workspace,
-         [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return s.decisionProfile.isInstalled(); });
          }},
         {"graph.delivery.wake", Scope::Workspace,
          [](TallowinApp &a) {
@@ -108,104 +84,15 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        {"graph.delivery.fetchThread", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.fetchThread.isInstalled();
-             });
-         }},
-        {"graph.delivery.fetchArtifactText", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.fetchArtifactText.isInstalled();
-             });
-         }},
-        // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
-        // the board listing and the person's open questions, held by the enricher.
-        {"graph.delivery.roomEvents", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.roomEvents.isInstalled();
-             });
-         }},
-        {"graph.delivery.roomDecisions", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.decisions.isInstalled();
-             });
-         }},
-        {"graph.delivery.listTasks", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.briefSources.listTasks.isInstalled();
-             });
-         }},
+        // What a room's coordinator is told is held by the enricher.
         {"graph.delivery.briefs", Scope::Workspace,
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
-             if (!service)
-                 return false;
-             const RoomBriefSessions::Sources &sources = service->briefs().sources();
-             return &service->enricher().collaborators().briefs == &service->briefs()
-                 && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
-                 && sources.threadLine.isInstalled();
-         }},
-        {"graph.delivery.recordPoll", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.recordPoll.isInstalled();
-             });
-         }},
-        {"graph.delivery.supervise", Scope::Workspace,
-         [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.supervise.isInstalled();
-             });
-         }},
-        {"egress.lastScope", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().lastScope.isInstalled();
-         }},
-        {"egress.threadScope", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().threadScope.isInstalled();
-         }},
-        {"egress.recentAttachment", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().recentAttachment.isInstalled();
-         }},
-        {"egress.uploadArtifact", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().uploadArtifact.isInstalled();
-         }},
-        {"egress.fetchArtifactText", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().fetchArtifactText.isInstalled();
-         }},
-        {"egress.recordResponse", Scope::Workspace,
-         [](TallowinApp &a) {
-             return egressOf(a) && egressOf(a)->collaborators().recordResponse.isInstalled();
+             return service && &service->enricher().collaborators().briefs == &service->briefs();
          }},
         {"monitor.ladderLog", Scope::Workspace,
          [](TallowinApp &a) {
              return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
-         }},
-        {"directory.listAgents", Scope::Workspace,
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listAgents.isInstalled();
-         }},
-        {"directory.listDiscussions", Scope::Workspace,
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listDiscussions.isInstalled();
-         }},
-        {"directory.fetchWorkspaceCoordinator", Scope::Workspace,
-         [](TallowinApp &a) {
-             return directoryOf(a)
-                 && directoryOf(a)->callbacks().fetchWorkspaceCoordinator.isInstalled();
-         }},
-        {"directory.listWorkPackages", Scope::Workspace,
-         [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->callbacks().listWorkPackages.isInstalled();
          }},
         {"directory.roomBoardIndex", Scope::Workspace,
          [](TallowinApp &a) {
@@ -245,7 +132,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
         {"graph.delivery.cardDispatches", Scope::Workspace,
          [](TallowinApp &a) {
              return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.cardDispatches == &a.context().rooms().cardDispatches;
+                 return &d.cardDispatches == &a.context().rooms().cardDispatches;
              });
          }},
     };
