@@ -276,6 +276,9 @@ void DiscussionView::syncRoster()
     const QList<DiscussionAgent> roster = m_controller->roster();
     if (roster != m_composer->agents())
         m_composer->setAgents(roster);
+    // A reply thread offers the same agents to mention.
+    if (m_thread)
+        m_thread->setMentionRoster(roster);
 }
 
 DiscussionView::~DiscussionView()
@@ -365,6 +368,7 @@ void DiscussionView::refreshThread()
         conversation.mentionableAgents(), inputs.boardID ? inputs.boardID : inputs.roomID);
     m_thread = new DiscussionThreadView(m_services.thread.view, std::move(model),
                                         [panels] { panels->setThreadRoot(std::nullopt); });
+    m_thread->setMentionRoster(screen->roster());
     m_stack->addWidget(m_thread);
     m_stack->setCurrentWidget(m_thread);
 }
