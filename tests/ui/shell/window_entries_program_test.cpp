@@ -7,6 +7,7 @@
 // sidebar's Usage row warns of a plan near its limit, the Lobby's and a room's conversations
 // offer only their own agents to mention, and a card its agent blocked still names the agent.
 // With TALLOWIN_SCREENSHOT_DIR set, saves what each one shows.
+#include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/live_state_services.h"
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
@@ -454,7 +455,8 @@ TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
 
 // Who a conversation offers to mention when the person types "@": in a room, its own remote
 // agents and the current team, in its conversation and in a reply thread there; in the Lobby,
-// the team alone. Another room's remote agent and an agent off the team are never offered.
+// the team alone. Another room's remote agent and an agent off the team are never offered, and
+// the room draws no typing row for an agent off the team.
 TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
 {
     const QString otherRoom = state()
@@ -540,6 +542,36 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
         return conversation && conversation->isVisible();
     }));
     const QSet<QString> inRoom = offered(conversation);
+
+    // Its typing rows keep to the same agents: Ana and Bo both run on another computer and think
+    // about something, and the room shows Ana's alone.
+    state().area<LocalCloud::Roster>().workspaces[ws].hosts.append({.id = "host_elsewhere",
+                                                                    .name = "Elsewhere",
+                                                                    .agentIds = {"claude", "codex"},
+                                                                    .lastSeen = state().now()});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            int online = 0;
+            for (const DiscussionAgent &agent : app->context().realtime().roster().agents())
+                online += agent.isOnline() ? 1 : 0;
+            if (online < 2)
+                TestSupport::runTask(app->context().realtime().roster().refresh(true));
+            return online == 2;
+        },
+        30s));
+    AgentThinkingRegistry &thinking = app->context().liveState().thinking;
+    thinking.begin("claude");
+    thinking.begin("codex");
+    const auto typing = [&] {
+        QSet<QString> ids;
+        for (DiscussionTypingRow *row : conversation->feedPane()->feed()->typingRows())
+            ids.insert(row->agent().agentId);
+        return ids;
+    };
+    EXPECT_TRUE(waitUntil([&] { return typing().contains("claude"); }, 30s));
+    EXPECT_FALSE(typing().contains("codex")) << "an agent off the team types in the room";
+    thinking.end("claude");
+    thinking.end("codex");
 
     // A reply thread in the room offers the room's agents too.
     LocalCloud::EventLog::NewEvent note;
