@@ -1,7 +1,9 @@
 // A program that watches its run with the crash sentinel and then ends the way its first
 // argument says: a null write, abort, a bus error, an illegal instruction, a division by zero,
-// a trap, a stack overflow, an uncaught exception, SIGKILL, or an orderly quit. Its second
-// argument is the crash folder.
+// a trap, a stack overflow, an uncaught exception, SIGKILL, an orderly quit, or a null write
+// with a handler of its own put in place before the sentinel's (which ends it with code 42, as
+// a sanitizer's report ends a process with its own code). Its second argument is the crash
+// folder.
 #include "diagnostics/bug_reports/bug_report_buffer.h"
 #include "diagnostics/bug_reports/crash_sentinel.h"
 #include "tallowin_kit/clock.h"
@@ -60,6 +62,12 @@ int touchTruncatedMapping()
     return 3;
 }
 
+// The handler a process had before the capture was installed.
+void exitOnFault(int)
+{
+    ::_exit(42);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,6 +76,14 @@ int main(int argc, char **argv)
     if (argc < 3)
         return 2;
     const QByteArray mode = argv[1];
+    if (mode == "chained") {
+        struct sigaction own
+        {
+        };
+        own.sa_handler = exitOnFault;
+        sigemptyset(&own.sa_mask);
+        ::sigaction(SIGSEGV, &own, nullptr);
+    }
     TallowinKit::SystemClock clock;
     BugReportBuffer buffer(clock, [] {});
     CrashSentinel sentinel({QString::fromLocal8Bit(argv[2]), "1.4.2", "212"}, buffer, clock, clock);
@@ -77,7 +93,7 @@ int main(int argc, char **argv)
                                  std::nullopt, "a card could not be moved", std::nullopt,
                                  QString("card_1")});
     sentinel.start(); // a second start rewrites the session with the claim
-    if (mode == "null") {
+    if (mode == "null" || mode == "chained") {
         storeThroughNull();
     } else if (mode == "abort") {
         std::abort();

@@ -198,6 +198,8 @@ struct ChildCase
     CrashKind kind;
     std::optional<QString> signal;
     bool exceptionBlock = false;
+    // The code the handler it had before the sentinel's ends it with, when it had one.
+    std::optional<int> exitCode;
 };
 
 class CrashingChild : public testing::TestWithParam<ChildCase>
@@ -222,6 +224,10 @@ TEST_P(CrashingChild, LeavesEvidenceTheNextRunReads)
         return;
     }
     ASSERT_TRUE(evidence);
+    if (GetParam().exitCode) {
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the handler it had never ran";
+        EXPECT_EQ(child.exitCode(), *GetParam().exitCode);
+    }
     EXPECT_EQ(evidence->kind, GetParam().kind);
     EXPECT_EQ(evidence->signalName, GetParam().signal);
     EXPECT_EQ(evidence->appVersion, "1.4.2");
@@ -260,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChildCase {"Trap", CrashKind::Crashed, QString("SIGTRAP")},
                     ChildCase {"Overflow", CrashKind::Crashed, QString("SIGSEGV")},
                     ChildCase {"Exception", CrashKind::Crashed, QString("SIGABRT"), true},
+                    ChildCase {"Chained", CrashKind::Crashed, QString("SIGSEGV"), false, 42},
                     ChildCase {"Kill", CrashKind::UncleanExit, std::nullopt},
                     ChildCase {"Quit", CrashKind::Clean, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -36,6 +36,9 @@ void **frames = nullptr;
 std::string *capturePathBytes = nullptr;
 // The alternate signal stack: static, as it lives as long as the process.
 alignas(16) char alternateStack[alternateStackBytes];
+// What each caught signal did before install, in `caughtSignals` order: the handler a dying
+// process hands over to once its capture is written.
+std::array<struct sigaction, CrashCapture::caughtSignalCount> previousActions {};
 std::terminate_handler previousTerminate = nullptr;
 std::atomic_flag writing = ATOMIC_FLAG_INIT;
 std::atomic<bool> installed {false};
@@ -51,8 +54,17 @@ void writeAll(int fd, const char *bytes, std::size_t length)
     }
 }
 
+// Whether the kernel raised the signal for the instruction that faulted: returning runs that
+// instruction again, which then faults into the handler put back.
+bool isRepeatableFault(int number, const siginfo_t *info)
+{
+    if (!info || info->si_code <= 0) // sent by kill, raise or abort
+        return false;
+    return number == SIGSEGV || number == SIGBUS || number == SIGILL || number == SIGFPE;
+}
+
 // Async-signal-safe only: preallocated memory, write, backtrace, fsync, sigaction, raise.
-void crashSignalHandler(int number)
+void crashSignalHandler(int number, siginfo_t *info, void *)
 {
     if (!writing.test_and_set() && captureFd >= 0) {
         writeAll(captureFd, headerBytes, headerLength);
@@ -73,12 +85,22 @@ void crashSignalHandler(int number)
             ::backtrace_symbols_fd(frames, captured, captureFd);
         ::fsync(captureFd);
     }
-    struct sigaction fallback
+    // The handler this one replaced takes the signal over (the sanitizers' report, a debugger's
+    // own), or the default action ends the process.
+    struct sigaction previous
     {
     };
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(number, &fallback, nullptr);
+    previous.sa_handler = SIG_DFL;
+    sigemptyset(&previous.sa_mask);
+    for (std::size_t i = 0; i < caughtSignals.size(); ++i) {
+        if (caughtSignals[i] == number)
+            previous = previousActions[i];
+    }
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN)
+        previous.sa_handler = SIG_DFL;
+    ::sigaction(number, &previous, nullptr);
+    if (isRepeatableFault(number, info))
+        return;
     ::raise(number);
 }
 
@@ -160,15 +182,16 @@ bool install(const QString &capturePath, const QByteArray &header)
     void *warmUp[1];
     ::backtrace(warmUp, 1);
 
-    for (const int number : caughtSignals) {
+    for (std::size_t i = 0; i < caughtSignals.size(); ++i) {
         struct sigaction action
         {
         };
-        action.sa_handler = crashSignalHandler;
+        action.sa_sigaction = crashSignalHandler;
         sigemptyset(&action.sa_mask);
-        // SA_NODEFER: the handler's own raise takes the default action at once.
-        action.sa_flags = SA_ONSTACK | SA_NODEFER;
-        ::sigaction(number, &action, nullptr);
+        // SA_NODEFER: the handler's own raise, or the fault again, reaches the handler it puts
+        // back at once.
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        ::sigaction(caughtSignals[i], &action, &previousActions[i]);
     }
     previousTerminate = std::set_terminate(uncaughtExceptionCapture);
     return true;

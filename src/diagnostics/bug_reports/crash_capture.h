@@ -7,7 +7,9 @@
 
 // The fatal-signal and uncaught-exception capture of a dying process. Installed once per
 // process; the handlers then write into a capture file opened in advance (append mode, so an
-// exception block and the signal block its abort raises follow each other).
+// exception block and the signal block its abort raises follow each other), and hand the
+// signal on to the handler they replaced (the sanitizers' report, a debugger's), else to the
+// default action.
 namespace CrashCapture {
 
 // The signals caught: SIGABRT, SIGSEGV, SIGILL, SIGBUS, SIGFPE and SIGTRAP.
@@ -15,7 +17,7 @@ inline constexpr int caughtSignalCount = 6;
 
 // Opens `capturePath` (emptied), prepares `header` and the buffers, gives the calling thread an
 // alternate signal stack, loads the backtrace code, then installs the signal handler and the
-// terminate handler (chained to the one it replaces). False, changing nothing, when it already
+// terminate handler (each chained to the one it replaces). False, changing nothing, when it already
 // ran in this process.
 bool install(const QString &capturePath, const QByteArray &header);
 

@@ -350,10 +350,11 @@ void ConversationFeedPane::refresh()
     }
     built(snapshot, m_filters, rowsBuilt);
 
-    // Agents working by their one state (thinking about it, or on a turn seen running) get a
-    // typing row; a paused, stopped or offline one, or one whose turn is no longer seen, none.
+    // Agents of the conversation working by their one state (thinking about it, or on a turn
+    // seen running) get a typing row; a paused, stopped or offline one, or one whose turn is no
+    // longer seen, none.
     QList<DiscussionAgent> busy;
-    for (const DiscussionAgent &agent : m_model->agents()) {
+    for (const DiscussionAgent &agent : roster()) {
         if (states.state(agent.agentId, agent.isOnline(), now) == AgentLiveState::Working)
             busy.append(agent);
     }

@@ -148,6 +148,9 @@ public:
     // screen's pills read one timeline; an empty one until the screen installs its own.
     Hook<const DiscussionTimelineSnapshot &()> timeline {noTimeline};
     Hook<void(const DiscussionFilterState &)> onFilters;
+    // The agents the conversation lists, the only ones it draws typing rows for; the model's
+    // whole roster until the screen installs its own.
+    Hook<QList<DiscussionAgent>()> roster {[this] { return m_model->agents(); }};
     // After each build: the projection drawn, the filter it was drawn with and how many rows were
     // built or redrawn.
     Hook<void(const DiscussionTimelineSnapshot &, const DiscussionFilterState &, int)> built;

@@ -9,12 +9,17 @@
 #include "models/feed_tail_follower.h"
 
 #include "agents/agent_attention_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
+#include "agents/live_state/agent_working_registry.h"
 #include "discussion/composer/composer_drafts.h"
+#include "discussion/feed_labels.h"
 #include "discussion/recovery_affordance.h"
 #include "discussion/sender_attribution.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
+#include "tallowin_kit/iso8601_date_parser.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/agents/thinking_dots.h"
 #include "ui/kit/icons.h"
@@ -210,25 +215,32 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
         co_return *ref;
     });
     m_composer->setAttachmentScope(draftKey());
-    m_composer->setAgents(m_model->mentionCandidates());
+    syncMentions();
     connect(m_composer.get(), &ComposerViewModel::textChanged, this,
             &DiscussionThreadView::setDraft);
 
     connect(threadModel, &DiscussionThreadViewModel::repliesChanged, this, [this] {
-        m_composer->setAgents(m_model->mentionCandidates());
+        syncMentions();
         refreshRows();
     });
     connect(threadModel, &DiscussionThreadViewModel::agentsChanged, this, [this] {
-        m_composer->setAgents(m_model->mentionCandidates());
+        syncMentions();
         refreshHeader();
         refreshRows();
     });
     connect(threadModel, &DiscussionThreadViewModel::sendingChanged, this,
             [this] { m_composer->setSending(m_model->sending()); });
+    // An agent's one state moves on its own (a CLI that comes up, a pane that waits, a pause).
     connect(&services.thinking, &AgentThinkingRegistry::changed, this,
-            &DiscussionThreadView::refreshTyping);
+            &DiscussionThreadView::liveStateChanged);
     connect(&services.pauses, &AgentPauseRegistry::changed, this,
-            &DiscussionThreadView::refreshStatus);
+            &DiscussionThreadView::liveStateChanged);
+    connect(&services.working, &AgentWorkingRegistry::changed, this,
+            &DiscussionThreadView::liveStateChanged);
+    connect(&services.wake, &AgentWakeRegistry::changed, this,
+            &DiscussionThreadView::liveStateChanged);
+    connect(&services.attention, &AgentAttentionRegistry::changed, this,
+            &DiscussionThreadView::liveStateChanged);
 
     refreshHeader();
     refreshRows();
@@ -271,6 +283,67 @@ std::optional<bool> DiscussionThreadView::agentOnline(const std::optional<QStrin
     return matched ? std::optional<bool>(false) : std::nullopt;
 }
 
+std::optional<AgentPresence> DiscussionThreadView::agentPresence() const
+{
+    const std::optional<QString> agentId = m_model->threadAgentID();
+    const std::optional<bool> listed = agentOnline(agentId, m_model->agents());
+    if (!listed)
+        return std::nullopt;
+    // The registries know the agent by its id, which a thread may name it by its name instead.
+    QString id = *agentId;
+    const QString key = agentId->trimmed().toLower();
+    for (const DiscussionAgent &agent : m_model->agents()) {
+        if ((canonicalAgentID(agent.agentId) == canonicalAgentID(*agentId)
+             || agent.agentId.trimmed().toLower() == key
+             || agent.displayName.trimmed().toLower() == key)
+            && agent.isOnline() == *listed) {
+            id = agent.agentId;
+            break;
+        }
+    }
+    const QDateTime now = m_services.rows.clock.now();
+    return livePresence(AgentPresence {*listed, std::nullopt},
+                        liveStates().state(id, *listed, now));
+}
+
+void DiscussionThreadView::setMentionRoster(QList<DiscussionAgent> roster)
+{
+    m_mentionRoster = std::move(roster);
+    syncMentions();
+}
+
+void DiscussionThreadView::syncMentions()
+{
+    const QList<DiscussionAgent> agents = m_mentionRoster.value_or(m_model->mentionCandidates());
+    if (agents != m_composer->agents())
+        m_composer->setAgents(agents);
+}
+
+AgentLiveStateSources DiscussionThreadView::liveStates() const
+{
+    return {&m_services.working, &m_services.thinking, &m_services.pauses, &m_services.wake,
+            &m_services.attention};
+}
+
+DiscussionMessage DiscussionThreadView::withLivePresence(DiscussionMessage message) const
+{
+    if (!message.agentID)
+        return message;
+    // The root came from the conversation as it was then: its agent as the model lists it now.
+    const AgentsByClientID agents = agentsByClientID(m_model->agents());
+    if (const auto found = agents.constFind(canonicalClientID(*message.agentID));
+        found != agents.cend())
+        message.senderPresence = AgentPresence {found->isOnline(),
+                                                TallowinKit::ISO8601DateParser::parse(QStringView(
+                                                    found->lastSeenAt.value_or(QString())))};
+    if (message.senderPresence)
+        message.senderPresence
+            = livePresence(*message.senderPresence,
+                           liveStates().state(*message.agentID, message.senderPresence->isOnline,
+                                              m_services.rows.clock.now()));
+    return message;
+}
+
 QString DiscussionThreadView::replyCountText(qsizetype count)
 {
     return QString::number(count)
@@ -291,7 +364,8 @@ std::optional<ThreadStatusLine> DiscussionThreadView::agentStatusLine() const
     if (!name)
         return std::nullopt;
     const std::optional<QString> agent = m_model->threadAgentID();
-    if (agentOnline(agent, m_model->agents()) == false)
+    const std::optional<AgentPresence> presence = agentPresence();
+    if (presence && !presence->isOnline && !presence->isWaking)
         return ThreadStatusLine {*name + QStringLiteral(" is offline"), Tokens::inkTertiary};
     if (m_services.pauses.paused().contains(canonicalAgentID(*agent)))
         return ThreadStatusLine {*name + QStringLiteral(" is paused"), Tokens::warning};
@@ -301,7 +375,10 @@ std::optional<ThreadStatusLine> DiscussionThreadView::agentStatusLine() const
 bool DiscussionThreadView::showsTypingRow() const
 {
     const std::optional<QString> agent = m_model->threadAgentID();
-    return agent && !agent->isEmpty() && agentOnline(agent, m_model->agents()) == true
+    if (!agent || agent->isEmpty())
+        return false;
+    const std::optional<AgentPresence> presence = agentPresence();
+    return presence && presence->isOnline
         && m_services.thinking.thinking().contains(canonicalAgentID(*agent));
 }
 
@@ -367,7 +444,7 @@ void DiscussionThreadView::refreshHeader()
 MessageRowInput DiscussionThreadView::rowInput(const DiscussionMessage &message, bool isLatest)
 {
     MessageRowInput input;
-    input.message = message;
+    input.message = withLivePresence(message);
     input.feedScopeId = m_model->root().subjectObjectId;
     input.isLatest = isLatest;
     DiscussionServicing &service = m_model->service();
@@ -380,8 +457,29 @@ MessageRowInput DiscussionThreadView::rowInput(const DiscussionMessage &message,
     return input;
 }
 
+void DiscussionThreadView::liveStateChanged()
+{
+    refreshTyping();
+    refreshStatus();
+    if (m_rowsDue)
+        return;
+    m_rowsDue = true;
+    QMetaObject::invokeMethod(this, &DiscussionThreadView::refreshRowsIfDue, Qt::QueuedConnection);
+}
+
+void DiscussionThreadView::refreshRowsIfDue()
+{
+    // A change of the model may have drawn them since.
+    if (m_rowsDue)
+        refreshRows();
+}
+
 void DiscussionThreadView::refreshRows()
 {
+    m_rowsDue = false;
+    const MessageRowInput root = rowInput(m_model->root(), true);
+    if (!(m_rootRow->input().message == root.message))
+        m_rootRow->setInput(root);
     const QList<TallowinKit::CoordinationEvent> &replies = m_model->replies();
     m_count->setText(replyCountText(replies.size()));
     m_count->setVisible(!replies.isEmpty());
@@ -433,8 +531,8 @@ void DiscussionThreadView::refreshTyping()
     auto *row = new QHBoxLayout(m_typingRow);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(8);
-    auto *avatar = new AgentAvatar(agent, name, std::nullopt, 24,
-                                   agentOnline(agent, m_model->agents()) != false);
+    const std::optional<AgentPresence> presence = agentPresence();
+    auto *avatar = new AgentAvatar(agent, name, std::nullopt, 24, !presence || presence->isOnline);
     avatar->setRecipes(&m_services.composer.recipeStore);
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     auto *bubble = new ThreadTypingBubble;

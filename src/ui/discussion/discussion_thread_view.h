@@ -17,8 +17,12 @@
 #include <memory>
 #include <optional>
 
+class AgentAttentionRegistry;
 class AgentPauseRegistry;
 class AgentThinkingRegistry;
+class AgentWakeRegistry;
+class AgentWorkingRegistry;
+struct AgentLiveStateSources;
 class ComposerDraftStore;
 class DiscussionJumpButton;
 class FeedScrollArea;
@@ -35,6 +39,11 @@ struct DiscussionThreadViewServices
     MessageRowServices &rows;
     AgentThinkingRegistry &thinking;
     AgentPauseRegistry &pauses;
+    // With the two above, what each agent's one state is read from, as the conversation's rows
+    // read it.
+    const AgentWorkingRegistry &working;
+    const AgentWakeRegistry &wake;
+    const AgentAttentionRegistry &attention;
     ComposerDraftStore &drafts;
     ComposerViewModel::Shared composer;
     ComposerWidget::Services composerWidget;
@@ -53,6 +62,9 @@ struct ThreadStatusLine
 // agent thinks, the agent's paused or offline line, and a composer whose draft is kept per
 // root. The list follows its newest reply while the reader stays at the bottom; the round
 // chevron brings the reader back 0.4 s after leaving it. Polling runs while the panel shows.
+// Every agent's presence here (its rows' dots and lines, the typing and status rows) is read by
+// its one state, as the conversation's rows read it, and follows each change of it: the typing
+// and status rows at once, the rows on the next turn of the event loop.
 class DiscussionThreadView : public QWidget
 {
     Q_OBJECT
@@ -64,19 +76,26 @@ public:
                          std::function<void()> onClose, QWidget *parent = nullptr);
     ~DiscussionThreadView() override;
 
-    // Whether the agent is online: none when no agent of the list matches the id (by canonical
-    // id, or by id or display name without regard to case).
+    // Whether the server lists the agent online: none when no agent of the list matches the id
+    // (by canonical id, or by id or display name without regard to case).
     static std::optional<bool> agentOnline(const std::optional<QString> &agentId,
                                            const QList<DiscussionAgent> &agents);
+    // The thread agent's presence by its one state: online only while present, waking while its
+    // CLI starts; none when no agent of the model's list matches it.
+    std::optional<AgentPresence> agentPresence() const;
+    // The agents the composer offers to mention: the conversation's own roster once its screen
+    // gives it (kept to its room and team), the thread's candidates until then.
+    void setMentionRoster(QList<DiscussionAgent> roster);
     // "1 reply", "2 replies".
     static QString replyCountText(qsizetype count);
 
     DiscussionThreadViewModel &model() const { return *m_model; }
     // The agent the thread continues with, by its display name; none when unknown or unnamed.
     std::optional<QString> agentName() const;
-    // "<name> is offline" or "<name> is paused"; none otherwise.
+    // "<name> is offline" or "<name> is paused"; none otherwise (an agent being woken is
+    // neither).
     std::optional<ThreadStatusLine> agentStatusLine() const;
-    // The thread's agent is online and thinking.
+    // The thread's agent is present and thinking.
     bool showsTypingRow() const;
     // The newest reply's id, the root's when there is none.
     QString lastMessageID() const;
@@ -111,6 +130,14 @@ private:
     void refreshRows();
     void refreshTyping();
     void refreshStatus();
+    // The typing and status rows at once, the rows on the next turn (once for a burst).
+    void liveStateChanged();
+    void refreshRowsIfDue();
+    void syncMentions();
+    AgentLiveStateSources liveStates() const;
+    // The message with its sender's presence as the model's agents list it now, read by the
+    // sender's one state.
+    DiscussionMessage withLivePresence(DiscussionMessage message) const;
     void setDraft(const QString &draft);
     void send(const QList<ArtifactRef> &attachments);
     QCoro::Task<> sendReply(QString text, QList<ArtifactRef> attachments);
@@ -122,6 +149,8 @@ private:
     Hook<void()> m_onClose;
     std::unique_ptr<ComposerViewModel> m_composer;
     QString m_draft;
+    std::optional<QList<DiscussionAgent>> m_mentionRoster;
+    bool m_rowsDue = false;
     DiscussionScrollFollowController m_follow;
     std::unique_ptr<FeedScrollArea> m_scrolling;
     // Its passes end before the scrolling adapter they move.

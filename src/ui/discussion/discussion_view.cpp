@@ -184,6 +184,8 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     m_pane->onOpenThread = [panels](const DiscussionMessage &root) { panels->setThreadRoot(root); };
     ScopeWakeNotes *notes = &screen->wakeNotes();
     m_pane->resolution = [notes](const QString &id) { return notes->resolutionCaption(id); };
+    // Its typing rows keep to the agents this conversation lists, as its "@" list does.
+    m_pane->roster = [screen] { return screen->roster(); };
     // One projection for the feed and the pills, drawn with the screen's filters.
     timeline->setNeighbours(
         feedNeighbours(m_controller->services().resumes, m_controller->services().hostedStamps));
@@ -274,8 +276,15 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
 void DiscussionView::syncRoster()
 {
     const QList<DiscussionAgent> roster = m_controller->roster();
-    if (roster != m_composer->agents())
+    if (roster != m_composer->agents()) {
+        // Drawn already: a team cast or reseated changes whose typing rows it shows.
+        if (!m_composer->agents().isEmpty())
+            m_pane->refresh();
         m_composer->setAgents(roster);
+    }
+    // A reply thread offers the same agents to mention.
+    if (m_thread)
+        m_thread->setMentionRoster(roster);
 }
 
 DiscussionView::~DiscussionView()
@@ -365,6 +374,7 @@ void DiscussionView::refreshThread()
         conversation.mentionableAgents(), inputs.boardID ? inputs.boardID : inputs.roomID);
     m_thread = new DiscussionThreadView(m_services.thread.view, std::move(model),
                                         [panels] { panels->setThreadRoot(std::nullopt); });
+    m_thread->setMentionRoster(screen->roster());
     m_stack->addWidget(m_thread);
     m_stack->setCurrentWidget(m_thread);
 }

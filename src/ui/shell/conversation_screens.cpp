@@ -137,6 +137,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
         ui.shimmer(),
         {thread,
          {shared.rows, context.liveState().thinking, context.terminals().pauses,
+          context.liveState().working, context.terminals().wake, context.terminals().attention,
           context.conversations().drafts, composer, composerWidget, context.sleeper()}},
         context.conversations().orchestration,
         std::move(hooks.openObject)};

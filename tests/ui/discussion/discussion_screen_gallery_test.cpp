@@ -93,7 +93,8 @@ protected:
             rosterStore,
             shimmer,
             {threadServices(over, wake, roster),
-             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
+             {world.rows, thinking, pauses, world.typing.working, agentWakes, attention, drafts,
+              composer, composerWidgetServices(), clock}},
             orchestration};
         auto *screen = new DiscussionView(viewServices, std::move(controller));
         screen->resize(760, 640);

@@ -91,7 +91,8 @@ protected:
             rosterStore,
             shimmer,
             {threadServices(*service, wake, roster),
-             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
+             {world.rows, thinking, pauses, world.typing.working, agentWakes, attention, drafts,
+              composer, composerWidgetServices(), clock}},
             *orchestration};
         auto page = std::make_unique<DiscussionView>(viewServices, std::move(controller));
         page->resize(760, 640);

@@ -129,7 +129,8 @@ protected:
             rosterStore,
             shimmer,
             {threadServices(*service, wake, roster),
-             {world.rows, thinking, pauses, drafts, composer, composerWidgetServices(), clock}},
+             {world.rows, thinking, pauses, world.typing.working, agentWakes, attention, drafts,
+              composer, composerWidgetServices(), clock}},
             orchestration};
         return new DiscussionView(viewServices, std::move(controller), parent);
     }

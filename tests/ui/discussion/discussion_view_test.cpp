@@ -107,8 +107,8 @@ protected:
 
     DiscussionThreadViewServices viewServices()
     {
-        return {world.rows, thinking, pauses, drafts, composerShared(), composerWidgetServices(),
-                clock};
+        return {world.rows, thinking, pauses,           world.typing.working,     agentWakes,
+                attention,  drafts,   composerShared(), composerWidgetServices(), clock};
     }
 
     std::unique_ptr<DiscussionView> screen(DiscussionScreenInputs inputs = {})
@@ -258,7 +258,8 @@ TEST_F(ScreenView, AThreadReplyThatCannotBePostedComesBackWithItsAttachments)
     thread->model().stop();
 }
 
-// What the header, the typing row and the status row say, by presence, thinking and pauses.
+// What the header, the typing row and the status row say, by presence, thinking and pauses, and
+// the root row's presence, by the agent's one state.
 TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses)
 {
     struct Case
@@ -373,6 +374,38 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
     pauses.setPaused("claude", false);
     EXPECT_FALSE(thread->statusRow()->isVisible());
     thread->model().stop();
+
+    // They read the agent's one state, whatever the server lists: being woken it is neither
+    // online nor offline, and once its CLI ended by itself it is offline. The root's presence
+    // follows on the next turn.
+    DiscussionMessage root;
+    root.id = QStringLiteral("evt_root");
+    root.role = DiscussionRole::Agent;
+    root.agentID = QStringLiteral("claude");
+    root.body = QStringLiteral("Here is the plan.");
+    root.senderPresence = AgentPresence {true, std::nullopt};
+    auto model = std::make_unique<DiscussionThreadViewModel>(
+        modelServices(), ws, root, QStringLiteral("dev-user"),
+        QList<DiscussionAgent> {rosterAgent("claude", "Ada", "online")}, std::nullopt);
+    DiscussionThreadView live(viewServices(), std::move(model), {});
+    live.show();
+    const auto rootLine
+        = [&] { return live.row(root.id)->findChild<PresenceDot *>()->line().text; };
+    EXPECT_EQ(rootLine(), "Online");
+    thinking.begin("claude");
+    agentWakes.markLaunched("claude");
+    EXPECT_FALSE(live.statusRow()->isVisible()) << "being woken is not offline";
+    EXPECT_FALSE(live.typingRow()) << "nor is it here to type";
+    ASSERT_TRUE(waitUntil([&] { return rootLine() == "Waking\u2026"; }));
+    agentWakes.recordEnd("claude", PaneEnd {false, QStringLiteral("Its coding tool ended.")});
+    EXPECT_EQ(live.statusRow()->accessibleName(), "Ada is offline");
+    ASSERT_TRUE(waitUntil([&] { return rootLine() == "Offline"; }));
+    EXPECT_FALSE(live.row(root.id)->findChild<AgentAvatar *>()->online());
+    agentWakes.clear("claude");
+    thinking.end("claude");
+    EXPECT_FALSE(live.statusRow()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return rootLine() == "Online"; }));
+    live.model().stop();
 
     EXPECT_EQ(DiscussionThreadView::agentOnline(QStringLiteral(" ADA "),
                                                 {rosterAgent("x1", "Ada", "online")}),

@@ -1,7 +1,8 @@
 // One agent's one state in the running program, with the fake CLI playing today's screens in its
 // hidden pane at the size the program gives a hidden pane: what its participant row says, the
-// colour of its dot, the note the feed gets about it, and the presence its messages, its
-// mention chip and its direct message show, for each screen and event a person meets in the
+// colour of its dot, the note the feed gets about it, and the presence its messages, the reply
+// thread of one of them, its mention chip and its direct message show, for each screen and
+// event a person meets in the
 // first hour (a CLI at its prompt, still booting, signed out, at its sign-in or folder-trust
 // screen, ended at start, its command missing, paused while it starts).
 #include "agents/agent_attention_registry.h"
@@ -14,6 +15,7 @@
 #include "ui/composer/composer_text_edit.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/discussion_thread_view.h"
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/message_row.h"
 #include "ui/discussion/reply_arc_caption_view.h"
@@ -196,6 +198,51 @@ public:
         return {};
     }
 
+    // The thread of Coder's earlier message, opened from its row's "Reply in thread" in the
+    // Lobby; null when it did not open.
+    DiscussionThreadView *openNoteThread()
+    {
+        DiscussionMessageRow *note = nullptr;
+        TestSupport::waitUntil(
+            [&] {
+                for (auto *row :
+                     lobby->feedPane()->feed()->findChildren<DiscussionMessageRow *>()) {
+                    // Once the roster names its sender.
+                    const DiscussionMessage &message = row->input().message;
+                    if (message.body == earlierNoteText && message.agentID == "coder")
+                        note = row;
+                }
+                return note != nullptr;
+            },
+            30s);
+        if (!note)
+            return nullptr;
+        QMenu menu;
+        note->fillMenu(menu);
+        for (QAction *action : menu.actions()) {
+            if (action->text() == QStringLiteral("Reply in thread"))
+                action->trigger();
+        }
+        return lobby->threadPanel();
+    }
+
+    // The presence the dot of a thread's root row shows, and whether its avatar is drawn online.
+    static std::pair<QString, bool> rootPresence(const DiscussionThreadView &thread)
+    {
+        DiscussionMessageRow *root = thread.row(thread.model().root().id);
+        auto *dot = root ? root->findChild<PresenceDot *>() : nullptr;
+        auto *avatar = root ? root->findChild<AgentAvatar *>() : nullptr;
+        if (!dot || !dot->isVisible() || !avatar)
+            return {};
+        return {dot->line().text, avatar->online()};
+    }
+
+    // The thread's status row above its composer, as drawn (empty while hidden).
+    static QString threadStatus(const DiscussionThreadView &thread)
+    {
+        return thread.statusRow()->isVisible() ? thread.statusRow()->accessibleName() : QString();
+    }
+
     // Whether the dot of Coder's mention chip in the Lobby's composer is the online green;
     // none while no chip is drawn.
     std::optional<bool> chipOnline() const
@@ -290,6 +337,13 @@ protected:
 TEST_P(AgentStateRoad, TheRowTheDotAndTheFeedSayWhatTheScreenShows)
 {
     const StateCase &c = GetParam();
+    // A reply thread opened on Coder's message before it starts follows it as it comes up.
+    QPointer<DiscussionThreadView> thread = openNoteThread();
+    ASSERT_TRUE(thread) << "the thread did not open";
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return rootPresence(*thread) == std::pair {QStringLiteral("Offline"), false};
+    })) << "its root reads "
+        << rootPresence(*thread).first.toStdString();
     road->startAgent();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -317,8 +371,23 @@ TEST_P(AgentStateRoad, TheRowTheDotAndTheFeedSayWhatTheScreenShows)
     // Only a present agent counts toward the live badge.
     EXPECT_EQ(sidebar->model().onlineCount(), c.dot == AgentRowState::Dot::Muted ? 0 : 1);
 
-    // Its messages, its mention chip and its direct message read the same state.
+    // The thread, its messages, its mention chip and its direct message read the same state.
     const bool present = c.presence == QStringLiteral("Online");
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return rootPresence(*thread).first == c.presence; }))
+        << "its thread's root reads " << rootPresence(*thread).first.toStdString();
+    EXPECT_EQ(rootPresence(*thread).second, present);
+    // Offline, or paused while here; being woken is neither.
+    const QString status = c.presence == QStringLiteral("Offline")
+        ? QStringLiteral("Coder is offline")
+        : c.label == QStringLiteral("Paused") ? QStringLiteral("Coder is paused")
+                                              : QString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return threadStatus(*thread) == status; }))
+        << "its thread says " << threadStatus(*thread).toStdString();
+    TestSupport::MessageRoadSetup::shoot(lobby->window(),
+                                         QStringLiteral("agent-state-%1-thread.png").arg(c.name));
+    QTest::mouseClick(thread->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return lobby->threadPanel() == nullptr; }));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return messagePresence().first == c.presence; }))
         << "its message reads " << messagePresence().first.toStdString();
     EXPECT_EQ(messagePresence().second, present);

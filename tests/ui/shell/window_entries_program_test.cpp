@@ -7,6 +7,7 @@
 // sidebar's Usage row warns of a plan near its limit, the Lobby's and a room's conversations
 // offer only their own agents to mention, and a card its agent blocked still names the agent.
 // With TALLOWIN_SCREENSHOT_DIR set, saves what each one shows.
+#include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/live_state_services.h"
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
@@ -23,6 +24,7 @@
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/diagnostics/bug_report_sheet.h"
+#include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/typing_row.h"
 #include "ui/kit/dashboard_router.h"
@@ -46,6 +48,7 @@
 #include "usage/usage_services.h"
 
 #include "board_objects.h"
+#include "event_log.h"
 #include "memory_objects.h"
 #include "menu_clicks.h"
 #include "roster.h"
@@ -451,8 +454,9 @@ TEST_F(WindowEntries, TheGoMenuOpensTheDiscussions)
 }
 
 // Who a conversation offers to mention when the person types "@": in a room, its own remote
-// agents and the current team; in the Lobby, the team alone. Another room's remote agent and an
-// agent off the team are never offered.
+// agents and the current team, in its conversation and in a reply thread there; in the Lobby,
+// the team alone. Another room's remote agent and an agent off the team are never offered, and
+// the room draws no typing row for an agent off the team.
 TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
 {
     const QString otherRoom = state()
@@ -489,18 +493,21 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
         },
         30s));
 
-    // The agents the "@" card offers, typed into the conversation's composer.
-    const auto offered = [](DiscussionView *view) {
+    // The agents the "@" card offers, typed into a composer.
+    const auto offeredBy = [](ComposerViewModel &model, ComposerWidget *composer) {
         QSet<QString> ids;
         // Once the conversation has its roster.
-        if (!view || !waitUntil([&] { return !view->composerModel().agents().isEmpty(); }, 30s))
+        if (!waitUntil([&] { return !model.agents().isEmpty(); }, 30s))
             return ids;
-        QTest::mouseClick(view->composer()->input(), Qt::LeftButton);
-        QTest::keyClicks(view->composer()->input(), "@");
-        for (const DiscussionAgent &agent : view->composerModel().mentionSuggestions())
+        QTest::mouseClick(composer->input(), Qt::LeftButton);
+        QTest::keyClicks(composer->input(), "@");
+        for (const DiscussionAgent &agent : model.mentionSuggestions())
             ids.insert(agent.agentId);
-        QTest::keyClick(view->composer()->input(), Qt::Key_Backspace);
+        QTest::keyClick(composer->input(), Qt::Key_Backspace);
         return ids;
+    };
+    const auto offered = [&](DiscussionView *view) {
+        return view ? offeredBy(view->composerModel(), view->composer()) : QSet<QString> {};
     };
     const struct
     {
@@ -535,6 +542,57 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
         return conversation && conversation->isVisible();
     }));
     const QSet<QString> inRoom = offered(conversation);
+
+    // Its typing rows keep to the same agents: Ana and Bo both run on another computer and think
+    // about something, and the room shows Ana's alone.
+    state().area<LocalCloud::Roster>().workspaces[ws].hosts.append({.id = "host_elsewhere",
+                                                                    .name = "Elsewhere",
+                                                                    .agentIds = {"claude", "codex"},
+                                                                    .lastSeen = state().now()});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            int online = 0;
+            for (const DiscussionAgent &agent : app->context().realtime().roster().agents())
+                online += agent.isOnline() ? 1 : 0;
+            if (online < 2)
+                TestSupport::runTask(app->context().realtime().roster().refresh(true));
+            return online == 2;
+        },
+        30s));
+    AgentThinkingRegistry &thinking = app->context().liveState().thinking;
+    thinking.begin("claude");
+    thinking.begin("codex");
+    const auto typing = [&] {
+        QSet<QString> ids;
+        for (DiscussionTypingRow *row : conversation->feedPane()->feed()->typingRows())
+            ids.insert(row->agent().agentId);
+        return ids;
+    };
+    EXPECT_TRUE(waitUntil([&] { return typing().contains("claude"); }, 30s));
+    EXPECT_FALSE(typing().contains("codex")) << "an agent off the team types in the room";
+    thinking.end("claude");
+    thinking.end("codex");
+
+    // A reply thread in the room offers the room's agents too.
+    LocalCloud::EventLog::NewEvent note;
+    note.topic = note.type = QStringLiteral("agent.message");
+    note.payload = QJsonObject {{"text", "The room's plan, for replies."}};
+    note.subjectObjectId = roomId();
+    note.source = note.actorId = QStringLiteral("claude");
+    const QString noteId
+        = state().area<LocalCloud::EventLog>().append(state(), ws, note).value("id").toString();
+    DiscussionMessageRow *noteRow = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (noteRow = conversation->feedPane()->feed()->row(noteId)) != nullptr; }, 30s));
+    QMenu rowMenu;
+    noteRow->fillMenu(rowMenu);
+    for (QAction *action : rowMenu.actions()) {
+        if (action->text() == QStringLiteral("Reply in thread"))
+            action->trigger();
+    }
+    DiscussionThreadView *thread = conversation->threadPanel();
+    ASSERT_TRUE(thread && thread->isVisible());
+    const QSet<QString> inThread = offeredBy(thread->composerModel(), thread->composer());
     const auto listed = [](const QSet<QString> &ids) {
         QStringList sorted(ids.cbegin(), ids.cend());
         sorted.sort();
@@ -542,9 +600,11 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        SCOPED_TRACE("lobby: " + listed(inLobby) + "; room: " + listed(inRoom));
+        SCOPED_TRACE("lobby: " + listed(inLobby) + "; room: " + listed(inRoom)
+                     + "; room's thread: " + listed(inThread));
         EXPECT_EQ(inLobby.contains(row.agentId), row.inLobby);
         EXPECT_EQ(inRoom.contains(row.agentId), row.inRoom);
+        EXPECT_EQ(inThread.contains(row.agentId), row.inRoom);
     }
 }
 
