@@ -41,7 +41,10 @@ QCoro::Task<> AppContext::syncWorkspaceObjects(QString workspaceId)
     if (workspaceId.isEmpty() || teamSyncRunning)
         co_return;
     const RunningTeamSync running;
-    TeamObjectsMember member(m_teams->recipes);
+    RecipeStore &recipes = m_teams->recipes;
+    TeamObjectsMember member(recipes, [&recipes](const QHash<QString, QString> &teamByRoom) {
+        recipes.adoptRoomTeams(teamByRoom);
+    });
     const WorkspaceObjectReconcile::Run run
         = signedInObjectRun(*m_signIn, m_shell->clientState, workspaceId, this);
     co_await WorkspaceObjectReconcile::run(run, member);
