@@ -1,10 +1,12 @@
 // What the feed's rows mark besides their messages: an age that follows the clock on every row,
-// the person's as an agent's, and the mark of a reply in a thread drawn away from its thread.
+// the person's as an agent's, an agent's persona picture, and the mark of a reply in a thread
+// drawn away from its thread.
 #include "conversation_events.h"
 #include "feed_test_support.h"
 #include "task_runner.h"
 
 #include "discussion/timeline_snapshot.h"
+#include "ui/agents/agent_avatar.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/kit/kit_text.h"
@@ -62,6 +64,28 @@ TEST(FeedAges, EveryRowsAgeFollowsTheClock)
     QApplication::processEvents();
     EXPECT_EQ(agesShown(feed, "h1"), QStringList {"5m ago"});
     EXPECT_EQ(agesShown(feed, "a1"), QStringList {"5m ago"});
+}
+
+// A persona's agent shows in the feed the picture it shows in the dock and its lists.
+TEST(FeedAvatars, AnAgentsRowShowsItsPersonasPicture)
+{
+    FeedWorld world;
+    world.recipes.avatars = {{"ada", 3}};
+    DiscussionFeedView feed {world.rows, world.typing, world.clock};
+    feed.resize(420, 300);
+    feed.show();
+    FeedItem item;
+    item.row.message = message("a1", 1, DiscussionRole::Agent, "Ada", QString("Ready."));
+    item.row.message.agentID = QStringLiteral("ada");
+    item.row.showsHeader = true;
+    item.row.isLatest = true;
+    feed.setItems({item});
+    QApplication::processEvents();
+    auto *row = feed.findChild<QWidget *>(QStringLiteral("chat.message.a1"));
+    ASSERT_TRUE(row);
+    auto *avatar = row->findChild<AgentAvatar *>();
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->avatarIndex(), 3);
 }
 
 // A reply that lands in the feed under other messages says it is a reply in a thread, and opens
