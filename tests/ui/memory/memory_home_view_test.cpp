@@ -319,6 +319,36 @@ TEST_F(MemoryHomeTest, FactsReadAsSentencesWithTheirSubjectsName)
     EXPECT_TRUE(titles().contains("Kit Carson coordinates Ship the beta"));
 }
 
+// What a fact's row reads finds it: its subject's name and the room's, not only the stored key.
+TEST_F(MemoryHomeTest, TheTextFindsAFactByTheSentenceItsRowReads)
+{
+    const TestSupport::MemoryWorkspace memory
+        = TestSupport::MemoryWorkspace::seed(*cloud, ws, *client);
+    const RoomCoordinatorRecord coordinator {.room = memory.room,
+                                             .coordinator = "claude-kit",
+                                             .setAt = "2026-12-29T10:00:00Z",
+                                             .setBy = "host-1",
+                                             .reason = "user"};
+    putFact(coordinator.factKey(), *coordinator.factValue());
+    roster.setAgents({DiscussionAgent {
+        .id = "agt_kit", .agentId = "claude-kit", .displayName = "Kit", .kind = "claude"}});
+    namings.configure(&*client, ws);
+    show(1000);
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(ObjectNamingStore::flushDelay);
+        return titles().contains("Kit coordinates Ship the beta");
+    })) << titles().join(" | ").toStdString();
+    QLineEdit *field = inspector()->topBar()->searchField()->field();
+    field->setFocus();
+    for (const char *text : {"kit coordinates", "ship the BETA", "Room coordinator"}) {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        EXPECT_TRUE(titles().contains("Kit coordinates Ship the beta"))
+            << text << ": " << titles().join(" | ").toStdString();
+    }
+}
+
 TEST_F(MemoryHomeTest, TheLoadStatesAndRefresh)
 {
     cloud->faults().add(Fault::status(503, "busy", "Memory is busy.")
