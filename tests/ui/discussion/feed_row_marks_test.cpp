@@ -3,6 +3,7 @@
 // drawn away from its thread.
 #include "conversation_events.h"
 #include "feed_test_support.h"
+#include "screenshots.h"
 #include "task_runner.h"
 
 #include "discussion/timeline_snapshot.h"
@@ -10,6 +11,7 @@
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -66,26 +68,44 @@ TEST(FeedAges, EveryRowsAgeFollowsTheClock)
     EXPECT_EQ(agesShown(feed, "a1"), QStringList {"5m ago"});
 }
 
-// A persona's agent shows in the feed the picture it shows in the dock and its lists.
-TEST(FeedAvatars, AnAgentsRowShowsItsPersonasPicture)
+// A persona's agent shows in the feed the picture it shows in the dock and its lists, and an
+// agent the roster gives no colour its persona's.
+TEST(FeedAvatars, AnAgentsRowShowsItsPersonasPictureAndColour)
 {
     FeedWorld world;
     world.recipes.avatars = {{"ada", 3}};
+    AgentRecipe bo;
+    bo.id = QStringLiteral("bo-p");
+    bo.name = QStringLiteral("Bo");
+    bo.colorHex = QStringLiteral("#A855F7");
+    world.recipes.personas.insert(QStringLiteral("bo"), bo);
     DiscussionFeedView feed {world.rows, world.typing, world.clock};
     feed.resize(420, 300);
     feed.show();
-    FeedItem item;
-    item.row.message = message("a1", 1, DiscussionRole::Agent, "Ada", QString("Ready."));
-    item.row.message.agentID = QStringLiteral("ada");
-    item.row.showsHeader = true;
-    item.row.isLatest = true;
-    feed.setItems({item});
+    QList<FeedItem> items;
+    for (const auto &[id, agent, name] :
+         {std::tuple {"a1", "ada", "Ada"}, std::tuple {"b1", "bo", "Bo"}}) {
+        FeedItem item;
+        item.row.message
+            = message(id, items.size() + 1, DiscussionRole::Agent, name, QString("Ready."));
+        item.row.message.agentID = QString::fromLatin1(agent);
+        item.row.showsHeader = true;
+        items.append(item);
+    }
+    items.last().row.isLatest = true;
+    feed.setItems(items);
     QApplication::processEvents();
-    auto *row = feed.findChild<QWidget *>(QStringLiteral("chat.message.a1"));
-    ASSERT_TRUE(row);
-    auto *avatar = row->findChild<AgentAvatar *>();
-    ASSERT_TRUE(avatar);
-    EXPECT_EQ(avatar->avatarIndex(), 3);
+    const auto avatarOf = [&feed](const QString &id) -> AgentAvatar * {
+        auto *row = feed.findChild<QWidget *>(QStringLiteral("chat.message.") + id);
+        return row ? row->findChild<AgentAvatar *>() : nullptr;
+    };
+    ASSERT_TRUE(avatarOf("a1") && avatarOf("b1"));
+    EXPECT_EQ(avatarOf("a1")->avatarIndex(), 3);
+    EXPECT_EQ(avatarOf("b1")->grab().toImage().pixelColor(17, 2).rgb(), QColor("#A855F7").rgb());
+    if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {
+        Theme theme(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+        TestSupport::saveWidgetInBothSchemes(theme, "h135b-feed-persona-avatars", &feed);
+    }
 }
 
 // A reply that lands in the feed under other messages says it is a reply in a thread, and opens
