@@ -9,11 +9,13 @@
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/supervision/room_coordinator_record.h"
+#include "screenshots.h"
 #include "stand_in_client.h"
 #include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/theme.h"
 #include "ui/memory/memory_home_view.h"
 #include "ui/memory/memory_top_bar.h"
 #include "ui/memory/models/memory_list_model.h"
@@ -346,6 +348,12 @@ TEST_F(MemoryHomeTest, TheTextFindsAFactByTheSentenceItsRowReads)
         QTest::keyClicks(field, text);
         EXPECT_TRUE(titles().contains("Kit coordinates Ship the beta"))
             << text << ": " << titles().join(" | ").toStdString();
+    }
+    if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {
+        page->resize(1080, 720);
+        Theme theme(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+        TestSupport::saveWidgetInBothSchemes(theme, "h135b-memory-fact-found-by-its-sentence",
+                                             page.get());
     }
 }
 
