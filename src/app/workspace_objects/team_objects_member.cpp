@@ -29,8 +29,7 @@ void TeamObjectsMember::adopt(const QList<PublishedObject> &kept)
     // A room two copies claim is left to neither.
     for (const QString &room : std::as_const(contested))
         teamByRoom.remove(room);
-    if (!teamByRoom.isEmpty())
-        m_adoptRoomTeams(teamByRoom);
+    m_adoptRoomTeams(teamByRoom);
 }
 
 std::optional<QString> TeamObjectsMember::key(const QJsonObject &content) const

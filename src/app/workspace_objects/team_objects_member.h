@@ -12,7 +12,8 @@ class PersonaReading;
 
 // The deployed teams as "team" objects keyed by "team_id": the teams and their rooms are read
 // once the listing is in, seats, avatars and personas at each team's turn. The rooms this user's
-// copies list are handed back first, so a room's team this computer lost is the workspace's.
+// copies list are handed back first (every run, also none), so a room's team this computer lost
+// can be the workspace's.
 class TeamObjectsMember final : public WorkspaceObjectMember
 {
 public:

@@ -42,9 +42,14 @@ QCoro::Task<> AppContext::syncWorkspaceObjects(QString workspaceId)
         co_return;
     const RunningTeamSync running;
     RecipeStore &recipes = m_teams->recipes;
-    TeamObjectsMember member(recipes, [&recipes](const QHash<QString, QString> &teamByRoom) {
-        recipes.adoptRoomTeams(teamByRoom);
-    });
+    QSet<QString> &read = m_roomTeamsRead;
+    TeamObjectsMember member(
+        recipes, [&recipes, &read, workspaceId](const QHash<QString, QString> &teamByRoom) {
+            if (read.contains(workspaceId))
+                return;
+            read.insert(workspaceId);
+            recipes.adoptRoomTeams(teamByRoom);
+        });
     const WorkspaceObjectReconcile::Run run
         = signedInObjectRun(*m_signIn, m_shell->clientState, workspaceId, this);
     co_await WorkspaceObjectReconcile::run(run, member);

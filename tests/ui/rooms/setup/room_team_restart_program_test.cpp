@@ -184,6 +184,14 @@ TEST_F(RoomTeamAcrossARestart, ARoomsTeamIsStillItsTeamAndTheRoomAsksNoMore)
     EXPECT_TRUE(waitUntil([&] { return !view->sheet(); }));
     EXPECT_EQ(agentPosts().size(), 1) << agentPosts().join(", ").toStdString();
     EXPECT_EQ(view->room().cast().castAgentIDs(), castBefore);
+
+    // Taken off the room later in the run, the team stays off: the copy published before does
+    // not bring it back.
+    RecipeStore &again = app->context().teams().recipes;
+    again.clearTeam(room);
+    TestSupport::runTask(app->context().syncWorkspaceObjects(ws), 30s);
+    TestSupport::runTask(app->context().syncWorkspaceObjects(ws), 30s);
+    EXPECT_FALSE(again.teamByRoom().contains(room));
     TestSupport::saveWidgetInBothSchemes(app->ui().theme(), "h135b-room-team-after-a-restart",
                                          window());
 }
