@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -231,8 +232,9 @@ public:
     QDateTime lastSyncedAt() const { return m_lastSyncedAt; }
     void setLastSyncedAt(const QDateTime &at);
 
-    // Brings the workspace's "team" objects in line with the deployed teams. One run in the
-    // process at a time: a call while one runs does nothing and is not remembered.
+    // Brings the workspace's "team" objects in line with the deployed teams, the first run of
+    // each workspace taking back the rooms' teams this computer lost. One run in the process at
+    // a time: a call while one runs does nothing and is not remembered.
     QCoro::Task<> syncWorkspaceObjects(QString workspaceId);
 
     // Brings the workspace's "steps" objects in line with the Steps lists and their arms, with
@@ -335,6 +337,10 @@ private:
     bool m_workspaceWorkHeld = false;
     SingleFlight m_bootstrap;
     QDateTime m_lastSyncedAt;
+    // The workspaces whose published rooms' teams the team sync has read back in this run of
+    // the program: only the first listing is, so a team the person takes off a room later in the
+    // run is not put back from a copy published before.
+    QSet<QString> m_roomTeamsRead;
     std::optional<QString> m_hydratedUserId;
     int m_badgeTotal = 0;
     std::optional<QString> m_credentialProvisionError;

@@ -2,6 +2,8 @@
 
 #include "sender_attribution.h"
 
+#include <algorithm>
+
 void FirstMessageMilestone::markSent(const QString &workspaceId, qint64 seq)
 {
     if (m_hasOccurred)
@@ -15,11 +17,16 @@ void FirstMessageMilestone::observe(const QList<TallowinKit::CoordinationEvent> 
                                     const QList<DiscussionAgent> &agents,
                                     const std::optional<QString> &currentUserId)
 {
-    if (!m_anchor || m_replyReceived)
+    if (m_replyReceived)
         return;
     SenderDirectory directory;
     directory.agents = agentsByClientID(agents);
     directory.currentUserId = currentUserId;
+    if (!m_anchor) {
+        if (m_readsHistory)
+            observeHistory(events, directory);
+        return;
+    }
     for (const TallowinKit::CoordinationEvent &event : events) {
         if (!isChatEventType(event.type)
             || senderName(event, directory).role != DiscussionRole::Agent)
@@ -32,8 +39,38 @@ void FirstMessageMilestone::observe(const QList<TallowinKit::CoordinationEvent> 
     }
 }
 
+void FirstMessageMilestone::observeHistory(const QList<TallowinKit::CoordinationEvent> &events,
+                                           const SenderDirectory &directory)
+{
+    // The workspace already holds a message of the person's and an agent's reply after it.
+    std::optional<SendAnchor> sent;
+    for (const TallowinKit::CoordinationEvent &event : events) {
+        if (!isChatEventType(event.type))
+            continue;
+        const DiscussionRole role = senderName(event, directory).role;
+        if (role == DiscussionRole::Human && event.workspace_id
+            && (!sent || (*event.workspace_id == sent->workspaceId && event.seq < sent->seq)))
+            sent = SendAnchor {*event.workspace_id, event.seq};
+    }
+    if (!sent)
+        return;
+    const bool answered = std::any_of(events.cbegin(), events.cend(), [&](const auto &event) {
+        return isChatEventType(event.type) && event.workspace_id == sent->workspaceId
+            && event.seq > sent->seq && senderName(event, directory).role == DiscussionRole::Agent;
+    });
+    if (!answered)
+        return;
+    m_anchor = sent;
+    m_hasOccurred = true;
+    m_replyReceived = true;
+    Q_EMIT hasOccurredChanged();
+    Q_EMIT replyReceivedChanged();
+}
+
 void FirstMessageMilestone::reset()
 {
+    // The guides were asked for again: only what happens from now on reaches them.
+    m_readsHistory = false;
     if (!m_hasOccurred && !m_replyReceived && !m_anchor)
         return;
     const bool hadOccurred = std::exchange(m_hasOccurred, false);

@@ -3,6 +3,7 @@
 #include "foundation/json_decoding.h"
 #include "memory/canonical_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<MemoryFactDTO> MemoryFactDTO::fromJson(const QJsonValue &value)
@@ -150,9 +151,10 @@ QList<MemoryKindGroup> MemoryKindGroup::groups(const QList<MemoryObjectDTO> &obj
     return groups;
 }
 
-MemoryHomeContent MemoryHomeContent::make(const QList<MemoryFactDTO> &facts,
-                                          const QList<MemoryObjectDTO> &objects,
-                                          const QString &filterText, const MemoryFilter &filter)
+MemoryHomeContent
+MemoryHomeContent::make(const QList<MemoryFactDTO> &facts, const QList<MemoryObjectDTO> &objects,
+                        const QString &filterText, const MemoryFilter &filter,
+                        const Hook<QStringList(const MemoryFactDTO &)> &shownTexts)
 {
     MemoryHomeContent content;
     content.query = filterText.trimmed();
@@ -166,8 +168,12 @@ MemoryHomeContent MemoryHomeContent::make(const QList<MemoryFactDTO> &facts,
             visible.append(object);
     }
     for (const MemoryFactDTO &fact : facts) {
+        const auto shown = [&] {
+            const QStringList texts = shownTexts(fact);
+            return std::any_of(texts.cbegin(), texts.cend(), holds);
+        };
         if (query.isEmpty() || holds(fact.key) || holds(fact.valueText())
-            || (fact.description && holds(*fact.description)))
+            || (fact.description && holds(*fact.description)) || shown())
             content.facts.append(fact);
     }
     content.showsFacts = !content.facts.isEmpty()

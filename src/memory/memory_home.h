@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "foundation/memory_kind.h"
 #include "memory/json_value.h"
 #include "memory/memory_records.h"
@@ -92,10 +93,11 @@ struct MemoryHomeContent
     QString query; // the text trimmed
 
     // Objects through the filter whose stored title holds the trimmed text (case-insensitive);
-    // facts whose key, value text or description holds it, shown only for all kinds or facts and
-    // any trust.
+    // facts whose key, value text or description holds it, or one of the texts the list shows
+    // for the fact (`shownTexts`: its sentence), shown only for all kinds or facts and any trust.
     static MemoryHomeContent make(const QList<MemoryFactDTO> &facts,
                                   const QList<MemoryObjectDTO> &objects, const QString &filterText,
-                                  const MemoryFilter &filter);
+                                  const MemoryFilter &filter,
+                                  const Hook<QStringList(const MemoryFactDTO &)> &shownTexts = {});
     bool isEmpty() const { return !showsFacts && groups.isEmpty(); }
 };

@@ -231,6 +231,8 @@ QString sourceDisplayName(const std::optional<QString> &source)
         {{"cursor", "cursor-mcp"}, "Cursor"},
         {{"codex", "codex-mcp", "openai"}, "Codex"},
         {{"ollama"}, "Ollama"},
+        // The workspace's managed coordinator writes under its seat's word.
+        {{"ondrel", "ondrel-managed"}, "Ondrel"},
         {{"manual", "native", "app", "user", "you"}, "you"},
     };
     for (const Name &row : table) {

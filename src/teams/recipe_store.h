@@ -156,6 +156,10 @@ public:
     // every room's at once, with no room notices.
     void clearTeam(const QString &roomId);
     void clearAllRoomTeams();
+    // Room -> team bindings the workspace keeps (its published teams' rooms): each room this
+    // library binds to no team is bound to the team when it is deployed here; a room bound here
+    // keeps its binding, and no coordinator is written. The rooms bound.
+    QStringList adoptRoomTeams(const QHash<QString, QString> &teamByRoom);
     void pruneRoomBindings();
     void removeSeats(const QStringList &keys);
     void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId);

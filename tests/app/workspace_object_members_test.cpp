@@ -80,7 +80,7 @@ public:
 
 private:
     TeamsOnly m_store;
-    TeamObjectsMember m_member {m_store};
+    TeamObjectsMember m_member {m_store, [](const QHash<QString, QString> &) {}};
 };
 
 class StepsHarness final : public Harness

@@ -99,6 +99,9 @@ struct FakePersonaReading : PersonaReading
 
     QList<AgentRecipe> seated; // the personas holding a seat
     QList<AgentRecipe> seatedPersonas() const override { return seated; }
+
+    QHash<QString, int> avatars; // agent id -> picture index
+    QHash<QString, int> avatarByAgent() const override { return avatars; }
 };
 
 // Keeps overrides by room as the registry does (canonical ids; an unchanged coordinator or an

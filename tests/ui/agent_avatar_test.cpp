@@ -100,6 +100,36 @@ TEST(AgentAvatarTest, ABoundPictureShowsGreyWhenOfflineUnderTheAgentsRing)
     EXPECT_GT(ring.red(), ring.green() + 60);
 }
 
+struct PersonaStore final : PersonaReading
+{
+    std::optional<AgentRecipe> recipe(const QString &agentId) const override
+    {
+        if (agentId != "ada")
+            return std::nullopt;
+        AgentRecipe persona;
+        persona.id = "ada-p";
+        persona.name = "Ada";
+        persona.colorHex = "#A855F7";
+        return persona;
+    }
+};
+
+// The colour the person chose for a persona is its agents' where the roster gives them none; a
+// colour the agent carries stays its own.
+TEST(AgentAvatarTest, AnAgentWithoutAColourOfItsOwnWearsItsPersonas)
+{
+    PersonaStore store;
+    const auto disc = [&](const QString &agent, std::optional<QString> colorHex) {
+        AgentAvatar avatar(agent, "Ada", std::move(colorHex), 32, true);
+        avatar.setRecipes(&store);
+        return pixel(avatar, 16, 2).rgb();
+    };
+    EXPECT_EQ(disc("ada", std::nullopt), QColor("#A855F7").rgb());
+    EXPECT_EQ(disc("ada", QString("  ")), QColor("#A855F7").rgb());
+    EXPECT_EQ(disc("ada", QString("#00FF00")), QColor("#00FF00").rgb());
+    EXPECT_EQ(disc("bo", std::nullopt), Tokens::inkTertiary.resolve(ColorScheme::Light).rgb());
+}
+
 TEST(AgentAvatarTest, ASmallAvatarStillDrawsItsRing)
 {
     AgentAvatar avatar(QString("ondrel"), "Ondrel", QString("#00FF00"), 12, true);

@@ -2,9 +2,35 @@
 
 #include "teams/persona_reading.h"
 
-TeamObjectsMember::TeamObjectsMember(const PersonaReading &store)
+#include <QSet>
+
+TeamObjectsMember::TeamObjectsMember(const PersonaReading &store, AdoptRoomTeams adoptRoomTeams)
     : m_store(store)
+    , m_adoptRoomTeams(std::move(adoptRoomTeams))
 { }
+
+void TeamObjectsMember::adopt(const QList<PublishedObject> &kept)
+{
+    using TeamPublisher::PublishedTeam;
+    QHash<QString, QString> teamByRoom;
+    QSet<QString> contested;
+    for (const PublishedObject &copy : kept) {
+        const PublishedTeam team {copy.id, TeamPublisher::objectType, copy.updatedAt,
+                                  PublishedTeam::decodeContent(copy.content)};
+        const QString teamId = team.teamId();
+        if (teamId.isEmpty())
+            continue;
+        for (const QString &room : team.roomIds()) {
+            if (teamByRoom.contains(room) && teamByRoom.value(room) != teamId)
+                contested.insert(room);
+            teamByRoom.insert(room, teamId);
+        }
+    }
+    // A room two copies claim is left to neither.
+    for (const QString &room : std::as_const(contested))
+        teamByRoom.remove(room);
+    m_adoptRoomTeams(teamByRoom);
+}
 
 std::optional<QString> TeamObjectsMember::key(const QJsonObject &content) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "teams/personas/team_records.h"
 #include "teams/publishing/team_publisher.h"
 #include "workspace_object_member.h"
@@ -10,23 +11,29 @@
 class PersonaReading;
 
 // The deployed teams as "team" objects keyed by "team_id": the teams and their rooms are read
-// when the run starts, seats, avatars and personas at each team's turn.
+// once the listing is in, seats, avatars and personas at each team's turn. The rooms this user's
+// copies list are handed back first (every run, also none), so a room's team this computer lost
+// can be the workspace's.
 class TeamObjectsMember final : public WorkspaceObjectMember
 {
 public:
-    explicit TeamObjectsMember(const PersonaReading &store);
+    using AdoptRoomTeams = Required<void(const QHash<QString, QString> &teamByRoom)>;
+
+    TeamObjectsMember(const PersonaReading &store, AdoptRoomTeams adoptRoomTeams);
 
     QString objectType() const override { return TeamPublisher::objectType; }
     QString oneWord() const override { return QStringLiteral("team"); }
     QString manyWord() const override { return QStringLiteral("teams"); }
     const QLoggingCategory &logCategory() const override { return TeamPublisher::log(); }
     std::optional<QString> key(const QJsonObject &content) const override;
+    void adopt(const QList<PublishedObject> &kept) override;
     QStringList localKeys() override;
     Written build(const QString &key) override;
     bool unchanged(const PublishedObject &keeper, const Written &built) const override;
 
 private:
     const PersonaReading &m_store;
+    AdoptRoomTeams m_adoptRoomTeams;
     QList<DeployedTeam> m_teams;
     QHash<QString, QStringList> m_roomsByTeam;
 };

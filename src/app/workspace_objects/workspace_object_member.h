@@ -54,7 +54,10 @@ public:
 
     // The key a listed copy's content names; none: the copy takes no part in the run.
     virtual std::optional<QString> key(const QJsonObject &content) const = 0;
-    // The local items' keys, read once at the start of a run, in their order.
+    // What the local state takes back from this user's kept copies, one per key, before its
+    // items are read: what this computer lost of what it had published (nothing by default).
+    virtual void adopt(const QList<PublishedObject> &kept) { Q_UNUSED(kept) }
+    // The local items' keys, read once the listing is in, in their order.
     virtual QStringList localKeys() = 0;
     // The object of one local item, built at its turn (so edits made meanwhile are seen).
     virtual Written build(const QString &key) = 0;

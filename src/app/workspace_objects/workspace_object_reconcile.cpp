@@ -185,7 +185,6 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
     if (!run.api || run.workspaceId.isEmpty() || run.userId.isEmpty() || gone())
         co_return std::nullopt;
     const QString type = member->objectType();
-    const QStringList localKeys = member->localKeys();
 
     const std::optional<QJsonArray> listing = co_await listAll(run.api, run.workspaceId, type);
     if (gone())
@@ -219,6 +218,12 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
             *kept = copy;
         }
     }
+
+    QList<PublishedObject> kept;
+    for (const QString &key : std::as_const(keyOrder))
+        kept.append(keepers.value(key));
+    member->adopt(kept);
+    const QStringList localKeys = member->localKeys();
 
     Counts counts;
     counts.items = int(localKeys.size());

@@ -15,8 +15,9 @@ class APIClient;
 
 // Brings one member's published workspace objects in line with its local items: lists the
 // member's type page by page, keeps one of this user's copies per key (the later "updated_at",
-// a tie going to the copy listed later) and retires the others, creates or updates each local
-// item's copy unless it is unchanged, then retires the copies of items that are gone. Copies it
+// a tie going to the copy listed later) and retires the others, hands the kept copies to the
+// member to take back what it lost, creates or updates each local item's copy unless it is
+// unchanged, then retires the copies of items that are gone. Copies it
 // writes carry "published_by" (the signed-in user's id); other users' copies, copies of other
 // types and records that do not decode are never touched. Requests go one at a time; failures
 // of single writes are logged and the run goes on. Main thread; the caller guards against a

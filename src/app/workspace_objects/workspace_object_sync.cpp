@@ -41,7 +41,15 @@ QCoro::Task<> AppContext::syncWorkspaceObjects(QString workspaceId)
     if (workspaceId.isEmpty() || teamSyncRunning)
         co_return;
     const RunningTeamSync running;
-    TeamObjectsMember member(m_teams->recipes);
+    RecipeStore &recipes = m_teams->recipes;
+    QSet<QString> &read = m_roomTeamsRead;
+    TeamObjectsMember member(
+        recipes, [&recipes, &read, workspaceId](const QHash<QString, QString> &teamByRoom) {
+            if (read.contains(workspaceId))
+                return;
+            read.insert(workspaceId);
+            recipes.adoptRoomTeams(teamByRoom);
+        });
     const WorkspaceObjectReconcile::Run run
         = signedInObjectRun(*m_signIn, m_shell->clientState, workspaceId, this);
     co_await WorkspaceObjectReconcile::run(run, member);

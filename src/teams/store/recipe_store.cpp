@@ -634,6 +634,25 @@ void RecipeStore::clearTeam(const QString &roomId)
     m_overrides.clearCoordinator(roomId, RoomCoordinatorChangeReason::Unbind);
 }
 
+QStringList RecipeStore::adoptRoomTeams(const QHash<QString, QString> &teamByRoom)
+{
+    // The workspace holds the rooms' coordinators already: only the binding comes back.
+    QStringList adopted;
+    for (auto it = teamByRoom.cbegin(); it != teamByRoom.cend(); ++it) {
+        if (it.key().isEmpty() || m_teamByRoom.contains(it.key())
+            || std::none_of(m_deployedTeams.cbegin(), m_deployedTeams.cend(),
+                            [&](const DeployedTeam &team) { return team.id == it.value(); }))
+            continue;
+        m_teamByRoom.insert(it.key(), it.value());
+        adopted.append(it.key());
+    }
+    if (adopted.isEmpty())
+        return adopted;
+    Q_EMIT teamByRoomChanged();
+    m_files.writeBindings(RecipeFiles::roomTeamsFile, m_teamByRoom);
+    return adopted;
+}
+
 void RecipeStore::clearAllRoomTeams()
 {
     if (m_teamByRoom.isEmpty())

@@ -130,6 +130,20 @@ std::optional<int> AgentAvatar::avatarIndex() const
                             m_recipes ? m_recipes->avatarByAgent() : QHash<QString, int> {});
 }
 
+std::optional<QString> AgentAvatar::shownColorHex() const
+{
+    if (m_colorHex && !m_colorHex->trimmed().isEmpty())
+        return m_colorHex;
+    // An agent the roster gives no colour wears its persona's, as the persona's card does.
+    if (m_recipes && m_agentId) {
+        if (const std::optional<AgentRecipe> persona = m_recipes->recipe(*m_agentId)) {
+            if (!persona->colorHex.trimmed().isEmpty())
+                return persona->colorHex;
+        }
+    }
+    return m_colorHex;
+}
+
 void AgentAvatar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -138,7 +152,8 @@ void AgentAvatar::paintEvent(QPaintEvent *)
     const QRectF disc(0, 0, m_size, m_size);
     QPainterPath circle;
     circle.addEllipse(disc);
-    const SenderAvatarStyle style = senderAvatarStyle(m_displayName, m_colorHex, true);
+    const std::optional<QString> colorHex = shownColorHex();
+    const SenderAvatarStyle style = senderAvatarStyle(m_displayName, colorHex, true);
     const QColor agentColor = style.color
         ? QColor::fromRgbF(float((*style.color)[0]), float((*style.color)[1]),
                            float((*style.color)[2]))
@@ -156,7 +171,7 @@ void AgentAvatar::paintEvent(QPaintEvent *)
             p.drawImage(disc, picture);
             p.restore();
             // The ring reads the hex as given, unchecked; the style's colour without one.
-            const QColor ring = m_colorHex ? colorFromHex(*m_colorHex) : agentColor;
+            const QColor ring = colorHex ? colorFromHex(*colorHex) : agentColor;
             const qreal width = std::max(1.0, m_size / 17.0);
             p.setPen(QPen(withAlpha(ring, 0.7), width));
             p.setBrush(Qt::NoBrush);

@@ -18,7 +18,8 @@ std::optional<int> agentAvatarIndex(const std::optional<QString> &agentId,
 QImage agentAvatarPicture(int index, int side);
 
 // An agent's small round avatar: its picture when one is bound to it, else its initial on its
-// colour; an offline agent is faded. Everything it shows follows from its inputs.
+// colour (the one given, else its persona's); an offline agent is faded. Everything it shows
+// follows from its inputs.
 class AgentAvatar final : public QWidget
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    std::optional<QString> shownColorHex() const;
+
     std::optional<QString> m_agentId;
     QString m_displayName;
     std::optional<QString> m_colorHex;

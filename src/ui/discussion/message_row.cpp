@@ -508,6 +508,7 @@ QWidget *DiscussionMessageRow::buildAvatarColumn()
     m_avatarColumn->setFixedWidth(34);
     m_avatar = new AgentAvatar(std::nullopt, QString(), std::nullopt, 34, true, std::nullopt,
                                m_avatarColumn);
+    m_avatar->setRecipes(&m_services.recipes);
     m_avatar->setGeometry(0, 0, 34, 34);
     m_presence = new PresenceDot({}, m_avatarColumn);
     m_presence->move(34 - 11 + 1, 34 - 11 + 1);

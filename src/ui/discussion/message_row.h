@@ -38,6 +38,7 @@ class TWSymbolView;
 namespace DiscussionObjectLinks {
 class LinkCaches;
 }
+class PersonaReading;
 namespace TallowinKit {
 class Clock;
 class Sleeper;
@@ -60,6 +61,8 @@ struct MessageRowServices
     HostedCards &hostedCards;
     // Whose names a permission request row shows.
     const WorkspaceRosterStore &roster;
+    // The personas whose pictures and colours the senders' avatars show.
+    const PersonaReading &recipes;
     // The program's own link entry for "tallowin:" links it checks itself; nowhere until
     // installed.
     Hook<void(const QUrl &)> openProgramLink;

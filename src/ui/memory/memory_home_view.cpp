@@ -124,11 +124,6 @@ QWidget *MemoryInspectorView::buildListColumn()
 
 void MemoryInspectorView::refreshList()
 {
-    m_content = MemoryHomeContent::make(m_model.facts(), m_model.objects(), m_filterText, m_filter);
-    QStringList rooms;
-    for (const MemoryFactDTO &fact : m_content.facts)
-        rooms << FactReading::roomIds(fact);
-    m_names.objects.prefetch(rooms);
     FactNames names;
     const ObjectNamingStore &objects = m_names.objects;
     const WorkspaceRosterStore &roster = m_names.roster;
@@ -139,6 +134,18 @@ void MemoryInspectorView::refreshList()
     names.agentName = [&roster](const QString &agentId) {
         return WorkspaceRosterStore::displayName(agentId, roster.agents());
     };
+    // A fact is found by the sentence its row reads as well as by what is stored.
+    const auto sentence = [&names](const MemoryFactDTO &fact) {
+        const FactReading reading = FactReading::of(fact, names);
+        return QStringList {reading.title, reading.detail};
+    };
+    m_content = MemoryHomeContent::make(m_model.facts(), m_model.objects(), m_filterText, m_filter,
+                                        sentence);
+    // Every fact's rooms, so that a fact is found by its room's name once it is known.
+    QStringList rooms;
+    for (const MemoryFactDTO &fact : m_model.facts())
+        rooms << FactReading::roomIds(fact);
+    m_names.objects.prefetch(rooms);
     m_listModel->setContent(m_content, names);
     if (!m_content.isEmpty())
         m_listContent->setCurrentWidget(m_list);

@@ -7,6 +7,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "hosting/hosting_services.h"
+#include "teams/team_services.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/hosting/hosted_feed_cards.h"
 
@@ -50,7 +51,7 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
           {context.conversations().receipts, context.conversations().namings,
            context.conversations().markdown, context.conversations().objectLinks,
            context.diagnostics().bugReports, context.clock(), context.sleeper(), ui.reportBugMenu(),
-           *m_hostedCards, context.realtime().roster(),
+           *m_hostedCards, context.realtime().roster(), context.teams().recipes,
            [&delegate](const QUrl &url) { delegate.openURLs({url}); }},
           {context.liveState().working, context.liveState().activity, context.liveState().horizons,
            context.conversations().namings, context.clock(), ui.helpLinks(), ui.reportBugMenu()}}))

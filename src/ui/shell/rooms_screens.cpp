@@ -291,7 +291,12 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
         app->useCases().stops.stopAgents(agentIds, reason);
     };
     RecipeStore *recipes = &context.teams().recipes;
-    services.clearTeam = [recipes](const QString &roomId) { recipes->clearTeam(roomId); };
+    // The workspace's copy of the team drops the room too, so that no later run brings it back.
+    services.clearTeam = [recipes, app](const QString &roomId) {
+        recipes->clearTeam(roomId);
+        QCoro::connect(app->syncWorkspaceObjects(app->selectedWorkspaceId().value_or(QString())),
+                       app, [] {});
+    };
     services.pendingRoom = [router] { return router->pendingWorkPackageID; };
     services.consumePendingRoom = [coordinator] {
         if (coordinator)

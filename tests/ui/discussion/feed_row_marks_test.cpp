@@ -1,13 +1,17 @@
 // What the feed's rows mark besides their messages: an age that follows the clock on every row,
-// the person's as an agent's, and the mark of a reply in a thread drawn away from its thread.
+// the person's as an agent's, an agent's persona picture, and the mark of a reply in a thread
+// drawn away from its thread.
 #include "conversation_events.h"
 #include "feed_test_support.h"
+#include "screenshots.h"
 #include "task_runner.h"
 
 #include "discussion/timeline_snapshot.h"
+#include "ui/agents/agent_avatar.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -62,6 +66,46 @@ TEST(FeedAges, EveryRowsAgeFollowsTheClock)
     QApplication::processEvents();
     EXPECT_EQ(agesShown(feed, "h1"), QStringList {"5m ago"});
     EXPECT_EQ(agesShown(feed, "a1"), QStringList {"5m ago"});
+}
+
+// A persona's agent shows in the feed the picture it shows in the dock and its lists, and an
+// agent the roster gives no colour its persona's.
+TEST(FeedAvatars, AnAgentsRowShowsItsPersonasPictureAndColour)
+{
+    FeedWorld world;
+    world.recipes.avatars = {{"ada", 3}};
+    AgentRecipe bo;
+    bo.id = QStringLiteral("bo-p");
+    bo.name = QStringLiteral("Bo");
+    bo.colorHex = QStringLiteral("#A855F7");
+    world.recipes.personas.insert(QStringLiteral("bo"), bo);
+    DiscussionFeedView feed {world.rows, world.typing, world.clock};
+    feed.resize(420, 300);
+    feed.show();
+    QList<FeedItem> items;
+    for (const auto &[id, agent, name] :
+         {std::tuple {"a1", "ada", "Ada"}, std::tuple {"b1", "bo", "Bo"}}) {
+        FeedItem item;
+        item.row.message
+            = message(id, items.size() + 1, DiscussionRole::Agent, name, QString("Ready."));
+        item.row.message.agentID = QString::fromLatin1(agent);
+        item.row.showsHeader = true;
+        items.append(item);
+    }
+    items.last().row.isLatest = true;
+    feed.setItems(items);
+    QApplication::processEvents();
+    const auto avatarOf = [&feed](const QString &id) -> AgentAvatar * {
+        auto *row = feed.findChild<QWidget *>(QStringLiteral("chat.message.") + id);
+        return row ? row->findChild<AgentAvatar *>() : nullptr;
+    };
+    ASSERT_TRUE(avatarOf("a1") && avatarOf("b1"));
+    EXPECT_EQ(avatarOf("a1")->avatarIndex(), 3);
+    EXPECT_EQ(avatarOf("b1")->grab().toImage().pixelColor(17, 2).rgb(), QColor("#A855F7").rgb());
+    if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {
+        Theme theme(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+        TestSupport::saveWidgetInBothSchemes(theme, "h135b-feed-persona-avatars", &feed);
+    }
 }
 
 // A reply that lands in the feed under other messages says it is a reply in a thread, and opens

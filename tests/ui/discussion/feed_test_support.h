@@ -14,6 +14,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "room_and_team_doubles.h"
 #include "ui/discussion/message_row.h"
 #include "ui/discussion/typing_row.h"
 #include "ui/hosting/hosted_cards.h"
@@ -68,6 +69,7 @@ struct FeedWorld
     HostedCards hostedCards;
     TestSupport::QuietRosterParts rosterParts {clock};
     WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
+    FakePersonaReading recipes;
     MessageRowServices rows {deliveries,
                              namings,
                              markdown,
@@ -78,6 +80,7 @@ struct FeedWorld
                              reports,
                              hostedCards,
                              roster,
+                             recipes,
                              [this](const QUrl &url) { programLinks.append(url); },
                              [this](const QUrl &url) { browserLinks.append(url); },
                              [this](const QString &path) { openedFiles.append(path); }};

@@ -18,6 +18,7 @@
 #include "rooms/rooms_nav.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
+#include "task_board.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/feature_dashboard_detail.h"
@@ -269,6 +270,52 @@ TEST_F(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
     pacer->stop();
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "journal-quiet-tuesday", window,
                                          [](const QWidget *) { return false; });
+}
+
+// A Wednesday whose only work is three cards the team finished that day: the stats row counts
+// them, and the latest work does not say that nothing was produced the day before.
+TEST_F(JournalOnATuesday, CardsFinishedTodayAreNotCalledANothingDay)
+{
+    const QDateTime wednesday = tuesday.addDays(1);
+    ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &clock}));
+    LocalCloud::CloudState &state = cloud->state();
+    state.area<LocalCloud::MemoryObjects>().create(state, ws, "implementation_plan",
+                                                   "Plan the pricing page",
+                                                   QJsonObject {{"body", "Three steps."}});
+    clock.setWallClock(wednesday.addSecs(-3600));
+    auto &tasks = state.area<LocalCloud::TaskBoard>();
+    for (const char *title : {"Hero copy", "Photos", "Footer links"}) {
+        const QString id = tasks.create(state, ws, title, title, "codex").value("id").toString();
+        for (const char *verb : {"claim", "start", "complete"})
+            tasks.act(state, ws, id, verb, "codex", {});
+    }
+    clock.setWallClock(wednesday);
+
+    pacer.emplace(clock);
+    ASSERT_NO_FATAL_FAILURE(startProgram({.clock = &clock,
+                                          .awaitWorkspace = true,
+                                          .lookAroundDismissed = true,
+                                          .awaitSidebar = true,
+                                          .size = QSize(1080, 720)}));
+    DashboardWindow *window = this->window();
+    const auto journal = [&]() -> JournalHomeView * {
+        QWidget *detail = window->currentDetail();
+        auto *destination = detail ? detail->findChild<JournalDestination *>() : nullptr;
+        return destination ? destination->view() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return journal() && journal()->face() == Face::Filled; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return journal()->model().summary().has_value(); }, 30s));
+    QAbstractButton *week = journal()->windowPicker()->segmentButton(0);
+    ASSERT_TRUE(week);
+    QTest::mouseClick(week, Qt::LeftButton, {}, week->rect().center());
+    TestSupport::processEventsFor(200ms);
+    ASSERT_GT(journal()->model().summary()->cardsMoved, 0);
+
+    EXPECT_EQ(journal()->statsRow()->texts().value(0), "3 cards completed");
+    EXPECT_EQ(journal()->digestQuietText(), "Start something and it lands here.");
+    pacer->stop();
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "h135b-journal-cards-done-wednesday",
+                                         window, [](const QWidget *) { return false; });
 }
 
 } // namespace journal_program_test

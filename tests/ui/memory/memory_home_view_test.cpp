@@ -9,11 +9,13 @@
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/supervision/room_coordinator_record.h"
+#include "screenshots.h"
 #include "stand_in_client.h"
 #include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/theme.h"
 #include "ui/memory/memory_home_view.h"
 #include "ui/memory/memory_top_bar.h"
 #include "ui/memory/models/memory_list_model.h"
@@ -317,6 +319,42 @@ TEST_F(MemoryHomeTest, FactsReadAsSentencesWithTheirSubjectsName)
     roster.setAgents({DiscussionAgent {
         .id = "agt_kit", .agentId = "claude-kit", .displayName = "Kit Carson", .kind = "claude"}});
     EXPECT_TRUE(titles().contains("Kit Carson coordinates Ship the beta"));
+}
+
+// What a fact's row reads finds it: its subject's name and the room's, not only the stored key.
+TEST_F(MemoryHomeTest, TheTextFindsAFactByTheSentenceItsRowReads)
+{
+    const TestSupport::MemoryWorkspace memory
+        = TestSupport::MemoryWorkspace::seed(*cloud, ws, *client);
+    const RoomCoordinatorRecord coordinator {.room = memory.room,
+                                             .coordinator = "claude-kit",
+                                             .setAt = "2026-12-29T10:00:00Z",
+                                             .setBy = "host-1",
+                                             .reason = "user"};
+    putFact(coordinator.factKey(), *coordinator.factValue());
+    roster.setAgents({DiscussionAgent {
+        .id = "agt_kit", .agentId = "claude-kit", .displayName = "Kit", .kind = "claude"}});
+    namings.configure(&*client, ws);
+    show(1000);
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(ObjectNamingStore::flushDelay);
+        return titles().contains("Kit coordinates Ship the beta");
+    })) << titles().join(" | ").toStdString();
+    QLineEdit *field = inspector()->topBar()->searchField()->field();
+    field->setFocus();
+    for (const char *text : {"kit coordinates", "ship the BETA", "Room coordinator"}) {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        EXPECT_TRUE(titles().contains("Kit coordinates Ship the beta"))
+            << text << ": " << titles().join(" | ").toStdString();
+    }
+    if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {
+        page->resize(1080, 720);
+        Theme theme(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+        TestSupport::saveWidgetInBothSchemes(theme, "h135b-memory-fact-found-by-its-sentence",
+                                             page.get());
+    }
 }
 
 TEST_F(MemoryHomeTest, TheLoadStatesAndRefresh)

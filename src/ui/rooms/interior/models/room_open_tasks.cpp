@@ -9,6 +9,7 @@
 #include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
 #include "tallowin_kit/clock.h"
+#include "teams/persona_reading.h"
 #include "ui/rooms/interior/models/open_room.h"
 #include "ui/rooms/interior/models/room_lane_rule_executor.h"
 #include "ui/rooms/interior/models/room_rules_context.h"
@@ -24,6 +25,11 @@ RoomOpenTasks::RoomOpenTasks(OpenRoom &room, Services services, QObject *parent)
     , m_roomID(room.roomID())
 {
     connect(&room.presence(), &RoomPresence::derivedChanged, this, &RoomOpenTasks::rekey);
+    // The workspace's word on the room's team may come after the room asked for one.
+    connect(&room.services().recipes, &PersonaReading::teamByRoomChanged, this, [this] {
+        if (m_room.sheets().showTeamPrompt() && m_room.cast().deployedTeam())
+            m_room.sheets().setShowTeamPrompt(false);
+    });
 }
 
 RoomOpenTasks::~RoomOpenTasks()
