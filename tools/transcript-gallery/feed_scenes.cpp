@@ -22,6 +22,7 @@
 #include "realtime/ports/room_coordinator_overrides.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
+#include "teams/persona_reading.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/feed_toolbar.h"
@@ -110,6 +111,7 @@ struct FeedGallery::World
                 ReportBugMenu::none(),
                 hostedCards,
                 roster,
+                recipes,
                 [](const QUrl &) {},
                 [](const QUrl &) {},
                 [](const QString &) {}}
@@ -371,6 +373,7 @@ struct FeedGallery::World
     RoomCoordinatorOverrides overrides;
     ManagedCoordinatorName coordinatorName;
     WorkspaceRosterStore roster;
+    PersonaReading recipes; // the gallery's senders wear no persona
     MessageRowServices rows;
     TypingRowServices typing;
     QString ws;
