@@ -503,6 +503,46 @@ TEST_P(RuntimeStopTest, NothingTypedWaitsInsideACliThatQueuesWhileWorking)
     EXPECT_FALSE(pane.runtime->isWorking());
 }
 
+// A reading of the screen and title taken after the Stop but before the CLI's redraw was read
+// (a loaded machine reads the pane late) still shows the stopped turn: it starts no new one. The
+// pane reads as working again only once a turn really starts, here the next dispatch's.
+TEST_P(RuntimeStopTest, WhatTheCliShowedBeforeItTookTheStopStartsNoTurn)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona, "turn = working\n");
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runFor(3s);
+    ASSERT_TRUE(pane.runtime->cliShowsWork());
+    QList<bool> changes;
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::workingStateChanged,
+                     [&](bool working, std::optional<WorkEndReason>) { changes << working; });
+
+    // The reading after the stop is due at once.
+    pane.clock.advance(1s);
+    ASSERT_TRUE(pane.runtime->interrupt());
+    // A chunk drawn before the CLI read the Esc turns its title's spinner, and the beat comes,
+    // both before the CLI's answer to the Esc is read.
+    pane.runtime->setTitle(c.profile == TerminalProfile::Codex
+                               ? QStringLiteral("\u2819 Working")
+                               : QStringLiteral("\u2802 Fixing the login flow"));
+    pane.runtime->receiveOutput({});
+    pane.runtime->tick();
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent(c.persona, "interrupted"); }, 5s));
+    pane.runFor(20s);
+    EXPECT_EQ(changes, QList<bool> {false});
+    EXPECT_FALSE(pane.runtime->isWorking());
+
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    ASSERT_TRUE(pane.runUntil([&] { return pane.submits().size() == 2; }, 60s));
+    pane.runFor(5s);
+    EXPECT_TRUE(pane.runtime->isWorking());
+    EXPECT_EQ(changes, (QList<bool> {false, true}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopTest,
                          ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude,
                                                         "claude"},

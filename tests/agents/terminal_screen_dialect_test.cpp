@@ -205,6 +205,77 @@ INSTANTIATE_TEST_SUITE_P(
                   WorkOpinion::None}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct StopCase
+{
+    const char *name;
+    QList<Sample> before; // sampled before the stop at 10 s
+    QList<Sample> after;
+    int askedAt;
+    WorkOpinion expected;
+    // The work the screen shows is still taken for the stopped turn's.
+    bool untaken;
+};
+
+class WorkReadingStopTest : public ::testing::TestWithParam<StopCase>
+{
+};
+
+// After a stop, what the screen still shows of work is the stopped turn's (drawn before the CLI
+// took the stop, or read before its redraw was) until the screen shows the CLI idle, which then
+// counts at once, or until a CLI that goes on showing work that long plainly did not take it.
+TEST_P(WorkReadingStopTest, WorkShownAfterAStopIsTheStoppedTurnsUntilTheCliShowsIdle)
+{
+    const StopCase &c = GetParam();
+    TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));
+    for (const Sample &sample : c.before)
+        reading.sample(Milliseconds(sample.at), sample.screen);
+    reading.stop(10s);
+    for (const Sample &sample : c.after)
+        reading.sample(Milliseconds(sample.at), sample.screen);
+    EXPECT_EQ(reading.opinion(Milliseconds(c.askedAt)), c.expected);
+    EXPECT_EQ(reading.stopUntaken(Milliseconds(c.askedAt)), c.untaken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkReadingStopTest,
+    ::testing::Values(StopCase {"TheLastReadingBeforeTheStop",
+                                {{9000, claudeWorking}},
+                                {},
+                                10500,
+                                WorkOpinion::Working,
+                                true},
+                      StopCase {"IdleAfterTheStopCountsAtOnce",
+                                {{9000, claudeWorking}},
+                                {{10500, claudeIdle}},
+                                10500,
+                                WorkOpinion::Idle,
+                                false},
+                      StopCase {"ARedrawReadLateThenIdle",
+                                {{9000, claudeWorking}},
+                                {{10200, claudeWorking}, {10600, claudeIdle}},
+                                10600,
+                                WorkOpinion::Idle,
+                                false},
+                      StopCase {"IdleBeforeTheStopPendingCountsAtOnce",
+                                {{8000, claudeWorking}, {9000, claudeIdle}},
+                                {{10100, claudeIdle}},
+                                10100,
+                                WorkOpinion::Idle,
+                                false},
+                      StopCase {"ACliStillShowingWorkAtTheLimitDidNotTakeIt",
+                                {{9000, claudeWorking}},
+                                {{15000, claudeWorking}, {21000, claudeWorking}},
+                                22000,
+                                WorkOpinion::Working,
+                                false},
+                      StopCase {"WorkJustBeforeTheLimitIsStillTheStoppedTurns",
+                                {{9000, claudeWorking}},
+                                {{15000, claudeWorking}, {21000, claudeWorking}},
+                                21999,
+                                WorkOpinion::Working,
+                                true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(WorkReadingBackgroundTest, AnIdleCliWithABackgroundShellWaitsUpToTheCap)
 {
     TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));

@@ -281,9 +281,11 @@ bool TerminalRuntime::interrupt()
     if (m_session)
         m_session->send(m_dialect->interruptKey());
     m_dispatchInFlight = false;
-    refreshWorking(now());
+    // What the screen and title still show of the turn is the stopped turn's.
+    m_work.stop(now());
     if (m_isWorking)
         setWorking(false, WorkEndReason::StoppedByHuman);
+    refreshWorking(now());
     if (m_services.mirror.isRecording())
         m_services.mirror.recordTerminal(agentID(), QStringLiteral("interrupt"),
                                          QStringLiteral("human stop \u2014 ")

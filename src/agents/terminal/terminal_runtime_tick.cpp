@@ -78,6 +78,8 @@ void TerminalRuntime::tick()
     QueuedDispatch head = m_queue.takeFirst();
     m_activeDispatchId = head.id;
     m_dispatchInFlight = true;
+    // A new turn begins: what the CLI shows from now on is its work.
+    m_work.stopTaken();
     refreshWorking(now());
     m_lastDispatchAt = t;
     if (m_profile == TerminalProfile::Shell) {

@@ -33,8 +33,11 @@ void TerminalRuntime::refreshWorking(Milliseconds t)
     const WorkOpinion title = m_dialect->titleWork(m_title);
     const bool awaiting = awaitingBackgroundTask(t);
     const WorkOpinion screen = freshScreenOpinion(t);
-    const bool working = m_dispatchInFlight || title == WorkOpinion::Working
-        || screen == WorkOpinion::Working || awaiting;
+    // What the CLI still shows of a stopped turn before it shows it took the stop starts no
+    // new one.
+    const bool shown = (title == WorkOpinion::Working || screen == WorkOpinion::Working)
+        && !m_work.stopUntaken(t);
+    const bool working = m_dispatchInFlight || shown || awaiting;
     if (working != m_isWorking) {
         std::optional<WorkEndReason> reason;
         if (!working) {
@@ -63,6 +66,8 @@ void TerminalRuntime::setTitle(const QString &title)
         m_title = trimmed;
         Q_EMIT titleChanged(trimmed);
     }
+    if (after == WorkOpinion::Idle)
+        m_work.stopTaken();
     m_reading.titleTaken(after != before);
     if (const auto label = m_dialect->activityLabel(trimmed))
         Q_EMIT activityDescribed(*label);

@@ -25,8 +25,9 @@ void TerminalWorkReading::sample(Milliseconds now, const QString &screen)
         m_opinionAt = now;
         break;
     case WorkOpinion::Idle: {
-        const bool freshWorking
-            = m_opinion == WorkOpinion::Working && now - m_opinionAt < evidenceTTL;
+        // Right after a stop no idle moment of a working turn is waited out: the turn is over.
+        const bool freshWorking = !stopUntaken(now) && m_opinion == WorkOpinion::Working
+            && now - m_opinionAt < evidenceTTL;
         bool turnIdle = !freshWorking;
         if (freshWorking) {
             if (!m_pendingIdleSince)
@@ -35,6 +36,7 @@ void TerminalWorkReading::sample(Milliseconds now, const QString &screen)
                 turnIdle = true;
         }
         if (turnIdle) {
+            m_stoppedAt.reset();
             m_pendingIdleSince.reset();
             m_opinion = WorkOpinion::Idle;
             m_opinionAt = now;
@@ -64,4 +66,15 @@ bool TerminalWorkReading::awaitingBackgroundTask(Milliseconds now)
     if (!m_backgroundWaitSince)
         m_backgroundWaitSince = now;
     return now - *m_backgroundWaitSince < backgroundWaitCap;
+}
+
+void TerminalWorkReading::stop(Milliseconds now)
+{
+    m_stoppedAt = now;
+    m_pendingIdleSince.reset();
+}
+
+bool TerminalWorkReading::stopUntaken(Milliseconds now) const
+{
+    return m_stoppedAt && now - *m_stoppedAt < stopTakenWithin;
 }

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -731,11 +732,21 @@ TEST_P(StopRoad, TheRowAfterAResumeReadsAlikeForEveryCli)
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return road->cli.hasEvent(persona, "interrupted"); }, 10s));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return rowLabel() == "Paused"; }, 10s));
+    // Every state the row reads from the Resume on, whenever the CLI's redraw is read.
+    QStringList read;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (read.isEmpty() || read.last() != rowLabel())
+            read << rowLabel();
+    });
+    watch.start(10);
     pressResume();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return rowLabel() == "Online"; }, 10s))
         << "the row reads " << rowLabel().toStdString();
     TestSupport::processEventsFor(3s);
     EXPECT_EQ(rowLabel(), QStringLiteral("Online"));
+    EXPECT_FALSE(read.contains(QStringLiteral("Working\u2026")))
+        << "the row read " << read.join(QStringLiteral(" \u2192 ")).toStdString();
     EXPECT_EQ(AgentRowState::dot(sidebar->model().rowInputs(coder())), AgentRowState::Dot::Online);
     lobby->window()->close();
 }
