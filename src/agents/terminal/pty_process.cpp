@@ -10,6 +10,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -124,11 +126,12 @@ public:
     };
 
     PtyReader(int master, std::chrono::microseconds wakeGap, std::chrono::microseconds quietSpell,
-              std::function<void()> wake)
+              std::chrono::microseconds gulpWait, std::function<void()> wake)
         : m_master(master)
         , m_stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_handover(wakeGap, quietSpell, Clock::now())
         , m_quietSpell(quietSpell)
+        , m_gulpWait(gulpWait)
         , m_wake(std::move(wake))
         , m_thread([this] { run(); })
     { }
@@ -163,6 +166,9 @@ public:
         m_space.notify_all();
     }
 
+    // The reads of the terminal made so far.
+    qint64 reads() const { return m_reads.load(std::memory_order_relaxed); }
+
     Taken take(qsizetype most)
     {
         Taken taken;
@@ -191,6 +197,9 @@ private:
     {
         QByteArray buffer(readChunk, Qt::Uninitialized);
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        // The last read's bytes, and whether the one before it gave bytes too.
+        qsizetype lastRead = 0;
+        bool streaming = false;
         while (true) {
             {
                 std::unique_lock lock(m_mutex);
@@ -201,8 +210,14 @@ private:
                     return;
             }
             // The master does not block: while the child writes, reads follow each other with
-            // no poll between them.
+            // no poll between them, in larger gulps while it streams.
+            if (const auto wait = PtyHandover::waitBeforeNextRead(lastRead, streaming, m_gulpWait);
+                wait > std::chrono::microseconds::zero())
+                std::this_thread::sleep_for(wait);
             const ssize_t n = ::read(m_master, buffer.data(), readChunk);
+            m_reads.fetch_add(1, std::memory_order_relaxed);
+            streaming = n > 0 && lastRead > 0;
+            lastRead = std::max<ssize_t>(n, 0);
             if (n > 0) {
                 m_emptySince.reset();
                 keep(buffer.constData(), n);
@@ -296,6 +311,7 @@ private:
     const int m_stop;
     PtyHandover m_handover; // under m_mutex
     const std::chrono::microseconds m_quietSpell;
+    const std::chrono::microseconds m_gulpWait;
     std::optional<Clock::time_point> m_emptySince; // the reader thread's own
     std::function<void()> m_wake;
     std::mutex m_mutex;
@@ -304,6 +320,7 @@ private:
     bool m_ended = false;
     bool m_stopping = false;
     bool m_parked = true;
+    std::atomic<qint64> m_reads = 0;
     std::thread m_thread;
 };
 
@@ -366,7 +383,7 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     fcntl(m_master, F_SETFD, fcntl(m_master, F_GETFD) | FD_CLOEXEC);
 
-    m_reader = std::make_unique<PtyReader>(m_master, m_wakeGap, m_quietSpell, [this] {
+    m_reader = std::make_unique<PtyReader>(m_master, m_wakeGap, m_quietSpell, m_gulpWait, [this] {
         QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
     });
     m_readBuffer.resize(readChunk);
@@ -499,12 +516,18 @@ void PtyProcess::signalChild(int signal)
         ::kill(m_pid, signal);
 }
 
+qint64 PtyProcess::terminalReads() const
+{
+    return m_ownerReadCount + m_readerReadCount + (m_reader ? m_reader->reads() : 0);
+}
+
 void PtyProcess::readOwned()
 {
     if (!m_ownerReads)
         return;
     // One read a turn: what is left makes the notifier fire again.
     const ssize_t n = ::read(m_master, m_readBuffer.data(), readChunk);
+    ++m_ownerReadCount;
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         return;
     if (n <= 0) {
@@ -578,6 +601,7 @@ void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
         const qsizetype wanted = std::min(readChunk, budget - total);
         buffer.resize(wanted);
         const ssize_t n = ::read(m_master, buffer.data(), size_t(wanted));
+        ++m_ownerReadCount;
         if (n > 0) {
             buffer.resize(n);
             total += n;
@@ -601,6 +625,7 @@ qsizetype PtyProcess::stopReader()
     if (!m_reader)
         return 0;
     m_reader->stop();
+    m_readerReadCount += m_reader->reads();
     // What it read before it stopped goes first, in order.
     QPointer<PtyProcess> self = this;
     qsizetype handed = 0;
@@ -657,6 +682,8 @@ void PtyProcess::finish()
 void PtyProcess::closeMaster()
 {
     // The reader stops before its descriptor closes; what it still holds is not wanted now.
+    if (m_reader)
+        m_readerReadCount += m_reader->reads();
     m_reader.reset();
     m_ownerReads = false;
     m_readWatch.reset();

@@ -71,6 +71,9 @@ public:
     // How long the terminal must have had nothing to read for what comes next to wake the owner
     // at once, and for a flood to end; taken at start().
     void setQuietSpell(std::chrono::microseconds spell) { m_quietSpell = spell; }
+    // How long the reader waits between reads of a streaming child (PtyHandover's gulps; zero:
+    // it reads again at once); taken at start().
+    void setGulpWait(std::chrono::microseconds wait) { m_gulpWait = wait; }
     // Whether the owning thread's next read may wait for the watch's beat, asked each time the
     // terminal turns readable (never during a flood, which the reader thread takes at once).
     // What is written to the child ends the wait, and what it prints for a beat after is read
@@ -97,6 +100,8 @@ public:
     bool readsOnOwnerThread() const { return m_ownerReads; }
     // How many floods went to the reader thread so far.
     int floods() const { return m_floods; }
+    // The reads of the terminal so far, on either thread (the empty ones included).
+    qint64 terminalReads() const;
 
     // Tells the child its new window size (the kernel sends SIGWINCH).
     void setWindowSize(int columns, int rows);
@@ -135,6 +140,7 @@ private:
     TallowinKit::Sleeper *m_sleeper = nullptr;
     std::chrono::microseconds m_wakeGap = defaultWakeGap;
     std::chrono::microseconds m_quietSpell = PtyHandover::defaultQuietSpell;
+    std::chrono::microseconds m_gulpWait = PtyHandover::defaultGulpWait;
     TallowinKit::CancellationToken m_ended = TallowinKit::Cancellation::create();
     bool m_graceRunning = false;
     bool m_writesDropped = false;
@@ -153,6 +159,8 @@ private:
     int m_closeReads = 0;
     std::chrono::steady_clock::time_point m_lastOwnedRead;
     int m_floods = 0;
+    qint64 m_ownerReadCount = 0;
+    qint64 m_readerReadCount = 0; // of the readers stopped so far
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     DescriptorWatch::Registration m_exitWatch;
 };

@@ -69,6 +69,9 @@ public:
     // only while no view shows the session. Never, until the owner says.
     void setReadPacing(std::function<bool()> mayPace) { m_mayPace = std::move(mayPace); }
     void readPromptly() { m_process.readPromptly(); }
+    // See PtyProcess: the reader's wait between reads of a streaming child, and its reads.
+    void setGulpWait(std::chrono::microseconds wait) { m_process.setGulpWait(wait); }
+    qint64 terminalReads() const { return m_process.terminalReads(); }
     void applyPendingResize();
 
     // Keys and pastes of a person at a view; each also announces humanInput().
