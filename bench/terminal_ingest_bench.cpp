@@ -12,8 +12,7 @@
 // `taskset -c 8-11`, which tmux's server and cat inherit): the live pane's whole process at
 // most 0.5x the CPU of tmux's server on every output and its GUI thread at most 0.25x (the
 // median of nine rounds or more decides), and, as a coarse floor, the live pane's rate at least
-// 0.8x the raw reader's (the median of 15 rounds or more). TALLOWIN_BENCH_GULP_US sets the
-// readers' wait between reads of a streaming child (PtyProcess::setGulpWait), to compare.
+// 0.8x the raw reader's (the median of 15 rounds or more).
 // Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
 // steadier than the runs through a terminal), CPU of 10 idle panes whose runtimes tick, and the
 // memory of a pane whose scrollback is full of long coloured lines. Size of each output:
@@ -42,13 +41,11 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,15 +130,6 @@ PtyLaunch catLaunch(const QString &path)
             workDir().path(), grid.width(), grid.height()};
 }
 
-std::optional<std::chrono::microseconds> gulpWait()
-{
-    bool ok = false;
-    const int micros = qEnvironmentVariableIntValue("TALLOWIN_BENCH_GULP_US", &ok);
-    if (!ok)
-        return std::nullopt;
-    return std::chrono::microseconds(micros);
-}
-
 double secondsOf(const QElapsedTimer &timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -195,8 +183,6 @@ double runRawPty(const QString &path)
 {
     DescriptorWatch watch;
     PtyProcess process {watch};
-    if (const auto wait = gulpWait())
-        process.setGulpWait(*wait);
     qint64 received = 0;
     QEventLoop loop;
     QObject::connect(&process, &PtyProcess::dataReceived,
@@ -220,8 +206,6 @@ double runPane(const QString &path, bool live)
     TallowinKit::SystemClock clock;
     DescriptorWatch watch;
     TerminalSession session(grid, watch);
-    if (const auto wait = gulpWait())
-        session.setGulpWait(*wait);
     std::unique_ptr<TerminalRuntime> runtime;
     if (live) {
         runtime = std::make_unique<TerminalRuntime>(

@@ -135,42 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
         HandoverCase {"TheEndAfterAWakeAddsNone", gap, {read(0us, 10, true), ended(false)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The reader's wait before its next read, after a read of `read` bytes.
-struct GulpCase
-{
-    const char *name;
-    qsizetype read;
-    bool streaming; // the read before it gave bytes too
-    std::chrono::microseconds wait;
-};
-
-class PtyGulpTest : public ::testing::TestWithParam<GulpCase>
-{
-};
-
-TEST_P(PtyGulpTest, WaitsOnlyWhileAChildStreams)
-{
-    const GulpCase &c = GetParam();
-    EXPECT_EQ(PtyHandover::waitBeforeNextRead(c.read, c.streaming), c.wait);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Reads, PtyGulpTest,
-    ::testing::Values(
-        // What comes after a pause (a key's echo, a prompt) is followed by a read at once, so
-        // the rest of it is not held back.
-        GulpCase {"AReadAfterAnEmptyTerminal", 4095, false, 0us},
-        GulpCase {"AnEchoAfterAnEmptyTerminal", 1, false, 0us},
-        GulpCase {"AShortReadInAStream", PtyHandover::gulpBytes - 1, true, 0us},
-        GulpCase {"AnEmptyRead", 0, true, 0us},
-        GulpCase {"AGoodPartOfTheBufferInAStream", PtyHandover::gulpBytes, true,
-                  PtyHandover::defaultGulpWait},
-        GulpCase {"AFullReadInAStream", 4095, true, PtyHandover::defaultGulpWait}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// However long the wait, an echo shows within a frame.
-static_assert(PtyHandover::defaultGulpWait < std::chrono::milliseconds(2));
-
 } // namespace
 
 } // namespace pty_handover_test

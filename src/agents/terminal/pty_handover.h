@@ -20,23 +20,6 @@ public:
 
     static constexpr qsizetype batchBytes = 64 * 1024;
     static constexpr std::chrono::microseconds defaultQuietSpell {1000};
-    // The kernel hands over at most a few KiB a read, and a reader that keeps up with a
-    // streaming child reads a few hundred bytes at a time, each read costing nearly as much as
-    // a full one. After a read of at least `gulpBytes` that came straight after another (the
-    // child is streaming) the reader waits a gulp's wait before it reads again, so the terminal
-    // fills meanwhile; far less than a frame, and never after a quiet terminal or a short
-    // read, so what comes after a pause (a key's echo) is read and handed on at once.
-    static constexpr qsizetype gulpBytes = 1024;
-    static constexpr std::chrono::microseconds defaultGulpWait {150};
-
-    // How long to wait before the next read, after one that gave `read` bytes; `streaming`:
-    // the read before it gave bytes too, with no empty terminal between them.
-    static constexpr std::chrono::microseconds waitBeforeNextRead(qsizetype read, bool streaming,
-                                                                  std::chrono::microseconds gulpWait
-                                                                  = defaultGulpWait)
-    {
-        return streaming && read >= gulpBytes ? gulpWait : std::chrono::microseconds::zero();
-    }
 
     // At `started` the terminal counts as quiet for a spell already: the first output goes at
     // once.

@@ -10,7 +10,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -126,12 +125,11 @@ public:
     };
 
     PtyReader(int master, std::chrono::microseconds wakeGap, std::chrono::microseconds quietSpell,
-              std::chrono::microseconds gulpWait, std::function<void()> wake)
+              std::function<void()> wake)
         : m_master(master)
         , m_stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_handover(wakeGap, quietSpell, Clock::now())
         , m_quietSpell(quietSpell)
-        , m_gulpWait(gulpWait)
         , m_wake(std::move(wake))
         , m_thread([this] { run(); })
     { }
@@ -197,9 +195,6 @@ private:
     {
         QByteArray buffer(readChunk, Qt::Uninitialized);
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stop, POLLIN, 0}};
-        // The last read's bytes, and whether the one before it gave bytes too.
-        qsizetype lastRead = 0;
-        bool streaming = false;
         while (true) {
             {
                 std::unique_lock lock(m_mutex);
@@ -210,14 +205,9 @@ private:
                     return;
             }
             // The master does not block: while the child writes, reads follow each other with
-            // no poll between them, in larger gulps while it streams.
-            if (const auto wait = PtyHandover::waitBeforeNextRead(lastRead, streaming, m_gulpWait);
-                wait > std::chrono::microseconds::zero())
-                std::this_thread::sleep_for(wait);
+            // no poll between them.
             const ssize_t n = ::read(m_master, buffer.data(), readChunk);
             m_reads.fetch_add(1, std::memory_order_relaxed);
-            streaming = n > 0 && lastRead > 0;
-            lastRead = std::max<ssize_t>(n, 0);
             if (n > 0) {
                 m_emptySince.reset();
                 keep(buffer.constData(), n);
@@ -311,7 +301,6 @@ private:
     const int m_stop;
     PtyHandover m_handover; // under m_mutex
     const std::chrono::microseconds m_quietSpell;
-    const std::chrono::microseconds m_gulpWait;
     std::optional<Clock::time_point> m_emptySince; // the reader thread's own
     std::function<void()> m_wake;
     std::mutex m_mutex;
@@ -383,7 +372,7 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     fcntl(m_master, F_SETFD, fcntl(m_master, F_GETFD) | FD_CLOEXEC);
 
-    m_reader = std::make_unique<PtyReader>(m_master, m_wakeGap, m_quietSpell, m_gulpWait, [this] {
+    m_reader = std::make_unique<PtyReader>(m_master, m_wakeGap, m_quietSpell, [this] {
         QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
     });
     m_readBuffer.resize(readChunk);

@@ -71,9 +71,6 @@ public:
     // How long the terminal must have had nothing to read for what comes next to wake the owner
     // at once, and for a flood to end; taken at start().
     void setQuietSpell(std::chrono::microseconds spell) { m_quietSpell = spell; }
-    // How long the reader waits between reads of a streaming child (PtyHandover's gulps; zero:
-    // it reads again at once); taken at start().
-    void setGulpWait(std::chrono::microseconds wait) { m_gulpWait = wait; }
     // Whether the owning thread's next read may wait for the watch's beat, asked each time the
     // terminal turns readable (never during a flood, which the reader thread takes at once).
     // What is written to the child ends the wait, and what it prints for a beat after is read
@@ -140,7 +137,6 @@ private:
     TallowinKit::Sleeper *m_sleeper = nullptr;
     std::chrono::microseconds m_wakeGap = defaultWakeGap;
     std::chrono::microseconds m_quietSpell = PtyHandover::defaultQuietSpell;
-    std::chrono::microseconds m_gulpWait = PtyHandover::defaultGulpWait;
     TallowinKit::CancellationToken m_ended = TallowinKit::Cancellation::create();
     bool m_graceRunning = false;
     bool m_writesDropped = false;

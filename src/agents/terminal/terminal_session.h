@@ -69,8 +69,7 @@ public:
     // only while no view shows the session. Never, until the owner says.
     void setReadPacing(std::function<bool()> mayPace) { m_mayPace = std::move(mayPace); }
     void readPromptly() { m_process.readPromptly(); }
-    // See PtyProcess: the reader's wait between reads of a streaming child, and its reads.
-    void setGulpWait(std::chrono::microseconds wait) { m_process.setGulpWait(wait); }
+    // The reads of the terminal so far (see PtyProcess).
     qint64 terminalReads() const { return m_process.terminalReads(); }
     void applyPendingResize();
 
