@@ -2,11 +2,17 @@
 // reader, on four outputs this program generates (base64 text, a coloured `ls -lR`, full-screen
 // redraws, a coloured build log), each printed by `cat` into a 200x50 terminal: a bare pane (the
 // session alone) and a live agent pane (the session with its runtime). Every case runs
-// TALLOWIN_BENCH_RUNS rounds (default 5), each of which runs the four readers back to back; the
+// TALLOWIN_BENCH_RUNS rounds (default 15), each of which runs the four readers back to back; the
 // table printed at the end gives, per reader, the median in MB/s, the spread of the runs
 // (slowest to fastest, and that range against the median) and, at the medians, the ratio to
 // tmux and to the raw reader, then the same ratios taken within each round, then the CPU
-// seconds per 100 MiB of the owning (GUI) thread and of the reader thread.
+// seconds per 100 MiB of the owning (GUI) thread and of the reader thread, and the reads of the
+// terminal per MiB.
+// The targets, judged within each round (the machine is shared: run it pinned, e.g. under
+// `taskset -c 8-11`, which tmux's server and cat inherit): the live pane's whole process at
+// most 0.5x the CPU of tmux's server on every output and its GUI thread at most 0.25x (the
+// median of nine rounds or more decides), and, as a coarse floor, the live pane's rate at least
+// 0.8x the raw reader's (the median of 15 rounds or more).
 // Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
 // steadier than the runs through a terminal), CPU of 10 idle panes whose runtimes tick, and the
 // memory of a pane whose scrollback is full of long coloured lines. Size of each output:
@@ -23,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -76,7 +83,7 @@ QTemporaryDir &workDir()
 int runsPerCase()
 {
     const int runs = qEnvironmentVariableIntValue("TALLOWIN_BENCH_RUNS");
-    return runs > 0 ? runs : 5;
+    return runs > 0 ? runs : 15;
 }
 
 qint64 outputBytes()
@@ -158,6 +165,20 @@ double &readerCpu()
     return seconds;
 }
 
+// The reads of the terminal of the last run.
+qint64 &terminalReads()
+{
+    static qint64 reads = 0;
+    return reads;
+}
+
+// The CPU seconds of the last tmux run's server.
+double &tmuxCpu()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
 double runRawPty(const QString &path)
 {
     DescriptorWatch watch;
@@ -175,6 +196,7 @@ double runRawPty(const QString &path)
     loop.exec();
     ownerCpu() = threadCpuSeconds() - cpuBefore;
     readerCpu() = processCpuSeconds() - processBefore - ownerCpu();
+    terminalReads() = process.terminalReads();
     benchmark::DoNotOptimize(received);
     return secondsOf(timer);
 }
@@ -202,6 +224,7 @@ double runPane(const QString &path, bool live)
     loop.exec();
     ownerCpu() = threadCpuSeconds() - cpuBefore;
     readerCpu() = processCpuSeconds() - processBefore - ownerCpu();
+    terminalReads() = session.terminalReads();
     return secondsOf(timer);
 }
 
@@ -220,6 +243,23 @@ double runTmux(const QString &path)
         == 0;
     if (!serverUp)
         return -1;
+    // The server is one thread: its CPU time in nanoseconds is the first field of schedstat.
+    static const QString schedstat = [&] {
+        QProcess display;
+        display.start(
+            "tmux",
+            {"-L", QString::fromLatin1(socket), "display-message", "-p", "-t", "keep", "#{pid}"});
+        display.waitForFinished();
+        return "/proc/" + QString::fromLatin1(display.readAllStandardOutput().trimmed())
+            + "/schedstat";
+    }();
+    const auto serverCpu = [] {
+        QFile file(schedstat);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1.0;
+        return file.readAll().split(' ').value(0).toDouble() / 1e9;
+    };
+    const double cpuBefore = serverCpu();
     const QByteArray command = "tmux -L " + socket + " new-session -d -x "
         + QByteArray::number(grid.width()) + " -y " + QByteArray::number(grid.height()) + " 'cat "
         + path.toUtf8() + "; tmux -L " + socket + " wait-for -S done' && tmux -L " + socket
@@ -228,7 +268,9 @@ double runTmux(const QString &path)
     timer.start();
     if (std::system(command.constData()) != 0)
         return -1;
-    return secondsOf(timer);
+    const double seconds = secondsOf(timer);
+    tmuxCpu() = cpuBefore < 0 ? -1 : serverCpu() - cpuBefore;
+    return seconds;
 }
 
 // The owning thread's CPU seconds per 100 MiB, per run.
@@ -242,6 +284,26 @@ std::map<std::pair<Output, Reader>, std::vector<double>> &ownerShares()
 std::map<std::pair<Output, Reader>, std::vector<double>> &readerShares()
 {
     static std::map<std::pair<Output, Reader>, std::vector<double>> all;
+    return all;
+}
+
+// The reads of the terminal per MiB, per run.
+std::map<std::pair<Output, Reader>, std::vector<double>> &readsPerMiB()
+{
+    static std::map<std::pair<Output, Reader>, std::vector<double>> all;
+    return all;
+}
+
+// One round's CPU seconds of each reader: the whole process (tmux: its server) and the GUI
+// thread.
+struct RoundCpu
+{
+    std::map<Reader, double> process;
+    std::map<Reader, double> owner;
+};
+std::map<Output, std::vector<RoundCpu>> &roundCpu()
+{
+    static std::map<Output, std::vector<RoundCpu>> all;
     return all;
 }
 
@@ -291,6 +353,7 @@ void BM_Ingest(benchmark::State &state, Output output)
         double total = 0;
         for (int round = 0; round < runsPerCase(); ++round) {
             std::map<Reader, double> roundRates;
+            RoundCpu cpu;
             for (size_t i = 0; i < readers.size(); ++i) {
                 const Reader reader = readers[(i + static_cast<size_t>(round)) % readers.size()];
                 const double seconds = runReader(reader, path);
@@ -299,14 +362,22 @@ void BM_Ingest(benchmark::State &state, Output output)
                 total += seconds;
                 const double rate = static_cast<double>(size) / 1e6 / seconds;
                 roundRates[reader] = rate;
-                if (reader == Reader::Tmux)
+                if (reader == Reader::Tmux) {
+                    if (tmuxCpu() > 0)
+                        cpu.process[reader] = tmuxCpu();
                     continue;
+                }
+                cpu.process[reader] = ownerCpu() + readerCpu();
+                cpu.owner[reader] = ownerCpu();
+                readsPerMiB()[{output, reader}].push_back(
+                    static_cast<double>(terminalReads()) * 1024 * 1024 / static_cast<double>(size));
                 ownerShares()[{output, reader}].push_back(ownerCpu() * 100 * 1024 * 1024
                                                           / static_cast<double>(size));
                 readerShares()[{output, reader}].push_back(readerCpu() * 100 * 1024 * 1024
                                                            / static_cast<double>(size));
             }
             rounds()[output].push_back(std::move(roundRates));
+            roundCpu()[output].push_back(std::move(cpu));
         }
         state.SetIterationTime(total);
     }
@@ -377,11 +448,21 @@ void BM_IdlePanes(benchmark::State &state, bool spinner)
 BENCHMARK_CAPTURE(BM_IdlePanes, at_prompt, false)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_IdlePanes, spinner, true)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The pane's own share alone: each output (8 MiB of it) fed to a surface in the 64 KiB pieces
-// the reader hands over, with no terminal and no other thread.
-void BM_SurfaceFeed(benchmark::State &state, Output output)
+// Feeds `bytes` to the session's surface in the 64 KiB pieces the reader hands over. Kept out of
+// line: the instruction count of the regression guard (bench/feed-instructions) is this
+// function's.
+[[gnu::noinline]] void feedInPieces(TerminalSession &session, const QByteArray &bytes)
 {
-    constexpr qint64 size = 8 * 1024 * 1024;
+    constexpr qsizetype piece = PtyProcess::wakeBytes;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        session.surface().feed(bytes.mid(at, piece));
+}
+
+constexpr qint64 feedSize = 8 * 1024 * 1024;
+
+QByteArray feedBytes(Output output)
+{
+    constexpr qint64 size = feedSize;
     QByteArray bytes;
     switch (output) {
     case Output::Base64:
@@ -397,12 +478,18 @@ void BM_SurfaceFeed(benchmark::State &state, Output output)
         bytes = TerminalStreams::colouredLog(size);
         break;
     }
-    constexpr qsizetype piece = PtyProcess::wakeBytes;
+    return bytes;
+}
+
+// The pane's own share alone: each output (8 MiB of it) fed to a surface in the 64 KiB pieces
+// the reader hands over, with no terminal and no other thread.
+void BM_SurfaceFeed(benchmark::State &state, Output output)
+{
+    const QByteArray bytes = feedBytes(output);
     DescriptorWatch watch;
     for (auto _ : state) {
         TerminalSession session(grid, watch);
-        for (qsizetype at = 0; at < bytes.size(); at += piece)
-            session.surface().feed(bytes.mid(at, piece));
+        feedInPieces(session, bytes);
         benchmark::DoNotOptimize(session.surface().rowVersion(0));
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -459,10 +546,11 @@ std::string ratio(double rate, double against)
     return against > 0 ? QString::number(rate / against, 'f', 2).toStdString() + "x" : "-";
 }
 
-void printShares(const char *whose,
-                 std::map<std::pair<Output, Reader>, std::vector<double>> &shares)
+void printShares(const char *heading,
+                 std::map<std::pair<Output, Reader>, std::vector<double>> &shares,
+                 const char *unit = " s", int decimals = 2)
 {
-    std::printf("\n%s CPU seconds per 100 MiB, median (least-most).\n", whose);
+    std::printf("\n%s, median (least-most).\n", heading);
     std::printf("\n| output | raw pty read | bare pane | live agent pane |\n");
     std::printf("|---|---|---|---|\n");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
@@ -471,14 +559,72 @@ void printShares(const char *whose,
             if (values.empty())
                 return std::string("-");
             const auto [least, most] = std::minmax_element(values.begin(), values.end());
-            return QStringLiteral("%1 s (%2-%3)")
-                .arg(median(values), 0, 'f', 2)
-                .arg(*least, 0, 'f', 2)
-                .arg(*most, 0, 'f', 2)
+            return QStringLiteral("%1%2 (%3-%4)")
+                .arg(median(values), 0, 'f', decimals)
+                .arg(QLatin1String(unit))
+                .arg(*least, 0, 'f', decimals)
+                .arg(*most, 0, 'f', decimals)
                 .toStdString();
         };
         std::printf("| %s | %s | %s | %s |\n", outputName(output), cell(Reader::RawPty).c_str(),
                     cell(Reader::BarePane).c_str(), cell(Reader::LivePane).c_str());
+    }
+}
+
+// "median (least-most)" of ratios, or "-".
+std::string ratioCell(const std::vector<double> &ratios)
+{
+    if (ratios.empty())
+        return "-";
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    return QStringLiteral("%1x (%2-%3)")
+        .arg(median(ratios), 0, 'f', 2)
+        .arg(*least, 0, 'f', 2)
+        .arg(*most, 0, 'f', 2)
+        .toStdString();
+}
+
+// Whether a median of `count` rounds meets `bound` (below it, or above it for a floor).
+std::string verdict(const std::vector<double> &ratios, double bound, bool floor, size_t rounds)
+{
+    if (ratios.size() < rounds)
+        return "undecided (" + std::to_string(ratios.size()) + " of " + std::to_string(rounds)
+            + " rounds)";
+    const double middle = median(ratios);
+    return (floor ? middle >= bound : middle <= bound) ? "met" : "MISSED";
+}
+
+// The targets, each ratio taken within a round.
+void printTargets()
+{
+    std::printf("\nTargets, ratios within each round, median (least-most): the live pane's CPU "
+                "per 100 MiB against tmux's server (whole process at most 0.50x, GUI thread at "
+                "most 0.25x; nine rounds decide), and its rate against the raw reader's (at "
+                "least 0.80x; 15 rounds decide).\n");
+    std::printf("\n| output | process / tmux | GUI thread / tmux | rate / raw reader |\n");
+    std::printf("|---|---|---|---|\n");
+    for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
+        std::vector<double> process;
+        std::vector<double> owner;
+        for (const RoundCpu &round : roundCpu()[output]) {
+            const auto tmux = round.process.find(Reader::Tmux);
+            const auto live = round.process.find(Reader::LivePane);
+            if (tmux == round.process.end() || live == round.process.end() || tmux->second <= 0)
+                continue;
+            process.push_back(live->second / tmux->second);
+            owner.push_back(round.owner.at(Reader::LivePane) / tmux->second);
+        }
+        std::vector<double> rates;
+        for (const std::map<Reader, double> &round : rounds()[output]) {
+            const auto live = round.find(Reader::LivePane);
+            const auto raw = round.find(Reader::RawPty);
+            if (live != round.end() && raw != round.end() && raw->second > 0)
+                rates.push_back(live->second / raw->second);
+        }
+        std::printf("| %s | %s %s | %s %s | %s %s |\n", outputName(output),
+                    ratioCell(process).c_str(), verdict(process, 0.5, false, 9).c_str(),
+                    ratioCell(owner).c_str(), verdict(owner, 0.25, false, 9).c_str(),
+                    ratioCell(rates).c_str(), verdict(rates, 0.8, true, 15).c_str());
     }
 }
 
@@ -536,8 +682,31 @@ void printTable()
         std::printf("| %s | %s | %s |\n", outputName(output), both(Reader::BarePane).c_str(),
                     both(Reader::LivePane).c_str());
     }
-    printShares("The owning (GUI) thread's", ownerShares());
-    printShares("The reader thread's", readerShares());
+    printShares("The owning (GUI) thread's CPU seconds per 100 MiB", ownerShares());
+    printShares("The reader thread's CPU seconds per 100 MiB", readerShares());
+    printShares("The terminal's reads per MiB", readsPerMiB(), "", 0);
+    printTargets();
+}
+
+// `--feed-once=<output>` (base64, listing, tui, log): feeds that output to a surface once, as
+// BM_SurfaceFeed does, and nothing else, for the instruction count of bench/feed-instructions.
+int feedOnce(const QString &name)
+{
+    const std::map<QString, Output> outputs {{"base64", Output::Base64},
+                                             {"listing", Output::Listing},
+                                             {"tui", Output::Tui},
+                                             {"log", Output::Log}};
+    const auto output = outputs.find(name);
+    if (output == outputs.end()) {
+        std::fprintf(stderr, "unknown output %s\n", qPrintable(name));
+        return 2;
+    }
+    const QByteArray bytes = feedBytes(output->second);
+    DescriptorWatch watch;
+    TerminalSession session(grid, watch);
+    feedInPieces(session, bytes);
+    std::printf("%lld bytes fed\n", static_cast<long long>(bytes.size()));
+    return 0;
 }
 
 } // namespace
@@ -545,6 +714,11 @@ void printTable()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith("--feed-once="))
+            return feedOnce(argument.mid(12));
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

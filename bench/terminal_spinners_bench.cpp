@@ -1,6 +1,8 @@
 // The share of a core that ten working agent panes cost with no view open: each runs the fake
 // Claude CLI in a real pseudo-terminal, in a turn that redraws its spinner status line (and its
-// title's frame) ten times a second, as the real CLIs do while they work. The figure is the
+// title's frame) ten times a second, as the real CLIs do while they work; the spinner drawn
+// three ways (`spinner`: 0 the fake's status block, 1 a plain status line, 2 that line with a
+// title that changes every frame). The figure is the
 // process's CPU time, every thread of it (the pty readers included), over the wall time of the
 // run, in percent of one core; the CLIs' own time is not counted.
 
@@ -53,12 +55,22 @@ void runFor(int ms)
     loop.exec();
 }
 
+// How the spinner is drawn: as the fake Claude CLI draws it (its status block redrawn from
+// above, the title's two frames turning), as a plain status line ("\r", colour, "ESC[K") with
+// the title left alone between frames' glyphs, or that line with a title of ten frames that
+// changes every frame (as Codex's does).
+enum Spinner : int64_t { Block = 0, Line = 1, LineAndTitle = 2 };
+
 // The fake Claude CLI at work for as long as the run lasts, its spinner turning ten times a
 // second.
-void spinForever(const TestSupport::FakeCliFolder &fake)
+void spinForever(const TestSupport::FakeCliFolder &fake, int64_t spinner = Block)
 {
-    fake.setScenario(QStringLiteral("claude"),
-                     QStringLiteral("turn = working\nturn.spinner_ms = 100\n"));
+    QString scenario = QStringLiteral("turn = working\nturn.spinner_ms = 100\n");
+    if (spinner != Block)
+        scenario += QStringLiteral("turn.spinner = line\n");
+    if (spinner == LineAndTitle)
+        scenario += QStringLiteral("turn.spinner_title = frame\n");
+    fake.setScenario(QStringLiteral("claude"), scenario);
 }
 
 qsizetype submits(const TestSupport::FakeCliFolder &fake)
@@ -92,7 +104,7 @@ void measure(benchmark::State &state, const qint64 &chunks)
 void BM_TenSpinnerPanes(benchmark::State &state)
 {
     TestSupport::FakeCliFolder fake({QStringLiteral("claude")});
-    spinForever(fake);
+    spinForever(fake, state.range(1));
     TallowinKit::SystemClock clock;
     TerminalRegistry registry;
     TestSupport::QuietPaneParts parts;
@@ -141,7 +153,14 @@ void BM_TenSpinnerPanes(benchmark::State &state)
     }
     measure(state, chunks);
 }
-BENCHMARK(BM_TenSpinnerPanes)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenSpinnerPanes)
+    ->ArgNames({"seconds", "spinner"})
+    ->Args({10, Block})
+    ->Args({10, Line})
+    ->Args({10, LineAndTitle})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The floor under that: the same ten children in bare sessions (the pty, its reader thread
 // and the emulator), with no runtime reading them; the dispatch is typed straight in.

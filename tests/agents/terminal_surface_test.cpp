@@ -166,6 +166,20 @@ TEST(SurfaceTest, ReportsEachTitleChange)
     EXPECT_EQ(surface.title(), QString::fromUtf8("⠋ Working"));
 }
 
+// A CLI that sets its title again with every frame of a spinner changes it only when the text
+// changes.
+TEST(SurfaceTest, ATitleSetAgainAsItWasIsNoChange)
+{
+    TerminalSurface surface(4, 20);
+    QStringList titles;
+    QObject::connect(&surface, &TerminalSurface::titleChanged,
+                     [&](const QString &title) { titles << title; });
+    surface.feed("\x1b]0;Claude Code\x07\r\x1b[K1 Working\x1b]0;Claude Code\x07");
+    surface.feed("\x1b]0;Claude Code\x07\r\x1b[K2 Working");
+    surface.feed("\x1b]0;work\x07\x1b]0;Claude Code\x07");
+    EXPECT_EQ(titles, (QStringList {"Claude Code", "work", "Claude Code"}));
+}
+
 TEST(SurfaceTest, CellsCarryColoursAndAttributes)
 {
     TerminalSurface surface(2, 20);

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -163,6 +164,9 @@ public:
         m_space.notify_all();
     }
 
+    // The reads of the terminal made so far.
+    qint64 reads() const { return m_reads.load(std::memory_order_relaxed); }
+
     Taken take(qsizetype most)
     {
         Taken taken;
@@ -203,6 +207,7 @@ private:
             // The master does not block: while the child writes, reads follow each other with
             // no poll between them.
             const ssize_t n = ::read(m_master, buffer.data(), readChunk);
+            m_reads.fetch_add(1, std::memory_order_relaxed);
             if (n > 0) {
                 m_emptySince.reset();
                 keep(buffer.constData(), n);
@@ -304,6 +309,7 @@ private:
     bool m_ended = false;
     bool m_stopping = false;
     bool m_parked = true;
+    std::atomic<qint64> m_reads = 0;
     std::thread m_thread;
 };
 
@@ -499,12 +505,18 @@ void PtyProcess::signalChild(int signal)
         ::kill(m_pid, signal);
 }
 
+qint64 PtyProcess::terminalReads() const
+{
+    return m_ownerReadCount + m_readerReadCount + (m_reader ? m_reader->reads() : 0);
+}
+
 void PtyProcess::readOwned()
 {
     if (!m_ownerReads)
         return;
     // One read a turn: what is left makes the notifier fire again.
     const ssize_t n = ::read(m_master, m_readBuffer.data(), readChunk);
+    ++m_ownerReadCount;
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         return;
     if (n <= 0) {
@@ -578,6 +590,7 @@ void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
         const qsizetype wanted = std::min(readChunk, budget - total);
         buffer.resize(wanted);
         const ssize_t n = ::read(m_master, buffer.data(), size_t(wanted));
+        ++m_ownerReadCount;
         if (n > 0) {
             buffer.resize(n);
             total += n;
@@ -601,6 +614,7 @@ qsizetype PtyProcess::stopReader()
     if (!m_reader)
         return 0;
     m_reader->stop();
+    m_readerReadCount += m_reader->reads();
     // What it read before it stopped goes first, in order.
     QPointer<PtyProcess> self = this;
     qsizetype handed = 0;
@@ -657,6 +671,8 @@ void PtyProcess::finish()
 void PtyProcess::closeMaster()
 {
     // The reader stops before its descriptor closes; what it still holds is not wanted now.
+    if (m_reader)
+        m_readerReadCount += m_reader->reads();
     m_reader.reset();
     m_ownerReads = false;
     m_readWatch.reset();

@@ -97,6 +97,8 @@ public:
     bool readsOnOwnerThread() const { return m_ownerReads; }
     // How many floods went to the reader thread so far.
     int floods() const { return m_floods; }
+    // The reads of the terminal so far, on either thread (the empty ones included).
+    qint64 terminalReads() const;
 
     // Tells the child its new window size (the kernel sends SIGWINCH).
     void setWindowSize(int columns, int rows);
@@ -153,6 +155,8 @@ private:
     int m_closeReads = 0;
     std::chrono::steady_clock::time_point m_lastOwnedRead;
     int m_floods = 0;
+    qint64 m_ownerReadCount = 0;
+    qint64 m_readerReadCount = 0; // of the readers stopped so far
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     DescriptorWatch::Registration m_exitWatch;
 };

@@ -69,6 +69,8 @@ public:
     // only while no view shows the session. Never, until the owner says.
     void setReadPacing(std::function<bool()> mayPace) { m_mayPace = std::move(mayPace); }
     void readPromptly() { m_process.readPromptly(); }
+    // The reads of the terminal so far (see PtyProcess).
+    qint64 terminalReads() const { return m_process.terminalReads(); }
     void applyPendingResize();
 
     // Keys and pastes of a person at a view; each also announces humanInput().

@@ -234,8 +234,12 @@ void TerminalSurface::announce()
 {
     for (int bells = m_screen->takeBells(); bells > 0; --bells)
         Q_EMIT bell();
-    // Titles are announced after the chunk is parsed, so a handler reads a settled screen.
+    // Titles are announced after the chunk is parsed, so a handler reads a settled screen; a
+    // title set again as it was (a spinner's frame that turns nothing in it) is no change, and
+    // its readers do no work for it.
     for (const QString &title : m_screen->takeTitles()) {
+        if (title == m_title)
+            continue;
         m_title = title;
         Q_EMIT titleChanged(title);
     }

@@ -343,11 +343,52 @@ public:
         if (open != std::string::npos && unit != std::string::npos)
             line = line.substr(0, open + 1) + std::to_string((m_spunAt - m_turnStartedAt) / 1000)
                 + line.substr(unit);
-        const std::string up = std::to_string(m_p.workingLines.size());
-        out("\x1b[" + up + "A\r" + line + "\x1b[K\r\x1b[" + up + "B");
+        if (m_lineSpinner) {
+            out(statusLine(line));
+        } else {
+            const std::string up = std::to_string(m_p.workingLines.size());
+            out("\x1b[" + up + "A\r" + line + "\x1b[K\r\x1b[" + up + "B");
+        }
         const std::string &title = m_p.workingTitle;
-        if (title.rfind("\xE2\xA0", 0) == 0 && title.size() > 3)
+        if (title.rfind("\xE2\xA0", 0) != 0 || title.size() <= 3)
+            return;
+        if (m_titleEveryFrame) {
+            // Ten braille frames, one a frame, as Codex turns its title.
+            static const char *const tenFrames[]
+                = {"\u280B", "\u2819", "\u2839", "\u2838", "\u283C",
+                   "\u2834", "\u2826", "\u2827", "\u2807", "\u280F"};
+            setTitle(tenFrames[m_frame % 10] + title.substr(3));
+        } else {
             setTitle(titleFrames[m_frame % 2] + title.substr(3));
+        }
+    }
+
+    // A plain status-line spinner's frame: the cursor's own line redrawn from its start, the
+    // glyph in colour, the rest of the line cleared.
+    static std::string statusLine(const std::string &line)
+    {
+        size_t glyphEnd = 1;
+        while (glyphEnd < line.size()
+               && (static_cast<unsigned char>(line[glyphEnd]) & 0xC0) == 0x80)
+            ++glyphEnd;
+        return "\r\x1b[38;5;174m" + line.substr(0, glyphEnd) + "\x1b[39m" + line.substr(glyphEnd)
+            + "\x1b[K";
+    }
+
+    // The status lines a working turn has drawn above the cursor.
+    size_t statusLinesAbove() const { return m_lineSpinner ? 0 : m_p.workingLines.size(); }
+
+    // Draws a working turn's status lines; a plain status-line spinner leaves the cursor on
+    // its one line.
+    void drawStatusLines()
+    {
+        if (m_lineSpinner) {
+            if (!m_p.workingLines.empty())
+                out(statusLine(m_p.workingLines.front()));
+            return;
+        }
+        for (const std::string &line : m_p.workingLines)
+            out(line + "\r\n");
     }
 
     // A held burst whose keys stopped coming shows folded into a paste marker; a working turn's
@@ -633,8 +674,7 @@ private:
         if (kind == "permission")
             return permission();
         setTitle(m_p.workingTitle);
-        for (const std::string &line : m_p.workingLines)
-            out(line + "\r\n");
+        drawStatusLines();
         // A CLI that folds bursts or queues typed texts keeps its input line live under the
         // working status.
         const bool liveInput = m_s.number("input.burst_fold_ms", 0) > 0
@@ -662,8 +702,10 @@ private:
                     m_working = false;
                     // The status lines go at a stop, as the real CLIs take them away, with the
                     // queued lines under them and the input line the cursor stands on.
-                    const size_t drawn = m_p.workingLines.size() + m_queuedLines;
+                    const size_t drawn = statusLinesAbove() + m_queuedLines;
                     m_queuedLines = 0;
+                    if (m_lineSpinner)
+                        out("\r\x1b[K");
                     if (drawn > 0)
                         out("\r\x1b[" + std::to_string(drawn)
                             + "A\x1b[J\u23BF  Interrupted by "
@@ -700,8 +742,9 @@ private:
         }
         m_working = false;
         // The turn's status lines go once it ends, as the real CLIs redraw them.
-        if (const size_t drawn = m_p.workingLines.size() + std::exchange(m_queuedLines, 0);
-            drawn > 0)
+        if (m_lineSpinner)
+            out("\r\x1b[K");
+        if (const size_t drawn = statusLinesAbove() + std::exchange(m_queuedLines, 0); drawn > 0)
             out("\x1b[" + std::to_string(drawn) + "A\r\x1b[J");
         out("\u23FA " + m_s.text("turn.reply", "Done.") + "\r\n");
         if (kind == "background" && !m_p.backgroundLine.empty())
@@ -755,6 +798,8 @@ private:
     const long m_redrawMs = m_s.number("input.redraw_ms", 0);
     long long m_redrawnAt = nowMs();
     const long m_spinnerMs = m_s.number("turn.spinner_ms", 0);
+    const bool m_lineSpinner = m_s.text("turn.spinner") == "line";
+    const bool m_titleEveryFrame = m_s.text("turn.spinner_title") == "frame";
     long long m_spunAt = nowMs();
     long long m_turnStartedAt = nowMs();
     unsigned m_frame = 0;

@@ -50,6 +50,10 @@
 //   turn.spinner_ms = N      while a turn works, its status line is drawn again in place every
 //                            N ms with the next spinner glyph and the seconds so far, and a
 //                            braille working title turns its frame (a working CLI's spinner)
+//   turn.spinner = line      ... drawn as a plain status-line spinner instead: the cursor's own
+//                            line rewritten from its start ("\r", the glyph in colour, "ESC[K")
+//   turn.spinner_title = frame  ... the title takes the next of ten braille frames every frame,
+//                            as Codex turns it (two frames by default, as Claude Code's)
 //   interrupt.restores = on  restores-on-interrupt: a stopped turn's text goes back into the
 //                            input line
 //   turn.queue_typed = on    queues-while-working: the input line stays live in a working turn,
