@@ -141,7 +141,12 @@ void BM_TenSpinnerPanes(benchmark::State &state)
     }
     measure(state, chunks);
 }
-BENCHMARK(BM_TenSpinnerPanes)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+// TALLOWIN_SPINNER_SECONDS sets how long each case runs (10 s by default).
+BENCHMARK(BM_TenSpinnerPanes)
+    ->Arg(BenchLoop::countFromEnvironment("TALLOWIN_SPINNER_SECONDS", 10))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The floor under that: the same ten children in bare sessions (the pty, its reader thread
 // and the emulator), with no runtime reading them; the dispatch is typed straight in.
@@ -187,7 +192,7 @@ void BM_TenBareSpinnerSessions(benchmark::State &state)
         session->kill();
 }
 BENCHMARK(BM_TenBareSpinnerSessions)
-    ->Arg(10)
+    ->Arg(BenchLoop::countFromEnvironment("TALLOWIN_SPINNER_SECONDS", 10))
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
