@@ -5,6 +5,7 @@
 #include "realtime/workspace_roster_store.h"
 
 #include <algorithm>
+#include <numeric>
 
 std::optional<QString> metadataTaskID(const WorkPackageLinkDTO &link)
 {
@@ -168,28 +169,46 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
     const QHash<QString, QList<RoomBoardDefect>> defects = roomBoardDefectsByTask(links);
     const QHash<QString, QList<RoomBoardFile>> files = roomBoardFilesByTask(links);
     // Each lane's cards as places in the links, sorted as such: a card is made once, in its
-    // place, rather than copied and moved about by the sort.
+    // place, rather than copied and moved about by the sort. Cards share few creation times, so
+    // the times are ranked once and the lanes sorted by rank: a sort comparing the strings
+    // themselves reads them all over memory, which costs more the larger the room.
     struct Placed
     {
-        const QString *createdAt;
+        qsizetype rank;
         qsizetype position;
     };
     const QList<RoomBoardLane> &lanes = roomBoardLanes();
     QList<QList<Placed>> placed(lanes.size() + 1); // the table's lanes, then "failed"
+    QHash<QString, qsizetype> rankOf;
     for (qsizetype position = 0; position < links.size(); ++position) {
         const WorkPackageLinkDTO &link = links.at(position);
         if (link.edgeType != QLatin1String("contains") || !link.target.task)
             continue;
         const qsizetype lane = laneIndex(link.target.task->status);
-        if (lane >= 0)
-            placed[lane].append({&link.createdAt, position});
+        if (lane < 0)
+            continue;
+        auto time = rankOf.constFind(link.createdAt);
+        if (time == rankOf.cend())
+            time = rankOf.insert(link.createdAt, rankOf.size());
+        placed[lane].append({*time, position});
     }
+    // Newest first.
+    QList<QString> times(rankOf.size());
+    for (auto it = rankOf.cbegin(); it != rankOf.cend(); ++it)
+        times[it.value()] = it.key();
+    QList<qsizetype> byTime(times.size());
+    std::iota(byTime.begin(), byTime.end(), 0);
+    std::sort(byTime.begin(), byTime.end(),
+              [&times](qsizetype a, qsizetype b) { return times.at(a) > times.at(b); });
+    QList<qsizetype> rank(times.size());
+    for (qsizetype order = 0; order < byTime.size(); ++order)
+        rank[byTime.at(order)] = order;
     const auto cards = [&](QList<Placed> &lane) {
-        std::sort(lane.begin(), lane.end(), [](const Placed &a, const Placed &b) {
-            if (*a.createdAt != *b.createdAt)
-                return *a.createdAt > *b.createdAt;
-            return a.position < b.position;
-        });
+        for (Placed &card : lane)
+            card.rank = rank.at(card.rank);
+        // Placed in the links' order, so a stable sort by rank keeps that order within a time.
+        std::stable_sort(lane.begin(), lane.end(),
+                         [](const Placed &a, const Placed &b) { return a.rank < b.rank; });
         QList<RoomBoardTask> made;
         made.reserve(lane.size());
         for (const Placed &card : std::as_const(lane)) {
