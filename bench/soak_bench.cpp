@@ -50,11 +50,11 @@ constexpr int judgedPosts = 100;
 // a pane or a message view kept per post passes it. The stand-in keeps each post, its reply and
 // their events (a few KiB); 2 MiB holds that and is passed by a record of the requests (about
 // 13.5 KB each, dozens of requests a post). Open files and threads must stay flat: a leak of one
-// a post is 1,000.
+// a post is 1,000, while a connection open at the end of a 150-post side of the run reads as 4-7.
 constexpr double programKiBBound = 16 * 1024;
 constexpr double standInKiBBound = 2 * 1024;
-constexpr double filesBound = 5;
-constexpr double threadsBound = 5;
+constexpr double filesBound = 10;
+constexpr double threadsBound = 10;
 
 struct Gauge
 {
