@@ -1,5 +1,5 @@
-// Inspecting an agent's build: a folder of 5,000 files and 200 MB in nested folders, walked,
-// checked and hashed once per iteration. Reports the rate as MB/s.
+// Inspecting an agent's build: a folder of 5,000 files and 200 MB (TALLOWIN_INSPECT_MB) in nested
+// folders, walked, checked and hashed once per iteration. Reports the rate as MB/s.
 #include "hosting/build_output_inspector.h"
 
 #include <QDir>
@@ -11,14 +11,20 @@
 namespace {
 
 constexpr int fileCount = 5000;
-constexpr qint64 totalBytes = 200'000'000;
+
+// 200 MB, or TALLOWIN_INSPECT_MB (the short pass in CI sets a small size).
+qint64 totalBytes()
+{
+    const int set = qEnvironmentVariableIntValue("TALLOWIN_INSPECT_MB");
+    return (set > 0 ? set : 200) * 1'000'000LL;
+}
 
 // Writes the build once for the whole run.
 const QString &buildFolder()
 {
     static QTemporaryDir folder;
     static const bool written = [] {
-        const QByteArray chunk(totalBytes / fileCount, 'b');
+        const QByteArray chunk(totalBytes() / fileCount, 'b');
         for (int i = 0; i < fileCount; ++i) {
             const QString name = i == 0 ? QStringLiteral("index.html")
                                         : QStringLiteral("assets/%1/part%2.js").arg(i % 50).arg(i);

@@ -177,7 +177,11 @@ void BM_EventToKeystroke(benchmark::State &state)
     state.counters["p50_ms"] = BenchLoop::percentile(samples, 0.50);
     state.counters["p95_ms"] = BenchLoop::percentile(samples, 0.95);
 }
-BENCHMARK(BM_EventToKeystroke)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+// TALLOWIN_DELIVERY_EVENTS sets how many (20 by default).
+BENCHMARK(BM_EventToKeystroke)
+    ->UseManualTime()
+    ->Iterations(BenchLoop::countFromEnvironment("TALLOWIN_DELIVERY_EVENTS", 20))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -24,7 +24,8 @@ QList<RelationshipDTO> relationships(int count)
         RelationshipDTO relationship;
         relationship.id = QStringLiteral("rel_%1").arg(i);
         relationship.sourceObjectId = QStringLiteral("obj_%1").arg(i % objects);
-        relationship.targetObjectId = QStringLiteral("obj_%1").arg((i * 7919 + 1) % objects);
+        relationship.targetObjectId
+            = QStringLiteral("obj_%1").arg((qint64(i) * 7919 + 1) % objects);
         relationship.type = QStringLiteral("references");
         out.append(relationship);
     }

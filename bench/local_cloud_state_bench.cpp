@@ -1,6 +1,6 @@
 // What one save of the stand-in's state costs as its state grows: an event appended to a long
-// log (recorded change by change), and one object changed among many (its area listed whole and
-// compared with what was written).
+// log, and one object changed among many (each area records what changed, so neither grows with
+// what is held). The object is written again at every step, so its history grows as it would.
 #include "cloud_state.h"
 #include "event_log.h"
 #include "memory_objects.h"
@@ -63,7 +63,9 @@ void BM_SaveAfterOneObjectChanged(benchmark::State &bench)
         memory.create(kept.state, QStringLiteral("ws_1"), QStringLiteral("note"),
                       QStringLiteral("Note %1").arg(n), QJsonObject {{QStringLiteral("n"), n}});
     kept.state.saveChanges();
-    QJsonObject &first = memory.objects(QStringLiteral("ws_1")).first();
+    const QString firstId
+        = memory.listed(QStringLiteral("ws_1")).first().value(QStringLiteral("id")).toString();
+    QJsonObject &first = *memory.find(QStringLiteral("ws_1"), firstId);
     for (auto _ : bench) {
         memory.touch(kept.state, first);
         benchmark::DoNotOptimize(kept.state.saveChanges());

@@ -31,6 +31,14 @@ inline bool spinUntil(const std::function<bool()> &done, int boundMs = 20000)
     return true;
 }
 
+// A count a benchmark takes from the environment (the short pass in CI sets small ones), or
+// `fallback` when it is not set.
+inline int countFromEnvironment(const char *name, int fallback)
+{
+    const int set = qEnvironmentVariableIntValue(name);
+    return set > 0 ? set : fallback;
+}
+
 // The sample at quantile `q` (0.5 the median) of a non-empty list.
 inline double percentile(QList<double> samples, double q)
 {

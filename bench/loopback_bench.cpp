@@ -1,6 +1,7 @@
 // The loopback server over real sockets on 127.0.0.1: small GETs one connection after another
 // (a reply the server writes itself, and one that goes through a main-thread provider), and one
-// event fanned out to 100 open event streams until every stream has its frame.
+// event fanned out to 10 and 100 open event streams until every stream has its frame. A stream
+// the server refused (its reply is not the event stream's head) fails the run.
 
 #include "diagnostics/loopback/debug_http_server.h"
 #include "tallowin_kit/clock.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,12 +30,10 @@ struct RunningServer
     std::unique_ptr<DebugHTTPServer> server;
     quint16 port = 0;
 
-    explicit RunningServer(int maxConnections = DebugHTTPServer::Options {}.maxConnections)
+    explicit RunningServer(DebugHTTPServer::Options options = {})
     {
-        DebugHTTPServer::Options options;
         options.firstPort = benchFirstPort;
         options.portCount = 20;
-        options.maxConnections = maxConnections;
         server = std::make_unique<DebugHTTPServer>(clock, clock, options);
         std::optional<std::optional<QUrl>> ready;
         server->start([&ready](const std::optional<QUrl> &url) { ready = url; });
@@ -88,27 +88,54 @@ void BM_SmallGETThroughAProvider(benchmark::State &state)
 }
 BENCHMARK(BM_SmallGETThroughAProvider)->Unit(benchmark::kMicrosecond);
 
+// What the server writes first on a stream it opened; anything else is its refusal.
+constexpr std::string_view streamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
+
 void BM_FanOutToStreamClients(benchmark::State &state)
 {
     const int clients = int(state.range(0));
-    // The program caps connections at 64; the fan-out is measured past that.
-    RunningServer running(clients + 1);
-    std::vector<std::unique_ptr<QTcpSocket>> streams;
+    // The program caps streams at 32 and connections at 64, of which the intake keeps the last
+    // few; the fan-out is measured past those caps, so they are raised to fit every client.
+    DebugHTTPServer::Options options;
+    options.maxEventStreams = clients;
+    options.maxConnections = clients + options.intakeReservedConnections + 1;
+    RunningServer running(options);
+    if (!running.port) {
+        state.SkipWithError("no port");
+        return;
+    }
+    // Declared before the sockets, which report to them until they are gone.
     std::vector<QByteArray> received(clients);
+    std::vector<char> ended(clients, 0);
+    std::vector<std::unique_ptr<QTcpSocket>> streams;
     for (int i = 0; i < clients; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         QObject::connect(socket.get(), &QTcpSocket::readyRead,
                          [&received, i, raw = socket.get()] { received[i] += raw->readAll(); });
+        QObject::connect(socket.get(), &QTcpSocket::disconnected, [&ended, i] { ended[i] = 1; });
         socket->connectToHost(QHostAddress::LocalHost, running.port);
         socket->write("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         streams.push_back(std::move(socket));
     }
+    // A whole head, or a whole refusal: the server ends a refused connection.
+    const auto answered = [&](int i) { return received[i].contains("\r\n\r\n") || ended[i]; };
     if (!BenchLoop::spinUntil([&] {
-            return std::all_of(received.begin(), received.end(),
-                               [](const QByteArray &bytes) { return bytes.size() >= 101; });
+            for (int i = 0; i < clients; ++i) {
+                if (!answered(i))
+                    return false;
+            }
+            return true;
         })) {
         state.SkipWithError("streams did not open");
         return;
+    }
+    for (const QByteArray &bytes : received) {
+        if (!bytes.startsWith(QByteArrayView(streamHead.data(), qsizetype(streamHead.size())))) {
+            const QByteArray status = bytes.left(bytes.indexOf("\r\n"));
+            const std::string said = status.isEmpty() ? "nothing" : status.toStdString();
+            state.SkipWithError(("a stream was refused: " + said).c_str());
+            return;
+        }
     }
     quint64 seq = 0;
     for (auto _ : state) {
@@ -131,7 +158,7 @@ void BM_FanOutToStreamClients(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * clients);
 }
-BENCHMARK(BM_FanOutToStreamClients)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FanOutToStreamClients)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
-// A large room: decoding a detail of 2000 links (cards, their files and defects) from its reply
-// bytes, and building the board's columns from the decoded links.
+// A large room: decoding a detail of 2,000 to 16,000 links (cards, their files and defects) from
+// its reply bytes, and building the board's columns from the decoded links. Each size prints its
+// time over the half size's ("growth_per_doubling"): 2 is linear.
 #include "coordination/board/work_package_records.h"
 #include "rooms/board/room_board_lanes.h"
 
@@ -9,7 +10,33 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+#include <map>
+#include <string>
+
 namespace {
+
+// This thread's CPU time: on a shared machine it grows less with the other work than the wall
+// time does.
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The CPU time per iteration by benchmark and link count, for the growth per doubling.
+void countGrowth(benchmark::State &state, const std::string &name, double seconds)
+{
+    static std::map<std::pair<std::string, int64_t>, double> perIteration;
+    if (state.iterations() == 0)
+        return;
+    const double now = seconds / double(state.iterations());
+    perIteration[{name, state.range(0)}] = now;
+    const auto half = perIteration.find({name, state.range(0) / 2});
+    if (half != perIteration.end() && half->second > 0)
+        state.counters["growth_per_doubling"] = now / half->second;
+}
 
 // Four cards in five are "contains" links across the lanes; the rest are files and defects.
 QByteArray roomDetail(int links)
@@ -61,22 +88,26 @@ QByteArray roomDetail(int links)
 static void BM_RoomDetailDecoding(benchmark::State &state)
 {
     const QByteArray bytes = roomDetail(int(state.range(0)));
+    const double started = threadCpuSeconds();
     for (auto _ : state) {
         const QJsonDocument document = QJsonDocument::fromJson(bytes);
         benchmark::DoNotOptimize(WorkPackageDetailDTO::fromJson(document.object()));
     }
+    countGrowth(state, "decoding", threadCpuSeconds() - started);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RoomDetailDecoding)->Arg(2000);
+BENCHMARK(BM_RoomDetailDecoding)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
 static void BM_RoomBoardColumns(benchmark::State &state)
 {
     const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(
         QJsonDocument::fromJson(roomDetail(int(state.range(0)))).object());
+    const double started = threadCpuSeconds();
     for (auto _ : state)
         benchmark::DoNotOptimize(roomBoardTasks(detail->links));
+    countGrowth(state, "columns", threadCpuSeconds() - started);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RoomBoardColumns)->Arg(2000);
+BENCHMARK(BM_RoomBoardColumns)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
 BENCHMARK_MAIN();

@@ -153,11 +153,12 @@ void BM_TenSpinnerPanes(benchmark::State &state)
     }
     measure(state, chunks);
 }
+// TALLOWIN_SPINNER_SECONDS sets how long each case runs (10 s by default).
 BENCHMARK(BM_TenSpinnerPanes)
     ->ArgNames({"seconds", "spinner"})
-    ->Args({10, Block})
-    ->Args({10, Line})
-    ->Args({10, LineAndTitle})
+    ->Args({BenchLoop::countFromEnvironment("TALLOWIN_SPINNER_SECONDS", 10), Block})
+    ->Args({BenchLoop::countFromEnvironment("TALLOWIN_SPINNER_SECONDS", 10), Line})
+    ->Args({BenchLoop::countFromEnvironment("TALLOWIN_SPINNER_SECONDS", 10), LineAndTitle})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
@@ -206,7 +207,7 @@ void BM_TenBareSpinnerSessions(benchmark::State &state)
         session->kill();
 }
 BENCHMARK(BM_TenBareSpinnerSessions)
-    ->Arg(10)
+    ->Arg(BenchLoop::countFromEnvironment("TALLOWIN_SPINNER_SECONDS", 10))
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

@@ -246,8 +246,21 @@ TEST(LocalCloudProgramState, keepsTheWorkspaceThroughAnEndAndStartsAfreshWhenAsk
     EXPECT_FALSE(cloud.listed("/api/workspaces/" + fresh + "/agents", "agent_id").contains("ana"));
 }
 
-TEST(LocalCloudProgramState, aKillDuringAStreamOfWritesLosesNoWriteThatWasAnswered)
+// Writes of an area kept change by change: events, and memory objects with their revisions.
+struct KillCase
 {
+    const char *name;
+    const char *posted; // under the workspace
+    const char *listed;
+};
+
+class LocalCloudProgramKill : public testing::TestWithParam<KillCase>
+{
+};
+
+TEST_P(LocalCloudProgramKill, aKillDuringAStreamOfWritesLosesNoWriteThatWasAnswered)
+{
+    const KillCase &c = GetParam();
     // Writes keep going, several at a time, until the stand-in is killed among them.
     QSet<QString> answered;
     int sent = 0;
@@ -255,16 +268,20 @@ TEST(LocalCloudProgramState, aKillDuringAStreamOfWritesLosesNoWriteThatWasAnswer
     ASSERT_TRUE(cloud.start());
     const QString base = "/api/workspaces/" + cloud.workspace();
     const auto post = [&](auto &self) -> void {
-        QNetworkReply *reply = cloud.send(
-            "POST", base + "/events",
-            {{"topic", "t"}, {"type", "note"}, {"payload", QJsonObject {{"n", ++sent}}}});
+        ++sent;
+        QNetworkReply *reply = cloud.send("POST", base + c.posted,
+                                          {{"topic", "t"},
+                                           {"type", "note"},
+                                           {"title", QStringLiteral("Note %1").arg(sent)},
+                                           {"payload", QJsonObject {{"n", sent}}},
+                                           {"content", QJsonObject {{"n", sent}}}});
         QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, self] {
             reply->deleteLater();
-            const QJsonObject event
+            const QJsonObject written
                 = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
-            if (reply->error() != QNetworkReply::NoError || event.isEmpty())
+            if (reply->error() != QNetworkReply::NoError || written.isEmpty())
                 return;
-            answered.insert(event.value("id").toString());
+            answered.insert(written.value("id").toString());
             self(self);
         });
     };
@@ -281,15 +298,29 @@ TEST(LocalCloudProgramState, aKillDuringAStreamOfWritesLosesNoWriteThatWasAnswer
 
     ASSERT_TRUE(cloud.start());
     QSet<QString> kept;
-    for (const QString &id : cloud.listed(base + "/events?limit=500"))
+    for (const QString &id : cloud.listed(base + c.listed))
         kept.insert(id);
     for (const QString &id : before)
         EXPECT_TRUE(kept.contains(id)) << "an answered write went: " << id.toStdString();
     EXPECT_LE(kept.size(), sent) << "only what was sent";
-    const QJsonValue next
-        = cloud.call("POST", base + "/events", {{"topic", "t"}, {"type", "note"}});
-    EXPECT_EQ(next["seq"].toInteger(), kept.size() + 1) << "no seq handed out twice";
+    if (QByteArray(c.name) == "events") {
+        const QJsonValue next
+            = cloud.call("POST", base + "/events", {{"topic", "t"}, {"type", "note"}});
+        EXPECT_EQ(next["seq"].toInteger(), kept.size() + 1) << "no seq handed out twice";
+    } else {
+        for (const QString &id : before) {
+            const QJsonValue detail = cloud.call("GET", base + "/objects/" + id);
+            EXPECT_EQ(detail["revisions"].toArray().size(), 1) << id.toStdString();
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LocalCloudProgramKill,
+                         testing::Values(KillCase {"events", "/events", "/events?limit=500"},
+                                         KillCase {"objects", "/objects", "/objects?limit=500"}),
+                         [](const testing::TestParamInfo<KillCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LocalCloudProgramState, refusesAFileANewerStandInWroteAndLeavesItAsItWas)
 {
@@ -300,7 +331,7 @@ TEST(LocalCloudProgramState, refusesAFileANewerStandInWroteAndLeavesItAsItWas)
         database.setDatabaseName(path);
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
-        for (const char *statement : {"PRAGMA application_id=1414289219", "PRAGMA user_version=2",
+        for (const char *statement : {"PRAGMA application_id=1414289219", "PRAGMA user_version=3",
                                       "CREATE TABLE kept (area TEXT, rows BLOB)"})
             ASSERT_TRUE(query.exec(statement));
         database.close();

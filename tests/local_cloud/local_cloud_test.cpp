@@ -92,6 +92,29 @@ TEST_F(LocalCloudTest, everyReplyCarriesARequestIdAndErrorsTheErrorBody)
     EXPECT_EQ(unknown.json.value("error").toObject().value("code"), "not_found");
 }
 
+TEST_F(LocalCloudTest, keepsOnlyTheLastRequestsATestAskedToRecord)
+{
+    cloud->recordRequests(3);
+    for (int n = 1; n <= 5; ++n)
+        call("GET", QStringLiteral("/api/workspaces?n=%1").arg(n));
+    QStringList kept;
+    for (const HttpRequest &request : cloud->received())
+        kept.append(QString::fromUtf8(request.target));
+    EXPECT_EQ(kept,
+              QStringList({"/api/workspaces?n=3", "/api/workspaces?n=4", "/api/workspaces?n=5"}));
+}
+
+TEST_F(LocalCloudTest, aStandInNoTestAskedToRecordKeepsNoRequest)
+{
+    // As tallowin-local-cloud makes it.
+    cloud = std::make_unique<LocalCloudServer>(&clock);
+    ASSERT_TRUE(cloud->listen());
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(call("GET", "/api/workspaces").status, 200);
+    EXPECT_TRUE(cloud->received().isEmpty());
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 0);
+}
+
 TEST_F(LocalCloudTest, createdWorkspacesGetIdsSlugsAndTheFixedTimestampForm)
 {
     const Reply created = call("POST", "/api/workspaces", {{"name", "My Team!"}});

@@ -1,11 +1,15 @@
 // The stand-in's state file and what a save writes to it: rows in their lists' order, only
 // what changed, and files it cannot read refused and left as they were.
+#include "cloud_state.h"
+#include "memory_objects.h"
 #include "state_file.h"
 #include "state_keeping.h"
 #include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -385,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"PRAGMA application_id=1414289219", "PRAGMA user_version=7",
                                        "CREATE TABLE kept (area TEXT, later TEXT)"});
                      },
-                     "newer tallowin-local-cloud (state format 7; this one reads format 1)"},
+                     "newer tallowin-local-cloud (state format 7; this one reads format 2)"},
         RefusalCase {"another_programs_database",
                      [](const QString &path) {
                          makeDatabase(path,
@@ -420,6 +424,107 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "damaged"}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+// The rows of an area, as "key value" lines in the file's order, after its version.
+std::string fileRows(const QString &path, const QString &area)
+{
+    QStringList rows;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "read");
+        database.setDatabaseName(path);
+        EXPECT_TRUE(database.open());
+        QSqlQuery version(database);
+        EXPECT_TRUE(version.exec("PRAGMA user_version") && version.next());
+        rows.append("version " + version.value(0).toString());
+        QSqlQuery query(database);
+        EXPECT_TRUE(query.exec("SELECT key, value FROM kept WHERE area = '" + area
+                               + "' ORDER BY position"));
+        while (query.next())
+            rows.append(query.value(0).toString() + " " + query.value(1).toString());
+        database.close();
+    }
+    QSqlDatabase::removeDatabase("read");
+    return rows.join(u'\n').toStdString();
+}
+
+TEST(MemoryKeeping, aChangedObjectAmongManyWritesItsRowAndItsNewRevisionAlone)
+{
+    TallowinKit::SystemClock clock;
+    LocalCloud::CloudState state(clock);
+    LocalCloud::MemoryObjects memory;
+    memory.startKeeping();
+    for (int n = 0; n < 1000; ++n)
+        memory.create(state, "ws_1", "note", QStringLiteral("Note %1").arg(n), QJsonObject());
+    EXPECT_EQ(memory.unsavedChanges().changes().size(), 2000) << "each object and its revision";
+    memory.changesSaved();
+    const QString id = memory.listed("ws_1").at(500).value("id").toString();
+
+    memory.touch(state, *memory.find("ws_1", id));
+    EXPECT_EQ(described(memory.unsavedChanges()),
+              QStringList({"write object/ws_1/" + id, "write revision/" + id + "/2"}));
+    memory.changesSaved();
+
+    // A route that reads an object, and one that changes it as it is.
+    ASSERT_TRUE(memory.find("ws_1", id));
+    EXPECT_TRUE(memory.unsavedChanges().isEmpty()) << "read, not changed";
+    memory.find("ws_1", id)->insert("title", "Renamed");
+    EXPECT_EQ(described(memory.unsavedChanges()), QStringList({"write object/ws_1/" + id}));
+    memory.changesSaved();
+
+    ASSERT_TRUE(memory.remove("ws_1", id));
+    QStringList removed = described(memory.unsavedChanges());
+    removed.sort();
+    EXPECT_EQ(removed,
+              QStringList({"remove object/ws_1/" + id, "remove revision/" + id + "/1",
+                           "remove revision/" + id + "/2"}));
+}
+
+TEST(StateFile, anOlderFileIsWrittenInTheNewLayoutOnceAndKeepsEveryRevision)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(statePath()).absolutePath()));
+    makeDatabase(
+        statePath(),
+        {"PRAGMA application_id=1414289219", "PRAGMA user_version=1",
+         "CREATE TABLE kept (area TEXT NOT NULL, key TEXT NOT NULL, position INTEGER NOT NULL, "
+         "form INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY (area, key)) WITHOUT ROWID",
+         "INSERT INTO kept VALUES ('memory', 'object/ws_1/obj_1', 1, 0, "
+         "'{\"id\":\"obj_1\",\"workspace_id\":\"ws_1\",\"type\":\"note\"}')",
+         "INSERT INTO kept VALUES ('memory', 'history/obj_1', 2, 0, "
+         "'{\"revisions\":[{\"id\":\"rev_a\",\"revision_number\":1},"
+         "{\"id\":\"rev_b\",\"revision_number\":2}],\"provenance\":[{\"source\":\"t\"}]}')",
+         "INSERT INTO kept VALUES ('memory', 'object/ws_1/obj_2', 3, 0, "
+         "'{\"id\":\"obj_2\",\"workspace_id\":\"ws_1\",\"type\":\"note\"}')",
+         "INSERT INTO kept VALUES ('memory', 'history/obj_2', 4, 0, "
+         "'{\"revisions\":[{\"id\":\"rev_c\",\"revision_number\":1}]}')"});
+    const std::string migrated
+        = QStringList {"version 2",
+                       R"(object/ws_1/obj_1 {"id":"obj_1","workspace_id":"ws_1","type":"note"})",
+                       R"(history/obj_1 {"provenance":[{"source":"t"}]})",
+                       R"(object/ws_1/obj_2 {"id":"obj_2","workspace_id":"ws_1","type":"note"})",
+                       R"(revision/obj_1/1 {"id":"rev_a","revision_number":1})",
+                       R"(revision/obj_1/2 {"id":"rev_b","revision_number":2})",
+                       R"(revision/obj_2/1 {"id":"rev_c","revision_number":1})"}
+              .join(u'\n')
+              .toStdString();
+    TallowinKit::SystemClock clock;
+    for (int run = 0; run < 2; ++run) {
+        LocalCloud::CloudState state(clock);
+        StateFile::Opened opened = StateFile::open(statePath());
+        ASSERT_TRUE(opened.file) << opened.refusal.toStdString();
+        EXPECT_EQ(fileRows(statePath(), "memory"), migrated) << "before anything is written";
+        state.keepIn(std::move(opened.file));
+        auto &memory = state.area<LocalCloud::MemoryObjects>();
+        ASSERT_EQ(memory.listed("ws_1").size(), 2);
+        const QJsonObject detail = memory.detail(memory.listed("ws_1").first());
+        QStringList revisions;
+        for (const QJsonValue &revision : detail.value("revisions").toArray())
+            revisions.append(revision["id"].toString());
+        EXPECT_EQ(revisions, QStringList({"rev_a", "rev_b"}));
+        EXPECT_EQ(detail.value("provenance_history").toArray().size(), 1);
+        EXPECT_FALSE(state.saveChanges());
+    }
+    EXPECT_EQ(fileRows(statePath(), "memory"), migrated) << "nothing was written again";
+}
 
 } // namespace
 

@@ -65,6 +65,28 @@ TEST(RoomBoardColumns, PlacesEachCardByItsStatusAndKeepsTheRawWord)
     EXPECT_EQ(columns.at(1).tasks.first().status, "Running ");
 }
 
+// The board places a card where boardLaneKey says its status belongs, whatever its case, its
+// spaces and tabs, or letters past ASCII.
+TEST(RoomBoardColumns, PlacesEveryCardInTheLaneOfItsStatus)
+{
+    const QStringList statuses {"ready",     " READY\t", "Claimed",  "rUnNiNg",   "blocked ",
+                                "Completed", "FAILED",   "\tfailed", "cancelled", "",
+                                " ",         "ready\n",  "réady",    "runnİng",   "compléted",
+                                "done",      "progress"};
+    QList<WorkPackageLinkDTO> links;
+    for (qsizetype i = 0; i < statuses.size(); ++i)
+        links.append(contains(QString::number(i), statuses.at(i)));
+    QHash<QString, QString> laneOf;
+    for (const RoomBoardColumn &column : roomBoardTasks(links)) {
+        for (const RoomBoardTask &task : column.tasks)
+            laneOf.insert(task.taskObjectId, column.key);
+    }
+    for (qsizetype i = 0; i < statuses.size(); ++i)
+        EXPECT_EQ(laneOf.value(QString::number(i)),
+                  boardLaneKey(statuses.at(i)).value_or(QString()))
+            << statuses.at(i).toStdString();
+}
+
 TEST(RoomBoardColumns, NewestCardFirstAndEqualTimesInLinkOrder)
 {
     const QList<RoomBoardColumn> columns

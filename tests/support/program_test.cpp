@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 void ProgramTest::openKeptCloud(ManualClock *clock)
 {
     auto server = std::make_unique<LocalCloud::LocalCloudServer>(clock);
+    server->recordRequests();
     LocalCloud::StateFile::Opened opened
         = LocalCloud::StateFile::open(testHome() + QStringLiteral("/local-cloud/state.sqlite"));
     ASSERT_TRUE(opened.file) << opened.refusal.toStdString();

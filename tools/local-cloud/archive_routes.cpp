@@ -37,7 +37,7 @@ bool factKeyTaken(CloudState &state, const QString &workspaceId, const QJsonObje
         return false;
     const QString id = fact.value(QStringLiteral("id")).toString();
     const QString key = factKey(fact);
-    const QList<QJsonObject> &objects = state.area<MemoryObjects>().objects(workspaceId);
+    const QList<QJsonObject> &objects = state.area<MemoryObjects>().listed(workspaceId);
     return std::any_of(objects.cbegin(), objects.cend(), [&](const QJsonObject &other) {
         return other.value(QStringLiteral("id")).toString() != id
             && other.value(QStringLiteral("type")).toString() == QLatin1String("fact")
@@ -179,7 +179,7 @@ HttpResponse listArchivedObjects(CloudState &state, const HttpRequest &request,
     bool pastCursor = !cursor || cursor->isEmpty();
     QJsonArray rows;
     bool more = false;
-    const QList<QJsonObject> *lists[] {&state.area<MemoryObjects>().objects(workspace.id),
+    const QList<QJsonObject> *lists[] {&state.area<MemoryObjects>().listed(workspace.id),
                                        &state.area<BoardObjects>().objects[workspace.id]};
     for (const QList<QJsonObject> *list : lists) {
         for (const QJsonObject &object : *list) {

@@ -64,6 +64,7 @@ LocalCloudServer::~LocalCloudServer()
 std::unique_ptr<LocalCloudServer> LocalCloudServer::start(const TallowinKit::Clock *clock)
 {
     auto server = std::make_unique<LocalCloudServer>(clock);
+    server->recordRequests();
     if (!server->listen()) {
         qCWarning(lcLocalCloud) << "cannot listen on 127.0.0.1";
         return nullptr;
@@ -97,6 +98,22 @@ void LocalCloudServer::neverLoadAuth()
 {
     // A day is never for a test or a sign-in sheet.
     loadAuthSlowly(std::chrono::hours(24));
+}
+
+void LocalCloudServer::recordRequests(qsizetype limit)
+{
+    m_recorded = std::max<qsizetype>(limit, 0);
+    if (m_received.size() > m_recorded)
+        m_received.remove(0, m_received.size() - m_recorded);
+}
+
+void LocalCloudServer::record(const HttpRequest &request)
+{
+    if (m_recorded == 0)
+        return;
+    if (m_received.size() >= m_recorded)
+        m_received.removeFirst();
+    m_received.append(request);
 }
 
 int LocalCloudServer::countReceived(const QByteArray &method, const QString &path) const
@@ -195,7 +212,7 @@ bool LocalCloudServer::saveState()
 HttpResponse LocalCloudServer::answer(HttpRequest &request)
 {
     request.requestId = m_state->nextRequestId();
-    m_received.append(request);
+    record(request);
 
     const std::optional<Fault> fault = m_faults.take(request);
     if (fault && !appliesToTheRealReply(*fault))
@@ -275,7 +292,7 @@ bool LocalCloudServer::lookUpUpgrade(const HttpRequest &request, HttpServer::Upg
               floodFrames](HttpRequest &upgrade) -> std::optional<HttpResponse> {
         upgrade.requestId = m_state->nextRequestId();
         upgrade.params = params;
-        m_received.append(upgrade);
+        record(upgrade);
         const std::optional<Fault> fault = m_faults.take(upgrade);
         if (fault && !appliesToTheRealReply(*fault))
             return faultResponse(*fault, upgrade);

@@ -51,7 +51,11 @@ public:
     void loadAuthSlowly(std::chrono::milliseconds delay);
     void neverLoadAuth();
 
-    // Every request received, in order (WebSocket upgrades included).
+    // The requests received, in order (WebSocket upgrades included), for the tests to read:
+    // the last `limit` of them once a test asks for it (start() and the tests' fixtures do),
+    // none otherwise, so a stand-in left running does not grow with every request.
+    static constexpr qsizetype recordedByTests = 10'000;
+    void recordRequests(qsizetype limit = recordedByTests);
     const QList<HttpRequest> &received() const { return m_received; }
     int countReceived(const QByteArray &method, const QString &path) const;
     void clearReceived() { m_received.clear(); }
@@ -72,8 +76,11 @@ private:
     const TallowinKit::Clock *m_clock;
     std::unique_ptr<CloudState> m_state;
     Router m_router;
+    void record(const HttpRequest &request);
+
     FaultScript m_faults;
     QList<HttpRequest> m_received;
+    qsizetype m_recorded = 0;
     HttpServer *m_http;
 };
 

@@ -20,25 +20,91 @@ QJsonObject &MemoryObjects::create(CloudState &state, const QString &workspaceId
                         {QStringLiteral("updated_at"), now}};
     if (metadata)
         object.insert(QStringLiteral("metadata"), *metadata);
-    addRevision(state, object.value(QStringLiteral("id")).toString(), createdBy);
+    const QString id = object.value(QStringLiteral("id")).toString();
+    addRevision(state, id, createdBy);
     QList<QJsonObject> &list = m_objects[workspaceId];
     list.append(object);
+    m_index.insert(id, list.size() - 1);
+    mayHaveChanged(workspaceId, id);
     return list.last();
+}
+
+const QList<QJsonObject> &MemoryObjects::listed(const QString &workspaceId) const
+{
+    static const QList<QJsonObject> none;
+    const auto found = m_objects.constFind(workspaceId);
+    return found == m_objects.cend() ? none : *found;
+}
+
+QList<QJsonObject> &MemoryObjects::objects(const QString &workspaceId)
+{
+    if (m_keeping)
+        m_changedLists.insert(workspaceId);
+    return m_objects[workspaceId];
+}
+
+MemoryObjects::History &MemoryObjects::history(const QString &objectId)
+{
+    if (m_keeping) {
+        m_changedHistories.insert(objectId);
+        m_wholeHistories.insert(objectId);
+    }
+    return m_history[objectId];
+}
+
+void MemoryObjects::mayHaveChanged(const QString &workspaceId, const QString &objectId)
+{
+    if (m_keeping)
+        m_changedObjects.insert(objectId, workspaceId);
+}
+
+QString MemoryObjects::workspaceOf(const QJsonObject &object) const
+{
+    // The list it lies in, whatever it says of itself (the tests seed objects without one).
+    const std::less<const QJsonObject *> before;
+    for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+        const QJsonObject *first = it->constData();
+        if (!it->isEmpty() && !before(&object, first) && before(&object, first + it->size()))
+            return it.key();
+    }
+    return object.value(QStringLiteral("workspace_id")).toString();
+}
+
+qsizetype MemoryObjects::indexOf(const QString &workspaceId, const QString &id) const
+{
+    const QList<QJsonObject> &list = listed(workspaceId);
+    const auto hint = m_index.constFind(id);
+    if (hint != m_index.cend() && *hint < list.size()
+        && list.at(*hint).value(QStringLiteral("id")).toString() == id)
+        return *hint;
+    // The list changed under the hints (an object removed): they are made again.
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString listedId = list.at(i).value(QStringLiteral("id")).toString();
+        m_index.insert(listedId, i);
+        if (listedId == id)
+            found = i;
+    }
+    if (found < 0)
+        m_index.remove(id);
+    return found;
 }
 
 QJsonObject *MemoryObjects::find(const QString &workspaceId, const QString &id)
 {
-    for (QJsonObject &object : m_objects[workspaceId]) {
-        if (object.value(QStringLiteral("id")).toString() == id)
-            return &object;
-    }
-    return nullptr;
+    const qsizetype at = indexOf(workspaceId, id);
+    if (at < 0)
+        return nullptr;
+    mayHaveChanged(workspaceId, id);
+    return &m_objects[workspaceId][at];
 }
 
 void MemoryObjects::touch(CloudState &state, QJsonObject &object, const QString &by)
 {
     object.insert(QStringLiteral("updated_at"), state.timestamp());
-    addRevision(state, object.value(QStringLiteral("id")).toString(), by);
+    const QString id = object.value(QStringLiteral("id")).toString();
+    mayHaveChanged(workspaceOf(object), id);
+    addRevision(state, id, by);
 }
 
 bool MemoryObjects::remove(const QString &workspaceId, const QString &id)
@@ -46,6 +112,9 @@ bool MemoryObjects::remove(const QString &workspaceId, const QString &id)
     const auto removed = m_objects[workspaceId].removeIf(
         [&id](const QJsonObject &object) { return object.value(QStringLiteral("id")) == id; });
     m_history.remove(id);
+    mayHaveChanged(workspaceId, id);
+    if (m_keeping)
+        m_changedHistories.insert(id);
     return removed > 0;
 }
 
@@ -76,48 +145,157 @@ QJsonObject MemoryObjects::detail(const QJsonObject &object)
     return shown;
 }
 
-void MemoryObjects::keep(KeptRows &rows) const
+void MemoryObjects::startKeeping()
 {
-    for (auto workspace = m_objects.cbegin(); workspace != m_objects.cend(); ++workspace) {
-        for (const QJsonObject &object : *workspace)
-            rows.append({QStringLiteral("object"), workspace.key(),
-                         object.value(QStringLiteral("id")).toString()},
-                        object);
-    }
-    for (auto it = m_history.cbegin(); it != m_history.cend(); ++it) {
-        auto &[from, row] = m_historyRows[it.key()];
-        if (row.isEmpty() || !(from == *it)) {
-            row = {{QStringLiteral("revisions"), it->revisions}};
-            if (it->provenance)
-                row.insert(QStringLiteral("provenance"), *it->provenance);
-            if (it->contributingTools)
-                row.insert(QStringLiteral("contributing_tools"), *it->contributingTools);
-            from = *it;
-        }
-        rows.put({QStringLiteral("history"), it.key()}, row);
-    }
-    m_historyRows.removeIf([this](const auto &made) { return !m_history.contains(made.key()); });
+    m_keeping = true;
+    m_written = {};
+    for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it)
+        m_changedLists.insert(it.key());
+    for (auto it = m_history.cbegin(); it != m_history.cend(); ++it)
+        m_changedHistories.insert(it.key());
 }
 
 void MemoryObjects::restore(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
-        if (row.segment(0) == QLatin1String("object")) {
-            m_objects[row.segment(1)].append(row.object);
-        } else if (row.segment(0) == QLatin1String("history")) {
-            History &history = m_history[row.segment(1)];
-            history.revisions = row.object.value(QStringLiteral("revisions")).toArray();
+        const QString kind = row.segment(0);
+        if (kind == QLatin1String("object")) {
+            QList<QJsonObject> &list = m_objects[row.segment(1)];
+            list.append(row.object);
+            m_index.insert(row.segment(2), list.size() - 1);
+            m_written.objects[row.segment(1)].insert(row.segment(2), row.object);
+        } else if (kind == QLatin1String("revision")) {
+            m_history[row.segment(1)].revisions.append(row.object);
+            ++m_written.revisions[row.segment(1)];
+        } else if (kind == QLatin1String("history")) {
+            const QString id = row.segment(1);
+            History &history = m_history[id];
             if (row.object.contains(QStringLiteral("provenance")))
                 history.provenance = row.object.value(QStringLiteral("provenance")).toArray();
             if (row.object.contains(QStringLiteral("contributing_tools")))
                 history.contributingTools
                     = row.object.value(QStringLiteral("contributing_tools")).toArray();
+            m_written.histories.insert(id, row.object);
         }
     }
 }
 
+KeptChanges MemoryObjects::unsavedChanges() const
+{
+    KeptChanges changes;
+    m_pending = {};
+    m_pendingGone.clear();
+    const auto compare
+        = [&](const QString &workspaceId, const QString &id, const QJsonObject *now) {
+              static const QHash<QString, QJsonObject> none;
+              const auto list = m_written.objects.constFind(workspaceId);
+              const QHash<QString, QJsonObject> &written
+                  = list == m_written.objects.cend() ? none : *list;
+              const auto was = written.constFind(id);
+              const QStringList key {QStringLiteral("object"), workspaceId, id};
+              if (now) {
+                  if (was != written.cend() && *was == *now)
+                      return;
+                  changes.write(KeptRows::Row {key, *now, {}, false, true});
+                  m_pending.objects[workspaceId].insert(id, *now);
+              } else if (was != written.cend()) {
+                  changes.remove(key);
+                  m_pendingGone[workspaceId].append(id);
+              }
+          };
+    for (const QString &workspaceId : m_changedLists) {
+        QSet<QString> held;
+        for (const QJsonObject &object : listed(workspaceId)) {
+            const QString id = object.value(QStringLiteral("id")).toString();
+            held.insert(id);
+            compare(workspaceId, id, &object);
+        }
+        const QHash<QString, QJsonObject> written = m_written.objects.value(workspaceId);
+        for (auto it = written.cbegin(); it != written.cend(); ++it) {
+            if (!held.contains(it.key()))
+                compare(workspaceId, it.key(), nullptr);
+        }
+    }
+    for (auto it = m_changedObjects.cbegin(); it != m_changedObjects.cend(); ++it) {
+        if (m_changedLists.contains(it.value()))
+            continue;
+        const qsizetype at = indexOf(it.value(), it.key());
+        compare(it.value(), it.key(), at < 0 ? nullptr : &listed(it.value()).at(at));
+    }
+    for (const QString &id : m_changedHistories) {
+        const auto history = m_history.constFind(id);
+        const QJsonArray revisions
+            = history == m_history.cend() ? QJsonArray() : history->revisions;
+        // Revisions are only ever added, but for a history changed as it is.
+        const qsizetype written
+            = m_wholeHistories.contains(id) ? 0 : m_written.revisions.value(id, 0);
+        const qsizetype before = m_written.revisions.value(id, 0);
+        for (qsizetype n = written; n < revisions.size(); ++n)
+            changes.write(KeptRows::Row {{QStringLiteral("revision"), id, QString::number(n + 1)},
+                                         revisions.at(n).toObject(),
+                                         {},
+                                         false,
+                                         true});
+        for (qsizetype n = revisions.size(); n < before; ++n)
+            changes.remove({QStringLiteral("revision"), id, QString::number(n + 1)});
+        m_pending.revisions.insert(id, revisions.size());
+        const QJsonObject row = history == m_history.cend() ? QJsonObject() : historyRow(*history);
+        const auto was = m_written.histories.constFind(id);
+        if (row.isEmpty() && was != m_written.histories.cend())
+            changes.remove({QStringLiteral("history"), id});
+        else if (!row.isEmpty() && (was == m_written.histories.cend() || *was != row))
+            changes.write(KeptRows::Row {{QStringLiteral("history"), id}, row, {}, false, false});
+        m_pending.histories.insert(id, row);
+    }
+    return changes;
+}
+
+void MemoryObjects::changesSaved()
+{
+    for (auto list = m_pending.objects.cbegin(); list != m_pending.objects.cend(); ++list) {
+        QHash<QString, QJsonObject> &written = m_written.objects[list.key()];
+        for (auto it = list->cbegin(); it != list->cend(); ++it)
+            written.insert(it.key(), it.value());
+    }
+    for (auto gone = m_pendingGone.cbegin(); gone != m_pendingGone.cend(); ++gone) {
+        QHash<QString, QJsonObject> &written = m_written.objects[gone.key()];
+        for (const QString &id : *gone)
+            written.remove(id);
+    }
+    for (auto it = m_pending.revisions.cbegin(); it != m_pending.revisions.cend(); ++it) {
+        if (it.value() == 0)
+            m_written.revisions.remove(it.key());
+        else
+            m_written.revisions.insert(it.key(), it.value());
+    }
+    for (auto it = m_pending.histories.cbegin(); it != m_pending.histories.cend(); ++it) {
+        if (it->isEmpty())
+            m_written.histories.remove(it.key());
+        else
+            m_written.histories.insert(it.key(), it.value());
+    }
+    m_pending = {};
+    m_pendingGone.clear();
+    m_changedObjects.clear();
+    m_changedLists.clear();
+    m_changedHistories.clear();
+    m_wholeHistories.clear();
+}
+
+QJsonObject MemoryObjects::historyRow(const History &history)
+{
+    QJsonObject row;
+    if (history.provenance)
+        row.insert(QStringLiteral("provenance"), *history.provenance);
+    if (history.contributingTools)
+        row.insert(QStringLiteral("contributing_tools"), *history.contributingTools);
+    return row;
+}
+
 void MemoryObjects::addRevision(CloudState &state, const QString &objectId, const QString &by)
 {
+    if (m_keeping)
+        m_changedHistories.insert(objectId);
     QJsonArray &revisions = m_history[objectId].revisions;
     revisions.append(QJsonObject {{QStringLiteral("id"), state.newId(QStringLiteral("rev_"))},
                                   {QStringLiteral("revision_number"), revisions.size() + 1},

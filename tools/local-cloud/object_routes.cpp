@@ -52,7 +52,7 @@ HttpResponse listObjects(CloudState &state, const HttpRequest &request, const Ca
         : QStringList();
     bool pastCursor = !cursor || cursor->isEmpty();
     QJsonArray rows;
-    for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
+    for (const QJsonObject &object : state.area<MemoryObjects>().listed(workspace.id)) {
         const QString id = object.value(QStringLiteral("id")).toString();
         if (!pastCursor) {
             pastCursor = id == *cursor;
@@ -202,7 +202,7 @@ HttpResponse query(CloudState &state, const HttpRequest &request, const Caller &
         return badRequest(request, QStringLiteral("A query needs its text."));
     const std::variant<QJsonObject, MarrowQL::Refusal> answered
         = MarrowQL::run(body->value(QStringLiteral("query")).toString(),
-                        state.area<MemoryObjects>().objects(workspace.id),
+                        state.area<MemoryObjects>().listed(workspace.id),
                         state.area<Relationships>().list(workspace.id));
     if (const auto *refused = std::get_if<MarrowQL::Refusal>(&answered))
         return failure(request, 400, refused->code, refused->message);
@@ -241,7 +241,7 @@ HttpResponse contextPack(CloudState &state, const HttpRequest &request, const Ca
             words << word;
     }
     QList<QJsonObject> objects;
-    for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
+    for (const QJsonObject &object : state.area<MemoryObjects>().listed(workspace.id)) {
         if (object.value(QStringLiteral("type")).toString() != QLatin1String("task"))
             objects.prepend(object); // newest first
     }

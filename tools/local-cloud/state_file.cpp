@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -143,6 +144,8 @@ StateFile::Opened StateFile::open(const QString &path, bool afresh)
     // Only a file found readable is changed.
     if (std::optional<QString> refusal = file->prepareWrites())
         return {nullptr, *refusal};
+    if (std::optional<QString> refusal = file->migrate())
+        return {nullptr, *refusal};
     return {std::move(file), QString()};
 }
 
@@ -176,6 +179,7 @@ std::optional<QString> StateFile::openDatabase()
     const qint64 version
         = single(database, QStringLiteral("PRAGMA user_version"), &error).value_or(0).toLongLong();
     const bool empty = tables->toLongLong() == 0 && applicationId == 0 && version == 0;
+    m_version = int(version);
     if (!empty) {
         if (applicationId != stateApplicationId)
             return QStringLiteral("it is an SQLite database of another program, not a state "
@@ -212,6 +216,7 @@ std::optional<QString> StateFile::openDatabase()
             database.rollback();
             return QStringLiteral("it cannot be written: %1.").arg(error);
         }
+        m_version = formatVersion;
     }
     return std::nullopt;
 }
@@ -225,6 +230,62 @@ std::optional<QString> StateFile::prepareWrites()
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
         || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
+    return std::nullopt;
+}
+
+std::optional<QString> StateFile::migrate()
+{
+    if (m_version >= formatVersion)
+        return std::nullopt;
+    // Format 1 kept each memory object's revisions in its history row, which was written whole
+    // at every write of the object: they become rows of their own, in their order.
+    const QString area = QStringLiteral("memory");
+    KeptChanges memory;
+    KeptRows migrated;
+    qint64 &next = m_nextPosition[area];
+    const KeptRows held = m_read.value(area);
+    for (KeptRows::Row row : held.rows()) {
+        if (row.segment(0) != QLatin1String("history")
+            || !row.object.contains(QStringLiteral("revisions"))) {
+            migrated.addRead(std::move(row));
+            continue;
+        }
+        const QString id = row.segment(1);
+        const QJsonArray revisions = row.object.take(QStringLiteral("revisions")).toArray();
+        for (qsizetype n = 0; n < revisions.size(); ++n) {
+            KeptRows::Row revision {{QStringLiteral("revision"), id, QString::number(n + 1)},
+                                    revisions.at(n).toObject(),
+                                    {},
+                                    false,
+                                    true,
+                                    next++};
+            memory.write(revision, revision.position);
+            migrated.addRead(std::move(revision));
+        }
+        if (row.object.isEmpty()) {
+            memory.remove(row.key);
+        } else {
+            memory.write(row, row.position);
+            migrated.addRead(std::move(row));
+        }
+    }
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    if (!database.transaction())
+        return QStringLiteral("it cannot be written: %1.").arg(sqlError(database.lastError()));
+    QString error;
+    std::optional<QString> failed = writeRows({{area, memory}});
+    if (!failed
+        && !run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error))
+        failed = error;
+    if (!failed && !database.commit())
+        failed = sqlError(database.lastError());
+    if (failed) {
+        database.rollback();
+        return QStringLiteral("it cannot be written in this version's form: %1.").arg(*failed);
+    }
+    if (!migrated.isEmpty())
+        m_read.insert(area, std::move(migrated));
+    m_version = formatVersion;
     return std::nullopt;
 }
 
@@ -286,6 +347,21 @@ std::optional<QString> StateFile::write(const QList<std::pair<QString, KeptChang
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     if (!database.transaction())
         return sqlError(database.lastError());
+    if (std::optional<QString> error = writeRows(changes)) {
+        database.rollback();
+        return error;
+    }
+    if (!database.commit()) {
+        const QString error = sqlError(database.lastError());
+        database.rollback();
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptChanges>> &changes)
+{
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     const QString insert = QStringLiteral(
         "INSERT INTO kept (area, key, position, form, value) VALUES (?, ?, ?, ?, ?) "
         "ON CONFLICT (area, key) DO UPDATE SET form = excluded.form, value = excluded.value");
@@ -295,10 +371,7 @@ std::optional<QString> StateFile::write(const QList<std::pair<QString, KeptChang
     if (!placed.prepare(insert + QStringLiteral(", position = excluded.position"))
         || !kept.prepare(insert)
         || !forgotten.prepare(QStringLiteral("DELETE FROM kept WHERE area = ? AND key = ?"))) {
-        const QString error
-            = sqlError(placed.lastError().isValid() ? placed.lastError() : forgotten.lastError());
-        database.rollback();
-        return error;
+        return sqlError(placed.lastError().isValid() ? placed.lastError() : forgotten.lastError());
     }
     for (const auto &[area, areaChanges] : changes) {
         qint64 &next = m_nextPosition[area];
@@ -320,17 +393,9 @@ std::optional<QString> StateFile::write(const QList<std::pair<QString, KeptChang
                     value = QByteArray("");
                 query.addBindValue(value);
             }
-            if (!query.exec()) {
-                const QString error = sqlError(query.lastError());
-                database.rollback();
-                return error;
-            }
+            if (!query.exec())
+                return sqlError(query.lastError());
         }
-    }
-    if (!database.commit()) {
-        const QString error = sqlError(database.lastError());
-        database.rollback();
-        return error;
     }
     return std::nullopt;
 }

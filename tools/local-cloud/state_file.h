@@ -20,8 +20,9 @@ namespace LocalCloud {
 class StateFile
 {
 public:
-    // The version of the rows' layout this build writes and reads.
-    static constexpr int formatVersion = 1;
+    // The version of the rows' layout this build writes; it reads every older one too, and
+    // marks a file it opens as its own (2: the memory's revisions are rows of their own).
+    static constexpr int formatVersion = 2;
 
     struct Opened
     {
@@ -59,11 +60,16 @@ private:
     std::optional<QString> openDatabase();
     std::optional<QString> readRows();
     std::optional<QString> prepareWrites();
+    // Writes an older file's rows in this build's layout, in one transaction with its version.
+    std::optional<QString> migrate();
+    // The changes' statements, inside a transaction the caller holds.
+    std::optional<QString> writeRows(const QList<std::pair<QString, KeptChanges>> &changes);
 
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     QString m_connection;
     bool m_new = false;
+    int m_version = formatVersion;
     // The opened file's identity.
     quint64 m_device = 0;
     quint64 m_inode = 0;

@@ -29,8 +29,8 @@ concept KeptWhole = requires(const T &held, T &restored, KeptRows &rows, const K
     restored.restore(read);
 };
 
-// An area that grows without bound (the event log) and so records its own changes once told to
-// keep them, rather than listing everything at every save.
+// An area that grows without bound (the event log, the memory) and so records its own changes once
+// told to keep them, rather than listing everything at every save.
 template<typename T>
 concept KeptByChanges = requires(const T &held, T &area, const KeptRows &read)
 {

@@ -5,16 +5,21 @@
 #include "realtime/workspace_roster_store.h"
 
 #include <algorithm>
+#include <numeric>
 
 std::optional<QString> metadataTaskID(const WorkPackageLinkDTO &link)
 {
-    const auto object = link.metadata ? link.metadata->objectDictionary() : std::nullopt;
-    if (!object || object->isEmpty())
+    using TallowinKit::JSONValue;
+    // Looked up in place: a copy of the whole metadata for each link costs more than the board.
+    const std::optional<JSONValue> taskValue
+        = link.metadata ? (*link.metadata)[QStringLiteral("task_id")] : std::nullopt;
+    const std::optional<QString> taskId = taskValue ? taskValue->stringValue() : std::nullopt;
+    if (!taskId)
         return std::nullopt;
-    const auto taskId = object->value(QStringLiteral("task_id")).stringValue();
-    if (!taskId || taskId->trimmed().isEmpty())
+    const QString trimmed = taskId->trimmed();
+    if (trimmed.isEmpty())
         return std::nullopt;
-    return taskId->trimmed();
+    return trimmed;
 }
 
 namespace {
@@ -71,6 +76,38 @@ std::optional<QString> boardLaneKey(const QString &status)
         return failedKey;
     return std::nullopt;
 }
+
+namespace {
+
+// The place in the lane table of a status's lane (the table's size for "failed"), or -1: what
+// boardLaneKey answers, without making a lower-cased copy of each card's status.
+qsizetype laneIndex(const QString &status)
+{
+    const QList<RoomBoardLane> &lanes = roomBoardLanes();
+    QStringView word(status);
+    while (!word.isEmpty() && (word.front() == u' ' || word.front() == u'\t'))
+        word = word.sliced(1);
+    while (!word.isEmpty() && (word.back() == u' ' || word.back() == u'\t'))
+        word.chop(1);
+    if (!std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        // Lower-casing beyond ASCII is boardLaneKey's.
+        const std::optional<QString> key = boardLaneKey(status);
+        if (!key)
+            return -1;
+        const auto lane = std::find_if(lanes.cbegin(), lanes.cend(),
+                                       [&key](const RoomBoardLane &l) { return l.key == *key; });
+        return lane - lanes.cbegin();
+    }
+    for (qsizetype index = 0; index < lanes.size(); ++index) {
+        for (const QString &listed : lanes.at(index).statuses) {
+            if (word.compare(listed, Qt::CaseInsensitive) == 0)
+                return index;
+        }
+    }
+    return word.compare(failedKey, Qt::CaseInsensitive) == 0 ? lanes.size() : -1;
+}
+
+} // namespace
 
 std::optional<QString> boardLaneTaskStatus(const QString &laneKey)
 {
@@ -131,34 +168,60 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
 {
     const QHash<QString, QList<RoomBoardDefect>> defects = roomBoardDefectsByTask(links);
     const QHash<QString, QList<RoomBoardFile>> files = roomBoardFilesByTask(links);
-    QHash<QString, QList<std::pair<RoomBoardTask, qsizetype>>> buckets;
+    // Each lane's cards as places in the links, sorted as such: a card is made once, in its
+    // place, rather than copied and moved about by the sort. Cards share few creation times, so
+    // the times are ranked once and the lanes sorted by rank: a sort comparing the strings
+    // themselves reads them all over memory, which costs more the larger the room.
+    struct Placed
+    {
+        qsizetype rank;
+        qsizetype position;
+    };
+    const QList<RoomBoardLane> &lanes = roomBoardLanes();
+    QList<QList<Placed>> placed(lanes.size() + 1); // the table's lanes, then "failed"
+    QHash<QString, qsizetype> rankOf;
     for (qsizetype position = 0; position < links.size(); ++position) {
         const WorkPackageLinkDTO &link = links.at(position);
         if (link.edgeType != QLatin1String("contains") || !link.target.task)
             continue;
-        const std::optional<QString> lane = boardLaneKey(link.target.task->status);
-        if (!lane)
+        const qsizetype lane = laneIndex(link.target.task->status);
+        if (lane < 0)
             continue;
-        buckets[*lane].append({cardOf(link, *link.target.task, files, defects), position});
+        auto time = rankOf.constFind(link.createdAt);
+        if (time == rankOf.cend())
+            time = rankOf.insert(link.createdAt, rankOf.size());
+        placed[lane].append({*time, position});
     }
-    const auto sorted = [&buckets](const QString &key) {
-        QList<std::pair<RoomBoardTask, qsizetype>> bucket = buckets.value(key);
-        std::sort(bucket.begin(), bucket.end(), [](const auto &a, const auto &b) {
-            if (a.first.createdAt != b.first.createdAt)
-                return a.first.createdAt > b.first.createdAt;
-            return a.second < b.second;
-        });
-        QList<RoomBoardTask> cards;
-        cards.reserve(bucket.size());
-        for (auto &entry : bucket)
-            cards.append(std::move(entry.first));
-        return cards;
+    // Newest first.
+    QList<QString> times(rankOf.size());
+    for (auto it = rankOf.cbegin(); it != rankOf.cend(); ++it)
+        times[it.value()] = it.key();
+    QList<qsizetype> byTime(times.size());
+    std::iota(byTime.begin(), byTime.end(), 0);
+    std::sort(byTime.begin(), byTime.end(),
+              [&times](qsizetype a, qsizetype b) { return times.at(a) > times.at(b); });
+    QList<qsizetype> rank(times.size());
+    for (qsizetype order = 0; order < byTime.size(); ++order)
+        rank[byTime.at(order)] = order;
+    const auto cards = [&](QList<Placed> &lane) {
+        for (Placed &card : lane)
+            card.rank = rank.at(card.rank);
+        // Placed in the links' order, so a stable sort by rank keeps that order within a time.
+        std::stable_sort(lane.begin(), lane.end(),
+                         [](const Placed &a, const Placed &b) { return a.rank < b.rank; });
+        QList<RoomBoardTask> made;
+        made.reserve(lane.size());
+        for (const Placed &card : std::as_const(lane)) {
+            const WorkPackageLinkDTO &link = links.at(card.position);
+            made.append(cardOf(link, *link.target.task, files, defects));
+        }
+        return made;
     };
     QList<RoomBoardColumn> columns;
-    for (const RoomBoardLane &lane : roomBoardLanes())
-        columns.append({lane.key, lane.title, sorted(lane.key)});
-    if (buckets.contains(failedKey))
-        columns.append({failedKey, QStringLiteral("Failed"), sorted(failedKey)});
+    for (qsizetype index = 0; index < lanes.size(); ++index)
+        columns.append({lanes.at(index).key, lanes.at(index).title, cards(placed[index])});
+    if (!placed.last().isEmpty())
+        columns.append({failedKey, QStringLiteral("Failed"), cards(placed.last())});
     return columns;
 }
 

@@ -1,0 +1,516 @@
+// The program over time: tallowin-local-cloud and tallowin started as scripts/run starts them
+// with a demo agent (offscreen, the project's fake CLI standing in for codex, the stand-in on a
+// state file), a number of demo agents on the roster, a mention posted to one of them in turn at
+// a steady pace for a set time, and both programs stopped and started again in the middle. It
+// prints the replies lost, duplicated and out of order (each must be 0), the reply latency p50 /
+// p95 per minute of posts, and the slopes of each program's resident memory, open files and
+// threads per 1,000 posts; it fails when a count is not 0 or a slope passes its bound.
+// A short run by default (2 agents, a mention every 2 s for 60 s); `--agents=N --interval=S
+// --seconds=N` for a long one. Slopes are judged only over runs long enough to mean something
+// (100 posts or more on each side of the restart), and memory not under the sanitizers, which
+// hold freed memory back on purpose.
+
+#include "local_cloud_server.h"
+
+#include "loop_samples.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <limits>
+#include <map>
+
+namespace {
+
+int g_agents = 2;
+double g_interval = 2; // seconds between mentions
+double g_seconds = 60; // of posting
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryJudged = false;
+#else
+constexpr bool memoryJudged = true;
+#endif
+// Slopes are judged past this many posts on each side of the restart.
+constexpr int judgedPosts = 100;
+// Per 1,000 posts. The program's memory grew 10-18 MB an hour at 1,800 posts an hour in the last
+// long run (6-10 MiB per 1,000) and slowed: 16 MiB keeps that with room for allocator noise, and
+// a pane or a message view kept per post passes it. The stand-in keeps each post, its reply and
+// their events (a few KiB); 2 MiB holds that and is passed by a record of the requests (about
+// 13.5 KB each, dozens of requests a post). Open files and threads must stay flat: a leak of one
+// a post is 1,000, while a connection open at the end of a 150-post side of the run reads as 4-7.
+constexpr double programKiBBound = 16 * 1024;
+constexpr double standInKiBBound = 2 * 1024;
+constexpr double filesBound = 10;
+constexpr double threadsBound = 10;
+
+struct Gauge
+{
+    double residentKiB = 0;
+    double files = 0;
+    double threads = 0;
+};
+
+Gauge gauge(qint64 pid)
+{
+    Gauge read;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                read.residentKiB = line.mid(6).trimmed().split(' ').first().toDouble();
+        }
+    }
+    read.files = double(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                            .size());
+    read.threads = double(QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                              .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                              .size());
+    return read;
+}
+
+// The least-squares slope of y over x.
+double slope(const QList<std::pair<double, double>> &points)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto &[x, y] : points) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double n = double(points.size());
+    const double d = n * sxx - sx * sx;
+    return d == 0 ? 0 : (n * sxy - sx * sy) / d;
+}
+
+// One side of the restart: the samples of both programs against the posts sent so far.
+struct Run
+{
+    int posts = 0;
+    QList<std::pair<double, Gauge>> program;
+    QList<std::pair<double, Gauge>> standIn;
+};
+
+// The slope per 1,000 posts of one measure over a run, past its warm-up (its first fifth).
+double perThousand(const QList<std::pair<double, Gauge>> &samples, double Gauge::*measure)
+{
+    QList<std::pair<double, double>> points;
+    for (qsizetype i = samples.size() / 5; i < samples.size(); ++i)
+        points.append({samples[i].first, samples[i].second.*measure});
+    return slope(points) * 1000;
+}
+
+class Soak
+{
+public:
+    explicit Soak(benchmark::State &state)
+        : m_state(state)
+    {
+        const QDir home = QDir::home();
+        m_demo = home.filePath(QStringLiteral("demo"));
+        QDir().mkpath(m_demo + QStringLiteral("/bin"));
+        QDir().mkpath(m_demo + QStringLiteral("/home"));
+        QFile::link(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_FAKE_CLI_PROGRAM)),
+                    m_demo + QStringLiteral("/bin/codex"));
+        writeFile(m_demo + QStringLiteral("/codex.scenario"), "turn = agent\n");
+        writeFile(m_demo + QStringLiteral("/home/.profile"),
+                  QStringLiteral("PATH=\"%1/bin:$PATH\"\nexport PATH\n").arg(m_demo).toUtf8());
+        m_stateFile
+            = home.filePath(QStringLiteral(".local/share/tallowin-local-cloud/state.sqlite"));
+    }
+
+    ~Soak() { stop(); }
+
+    void run()
+    {
+        if (!start(true))
+            return;
+        for (int i = 2; i <= g_agents; ++i) {
+            const QString id = QStringLiteral("coder%1").arg(i);
+            const QJsonObject body {
+                {QStringLiteral("agent_id"), id},
+                {QStringLiteral("display_name"), QStringLiteral("Coder %1").arg(i)},
+                {QStringLiteral("kind"), QStringLiteral("codex")}};
+            if (!call("POST", workspacePath(QStringLiteral("/agents")), body)) {
+                m_state.SkipWithError("the stand-in did not take an agent");
+                return;
+            }
+        }
+        for (int i = 1; i <= g_agents; ++i)
+            m_agents << (i == 1 ? QStringLiteral("coder") : QStringLiteral("coder%1").arg(i));
+        if (!bringOnline())
+            return;
+
+        QElapsedTimer clock;
+        clock.start();
+        const int total = std::max(2, int(g_seconds / g_interval));
+        Run runs[2];
+        int side = 0;
+        QTimer poll;
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, [&] { readReplies(clock); });
+        QTimer sampler;
+        sampler.setInterval(1000);
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            runs[side].program.append({double(m_posted.size()), gauge(m_program.processId())});
+            runs[side].standIn.append({double(m_posted.size()), gauge(m_cloud.processId())});
+        });
+        poll.start();
+        sampler.start();
+        for (int n = 0; n < total; ++n) {
+            if (n == total / 2) {
+                // Both stopped and started again, as a person quits and reruns scripts/run.
+                // Past the mentions' replies first: a mention the program was stopped on
+                // while its agent worked on it gets no reply after the restart (noted for
+                // the dispatch; not what this run measures).
+                BenchLoop::spinUntil(
+                    [&] {
+                        readReplies(clock);
+                        return m_answered >= m_posted.size();
+                    },
+                    60'000);
+                poll.stop();
+                sampler.stop();
+                side = 1;
+                m_firstAfterRestart = m_posted.size();
+                stop();
+                if (!start(false) || !bringOnline())
+                    return;
+                poll.start();
+                sampler.start();
+            }
+            const QString agent = m_agents[n % m_agents.size()];
+            const QJsonObject body {
+                {QStringLiteral("topic"), QStringLiteral("agent.message")},
+                {QStringLiteral("type"), QStringLiteral("human.message")},
+                {QStringLiteral("payload"),
+                 QJsonObject {{QStringLiteral("text"),
+                               QStringLiteral("@%1 soak %2: please reply").arg(agent).arg(n)},
+                              {QStringLiteral("mentions"), QJsonArray {agent}}}}};
+            const std::optional<QJsonObject> posted
+                = call("POST", workspacePath(QStringLiteral("/events")), body);
+            const QString id = posted ? posted->value(QStringLiteral("data"))
+                                            .toObject()
+                                            .value(QStringLiteral("id"))
+                                            .toString()
+                                      : QString();
+            if (id.isEmpty()) {
+                m_state.SkipWithError("the stand-in did not take a mention");
+                return;
+            }
+            m_posted.append(
+                {id, agent, double(clock.elapsed()), n / std::max(1, int(60 / g_interval))});
+            m_index.insert(id, m_posted.size() - 1);
+            ++runs[side].posts;
+            const qint64 due = qint64((n + 1) * g_interval * 1000);
+            BenchLoop::spinUntil([&] { return clock.elapsed() >= due; },
+                                 int(g_interval * 1000) + 1000);
+        }
+        // The last replies, within a minute.
+        BenchLoop::spinUntil(
+            [&] {
+                readReplies(clock);
+                return m_answered >= m_posted.size();
+            },
+            60'000);
+        poll.stop();
+        sampler.stop();
+        report(runs);
+    }
+
+private:
+    struct Post
+    {
+        QString id;
+        QString agent;
+        double at = 0; // ms into the run
+        int minute = 0;
+        int replies = 0;
+        double latency = 0;
+    };
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+
+    QString workspacePath(const QString &rest) const
+    {
+        return QStringLiteral("/api/workspaces/%1%2").arg(m_ws, rest);
+    }
+
+    // The stand-in's JSON answer to a call, or none when it failed.
+    std::optional<QJsonObject> call(const QByteArray &verb, const QString &path,
+                                    const QJsonObject &body = {})
+    {
+        QNetworkRequest made(m_base.resolved(QUrl(path)));
+        made.setRawHeader("Authorization",
+                          "Bearer " + LocalCloud::LocalCloudServer::developmentToken.toUtf8());
+        made.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = verb == "GET"
+            ? m_network.get(made)
+            : m_network.sendCustomRequest(made, verb, QJsonDocument(body).toJson());
+        BenchLoop::spinUntil([&] { return reply->isFinished(); }, 10'000);
+        const bool failed = !reply->isFinished() || reply->error() != QNetworkReply::NoError;
+        const QByteArray bytes = reply->isFinished() ? reply->readAll() : QByteArray();
+        reply->abort();
+        reply->deleteLater();
+        if (failed)
+            return std::nullopt;
+        return QJsonDocument::fromJson(bytes).object();
+    }
+
+    // The stand-in on its state file (afresh the first time), then the program over it, as
+    // scripts/run starts them.
+    bool start(bool fresh)
+    {
+        QStringList arguments {QStringLiteral("--state-file"), m_stateFile,
+                               QStringLiteral("--demo-agent"), QStringLiteral("codex")};
+        if (fresh)
+            arguments << QStringLiteral("--fresh");
+        m_cloud.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_cloud.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)),
+                      arguments);
+        if (!BenchLoop::spinUntil(
+                [&] { return m_cloud.canReadLine() || m_cloud.state() == QProcess::NotRunning; })
+            || !m_cloud.canReadLine()) {
+            m_state.SkipWithError("the stand-in did not start");
+            return false;
+        }
+        m_base = QUrl(QString::fromUtf8(m_cloud.readLine()).trimmed());
+        if (fresh) {
+            const std::optional<QJsonObject> listed
+                = call("GET", QStringLiteral("/api/workspaces"));
+            m_ws = listed ? listed->value(QStringLiteral("data"))
+                                .toArray()
+                                .first()[QStringLiteral("id")]
+                                .toString()
+                          : QString();
+            if (m_ws.isEmpty()) {
+                m_state.SkipWithError("no workspace");
+                return false;
+            }
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_demo + QStringLiteral("/home"));
+        environment.insert(QStringLiteral("FAKE_CLI_HOME"), m_demo);
+        environment.insert(QStringLiteral("PATH"),
+                           m_demo + QStringLiteral("/bin:")
+                               + environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TallowinAPIBaseURL"), m_base.toString());
+        environment.remove(QStringLiteral("TallowinClerkPublishableKey"));
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.setStandardOutputFile(QProcess::nullDevice());
+        m_program.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_PROGRAM)), {});
+        if (!m_program.waitForStarted(10'000)) {
+            m_state.SkipWithError("the program did not start");
+            return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        for (QProcess *process : {&m_program, &m_cloud}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(20'000)) {
+                process->kill();
+                process->waitForFinished(5'000);
+            }
+        }
+    }
+
+    // Each agent started on this computer through the stand-in, as scripts/smoke does, and
+    // online.
+    bool bringOnline()
+    {
+        const bool online = BenchLoop::spinUntil(
+            [&] {
+                if (m_program.state() == QProcess::NotRunning)
+                    return true;
+                for (const QString &agent : m_agents)
+                    call("POST",
+                         workspacePath(QStringLiteral("/agents/%1/presence-command").arg(agent)),
+                         {{QStringLiteral("action"), QStringLiteral("online")}});
+                const std::optional<QJsonObject> listed
+                    = call("GET", workspacePath(QStringLiteral("/agents")));
+                int up = 0;
+                for (const QJsonValue &row :
+                     listed ? listed->value(QStringLiteral("data")).toArray() : QJsonArray()) {
+                    if (m_agents.contains(row[QStringLiteral("agent_id")].toString())
+                        && row[QStringLiteral("effective_status")].toString()
+                            == QStringLiteral("online"))
+                        ++up;
+                }
+                if (up == m_agents.size())
+                    return true;
+                BenchLoop::spinUntil([] { return false; }, 1000);
+                return false;
+            },
+            180'000);
+        if (!online || m_program.state() == QProcess::NotRunning) {
+            m_state.SkipWithError("the demo agents did not come online");
+            return false;
+        }
+        return true;
+    }
+
+    // The agents' replies since the last read: each in the thread of the post it answers.
+    void readReplies(const QElapsedTimer &clock)
+    {
+        const std::optional<QJsonObject> page = call(
+            "GET", workspacePath(QStringLiteral("/events?after=%1&limit=200").arg(m_cursor)));
+        if (!page)
+            return;
+        const QJsonObject data = page->value(QStringLiteral("data")).toObject();
+        m_cursor = std::max(m_cursor, data.value(QStringLiteral("next_cursor")).toInteger());
+        for (const QJsonValue &event : data.value(QStringLiteral("events")).toArray()) {
+            const auto found = m_index.constFind(event[QStringLiteral("parent_id")].toString());
+            if (found == m_index.cend())
+                continue;
+            Post &post = m_posted[*found];
+            if (event[QStringLiteral("source")].toString() != post.agent)
+                continue;
+            if (++post.replies > 1) {
+                std::printf("duplicated: mention %lld to %s (%s) answered again by %s\n",
+                            static_cast<long long>(*found), qPrintable(post.agent),
+                            *found < m_firstAfterRestart ? "before the restart"
+                                                         : "after the restart",
+                            qPrintable(event[QStringLiteral("id")].toString()));
+                continue;
+            }
+            post.latency = double(clock.elapsed()) - post.at;
+            ++m_answered;
+            // An agent answers its mentions in the order they came.
+            if (m_lastAnswered.value(post.agent, -1) > *found)
+                ++m_outOfOrder;
+            m_lastAnswered[post.agent] = std::max(m_lastAnswered.value(post.agent, -1), *found);
+        }
+    }
+
+    void report(const Run (&runs)[2])
+    {
+        int lost = 0;
+        int duplicated = 0;
+        std::map<int, QList<double>> latencies;
+        for (const Post &post : m_posted) {
+            if (post.replies == 0) {
+                ++lost;
+                std::printf("lost: mention %lld to %s, %s\n",
+                            static_cast<long long>(&post - m_posted.data()), qPrintable(post.agent),
+                            &post - m_posted.data() < m_firstAfterRestart ? "before the restart"
+                                                                          : "after the restart");
+            } else
+                latencies[post.minute].append(post.latency);
+            if (post.replies > 1)
+                duplicated += post.replies - 1;
+        }
+        std::printf("soak: %d agents, %lld posts, a mention every %.1f s; both restarted after %d "
+                    "posts\n",
+                    g_agents, static_cast<long long>(m_posted.size()), g_interval, runs[0].posts);
+        std::printf("replies lost %d, duplicated %d, out of order %d\n", lost, duplicated,
+                    m_outOfOrder);
+        for (const auto &[minute, samples] : latencies) {
+            std::printf("minute %d: %lld replies, latency p50 %.0f ms, p95 %.0f ms\n", minute + 1,
+                        static_cast<long long>(samples.size()), BenchLoop::percentile(samples, 0.5),
+                        BenchLoop::percentile(samples, 0.95));
+        }
+        const bool slopesJudged = runs[0].posts >= judgedPosts && runs[1].posts >= judgedPosts;
+        bool passed = true;
+        const auto line = [&](const char *who, const QList<std::pair<double, Gauge>> &samples,
+                              const char *side, double memoryBound) {
+            const double kib = perThousand(samples, &Gauge::residentKiB);
+            const double files = perThousand(samples, &Gauge::files);
+            const double threads = perThousand(samples, &Gauge::threads);
+            const Gauge &last = samples.isEmpty() ? Gauge {} : samples.last().second;
+            std::printf("%s %s: per 1,000 posts RSS %+.0f KiB (bound %.0f), open files %+.1f "
+                        "(bound %.0f), threads %+.1f (bound %.0f); at the end %.1f MiB, %.0f "
+                        "files, %.0f threads\n",
+                        who, side, kib, memoryBound, files, filesBound, threads, threadsBound,
+                        last.residentKiB / 1024, last.files, last.threads);
+            if (slopesJudged
+                && ((memoryJudged && kib > memoryBound) || files > filesBound
+                    || threads > threadsBound))
+                passed = false;
+        };
+        for (int side = 0; side < 2; ++side) {
+            const char *name = side == 0 ? "before the restart" : "after the restart";
+            line("program", runs[side].program, name, programKiBBound);
+            line("stand-in", runs[side].standIn, name, standInKiBBound);
+        }
+        if (!slopesJudged)
+            std::printf("slopes not judged: under %d posts on a side of the restart\n",
+                        judgedPosts);
+        else if (!memoryJudged)
+            std::printf("memory slopes not judged under the sanitizers\n");
+        m_state.counters["lost"] = lost;
+        m_state.counters["duplicated"] = duplicated;
+        m_state.counters["out_of_order"] = m_outOfOrder;
+        if (lost || duplicated || m_outOfOrder)
+            m_state.SkipWithError("a reply was lost, duplicated or out of order");
+        else if (!passed)
+            m_state.SkipWithError("a slope passed its bound");
+    }
+
+    benchmark::State &m_state;
+    QString m_demo;
+    QString m_stateFile;
+    QProcess m_cloud;
+    QProcess m_program;
+    QUrl m_base;
+    QString m_ws;
+    QNetworkAccessManager m_network;
+    QStringList m_agents;
+    QList<Post> m_posted;
+    QHash<QString, qsizetype> m_index;
+    QHash<QString, qsizetype> m_lastAnswered;
+    qint64 m_cursor = 0;
+    qsizetype m_answered = 0;
+    int m_outOfOrder = 0;
+    qsizetype m_firstAfterRestart = std::numeric_limits<qsizetype>::max();
+};
+
+void BM_Soak(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Soak soak(state);
+        soak.run();
+    }
+}
+BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Its own arguments, before Google Benchmark's.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            g_seconds = std::max(4.0, std::atof(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--interval=", 11) == 0)
+            g_interval = std::max(0.1, std::atof(argv[i] + 11));
+        else if (std::strncmp(argv[i], "--agents=", 9) == 0)
+            g_agents = std::max(1, std::atoi(argv[i] + 9));
+    }
+    return BenchLoop::runIsolated<QCoreApplication>(argc, argv);
+}
