@@ -226,11 +226,13 @@ void RoomRecentFileRow::paintEvent(QPaintEvent *)
 
 // --- RoomRecentFilesFooter ----------------------------------------------------------------
 
-RoomRecentFilesFooter::RoomRecentFilesFooter(UserDefaults &defaults, JournalPreviewStore &previews,
+RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defaults,
+                                             JournalPreviewStore &previews,
                                              const PersonaReading &recipes,
                                              BugReportRecording &claims,
                                              const TallowinKit::Clock &clock, QWidget *parent)
     : QWidget(parent)
+    , m_api(api)
     , m_defaults(defaults)
     , m_previews(previews)
     , m_recipes(recipes)
@@ -400,20 +402,18 @@ void RoomRecentFilesFooter::setInputs(const RoomRecentFilesFooterInputs &inputs)
 
 void RoomRecentFilesFooter::refreshRoomFiles()
 {
-    if (!m_given.api || m_given.workspaceID.isEmpty() || m_given.roomID.isEmpty()) {
+    if (m_given.workspaceID.isEmpty() || m_given.roomID.isEmpty()) {
         delete m_roomFiles;
         m_roomFiles = nullptr;
         m_roomFilesKey.clear();
         return;
     }
-    if (m_roomFiles
-        && (&m_roomFiles->api() != m_given.api
-            || m_roomFiles->workspaceId() != m_given.workspaceID)) {
+    if (m_roomFiles && m_roomFiles->workspaceId() != m_given.workspaceID) {
         delete m_roomFiles;
         m_roomFiles = nullptr;
     }
     if (!m_roomFiles) {
-        m_roomFiles = new ArtifactNavStore(*m_given.api, m_given.workspaceID, this);
+        m_roomFiles = new ArtifactNavStore(m_api, m_given.workspaceID, this);
         m_roomFilesKey.clear();
         connect(m_roomFiles, &ArtifactNavStore::groupsChanged, this,
                 [this] { apply(withRoomFiles(m_given)); });
@@ -596,8 +596,7 @@ void RoomRecentFilesFooter::startLeadTask()
     // A new lead: the running load is dropped, and the new one starts.
     m_lead->cancel();
     m_leadTaskID = lead.objectID;
-    if (m_inputs.api)
-        m_lead->load(lead.objectID, m_inputs.workspaceID, *m_inputs.api);
+    m_lead->load(lead.objectID, m_inputs.workspaceID, m_api);
 }
 
 void RoomRecentFilesFooter::render()
@@ -616,7 +615,7 @@ void RoomRecentFilesFooter::render()
     m_tileButton->setToolTip(lead.name);
     m_tileButton->setEnabled(canOpen);
     m_tile->setLead(lead, RoomLeadFileStore::leadDeliverable(m_lead->loaded(), lead, m_clock.now()),
-                    m_inputs.workspaceID, m_inputs.api);
+                    m_inputs.workspaceID, &m_api);
     m_leadDot->setVisible(isNew(lead));
     m_leadName->setText(lead.name);
     m_leadName->setToolTip(lead.name);
@@ -669,11 +668,13 @@ void RoomRecentFilesFooter::renderByline()
 
 // --- RoomRecentFilesViews ------------------------------------------------------------------
 
-RoomRecentFilesViews::RoomRecentFilesViews(UserDefaults &defaults, JournalPreviewStore &previews,
+RoomRecentFilesViews::RoomRecentFilesViews(APIClient &api, UserDefaults &defaults,
+                                           JournalPreviewStore &previews,
                                            const PersonaReading &recipes,
                                            BugReportRecording &claims,
                                            const TallowinKit::Clock &clock)
-    : m_defaults(defaults)
+    : m_api(api)
+    , m_defaults(defaults)
     , m_previews(previews)
     , m_recipes(recipes)
     , m_claims(claims)
@@ -682,7 +683,8 @@ RoomRecentFilesViews::RoomRecentFilesViews(UserDefaults &defaults, JournalPrevie
 
 QWidget *RoomRecentFilesViews::makeFooter(QWidget *parent)
 {
-    return new RoomRecentFilesFooter(m_defaults, m_previews, m_recipes, m_claims, m_clock, parent);
+    return new RoomRecentFilesFooter(m_api, m_defaults, m_previews, m_recipes, m_claims, m_clock,
+                                     parent);
 }
 
 void RoomRecentFilesViews::update(QWidget *footer, const RoomRecentFilesFooterInputs &inputs)

@@ -103,7 +103,8 @@ class RoomRecentFilesFooter final : public QWidget
 public:
     static inline const QString seenThroughKey = QStringLiteral("room.files.seenThrough");
 
-    RoomRecentFilesFooter(UserDefaults &defaults, JournalPreviewStore &previews,
+    // The lead's object, its thumbnail and the room's files are fetched through `api`.
+    RoomRecentFilesFooter(APIClient &api, UserDefaults &defaults, JournalPreviewStore &previews,
                           const PersonaReading &recipes, BugReportRecording &claims,
                           const TallowinKit::Clock &clock, QWidget *parent = nullptr);
     ~RoomRecentFilesFooter() override;
@@ -150,6 +151,7 @@ private:
     std::optional<ArtifactAuthors::Author> leadAuthor() const;
     void startLeadTask();
 
+    APIClient &m_api;
     UserDefaults &m_defaults;
     JournalPreviewStore &m_previews;
     const PersonaReading &m_recipes;
@@ -192,13 +194,14 @@ private:
 class RoomRecentFilesViews final : public RoomRecentFilesFooters
 {
 public:
-    RoomRecentFilesViews(UserDefaults &defaults, JournalPreviewStore &previews,
+    RoomRecentFilesViews(APIClient &api, UserDefaults &defaults, JournalPreviewStore &previews,
                          const PersonaReading &recipes, BugReportRecording &claims,
                          const TallowinKit::Clock &clock);
     QWidget *makeFooter(QWidget *parent) override;
     void update(QWidget *footer, const RoomRecentFilesFooterInputs &inputs) override;
 
 private:
+    APIClient &m_api;
     UserDefaults &m_defaults;
     JournalPreviewStore &m_previews;
     const PersonaReading &m_recipes;
