@@ -65,9 +65,10 @@ protected:
 
 // --- RoomLeadPreview ------------------------------------------------------------------------
 
-RoomLeadPreview::RoomLeadPreview(JournalPreviewStore &store, QWidget *parent)
+RoomLeadPreview::RoomLeadPreview(JournalPreviewStore &store, APIClient &api, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_api(api)
 {
     setFixedSize(tileSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -79,12 +80,11 @@ RoomLeadPreview::RoomLeadPreview(JournalPreviewStore &store, QWidget *parent)
 
 void RoomLeadPreview::setLead(const RoomBoardFile &file,
                               const std::optional<JournalDeliverable> &item,
-                              const QString &workspaceID, APIClient *api)
+                              const QString &workspaceID)
 {
     m_file = file;
     m_item = item;
     m_workspaceID = workspaceID;
-    m_api = api;
     request();
     update();
 }
@@ -113,14 +113,14 @@ QRectF RoomLeadPreview::coverSource(const QSizeF &image, const QSizeF &tile)
 
 void RoomLeadPreview::request()
 {
-    if (!isVisible() || !m_item || !m_api)
+    if (!isVisible() || !m_item)
         return;
     const std::optional<QString> k = key();
     if (k == m_requestedKey)
         return;
     m_requestedKey = k;
     m_store.requestPreview(m_workspaceID, *m_item, JournalDigest::previewKind(*m_item),
-                           schemeOf(this) == ColorScheme::Dark, *m_api);
+                           schemeOf(this) == ColorScheme::Dark, m_api);
 }
 
 void RoomLeadPreview::showEvent(QShowEvent *event)
@@ -273,7 +273,7 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
     leadRow->setContentsMargins(0, 0, 0, 0);
     leadRow->setSpacing(10);
     m_tileButton = new LeadTileButton(leadBlock);
-    m_tile = new RoomLeadPreview(m_previews, m_tileButton);
+    m_tile = new RoomLeadPreview(m_previews, m_api, m_tileButton);
     leadRow->addWidget(m_tileButton, 0, Qt::AlignVCenter);
     connect(m_tileButton, &QAbstractButton::clicked, this, [this] {
         if (!m_inputs.files.isEmpty())
@@ -615,7 +615,7 @@ void RoomRecentFilesFooter::render()
     m_tileButton->setToolTip(lead.name);
     m_tileButton->setEnabled(canOpen);
     m_tile->setLead(lead, RoomLeadFileStore::leadDeliverable(m_lead->loaded(), lead, m_clock.now()),
-                    m_inputs.workspaceID, &m_api);
+                    m_inputs.workspaceID);
     m_leadDot->setVisible(isNew(lead));
     m_leadName->setText(lead.name);
     m_leadName->setToolTip(lead.name);

@@ -40,10 +40,10 @@ class RoomLeadPreview final : public QWidget
 public:
     static constexpr QSize tileSize {128, 80};
 
-    RoomLeadPreview(JournalPreviewStore &store, QWidget *parent = nullptr);
+    RoomLeadPreview(JournalPreviewStore &store, APIClient &api, QWidget *parent = nullptr);
 
     void setLead(const RoomBoardFile &file, const std::optional<JournalDeliverable> &item,
-                 const QString &workspaceID, APIClient *api);
+                 const QString &workspaceID);
     // The store key for the appearance the tile is drawn in; none without an item.
     std::optional<QString> key() const;
     bool showsPicture() const;
@@ -62,10 +62,10 @@ private:
     void request();
 
     JournalPreviewStore &m_store;
+    APIClient &m_api;
     RoomBoardFile m_file;
     std::optional<JournalDeliverable> m_item;
     QString m_workspaceID;
-    APIClient *m_api = nullptr;
     std::optional<QString> m_requestedKey;
 };
 
