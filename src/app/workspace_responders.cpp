@@ -34,22 +34,26 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     std::function<AgentDeliveryService *()> delivery = workspace.delivery;
 
     // Wake and restart start agents through the lifecycle's launch; stop shuts them down there.
-    AgentControlActions::Collaborators controls;
-    controls.syncPresence = [delivery] {
-        if (AgentDeliveryService *service = delivery())
-            service->hostSessionSync().requestPresenceSync();
-    };
-    // Stopped on purpose: the host's presence reports it as stopped, not lost.
-    controls.markIntentionalOffline = [delivery](const QString &agentId) {
-        if (AgentDeliveryService *service = delivery())
-            service->presence().intentionalOffline.insert(canonicalAgentID(agentId));
-    };
     DebugMirrorRecording *mirror = &shared.mirror;
-    controls.recordTerminal
-        = [mirror](const QString &agentId, const QString &text, const QString &detail) {
-              if (mirror->isRecording())
-                  mirror->recordTerminal(agentId, text, detail);
-          };
+    // Cycle: the delivery service's directives stop agents through these actions, and a stop
+    // tells the service's presence; the service is built after the responders.
+    AgentControlActions::Collaborators controls {
+        .syncPresence =
+            [delivery] {
+                if (AgentDeliveryService *service = delivery())
+                    service->hostSessionSync().requestPresenceSync();
+            },
+        // Stopped on purpose: the host's presence reports it as stopped, not lost.
+        .markIntentionalOffline =
+            [delivery](const QString &agentId) {
+                if (AgentDeliveryService *service = delivery())
+                    service->presence().intentionalOffline.insert(canonicalAgentID(agentId));
+            },
+        .recordTerminal =
+            [mirror](const QString &agentId, const QString &text, const QString &detail) {
+                if (mirror->isRecording())
+                    mirror->recordTerminal(agentId, text, detail);
+            }};
     m_controls = std::make_unique<AgentControlActions>(
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
         workspace.clock, workspace.sleeper, shared.commands, controls);
@@ -62,20 +66,16 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
 
     APIClient *client = &workspace.api;
     WorkspaceToolExecutor::Services tools {
-        workspace.subscriptions,
-        workspace.workspaceId,
-        workspace.directory,
-        *m_controls,
-        workspace.telemetry,
-        recipes,
-        providers,
-        m_consults.get(),
-        DeliveryBindings::toolClosures(client, workspace.workspaceId)};
-    // A coordinator's own card move leaves the board it read for the room's next brief.
-    tools.briefs = [delivery]() -> RoomBriefSessions * {
-        AgentDeliveryService *service = delivery();
-        return service ? &service->briefs() : nullptr;
-    };
+        workspace.subscriptions, workspace.workspaceId, workspace.directory, *m_controls,
+        workspace.telemetry, recipes, providers, m_consults.get(),
+        DeliveryBindings::toolClosures(client, workspace.workspaceId),
+        // A coordinator's own card move leaves the board it read for the room's next brief.
+        // Cycle: the delivery service runs the tools through the responders, and the briefs are
+        // the service's; the service is built after the responders.
+        [delivery]() -> RoomBriefSessions * {
+            AgentDeliveryService *service = delivery();
+            return service ? &service->briefs() : nullptr;
+        }};
     m_tools = std::make_unique<WorkspaceToolExecutor>(tools);
 
     CoordinatorDirectiveServices directives {
@@ -132,10 +132,6 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         shared.receipts, shared.interactionLog, shared.replies, *m_tools, std::move(turn),
         shared.defaultModel});
 
-    InAppCoordinatorDecision::Services decision {
-        workspace.directory,  workspace.subscriptions, workspace.clock,  workspace.workspaceId,
-        workspace.subscriber, shared.interactionLog,   shared.apiModels, shared.localModel};
-    decision.defaultModel = shared.defaultModel;
     const WorkspaceAgentResponder *hosted = m_responder.get();
     const auto modelOf
         = [](const QHash<QString, WorkspaceAgentResponder::HostedAgent> &agents,
@@ -145,30 +141,38 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
             return std::nullopt;
         return InAppCoordinatorDecision::Model {found->kind, found->model};
     };
-    decision.apiAgent = [hosted, modelOf](const QString &agent) {
-        return modelOf(hosted->hostedApiAgents(), agent);
-    };
-    decision.localAgent = [hosted, modelOf](const QString &agent) {
-        return modelOf(hosted->hostedLocalAgents(), agent);
-    };
-    decision.systemText = [directory, providerRows, clock](const QString &scope, bool callLines) {
-        return coordinatorSystemPrompt(*directory, *providerRows, scope, callLines, std::nullopt,
-                                       clock->now());
-    };
     WorkspaceToolExecutor *toolExecutor = m_tools.get();
-    decision.tools = [toolExecutor](const QString &scope) {
-        return toolExecutor->toolRunner(scope, std::nullopt,
-                                        std::make_shared<CoordinatorToolExecutor::ExecutionLog>());
-    };
-    decision.executeDirectives = [directives](QString reply, QString scope) {
-        return executeDirectives(directives, reply, scope, std::nullopt, {}, false);
-    };
-    decision.mentions
-        = [delivery](const QString &text, const QString &author, const QString &scope) {
-              AgentDeliveryService *service = delivery();
-              return service ? service->teammates(text, author, scope) : QStringList();
-          };
-    m_decision = std::make_unique<InAppCoordinatorDecision>(decision);
+    // Cycle: the delivery service hands stalled replies to the decision, and a decision's post
+    // reads the service's teammates; the service is built after the responders.
+    InAppCoordinatorDecision::Services::TurnParts decisionTurn {
+        .apiAgent = [hosted, modelOf](
+                        const QString &agent) { return modelOf(hosted->hostedApiAgents(), agent); },
+        .localAgent
+        = [hosted,
+           modelOf](const QString &agent) { return modelOf(hosted->hostedLocalAgents(), agent); },
+        .systemText =
+            [directory, providerRows, clock](const QString &scope, bool callLines) {
+                return coordinatorSystemPrompt(*directory, *providerRows, scope, callLines,
+                                               std::nullopt, clock->now());
+            },
+        .tools =
+            [toolExecutor](const QString &scope) {
+                return toolExecutor->toolRunner(
+                    scope, std::nullopt, std::make_shared<CoordinatorToolExecutor::ExecutionLog>());
+            },
+        .executeDirectives =
+            [directives](QString reply, QString scope) {
+                return executeDirectives(directives, reply, scope, std::nullopt, {}, false);
+            },
+        .mentions =
+            [delivery](const QString &text, const QString &author, const QString &scope) {
+                AgentDeliveryService *service = delivery();
+                return service ? service->teammates(text, author, scope) : QStringList();
+            }};
+    m_decision = std::make_unique<InAppCoordinatorDecision>(InAppCoordinatorDecision::Services {
+        workspace.directory, workspace.subscriptions, workspace.clock, workspace.workspaceId,
+        workspace.subscriber, shared.interactionLog, shared.apiModels, shared.localModel,
+        std::move(decisionTurn), shared.defaultModel});
 
     WorkspaceCoordinatorWake::Services wake {workspace.subscriptions, workspace.workspaceId,
                                              workspace.directory,     workspace.localPresence,

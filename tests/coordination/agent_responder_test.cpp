@@ -158,9 +158,9 @@ protected:
         directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
                                                            noRooms.collaborators());
         ASSERT_TRUE(runTask(directory->refreshCoordinators()));
-        controls = std::make_unique<AgentControlActions>(*directory, terminals, monitor, providers,
-                                                         phases, clock, clock,
-                                                         LocalAgentCommands::none());
+        controls = std::make_unique<AgentControlActions>(
+            *directory, terminals, monitor, providers, phases, clock, clock,
+            LocalAgentCommands::none(), AgentControlActions::Collaborators::none());
         // No turn here reaches into the workspace's REST services.
         const auto unreached = [](auto...) -> QCoro::Task<QString> {
             ADD_FAILURE() << "a tool reached the workspace";
@@ -169,7 +169,8 @@ protected:
         tools = std::make_unique<WorkspaceToolExecutor>(WorkspaceToolExecutor::Services {
             *subscriptions, workspaceId, *directory, *controls, phases, recipes, providers, nullptr,
             WorkspaceToolExecutor::Closures {unreached, unreached, unreached, unreached, unreached,
-                                             unreached}});
+                                             unreached},
+            WorkspaceToolExecutor::noBriefs});
 
         WorkspaceAgentResponder::Services services {
             *subscriptions,

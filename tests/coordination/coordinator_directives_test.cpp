@@ -114,7 +114,7 @@ protected:
             if (!stubborn.contains(agent.agentId))
                 closePane(agent.agentId);
         };
-        AgentControlActions::Collaborators collaborators;
+        auto collaborators = AgentControlActions::Collaborators::none();
         collaborators.syncPresence = [this] { ++presenceSyncs; };
         collaborators.markIntentionalOffline = [this](const QString &id) { offline << id; };
         actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,

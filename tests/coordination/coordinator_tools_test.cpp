@@ -208,9 +208,9 @@ protected:
         directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
                                                            noRooms.collaborators());
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
-        actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,
-                                                        telemetry, clock, clock,
-                                                        LocalAgentCommands::none());
+        actions = std::make_unique<AgentControlActions>(
+            *directory, registry, monitor, providers, telemetry, clock, clock,
+            LocalAgentCommands::none(), AgentControlActions::Collaborators::none());
         consults = std::make_unique<ExpertConsultService>(
             ExpertConsultService::Services {*subscriptions, workspaceId, *directory, personas,
                                             invoke, telemetry, noCatalog, noLocalModel});
@@ -221,8 +221,11 @@ protected:
     std::unique_ptr<WorkspaceToolExecutor> makeExecutor(WorkspaceToolExecutor::Closures closures)
     {
         WorkspaceToolExecutor::Services services {
-            *subscriptions, workspaceId, *directory,     *actions,           telemetry,
-            personas,       providers,   consults.get(), std::move(closures)};
+            *subscriptions,      workspaceId,
+            *directory,          *actions,
+            telemetry,           personas,
+            providers,           consults.get(),
+            std::move(closures), WorkspaceToolExecutor::noBriefs};
         return std::make_unique<WorkspaceToolExecutor>(std::move(services));
     }
 

@@ -54,19 +54,17 @@ protected:
         directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock,
                                                            noRooms.collaborators());
         ASSERT_TRUE(runTask(directory->refreshRoster()));
-        InAppCoordinatorDecision::Services s {
-            *directory, *subscriptions, stand.clock, stand.ws, "console-native:decide",
-            log,        model,          noLocalModel};
-        s.apiAgent = [](const QString &agent) -> std::optional<InAppCoordinatorDecision::Model> {
+        auto turn = InAppCoordinatorDecision::Services::TurnParts::none();
+        turn.apiAgent = [](const QString &agent) -> std::optional<InAppCoordinatorDecision::Model> {
             if (agent != "cora")
                 return std::nullopt;
             return InAppCoordinatorDecision::Model {"anthropic", "claude-sonnet"};
         };
-        s.systemText = [](const QString &scope, bool) -> std::optional<QString> {
+        turn.systemText = [](const QString &scope, bool) -> std::optional<QString> {
             return "You are the COORDINATOR of the " + scope + " room.";
         };
         // A directive line is carried out and left out of the post.
-        s.executeDirectives = [this](QString reply, QString scope) -> QCoro::Task<QString> {
+        turn.executeDirectives = [this](QString reply, QString scope) -> QCoro::Task<QString> {
             directed << scope;
             QStringList kept;
             for (const QString &line : reply.split('\n')) {
@@ -75,10 +73,12 @@ protected:
             }
             co_return kept.join('\n');
         };
-        s.mentions = [](const QString &text, const QString &author, const QString &) {
+        turn.mentions = [](const QString &text, const QString &author, const QString &) {
             return text.contains("@Ana") && author != "ana" ? QStringList {"ana"} : QStringList();
         };
-        decision = std::make_unique<InAppCoordinatorDecision>(s);
+        decision = std::make_unique<InAppCoordinatorDecision>(InAppCoordinatorDecision::Services {
+            *directory, *subscriptions, stand.clock, stand.ws, "console-native:decide", log, model,
+            noLocalModel, std::move(turn)});
     }
 
     QList<QJsonObject> postedBy(const QString &agent) const

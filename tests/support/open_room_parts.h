@@ -80,10 +80,7 @@ struct OpenRoomParts
     {
         EXPECT_TRUE(runTask(model->load()));
         EXPECT_TRUE(runTask(model->select(roomId)));
-        OpenRoom::Inputs inputs;
-        inputs.api = stand.client.get();
-        inputs.workspaceId = stand.ws;
-        inputs.roomID = roomId;
+        OpenRoom::Inputs inputs {.api = *stand.client, .workspaceId = stand.ws, .roomID = roomId};
         openRoom = std::make_unique<OpenRoom>(
             OpenRoom::Services {*model, router, recipes, roster, overrides, holds, steps, nav,
                                 rules, watch, defaults, claims, stand.clock, stand.clock},

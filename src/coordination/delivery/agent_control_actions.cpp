@@ -74,6 +74,13 @@ std::optional<DiscussionAgent> rosterAgent(const QString &agentId,
     return fallback;
 }
 
+AgentControlActions::Collaborators AgentControlActions::Collaborators::none()
+{
+    return {.syncPresence = [] {},
+            .markIntentionalOffline = [](const QString &) {},
+            .recordTerminal = [](const QString &, const QString &, const QString &) {}};
+}
+
 AgentControlActions::AgentControlActions(
     CoordinatorDirectory &directory, const TerminalPaneRegistry &panes,
     CoordinatorDispatchMonitor &monitor, const ProviderRegistry &providers,

@@ -33,16 +33,18 @@ class AgentControlActions final : public QObject
 {
     Q_OBJECT
 public:
-    // Each hook does nothing until installed.
+    // What a stop tells, all given when the actions are made; `none()` tells nobody.
     struct Collaborators
     {
         // The delivery service's presence sync, asked for once after a stop.
-        Hook<void()> syncPresence;
+        Required<void()> syncPresence;
         // An agent stopped on purpose (the host presence state's intentional offline set).
-        Hook<void(const QString &agentId)> markIntentionalOffline;
+        Required<void(const QString &agentId)> markIntentionalOffline;
         // A terminal event for the debug mirror, while it runs.
-        Hook<void(const QString &agentId, const QString &text, const QString &detail)>
+        Required<void(const QString &agentId, const QString &text, const QString &detail)>
             recordTerminal;
+
+        static Collaborators none();
     };
 
     // A roster agent an agents text names: its canonical id and its display name as written.
@@ -60,7 +62,7 @@ public:
                         CoordinatorDispatchMonitor &monitor, const ProviderRegistry &providers,
                         DispatchTelemetrySink &telemetry, const TallowinKit::Clock &clock,
                         TallowinKit::Sleeper &sleeper, LocalAgentCommands &commands,
-                        Collaborators collaborators = {}, QObject *parent = nullptr);
+                        Collaborators collaborators, QObject *parent = nullptr);
 
     QList<Target> resolveTargets(const QString &spec, const std::optional<QString> &excluded,
                                  const std::optional<QString> &scope) const;
@@ -78,7 +80,6 @@ public:
     QCoro::Task<bool> waitUntilGone(QString agentId, std::chrono::milliseconds timeout);
 
     bool isLive(const QString &agentId) const;
-    const Collaborators &collaborators() const { return m_collaborators; }
 
 private:
     QStringList launch(const QList<Target> &targets, const std::optional<QString> &scope);

@@ -55,10 +55,12 @@ public:
         ExpertConsultService *consults = nullptr;
         Closures closures;
         // The brief sessions a fresh board listing is kept in for the room's next dispatch
-        // brief, read at each move (the delivery service holding them is built after this);
-        // none keeps nothing.
-        Hook<RoomBriefSessions *()> briefs;
+        // brief, read at each move (the delivery service holding them is built after this, so
+        // it may answer none); none (`noBriefs`) keeps nothing.
+        Required<RoomBriefSessions *()> briefs;
     };
+
+    static RoomBriefSessions *noBriefs() { return nullptr; }
 
     explicit WorkspaceToolExecutor(Services services);
     ~WorkspaceToolExecutor() override;

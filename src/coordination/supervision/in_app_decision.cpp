@@ -9,6 +9,18 @@
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
 
+InAppCoordinatorDecision::Services::TurnParts InAppCoordinatorDecision::Services::TurnParts::none()
+{
+    return {.apiAgent = [](const QString &) { return std::optional<Model>(); },
+            .localAgent = [](const QString &) { return std::optional<Model>(); },
+            .systemText = [](const QString &, bool) { return std::optional<QString>(); },
+            .tools = [](const QString &) { return ToolRunner(); },
+            .executeDirectives
+            = [](QString reply, QString) -> QCoro::Task<QString> { co_return reply; },
+            .mentions
+            = [](const QString &, const QString &, const QString &) { return QStringList(); }};
+}
+
 InAppCoordinatorDecision::InAppCoordinatorDecision(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
@@ -23,7 +35,7 @@ QList<InferenceChatMessage> InAppCoordinatorDecision::messages(const QString &co
     QString prompt = name ? QStringLiteral("You are ") + *name
             + QStringLiteral(", the coordinator of this Tallowin discussion. ")
                           : QStringLiteral("You are the coordinator of this Tallowin discussion. ");
-    if (const std::optional<QString> system = m_s.systemText(scope, callLines))
+    if (const std::optional<QString> system = m_s.turn.systemText(scope, callLines))
         prompt += *system + QLatin1Char(' ');
     prompt += QStringLiteral(
         "You are being asked to make a coordination decision about a stalled reply. Respond "
@@ -38,14 +50,14 @@ bool InAppCoordinatorDecision::decide(const QString &coordinator, const QString 
 {
     const QString agent = canonicalAgentID(coordinator);
     Turn turn {coordinator, scope, {}, {}, std::nullopt, std::nullopt};
-    const std::optional<Model> local = m_s.localAgent(agent);
+    const std::optional<Model> local = m_s.turn.localAgent(agent);
     if (local) {
         const QString model = local->model.isEmpty() ? m_s.defaultModel : local->model;
         turn.transport = embeddedTransport;
         turn.localModel = model;
         turn.messages = messages(coordinator, scope, text,
                                  embeddedModelFamily(model) == EmbeddedModelFamily::Gemma4);
-    } else if (const std::optional<Model> api = m_s.apiAgent(agent); api) {
+    } else if (const std::optional<Model> api = m_s.turn.apiAgent(agent); api) {
         turn.transport = apiTransport;
         turn.api = api;
         turn.messages = messages(coordinator, scope, text, false);
@@ -60,7 +72,7 @@ QCoro::Task<> InAppCoordinatorDecision::run(QPointer<InAppCoordinatorDecision> s
 {
     std::optional<QString> answer;
     if (turn.localModel) {
-        const InAppCoordinatorDecision::ToolRunner tools = self->m_s.tools(turn.scope);
+        const InAppCoordinatorDecision::ToolRunner tools = self->m_s.turn.tools(turn.scope);
         answer = co_await self->m_s.local.reply(*turn.localModel, turn.messages,
                                                 CoordinatorTool::functionSchemas(), tools);
     } else {
@@ -85,7 +97,7 @@ QCoro::Task<> InAppCoordinatorDecision::run(QPointer<InAppCoordinatorDecision> s
     if (!answer)
         co_return;
 
-    QString text = co_await self->m_s.executeDirectives(*answer, turn.scope);
+    QString text = co_await self->m_s.turn.executeDirectives(*answer, turn.scope);
     if (!self)
         co_return;
     text = text.trimmed();
@@ -100,7 +112,7 @@ QCoro::Task<> InAppCoordinatorDecision::run(QPointer<InAppCoordinatorDecision> s
     // The workspace default is posted without a subject.
     if (!turn.scope.isEmpty() && turn.scope != QLatin1String("__general__"))
         post.subjectObjectId = turn.scope;
-    post.mentions = self->m_s.mentions(text, turn.coordinator, turn.scope);
+    post.mentions = self->m_s.turn.mentions(text, turn.coordinator, turn.scope);
     // A failed post is the posting side's to report.
     co_await self->m_s.subscriptions.publishEvent(self->m_s.workspaceId, post);
 }

@@ -50,27 +50,29 @@ public:
         CoordinatorInteractionLog &log;
         ApiAgentSupport &api;
         LocalAgentSupport &local;
-        // The agent (canonical id) as an in-app API or on-device agent; none when it is not one
-        // (nor is any until installed).
-        Hook<std::optional<Model>(const QString &)> apiAgent {
-            [](const QString &) { return std::optional<Model>(); }};
-        Hook<std::optional<Model>(const QString &)> localAgent {
-            [](const QString &) { return std::optional<Model>(); }};
+        // What a turn reads and does, all given when the decision is made; with `none()` no
+        // agent is an in-app one, so no turn starts.
+        struct TurnParts
+        {
+            // The agent (canonical id) as an in-app API or on-device agent; none when it is not
+            // one.
+            Required<std::optional<Model>(const QString &)> apiAgent;
+            Required<std::optional<Model>(const QString &)> localAgent;
+            // The coordinator's system text for the scope (CALL-line form when set), none when
+            // the scope has no coordinator.
+            Required<std::optional<QString>(const QString &scope, bool callLines)> systemText;
+            // The on-device turn's tools in the scope.
+            Required<ToolRunner(const QString &scope)> tools;
+            // Carries out the reply's directive lines as the coordinator; what is left to post.
+            Required<QCoro::Task<QString>(QString reply, QString scope)> executeDirectives;
+            // The teammates a text mentions, its author left out.
+            Required<QStringList(const QString &text, const QString &author, const QString &scope)>
+                mentions;
+
+            static TurnParts none();
+        };
+        TurnParts turn;
         QString defaultModel;
-        // The coordinator's system text for the scope (CALL-line form when set), none when the
-        // scope has no coordinator.
-        Hook<std::optional<QString>(const QString &scope, bool callLines)> systemText {
-            [](const QString &, bool) { return std::optional<QString>(); }};
-        // The on-device turn's tools in the scope; none (an empty runner) until installed.
-        Hook<ToolRunner(const QString &scope)> tools {[](const QString &) { return ToolRunner(); }};
-        // Carries out the reply's directive lines as the coordinator; what is left to post (all
-        // of it until installed).
-        Hook<QCoro::Task<QString>(QString reply, QString scope)> executeDirectives {
-            [](QString reply, QString) -> QCoro::Task<QString> { co_return reply; }};
-        // The teammates a text mentions, its author left out; nobody until installed.
-        Hook<QStringList(const QString &text, const QString &author, const QString &scope)>
-            mentions {
-                [](const QString &, const QString &, const QString &) { return QStringList(); }};
     };
 
     static inline const QString nilOutput = QStringLiteral("«model returned nil»");

@@ -33,8 +33,8 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
           context.signIn().api, [&context] { return context.selectedWorkspaceId(); }, m_help,
           context.clock()))
     , m_defectFilingSheets(context.diagnostics().defectPublisher)
-    , m_roomRecentFiles(context.defaults(), m_journalPreviews, context.teams().recipes,
-                        context.diagnostics().bugReports, context.clock())
+    , m_roomRecentFiles(context.signIn().api, context.defaults(), m_journalPreviews,
+                        context.teams().recipes, context.diagnostics().bugReports, context.clock())
     , m_addAgentPurposeStep(AddAgentWizard::plainPurposeStep())
 {
     m_addAgentPurposeStep = suggestingPurposeStep([&context] {

@@ -239,7 +239,7 @@ void DefectFilingSheet::submit()
     draft.fromAcceptanceCriteria = true;
     QPointer<DefectFilingSheet> self = this;
     auto onFiled = std::exchange(m_request.onFiled, nullptr);
-    fileDefectDraft(&m_publisher, m_request.api, m_request.workspaceId, std::move(draft), self,
+    fileDefectDraft(&m_publisher, &m_request.api, m_request.workspaceId, std::move(draft), self,
                     onFiled, [self, onFiled](std::optional<QString> failure) {
                         if (!self)
                             return;
@@ -271,7 +271,5 @@ bool DefectFilingSheet::eventFilter(QObject *watched, QEvent *event)
 
 QDialog *ProgramDefectFilingSheets::fileDefect(DefectFilingRequest request, QWidget *window)
 {
-    if (!request.api)
-        return nullptr;
     return new DefectFilingSheet(m_publisher, std::move(request), window);
 }

@@ -167,14 +167,13 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
         context.clock(),
         context.sleeper(),
     };
-    OpenRoom::Inputs inputs;
-    inputs.api = &context.signIn().api;
-    inputs.workspaceId = workspaceId;
-    inputs.currentUserId = context.hydratedUserId();
-    inputs.roomID = roomId;
-    inputs.coordinatorID = roster.coordinator().agentIdIfAny();
-    inputs.focused = router.isRoomFocused();
-    inputs.onOpenObject = openObject;
+    OpenRoom::Inputs inputs {.api = context.signIn().api,
+                             .workspaceId = workspaceId,
+                             .currentUserId = context.hydratedUserId(),
+                             .roomID = roomId,
+                             .coordinatorID = roster.coordinator().agentIdIfAny(),
+                             .focused = router.isRoomFocused(),
+                             .onOpenObject = openObject};
     auto opened = std::make_unique<OpenRoom>(services, std::move(inputs));
     OpenRoom *room = opened.get();
     DashboardRouter *routing = &router;

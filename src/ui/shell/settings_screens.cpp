@@ -101,7 +101,7 @@ void composeSettingsPanes(AppContext &context, UIContext &ui, SettingsScreenHook
         OnboardingReplay onboarding(context.defaults(), context.conversations().firstMessage,
                                     ui.firstRunOverlays(), context.notificationHub());
         return new ResetSettingsView(
-            {context.signIn().workspace, context.settings(), &context.signIn().api,
+            {context.signIn().workspace, context.settings(), context.signIn().api,
              context.selectedWorkspaceId(), context.teams().recipes, context.defaults(), onboarding,
              [paneHooks] { paneHooks->clearCache(); }, runner,
              [guarded = QPointer<FactoryResetRunner>(runner)](FactoryResetPlan plan) {

@@ -28,13 +28,6 @@ const std::vector<CompositionSlot> &agentsSlots()
          [](TallowinApp &a) {
              return a.context().agentControl().lifecycle.showToast.isInstalled();
          }},
-        {"controls.recordTerminal", Scope::Workspace,
-         [](TallowinApp &a) {
-             WorkspaceGraph *graph = a.context().workspaceGraph();
-             WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
-             return responders
-                 && responders->controlActions().collaborators().recordTerminal.isInstalled();
-         }},
         // The console windows are the shell's too, given to the context once they exist.
         {"runtime.revealConsoleToReattach", Scope::Application,
          [](TallowinApp &a) {

@@ -48,7 +48,7 @@ protected:
     {
         auto sheet = std::make_unique<DefectFilingSheet>(
             publisher,
-            DefectFilingRequest {stand.client.get(), stand.ws, std::move(task),
+            DefectFilingRequest {*stand.client, stand.ws, std::move(task),
                                  [this](const QString &id) { filed.append(id); }},
             nullptr);
         sheet->show();
@@ -344,7 +344,7 @@ TEST_F(CardOverCorpus, Screenshots)
     RoomBoardTask task;
     task.taskObjectId = "task_1";
     task.title = "Persist the lane rules across restarts and show the rule that refused a move";
-    DefectFilingSheet sheet(publisher, {stand.client.get(), stand.ws, task, {}}, nullptr);
+    DefectFilingSheet sheet(publisher, {*stand.client, stand.ws, task, {}}, nullptr);
     sheet.show();
     QTest::keyClicks(sheet.criterionField(), "Rules survive a restart");
     stand.cloud->faults().add(Fault::status(500, "boom", "The objects store is down.")

@@ -223,14 +223,14 @@ TEST_F(ResetProgram, ClearCacheEmptiesTheReadCache)
               "Cleared. It refills as you use the app.");
 }
 
-TEST_F(ResetProgram, WithoutAClientOrARunnerThePaneLeavesThoseBlocksOut)
+TEST_F(ResetProgram, WithoutAWorkspaceOrARunnerThePaneLeavesThoseBlocksOut)
 {
     AppContext &context = app->context();
     OnboardingReplay onboarding(context.defaults(), context.conversations().firstMessage,
                                 app->ui().firstRunOverlays(), context.notificationHub());
     int cleared = 0;
-    ResetSettingsView pane({context.signIn().workspace, context.settings(), nullptr, std::nullopt,
-                            context.teams().recipes, context.defaults(), onboarding,
+    ResetSettingsView pane({context.signIn().workspace, context.settings(), context.signIn().api,
+                            std::nullopt, context.teams().recipes, context.defaults(), onboarding,
                             [&] { ++cleared; }, nullptr, std::nullopt});
     pane.show();
     EXPECT_TRUE(pane.onboardingButton()->isVisible());

@@ -201,7 +201,6 @@ void RoomBoardPane::refresh()
         inputs.links = links;
         inputs.roomID = m_room.roomID();
         inputs.workspaceID = m_room.inputs().workspaceId;
-        inputs.api = m_room.inputs().api;
         inputs.roster = &m_room.services().roster;
         inputs.promptForOutput = m_room.board().doneWithoutFiles();
         QPointer<OpenRoom> room = &m_room;

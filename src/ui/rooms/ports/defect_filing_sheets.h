@@ -14,7 +14,7 @@ class QWidget;
 // against, and what it tells once a defect was filed (its id).
 struct DefectFilingRequest
 {
-    APIClient *api = nullptr;
+    APIClient &api;
     QString workspaceId;
     RoomBoardTask card;
     std::function<void(const QString &defectId)> onFiled;

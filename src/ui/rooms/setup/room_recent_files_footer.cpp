@@ -65,9 +65,10 @@ protected:
 
 // --- RoomLeadPreview ------------------------------------------------------------------------
 
-RoomLeadPreview::RoomLeadPreview(JournalPreviewStore &store, QWidget *parent)
+RoomLeadPreview::RoomLeadPreview(JournalPreviewStore &store, APIClient &api, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_api(api)
 {
     setFixedSize(tileSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -79,12 +80,11 @@ RoomLeadPreview::RoomLeadPreview(JournalPreviewStore &store, QWidget *parent)
 
 void RoomLeadPreview::setLead(const RoomBoardFile &file,
                               const std::optional<JournalDeliverable> &item,
-                              const QString &workspaceID, APIClient *api)
+                              const QString &workspaceID)
 {
     m_file = file;
     m_item = item;
     m_workspaceID = workspaceID;
-    m_api = api;
     request();
     update();
 }
@@ -113,14 +113,14 @@ QRectF RoomLeadPreview::coverSource(const QSizeF &image, const QSizeF &tile)
 
 void RoomLeadPreview::request()
 {
-    if (!isVisible() || !m_item || !m_api)
+    if (!isVisible() || !m_item)
         return;
     const std::optional<QString> k = key();
     if (k == m_requestedKey)
         return;
     m_requestedKey = k;
     m_store.requestPreview(m_workspaceID, *m_item, JournalDigest::previewKind(*m_item),
-                           schemeOf(this) == ColorScheme::Dark, *m_api);
+                           schemeOf(this) == ColorScheme::Dark, m_api);
 }
 
 void RoomLeadPreview::showEvent(QShowEvent *event)
@@ -226,11 +226,13 @@ void RoomRecentFileRow::paintEvent(QPaintEvent *)
 
 // --- RoomRecentFilesFooter ----------------------------------------------------------------
 
-RoomRecentFilesFooter::RoomRecentFilesFooter(UserDefaults &defaults, JournalPreviewStore &previews,
+RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defaults,
+                                             JournalPreviewStore &previews,
                                              const PersonaReading &recipes,
                                              BugReportRecording &claims,
                                              const TallowinKit::Clock &clock, QWidget *parent)
     : QWidget(parent)
+    , m_api(api)
     , m_defaults(defaults)
     , m_previews(previews)
     , m_recipes(recipes)
@@ -271,7 +273,7 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(UserDefaults &defaults, JournalPrev
     leadRow->setContentsMargins(0, 0, 0, 0);
     leadRow->setSpacing(10);
     m_tileButton = new LeadTileButton(leadBlock);
-    m_tile = new RoomLeadPreview(m_previews, m_tileButton);
+    m_tile = new RoomLeadPreview(m_previews, m_api, m_tileButton);
     leadRow->addWidget(m_tileButton, 0, Qt::AlignVCenter);
     connect(m_tileButton, &QAbstractButton::clicked, this, [this] {
         if (!m_inputs.files.isEmpty())
@@ -400,20 +402,18 @@ void RoomRecentFilesFooter::setInputs(const RoomRecentFilesFooterInputs &inputs)
 
 void RoomRecentFilesFooter::refreshRoomFiles()
 {
-    if (!m_given.api || m_given.workspaceID.isEmpty() || m_given.roomID.isEmpty()) {
+    if (m_given.workspaceID.isEmpty() || m_given.roomID.isEmpty()) {
         delete m_roomFiles;
         m_roomFiles = nullptr;
         m_roomFilesKey.clear();
         return;
     }
-    if (m_roomFiles
-        && (&m_roomFiles->api() != m_given.api
-            || m_roomFiles->workspaceId() != m_given.workspaceID)) {
+    if (m_roomFiles && m_roomFiles->workspaceId() != m_given.workspaceID) {
         delete m_roomFiles;
         m_roomFiles = nullptr;
     }
     if (!m_roomFiles) {
-        m_roomFiles = new ArtifactNavStore(*m_given.api, m_given.workspaceID, this);
+        m_roomFiles = new ArtifactNavStore(m_api, m_given.workspaceID, this);
         m_roomFilesKey.clear();
         connect(m_roomFiles, &ArtifactNavStore::groupsChanged, this,
                 [this] { apply(withRoomFiles(m_given)); });
@@ -596,8 +596,7 @@ void RoomRecentFilesFooter::startLeadTask()
     // A new lead: the running load is dropped, and the new one starts.
     m_lead->cancel();
     m_leadTaskID = lead.objectID;
-    if (m_inputs.api)
-        m_lead->load(lead.objectID, m_inputs.workspaceID, *m_inputs.api);
+    m_lead->load(lead.objectID, m_inputs.workspaceID, m_api);
 }
 
 void RoomRecentFilesFooter::render()
@@ -616,7 +615,7 @@ void RoomRecentFilesFooter::render()
     m_tileButton->setToolTip(lead.name);
     m_tileButton->setEnabled(canOpen);
     m_tile->setLead(lead, RoomLeadFileStore::leadDeliverable(m_lead->loaded(), lead, m_clock.now()),
-                    m_inputs.workspaceID, m_inputs.api);
+                    m_inputs.workspaceID);
     m_leadDot->setVisible(isNew(lead));
     m_leadName->setText(lead.name);
     m_leadName->setToolTip(lead.name);
@@ -669,11 +668,13 @@ void RoomRecentFilesFooter::renderByline()
 
 // --- RoomRecentFilesViews ------------------------------------------------------------------
 
-RoomRecentFilesViews::RoomRecentFilesViews(UserDefaults &defaults, JournalPreviewStore &previews,
+RoomRecentFilesViews::RoomRecentFilesViews(APIClient &api, UserDefaults &defaults,
+                                           JournalPreviewStore &previews,
                                            const PersonaReading &recipes,
                                            BugReportRecording &claims,
                                            const TallowinKit::Clock &clock)
-    : m_defaults(defaults)
+    : m_api(api)
+    , m_defaults(defaults)
     , m_previews(previews)
     , m_recipes(recipes)
     , m_claims(claims)
@@ -682,7 +683,8 @@ RoomRecentFilesViews::RoomRecentFilesViews(UserDefaults &defaults, JournalPrevie
 
 QWidget *RoomRecentFilesViews::makeFooter(QWidget *parent)
 {
-    return new RoomRecentFilesFooter(m_defaults, m_previews, m_recipes, m_claims, m_clock, parent);
+    return new RoomRecentFilesFooter(m_api, m_defaults, m_previews, m_recipes, m_claims, m_clock,
+                                     parent);
 }
 
 void RoomRecentFilesViews::update(QWidget *footer, const RoomRecentFilesFooterInputs &inputs)

@@ -40,10 +40,10 @@ class RoomLeadPreview final : public QWidget
 public:
     static constexpr QSize tileSize {128, 80};
 
-    RoomLeadPreview(JournalPreviewStore &store, QWidget *parent = nullptr);
+    RoomLeadPreview(JournalPreviewStore &store, APIClient &api, QWidget *parent = nullptr);
 
     void setLead(const RoomBoardFile &file, const std::optional<JournalDeliverable> &item,
-                 const QString &workspaceID, APIClient *api);
+                 const QString &workspaceID);
     // The store key for the appearance the tile is drawn in; none without an item.
     std::optional<QString> key() const;
     bool showsPicture() const;
@@ -62,10 +62,10 @@ private:
     void request();
 
     JournalPreviewStore &m_store;
+    APIClient &m_api;
     RoomBoardFile m_file;
     std::optional<JournalDeliverable> m_item;
     QString m_workspaceID;
-    APIClient *m_api = nullptr;
     std::optional<QString> m_requestedKey;
 };
 
@@ -103,7 +103,8 @@ class RoomRecentFilesFooter final : public QWidget
 public:
     static inline const QString seenThroughKey = QStringLiteral("room.files.seenThrough");
 
-    RoomRecentFilesFooter(UserDefaults &defaults, JournalPreviewStore &previews,
+    // The lead's object, its thumbnail and the room's files are fetched through `api`.
+    RoomRecentFilesFooter(APIClient &api, UserDefaults &defaults, JournalPreviewStore &previews,
                           const PersonaReading &recipes, BugReportRecording &claims,
                           const TallowinKit::Clock &clock, QWidget *parent = nullptr);
     ~RoomRecentFilesFooter() override;
@@ -150,6 +151,7 @@ private:
     std::optional<ArtifactAuthors::Author> leadAuthor() const;
     void startLeadTask();
 
+    APIClient &m_api;
     UserDefaults &m_defaults;
     JournalPreviewStore &m_previews;
     const PersonaReading &m_recipes;
@@ -192,13 +194,14 @@ private:
 class RoomRecentFilesViews final : public RoomRecentFilesFooters
 {
 public:
-    RoomRecentFilesViews(UserDefaults &defaults, JournalPreviewStore &previews,
+    RoomRecentFilesViews(APIClient &api, UserDefaults &defaults, JournalPreviewStore &previews,
                          const PersonaReading &recipes, BugReportRecording &claims,
                          const TallowinKit::Clock &clock);
     QWidget *makeFooter(QWidget *parent) override;
     void update(QWidget *footer, const RoomRecentFilesFooterInputs &inputs) override;
 
 private:
+    APIClient &m_api;
     UserDefaults &m_defaults;
     JournalPreviewStore &m_previews;
     const PersonaReading &m_recipes;

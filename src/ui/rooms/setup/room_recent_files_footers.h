@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class APIClient;
 class QWidget;
 class WorkspaceRosterStore;
 
@@ -21,7 +20,6 @@ struct RoomRecentFilesFooterInputs
     QList<WorkPackageLinkDTO> links;
     QString roomID;
     QString workspaceID;
-    APIClient *api = nullptr; // the lead's object and thumbnail are fetched through it
     const WorkspaceRosterStore *roster = nullptr; // names the lead's producer
     bool promptForOutput = false;
     std::function<void(const QString &objectID)> onOpenObject = [](const QString &) {};

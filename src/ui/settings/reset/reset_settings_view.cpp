@@ -27,9 +27,9 @@ ResetSettingsView::ResetSettingsView(Inputs inputs, QWidget *parent)
     m_workspace = new WorkspaceSettingsView(inputs.workspaces, inputs.store,
                                             WorkspaceSettingsView::Mode::ResetOnly, pane);
     pane->addContent(m_workspace);
-    if (inputs.api && inputs.workspaceId) {
+    if (inputs.workspaceId) {
         SettingsStore *store = &inputs.store;
-        m_rooms = new RoomsSettingsView(*inputs.api, *inputs.workspaceId, store->capabilities(),
+        m_rooms = new RoomsSettingsView(inputs.api, *inputs.workspaceId, store->capabilities(),
                                         true, inputs.recipes, inputs.defaults, pane);
         RoomsSettingsView *rooms = m_rooms;
         connect(store, &SettingsStore::capabilitiesChanged, rooms,

@@ -20,8 +20,8 @@ class WorkspaceSession;
 class WorkspaceSettingsView;
 
 // The Reset pane: every way to undo things, least destructive first — onboarding again and the
-// on-device cache, the workspace's discussions, the rooms' settings and rooms (with a workspace
-// client), and last the factory reset (with a runner). The two "done" notes live as long as the
+// on-device cache, the workspace's discussions, the rooms' settings and rooms (with a selected
+// workspace), and last the factory reset (with a runner). The two "done" notes live as long as the
 // pane; both buttons stay enabled and repeat their action.
 class ResetSettingsView final : public QWidget
 {
@@ -31,8 +31,8 @@ public:
     {
         WorkspaceSession &workspaces;
         SettingsStore &store;
-        // The current workspace's client and id; the rooms block shows only with both.
-        APIClient *api = nullptr;
+        APIClient &api;
+        // None while no workspace is selected; the rooms block shows only with one.
         std::optional<QString> workspaceId;
         RecipeStore &recipes;
         UserDefaults &defaults;
@@ -51,7 +51,7 @@ public:
     SettingsRow *onboardingRow() const { return m_onboardingRow; }
     SettingsRow *cacheRow() const { return m_cacheRow; }
     WorkspaceSettingsView *workspace() const { return m_workspace; }
-    // None without a workspace client.
+    // None without a selected workspace.
     RoomsSettingsView *rooms() const { return m_rooms; }
     // None without a runner.
     FactoryResetView *factoryReset() const { return m_factoryReset; }

@@ -265,11 +265,10 @@ protected:
     void open(const RoomResumeRegistry *resumes = nullptr)
     {
         RoomServices &rooms = context().rooms();
-        OpenRoom::Inputs inputs;
-        inputs.api = &context().signIn().api;
-        inputs.workspaceId = ws;
-        inputs.roomID = roomID;
-        inputs.coordinatorID = coordinator;
+        OpenRoom::Inputs inputs {.api = context().signIn().api,
+                                 .workspaceId = ws,
+                                 .roomID = roomID,
+                                 .coordinatorID = coordinator};
         openRoom = std::make_unique<OpenRoom>(
             OpenRoom::Services {
                 model(), app->router(), context().teams().recipes, context().realtime().roster(),

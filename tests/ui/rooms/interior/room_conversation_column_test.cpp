@@ -186,10 +186,7 @@ protected:
         ASSERT_TRUE(runTask(model->select(roomId)));
         lobby = std::make_unique<LobbyWindows>(context, app->ui(), app->delegate(),
                                                LobbyWindows::Routes {});
-        OpenRoom::Inputs inputs;
-        inputs.api = &context.signIn().api;
-        inputs.workspaceId = ws;
-        inputs.roomID = roomId;
+        OpenRoom::Inputs inputs {.api = context.signIn().api, .workspaceId = ws, .roomID = roomId};
         openRoom = std::make_unique<OpenRoom>(
             OpenRoom::Services {*model, app->router(), context.teams().recipes,
                                 context.realtime().roster(), context.rooms().coordinatorOverrides,

@@ -47,8 +47,8 @@ protected:
     {
         ASSERT_TRUE(stand.cloud);
         ASSERT_TRUE(home.isValid());
-        footer = std::make_unique<RoomRecentFilesFooter>(defaults, previews, recipes, claims,
-                                                         stand.clock);
+        footer = std::make_unique<RoomRecentFilesFooter>(*stand.client, defaults, previews, recipes,
+                                                         claims, stand.clock);
         footer->resize(760, 110);
         footer->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(footer.get()));
@@ -59,7 +59,6 @@ protected:
         in.files = std::move(files);
         in.roomID = room;
         in.workspaceID = stand.ws;
-        in.api = stand.client.get();
         in.roster = &roster;
         in.onOpenObject = [this](const QString &id) { opened << id; };
         in.onShowAllFiles = [this] { ++allFiles; };

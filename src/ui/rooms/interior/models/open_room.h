@@ -71,7 +71,7 @@ public:
     // What the Rooms shell gives the room.
     struct Inputs
     {
-        APIClient *api = nullptr;
+        APIClient &api;
         QString workspaceId;
         std::optional<QString> currentUserId;
         QString roomID;

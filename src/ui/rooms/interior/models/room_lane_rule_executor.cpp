@@ -137,13 +137,11 @@ RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postAgentAsk(QString agentID,
 
 RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postAgentMessage(AgentMessage message)
 {
-    APIClient *api = m_room.inputs().api;
-    if (!api)
-        co_return noConnection;
+    APIClient &api = m_room.inputs().api;
     const QString path
         = TallowinKit::workspacePath(m_room.inputs().workspaceId) + QStringLiteral("/events");
     QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> posting
-        = api->requestData<TallowinKit::CoordinationEvent>(
+        = api.requestData<TallowinKit::CoordinationEvent>(
             APIRequest::withJson(HTTPMethod::Post, path, agentMessageBody(message)));
     const APIResult<TallowinKit::CoordinationEvent> posted = co_await std::move(posting);
     if (!posted)

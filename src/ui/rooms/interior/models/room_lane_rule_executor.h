@@ -37,8 +37,6 @@ public:
     static inline const QString moveRefused = QStringLiteral("the board refused the move");
     static inline const QString deliveryNotRunning
         = QStringLiteral("the note was not posted: delivery is not running");
-    static inline const QString noConnection
-        = QStringLiteral("the message was not posted: the room has no connection");
 
     RoomLaneRuleExecutor(OpenRoom &room, Services services, QObject *parent = nullptr);
 
