@@ -852,7 +852,7 @@ void RecipeStore::standInForLead(const QString &roomId, const QString &agentId)
 {
     if (roomId.isEmpty() || agentId.trimmed().isEmpty())
         return;
-    overrides().setCoordinator(roomId, agentId.trimmed(), RoomCoordinatorChangeReason::Reseed);
+    m_overrides.setCoordinator(roomId, agentId.trimmed(), RoomCoordinatorChangeReason::Reseed);
 }
 
 void RecipeStore::repairStaleCoordinators(const QList<DiscussionAgent> &roster)
