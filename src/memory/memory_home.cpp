@@ -18,6 +18,18 @@ std::optional<MemoryFactDTO> MemoryFactDTO::fromJson(const QJsonValue &value)
     return json.finish(std::move(fact));
 }
 
+std::optional<MemoryFactDTO> MemoryFactDTO::ofObject(const MemoryObjectDTO &object)
+{
+    if (object.type != QLatin1String("fact") || !object.content)
+        return std::nullopt;
+    const std::optional<QString> key = stringMember(object.content, QStringLiteral("key"));
+    if (!key || key->isEmpty())
+        return std::nullopt;
+    return MemoryFactDTO {*key, (*object.content)[QStringLiteral("value")],
+                          stringMember(object.content, QStringLiteral("description")), object.id,
+                          object.updatedAt};
+}
+
 bool operator==(const MemoryFactDTO &a, const MemoryFactDTO &b)
 {
     return canonicallyEqual(a.key, b.key) && a.value == b.value

@@ -26,6 +26,9 @@ struct MemoryFactDTO
     QString updatedAt;
 
     static std::optional<MemoryFactDTO> fromJson(const QJsonValue &value);
+    // The fact a memory object of type "fact" holds, read from its content's "key", "value"
+    // and "description"; none for any other object or one without a text key.
+    static std::optional<MemoryFactDTO> ofObject(const MemoryObjectDTO &object);
     friend bool operator==(const MemoryFactDTO &a, const MemoryFactDTO &b);
 
     // The value as shown: a text unchanged, a whole number in the 64-bit range without a

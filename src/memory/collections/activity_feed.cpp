@@ -54,14 +54,14 @@ QList<ActivityEntry> buildEntries(const QList<MemoryObjectDTO> &objects,
         // Equal texts, not equal instants: the same moment written two ways is an update.
         const bool created = object.createdAt == object.updatedAt;
         const QString &at = created ? object.createdAt : object.updatedAt;
-        entries.append(ActivityEntry {
-            QStringLiteral("object-") + object.id + u'-' + at,
-            created ? ActivityKind::ObjectCreated : ActivityKind::ObjectUpdated,
-            writerOf(object.source())
-                + (created ? QStringLiteral(" created ") : QStringLiteral(" updated "))
-                + object.displayTitle(),
-            MemoryObjectDTO::typeLabel(object.type), timeLabelOf(at, now),
-            ActivityTarget::object(object.id), sortKeyOf(at)});
+        const QString lead = writerOf(object.source())
+            + (created ? QStringLiteral(" created ") : QStringLiteral(" updated "));
+        entries.append(
+            ActivityEntry {QStringLiteral("object-") + object.id + u'-' + at,
+                           created ? ActivityKind::ObjectCreated : ActivityKind::ObjectUpdated,
+                           lead + object.displayTitle(), MemoryObjectDTO::typeLabel(object.type),
+                           timeLabelOf(at, now), ActivityTarget::object(object.id), sortKeyOf(at),
+                           MemoryFactDTO::ofObject(object), lead});
     }
     for (const RelationshipDTO &relationship : relationships) {
         entries.append(ActivityEntry {

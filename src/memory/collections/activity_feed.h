@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory/memory_home.h"
 #include "memory/memory_records.h"
 #include "memory/workspace_source_activity.h"
 
@@ -42,6 +43,10 @@ struct ActivityEntry
     QString timeLabel; // the write's age, "—" or "No writes yet"
     ActivityTarget target;
     QDateTime sortKey; // the write's time; distantPast() when it does not read
+    // A fact object's fact, and the title before the object's own ("You created "): a reader
+    // that has names puts the fact's sentence in place of its stored key.
+    std::optional<MemoryFactDTO> fact;
+    QString lead;
     bool operator==(const ActivityEntry &) const = default;
 };
 

@@ -30,7 +30,9 @@ struct SearchResultItem
     QString workspaceId;
     QString title; // "Untitled" without one
     QString type; // "note" without one
-    QString source; // from the "metadata_json" text; "unknown" without one
+    // From the "metadata_json" text; "manual" without one, the person's own as Objects and
+    // Activity read an object that names no source (an upload).
+    QString source;
     QString updatedLabel; // "5 minutes ago", "—" for a date that does not read, empty without
 
     // The type's label, with " · " and the update label when there is one.

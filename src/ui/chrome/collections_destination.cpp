@@ -71,7 +71,7 @@ CollectionPage::~CollectionPage()
 ActivityDestination::ActivityDestination(APIClient &api, QString workspaceId,
                                          DashboardRouter &router, DetailCoordinator &coordinator,
                                          const TallowinKit::Clock &clock, ShimmerClock &shimmer,
-                                         QWidget *parent)
+                                         const MemoryHomeNames &names, QWidget *parent)
     : QWidget(parent)
     , m_model(new ActivityViewModel(api, std::move(workspaceId), maxEntries, clock, this))
 {
@@ -96,6 +96,7 @@ ActivityDestination::ActivityDestination(APIClient &api, QString workspaceId,
             }
         },
         shimmer, this);
+    m_view->followNames(names);
     fillWith(this, m_view);
 }
 

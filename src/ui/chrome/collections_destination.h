@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+struct MemoryHomeNames;
 class ActivityView;
 class ActivityViewModel;
 class APIClient;
@@ -65,7 +66,8 @@ public:
 
     ActivityDestination(APIClient &api, QString workspaceId, DashboardRouter &router,
                         DetailCoordinator &coordinator, const TallowinKit::Clock &clock,
-                        ShimmerClock &shimmer, QWidget *parent = nullptr);
+                        ShimmerClock &shimmer, const MemoryHomeNames &names,
+                        QWidget *parent = nullptr);
     ~ActivityDestination() override;
 
     ActivityViewModel &model() const { return *m_model; }

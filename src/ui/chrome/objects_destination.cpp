@@ -1,5 +1,6 @@
 #include "objects_destination.h"
 
+#include "ui/memory/memory_home_view.h"
 #include "ui/memory/models/objects_view_model.h"
 #include "ui/memory/objects_view.h"
 
@@ -8,6 +9,7 @@
 ObjectsDestination::ObjectsDestination(APIClient &api, QString workspaceId,
                                        const TallowinKit::Clock &clock, ShimmerClock &shimmer,
                                        CollectionsService &collections,
+                                       const MemoryHomeNames &names,
                                        std::function<void(const QString &)> onOpen, QWidget *parent)
     : QWidget(parent)
     , m_model(new ObjectsViewModel(api, std::move(workspaceId), pageSize, clock, this))
@@ -16,6 +18,7 @@ ObjectsDestination::ObjectsDestination(APIClient &api, QString workspaceId,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
+    m_view->followNames(names);
 }
 
 ObjectsDestination::~ObjectsDestination()

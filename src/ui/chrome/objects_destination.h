@@ -12,9 +12,11 @@ class CollectionsService;
 class ObjectsView;
 class ObjectsViewModel;
 class ShimmerClock;
+struct MemoryHomeNames;
 
 // The Objects destination: one objects browser model (pages of 50) for the workspace, kept as
-// long as the destination lives, and its page; opening an object goes to `onOpen`.
+// long as the destination lives, and its page; opening an object goes to `onOpen`. A fact's row
+// reads as the memory home reads it, with `names`.
 class ObjectsDestination final : public QWidget
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
 
     ObjectsDestination(APIClient &api, QString workspaceId, const TallowinKit::Clock &clock,
                        ShimmerClock &shimmer, CollectionsService &collections,
+                       const MemoryHomeNames &names,
                        std::function<void(const QString &objectId)> onOpen,
                        QWidget *parent = nullptr);
     ~ObjectsDestination() override;

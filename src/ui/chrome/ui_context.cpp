@@ -31,7 +31,7 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
     , m_stepsColumns(context.clock())
     , m_roomSetupSheets(RoomIntegrationSheets(
           context.signIn().api, [&context] { return context.selectedWorkspaceId(); }, m_help,
-          context.clock()))
+          context.clock(), context.coordination().taskEvents))
     , m_defectFilingSheets(context.diagnostics().defectPublisher)
     , m_roomRecentFiles(context.signIn().api, context.defaults(), m_journalPreviews,
                         context.teams().recipes, context.diagnostics().bugReports, context.clock())

@@ -9,6 +9,7 @@
 #include "reply_arc_caption_view.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
@@ -319,6 +320,22 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         delete gone.holder; // its place in the column goes with it
     m_entries = kept;
     placeInColumn(order);
+    // The person's own latest message stays in sight of the cards floating over the feed.
+    QString ownLatest;
+    for (auto item = items.crbegin(); item != items.crend(); ++item) {
+        if (!item->permission && item->row.message.role == DiscussionRole::Human) {
+            ownLatest = item->id();
+            break;
+        }
+    }
+    for (auto entry = m_entries.cbegin(); entry != m_entries.cend(); ++entry) {
+        if (!entry->row)
+            continue;
+        if (entry.key() == ownLatest)
+            KeepClear::mark(entry->row);
+        else
+            KeepClear::unmark(entry->row);
+    }
     m_tail->setNewestTarget(feedNewestTarget(items));
     return built;
 }

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr char markProperty[] = "tallowin.keepClear";
+constexpr char watchedProperty[] = "tallowin.keepClearWatched";
 
 // Lives as the marked widget's child and passes its changes on to its window.
 class KeepClearWatch final : public QObject
@@ -48,7 +49,19 @@ void mark(QWidget *widget)
     if (widget->property(markProperty).toBool())
         return;
     widget->setProperty(markProperty, true);
-    new KeepClearWatch(widget);
+    if (!widget->property(watchedProperty).toBool()) {
+        widget->setProperty(watchedProperty, true);
+        new KeepClearWatch(widget);
+    }
+    QCoreApplication::postEvent(widget->window(), new QEvent(KeepClear::changedEvent()));
+}
+
+void unmark(QWidget *widget)
+{
+    if (!widget->property(markProperty).toBool())
+        return;
+    widget->setProperty(markProperty, false);
+    QCoreApplication::postEvent(widget->window(), new QEvent(KeepClear::changedEvent()));
 }
 
 QEvent::Type changedEvent()
@@ -63,7 +76,11 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
     for (const QWidget *widget : area->findChildren<QWidget *>()) {
         if (!widget->property(markProperty).toBool() || !widget->isVisible())
             continue;
-        const QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
+            rect &= QRect(up->mapTo(host, QPoint(0, 0)), up->size());
+        if (rect.isEmpty())
+            continue;
         if (rect.left() > span.right() || rect.right() < span.left() || rect.top() >= bottom)
             continue;
         lowest = std::min(lowest, rect.top() - gap);

@@ -6,18 +6,21 @@ class QRect;
 class QWidget;
 
 // What a card floating over a screen must leave uncovered: a conversation's "Posting to" bar
-// and composer, where the person is typing, the welcome's buttons and the toast the window shows. A
+// and composer, where the person is typing, the person's own latest message in a feed, the
+// welcome's buttons and the toast the window shows. A
 // marked widget tells its window each time it shows, hides, moves or resizes, so the cards over
 // that window can be placed again.
 namespace KeepClear {
 
-// Marks `widget` for as long as it lives.
+// Marks `widget` for as long as it lives, or until it is unmarked.
 void mark(QWidget *widget);
+void unmark(QWidget *widget);
 // The event a marked widget's window receives when one of them changed.
 QEvent::Type changedEvent();
 // The lowest y (in `host`'s coordinates) to which a card spanning `span`'s columns (in `host`'s
 // coordinates) may reach down, no lower than `bottom`, so that it covers no marked widget shown
-// inside `area`, and stands `gap` above the highest it would.
+// inside `area`, and stands `gap` above the highest it would. A marked widget counts only with
+// what its ancestors leave of it in sight (a feed row scrolled away counts for nothing).
 int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap);
 
 } // namespace KeepClear

@@ -1,12 +1,15 @@
 #include "activity_view.h"
 
+#include "discussion/object_naming_store.h"
 #include "memory/collections/activity_view_model.h"
+#include "realtime/workspace_roster_store.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/status_views.h"
+#include "ui/memory/memory_home_view.h"
 #include "ui/memory/memory_status_labels.h"
 #include "ui/memory/models/activity_rows_model.h"
 
@@ -226,4 +229,17 @@ void ActivityView::refreshRows()
         = listCapNote(m_rows->hiddenCount(), QStringLiteral("entries"));
     m_capNote->setVisible(note.has_value());
     m_capNote->setText(note.value_or(QString()));
+}
+
+void ActivityView::followNames(const MemoryHomeNames &names)
+{
+    m_rows->factNames() = names.factNames();
+    ObjectNamingStore *store = &names.objects;
+    const auto prefetch = [this, store] { store->prefetch(m_rows->factRoomIds()); };
+    connect(&m_model, &ActivityViewModel::entriesChanged, this, prefetch);
+    prefetch();
+    connect(store, &ObjectNamingStore::resolvedChanged, m_rows, &ActivityRowsModel::renamed);
+    connect(&names.roster, &WorkspaceRosterStore::agentsChanged, m_rows,
+            &ActivityRowsModel::renamed);
+    m_rows->renamed();
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+struct MemoryHomeNames;
 class ActivityRowsModel;
 class ActivityViewModel;
 class QListView;
@@ -44,6 +45,8 @@ public:
     QListView *list() const { return m_list; }
     TWPrivacySignalView *privacySignalView() const { return m_signal; }
     TWText *capNote() const { return m_capNote; }
+    // Reads the fact rows' sentences with these names, and follows them.
+    void followNames(const MemoryHomeNames &names);
 
 protected:
     void showEvent(QShowEvent *event) override;

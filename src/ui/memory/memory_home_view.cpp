@@ -122,18 +122,24 @@ QWidget *MemoryInspectorView::buildListColumn()
     return listColumn;
 }
 
-void MemoryInspectorView::refreshList()
+FactNames MemoryHomeNames::factNames() const
 {
     FactNames names;
-    const ObjectNamingStore &objects = m_names.objects;
-    const WorkspaceRosterStore &roster = m_names.roster;
-    names.roomName = [&objects](const QString &roomId) -> std::optional<QString> {
-        const std::optional<ObjectNamingStore::Naming> naming = objects.naming(roomId);
+    const ObjectNamingStore *store = &objects;
+    const WorkspaceRosterStore *agents = &roster;
+    names.roomName = [store](const QString &roomId) -> std::optional<QString> {
+        const std::optional<ObjectNamingStore::Naming> naming = store->naming(roomId);
         return naming ? naming->title : std::nullopt;
     };
-    names.agentName = [&roster](const QString &agentId) {
-        return WorkspaceRosterStore::displayName(agentId, roster.agents());
+    names.agentName = [agents](const QString &agentId) {
+        return WorkspaceRosterStore::displayName(agentId, agents->agents());
     };
+    return names;
+}
+
+void MemoryInspectorView::refreshList()
+{
+    const FactNames names = m_names.factNames();
     // A fact is found by the sentence its row reads as well as by what is stored.
     const auto sentence = [&names](const MemoryFactDTO &fact) {
         const FactReading reading = FactReading::of(fact, names);

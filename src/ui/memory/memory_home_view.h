@@ -2,6 +2,7 @@
 
 #include "foundation/hook.h"
 #include "memory/memory_home.h"
+#include "ui/memory/models/fact_reading.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -35,6 +36,9 @@ struct MemoryHomeNames
 {
     ObjectNamingStore &objects;
     const WorkspaceRosterStore &roster;
+
+    // The names as a fact's sentence asks for them, read from both while they live.
+    FactNames factNames() const;
 };
 
 // The loaded memory home: the 400 px list column (the top bar, a divider, the facts and kind

@@ -1,5 +1,7 @@
 #include "objects_view.h"
 
+#include "discussion/object_naming_store.h"
+#include "realtime/workspace_roster_store.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
@@ -9,6 +11,7 @@
 #include "ui/memory/add_to_collection_menu.h"
 #include "ui/memory/context_panel.h"
 #include "ui/memory/manual_save_form.h"
+#include "ui/memory/memory_home_view.h"
 #include "ui/memory/memory_status_labels.h"
 #include "ui/memory/models/object_rows_model.h"
 #include "ui/memory/models/objects_view_model.h"
@@ -375,4 +378,16 @@ void ObjectsView::showRowMenu(const QPoint &at)
                                           this, m_collectionNote, menu));
     m_rowMenu = menu;
     menu->popup(m_list->viewport()->mapToGlobal(at));
+}
+
+void ObjectsView::followNames(const MemoryHomeNames &names)
+{
+    m_rows->factNames() = names.factNames();
+    ObjectNamingStore *store = &names.objects;
+    const auto prefetch = [this, store] { store->prefetch(m_rows->factRoomIds()); };
+    connect(&m_model, &ObjectsViewModel::rowsChanged, this, prefetch);
+    prefetch();
+    connect(store, &ObjectNamingStore::resolvedChanged, m_rows, &ObjectRowsModel::renamed);
+    connect(&names.roster, &WorkspaceRosterStore::agentsChanged, m_rows, &ObjectRowsModel::renamed);
+    m_rows->renamed();
 }

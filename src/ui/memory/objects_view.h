@@ -14,6 +14,7 @@ class ManualSaveForm;
 class ObjectRowsModel;
 class ObjectsFilterBar;
 class ObjectsViewModel;
+struct MemoryHomeNames;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -65,6 +66,8 @@ public:
 
     // Opens the manual save form (the header's button).
     void showManualSave();
+    // Reads the fact rows' sentences with these names, and follows them.
+    void followNames(const MemoryHomeNames &names);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,6 +7,7 @@
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/workspace_realtime.h"
+#include "discussion/conversation_services.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/search/search_view_model.h"
 #include "realtime/workspace_roster_store.h"
@@ -16,6 +17,7 @@
 #include "ui/chrome/graph_destination.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/memory/graph/graph_view.h"
+#include "ui/memory/memory_home_view.h"
 #include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
 
@@ -88,6 +90,7 @@ DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui)
             return new ObjectsDestination(
                 context.signIn().api, destination.workspaceId, context.clock(), ui.shimmer(),
                 context.memory().collections,
+                MemoryHomeNames {context.conversations().namings, context.realtime().roster()},
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
@@ -102,7 +105,10 @@ DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui)
                 [&context, &ui](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     return new ActivityDestination(context.signIn().api, destination.workspaceId,
                                                    destination.router, destination.coordinator,
-                                                   context.clock(), ui.shimmer(), parent);
+                                                   context.clock(), ui.shimmer(),
+                                                   MemoryHomeNames {context.conversations().namings,
+                                                                    context.realtime().roster()},
+                                                   parent);
                 });
     return screens;
 }

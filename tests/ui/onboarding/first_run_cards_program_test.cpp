@@ -15,6 +15,8 @@
 #include "rooms/room_services.h"
 #include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/ui_context.h"
+#include "ui/composer/composer_text_edit.h"
+#include "ui/composer/composer_widget.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_thread_view.h"
@@ -272,6 +274,52 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
     waitUntil([] { return false; }, 400ms);
     EXPECT_FALSE(inWindow(cards().nudgeCard()).intersects(inWindow(reply)))
         << "the thread's composer";
+}
+
+// On the first Lobby visit the person's own message stays in sight: at the window's default size
+// the card floating over the feed stands above the message the person just sent.
+TEST_F(FirstRunCardsInTheProgram, TheNudgeLeavesThePersonsOwnLatestMessageInSight)
+{
+    start();
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    DashboardWindow *window = app->dashboardIfOpen();
+    window->resize(DashboardWindow::defaultSize);
+    app->router().select(AppDestination::Work);
+    app->context().rooms().nav.setSelection(RoomSelection::lobby());
+    DiscussionView *lobby = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (DiscussionView *each : window->detailStack()->findChildren<DiscussionView *>()) {
+                if (each->isVisible())
+                    lobby = each;
+            }
+            return lobby != nullptr;
+        },
+        30s));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ComposerTextEdit *input = lobby->composer()->input();
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QTest::keyClicks(input, "Hello team, what should we build first?");
+    QTest::keyClick(input, Qt::Key_Return);
+    const auto own = [&]() -> DiscussionMessageRow * {
+        for (DiscussionMessageRow *row : lobby->findChildren<DiscussionMessageRow *>()) {
+            if (row->isVisible() && row->input().message.role == DiscussionRole::Human)
+                return row;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return own() != nullptr; }, 30s));
+    // The row takes its place, then the card is placed again.
+    waitUntil([] { return false; }, 400ms);
+    const auto inWindow = [&](const QWidget *widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    ASSERT_EQ(cards().shownCard(), cards().nudgeCard());
+    EXPECT_FALSE(inWindow(cards().nudgeCard()).intersects(inWindow(own())))
+        << "the card covers the person's message";
+    EXPECT_FALSE(inWindow(cards().nudgeCard()).intersects(inWindow(input)));
+    picture("h135c-lobby-card-clear-of-own-message");
 }
 
 TEST_F(FirstRunCardsInTheProgram, TheGuideLeadsADeployedTeamAndSendsASignedOutToolToSetup)

@@ -30,9 +30,9 @@ QVariant ActivityRowsModel::data(const QModelIndex &index, int role) const
     const ActivityEntry &entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return entry.title;
+        return title(entry, m_names);
     case Qt::AccessibleTextRole:
-        return entry.title + QStringLiteral(", ") + entry.timeLabel;
+        return title(entry, m_names) + QStringLiteral(", ") + entry.timeLabel;
     case DetailRole:
         return entry.detail ? QVariant(*entry.detail) : QVariant();
     case TimeRole:
@@ -66,4 +66,26 @@ QString ActivityRowsModel::symbolName(ActivityKind kind)
         break;
     }
     return QStringLiteral("tray.and.arrow.down");
+}
+
+QString ActivityRowsModel::title(const ActivityEntry &entry, const FactNames &names)
+{
+    return entry.fact ? entry.lead + FactReading::of(*entry.fact, names).title : entry.title;
+}
+
+QStringList ActivityRowsModel::factRoomIds() const
+{
+    QStringList rooms;
+    for (const ActivityEntry &entry : m_entries) {
+        if (entry.fact)
+            rooms << FactReading::roomIds(*entry.fact);
+    }
+    return rooms;
+}
+
+void ActivityRowsModel::renamed()
+{
+    if (!m_entries.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1),
+                           {Qt::DisplayRole, Qt::AccessibleTextRole});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memory/collections/activity_feed.h"
+#include "ui/memory/models/fact_reading.h"
 
 #include <QAbstractListModel>
 
@@ -14,7 +15,8 @@ public:
     static constexpr int rowCap = 400;
 
     enum Roles {
-        // Qt::DisplayRole: the title; Qt::AccessibleTextRole: "<title>, <time>".
+        // Qt::DisplayRole: the title, a fact named by its sentence; Qt::AccessibleTextRole:
+        // "<title>, <time>".
         DetailRole = Qt::UserRole + 1, // QString, absent for none
         TimeRole, // QString: the time label
         SymbolRole, // QString: the kind's symbol name
@@ -32,6 +34,15 @@ public:
 
     // "doc.badge.plus", "pencil", "link", "tray.and.arrow.down".
     static QString symbolName(ActivityKind kind);
+    // The entry's title: "You created " and a fact's sentence with these names, else as built.
+    static QString title(const ActivityEntry &entry, const FactNames &names);
+
+    // Where a fact's sentence takes its names; none known until set.
+    FactNames &factNames() { return m_names; }
+    // The rooms the shown facts' sentences name.
+    QStringList factRoomIds() const;
+    // Redraws every title after a name became known.
+    void renamed();
 
 private:
     void follow();
@@ -39,4 +50,5 @@ private:
     const ActivityViewModel &m_feed;
     QList<ActivityEntry> m_entries;
     int m_hidden = 0;
+    FactNames m_names;
 };

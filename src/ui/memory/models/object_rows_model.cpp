@@ -29,7 +29,7 @@ QVariant ObjectRowsModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return row.title;
+        return title(row, m_names);
     case SubtitleRole:
         return subtitle(row);
     case TrailingRole:
@@ -65,6 +65,30 @@ QString ObjectRowsModel::subtitle(const ObjectRowModel &row)
 {
     // The source as the person knows it ("Claude", "you"), not as it is stored.
     return row.typeLabel + QStringLiteral(" · from ") + sourceDisplayName(row.source);
+}
+
+QString ObjectRowsModel::title(const ObjectRowModel &row, const FactNames &names)
+{
+    // A fact is stored under a key such as "room-coordinator:<room>"; the person knows it by
+    // what it says.
+    return row.fact ? FactReading::of(*row.fact, names).title : row.title;
+}
+
+QStringList ObjectRowsModel::factRoomIds() const
+{
+    QStringList rooms;
+    for (const ObjectRowModel &row : m_rows) {
+        if (row.fact)
+            rooms << FactReading::roomIds(*row.fact);
+    }
+    return rooms;
+}
+
+void ObjectRowsModel::renamed()
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1),
+                           {Qt::DisplayRole, Qt::AccessibleTextRole});
 }
 
 void ObjectRowsModel::follow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/memory/models/fact_reading.h"
 #include "ui/memory/models/objects_browser_rules.h"
 
 #include <QAbstractListModel>
@@ -15,7 +16,7 @@ public:
     static constexpr int rowCap = 400;
 
     enum Roles {
-        // Qt::DisplayRole: the title.
+        // Qt::DisplayRole: the title; a fact's as the memory home reads it.
         SubtitleRole = Qt::UserRole + 1, // QString: "<type label> · from <source>"
         TrailingRole, // QString: the time label
         IdRole, // QString: the object id
@@ -32,8 +33,17 @@ public:
     // How many of the browser's rows are past the cap.
     int hiddenCount() const { return m_hidden; }
 
-    // "Plan · from manual".
+    // "Plan · from you".
     static QString subtitle(const ObjectRowModel &row);
+    // The row's title: a fact's sentence with these names, else the object's display title.
+    static QString title(const ObjectRowModel &row, const FactNames &names);
+
+    // Where a fact's sentence takes its names; none known until set.
+    FactNames &factNames() { return m_names; }
+    // The rooms the shown facts' sentences name.
+    QStringList factRoomIds() const;
+    // Redraws every title after a name became known.
+    void renamed();
 
 private:
     void follow();
@@ -41,4 +51,5 @@ private:
     const ObjectsViewModel &m_browser;
     QList<ObjectRowModel> m_rows;
     int m_hidden = 0;
+    FactNames m_names;
 };

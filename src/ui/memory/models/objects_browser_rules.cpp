@@ -53,7 +53,8 @@ ObjectRowModel row(const MemoryObjectDTO &object, const QDateTime &now)
         MemoryObjectDTO::typeLabel(object.type),
         object.source().value_or(QStringLiteral("manual")),
         AgentClientText::relativeAgeText(std::optional(object.updatedAt), QStringLiteral("—"), now),
-        object.updatedAt};
+        object.updatedAt,
+        MemoryFactDTO::ofObject(object)};
 }
 
 QList<ObjectRowModel> rows(const QList<MemoryObjectDTO> &objects, const ObjectFilters &filters,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory/memory_home.h"
 #include "memory/memory_records.h"
 
 #include <QDateTime>
@@ -40,6 +41,7 @@ struct ObjectRowModel
     QString source; // the metadata's text "source", else "manual"
     QString timeLabel; // how long ago it was updated, "—" when that does not read
     QString updatedAt;
+    std::optional<MemoryFactDTO> fact; // a fact object's fact, whose sentence is its title
 
     bool operator==(const ObjectRowModel &) const = default;
 };

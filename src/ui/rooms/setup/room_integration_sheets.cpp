@@ -1,6 +1,7 @@
 #include "ui/rooms/setup/room_integration_sheets.h"
 
 #include "app/settings/settings_texts.h"
+#include "coordination/pipeline/task_event_notifier.h"
 #include "tallowin_kit/clock.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/controls.h"
@@ -637,6 +638,12 @@ void RoomCredentialsSheet::rebuildList()
     m_listArea->setFixedHeight(qMin(280, m_listLayout->sizeHint().height()));
 }
 
+void RoomCredentialsSheet::reload()
+{
+    if (!m_model.busy())
+        QCoro::connect(m_model.load(), this, [] {});
+}
+
 void RoomCredentialsSheet::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
@@ -676,6 +683,9 @@ QDialog *RoomIntegrationSheets::sheet(const RoomCredentialSheetKind &kind,
     const std::optional<QString> workspace = m_workspaceId ? m_workspaceId() : std::nullopt;
     if (!workspace)
         return nullptr;
-    return new RoomCredentialsSheet(kind, room.displayTitle(), m_api, *workspace, room.id, m_help,
-                                    m_clock, window);
+    auto *sheet = new RoomCredentialsSheet(kind, room.displayTitle(), m_api, *workspace, room.id,
+                                           m_help, m_clock, window);
+    QObject::connect(&m_boardEvents, &TaskEventNotifier::taskEventObserved, sheet,
+                     &RoomCredentialsSheet::reload);
+    return sheet;
 }

@@ -15,6 +15,7 @@
 
 class APIClient;
 class HelpLinks;
+class TaskEventNotifier;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -82,6 +83,9 @@ public:
                          QWidget *parent = nullptr);
 
     RoomCredentialsModel &model() { return m_model; }
+    // Lists the credentials again, for counts that moved since (a card a webhook filed); not
+    // while a change runs, whose own answer updates the list.
+    void reload();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -114,16 +118,19 @@ private:
 };
 
 // Makes a room's integration sheets over the application's API client, for the workspace
-// selected when the sheet opens; none while no workspace is selected.
+// selected when the sheet opens; none while no workspace is selected. Each card event seen on
+// the boards reloads the open sheets, so their counts follow the board.
 class RoomIntegrationSheets
 {
 public:
     RoomIntegrationSheets(APIClient &api, std::function<std::optional<QString>()> workspaceId,
-                          HelpLinks &help, const TallowinKit::Clock &clock)
+                          HelpLinks &help, const TallowinKit::Clock &clock,
+                          TaskEventNotifier &boardEvents)
         : m_api(api)
         , m_workspaceId(std::move(workspaceId))
         , m_help(help)
         , m_clock(clock)
+        , m_boardEvents(boardEvents)
     { }
 
     QDialog *webhooks(const WorkPackageSummaryDTO &room, QWidget *window);
@@ -137,4 +144,5 @@ private:
     std::function<std::optional<QString>()> m_workspaceId;
     HelpLinks &m_help;
     const TallowinKit::Clock &m_clock;
+    TaskEventNotifier &m_boardEvents;
 };

@@ -224,6 +224,39 @@ TEST_F(RoomIntegrationsProgramTest, AWebhookShowsItsURLOnceAndItsExampleRequestF
     EXPECT_TRUE(part<QWidget>(again, "room.webhooks.nameField")->isVisible());
 }
 
+// The open sheet's counts follow the board: a card its webhook files while it is open is counted
+// there at once, at the window's default size, without closing and opening it again.
+TEST_F(RoomIntegrationsProgramTest, TheOpenSheetCountsTheCardItsWebhookJustFiled)
+{
+    window()->resize(1080, 720);
+    auto *sheet = openSheet(&RoomsNav::webhooksRequested, "room.webhooks");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().loaded(); }));
+    QTest::keyClicks(part<QLineEdit>(sheet, "room.webhooks.nameField"), "Website feedback");
+    QTest::mouseClick(part<QPushButton>(sheet, "room.webhooks.create"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().revealed() && !sheet->model().busy(); }));
+    const QString url = sheet->model().revealed()->url;
+    QTest::mouseClick(part<QPushButton>(sheet, "room.webhooks.revealDone"), Qt::LeftButton);
+    // The status line of the webhook's row.
+    const auto status = [&] {
+        for (const QWidget *row : sheet->findChildren<QWidget *>()) {
+            if (!row->objectName().startsWith("room.webhooks.row."))
+                continue;
+            for (const TWText *line : row->findChildren<TWText *>()) {
+                if (line->text().contains(QRegularExpression("^\\d+ cards?\\b")))
+                    return line->text();
+            }
+        }
+        return QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return status() == "0 cards"; })) << status().toStdString();
+
+    EXPECT_EQ(post(url, R"({"title": "Broken link on the pricing page"})"), 201);
+    ASSERT_TRUE(waitUntil([&] { return status().startsWith("1 card"); }, 30s))
+        << status().toStdString();
+    picture("h135c-webhooks-sheet-counts-the-card", sheet);
+}
+
 TEST_F(RoomIntegrationsProgramTest, BelowAdminTheListIsEmptyUnderTheAdminTextAndA404IsUnavailable)
 {
     for (auto it = state().workspace(ws)->roles.begin(); it != state().workspace(ws)->roles.end();
