@@ -258,6 +258,18 @@ TEST_P(RoomCredentials, ANotFoundReadsAsUnavailableOnTheListAndAsGoneElsewhere)
     EXPECT_EQ(model->error(), "Something went wrong. Try again.");
 }
 
+// A sheet closed while its list is on the way takes its service and model along; the reply is
+// still read, by neither.
+TEST_P(RoomCredentials, AListThatOutlivesItsSheetIsReadWithoutIt)
+{
+    auto owned = std::make_unique<RoomCredentialService>(*stand.client, kind);
+    auto shown = std::make_unique<RoomCredentialsModel>(*owned, stand.ws, room);
+    QCoro::Task<> loading = shown->load();
+    shown.reset();
+    owned.reset();
+    EXPECT_TRUE(runTask(std::move(loading)));
+}
+
 TEST_P(RoomCredentials, ACreationWhoseReloadFailsStillReportsTheNewOne)
 {
     stand.cloud->faults().add(Fault::status(500, "internal", "Down.").on("GET", base()));

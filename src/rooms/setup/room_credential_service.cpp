@@ -197,9 +197,10 @@ QCoro::Task<APIResult<QList<RoomCredentialDTO>>> RoomCredentialService::list(QSt
 {
     APIRequest request
         = credentialRequest(HTTPMethod::Get, credentialsPath(m_kind, workspaceId, roomId));
+    const RoomCredentialKind &kind = m_kind;
     const APIResult<QJsonValue> reply = co_await m_api.requestData<QJsonValue>(std::move(request));
     co_return decodedCredentialReply<QList<RoomCredentialDTO>>(
-        reply, [this](const QJsonValue &value) { return listedCredentials(value, m_kind); });
+        reply, [&kind](const QJsonValue &value) { return listedCredentials(value, kind); });
 }
 
 QCoro::Task<APIResult<RoomCredentialCreatedDTO>>
@@ -208,10 +209,11 @@ RoomCredentialService::create(QString workspaceId, QString roomId, QString name)
     APIRequest request
         = credentialRequest(HTTPMethod::Post, credentialsPath(m_kind, workspaceId, roomId),
                             QJsonObject {{QStringLiteral("name"), name}});
+    const RoomCredentialKind &kind = m_kind;
     const APIResult<QJsonValue> reply = co_await m_api.requestData<QJsonValue>(std::move(request));
     co_return decodedCredentialReply<RoomCredentialCreatedDTO>(
-        reply, [this](const QJsonValue &value) {
-            return RoomCredentialCreatedDTO::fromJson(value, m_kind);
+        reply, [&kind](const QJsonValue &value) {
+            return RoomCredentialCreatedDTO::fromJson(value, kind);
         });
 }
 
@@ -221,10 +223,11 @@ RoomCredentialService::rotate(QString workspaceId, QString roomId, QString id)
     APIRequest request = credentialRequest(
         HTTPMethod::Post,
         credentialPath(m_kind, workspaceId, roomId, id, QStringLiteral("rotate")));
+    const RoomCredentialKind &kind = m_kind;
     const APIResult<QJsonValue> reply = co_await m_api.requestData<QJsonValue>(std::move(request));
     co_return decodedCredentialReply<RoomCredentialCreatedDTO>(
-        reply, [this](const QJsonValue &value) {
-            return RoomCredentialCreatedDTO::fromJson(value, m_kind);
+        reply, [&kind](const QJsonValue &value) {
+            return RoomCredentialCreatedDTO::fromJson(value, kind);
         });
 }
 
@@ -234,9 +237,10 @@ QCoro::Task<APIResult<RoomCredentialDTO>> RoomCredentialService::revoke(QString 
     APIRequest request = credentialRequest(
         HTTPMethod::Post,
         credentialPath(m_kind, workspaceId, roomId, id, QStringLiteral("revoke")));
+    const RoomCredentialKind &kind = m_kind;
     const APIResult<QJsonValue> reply = co_await m_api.requestData<QJsonValue>(std::move(request));
     co_return decodedCredentialReply<RoomCredentialDTO>(
-        reply, [this](const QJsonValue &value) { return revokedCredential(value, m_kind); });
+        reply, [&kind](const QJsonValue &value) { return revokedCredential(value, kind); });
 }
 
 QString remoteAgentHandoffText(const QString &guide, const QString &url)

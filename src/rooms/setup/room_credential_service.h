@@ -75,6 +75,8 @@ struct RoomCredentialCreatedDTO
 // A room's credentials of one kind on the server, over the API client: JSON requests under
 // "/api/workspaces/<ws>/work-packages/<room>/<collection>", one token renewal allowed. Every id
 // is one percent-encoded path segment; every failure is the API client's APIError, unchanged.
+// A reply is read without the service (the kinds are the program's own), so a call may outlive
+// the sheet that owned it.
 class RoomCredentialService
 {
 public:
