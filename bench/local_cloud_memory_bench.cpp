@@ -8,6 +8,7 @@
 #include "local_cloud_server.h"
 
 #include "loop_samples.h"
+#include "process_gauge.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,33 +29,8 @@ namespace {
 double g_seconds = 8;
 int g_rate = 250; // requests a second
 
-// What the program's RSS is now, in KiB; 0 when it cannot be read.
-double residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble();
-    }
-    return 0;
-}
-
-// The least-squares slope of y over x.
-double slope(const QList<std::pair<double, double>> &points)
-{
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const auto &[x, y] : points) {
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double n = double(points.size());
-    const double d = n * sxx - sx * sx;
-    return d == 0 ? 0 : (n * sxy - sx * sy) / d;
-}
+using ProcessGauge::residentKiB;
+using ProcessGauge::slope;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool judged = false;

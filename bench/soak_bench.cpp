@@ -13,6 +13,7 @@
 #include "local_cloud_server.h"
 
 #include "loop_samples.h"
+#include "process_gauge.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,36 +66,8 @@ struct Gauge
 
 Gauge gauge(qint64 pid)
 {
-    Gauge read;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                read.residentKiB = line.mid(6).trimmed().split(' ').first().toDouble();
-        }
-    }
-    read.files = double(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
-                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                            .size());
-    read.threads = double(QDir(QStringLiteral("/proc/%1/task").arg(pid))
-                              .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                              .size());
-    return read;
-}
-
-// The least-squares slope of y over x.
-double slope(const QList<std::pair<double, double>> &points)
-{
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const auto &[x, y] : points) {
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double n = double(points.size());
-    const double d = n * sxx - sx * sx;
-    return d == 0 ? 0 : (n * sxy - sx * sy) / d;
+    return {ProcessGauge::residentKiB(pid), ProcessGauge::openFiles(pid),
+            ProcessGauge::threads(pid)};
 }
 
 // One side of the restart: the samples of both programs against the posts sent so far.
@@ -111,7 +84,7 @@ double perThousand(const QList<std::pair<double, Gauge>> &samples, double Gauge:
     QList<std::pair<double, double>> points;
     for (qsizetype i = samples.size() / 5; i < samples.size(); ++i)
         points.append({samples[i].first, samples[i].second.*measure});
-    return slope(points) * 1000;
+    return ProcessGauge::slope(points) * 1000;
 }
 
 class Soak

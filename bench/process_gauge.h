@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+
+#include <utility>
+
+// What the long-run benchmarks read of a running program, from /proc, and the slope they judge.
+namespace ProcessGauge {
+
+// The program's resident memory now, in KiB; 0 when it cannot be read.
+inline double residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble();
+    }
+    return 0;
+}
+
+inline double openFiles(qint64 pid)
+{
+    return double(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                      .size());
+}
+
+inline double threads(qint64 pid)
+{
+    return double(QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                      .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                      .size());
+}
+
+// The least-squares slope of y over x.
+inline double slope(const QList<std::pair<double, double>> &points)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto &[x, y] : points) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double n = double(points.size());
+    const double d = n * sxx - sx * sx;
+    return d == 0 ? 0 : (n * sxy - sx * sy) / d;
+}
+
+} // namespace ProcessGauge
