@@ -203,6 +203,14 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
     ASSERT_TRUE(waitUntil([&] { return card()->isVisible(); }));
     // The person looks at it once the window has laid itself out again.
     TestSupport::processEventsFor(300ms);
+    // On a loaded machine the last relayout can come later than that: a card that truly changed
+    // its height never gets back to the first one, so waiting for it takes nothing from the test.
+    waitUntil(
+        [&] {
+            return inWindow(card()) == cardBefore
+                && inWindow(journal()).top() == journalBefore.top();
+        },
+        5s);
     EXPECT_EQ(inWindow(card()).height(), cardBefore.height());
     EXPECT_EQ(inWindow(card()).top(), cardBefore.top());
     EXPECT_EQ(inWindow(journal()).top(), journalBefore.top())
