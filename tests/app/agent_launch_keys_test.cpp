@@ -17,6 +17,7 @@
 #include "fault_script.h"
 #include "local_cloud_server.h"
 #include "mcp_server_entry.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -39,14 +40,6 @@ public:
     QList<TerminalLaunchRequest> opened;
     void openWindow(const TerminalLaunchRequest &request) override { opened << request; }
 };
-
-DiscussionAgent rosterRow(const QString &id, const QString &kind)
-{
-    return DiscussionAgent {.id = "agt_" + id,
-                            .agentId = id,
-                            .displayName = id.at(0).toUpper() + id.mid(1),
-                            .kind = kind};
-}
 
 } // namespace
 
@@ -112,7 +105,8 @@ protected:
 
 TEST_F(AgentLaunchKeys, AnAgentNamedOtherThanItsKindGetsAKeyAndAFolderOfItsOwn)
 {
-    ASSERT_TRUE(launch(rosterRow("rex", "claude"), "obj_00000000-0000-4000-8000-000000000001"));
+    ASSERT_TRUE(launch(rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude"}),
+                       "obj_00000000-0000-4000-8000-000000000001"));
     EXPECT_EQ(provisions("/agents/rex/provision-key"), 1);
     const CredentialLoad stored
         = context->signIn().credentials.load(CredentialBroker::account(workspace, "claude", "rex"));
@@ -146,9 +140,9 @@ TEST_F(AgentLaunchKeys, AnAgentNamedOtherThanItsKindGetsAKeyAndAFolderOfItsOwn)
         EXPECT_FALSE(QFileInfo::exists(*request.cwd + file)) << file;
 
     // "claude" itself has the tool's key only; ollama needs none.
-    ASSERT_TRUE(launch(rosterRow("claude", "claude")));
+    ASSERT_TRUE(launch(rosterAgent("claude", "Claude", {.rowId = "agt_claude", .kind = "claude"})));
     EXPECT_EQ(provisions("/provision-key"), 2) << "one workspace key, one agent key";
-    ASSERT_TRUE(launch(rosterRow("llama", "ollama")));
+    ASSERT_TRUE(launch(rosterAgent("llama", "Llama", {.rowId = "agt_llama", .kind = "ollama"})));
     EXPECT_EQ(provisions("/provision-key"), 2);
 }
 
@@ -157,7 +151,7 @@ TEST_F(AgentLaunchKeys, ARefusedKeyOfItsOwnOpensNoPane)
     cloud->faults().add(
         LocalCloud::Fault::status(403, "forbidden", "No keys for you")
             .on("POST", "/api/workspaces/" + workspace + "/agents/ada/provision-key"));
-    EXPECT_FALSE(launch(rosterRow("ada", "codex")));
+    EXPECT_FALSE(launch(rosterAgent("ada", "Ada", {.rowId = "agt_ada", .kind = "codex"})));
     EXPECT_TRUE(consoles.opened.isEmpty());
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_TRUE(toasts.first().startsWith(

@@ -9,6 +9,7 @@
 #include "foundation/user_defaults.h"
 #include "installers/installer_services.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -36,15 +37,6 @@ AppContext::Environment offline()
                 + QUuid::createUuid().toString(QUuid::Id128)};
 }
 
-DiscussionAgent agent(const QString &id, const QString &kind, const QString &status)
-{
-    return DiscussionAgent {.id = id,
-                            .agentId = id,
-                            .displayName = id.toUpper(),
-                            .effectiveStatus = status,
-                            .kind = kind};
-}
-
 } // namespace
 
 TEST(DebugStateReaders, TheProgramsOwnStoresFillTheSnapshot)
@@ -54,8 +46,8 @@ TEST(DebugStateReaders, TheProgramsOwnStoresFillTheSnapshot)
                                  QStringLiteral("  --full-auto"));
     context->defaults().setValue(QStringLiteral("tallowin.prefs.debugMirror"), true);
     context->realtime().roster().setAgents(
-        {agent(QStringLiteral("claude"), QStringLiteral("claude"), QStringLiteral("online")),
-         agent(QStringLiteral("codex"), QStringLiteral("codex"), QStringLiteral("offline"))});
+        {rosterAgent("claude", "CLAUDE", {.rowId = "claude", .kind = "claude", .status = "online"}),
+         rosterAgent("codex", "CODEX", {.rowId = "codex", .kind = "codex", .status = "offline"})});
 
     const QJsonObject json = context->debugState().document().toObject();
 

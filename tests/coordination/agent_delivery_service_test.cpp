@@ -27,6 +27,7 @@
 #include "realtime/subscription_client.h"
 #include "room_and_team_doubles.h"
 #include "rooms/board/card_dispatch_registry.h"
+#include "roster_agents.h"
 #include "subscriptions.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
@@ -53,15 +54,6 @@ using TestSupport::waitUntil;
 using namespace std::chrono_literals;
 
 const QString subscriber = QStringLiteral("console-native:test-device");
-
-DiscussionAgent rosterAgent(const QString &id)
-{
-    return DiscussionAgent {.id = QStringLiteral("row-") + id,
-                            .agentId = id,
-                            .displayName = id.at(0).toUpper() + id.mid(1),
-                            .effectiveStatus = QStringLiteral("online"),
-                            .kind = id};
-}
 
 // In-app API agents this host answers: those listed, each answer asked recorded.
 class ListingResponder final : public HostedAgentResponder
@@ -209,7 +201,10 @@ protected:
     }
 
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
-    QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
+    QList<DiscussionAgent> roster {
+        rosterAgent("claude", "Claude",
+                    {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+        rosterAgent("codex", "Codex", {.rowId = "row-codex", .kind = "codex", .status = "online"})};
     FakePersonaReading recipes;
     TestSupport::QuietReceipts quiet {clock};
     TestSupport::DeliveryWorld world {clock, clock};
@@ -332,7 +327,8 @@ TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenIt
 
 TEST_F(DeliveryServiceTest, AMessageHeldForAnAPIAgentNotYetListedIsAnsweredOnceItIsListed)
 {
-    roster << rosterAgent("scout");
+    roster << rosterAgent("scout", "Scout",
+                          {.rowId = "row-scout", .kind = "scout", .status = "online"});
     clock.advance(CoordinatorDirectory::rosterCacheTTL + std::chrono::seconds(1));
     runTask(directory->refreshRoster());
     // Its key is not read yet: the agent is not listed, and the person's message is held.
@@ -559,11 +555,17 @@ TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesByWholeName
     EXPECT_TRUE(service->teammates("no names here", "claude", std::nullopt).isEmpty());
 
     // Two rows answer to "Sam"; the room's team, which seats the second, breaks the tie.
-    DiscussionAgent samA = rosterAgent("sam-a");
+    DiscussionAgent samA = rosterAgent("sam-a", "Sam-a",
+                                       {.rowId = "row-sam-a", .kind = "sam-a", .status = "online"});
     samA.displayName = "Sam";
-    DiscussionAgent samB = rosterAgent("sam-b");
+    DiscussionAgent samB = rosterAgent("sam-b", "Sam-b",
+                                       {.rowId = "row-sam-b", .kind = "sam-b", .status = "online"});
     samB.displayName = "Sam";
-    roster << rosterAgent("kit") << rosterAgent("kitty") << rosterAgent("ada") << samA << samB;
+    roster << rosterAgent("kit", "Kit", {.rowId = "row-kit", .kind = "kit", .status = "online"})
+           << rosterAgent("kitty", "Kitty",
+                          {.rowId = "row-kitty", .kind = "kitty", .status = "online"})
+           << rosterAgent("ada", "Ada", {.rowId = "row-ada", .kind = "ada", .status = "online"})
+           << samA << samB;
     clock.advance(CoordinatorDirectory::rosterCacheTTL + 1s);
     ASSERT_EQ(runTask(directory->refreshRoster()), true);
     recipes.cast.insert("room-1", {"kit", "kitty", "sam-b", "claude"});

@@ -1,5 +1,6 @@
 #include "board_cards.h"
 #include "coordination/board/console_labels.h"
+#include "roster_agents.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,6 @@ JSONValue::Object payload(std::initializer_list<std::pair<const char *, JSONValu
     return out;
 }
 
-DiscussionAgent agent(const QString &id, const QString &name)
-{
-    return DiscussionAgent {.id = id, .agentId = id, .displayName = name};
-}
-
 struct ReclaimCase
 {
     const char *name;
@@ -72,7 +68,7 @@ TEST_P(ReclaimMessageTest, NamesTheCardAndItsFormerHolder)
 {
     const QList<CoordinationTask> tasks {
         boardCard({"t1", TaskStatus::Ready, std::nullopt, std::nullopt, "Fix login"})};
-    const QList<DiscussionAgent> roster {agent("codex", "Codex")};
+    const QList<DiscussionAgent> roster {rosterAgent("codex", "Codex", {.rowId = "codex"})};
     EXPECT_EQ(reclaimTaskId(GetParam().event), GetParam().taskId);
     EXPECT_EQ(reclaimMessage(GetParam().event, tasks, roster), GetParam().message);
 }

@@ -23,6 +23,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
@@ -93,15 +94,6 @@ struct Observation : CoordinatorObservation
     void observe(const CoordinationEvent &event) override { seen << event.id; }
 };
 
-DiscussionAgent rosterAgent(const QString &id, const QString &kind)
-{
-    return DiscussionAgent {.id = QStringLiteral("row-") + id,
-                            .agentId = id,
-                            .displayName = id.at(0).toUpper() + id.mid(1),
-                            .effectiveStatus = QStringLiteral("online"),
-                            .kind = kind};
-}
-
 CoordinationEvent event(const QString &id, const QString &type, const QString &source,
                         QJsonObject payload, std::optional<QString> subject = std::nullopt)
 {
@@ -132,11 +124,16 @@ protected:
         CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             const QList<DiscussionAgent> roster {
-                rosterAgent(QStringLiteral("claude"), QStringLiteral("claude")),
-                rosterAgent(QStringLiteral("codex"), QStringLiteral("codex")),
-                rosterAgent(QStringLiteral("oracle"), QStringLiteral("openai")),
-                rosterAgent(QStringLiteral("pocket"), QStringLiteral("embedded")),
-                rosterAgent(QStringLiteral("remote"), QStringLiteral("remote"))};
+                rosterAgent("claude", "Claude",
+                            {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+                rosterAgent("codex", "Codex",
+                            {.rowId = "row-codex", .kind = "codex", .status = "online"}),
+                rosterAgent("oracle", "Oracle",
+                            {.rowId = "row-oracle", .kind = "openai", .status = "online"}),
+                rosterAgent("pocket", "Pocket",
+                            {.rowId = "row-pocket", .kind = "embedded", .status = "online"}),
+                rosterAgent("remote", "Remote",
+                            {.rowId = "row-remote", .kind = "remote", .status = "online"})};
             co_return roster;
         };
         directory = std::make_unique<CoordinatorDirectory>(

@@ -12,6 +12,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
@@ -69,15 +70,6 @@ public:
     }
 };
 
-DiscussionAgent rosterAgent(const QString &id, const QString &name, const QString &kind)
-{
-    return DiscussionAgent {.id = "row-" + id,
-                            .agentId = id,
-                            .displayName = name,
-                            .effectiveStatus = "online",
-                            .kind = kind};
-}
-
 class DispatchRecoveryTest : public testing::Test
 {
 protected:
@@ -87,8 +79,12 @@ protected:
         CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             co_return QList<DiscussionAgent> {
-                rosterAgent("ada", "Ada", "claude"), rosterAgent("bo", "Bo", "codex"),
-                rosterAgent("cy", "Cy", "cursor"), rosterAgent("helper", "Helper", "api")};
+                rosterAgent("ada", "Ada",
+                            {.rowId = "row-ada", .kind = "claude", .status = "online"}),
+                rosterAgent("bo", "Bo", {.rowId = "row-bo", .kind = "codex", .status = "online"}),
+                rosterAgent("cy", "Cy", {.rowId = "row-cy", .kind = "cursor", .status = "online"}),
+                rosterAgent("helper", "Helper",
+                            {.rowId = "row-helper", .kind = "api", .status = "online"})};
         };
         callbacks.listDiscussions = [this](QString) -> QCoro::Task<QList<Discussion>> {
             Discussion room;

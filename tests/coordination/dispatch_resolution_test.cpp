@@ -3,22 +3,13 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "terminal_workspace_double.h"
 
 #include <gtest/gtest.h>
 
 namespace dispatch_resolution_test {
-
-DiscussionAgent rosterAgent(const QString &id, std::optional<QString> kind,
-                            std::optional<QString> status = QStringLiteral("online"))
-{
-    return DiscussionAgent {.id = "row-" + id + kind.value_or(""),
-                            .agentId = id,
-                            .displayName = id,
-                            .effectiveStatus = std::move(status),
-                            .kind = std::move(kind)};
-}
 
 class DispatchResolutionTest : public testing::Test
 {
@@ -75,9 +66,15 @@ TEST_F(DispatchResolutionTest, LocalOnlineAndServerHostedComeFromPanesHostedAgen
 {
     panes.open("p1", TerminalProfile::Claude, "claude",
                TerminalRuntimeServices::quiet(clock, clock));
-    load({rosterAgent("claude", "claude"), rosterAgent("helper", "api"),
-          rosterAgent("cursor", "cursor", "Online"), rosterAgent("twin", "claude", std::nullopt),
-          rosterAgent("twin", "tallowin")});
+    load({rosterAgent("claude", "claude",
+                      {.rowId = "row-claudeclaude", .kind = "claude", .status = "online"}),
+          rosterAgent("helper", "helper",
+                      {.rowId = "row-helperapi", .kind = "api", .status = "online"}),
+          rosterAgent("cursor", "cursor",
+                      {.rowId = "row-cursorcursor", .kind = "cursor", .status = "Online"}),
+          rosterAgent("twin", "twin", {.rowId = "row-twinclaude", .kind = "claude"}),
+          rosterAgent("twin", "twin",
+                      {.rowId = "row-twintallowin", .kind = "tallowin", .status = "online"})});
     hostedApi = {"helper", "cursor"};
     const DispatchResolution r = resolution();
     struct Case

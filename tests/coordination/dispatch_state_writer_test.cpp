@@ -6,6 +6,7 @@
 #include "discussion/workspace_coordinator.h"
 #include "no_room_knowledge.h"
 #include "realtime/subscription_client.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 
@@ -19,15 +20,6 @@ using Monitor = CoordinatorDispatchMonitor;
 using TestSupport::runTask;
 using TestSupport::waitUntil;
 
-DiscussionAgent agent(const QString &id, const QString &name, const QString &kind)
-{
-    return DiscussionAgent {.id = id,
-                            .agentId = id,
-                            .displayName = name,
-                            .effectiveStatus = QStringLiteral("online"),
-                            .kind = kind};
-}
-
 class DispatchStateWriterTest : public testing::Test
 {
 protected:
@@ -39,9 +31,10 @@ protected:
         CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             co_return QList<DiscussionAgent> {
-                agent(QStringLiteral("claude"), QStringLiteral("Claude"), QStringLiteral("claude")),
-                agent(QStringLiteral("codex"), QStringLiteral(" Codex\t"),
-                      QStringLiteral("codex"))};
+                rosterAgent("claude", "Claude",
+                            {.rowId = "claude", .kind = "claude", .status = "online"}),
+                rosterAgent("codex", " Codex\t",
+                            {.rowId = "codex", .kind = "codex", .status = "online"})};
         };
         callbacks.fetchWorkspaceCoordinator = []() -> QCoro::Task<WorkspaceCoordinator> {
             co_return WorkspaceCoordinator::agent(QStringLiteral("claude"));

@@ -13,6 +13,7 @@
 #include "realtime/local_host_presence.h"
 #include "realtime/subscription_client.h"
 #include "roster.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
@@ -42,16 +43,6 @@ public:
     QSet<QString> api;
     QSet<QString> apiAgentIds() const override { return api; }
 };
-
-DiscussionAgent rosterAgent(const QString &id, const QString &kind)
-{
-    return DiscussionAgent {.id = "row-" + id,
-                            .agentId = id,
-                            .displayName = id.toUpper(),
-                            .effectiveStatus = "online",
-                            .kind = kind,
-                            .model = "m-" + id};
-}
 
 TEST(HostPresenceStateTest, AVanishedAgentStaysSeventyFiveSecondsAStoppedOneGoesAtOnce)
 {
@@ -184,8 +175,16 @@ protected:
     std::unique_ptr<SubscriptionClient> subscriptions;
     HostPresenceState presence;
     InApp responder;
-    QList<DiscussionAgent> roster {rosterAgent("claude", "claude"), rosterAgent("codex", "Codex"),
-                                   rosterAgent("helper", "api")};
+    QList<DiscussionAgent> roster {
+        rosterAgent(
+            "claude", "CLAUDE",
+            {.rowId = "row-claude", .kind = "claude", .status = "online", .model = "m-claude"}),
+        rosterAgent(
+            "codex", "CODEX",
+            {.rowId = "row-codex", .kind = "Codex", .status = "online", .model = "m-codex"}),
+        rosterAgent(
+            "helper", "HELPER",
+            {.rowId = "row-helper", .kind = "api", .status = "online", .model = "m-helper"})};
     TestSupport::NoRoomKnowledge noRooms;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorDispatchMonitor monitor;

@@ -4,6 +4,7 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "manual_clock.h"
 #include "no_room_knowledge.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 
@@ -54,15 +55,6 @@ struct Telemetry : RecordingTelemetry
     }
 };
 
-DiscussionAgent rosterAgent(const QString &id)
-{
-    return DiscussionAgent {.id = QStringLiteral("row-") + id,
-                            .agentId = id,
-                            .displayName = id,
-                            .effectiveStatus = QStringLiteral("online"),
-                            .kind = QStringLiteral("claude")};
-}
-
 WPTaskRollup rollup(qint64 total, qint64 done, qint64 active, qint64 blocked,
                     QHash<QString, qint64> byStatus = {})
 {
@@ -90,7 +82,12 @@ protected:
         CoordinatorDirectory::Callbacks callbacks = CoordinatorDirectory::Callbacks::none();
         callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             const QList<DiscussionAgent> reply
-                = {rosterAgent("cora"), rosterAgent("codex"), rosterAgent("kit")};
+                = {rosterAgent("cora", "cora",
+                               {.rowId = "row-cora", .kind = "claude", .status = "online"}),
+                   rosterAgent("codex", "codex",
+                               {.rowId = "row-codex", .kind = "claude", .status = "online"}),
+                   rosterAgent("kit", "kit",
+                               {.rowId = "row-kit", .kind = "claude", .status = "online"})};
             co_return reply;
         };
         callbacks.fetchWorkspaceCoordinator = [this]() -> QCoro::Task<WorkspaceCoordinator> {

@@ -10,6 +10,7 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "manual_clock.h"
 #include "room_and_team_doubles.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -28,16 +29,6 @@ using TallowinKit::JSONValue;
 using TestSupport::runTask;
 
 const QString room = QStringLiteral("obj_12345678-1234-1234-1234-123456789abc");
-
-DiscussionAgent rosterAgent(const QString &id, const QString &name, const QString &status,
-                            std::optional<QString> kind, QStringList roles = {})
-{
-    DiscussionAgent agent {
-        .agentId = id, .displayName = name, .effectiveStatus = status, .kind = std::move(kind)};
-    if (!roles.isEmpty())
-        agent.roles = roles;
-    return agent;
-}
 
 CoordinationEvent message(qint64 seq, const QString &source, const QString &text,
                           bool withRoom = false)
@@ -80,10 +71,12 @@ class BriefSessionsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        roster = {rosterAgent("claude", "Claude", "online", "claude"),
-                  rosterAgent("kit", "Kit", "online", "codex", {"planning"}),
-                  rosterAgent("eve", "Eve", "offline", "cursor"),
-                  rosterAgent("ghost", "Ghost", "online", std::nullopt)};
+        roster = {
+            rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"}),
+            rosterAgent("kit", "Kit",
+                        {.kind = "codex", .status = "online", .roles = QStringList {"planning"}}),
+            rosterAgent("eve", "Eve", {.kind = "cursor", .status = "offline"}),
+            rosterAgent("ghost", "Ghost", "online")};
         index.titles = {{room, "Site"}};
         recipes.teams = {{room, "team_1"}};
         recipes.deployed = {{room, DeployedTeam {"team_1", "Core"}}};

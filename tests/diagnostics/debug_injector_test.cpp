@@ -15,6 +15,7 @@
 #include "loopback_mirror_double.h"
 #include "memory_objects.h"
 #include "recipe_folder.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 
 #include <QJsonArray>
@@ -32,16 +33,6 @@ using TestSupport::runTask;
 using TestSupport::waitUntil;
 
 constexpr quint16 rangeBase = 24370;
-
-DiscussionAgent agent(const QString &id, const QString &name, bool online = true)
-{
-    return DiscussionAgent {.id = id,
-                            .agentId = id,
-                            .displayName = name,
-                            .effectiveStatus
-                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
-                            .kind = QStringLiteral("claude")};
-}
 
 class DebugInjectorTest : public testing::Test
 {
@@ -107,8 +98,12 @@ protected:
             .hasScopeFile = [](QString) { return false; },
         }};
     std::optional<QString> workspace = standIn.ws;
-    QList<DiscussionAgent> roster {agent("claude-code-1", "Claude Code"), agent("claude", "Cl"),
-                                   agent("milo", "Milo Builder")};
+    QList<DiscussionAgent> roster {
+        rosterAgent("claude-code-1", "Claude Code",
+                    {.rowId = "claude-code-1", .kind = "claude", .status = "online"}),
+        rosterAgent("claude", "Cl", {.rowId = "claude", .kind = "claude", .status = "online"}),
+        rosterAgent("milo", "Milo Builder",
+                    {.rowId = "milo", .kind = "claude", .status = "online"})};
     int broughtToFront = 0;
 };
 

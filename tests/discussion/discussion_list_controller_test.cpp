@@ -6,6 +6,7 @@
 #include "event_log.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 
@@ -21,14 +22,6 @@ using LocalCloud::Fault;
 using TestSupport::runTask;
 
 namespace {
-
-DiscussionAgent coordinator(const QString &id, const QString &status = "offline")
-{
-    return DiscussionAgent {.agentId = id,
-                            .displayName = id,
-                            .effectiveStatus = status,
-                            .kind = QStringLiteral("claude")};
-}
 
 class DiscussionList
     : public testing::Test
@@ -62,7 +55,9 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
     DirectMessageOpener opener;
-    QList<DiscussionAgent> roster {coordinator("ada"), coordinator("bob", "online")};
+    QList<DiscussionAgent> roster {
+        rosterAgent("ada", "ada", {.kind = "claude", .status = "offline"}),
+        rosterAgent("bob", "bob", {.kind = "claude", .status = "online"})};
     std::unique_ptr<DiscussionListController> controller;
 };
 
@@ -104,7 +99,7 @@ TEST_F(DiscussionList, CreatesSelectsAndRemembersTheCoordinator)
     EXPECT_EQ(defaults->stringValue("tallowin.prefs.lastCoordinator"), "ada");
 
     // A coordinator no longer eligible gives the first candidate; none without candidates.
-    roster = {coordinator("cy")};
+    roster = {rosterAgent("cy", "cy", {.kind = "claude", .status = "offline"})};
     controller->beginNewDiscussion();
     EXPECT_EQ(controller->model().errorMessage(), std::nullopt);
     EXPECT_EQ(controller->draftCoordinator, "cy");

@@ -3,6 +3,7 @@
 #include "discussion/discussion_threads_model.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 
@@ -257,13 +258,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "Couldn't open a direct message. Try again."}),
     [](const auto &info) { return std::string(info.param.name); });
 
-DiscussionAgent agent(const QString &id, const QString &name, std::optional<QString> kind,
-                      const QString &status = "offline")
-{
-    return DiscussionAgent {
-        .agentId = id, .displayName = name, .effectiveStatus = status, .kind = std::move(kind)};
-}
-
 QStringList ids(const QList<DiscussionAgent> &agents)
 {
     QStringList result;
@@ -275,14 +269,14 @@ QStringList ids(const QList<DiscussionAgent> &agents)
 TEST(EligibleCoordinators, RealAgentsButOllamaOnlineFirstWithinTheCurrentTeam)
 {
     const QList<DiscussionAgent> roster {
-        agent("human", "You", "claude"),
-        agent(" ALL ", "Everyone", "claude"),
-        agent("zed", "zed", "codex"),
-        agent("kindless", "Kindless", std::nullopt),
-        agent("llama", "Llama", " OLLAMA ", "online"),
-        agent("ada", "Ada", "claude"),
-        agent("bob", "Bob", "cursor", "online"),
-        agent("mystery", "Mystery", "unknown-tool", "online"),
+        rosterAgent("human", "You", {.kind = "claude", .status = "offline"}),
+        rosterAgent(" ALL ", "Everyone", {.kind = "claude", .status = "offline"}),
+        rosterAgent("zed", "zed", {.kind = "codex", .status = "offline"}),
+        rosterAgent("kindless", "Kindless", {.status = "offline"}),
+        rosterAgent("llama", "Llama", {.kind = " OLLAMA ", .status = "online"}),
+        rosterAgent("ada", "Ada", {.kind = "claude", .status = "offline"}),
+        rosterAgent("bob", "Bob", {.kind = "cursor", .status = "online"}),
+        rosterAgent("mystery", "Mystery", {.kind = "unknown-tool", .status = "online"}),
     };
     EXPECT_EQ(ids(eligibleCoordinators(roster, {}, std::nullopt)),
               (QStringList {"bob", "ada", "zed"}));

@@ -2,18 +2,13 @@
 // team's members.
 #include "rooms/setup/remote_agent_roster.h"
 
+#include "roster_agents.h"
+
 #include <gtest/gtest.h>
 
 namespace remote_agent_roster_test {
 
 namespace {
-
-DiscussionAgent agent(const QString &id, const QString &kind,
-                      std::optional<DiscussionAgent::Remote> remote = std::nullopt)
-{
-    return DiscussionAgent {
-        .id = id, .agentId = id, .displayName = id, .kind = kind, .remote = std::move(remote)};
-}
 
 QStringList ids(const QList<DiscussionAgent> &agents)
 {
@@ -26,12 +21,21 @@ QStringList ids(const QList<DiscussionAgent> &agents)
 TEST(RemoteAgentRoster, OnlyInTheirOwnRoom)
 {
     const QList<DiscussionAgent> roster {
-        agent("claude", "claude"),
-        agent("human", "human"),
-        agent("r1", " Remote ", DiscussionAgent::Remote {"wp_1", std::nullopt, "active"}),
-        agent("r2", "remote", DiscussionAgent::Remote {"wp_1", std::nullopt, "revoked"}),
-        agent("r3", "remote", DiscussionAgent::Remote {"wp_2", std::nullopt, "active"}),
-        agent("codex", "codex"),
+        rosterAgent("claude", "claude", {.rowId = "claude", .kind = "claude"}),
+        rosterAgent("human", "human", {.rowId = "human", .kind = "human"}),
+        rosterAgent("r1", "r1",
+                    {.rowId = "r1",
+                     .kind = " Remote ",
+                     .remote = DiscussionAgent::Remote {"wp_1", std::nullopt, "active"}}),
+        rosterAgent("r2", "r2",
+                    {.rowId = "r2",
+                     .kind = "remote",
+                     .remote = DiscussionAgent::Remote {"wp_1", std::nullopt, "revoked"}}),
+        rosterAgent("r3", "r3",
+                    {.rowId = "r3",
+                     .kind = "remote",
+                     .remote = DiscussionAgent::Remote {"wp_2", std::nullopt, "active"}}),
+        rosterAgent("codex", "codex", {.rowId = "codex", .kind = "codex"}),
     };
     EXPECT_EQ(ids(remoteAgentsInRoom(roster, QString("wp_1"))), QStringList {"r1"});
     EXPECT_TRUE(remoteAgentsInRoom(roster, QString()).isEmpty());
@@ -46,10 +50,14 @@ TEST(RemoteAgentRoster, OnlyInTheirOwnRoom)
     EXPECT_EQ(ids(scopedRoster(roster, QSet<QString> {"codex"}, QString("wp_2"))),
               (QStringList {"human", "r3", "codex"}));
 
-    EXPECT_EQ(ids(addingRoomRemoteAgents({agent("claude", "claude")}, roster, QString("wp_1"))),
+    EXPECT_EQ(ids(addingRoomRemoteAgents(
+                  {rosterAgent("claude", "claude", {.rowId = "claude", .kind = "claude"})}, roster,
+                  QString("wp_1"))),
               (QStringList {"claude", "r1"}));
-    EXPECT_EQ(ids(addingRoomRemoteAgents({agent("R1", "remote")}, roster, QString("wp_1"))),
-              (QStringList {"R1"}));
+    EXPECT_EQ(
+        ids(addingRoomRemoteAgents({rosterAgent("R1", "R1", {.rowId = "R1", .kind = "remote"})},
+                                   roster, QString("wp_1"))),
+        (QStringList {"R1"}));
 }
 
 } // namespace

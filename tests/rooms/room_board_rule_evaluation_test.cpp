@@ -2,6 +2,8 @@
 // agent references, the four kinds of firings, the stop rule and the call a firing becomes.
 #include "rooms/board/room_board_rule_evaluation.h"
 
+#include "roster_agents.h"
+
 #include <gtest/gtest.h>
 
 namespace room_board_rule_evaluation_test {
@@ -24,16 +26,6 @@ RoomBoardTask task(const QString &id, std::optional<QString> agent = std::nullop
                           .createdAt = "2026-03-01T09:00:00Z"};
 }
 
-DiscussionAgent member(const QString &id, const QString &name, bool online = true,
-                       std::optional<QString> kind = QStringLiteral("claude"))
-{
-    return DiscussionAgent {.agentId = id,
-                            .displayName = name,
-                            .effectiveStatus
-                            = online ? std::optional<QString>("online") : std::nullopt,
-                            .kind = std::move(kind)};
-}
-
 QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> progress = {},
                              QList<RoomBoardTask> done = {})
 {
@@ -45,7 +37,8 @@ QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> pr
 
 Context contextOf(QList<RoomBoardColumn> columns = board({}),
                   QList<DiscussionAgent> cast
-                  = {member("claude-code", "Claude"), member("codex", "Codex")})
+                  = {rosterAgent("claude-code", "Claude", {.kind = "claude", .status = "online"}),
+                     rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"})})
 {
     Context context;
     context.columns = std::move(columns);
@@ -241,10 +234,13 @@ class Referents : public testing::TestWithParam<ReferentCase>
 
 TEST_P(Referents, ResolveInTheCast)
 {
-    Context context = contextOf(board({}, {task("busy", "codex")}),
-                                {member("ghost", "Ghost", true, std::nullopt),
-                                 member("cursor-mcp", "Cursor", false), member("codex", "Codex"),
-                                 member("claude-code", "Claude"), member("claude", "Claude 2")});
+    Context context
+        = contextOf(board({}, {task("busy", "codex")}),
+                    {rosterAgent("ghost", "Ghost", "online"),
+                     rosterAgent("cursor-mcp", "Cursor", {.kind = "claude"}),
+                     rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"}),
+                     rosterAgent("claude-code", "Claude", {.kind = "claude", .status = "online"}),
+                     rosterAgent("claude", "Claude 2", {.kind = "claude", .status = "online"})});
     context.coordinatorID = " \nCLAUDE-MCP\t";
     context.seatByPersona = {{"reviewer", "Claude-Code"}, {"lost", "nobody"}};
     context.personaNames = {{"reviewer", "Reviewer"}, {"lost", "Lost Soul"}};
@@ -296,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RoomRuleReferents, NobodyFreeAndNoCoordinator)
 {
-    const Context context = contextOf(board({}), {member("codex", "Codex", false)});
+    const Context context
+        = contextOf(board({}), {rosterAgent("codex", "Codex", {.kind = "claude"})});
     EXPECT_EQ(resolveAgent(dispatchTo(RuleAgentRef::anyFree()), context, std::nullopt),
               Referent::unavailable("nobody is free right now"));
     EXPECT_EQ(resolveAgent(dispatchTo(RuleAgentRef::coordinator()), context, std::nullopt),
@@ -331,7 +328,8 @@ TEST(RoomRuleFirings, ChangesFireEnterExitAndAddOnlyWhereTheyBelong)
 
 TEST(RoomRuleFirings, AnUnavailableAgentStillFiresAndABrokenOneIsPaused)
 {
-    const Context context = contextOf(board({}), {member("codex", "Codex", false)});
+    const Context context
+        = contextOf(board({}), {rosterAgent("codex", "Codex", {.kind = "claude"})});
     const QList<RoomRule> rules {
         rule("anyone", M::OnEnterLane, "progress", dispatchTo(RuleAgentRef::anyFree())),
         rule("persona", M::OnEnterLane, "progress", dispatchTo(RuleAgentRef::persona("qa"))),

@@ -9,6 +9,7 @@
 #include "manual_clock.h"
 #include "recording_board_owner.h"
 #include "recording_claims.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -22,16 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using TestSupport::ManualClock;
 using VM = RoomBoardViewModel;
-
-DiscussionAgent agent(const QString &id, const QString &name, bool online = true)
-{
-    return DiscussionAgent {.id = "row_" + id,
-                            .agentId = id,
-                            .displayName = name,
-                            .effectiveStatus
-                            = online ? std::optional<QString>("online") : std::nullopt,
-                            .kind = QStringLiteral("claude")};
-}
 
 RoomBoardTask card(const QString &id, const QString &status = "ready",
                    std::optional<QString> claimant = std::nullopt)
@@ -89,9 +80,15 @@ protected:
         using Action = RoomBoardOwner::Action;
         owner.offered = {Action::Delete, Action::Move, Action::Add};
         model.setOwner(owner);
-        model.setCast({agent("claude", "Claude"), agent("codex", "Codex", false)});
+        model.setCast({rosterAgent("claude", "Claude",
+                                   {.rowId = "row_claude", .kind = "claude", .status = "online"}),
+                       rosterAgent("codex", "Codex", {.rowId = "row_codex", .kind = "claude"})});
         model.setRoster(
-            {agent("claude", "Claude"), agent("codex", "Codex", false), agent("cursor", "Cursor")});
+            {rosterAgent("claude", "Claude",
+                         {.rowId = "row_claude", .kind = "claude", .status = "online"}),
+             rosterAgent("codex", "Codex", {.rowId = "row_codex", .kind = "claude"}),
+             rosterAgent("cursor", "Cursor",
+                         {.rowId = "row_cursor", .kind = "claude", .status = "online"})});
     }
 
     RoomRulesBinding binding()
@@ -205,9 +202,11 @@ TEST_F(BoardModelTest, IntoInProgressTheAssignSheetPicksWhoTakesTheCard)
 
 TEST_F(BoardModelTest, AssigneeLinesForFreeOfflineAndRoles)
 {
-    DiscussionAgent reviewer = agent("cursor", "Cursor");
+    DiscussionAgent reviewer = rosterAgent(
+        "cursor", "Cursor", {.rowId = "row_cursor", .kind = "claude", .status = "online"});
     reviewer.roles = QStringList {"code-reviewer", "tester"};
-    DiscussionAgent bare = agent("gemini", "Gemini", false);
+    DiscussionAgent bare
+        = rosterAgent("gemini", "Gemini", {.rowId = "row_gemini", .kind = "claude"});
     bare.kind.reset();
     model.setCast({reviewer, bare});
     const QList<VM::AssigneeTile> tiles = model.assigneeTiles();

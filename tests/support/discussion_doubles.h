@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion_service_double.h"
+#include "roster_agents.h"
 
 #include "discussion/conversation_context.h"
 #include "discussion/discussion_service.h"
@@ -37,13 +38,3 @@ struct WakeDouble final : WakeSubscribing
             callback();
     }
 };
-
-// An agent of a roster: its id, its display name and, when given, its status.
-inline DiscussionAgent rosterAgent(const QString &id, const QString &name,
-                                   const QString &status = {})
-{
-    DiscussionAgent agent {.agentId = id, .displayName = name};
-    if (!status.isEmpty())
-        agent.effectiveStatus = status;
-    return agent;
-}

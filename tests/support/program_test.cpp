@@ -70,9 +70,15 @@ void ProgramTest::startProgram(const Start &options)
     if (!options.role.isEmpty())
         cloud->state().workspace(ws)->roles.insert(LocalCloud::LocalCloudServer::developmentUser.id,
                                                    options.role);
+    const auto prepare = [&options](TallowinApp &made) {
+        options.beforeDashboard(made);
+        if (options.launched)
+            made.launch();
+    };
     app = TestSupport::startProgram(
         cloud->baseUrl(), options.ownKeyring ? keyringSchema : QString(), options.clock,
-        options.recipes, options.loopbackPorts, options.notificationService);
+        options.recipes, options.loopbackPorts, options.notificationService,
+        {.instance = options.instance, .prepare = prepare});
     ASSERT_TRUE(app);
     if (options.awaitWorkspace)
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));

@@ -71,6 +71,13 @@ public:
         std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts;
         // The desktop notification service's name on the test bus (empty: the standard one).
         QString notificationService;
+        // The single running copy's socket the program answers on (none: it keeps none).
+        SingleInstance *instance = nullptr;
+        // Done to the made program before its dashboard opens (a chrome of the test's, say).
+        std::function<void(TallowinApp &)> beforeDashboard = [](TallowinApp &) {};
+        // Launched as main() launches it (its tray, its launch check, its single copy's quit and
+        // links) before its dashboard opens, after `beforeDashboard`.
+        bool launched = false;
         // What the test waits for once the program runs, each in the order given here: the
         // seeded workspace selected, the Steps lists the program publishes into it taken out
         // again (for screens that show the seeded objects alone), the "look around" card put

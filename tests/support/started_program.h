@@ -17,9 +17,21 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
+class SingleInstance;
+
 namespace TestSupport {
+
+// What a program test does to the program between its making and its dashboard.
+struct BeforeDashboard
+{
+    // The single running copy's socket the program answers on (none: it keeps none).
+    SingleInstance *instance = nullptr;
+    // Done to the made program first: a chrome of the test's, its launch as main() launches it.
+    std::function<void(TallowinApp &)> prepare = [](TallowinApp &) {};
+};
 
 // The program over the stand-in at `baseUrl` with the test home's stored defaults, its
 // dashboard open and its first start-up run finished (a test failure when it does not finish).
@@ -33,7 +45,7 @@ inline std::unique_ptr<TallowinApp>
 startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr,
              const std::optional<RecipeRecords> &recipes = std::nullopt,
              std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts = std::nullopt,
-             const QString &notificationService = {})
+             const QString &notificationService = {}, const BeforeDashboard &before = {})
 {
     // The platform status page is the test's (a closed port unless it sets one).
     AppContext::Environment environment {
@@ -47,11 +59,13 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
     environment.sleeper = clock;
     environment.loopbackPorts = loopbackPorts;
     environment.notificationService = notificationService;
-    auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                             nullptr, QStringList {QStringLiteral("tallowin")});
+    auto app
+        = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
+                                        before.instance, QStringList {QStringLiteral("tallowin")});
     int finished = 0;
     const QMetaObject::Connection counting = QObject::connect(
         app.get(), &TallowinApp::bootstrapFinished, app.get(), [&finished] { ++finished; });
+    before.prepare(*app);
     app->openDashboard();
     EXPECT_TRUE(waitUntil([&] { return finished == 1; }, std::chrono::seconds(30)));
     QObject::disconnect(counting);

@@ -3,6 +3,8 @@
 #include "teams/retirement/persona_bindings.h"
 #include "teams/retirement/retirement_planners.h"
 
+#include "roster_agents.h"
+
 #include <gtest/gtest.h>
 
 namespace team_retirement_test {
@@ -20,11 +22,6 @@ QString key(const QString &persona, const QString &scope)
 AgentRecipe persona(const QString &id, const QString &text)
 {
     return AgentRecipe {.id = id, .name = id, .persona = text};
-}
-
-DiscussionAgent row(const QString &agentId, std::optional<QString> kind = QStringLiteral("claude"))
-{
-    return DiscussionAgent {.agentId = agentId, .kind = std::move(kind)};
 }
 
 const QSet<QString> &guarded()
@@ -158,9 +155,13 @@ TEST(TeamRetirementPlans, RemovingAPersonaSeatedByNobodyIsTheEmptyPlan)
 TEST(TeamRetirementPlans, TheSweepRetiresRosterAgentsNoTeamUsesInRosterOrder)
 {
     Library l;
-    const QList<DiscussionAgent> roster {
-        row("zoe"),   row("ada"),     row("old-milo"), row("cursor"), row("all", std::nullopt),
-        row("ghost"), row("old-milo")};
+    const QList<DiscussionAgent> roster {rosterAgent("zoe", {}, {.kind = "claude"}),
+                                         rosterAgent("ada", {}, {.kind = "claude"}),
+                                         rosterAgent("old-milo", {}, {.kind = "claude"}),
+                                         rosterAgent("cursor", {}, {.kind = "claude"}),
+                                         rosterAgent("all", {}),
+                                         rosterAgent("ghost", {}, {.kind = "claude"}),
+                                         rosterAgent("old-milo", {}, {.kind = "claude"})};
     l.personaByAgent.insert("old-milo", "You build.");
     l.personaByAgent.insert("zoe", "You test.");
     l.seats.insert(key("builder", "room-8"), "old-milo");
@@ -174,15 +175,15 @@ TEST(TeamRetirementPlans, TheSweepRetiresRosterAgentsNoTeamUsesInRosterOrder)
 TEST(TeamRetirementPlans, TheSweepJudgesNothingWithoutTeamRecordsOrARoster)
 {
     Library l;
-    EXPECT_EQ(TeamRetirement::planForOrphans({row("zoe")}, {}, l.seats, l.personaByAgent, l.recipes,
-                                             guarded()),
+    EXPECT_EQ(TeamRetirement::planForOrphans({rosterAgent("zoe", {}, {.kind = "claude"})}, {},
+                                             l.seats, l.personaByAgent, l.recipes, guarded()),
               Plan {});
     EXPECT_EQ(TeamRetirement::planForOrphans({}, l.deployed, l.seats, l.personaByAgent, l.recipes,
                                              guarded()),
               Plan {});
     // No teams and no texts: every agent is unexplained, none retired.
-    const Plan bare
-        = TeamRetirement::planForOrphans({row("zoe")}, {}, {}, {}, l.recipes, guarded());
+    const Plan bare = TeamRetirement::planForOrphans({rosterAgent("zoe", {}, {.kind = "claude"})},
+                                                     {}, {}, {}, l.recipes, guarded());
     EXPECT_EQ(bare.unexplainedAgentIds, QStringList {"zoe"});
 }
 
@@ -275,10 +276,12 @@ TEST(PersonaBindings, ABlankOrMissingBindingMatchesNoPersona)
 
 TEST(PersonaBindings, OrphansAreRowsWithAKindThatNoTeamUses)
 {
-    const QList<DiscussionAgent> roster {row("a"), row("b", QString()), row("c", std::nullopt),
-                                         row("d")};
+    const QList<DiscussionAgent> roster {
+        rosterAgent("a", {}, {.kind = "claude"}), rosterAgent("b", {}, {.kind = QString()}),
+        rosterAgent("c", {}), rosterAgent("d", {}, {.kind = "claude"})};
     EXPECT_EQ(PersonaBindings::orphanedAgents(roster, {"d"}),
-              (QList<DiscussionAgent> {row("a"), row("b", QString())}));
+              (QList<DiscussionAgent> {rosterAgent("a", {}, {.kind = "claude"}),
+                                       rosterAgent("b", {}, {.kind = QString()})}));
 }
 
 } // namespace team_retirement_test

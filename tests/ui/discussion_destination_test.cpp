@@ -10,10 +10,10 @@
 #include "event_log.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/discussion/conversation_feed_pane.h"
@@ -43,25 +43,19 @@ namespace {
 using namespace std::chrono_literals;
 using TestSupport::waitUntil;
 
-class DiscussionDestination : public testing::Test
+class DiscussionDestination : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud,
-                                                       {{{"id", "agt_claude"},
-                                                         {"agent_id", "claude"},
-                                                         {"display_name", "Claude"},
-                                                         {"kind", "claude"},
-                                                         {"created_at", "2026-03-01T12:00:00Z"}}});
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.agents = {{{"id", "agt_claude"},
+                                                        {"agent_id", "claude"},
+                                                        {"display_name", "Claude"},
+                                                        {"kind", "claude"},
+                                                        {"created_at", "2026-03-01T12:00:00Z"}}},
+                                            .welcome = Welcome::Ahead}));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
     }
-
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString workspace;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
@@ -86,7 +80,7 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
         list = window->findChild<DiscussionThreadsView *>();
         return list && list->isVisible() && list->controller().model().hasLoaded();
     }));
-    EXPECT_EQ(list->controller().model().workspaceId(), workspace);
+    EXPECT_EQ(list->controller().model().workspaceId(), ws);
     ASSERT_TRUE(list->conversation());
     EXPECT_EQ(list->conversation()->controller().inputs().mode, DiscussionMode::workspace());
     ASSERT_TRUE(
@@ -109,7 +103,7 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
     EXPECT_TRUE(list->row(design.id)->isSelected());
 
     // A settings change made in the conversation reloads the list beside it.
-    const QString discussions = "/api/workspaces/" + workspace + "/discussions";
+    const QString discussions = "/api/workspaces/" + ws + "/discussions";
     const int loads = cloud->countReceived("GET", discussions);
     const auto configChanged
         = list->conversation()->controller().services().onDiscussionConfigChanged;
@@ -139,7 +133,7 @@ TEST_F(DiscussionDestination, TheLobbysConversationRefreshesTheRosterAfterATempl
     ASSERT_TRUE(lobby);
     ASSERT_TRUE(
         waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }, 30s));
-    const QString agents = "/api/workspaces/" + workspace + "/agents";
+    const QString agents = "/api/workspaces/" + ws + "/agents";
     const int reads = cloud->countReceived("GET", agents);
     EXPECT_NO_THROW(TestSupport::runTask(lobby->controller().panels().templateApplied()));
     EXPECT_GT(cloud->countReceived("GET", agents), reads) << "the roster was read again";
@@ -156,7 +150,7 @@ TEST_F(DiscussionDestination, TheLobbysRowsOfferNoObjectToOpen)
     ASSERT_TRUE(lobby);
     const QString id = cloud->state()
                            .area<LocalCloud::EventLog>()
-                           .injectAsAgent(cloud->state(), workspace, "claude", "agent.message",
+                           .injectAsAgent(cloud->state(), ws, "claude", "agent.message",
                                           "agent.message", {{"text", "See the note"}})
                            .value("id")
                            .toString();

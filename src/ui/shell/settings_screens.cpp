@@ -97,14 +97,14 @@ void composeSettingsPanes(AppContext &context, UIContext &ui, SettingsScreenHook
     panes.reset = [&context, &ui,
                    resetRunner = std::move(hooks.resetRunner)](QWidget *parent) -> QWidget * {
         SettingsPaneHooks *paneHooks = &ui.settingsPanes();
-        FactoryResetRunner *runner = &resetRunner();
+        FactoryResetRunner &runner = resetRunner();
         OnboardingReplay onboarding(context.defaults(), context.conversations().firstMessage,
                                     ui.firstRunOverlays(), context.notificationHub());
         return new ResetSettingsView(
             {context.signIn().workspace, context.settings(), context.signIn().api,
              context.selectedWorkspaceId(), context.teams().recipes, context.defaults(), onboarding,
              [paneHooks] { paneHooks->clearCache(); }, runner,
-             [guarded = QPointer<FactoryResetRunner>(runner)](FactoryResetPlan plan) {
+             [guarded = QPointer<FactoryResetRunner>(&runner)](FactoryResetPlan plan) {
                  return runFactoryResetPlan(guarded, plan);
              }},
             parent);

@@ -15,6 +15,7 @@
 #include "app/agent_control_services.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
+#include "roster_agents.h"
 #include "tallowin_kit/network_reply.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "ui/agents/agent_editor.h"
@@ -79,12 +80,6 @@ QJsonObject row(const QString &agentId, const QString &name, const QString &kind
     return json;
 }
 
-DiscussionAgent agentOf(const QString &agentId, const QString &kind)
-{
-    return DiscussionAgent {
-        .id = "agt_" + agentId, .agentId = agentId, .displayName = agentId, .kind = kind};
-}
-
 TEST(AgentEditorRules, BackendsAreTheCLIKindsThenTheCloudProviders)
 {
     BuiltInProviderRegistry providers;
@@ -126,7 +121,9 @@ TEST(AgentEditorRules, TheModelSectionFollowsTheBackend)
                                                     {"openai", "openai"},
                                                     {"embedded", "embedded"}};
     for (const auto &[kind, shown] : kinds)
-        EXPECT_EQ(AgentEditor::prefillKind(agentOf("a", kind), providers), shown)
+        EXPECT_EQ(AgentEditor::prefillKind(rosterAgent("a", "a", {.rowId = "agt_a", .kind = kind}),
+                                           providers),
+                  shown)
             << kind.toStdString();
 }
 

@@ -8,9 +8,11 @@
 #include "ui/agents/embedded_model_cleanup_dialog.h"
 #include "ui/chrome/ui_context.h"
 
+#include "application_info_keys.h"
 #include "hub_stand_in.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
+#include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +24,6 @@
 namespace embedded_model_cleanup_test {
 
 using namespace std::chrono_literals;
-using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
 namespace {
@@ -95,16 +96,13 @@ TEST(ProgramModels, DownloadFromTheConfiguredHubIntoTheCacheFolder)
     EXPECT_TRUE(models.isDownloaded(repoId));
 }
 
-class CleanupInTheProgram : public testing::Test
+class CleanupInTheProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startCloud());
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         ASSERT_TRUE(app->dashboardIfOpen());
         for (int index : {0, 1, 2}) {
             const QString folder = models().cache().snapshotFolder(
@@ -131,9 +129,6 @@ protected:
             keeping, EmbeddedModelCleanupOffer::othersDownloaded(keeping, models().cache())});
         ASSERT_TRUE(waitUntil([&] { return button("primary") && button("primary")->isVisible(); }));
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(CleanupInTheProgram, DeleteOthersRemovesTheOthersAndKeepsTheChosenModel)

@@ -4,6 +4,7 @@
 
 #include "manual_clock.h"
 #include "recording_claims.h"
+#include "roster_agents.h"
 
 #include <gtest/gtest.h>
 
@@ -71,11 +72,6 @@ protected:
     {
         return resolve(sources, {roster, retired, claims, clock});
     }
-    static DiscussionAgent agent(const QString &id, const QString &name)
-    {
-        return DiscussionAgent {.id = id, .agentId = id, .displayName = name};
-    }
-
     QList<DiscussionAgent> roster;
     QHash<QString, QString> retired;
     TestSupport::RecordingClaims claims;
@@ -94,14 +90,14 @@ TEST_F(ArtifactAuthorsTest, HumanSourcesInAnyCaseAreEachYou)
 
 TEST_F(ArtifactAuthorsTest, ARosterAgentGivesItsTrimmedName)
 {
-    roster = {agent("claude", "\tAda  ")};
+    roster = {rosterAgent("claude", "\tAda  ", {.rowId = "claude"})};
     EXPECT_EQ(authors({"claude"}), (QList<Author> {{"claude", "Ada", false, true}}));
     EXPECT_TRUE(claims.claims.isEmpty());
 }
 
 TEST_F(ArtifactAuthorsTest, ABlankRosterNameFallsToTheRetiredNameThenTheGuess)
 {
-    roster = {agent("codex", "   ")};
+    roster = {rosterAgent("codex", "   ", {.rowId = "codex"})};
     retired = {{"codex", "Old Codex "}};
     EXPECT_EQ(authors({"codex"}), (QList<Author> {{"codex", "Old Codex ", false, true}}));
     retired.clear();

@@ -9,7 +9,6 @@
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
-#include "application_info_keys.h"
 #include "board_objects.h"
 #include "cloud_state.h"
 #include "discussion/composer/artifact_milestone.h"
@@ -19,6 +18,7 @@
 #include "memory/graph/graph_model.h"
 #include "memory/search/search_model.h"
 #include "memory_objects.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "screenshots.h"
@@ -63,7 +63,6 @@
 namespace navigation_chrome_test {
 
 using namespace std::chrono_literals;
-using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
 // A search model that counts what the destination asks of it.
@@ -110,39 +109,36 @@ private:
     int *m_loads;
 };
 
-class NavigationChromeTest : public testing::Test
+class NavigationChromeTest : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = cloud->state()
-                 .createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id)
-                 .id;
+        // The welcome passes once the program runs, with no coding tool on the login shell's
+        // PATH.
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Ahead}));
         TestSupport::setTestEnv("SHELL", "/bin/bash");
         QFile profile(TestSupport::testHome() + "/.profile");
         ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
         profile.write("PATH=/usr/bin:/bin; export PATH\n");
-        app = makeApp();
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
-        ASSERT_TRUE(passFirstRun());
+        profile.close();
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.beforeDashboard = [this](TallowinApp &made) { installChrome(made); },
+                          .awaitWorkspace = true}));
+        app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return sidebar() && sidebar()->isVisible(); }, 60s));
         // The workspace's rooms model has filled the navigation once: what a test sets stays.
         ASSERT_TRUE(waitUntil([&] { return roomsNav().hasLoadedAnyWorkspace(); }));
     }
 
-    std::unique_ptr<TallowinApp> makeApp()
+    // The navigation over graph and search screens that count their loads and searches.
+    void installChrome(TallowinApp &made)
     {
-        QHash<QString, QString> keys {
-            {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
-        AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
-                                             TestSupport::testHome() + "/defaults.conf"};
-        auto made = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                                  nullptr, QStringList {"tallowin"});
         std::shared_ptr<CountingSearch::Log> log = searchLog;
         int *loads = &graphLoads;
-        made->setChrome(std::make_unique<NavigationChrome>(
-            made->context(), made->ui(),
+        made.setChrome(std::make_unique<NavigationChrome>(
+            made.context(), made.ui(),
             DestinationScreens::standard(
                 [loads](const QString &, const QString &, const QString &, const QString &,
                         std::function<void(const QString &)>) {
@@ -151,16 +147,7 @@ protected:
                 [log](std::function<void(const QString &)>, DetailCoordinator &) {
                     return SearchScreen {std::make_unique<CountingSearch>(log), new QWidget};
                 }),
-            made->objectPages()));
-        made->openDashboard();
-        return made;
-    }
-
-    bool passFirstRun()
-    {
-        app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
-        app->finishSetupEnvironment()->setLookAroundDismissed();
-        return waitUntil([&] { return sidebar() && sidebar()->isVisible(); }, 60s);
+            made.objectPages()));
     }
 
     DashboardWindow *window() const { return app->dashboardIfOpen(); }
@@ -211,11 +198,8 @@ protected:
         TestSupport::saveWidgetInBothSchemes(app->ui().theme(), name, widget);
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     std::shared_ptr<CountingSearch::Log> searchLog = std::make_shared<CountingSearch::Log>();
     int graphLoads = 0;
-    std::unique_ptr<TallowinApp> app;
 };
 
 // Before the first room list: placeholder rows, each spoken as "Loading rooms", whose shimmer

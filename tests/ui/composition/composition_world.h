@@ -108,6 +108,7 @@
 #include "onboarding/setup_wizard_model.h"
 #include "permission_requests.h"
 #include "persona_catalog.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/journal/journal_home_view_model.h"
 #include "rooms/ports/room_watch_delivery.h"
@@ -234,7 +235,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -373,53 +373,41 @@ inline std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString
         DashboardRoute::objectDetail(objectId), *workspace, app.router(), nullptr));
 }
 
-class Composition : public testing::Test
+class Composition : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        const QString dev = LocalCloudServer::developmentUser.id;
-        harbour = cloud->state()
-                      .createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), dev)
-                      .id;
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Ahead}));
+        harbour = ws;
         quay = cloud->state()
-                   .createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"), dev)
+                   .createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"),
+                                    LocalCloudServer::developmentUser.id)
                    .id;
     }
 
-    // Signed in as the development user, or with `hostedSignIn` through the stand-in's
-    // hosted sign-in.
-    std::unique_ptr<TallowinApp> makeApp(bool hostedSignIn = false)
+    // The program made, not started, signing in through the stand-in's hosted sign-in, on
+    // keyring items of its own.
+    std::unique_ptr<TallowinApp> makeHostedApp()
     {
-        QHash<QString, QString> keys {
-            {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
-        if (hostedSignIn)
-            keys.insert(ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey());
         AppContext::Environment environment {
-            TestSupport::applicationInfoWith(keys),
-            TestSupport::testHome() + QStringLiteral("/defaults.conf"),
-            // Its own keyring items: the purge removes every credential it can reach.
-            QStringLiteral("com.tallowin.Test.composition.")
-                + QUuid::createUuid().toString(QUuid::Id128)};
+            TestSupport::applicationInfoWith(
+                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()},
+                 {ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}}),
+            TestSupport::testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
         return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     }
 
-    // The application with its dashboard up and its first start-up run finished.
-    std::unique_ptr<TallowinApp> startApp()
+    // The program with its dashboard up and its first start-up run finished, on keyring items of
+    // its own (the purge removes every credential it can reach).
+    TallowinApp *startApp()
     {
-        auto app = makeApp();
-        int finished = 0;
-        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
-                         [&finished] { ++finished; });
-        app->openDashboard();
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
-        return app;
+        startProgram({.ownKeyring = true});
+        EXPECT_TRUE(app);
+        return app.get();
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
     QString harbour;
     QString quay;
 
@@ -442,8 +430,8 @@ protected:
                 slots, [scope](const CompositionSlot &s) { return s.scope == scope; });
         };
         if (inScope(Scope::Application)) {
-            auto app = makeApp(true);
-            check(*app, Scope::Application);
+            auto hosted = makeHostedApp();
+            check(*hosted, Scope::Application);
         }
         if (inScope(Scope::Workspace)) {
             auto started = startApp();

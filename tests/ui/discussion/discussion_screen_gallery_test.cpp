@@ -14,6 +14,7 @@
 #include "feed_test_support.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "screen_world.h"
 #include "task_runner.h"
 #include "ui/discussion/discussion_view.h"
@@ -51,14 +52,6 @@ struct StalledService final : DiscussionServiceDouble
     TestSupport::ManualClock &clock;
 };
 
-DiscussionAgent galleryAgent(const QString &id, const QString &name, bool online)
-{
-    DiscussionAgent agent {.agentId = id, .displayName = name, .kind = id};
-    if (online)
-        agent.effectiveStatus = QStringLiteral("online");
-    return agent;
-}
-
 class ScreenGallery
     : public testing::Test
     , public TestSupport::ScreenWorld
@@ -72,8 +65,8 @@ protected:
         ASSERT_TRUE(cloud);
         QDir().mkpath(dir);
         service = std::make_unique<DiscussionService>(*client);
-        roster.roster
-            = {galleryAgent("claude", "Ada", true), galleryAgent("codex", "Codex", false)};
+        roster.roster = {rosterAgent("claude", "Ada", {.kind = "claude", .status = "online"}),
+                         rosterAgent("codex", "Codex", {.kind = "codex"})};
         rosterStore.setAgents(roster.roster);
     }
 

@@ -17,6 +17,7 @@
 #include "foundation/user_defaults.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "screen_world.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -63,14 +64,6 @@ struct TeamStore final : PersonaReading
     std::optional<QString> current;
 };
 
-DiscussionAgent agent(const QString &id, const QString &name, bool online)
-{
-    DiscussionAgent a {.agentId = id, .displayName = name, .kind = id};
-    if (online)
-        a.effectiveStatus = QStringLiteral("online");
-    return a;
-}
-
 // Chooses an item of the menu that pops up when `button` is clicked.
 bool chooseFromMenu(QAbstractButton *button, const QString &item)
 {
@@ -102,8 +95,9 @@ protected:
         ASSERT_TRUE(cloud);
         defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.conf"));
         service = std::make_unique<DiscussionService>(*client);
-        roster.roster = {agent("claude", "Ada", true), agent("codex", "Codex", false),
-                         agent("ollama", "Llama", true)};
+        roster.roster = {rosterAgent("claude", "Ada", {.kind = "claude", .status = "online"}),
+                         rosterAgent("codex", "Codex", {.kind = "codex"}),
+                         rosterAgent("ollama", "Llama", {.kind = "ollama", .status = "online"})};
         rosterStore.setAgents(roster.roster);
     }
 
@@ -265,7 +259,7 @@ TEST_F(ThreadsView, CreatesADiscussionThroughTheSheetAndOpensItsConversation)
 
 TEST_F(ThreadsView, WithoutEligibleAgentsTheSheetSaysSoAndCannotCreate)
 {
-    roster.roster = {agent("ollama", "Llama", true)};
+    roster.roster = {rosterAgent("ollama", "Llama", {.kind = "ollama", .status = "online"})};
     show();
     NewDiscussionSheet *sheet = openSheet();
     ASSERT_TRUE(sheet);

@@ -10,6 +10,7 @@
 #include "permission_requests.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/discussion/permission_approval_sheet.h"
@@ -52,14 +53,9 @@ protected:
         preferences = std::make_unique<AppPreferences>(*defaults);
         center = std::make_unique<PermissionApprovalCenter>(PermissionApprovalCenter::Services {
             *service, *preferences, claims, sessions, clock, clock});
-        roster.setAgents({agent("codex", "Codex")});
+        roster.setAgents({rosterAgent("codex", "Codex")});
         host.resize(900, 600);
         host.show();
-    }
-
-    static DiscussionAgent agent(const QString &id, const QString &name)
-    {
-        return DiscussionAgent {.agentId = id, .displayName = name};
     }
 
     // An agent files a request at the stand-in, one second after the previous one.

@@ -5,6 +5,7 @@
 #include "manual_clock.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "test_environment.h"
 #include "ui/discussion/models/recovery_row_model.h"
 #include "ui/discussion/recovery_affordance_row.h"
@@ -26,11 +27,6 @@ using TestSupport::waitUntil;
 
 namespace {
 
-DiscussionAgent agent(const QString &id, std::optional<QString> kind)
-{
-    return DiscussionAgent {.agentId = id, .displayName = id, .kind = std::move(kind)};
-}
-
 struct KindCase
 {
     const char *name;
@@ -44,9 +40,10 @@ class RecoveryToolKindTest : public testing::TestWithParam<KindCase>
 
 TEST_P(RecoveryToolKindTest, FirstKnownCommandLineTool)
 {
-    const QList<DiscussionAgent> roster {
-        agent("codex-7", QString(" Codex\n")), agent("local", QString("inapp")),
-        agent("bare", std::nullopt), agent("cur", QString("cursor"))};
+    const QList<DiscussionAgent> roster {rosterAgent("codex-7", "codex-7", {.kind = " Codex\n"}),
+                                         rosterAgent("local", "local", {.kind = "inapp"}),
+                                         rosterAgent("bare", "bare"),
+                                         rosterAgent("cur", "cur", {.kind = "cursor"})};
     EXPECT_EQ(recoveryToolKind(GetParam().targets, roster), GetParam().kind);
 }
 
@@ -154,7 +151,8 @@ TEST_F(RecoveryRow, UpdateToolRunsItsScriptInTheConsoleWhichShowsItsOutput)
 TEST_F(RecoveryRow, AnUpdateThatCannotStartShowsTheManualCommandEachTime)
 {
     RefusingConsole console;
-    roster.setAgents({agent("codex-7", QString("codex")), agent("llama", QString("ollama"))});
+    roster.setAgents({rosterAgent("codex-7", "codex-7", {.kind = "codex"}),
+                      rosterAgent("llama", "llama", {.kind = "ollama"})});
     RecoveryAffordanceRow row({"tool_update_prompt", {"llama"}}, services(console));
     row.show();
     row.updateTool();

@@ -3,6 +3,7 @@
 #include "manual_clock.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "teams/recipe_store.h"
 #include "ui/discussion/models/staffing_models.h"
 #include "ui/discussion/staffing_views.h"
@@ -47,13 +48,8 @@ struct Boards final : RoomBoardIndex
     }
 };
 
-DiscussionAgent agent(const QString &id, const QString &name)
-{
-    return DiscussionAgent {.agentId = id, .displayName = name};
-}
-
-const QList<DiscussionAgent> roster {agent("claude", "Claude"), agent("codex", "codex"),
-                                     agent("cursor", "Beta")};
+const QList<DiscussionAgent> roster {rosterAgent("claude", "Claude"), rosterAgent("codex", "codex"),
+                                     rosterAgent("cursor", "Beta")};
 
 QStringList names(const QList<StaffingCandidate> &candidates)
 {
@@ -75,7 +71,8 @@ TEST(StaffingCandidates, OnePerPersonaCoordinatorFirstThenByName)
                       {"blank", "  "},
                       {"twin", "ui"}};
     // Which of two agents bound to one persona is met first is not defined: both are "Beta".
-    const QList<DiscussionAgent> withTwin = roster + QList<DiscussionAgent> {agent("twin", "Beta")};
+    const QList<DiscussionAgent> withTwin
+        = roster + QList<DiscussionAgent> {rosterAgent("twin", "Beta")};
     const QList<StaffingCandidate> candidates
         = staffingCandidates(" board_7 ", withTwin, QString("claude-mcp"), store, nullptr);
     // "ghost" has no persona, "blank" a blank one, "twin" repeats "ui": three candidates.

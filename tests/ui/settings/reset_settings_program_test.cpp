@@ -1,11 +1,13 @@
 // The Reset pane in the running program against the stand-in, as a person meets it: the Reset
 // section shows the pane with its blocks (the rooms with a workspace, the factory reset with the
 // main window's runner); "Run onboarding" arms the hints and the guide again and opens setup,
-// each time it is pressed; "Clear cache" empties the read cache; without a client or a runner
-// the pane leaves those blocks out. With TALLOWIN_SCREENSHOT_DIR set, it saves the pane in both
+// each time it is pressed; "Clear cache" empties the read cache; without a workspace the pane
+// leaves the rooms out. With TALLOWIN_SCREENSHOT_DIR set, it saves the pane in both
 // colour schemes.
+#include "agents/terminal/dispatch_telemetry.h"
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "app/reset/factory_reset_runner.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "app/status/in_memory_cache_store.h"
@@ -15,7 +17,6 @@
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
@@ -93,7 +94,6 @@ TEST_F(ResetProgram, TheResetSectionShowsEveryBlockInOrder)
             && top(pane->workspace()) < top(pane->rooms())
             && top(pane->rooms()) < top(pane->factoryReset());
     }));
-    EXPECT_EQ(pane->findChild<TWText *>("settings.factoryResetUnavailable"), nullptr);
     const auto isSheet
         = [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; };
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "reset-pane", window(), isSheet);
@@ -223,23 +223,30 @@ TEST_F(ResetProgram, ClearCacheEmptiesTheReadCache)
               "Cleared. It refills as you use the app.");
 }
 
-TEST_F(ResetProgram, WithoutAWorkspaceOrARunnerThePaneLeavesThoseBlocksOut)
+TEST_F(ResetProgram, WithoutAWorkspaceThePaneLeavesTheRoomsOut)
 {
     AppContext &context = app->context();
     OnboardingReplay onboarding(context.defaults(), context.conversations().firstMessage,
                                 app->ui().firstRunOverlays(), context.notificationHub());
+    DispatchTelemetrySink telemetry;
+    FactoryResetRunner runner(FactoryResetDependencies {}, telemetry);
     int cleared = 0;
+    QList<FactoryResetPlan> plans;
     ResetSettingsView pane({context.signIn().workspace, context.settings(), context.signIn().api,
                             std::nullopt, context.teams().recipes, context.defaults(), onboarding,
-                            [&] { ++cleared; }, nullptr, std::nullopt});
+                            [&] { ++cleared; }, runner,
+                            [&plans](FactoryResetPlan plan) -> QCoro::Task<> {
+                                plans << plan;
+                                co_return;
+                            }});
     pane.show();
     EXPECT_TRUE(pane.onboardingButton()->isVisible());
     EXPECT_TRUE(pane.workspace());
     EXPECT_EQ(pane.rooms(), nullptr);
-    EXPECT_EQ(pane.factoryReset(), nullptr);
-    auto *unavailable = pane.findChild<TWText *>("settings.factoryResetUnavailable");
-    ASSERT_TRUE(unavailable);
-    EXPECT_EQ(unavailable->text(), "Reset is unavailable right now.");
+    ASSERT_TRUE(pane.factoryReset());
+    EXPECT_TRUE(pane.factoryReset()->isVisible());
+    EXPECT_TRUE(plans.isEmpty());
+    EXPECT_EQ(runner.outcome(), FactoryResetRunner::Outcome::Idle);
     QTest::mouseClick(pane.clearCacheButton(), Qt::LeftButton);
     QTest::mouseClick(pane.clearCacheButton(), Qt::LeftButton);
     EXPECT_EQ(cleared, 2);

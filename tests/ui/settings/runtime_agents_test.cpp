@@ -6,6 +6,7 @@
 #include "app/shell_notifications.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "ui/settings/models/runtime_agents.h"
 
 #include "manual_clock.h"
@@ -56,13 +57,6 @@ class RunningAgentsTest : public testing::Test
 protected:
     void SetUp() override { registry.registerWorkspace(&panes); }
 
-    // An agent row of the roster.
-    static DiscussionAgent agent(const QString &id, std::optional<QString> kind,
-                                 std::optional<QString> status = QStringLiteral("online"))
-    {
-        return DiscussionAgent {.agentId = id, .effectiveStatus = status, .kind = kind};
-    }
-
     // A pane of this computer hosting the agent.
     void host(const QString &id, TerminalProfile profile = TerminalProfile::Claude)
     {
@@ -93,10 +87,14 @@ TEST_F(RunningAgentsTest, CountsOnlineClaudeAndCodexAgentsHostedHereInRosterOrde
     EXPECT_EQ(running.description(), "No Claude or Codex agent is running on this computer.");
 
     QSignalSpy changed(&running, &RunningProviderAgents::changed);
-    roster.setAgents({agent("codex-1", "codex"), agent("elsewhere", "claude"),
-                      agent("capital", "Claude"), agent("offline", "claude", "offline"),
-                      agent("unknown", "claude", std::nullopt), agent("kindless", std::nullopt),
-                      agent("cursor-1", "cursor"), agent("claude-1", "claude")});
+    roster.setAgents({rosterAgent("codex-1", {}, {.kind = "codex", .status = "online"}),
+                      rosterAgent("elsewhere", {}, {.kind = "claude", .status = "online"}),
+                      rosterAgent("capital", {}, {.kind = "Claude", .status = "online"}),
+                      rosterAgent("offline", {}, {.kind = "claude", .status = "offline"}),
+                      rosterAgent("unknown", {}, {.kind = "claude"}),
+                      rosterAgent("kindless", {}, {.status = "online"}),
+                      rosterAgent("cursor-1", {}, {.kind = "cursor", .status = "online"}),
+                      rosterAgent("claude-1", {}, {.kind = "claude", .status = "online"})});
     EXPECT_EQ(changed.count(), 1);
     for (const QString id :
          {"codex-1", "capital", "offline", "unknown", "kindless", "cursor-1", "claude-1"})
@@ -114,7 +112,8 @@ TEST_F(RunningAgentsTest, CountsOnlineClaudeAndCodexAgentsHostedHereInRosterOrde
 
 TEST_F(RunningAgentsTest, RestartAsksForEachAgentRunningAtThePress)
 {
-    roster.setAgents({agent("claude-1", "claude"), agent("codex-1", "codex")});
+    roster.setAgents({rosterAgent("claude-1", {}, {.kind = "claude", .status = "online"}),
+                      rosterAgent("codex-1", {}, {.kind = "codex", .status = "online"})});
     host("claude-1");
     host("codex-1", TerminalProfile::Codex);
     QList<RemoteAgentAction> asked;

@@ -40,8 +40,8 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "log_lines.h"
+#include "program_test.h"
 #include "roster.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -70,31 +70,30 @@ void writeFile(const QString &path)
 
 } // namespace
 
-class AgentStops : public testing::Test
+class AgentStops : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&clock);
-        ASSERT_TRUE(cloud);
-        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &clock, .welcome = Welcome::Ahead}));
         quay = cloud->state()
                    .createWorkspace("Quay", "quay", LocalCloudServer::developmentUser.id)
                    .id;
         // Its own keyring items: the purge removes every credential of the schema.
-        app = TestSupport::startProgram(cloud->baseUrl(), keyringSchema, &clock);
+        ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true, .clock = &clock}));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return delivery() != nullptr; }, 30s));
     }
 
     void TearDown() override
     {
-        if (!app)
-            return;
-        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
-        TestSupport::waitUntil(
-            [&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
-        Keyring(keyringSchema).removeAll(KeychainStore::developmentService);
-        Keyring(keyringSchema).removeAll(foreignService);
+        if (app) {
+            app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+            TestSupport::waitUntil(
+                [&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+            Keyring(keyringSchema).removeAll(KeychainStore::developmentService);
+            Keyring(keyringSchema).removeAll(foreignService);
+        }
+        ProgramTest::TearDown();
     }
 
     AppContext &context() { return app->context(); }
@@ -120,20 +119,15 @@ protected:
 
     int presenceReports() const
     {
-        return cloud->countReceived("POST", "/api/workspaces/" + workspace + "/agents/presence");
+        return cloud->countReceived("POST", "/api/workspaces/" + ws + "/agents/presence");
     }
 
-    const QString keyringSchema
-        = "com.tallowin.Test.stops." + QUuid::createUuid().toString(QUuid::Id128);
     const QString foreignService = QStringLiteral("org.example.other-app");
     TestSupport::FakeCliFolder cli;
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
     // Time moves on its own while the tests wait, until a test takes it over.
     TestSupport::ClockPacer pacer {clock};
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString workspace;
     QString quay;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderTheCanonicalId)
@@ -150,7 +144,7 @@ TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderThe
     context().liveState().thinking.begin("claude");
     context().liveState().working.stop("claude", pane->id(), true, now, WorkEndReason::ObservedIdle,
                                        std::nullopt);
-    context().liveState().sessionScope.setWorkspace("claude", workspace);
+    context().liveState().sessionScope.setWorkspace("claude", ws);
     int workingChanges = 0;
     QObject::connect(&context().liveState().working, &AgentWorkingRegistry::changed,
                      [&workingChanges] { ++workingChanges; });
@@ -180,7 +174,7 @@ TEST_F(AgentStops, AShutdownFromTheParticipantMenuIsTheApplicationsOwnStop)
     ASSERT_NE(pane, nullptr);
     AgentSessionScope &scope = context().liveState().sessionScope;
     scope.record("claude", QStringLiteral("room-1"), std::nullopt);
-    scope.setWorkspace("claude", workspace);
+    scope.setWorkspace("claude", ws);
     const QDateTime now = context().clock().now();
     context().liveState().working.stop("claude", pane->id(), true, now, WorkEndReason::ObservedIdle,
                                        std::nullopt);
@@ -205,7 +199,7 @@ TEST_F(AgentStops, AShutdownFromTheParticipantMenuIsTheApplicationsOwnStop)
 TEST_F(AgentStops, APaneEndingInItsSeatFolderMovesItsTranscriptToTheAgentHistory)
 {
     const AgentHistoryFolders &folders = context().terminals().agentHistory.folders();
-    const QString seat = folders.workspaces + "/" + AppPaths::idFileStem(workspace) + "/claude";
+    const QString seat = folders.workspaces + "/" + AppPaths::idFileStem(ws) + "/claude";
     ASSERT_TRUE(QDir().mkpath(seat));
     const QString project = *AgentHistory::claudeProjectName(seat);
     const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jsonl";
@@ -233,8 +227,7 @@ TEST_F(AgentStops, TwoQuickStopsDuringARunningPresenceSyncCauseExactlyOneMoreSyn
     TestSupport::processEventsFor(200ms);
     const int before = presenceReports();
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
-    cloud->faults().add(
-        Fault::held(gate).on("POST", "/api/workspaces/" + workspace + "/agents/presence"));
+    cloud->faults().add(Fault::held(gate).on("POST", "/api/workspaces/" + ws + "/agents/presence"));
     delivery()->hostSessionSync().requestPresenceSync();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return presenceReports() == before + 1; }, 30s));
 
@@ -259,23 +252,21 @@ TEST_F(AgentStops, StoppingTheLiveServicesEndsEveryPaneAndLeavesTheHostWithNothi
         });
     QPointer<AgentDeliveryService> service = delivery();
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 1; },
-        30s));
+        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(ws) == 1; }, 30s));
 
     TestSupport::runTask(context().useCases().stops.stopLiveServices());
 
     EXPECT_TRUE(TestSupport::waitUntil([&] { return causes.size() == 2; }, 30s));
     EXPECT_EQ(causes, QStringList(2, AgentLifecycleController::deliberateStop));
     for (const LocalCloud::Roster::Host &host :
-         cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).hosts)
+         cloud->state().area<LocalCloud::Roster>().workspaces.value(ws).hosts)
         EXPECT_TRUE(host.agentIds.isEmpty()) << "the host reported no agents";
     ASSERT_EQ(delivery(), service.data()) << "the slot keeps the stopped service";
     EXPECT_FALSE(service->isStarted());
     ASSERT_NE(context().realtime().wakeClient(), nullptr);
     EXPECT_FALSE(context().realtime().wakeClient()->isRunning());
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 0; },
-        30s));
+        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(ws) == 0; }, 30s));
 }
 
 TEST_F(AgentStops, ASwitchStopsOnlyTheAgentsLaunchedIntoTheWorkspaceLeft)
@@ -283,7 +274,7 @@ TEST_F(AgentStops, ASwitchStopsOnlyTheAgentsLaunchedIntoTheWorkspaceLeft)
     TestSupport::LogLines lines("[identity] stopped");
     ASSERT_TRUE(launch("cursor") && launch("codex") && launch("claude"));
     AgentSessionScope &scope = context().liveState().sessionScope;
-    scope.setWorkspace("claude", workspace);
+    scope.setWorkspace("claude", ws);
     scope.setWorkspace("codex", quay);
     scope.forget("cursor");
 
@@ -308,10 +299,10 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     WorkspaceCredential credential;
     credential.apiKey = QStringLiteral("twk_secret");
     credential.apiUrl = cloud->baseUrl().toString();
-    credential.workspaceId = workspace;
+    credential.workspaceId = ws;
     credential.client = QStringLiteral("claude");
     credential.createdAt = QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC);
-    const QString account = CredentialBroker::account(workspace, QStringLiteral("codex"));
+    const QString account = CredentialBroker::account(ws, QStringLiteral("codex"));
     ASSERT_FALSE(context().signIn().credentials.store(credential, account));
     const Keyring keyring(keyringSchema);
     ASSERT_EQ(keyring.add(foreignService, "someone", "Another program's item", "kept"), 0);
@@ -326,10 +317,9 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     defaults.setValue("org.example.theirs", 7);
     QStringList purgeSteps;
     context().useCases().purge.setObserver([&](const QString &step) { purgeSteps << step; });
-    const QString socketPath = "/api/workspaces/" + workspace + "/events/subscribe";
+    const QString socketPath = "/api/workspaces/" + ws + "/events/subscribe";
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 1; },
-        30s));
+        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(ws) == 1; }, 30s));
 
     const QString shots = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
@@ -374,8 +364,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     EXPECT_TRUE(context().signIn().workspace.workspaces().isEmpty());
     EXPECT_FALSE(context().realtime().roster().workspaceId());
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 0; },
-        30s));
+        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(ws) == 0; }, 30s));
     // Once what was already on its way has arrived, nothing of the old session follows, however
     // long the longest poll of the program waits.
     TestSupport::processEventsFor(300ms);
@@ -387,7 +376,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     }
     TestSupport::processEventsFor(100ms);
     for (qsizetype i = seen; i < cloud->received().size(); ++i)
-        EXPECT_FALSE(QString::fromLatin1(cloud->received().at(i).target).contains(workspace))
+        EXPECT_FALSE(QString::fromLatin1(cloud->received().at(i).target).contains(ws))
             << cloud->received().at(i).target.toStdString();
     pacer.start();
 
@@ -398,11 +387,11 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     const auto loaded = TestSupport::runTask(context().signIn().workspace.reload());
     ASSERT_TRUE(loaded && *loaded);
     for (const WorkspaceDTO &row : context().signIn().workspace.workspaces()) {
-        if (row.id == workspace)
+        if (row.id == ws)
             context().signIn().workspace.select(row);
     }
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return delivery() && delivery()->workspaceId() == workspace; }, 30s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return delivery() && delivery()->workspaceId() == ws; }, 30s));
     EXPECT_TRUE(purgeSteps.isEmpty());
 
     // Signing out with no pane open writes no line.

@@ -13,10 +13,8 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
-#include "application_info_keys.h"
 #include "fake_cli_folder.h"
-#include "local_cloud_server.h"
-#include "started_program.h"
+#include "program_test.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -40,36 +38,23 @@ struct RoadCase
     Road road;
 };
 
-class QuitWithAConsoleShown : public testing::TestWithParam<RoadCase>
+class QuitWithAConsoleShown
+    : public TestSupport::ProgramTest
+    , public testing::WithParamInterface<RoadCase>
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
-        AppContext::Environment environment {
-            TestSupport::applicationInfoWith(
-                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
-            TestSupport::testHome() + QStringLiteral("/defaults.conf"),
-            {}};
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Ahead}));
         instance = std::make_unique<SingleInstance>(socket);
-        app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                            instance.get(), QStringList {"tallowin"});
-        int finished = 0;
-        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
-                         [&finished] { ++finished; });
-        app->launch();
-        app->openDashboard();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished >= 1; }, 30s));
-        QObject::disconnect(app.get(), &TallowinApp::bootstrapFinished, app.get(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(startProgram({.instance = instance.get(), .launched = true}));
     }
 
     void TearDown() override
     {
         if (app)
             app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
-        app.reset();
+        ProgramTest::TearDown();
         instance.reset();
     }
 
@@ -119,9 +104,7 @@ protected:
 
     const QString socket = TestSupport::testHome() + QStringLiteral("/instance.sock");
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
     std::unique_ptr<SingleInstance> instance;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_P(QuitWithAConsoleShown, EndsTheProgramWithCodeZero)

@@ -19,12 +19,12 @@
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
-#include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
-#include "started_program.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/kit/dashboard_router.h"
@@ -49,16 +49,11 @@ using InterruptedWorkPolicy::HeldCard;
 using InterruptedWorkPolicy::Summary;
 using TestSupport::waitUntil;
 
-DiscussionAgent agent(const QString &name)
-{
-    return DiscussionAgent {.agentId = name.toLower(), .displayName = name};
-}
-
 QList<DiscussionAgent> agents(const QStringList &names)
 {
     QList<DiscussionAgent> rows;
     for (const QString &name : names)
-        rows << agent(name);
+        rows << rosterAgent(name.toLower(), name);
     return rows;
 }
 
@@ -327,22 +322,18 @@ TEST_F(Prompts, TheResumePromptAsksAboutTheHeldWorkAndDeclinesUnlessResumed)
 }
 
 // The running program against the stand-in, signed in as the development user on Harbour.
-class PromptsInTheProgram : public testing::Test
+class PromptsInTheProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        const QString dev = LocalCloud::LocalCloudServer::developmentUser.id;
-        harbour = cloud->state().createWorkspace("Harbour", "harbour", dev).id;
-        quay = cloud->state().createWorkspace("Quay", "quay", dev).id;
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, harbour);
         // Past the first run: the dashboard itself shows.
-        stored.setValue(QStringLiteral("tallowin.prefs.welcomeSeen"), true);
-        stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen}));
+        quay
+            = cloud->state()
+                  .createWorkspace("Quay", "quay", LocalCloud::LocalCloudServer::developmentUser.id)
+                  .id;
+        ASSERT_NO_FATAL_FAILURE(startProgram());
     }
 
     AppContext &context() { return app->context(); }
@@ -361,10 +352,7 @@ protected:
         return found;
     }
 
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
-    QString harbour;
     QString quay;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(PromptsInTheProgram, TheSignedInWindowHoldsTheLifecycleHooksAndTheApprovalSheets)
@@ -441,15 +429,14 @@ TEST_F(PromptsInTheProgram, AStopOfWorkIsNotedToTheSelectedWorkspace)
     context().notificationHub().post(
         ShellNotification::workStopped,
         ShellNotification::workStoppedPayload({QStringLiteral("Stopped Codex."), std::nullopt}));
-    ASSERT_TRUE(waitUntil([&] { return notesOfKind(harbour, "work_stopped").size() == 1; }));
-    EXPECT_EQ(
-        notesOfKind(harbour, "work_stopped").first().value("payload").toObject().value("text"),
-        QString("Stopped Codex."));
+    ASSERT_TRUE(waitUntil([&] { return notesOfKind(ws, "work_stopped").size() == 1; }));
+    EXPECT_EQ(notesOfKind(ws, "work_stopped").first().value("payload").toObject().value("text"),
+              QString("Stopped Codex."));
     // Without text nothing is posted.
     context().notificationHub().post(ShellNotification::workStopped,
                                      QVariantMap {{"scope", QStringLiteral("room_1")}});
     TestSupport::processEventsFor(200ms);
-    EXPECT_EQ(notesOfKind(harbour, "work_stopped").size(), 1);
+    EXPECT_EQ(notesOfKind(ws, "work_stopped").size(), 1);
 }
 
 TEST_F(PromptsInTheProgram, ALinkIntoAnotherWorkspaceSelectsItBeforeOpeningTheObject)
@@ -475,10 +462,10 @@ TEST_F(PromptsInTheProgram, ALinkIntoAnotherWorkspaceSelectsItBeforeOpeningTheOb
 TEST_F(PromptsInTheProgram, ABulkWakeStartsTheAgentsThroughTheLifecycleAndNamesTheOneThatDidNot)
 {
     TestSupport::FakeCliFolder cli;
-    DiscussionAgent claude = agent(QStringLiteral("Claude"));
+    DiscussionAgent claude = rosterAgent(QStringLiteral("claude"), QStringLiteral("Claude"));
     claude.kind = QStringLiteral("claude");
     // No coding tool runs an agent of no kind: its launch fails.
-    const DiscussionAgent ghost = agent(QStringLiteral("Ghost"));
+    const DiscussionAgent ghost = rosterAgent(QStringLiteral("ghost"), QStringLiteral("Ghost"));
     shell().prompts().bulkPower({claude, ghost}, ParticipantBulkKind::Wake);
     ASSERT_TRUE(context().shell().toasts.current());
     EXPECT_EQ(context().shell().toasts.current()->text, QStringLiteral("Turning on 2 agents…"));

@@ -9,8 +9,8 @@
 #include "app/app_context.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/team_services.h"
@@ -39,7 +39,6 @@
 namespace add_agent_suggestion_test {
 
 using namespace std::chrono_literals;
-using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
 const QString reply = QStringLiteral(
@@ -62,17 +61,14 @@ int printModeRuns()
     return count;
 }
 
-class AddAgentSuggestion : public testing::Test
+class AddAgentSuggestion : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         cli.setScenario("claude", "oneshot.reply = " + reply + "\n");
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         window = app->dashboardIfOpen();
         ASSERT_TRUE(window);
         window->resize(1180, 820);
@@ -96,8 +92,6 @@ protected:
         ASSERT_TRUE(team);
         teamId = *team;
     }
-
-    void TearDown() override { app.reset(); }
 
     const CLIReadinessStore &readiness() { return app->context().terminals().cliReadiness; }
 
@@ -126,8 +120,6 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     DashboardWindow *window = nullptr;
     QString teamId;
     bool done = false;

@@ -8,8 +8,8 @@
 #include "app/app_context.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/personas/builtin_personas.h"
@@ -40,19 +40,15 @@ namespace add_agent_wizard_test {
 
 using namespace std::chrono_literals;
 using AddAgent::Step;
-using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class AddAgentWizardProgram : public testing::Test
+class AddAgentWizardProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         window = app->dashboardIfOpen();
         ASSERT_TRUE(window);
         window->resize(1180, 820);
@@ -70,7 +66,7 @@ protected:
     void TearDown() override
     {
         delete wizard.data();
-        app.reset();
+        ProgramTest::TearDown();
     }
 
     RecipeStore &recipes() { return app->context().teams().recipes; }
@@ -120,8 +116,6 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     DashboardWindow *window = nullptr;
     QString teamId;
     QPointer<AddAgentWizard> wizard;

@@ -8,8 +8,8 @@
 #include "community_personas.h"
 #include "foundation/app_paths.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/community/community_store.h"
 #include "teams/personas/builtin_personas.h"
@@ -55,16 +55,13 @@ AgentRecipe shared(const QString &id, const QString &name, const QString &role, 
     return recipe;
 }
 
-class CommunityGallery : public testing::Test
+class CommunityGallery : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         window = app->dashboardIfOpen();
         ASSERT_TRUE(window);
         window->resize(1180, 820);
@@ -73,7 +70,7 @@ protected:
     void TearDown() override
     {
         delete gallery.data();
-        app.reset();
+        ProgramTest::TearDown();
     }
 
     CommunityPersonas &community() { return cloud->state().area<CommunityPersonas>(); }
@@ -114,8 +111,6 @@ protected:
         });
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     DashboardWindow *window = nullptr;
     QPointer<CommunityGalleryView> gallery;
 };

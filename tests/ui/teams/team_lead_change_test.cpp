@@ -8,9 +8,9 @@
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/recipe_store.h"
@@ -28,7 +28,6 @@
 namespace team_lead_change_test {
 
 using namespace std::chrono_literals;
-using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
 namespace {
@@ -54,19 +53,15 @@ AgentRecipe persona(const QString &id, const QString &name, const QString &model
 
 } // namespace
 
-class TeamLeadChange : public testing::Test
+class TeamLeadChange : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(
-            *cloud, {rosterRow("cy-agent", "Cy"), rosterRow("ada-agent", "Ada")});
+        ASSERT_NO_FATAL_FAILURE(
+            startCloud({.agents = {rosterRow("cy-agent", "Cy"), rosterRow("ada-agent", "Ada")}}));
         cloud->state().workspace(ws)->coordinatorAgentId = QStringLiteral("cy-agent");
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         for (const AgentRecipe &p : {persona("cy", "Cy", "claude-fable-5-1", "fable"),
                                      persona("ada", "Ada", "claude-opus-5"),
                                      persona("bo", "Bo", "claude-sonnet-5", "sonnet")})
@@ -84,7 +79,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        app.reset();
+        ProgramTest::TearDown();
     }
 
     RecipeStore &recipes() { return app->context().teams().recipes; }
@@ -133,9 +128,6 @@ protected:
         return cloud->state().workspace(ws)->coordinatorAgentId;
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
     QString teamId;
     QString otherTeamId;
     std::unique_ptr<TeamPageController> page;

@@ -4,6 +4,7 @@
 // after a persona edit and the restart actions it posts on the shell's bus.
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
+#include "roster_agents.h"
 #include "teams/catalog/cli_catalog.h"
 #include "teams/persona_readiness.h"
 #include "ui/kit/accessibility_ids.h"
@@ -299,13 +300,6 @@ TEST_F(TeamRosterRowWidgetTest, TheMenuOpensFromTheButtonAndAChoiceReachesThePag
 class RestartPromptTest : public testing::Test
 {
 protected:
-    static DiscussionAgent agent(const QString &id, const QString &name)
-    {
-        return DiscussionAgent {.id = "agt_" + id,
-                                .agentId = id,
-                                .displayName = name,
-                                .effectiveStatus = QString("online")};
-    }
     static PersonaRestartPrompt prompt(int seats)
     {
         PersonaRestartPrompt made {persona("ada", "Ada"), {}};
@@ -332,7 +326,9 @@ protected:
 
     ShellNotificationHub hub;
     QVariantList payloads;
-    const QList<DiscussionAgent> agents {agent("ada-1", "  "), agent("ada-2", "Ada · docs")};
+    const QList<DiscussionAgent> agents {
+        rosterAgent("ada-1", "  ", {.rowId = "agt_ada-1", .status = "online"}),
+        rosterAgent("ada-2", "Ada · docs", {.rowId = "agt_ada-2", .status = "online"})};
 };
 
 TEST_F(RestartPromptTest, OneSeatSpeaksInTheSingular)

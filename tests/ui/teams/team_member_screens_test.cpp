@@ -5,8 +5,8 @@
 #include "app/app_context.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
@@ -31,7 +31,6 @@
 namespace team_member_screens_test {
 
 using namespace std::chrono_literals;
-using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
 namespace {
@@ -51,18 +50,14 @@ AgentRecipe persona(const QString &id, const QString &name, const QString &role,
 
 } // namespace
 
-class TeamMemberScreens : public testing::Test
+class TeamMemberScreens : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
         // Fake coding tools on the login shell's PATH: the program goes past its setup.
-        TestSupport::passWelcome();
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         window = app->dashboardIfOpen();
         ASSERT_TRUE(window);
         window->resize(1180, 820);
@@ -90,8 +85,6 @@ protected:
         QTest::mouseClick(teams, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return view() && view()->isVisible(); }, 30s));
     }
-
-    void TearDown() override { app.reset(); }
 
     TeamDetailView *view() const { return window->findChild<TeamDetailView *>(); }
     QString lead() const
@@ -141,8 +134,6 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     QPointer<DashboardWindow> window;
     QString teamId;
 };

@@ -9,16 +9,16 @@
 #include "app/workspace_realtime.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "recipe_folder.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
-#include "started_program.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/teams/page/team_page_controller.h"
 
@@ -27,7 +27,6 @@
 namespace team_page_controller_test {
 
 using namespace std::chrono_literals;
-using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
 AgentRecipe persona(const QString &id, const QString &name, const QString &kind = "claude")
@@ -40,22 +39,14 @@ AgentRecipe persona(const QString &id, const QString &name, const QString &kind 
     return recipe;
 }
 
-DiscussionAgent agent(const QString &id, const std::optional<QString> &status)
-{
-    return DiscussionAgent {.agentId = id, .displayName = id, .effectiveStatus = status};
-}
-
-class TeamPageControllerTest : public testing::Test
+class TeamPageControllerTest : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         cli.setScenario("cursor-agent", "auth = signed-out");
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, 60s));
         recipes.custom
             = {persona("ada", "Ada"), persona("cy", "Cy", "cursor"), persona("bo", "Bo")};
@@ -82,15 +73,13 @@ protected:
     void TearDown() override
     {
         page.reset();
-        app.reset();
+        ProgramTest::TearDown();
     }
 
     WorkspaceRosterStore &roster() { return app->context().realtime().roster(); }
     CLIReadinessStore &readiness() { return app->context().terminals().cliReadiness; }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     TestSupport::RecipeFolder recipes;
     std::unique_ptr<TeamPageController> page;
     QStringList events;
@@ -136,11 +125,12 @@ TEST_F(TeamPageControllerTest, TheTextsFollowTheTeamItsSnapshotsAndItsDeployment
     recipes.deployed
         = {DeployedTeam {"night", "Night Shift", "agt-1", {"agt-1", "AGT-2", "agt-3"}}};
     recipes.write();
-    roster().setAgents({agent("agt-1", "online"), agent("agt-2", "online"),
-                        agent("agt-3", "Online"), agent("agt-4", "online")});
+    roster().setAgents(
+        {rosterAgent("agt-1", "agt-1", "online"), rosterAgent("agt-2", "agt-2", "online"),
+         rosterAgent("agt-3", "agt-3", "Online"), rosterAgent("agt-4", "agt-4", "online")});
     EXPECT_EQ(page->onlineCount(), 2);
     EXPECT_EQ(page->statusText(), "Deployed \u00b7 2 online");
-    roster().setAgents({agent("agt-1", std::nullopt)});
+    roster().setAgents({rosterAgent("agt-1", "agt-1")});
     EXPECT_EQ(page->statusText(), "Deployed");
 }
 
@@ -157,8 +147,9 @@ TEST_F(TeamPageControllerTest, RunningSeatsAreTheOnlineOnesByAgentIdWithTheirRoo
     room.id = "room-1";
     room.name = "  Launch  ";
     app->context().rooms().nav.setRooms({room});
-    roster().setAgents({agent("agt-a", "online"), agent("agt-b", "online"),
-                        agent("agt-c", "offline"), agent("agt-d", "online")});
+    roster().setAgents(
+        {rosterAgent("agt-a", "agt-a", "online"), rosterAgent("agt-b", "agt-b", "online"),
+         rosterAgent("agt-c", "agt-c", "offline"), rosterAgent("agt-d", "agt-d", "online")});
     const QList<AgentRosterEntry::Seat> seats = page->runningSeats(persona("ada", "Ada"));
     ASSERT_EQ(seats.size(), 2);
     EXPECT_EQ(seats.at(0).agentId, "agt-a");

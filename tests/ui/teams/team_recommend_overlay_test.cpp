@@ -11,8 +11,8 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "log_lines.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/recommend/team_recommend_service.h"
@@ -41,7 +41,6 @@
 namespace team_recommend_overlay_test {
 
 using namespace std::chrono_literals;
-using LocalCloud::LocalCloudServer;
 using Step = TeamRecommendService::Step;
 using TestSupport::waitUntil;
 
@@ -77,16 +76,13 @@ const QString threeTeams = QStringLiteral(
     "{\"name\":\"Tess leads\",\"label\":\"Fastest\",\"why\":\"One pair, fast.\","
     "\"lead\":\"rec-tess\",\"members\":[\"rec-mara\"]}]}\n```\nLet me know which you pick.");
 
-class TeamRecommendOverlayRun : public testing::Test
+class TeamRecommendOverlayRun : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::passWelcome();
-        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         window = app->dashboardIfOpen();
         ASSERT_TRUE(window);
         window->resize(1280, 860);
@@ -118,7 +114,7 @@ protected:
     {
         delete overlay;
         service.reset();
-        app.reset();
+        ProgramTest::TearDown();
     }
 
     const CLIReadinessStore &readiness() { return app->context().terminals().cliReadiness; }
@@ -195,8 +191,6 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<TallowinApp> app;
     DashboardWindow *window = nullptr;
     std::unique_ptr<TeamRecommendService> service;
     QPointer<TeamRecommendOverlay> overlay;

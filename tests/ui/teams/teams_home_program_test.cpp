@@ -20,6 +20,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
+#include "roster_agents.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "teams/recipe_store.h"
@@ -261,7 +262,11 @@ protected:
         recipes().assignTeam(nightId, "wp_a");
         recipes().assignTeam(nightId, "wp_b");
         nav.setRooms({room("wp_a", "Launch plan"), room("wp_b", "Copy review")});
-        roster.setAgents({agent("lead-agent", "online"), agent("member-agent", "offline")});
+        roster.setAgents(
+            {rosterAgent("lead-agent", "Ada Lead",
+                         {.rowId = "row-lead-agent", .kind = "claude", .status = "online"}),
+             rosterAgent("member-agent", "Mo Member",
+                         {.rowId = "row-member-agent", .kind = "claude", .status = "offline"})});
 
         AppContext &context = app->context();
         TeamsHomeController::Services services {recipes(),
@@ -308,15 +313,6 @@ protected:
         summary.name = name;
         summary.objective = name;
         return summary;
-    }
-
-    static DiscussionAgent agent(const QString &id, const QString &status)
-    {
-        return DiscussionAgent {.id = "row-" + id,
-                                .agentId = id,
-                                .displayName = id == "lead-agent" ? "Ada Lead" : "Mo Member",
-                                .effectiveStatus = status,
-                                .kind = QStringLiteral("claude")};
     }
 
     QList<TeamsHomeController::Presence> presences() const

@@ -3,7 +3,6 @@
 #include "api/workspace_session.h"
 #include "app/settings/settings_store.h"
 #include "rooms_settings_view.h"
-#include "ui/kit/kit_text.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/workspace_settings_view.h"
 
@@ -81,18 +80,8 @@ QWidget *ResetSettingsView::buildOnThisComputer(const Inputs &inputs, QWidget *p
 
 QWidget *ResetSettingsView::buildFactoryReset(const Inputs &inputs, QWidget *parent)
 {
-    if (inputs.resetRunner && inputs.onFactoryReset) {
-        const std::optional<WorkspaceDTO> &selected = inputs.workspaces.selected();
-        m_factoryReset
-            = new FactoryResetView(selected ? std::optional(selected->name) : std::nullopt,
-                                   *inputs.onFactoryReset, *inputs.resetRunner, parent);
-        return m_factoryReset;
-    }
-    auto *group
-        = new SettingsGroup({QStringLiteral("Reset everything"), std::nullopt, nullptr}, parent);
-    auto *text = makeSettingsText(QStringLiteral("Reset is unavailable right now."),
-                                  Tokens::typeBody, Tokens::inkSecondary, group);
-    text->setObjectName(QStringLiteral("settings.factoryResetUnavailable"));
-    group->addWidget(text);
-    return group;
+    const std::optional<WorkspaceDTO> &selected = inputs.workspaces.selected();
+    m_factoryReset = new FactoryResetView(selected ? std::optional(selected->name) : std::nullopt,
+                                          inputs.onFactoryReset, inputs.resetRunner, parent);
+    return m_factoryReset;
 }

@@ -21,7 +21,7 @@ class WorkspaceSettingsView;
 
 // The Reset pane: every way to undo things, least destructive first — onboarding again and the
 // on-device cache, the workspace's discussions, the rooms' settings and rooms (with a selected
-// workspace), and last the factory reset (with a runner). The two "done" notes live as long as the
+// workspace), and last the factory reset. The two "done" notes live as long as the
 // pane; both buttons stay enabled and repeat their action.
 class ResetSettingsView final : public QWidget
 {
@@ -38,10 +38,9 @@ public:
         UserDefaults &defaults;
         OnboardingReplay onboarding;
         Required<void()> onClearCache;
-        // The factory reset's runner and what runs a plan on it; without both the pane says the
-        // reset is unavailable.
-        FactoryResetRunner *resetRunner = nullptr;
-        std::optional<FactoryResetView::RunPlan> onFactoryReset;
+        // The factory reset's runner and what runs a plan on it.
+        FactoryResetRunner &resetRunner;
+        Required<QCoro::Task<>(FactoryResetPlan plan)> onFactoryReset;
     };
 
     explicit ResetSettingsView(Inputs inputs, QWidget *parent = nullptr);
@@ -53,7 +52,6 @@ public:
     WorkspaceSettingsView *workspace() const { return m_workspace; }
     // None without a selected workspace.
     RoomsSettingsView *rooms() const { return m_rooms; }
-    // None without a runner.
     FactoryResetView *factoryReset() const { return m_factoryReset; }
 
 private:

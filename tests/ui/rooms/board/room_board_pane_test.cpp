@@ -31,15 +31,15 @@
 #include "ui/rooms/lane_rules/room_lane_rules_popover.h"
 #include "ui/rooms/ports/room_board_resuming.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/teams/room_steps_picker.h"
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
+#include "program_test.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_board.h"
+#include "test_environment.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -57,7 +57,6 @@ namespace {
 using namespace std::chrono_literals;
 using LocalCloud::BoardObjects;
 using LocalCloud::Fault;
-using LocalCloud::LocalCloudServer;
 using LocalCloud::TaskBoard;
 using RoomBoardRules::RoomRule;
 using RoomBoardRules::RuleAction;
@@ -175,17 +174,12 @@ TEST(BoardToolbar, TrimsOnlySpacesAndTabs)
     EXPECT_EQ(RoomBoardToolbar::trimmedSearch(QStringLiteral("\nplan\n")), "\nplan\n");
 }
 
-class RoomBoardPaneTest : public testing::Test
+class RoomBoardPaneTest : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen}));
         roomID = room(QStringLiteral("Ship the beta"));
     }
 
@@ -196,6 +190,7 @@ protected:
         if (openRoom)
             openRoom->presence().disappear();
         openRoom.reset();
+        ProgramTest::TearDown();
     }
 
     LocalCloud::CloudState &state() { return cloud->state(); }
@@ -235,8 +230,7 @@ protected:
 
     void start()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         ASSERT_TRUE(waitUntil([&] { return context().selectedWorkspaceId() == ws; }, 30s));
         ASSERT_TRUE(waitUntil(
             [&] { return context().rooms().workPackages() && model().listLoaded(); }, 30s));
@@ -348,11 +342,8 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QString roomID;
     std::optional<QString> coordinator = QStringLiteral("ondrel");
-    std::unique_ptr<TallowinApp> app;
     std::unique_ptr<OpenRoom> openRoom;
     std::unique_ptr<RoomCardActions> actions;
     RecordingResuming resuming;

@@ -15,6 +15,7 @@
 #include "rooms/board/card_dispatch_registry.h"
 #include "rooms/board/card_work_summary_store.h"
 #include "rooms/work_packages_service.h"
+#include "roster_agents.h"
 #include "teams/persona_reading.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
@@ -67,18 +68,6 @@ using LocalCloud::TaskBoard;
 using TestSupport::runTask;
 using TestSupport::waitUntil;
 
-DiscussionAgent member(const QString &id, const QString &name, const QString &color,
-                       bool online = true)
-{
-    return DiscussionAgent {.id = "row_" + id,
-                            .agentId = id,
-                            .displayName = name,
-                            .effectiveStatus
-                            = online ? std::optional<QString>("online") : std::nullopt,
-                            .kind = QStringLiteral("claude"),
-                            .avatarColor = color};
-}
-
 using Move = TestSupport::RecordingBoardOwner::Move;
 
 // A system model that is there and answers when the test says.
@@ -125,8 +114,23 @@ protected:
         host = std::make_unique<TWDialogHost>(dialogs, &window, 7, help);
         model().setOwner(owner);
         const QList<DiscussionAgent> roster {
-            member("claude", "Claude", "#7C3AED"), member("codex", "Codex", "#52C878"),
-            member("cursor", "Cursor", "#F5B84B", false), member("ondrel", "Ondrel", "#64D2FF")};
+            rosterAgent("claude", "Claude",
+                        {.rowId = "row_claude",
+                         .kind = "claude",
+                         .status = "online",
+                         .avatarColor = "#7C3AED"}),
+            rosterAgent("codex", "Codex",
+                        {.rowId = "row_codex",
+                         .kind = "claude",
+                         .status = "online",
+                         .avatarColor = "#52C878"}),
+            rosterAgent("cursor", "Cursor",
+                        {.rowId = "row_cursor", .kind = "claude", .avatarColor = "#F5B84B"}),
+            rosterAgent("ondrel", "Ondrel",
+                        {.rowId = "row_ondrel",
+                         .kind = "claude",
+                         .status = "online",
+                         .avatarColor = "#64D2FF"})};
         model().setRoster(roster);
         model().setCast(roster);
         model().setCoordinatorID("ondrel");

@@ -4,6 +4,7 @@
 #include "ui/rooms/interior/models/room_cast_reading.h"
 
 #include "open_room_parts.h"
+#include "roster_agents.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,11 @@ protected:
         return RoomCastReading({recipes, roster, overrides}, RoomBoardReading(*model, roomId),
                                roomId, std::move(coordinator));
     }
-    static DiscussionAgent agent(const QString &id, const QString &name)
-    {
-        return DiscussionAgent {.agentId = id, .displayName = name};
-    }
 };
 
 TEST_F(RoomCastReadingTest, TheCoordinatorLeadsTheAgentsOnTheRoomsCards)
 {
-    roster.setAgents({agent("claude", "Claude"), agent("ondrel", "Ondrel")});
+    roster.setAgents({rosterAgent("claude", "Claude"), rosterAgent("ondrel", "Ondrel")});
     const QString ship = room("Ship");
     card(ship, "Plan", {"claim"});
     card(ship, "Build", {"claim", "start"});

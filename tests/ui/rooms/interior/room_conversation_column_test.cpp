@@ -32,9 +32,9 @@
 #include "ui/shell/lobby_window.h"
 
 #include "board_objects.h"
+#include "program_test.h"
 #include "recording_claims.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_board.h"
 
 #include <QDir>
@@ -51,7 +51,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using LocalCloud::BoardObjects;
-using LocalCloud::LocalCloudServer;
 using LocalCloud::TaskBoard;
 using TestSupport::runTask;
 using TestSupport::waitUntil;
@@ -123,17 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase {"CardInTheRoom", {}, {}, "c1", "Plan", true, "c1", "Plan"}),
     [](const testing::TestParamInfo<ScopeCase> &info) { return std::string(info.param.name); });
 
-class RoomConversationTest : public testing::Test
+class RoomConversationTest : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen}));
         roomId = room("Launch");
         childId = room("Milestone", roomId);
         planCard = card(roomId, "Plan the launch");
@@ -142,6 +136,14 @@ protected:
                          .act(state(), ws, blockedCard, "block", "claude",
                               {{"reason", "Which day do we ship?"}})
                          .refusal);
+    }
+
+    void TearDown() override
+    {
+        column.reset();
+        openRoom.reset();
+        lobby.reset();
+        ProgramTest::TearDown();
     }
 
     LocalCloud::CloudState &state() { return cloud->state(); }
@@ -176,8 +178,7 @@ protected:
     // The program, its rooms model showing the room, and the room's column over it.
     void open()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         AppContext &context = app->context();
         ASSERT_TRUE(waitUntil([&] { return context.selectedWorkspaceId() == ws; }, 30s));
         ASSERT_TRUE(waitUntil([&] { return context.rooms().workPackages() != nullptr; }, 30s));
@@ -232,13 +233,10 @@ protected:
         });
     }
 
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QString roomId;
     QString childId;
     QString planCard;
     QString blockedCard;
-    std::unique_ptr<TallowinApp> app;
     WorkPackagesViewModel *model = nullptr;
     TestSupport::RecordingClaims claims;
     std::unique_ptr<LobbyWindows> lobby;

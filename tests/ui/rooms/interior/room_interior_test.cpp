@@ -43,18 +43,18 @@
 #include "ui/rooms/lobby/rooms_lobby.h"
 #include "ui/rooms/lobby/rooms_shell_view.h"
 #include "ui/shell/dashboard_window.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 
 #include "board_objects.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "motion_checks.h"
+#include "program_test.h"
 #include "roster.h"
 #include "screenshots.h"
 #include "sidebar_rooms.h"
-#include "started_program.h"
 #include "task_board.h"
+#include "test_environment.h"
 #include "wheel_turns.h"
 
 #include <QApplication>
@@ -76,22 +76,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using LocalCloud::BoardObjects;
-using LocalCloud::LocalCloudServer;
 using LocalCloud::TaskBoard;
 using TestSupport::waitUntil;
 
-class RoomInteriorTest : public testing::Test
+class RoomInteriorTest : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen})); }
 
     LocalCloud::CloudState &state() { return cloud->state(); }
     BoardObjects &board() { return state().area<BoardObjects>(); }
@@ -125,8 +116,7 @@ protected:
 
     void start()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
         ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, 30s));
         window()->resize(1280, 800);
@@ -222,9 +212,6 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    std::unique_ptr<TallowinApp> app;
 };
 
 TEST_F(RoomInteriorTest, ARoomWithChildBoardsAsksBeforeAnyDeleteAndCancelDeletesNothing)

@@ -5,6 +5,7 @@
 #include "ui/rooms/interior/models/open_room.h"
 
 #include "open_room_parts.h"
+#include "roster_agents.h"
 
 #include <QSignalSpy>
 
@@ -20,16 +21,11 @@ class RoomPresenceTest
     : public testing::Test
     , public TestSupport::OpenRoomParts
 {
-protected:
-    static DiscussionAgent agent(const QString &id, const QString &name)
-    {
-        return DiscussionAgent {.agentId = id, .displayName = name};
-    }
 };
 
 TEST_F(RoomPresenceTest, AppearingPublishesTheRoomAndDisappearingHandsItBack)
 {
-    roster.setAgents({agent("Claude", "Claude")});
+    roster.setAgents({rosterAgent("Claude", "Claude")});
     const QString ship = room("Ship");
     card(ship, "Plan", {"claim"});
     recipes.deployed.insert(ship, DeployedTeam {.id = "night", .name = "Night"});
@@ -66,7 +62,7 @@ TEST_F(RoomPresenceTest, ACastChangeReachesTheRouterOnlyWhileTheRoomIsShown)
     OpenRoom &room = open(ship);
     room.presence().appear();
     EXPECT_TRUE(router.roomCastAgentIDs.isEmpty());
-    roster.setAgents({agent("claude", "Claude")});
+    roster.setAgents({rosterAgent("claude", "Claude")});
     EXPECT_EQ(router.roomCastAgentIDs, QSet<QString> {"claude"});
 
     room.presence().disappear();
@@ -97,7 +93,7 @@ TEST_F(RoomPresenceTest, TheNarrowSignalsFollowOnlyAValueThatChanged)
     QSignalSpy columns(&presence, &RoomPresence::boardColumnsChanged);
     QSignalSpy complete(&presence, &RoomPresence::boardCompleteChanged);
     QSignalSpy header(&presence, &RoomPresence::headerChanged);
-    roster.setAgents({agent("claude", "Claude")});
+    roster.setAgents({rosterAgent("claude", "Claude")});
     EXPECT_EQ(derived.count(), 1);
     EXPECT_EQ(header.count(), 1);
     EXPECT_EQ(columns.count(), 0);

@@ -35,16 +35,16 @@
 #include "ui/rooms/lobby/rooms_shell_view.h"
 #include "ui/settings/typed_confirm_sheet.h"
 #include "ui/shell/dashboard_window.h"
-#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
+#include "program_test.h"
 #include "roster.h"
 #include "screenshots.h"
-#include "started_program.h"
 #include "task_board.h"
+#include "test_environment.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -60,29 +60,21 @@ namespace {
 using namespace std::chrono_literals;
 using LocalCloud::BoardObjects;
 using LocalCloud::Fault;
-using LocalCloud::LocalCloudServer;
 using LocalCloud::TaskBoard;
 using TestSupport::waitUntil;
 
-class RoomsShellTest : public testing::Test
+class RoomsShellTest : public TestSupport::ProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::Seen})); }
 
     void TearDown() override
     {
-        if (!app)
-            return;
-        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
-        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        if (app) {
+            app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+            waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        }
+        ProgramTest::TearDown();
     }
 
     LocalCloud::CloudState &state() { return cloud->state(); }
@@ -124,8 +116,7 @@ protected:
 
     void start()
     {
-        app = TestSupport::startProgram(cloud->baseUrl());
-        ASSERT_TRUE(app);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
         ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, 30s));
         window()->resize(1180, 780);
@@ -183,11 +174,8 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli;
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
     QStringList rooms;
     QString childBoard;
-    std::unique_ptr<TallowinApp> app;
 };
 
 RoomLobbyCard *cardFor(RoomsLobby *lobby, const QString &roomId)

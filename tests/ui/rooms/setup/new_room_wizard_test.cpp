@@ -3,6 +3,7 @@
 // teams each lists.
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "teams/recipe_store.h"
 #include "ui/kit/kit_text.h"
 #include "ui/rooms/setup/create_work_package_form.h"
@@ -34,11 +35,6 @@ public:
     QList<AgentRecipe> allRecipes() const override { return personas; }
 };
 
-DiscussionAgent agent(const QString &id, const QString &name)
-{
-    return DiscussionAgent {.id = id, .agentId = id, .displayName = name};
-}
-
 DeployedTeam team(const QString &id, const QString &name, const QString &lead,
                   const QStringList &agents)
 {
@@ -60,8 +56,10 @@ AgentRecipe persona(const QString &id, const QString &name)
 
 TEST(NewRoomMemberSummary, NamesTheLeadAndAgentsOnceAsTheRosterNamesThem)
 {
-    const QList<DiscussionAgent> roster {agent("lead-1", "  Ada\t"), agent("dev-1", "Linus"),
-                                         agent("dev-2", "Grace"), agent("dev-3", "   ")};
+    const QList<DiscussionAgent> roster {rosterAgent("lead-1", "  Ada\t", {.rowId = "lead-1"}),
+                                         rosterAgent("dev-1", "Linus", {.rowId = "dev-1"}),
+                                         rosterAgent("dev-2", "Grace", {.rowId = "dev-2"}),
+                                         rosterAgent("dev-3", "   ", {.rowId = "dev-3"})};
     struct Case
     {
         DeployedTeam team;
@@ -82,8 +80,9 @@ TEST(NewRoomMemberSummary, NamesTheLeadAndAgentsOnceAsTheRosterNamesThem)
 
 TEST(RoomTeamPickerMemberSummary, PrefersMemberPersonasThenTheCastOnTheRoster)
 {
-    const QList<DiscussionAgent> roster {agent("lead-1", "Ada"), agent("dev-1", "Linus"),
-                                         agent("dev-2", "Grace")};
+    const QList<DiscussionAgent> roster {rosterAgent("lead-1", "Ada", {.rowId = "lead-1"}),
+                                         rosterAgent("dev-1", "Linus", {.rowId = "dev-1"}),
+                                         rosterAgent("dev-2", "Grace", {.rowId = "dev-2"})};
     const QList<AgentRecipe> personas {persona("p-1", " Kai "), persona("p-2", "Mira"),
                                        persona("p-3", "Noor")};
     DeployedTeam withPersonas = team("t", "T", "nobody", {});
@@ -114,8 +113,9 @@ protected:
     {
         store.teams = {team("team.one", "Launch crew", "lead-1", {"lead-1", "dev-1"}),
                        team("team two", "Docs crew", "dev-2", {"dev-2"})};
-        roster.setAgents(
-            {agent("lead-1", "Ada"), agent("dev-1", "Linus"), agent("dev-2", "Grace")});
+        roster.setAgents({rosterAgent("lead-1", "Ada", {.rowId = "lead-1"}),
+                          rosterAgent("dev-1", "Linus", {.rowId = "dev-1"}),
+                          rosterAgent("dev-2", "Grace", {.rowId = "dev-2"})});
         make();
     }
     void make()
@@ -286,7 +286,8 @@ protected:
     void SetUp() override
     {
         store.teams = {team("team.one", "Launch crew", "lead-1", {"dev-1"})};
-        roster.setAgents({agent("lead-1", "Ada"), agent("dev-1", "Linus")});
+        roster.setAgents({rosterAgent("lead-1", "Ada", {.rowId = "lead-1"}),
+                          rosterAgent("dev-1", "Linus", {.rowId = "dev-1"})});
         picker = std::make_unique<RoomTeamPicker>(
             "room-1", "Docs site", [this] { calls << "recruit"; },
             [this](const QString &id) { calls << "pick " + id; }, store, roster);
