@@ -135,6 +135,88 @@ protected:
 
     PresenceDock &dock() { return app->dashboardShell()->presenceDock(); }
 
+    // The team deployed under `name` with the five of them, cast into the room.
+    void deploy(const QString &name)
+    {
+        app->context().teams().recipes.recordDeployment(
+            {.teamId = QStringLiteral("team-desk"),
+             .teamName = name,
+             .mintedAgentIds = {"shelley", "ondrel", "milo", "verity", "ada"},
+             .roomId = room,
+             .makeCurrent = true});
+    }
+
+    // The open panel once its list shows the room's team, with the team's name on its switcher.
+    QWidget *openPanel(const QString &teamName)
+    {
+        ParticipantsSidebar *list = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                list = dock().findChild<ParticipantsSidebar *>();
+                const QWidget *row
+                    = list ? list->findChild<QWidget *>("participants.agent.shelley") : nullptr;
+                const QWidget *switcher
+                    = list ? list->findChild<QWidget *>("participants.teamSwitcher") : nullptr;
+                return row && row->isVisible() && list->model().onlineCount() == 1 && switcher
+                    && switcher->accessibleName() == "Active team: " + teamName;
+            },
+            30s));
+        TestSupport::processEventsFor(500ms);
+        for (QWidget *part : dock().findChildren<QWidget *>("dock.panel"))
+            if (part->isVisible())
+                return part;
+        return nullptr;
+    }
+
+    // Every text and button of `panel` whole: nothing cut across, nothing cut up or down but by
+    // the panel's own scroll view, each text as wide and as tall as its font draws it. The texts
+    // and button titles shown.
+    QStringList expectWhole(const QWidget *panel)
+    {
+        // The panel's scroll view scrolls its list up and down; nothing in it is cut otherwise.
+        const QWidget *scrolling = nullptr;
+        for (auto *view : panel->findChildren<QAbstractScrollArea *>("dock.list"))
+            scrolling = view->viewport();
+        EXPECT_TRUE(scrolling);
+        const auto whole = [&](const QWidget *part) {
+            const QPoint at = part->mapTo(panel, QPoint(0, 0));
+            const auto [left, right] = shownSpan(part, panel, Qt::Horizontal);
+            EXPECT_EQ(left, at.x()) << "cut at its left";
+            EXPECT_EQ(right, at.x() + part->width())
+                << "cut at its right: " << right - left << " of " << part->width() << " px shown";
+            EXPECT_GE(at.x(), 1);
+            EXPECT_LE(at.x() + part->width(), panel->width() - 1)
+                << "past the panel's outline, " << panel->width() << " px wide";
+            const auto [top, bottom] = shownSpan(part, panel, Qt::Vertical, scrolling);
+            EXPECT_EQ(bottom - top, part->height()) << "cut from above or below: " << bottom - top
+                                                    << " of " << part->height() << " px shown";
+        };
+        QStringList seen;
+        for (const QLabel *label : panel->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(panel) || label->text().isEmpty())
+                continue;
+            const QString text = label->text();
+            seen << text;
+            SCOPED_TRACE(text.toStdString());
+            whole(label);
+            if (label->wordWrap())
+                continue;
+            const QRect content = label->contentsRect();
+            const QFontMetrics metrics = label->fontMetrics();
+            EXPECT_LE(metrics.horizontalAdvance(text), content.width())
+                << "the text is wider than its label";
+            EXPECT_GE(content.height(), metrics.height()) << "the label is shorter than its font";
+        }
+        for (const QAbstractButton *button : panel->findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(panel))
+                continue;
+            SCOPED_TRACE(button->objectName().toStdString() + " " + button->text().toStdString());
+            seen << button->text();
+            whole(button);
+        }
+        return seen;
+    }
+
     QString room;
 };
 
@@ -142,79 +224,38 @@ protected:
 
 TEST_P(DockPanelShape, EveryTextOfTheOpenPanelShowsWhole)
 {
-    app->context().teams().recipes.recordDeployment(
-        {.teamId = QStringLiteral("team-desk"),
-         .teamName = QStringLiteral("The Midnight Desk"),
-         .mintedAgentIds = {"shelley", "ondrel", "milo", "verity", "ada"},
-         .roomId = room,
-         .makeCurrent = true});
+    deploy(QStringLiteral("The Midnight Desk"));
     app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::room(room));
     ASSERT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }, 30s));
-    ParticipantsSidebar *list = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            list = dock().findChild<ParticipantsSidebar *>();
-            const QWidget *row
-                = list ? list->findChild<QWidget *>("participants.agent.shelley") : nullptr;
-            return row && row->isVisible() && list->model().onlineCount() == 1;
-        },
-        30s));
-    TestSupport::processEventsFor(500ms);
-    QWidget *panel = nullptr;
-    for (QWidget *part : dock().findChildren<QWidget *>("dock.panel"))
-        if (part->isVisible())
-            panel = part;
+    QWidget *panel = openPanel(QStringLiteral("The Midnight Desk"));
     ASSERT_TRUE(panel);
-
-    // The panel's scroll view scrolls its list up and down; nothing in it is cut otherwise.
-    const QWidget *scrolling = nullptr;
-    for (auto *view : panel->findChildren<QAbstractScrollArea *>("dock.list"))
-        scrolling = view->viewport();
-    ASSERT_TRUE(scrolling);
-    const auto whole = [&](const QWidget *part) {
-        const QPoint at = part->mapTo(panel, QPoint(0, 0));
-        const auto [left, right] = shownSpan(part, panel, Qt::Horizontal);
-        EXPECT_EQ(left, at.x()) << "cut at its left";
-        EXPECT_EQ(right, at.x() + part->width())
-            << "cut at its right: " << right - left << " of " << part->width() << " px shown";
-        EXPECT_GE(at.x(), 1);
-        EXPECT_LE(at.x() + part->width(), panel->width() - 1)
-            << "past the panel's outline, " << panel->width() << " px wide";
-        const auto [top, bottom] = shownSpan(part, panel, Qt::Vertical, scrolling);
-        EXPECT_EQ(bottom - top, part->height()) << "cut from above or below: " << bottom - top
-                                                << " of " << part->height() << " px shown";
+    QStringList seen = expectWhole(panel);
+    const auto shown = [&](const QString &text) {
+        return seen.contains(text) ? testing::AssertionSuccess()
+                                   : testing::AssertionFailure() << seen.join(" | ").toStdString();
     };
-    QStringList seen;
-    for (const QLabel *label : panel->findChildren<QLabel *>()) {
-        if (!label->isVisibleTo(panel) || label->text().isEmpty())
-            continue;
-        const QString text = label->text();
-        seen << text;
-        SCOPED_TRACE(text.toStdString());
-        whole(label);
-        if (label->wordWrap())
-            continue;
-        const QRect content = label->contentsRect();
-        const QFontMetrics metrics = label->fontMetrics();
-        EXPECT_LE(metrics.horizontalAdvance(text), content.width())
-            << "the text is wider than its label";
-        EXPECT_GE(content.height(), metrics.height()) << "the label is shorter than its font";
-    }
-    for (const QAbstractButton *button : panel->findChildren<QAbstractButton *>()) {
-        if (!button->isVisibleTo(panel))
-            continue;
-        SCOPED_TRACE(button->objectName().toStdString() + " " + button->text().toStdString());
-        seen << button->text();
-        whole(button);
-    }
-    EXPECT_TRUE(seen.contains(QStringLiteral("1 of 5 online"))) << seen.join(" | ").toStdString();
-    EXPECT_TRUE(seen.contains(QStringLiteral("Show all"))) << seen.join(" | ").toStdString();
-    EXPECT_TRUE(seen.contains(QStringLiteral("\u2302 vm"))) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(shown(QStringLiteral("The Midnight Desk  \u25BE")));
+    EXPECT_TRUE(shown(QStringLiteral("1 of 5 online")));
+    EXPECT_TRUE(shown(QStringLiteral("Show all")));
+    EXPECT_TRUE(shown(QStringLiteral("\u2302 vm")));
     TestSupport::saveWindowInBothSchemes(app->ui().theme(),
                                          QStringLiteral("dock-panel-in-a-room-")
                                              + QString::fromLatin1(GetParam().name),
                                          window(), [](const QWidget *) { return false; });
+
+    // A name longer than the panel ends in an ellipsis on the switcher; the rest stays whole.
+    deploy(QStringLiteral("The Midnight Desk of the Landing Page Launch"));
+    panel = openPanel(QStringLiteral("The Midnight Desk of the Landing Page Launch"));
+    ASSERT_TRUE(panel);
+    seen = expectWhole(panel);
+    const auto switcher = std::find_if(seen.cbegin(), seen.cend(), [](const QString &text) {
+        return text.startsWith(QStringLiteral("The Midnight Desk"));
+    });
+    ASSERT_NE(switcher, seen.cend()) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(switcher->endsWith(QStringLiteral("\u2026  \u25BE"))) << switcher->toStdString();
+    EXPECT_TRUE(shown(QStringLiteral("1 of 5 online")));
+    EXPECT_TRUE(shown(QStringLiteral("\u2302 vm")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DockPanelShape,
