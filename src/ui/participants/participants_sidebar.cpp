@@ -76,6 +76,38 @@ TWText *listText(const QString &text, QWidget *parent)
     return label;
 }
 
+// The list's scroll view asks for the height its rows take now (a plain scroll area keeps the
+// size it measured first), so that a host sizing itself to the list shows every row whole.
+class ParticipantsListScroll final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        if (!widget())
+            return QScrollArea::heightForWidth(width);
+        const int frame = 2 * frameWidth();
+        return widget()->heightForWidth(width - frame) + frame;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 QWidget *participantsLiveBadge(QWidget *parent)
@@ -166,6 +198,11 @@ void ParticipantsSidebar::changeEvent(QEvent *event)
 
 bool ParticipantsSidebar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_teamRow) {
+        if (event->type() == QEvent::Resize)
+            placeTeamRow();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         m_headerHovered = event->type() == QEvent::Enter;
         m_sortButton->setProperty("hovered", m_headerHovered);
@@ -293,9 +330,21 @@ QWidget *ParticipantsSidebar::buildHeader(QWidget *parent)
 QWidget *ParticipantsSidebar::buildTeamRow(QWidget *parent)
 {
     m_teamRow = new QWidget(parent);
-    auto *layout = new QHBoxLayout(m_teamRow);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->setSpacing(8);
+    // The row takes the width its column gives, whatever its parts ask: `placeTeamRow` fits them
+    // into it.
+    m_teamRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_teamRow->installEventFilter(this);
+    auto *lines = new QVBoxLayout(m_teamRow);
+    lines->setContentsMargins(4, 0, 4, 0);
+    lines->setSpacing(2);
+    m_teamLine = new QHBoxLayout;
+    m_teamLine->setSpacing(8);
+    lines->addLayout(m_teamLine);
+    m_tallyLine = new QHBoxLayout;
+    m_tallyLine->setSpacing(8);
+    m_tallyLine->addStretch(1);
+    lines->addLayout(m_tallyLine);
+    QHBoxLayout *layout = m_teamLine;
 
     m_switcher = new QToolButton(m_teamRow);
     m_switcher->setObjectName(QStringLiteral("participants.teamSwitcher"));
@@ -354,7 +403,7 @@ void ParticipantsSidebar::refreshTeamRow()
     m_switcher->setIcon(QIcon(kitIconPixmap(
         active ? QStringLiteral("bookmark.fill") : QStringLiteral("person.3.fill"), 18,
         active ? Tokens::accent.resolve(this) : Tokens::inkTertiary.resolve(this))));
-    m_switcher->setText(literalButtonText(name) + QStringLiteral("  \u25BE"));
+    m_switcherName = name;
     m_switcher->setAccessibleName(QStringLiteral("Active team: ") + name);
     setStyleSheetIfChanged(
         m_switcher,
@@ -370,6 +419,47 @@ void ParticipantsSidebar::refreshTeamRow()
     refreshPower();
     refreshTally();
     m_teamLive->setVisible(plan == TeamPowerPlan::Kind::None && m_model->onlineCount() >= 1);
+    placeTeamRow();
+}
+
+void ParticipantsSidebar::placeTeamRow()
+{
+    // The tally stays beside the power control while the row holds it whole, else it takes the
+    // line below; the team's name is cut with an ellipsis before the row is.
+    const auto suffix = QStringLiteral("  \u25BE");
+    const QString whole = literalButtonText(m_switcherName) + suffix;
+    if (m_switcher->text() != whole)
+        m_switcher->setText(whole);
+    // Each part shown takes its width and the spacing before it; the first has none before it.
+    const int spacing = m_teamLine->spacing();
+    const auto width = [spacing](const QWidget *part) {
+        return part->isHidden()
+            ? 0
+            : part->sizeHint().expandedTo(part->minimumSize()).width() + spacing;
+    };
+    const QMargins margins = m_teamRow->layout()->contentsMargins();
+    const int room = m_teamRow->width() - margins.left() - margins.right() + spacing;
+    const int trailing = width(m_power) + width(m_teamLive);
+    const int tally = width(m_tally);
+    const bool tallyBeside = width(m_switcher) + trailing + tally <= room;
+    if (tallyBeside != (m_teamLine->indexOf(m_tally) >= 0)) {
+        if (tallyBeside) {
+            m_tallyLine->removeWidget(m_tally);
+            m_teamLine->insertWidget(m_teamLine->indexOf(m_teamLive), m_tally);
+        } else {
+            m_teamLine->removeWidget(m_tally);
+            m_tallyLine->insertWidget(0, m_tally);
+        }
+    }
+    const int left = room - trailing - (tallyBeside ? tally : 0);
+    const int over = width(m_switcher) - left;
+    if (over <= 0)
+        return;
+    const QFontMetrics metrics = m_switcher->fontMetrics();
+    const int nameRoom = metrics.horizontalAdvance(m_switcherName) - over;
+    m_switcher->setText(
+        literalButtonText(metrics.elidedText(m_switcherName, Qt::ElideRight, std::max(nameRoom, 0)))
+        + suffix);
 }
 
 void ParticipantsSidebar::fillSwitcherMenu()
@@ -592,7 +682,7 @@ void ParticipantsSidebar::fillBulkMenu()
 
 QWidget *ParticipantsSidebar::buildList(QWidget *parent)
 {
-    m_scroll = new QScrollArea(parent);
+    m_scroll = new ParticipantsListScroll(parent);
     m_scroll->setObjectName(QStringLiteral("participants.list"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

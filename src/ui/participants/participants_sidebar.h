@@ -11,6 +11,7 @@
 
 class FlowLayout;
 class ParticipantsSidebarModel;
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -64,6 +65,7 @@ private:
     QWidget *buildAdoptionNote();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildTeamRow(QWidget *parent);
+    void placeTeamRow();
     QWidget *buildToolsRow(QWidget *parent);
     QWidget *buildList(QWidget *parent);
     Section buildSection();
@@ -96,7 +98,10 @@ private:
     std::optional<QString> m_adoptionPrevious;
     QWidget *m_roster = nullptr;
     QWidget *m_teamRow = nullptr;
+    QHBoxLayout *m_teamLine = nullptr;
+    QHBoxLayout *m_tallyLine = nullptr;
     QToolButton *m_switcher = nullptr;
+    QString m_switcherName;
     QToolButton *m_power = nullptr;
     AttentionCueTarget *m_powerCue = nullptr;
     QWidget *m_tally = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_placement.h"
@@ -393,6 +394,8 @@ QWidget *PresenceDock::buildPanel(QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Its indicators stay hidden: a bar would take the width the rows have.
+    applyOverlayScrollers(m_scroll);
     column->addWidget(m_scroll, 1);
     return panel;
 }
@@ -715,14 +718,20 @@ bool PresenceDock::eventFilter(QObject *watched, QEvent *event)
     // A click outside closes the popover: the panel is no longer open.
     if (watched == m_popover && event->type() == QEvent::Hide)
         m_model.setExpanded(false);
-    // The list's own height, with its padding, sizes the panel.
+    // The list's own height, with its padding, sizes the panel; the list keeps that height, so
+    // the panel's scroll view is the one that scrolls.
     if (watched == m_list
         && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (m_list)
-                    m_model.setMeasuredContentHeight(m_list->sizeHint().height() + 36);
+                if (!m_list)
+                    return;
+                const int height = m_list->hasHeightForWidth() && m_list->width() > 0
+                    ? m_list->heightForWidth(m_list->width())
+                    : m_list->sizeHint().height();
+                m_list->setMinimumHeight(height);
+                m_model.setMeasuredContentHeight(height + 36);
             },
             Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
