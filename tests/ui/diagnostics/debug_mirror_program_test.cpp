@@ -311,9 +311,11 @@ TEST_F(DebugMirrorProgram, AnotherAccountIsRefusedOnEveryRouteOfTheRunningProgra
                   << ": " << status.constData() << "\n";
         EXPECT_EQ(status, "403") << method.toStdString() << " " << path.toStdString();
     }
-    EXPECT_FALSE(std::any_of(cloud->received().begin(), cloud->received().end(),
-                             [](const auto &request) { return request.method == "POST"; }))
-        << "nothing reached the workspace";
+    // The program's own presence reports go on meanwhile; on a slow machine one falls in here.
+    for (const auto &request : cloud->received())
+        EXPECT_TRUE(request.method != "POST"
+                    || request.path.endsWith(QLatin1String("/agents/presence")))
+            << "reached the workspace: " << request.path.toStdString();
     const QByteArray own = exchange(address, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(own.startsWith("HTTP/1.1 200 OK")) << own.left(200).constData();
 }

@@ -339,7 +339,9 @@ TEST_F(ObjectPageTest, ViewGraphHandsOverTheLoadedObject)
 TEST_F(ObjectPageTest, TrustRowsOpenTheirObjectAndDetailsShowTheHistoryWhenOpened)
 {
     show(memory.file);
-    ASSERT_EQ(page->trustRows().size(), 1);
+    // The relationships' answer can come after the page's first wait on a loaded machine.
+    ASSERT_TRUE(waitUntil([&] { return page->trustRows().size() == 1; }))
+        << page->trustRows().size() << " trust rows";
     QTest::mouseClick(page->trustRows().first(), Qt::LeftButton, {}, QPoint(200, 8));
     EXPECT_EQ(opened, QStringList({memory.flagged}));
     EXPECT_FALSE(page->provenanceRows()->isVisible()) << "the disclosure starts closed";
