@@ -473,7 +473,12 @@ QWidget *RoomBoardLaneView::buildAddCard()
     connect(m_addButton, &QAbstractButton::clicked, this, [this] {
         m_model.startComposing();
         m_addField->setFocus();
+        revealAddField();
     });
+    // The field keeps in view while it has the focus: cards landing above it push it down, and
+    // the lane itself moves when the row of lanes changes.
+    m_addField->installEventFilter(this);
+    installEventFilter(this);
     connect(m_addField, &QLineEdit::textEdited, &m_model, &RoomBoardViewModel::setNewTitle);
     connect(m_addField, &QLineEdit::returnPressed, &m_model, &RoomBoardViewModel::submitNewCard);
     m_addCard->hide();
@@ -572,9 +577,21 @@ void RoomBoardLaneView::refreshAddCard(bool shown)
     m_addCard->setVisible(shown);
     if (!shown)
         return;
+    // The one coming is shown and handed the focus before the other goes: a focused widget
+    // that hides passes the focus on to the next one in the chain, which may be in another lane,
+    // and the board scrolls that one into view.
     const bool composing = m_model.composing();
-    m_addButton->setVisible(!composing);
-    m_composer->setVisible(composing);
+    if (composing) {
+        m_composer->show();
+        if (m_addButton->hasFocus())
+            m_addField->setFocus();
+        m_addButton->hide();
+    } else {
+        m_addButton->show();
+        if (m_addField->hasFocus())
+            m_addButton->setFocus();
+        m_composer->hide();
+    }
     if (m_addField->text() != m_model.newTitle())
         m_addField->setText(m_model.newTitle());
     static_cast<AddCardField *>(m_addField)->setRefused(m_model.addRefusal().has_value());
@@ -610,8 +627,36 @@ void RoomBoardLaneView::showHeaderMenu(const QPoint &at)
     menu->popup(m_header->mapToGlobal(at));
 }
 
+void RoomBoardLaneView::revealAddField()
+{
+    if (m_revealQueued)
+        return;
+    m_revealQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_revealQueued = false;
+            if (!m_addField->isVisible())
+                return;
+            // Inner areas first: the lane's list, then the row of lanes around it.
+            for (QWidget *up = m_addField->parentWidget(); up; up = up->parentWidget()) {
+                if (up->layout())
+                    up->layout()->activate();
+            }
+            for (QWidget *up = m_addField->parentWidget(); up; up = up->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(up))
+                    area->ensureWidgetVisible(m_addField, 16, 16);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 bool RoomBoardLaneView::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == m_addField || watched == this)
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && m_addField->hasFocus())
+        revealAddField();
     // A sideways turn is the board's: the list lets it pass to the row of lanes.
     if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel
         && boardSidewaysTurn(*static_cast<QWheelEvent *>(event), 1)) {
