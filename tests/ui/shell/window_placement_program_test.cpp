@@ -8,12 +8,15 @@
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
+#include "discussion/conversation_services.h"
 #include "foundation/user_defaults.h"
+#include "hosting/hosted_projects_store.h"
 #include "hosting/hosting_services.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "roster.h"
 #include "ui/kit/app_destination.h"
+#include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
@@ -48,6 +51,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -600,6 +604,69 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
     EXPECT_TRUE(titles.contains("Write the copy") && titles.contains("Add the form"))
         << qPrintable(titles.join(", "));
     screenPicture(QStringLiteral("board-add-card-second-page"));
+}
+
+// The Files row's cue, once a first file has arrived while the person is elsewhere: its arrow
+// stands beside the row, level with it, pointing at it; also once the sidebar under it changed
+// (the Published row gone, the reminder card put away) and the window is shorter.
+TEST_P(WindowShapes, TheFilesCuePointsAtTheFilesRow)
+{
+    QWidget *files = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        files = window()->findChild<QWidget *>("nav.dest.files");
+        return files && files->isVisible();
+    }));
+    QPointer<QWidget> published;
+    ASSERT_TRUE(waitUntil([&] {
+        published = window()->findChild<QWidget *>("nav.dest.published");
+        return published && published->isVisible();
+    }));
+    auto *notNow = window()->findChild<QAbstractButton *>("setup.finishRow.dismiss");
+    ASSERT_TRUE(notNow && notNow->isVisible());
+    auto *host = window()->findChild<AttentionCueHost *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(host);
+    TallowinKit::CoordinationEvent shared;
+    shared.type = QStringLiteral("artifact.shared");
+    app->context().conversations().artifactMilestone.observe({shared});
+    ASSERT_TRUE(
+        waitUntil([&] { return host->playingKey() == QStringLiteral("files-firstArtifact"); }));
+    const auto pointsAtFiles = [&] {
+        const AttentionCueArrow *arrow = host->arrow();
+        if (!arrow || !arrow->isVisible())
+            return false;
+        const QRect row = inWindow(files);
+        const QRect at = inWindow(arrow);
+        return at.center().y() == row.center().y() && at.left() == row.right() + 1 + 8;
+    };
+    const auto where = [&] {
+        const QRect row = inWindow(files);
+        const QRect at = host->arrow() ? inWindow(host->arrow()) : QRect();
+        return QStringLiteral("Files at %1,%2 %3x%4, the arrow at %5,%6")
+            .arg(row.x())
+            .arg(row.y())
+            .arg(row.width())
+            .arg(row.height())
+            .arg(at.x())
+            .arg(at.y())
+            .toStdString();
+    };
+    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << where();
+    screenPicture(QStringLiteral("files-cue"));
+
+    // Hosting's offer withdrawn: the Published row goes and the rows close up under Files.
+    app->context().hosting().store.reset();
+    ASSERT_TRUE(waitUntil([&] { return !published || !published->isVisible(); }));
+    ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the sidebar changed";
+    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "without Published: " << where();
+
+    QTest::mouseClick(notNow, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !notNow->isVisible(); }));
+    ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the sidebar changed";
+    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "the reminder put away: " << where();
+
+    window()->resize(window()->width(), window()->height() - 60);
+    ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the window changed";
+    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "the window shorter: " << where();
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.
