@@ -501,9 +501,10 @@ TEST_P(WindowShapes, EveryAgentsNameShowsInSettings)
     screenPicture(QStringLiteral("settings-agents"));
 }
 
-// "+ Add a card" at the foot of To Do, on a room's board that runs past the window's side, the
-// lane scrolled down to it as a person scrolls to find it: the title field comes into view with
-// the focus, and keeps both while cards are typed one after another, past the lane's first page.
+// "+ Add a card" at the foot of To Do's last page, on a room's board that runs past the window's
+// side, found as a person finds it (the lane paged on to its last page, scrolled down to it):
+// the board stays, the title field comes into view with the focus, and keeps both while cards
+// are typed one after another, past the lane's last page.
 TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
 {
     LocalCloud::CloudState &state = cloud->state();
@@ -516,7 +517,7 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
         for (const QString &verb : verbs)
             tasks.act(state, ws, id, verb, "cy", {});
     };
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 11; ++i)
         card(QStringLiteral("Section %1").arg(i), {});
     card("Pick the fonts", {"claim", "start"});
     card("Draw the hero", {"claim", "start", "complete"});
@@ -551,13 +552,18 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
         [&] {
             lane = window()->findChild<RoomBoardLaneView *>("board.lane.ready");
             return lane && lane->isVisible() && lane->rows().size() == 6
-                && lane->addCardButton()->isVisible();
+                && lane->olderButton()->isVisible();
         },
         30s));
     auto *board = window()->findChild<QScrollArea *>("board.lanes");
     ASSERT_TRUE(board);
     ASSERT_GT(board->horizontalScrollBar()->maximum(), 0) << "the board fits; nothing to scroll";
     TestSupport::processEventsFor(200ms);
+    // The field is at the foot of the last page.
+    QTest::mouseClick(lane->olderButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return lane->addCardButton()->isVisible(); }));
+    TestSupport::processEventsFor(200ms);
+    EXPECT_EQ(board->horizontalScrollBar()->value(), 0) << "the board moved with the page";
     auto *list = lane->findChild<QScrollArea *>();
     ASSERT_TRUE(list);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
@@ -593,7 +599,8 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
             30s));
         TestSupport::processEventsFor(300ms);
         EXPECT_TRUE(inViewWithTheFocus())
-            << "focus on "
+            << "the field at " << field->mapTo(list->viewport(), QPoint(0, 0)).y() << " in a list "
+            << list->viewport()->height() << " high, shown " << field->isVisible() << ", focus on "
             << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
                                             : "nothing");
         EXPECT_TRUE(field->text().isEmpty());

@@ -12,6 +12,7 @@
 #include "ui/rooms/board/room_board_services.h"
 #include "ui/rooms/board/room_rule_refusal_panel.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -477,7 +478,7 @@ QWidget *RoomBoardLaneView::buildAddCard()
     });
     // The field keeps in view while it has the focus: cards landing above it push it down, and
     // the lane itself moves when the row of lanes changes.
-    m_addField->installEventFilter(this);
+    m_addCard->installEventFilter(this);
     installEventFilter(this);
     connect(m_addField, &QLineEdit::textEdited, &m_model, &RoomBoardViewModel::setNewTitle);
     connect(m_addField, &QLineEdit::returnPressed, &m_model, &RoomBoardViewModel::submitNewCard);
@@ -495,8 +496,18 @@ void RoomBoardLaneView::refresh(const RoomBoardColumn &column, const QDateTime &
     m_pager->setVisible(m_page.pageCount >= 2);
     const int shown = std::clamp(m_page.page, 0, m_page.pageCount - 1);
     m_pageText->setText(QStringLiteral("%1 of %2").arg(shown + 1).arg(m_page.pageCount));
-    m_newer->setEnabled(m_page.page > 0);
-    m_older->setEnabled(m_page.page < m_page.pageCount - 1);
+    // A focused pager button that turns off hands its focus to the other one: left to Qt, the
+    // focus would go on to the next lane, and the board would scroll there.
+    const bool newer = m_page.page > 0;
+    const bool older = m_page.page < m_page.pageCount - 1;
+    m_newer->setEnabled(newer || m_newer->isEnabled());
+    m_older->setEnabled(older || m_older->isEnabled());
+    if (!newer && m_newer->hasFocus() && older)
+        m_older->setFocus();
+    if (!older && m_older->hasFocus() && newer)
+        m_newer->setFocus();
+    m_newer->setEnabled(newer);
+    m_older->setEnabled(older);
     refreshAddCard(m_key == QLatin1String("ready")
                    && m_model.owner().offers(RoomBoardOwner::Action::Add)
                    && m_page.page >= m_page.pageCount - 1);
@@ -638,14 +649,16 @@ void RoomBoardLaneView::revealAddField()
             m_revealQueued = false;
             if (!m_addField->isVisible())
                 return;
-            // Inner areas first: the lane's list, then the row of lanes around it.
+            // Inner areas first: the lane's list, then the row of lanes around it, each one
+            // laid out and given its new range before it scrolls.
             for (QWidget *up = m_addField->parentWidget(); up; up = up->parentWidget()) {
                 if (up->layout())
                     up->layout()->activate();
-            }
-            for (QWidget *up = m_addField->parentWidget(); up; up = up->parentWidget()) {
-                if (auto *area = qobject_cast<QScrollArea *>(up))
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    QEvent settle(QEvent::LayoutRequest);
+                    QCoreApplication::sendEvent(area, &settle);
                     area->ensureWidgetVisible(m_addField, 16, 16);
+                }
             }
         },
         Qt::QueuedConnection);
@@ -653,7 +666,7 @@ void RoomBoardLaneView::revealAddField()
 
 bool RoomBoardLaneView::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_addField || watched == this)
+    if ((watched == m_addCard || watched == this)
         && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
         && m_addField->hasFocus())
         revealAddField();
