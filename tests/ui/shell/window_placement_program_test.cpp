@@ -611,6 +611,25 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
     EXPECT_TRUE(titles.contains("Write the copy") && titles.contains("Add the form"))
         << qPrintable(titles.join(", "));
     screenPicture(QStringLiteral("board-add-card-second-page"));
+
+    // Escape puts the field away and gives the focus back to the button; with the board scrolled
+    // until half of To Do is out of sight, a click on the half of the button still showing
+    // brings the field back whole.
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return lane->addCardButton()->isVisible(); }));
+    EXPECT_TRUE(lane->addCardButton()->hasFocus());
+    EXPECT_EQ(board->horizontalScrollBar()->value(), 0);
+    board->horizontalScrollBar()->setValue(lane->x() + lane->width() / 2);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    TestSupport::processEventsFor(100ms);
+    QAbstractButton *add = lane->addCardButton();
+    const int shownFrom = add->mapFrom(board->viewport(), QPoint(0, 0)).x();
+    ASSERT_GT(shownFrom, 0);
+    ASSERT_LT(shownFrom, add->width() - 20) << "none of the button shows";
+    QTest::mouseClick(add, Qt::LeftButton, {},
+                      QPoint((shownFrom + add->width()) / 2, add->height() / 2));
+    EXPECT_TRUE(waitUntil(inViewWithTheFocus, 2s))
+        << "the board scrolled to " << board->horizontalScrollBar()->value();
 }
 
 // The Files row's cue, once a first file has arrived while the person is elsewhere: its arrow
