@@ -354,6 +354,37 @@ TEST_F(BoardModelTest, ThirteenCardsMakeThreePagesAndASearchStartsEveryLaneAgain
     EXPECT_EQ(model.lanePage(model.filteredColumns().front()).page, 0);
 }
 
+// A card typed into the add-card field that opens a new page takes To Do there, where the field
+// is; on any other page, or with the field closed, the lane stays where it was.
+TEST_F(BoardModelTest, ACardThatOpensANewPageWhileOneIsTypedTakesToDoToItsLastPage)
+{
+    QList<RoomBoardTask> cards;
+    for (int i = 1; i <= 6; ++i)
+        cards << card(QString::number(i));
+    model.setColumns(board(cards));
+    const auto toDo = [&] { return model.lanePage(model.filteredColumns().front()); };
+    model.startComposing();
+    model.setColumns(board(cards << card("7")));
+    EXPECT_EQ(toDo().pageCount, 2);
+    EXPECT_EQ(toDo().page, 1);
+    model.setColumns(board(cards << card("8")));
+    EXPECT_EQ(toDo().page, 1) << "no new page";
+
+    model.showNewerPage("ready", 1);
+    for (int i = 9; i <= 13; ++i)
+        cards << card(QString::number(i));
+    model.setColumns(board(cards));
+    EXPECT_EQ(toDo().page, 0) << "the person had gone to another page";
+
+    model.cancelNewCard();
+    model.showOlderPage("ready", 0, 3);
+    model.showOlderPage("ready", 1, 3);
+    model.setColumns(board(cards << card("14") << card("15") << card("16") << card("17")
+                                 << card("18") << card("19")));
+    EXPECT_EQ(toDo().pageCount, 4);
+    EXPECT_EQ(toDo().page, 2) << "no field open";
+}
+
 TEST_F(BoardModelTest, TheSearchFindsTheAgentsCardsAndSaysWhenNothingMatches)
 {
     RoomBoardTask assigned = card("assigned");

@@ -122,6 +122,44 @@ TEST_F(CueTest, playsArrowAndOutlineThenRecordsAfterTheRunAndNeverReplays)
     EXPECT_FALSE(host->playingKey());
 }
 
+// The target sits in a holder the window lays out, as a sidebar's row sits in its group: when
+// what stands above the holder grows, the holder and the row move in the window while the row
+// keeps its place in the holder. The arrow follows the row to where it is now.
+TEST_F(CueTest, theArrowFollowsATargetWhoseHolderMoved)
+{
+    auto *above = new QWidget(&window);
+    above->setGeometry(0, 0, 400, 40);
+    auto *holder = new QWidget(&window);
+    holder->setGeometry(0, 40, 400, 100);
+    auto *row = new QWidget(holder);
+    row->setGeometry(8, 44, 110, 30);
+    above->show();
+    holder->show();
+    new AttentionCueTarget(row, "files-firstArtifact", Edge::Trailing);
+    settle();
+    ASSERT_EQ(host->playingKey(), QStringLiteral("files-firstArtifact"));
+    ASSERT_NE(host->arrow(), nullptr);
+    const auto besideTheRow = [&] {
+        const QRect at(row->mapTo(&window, QPoint(0, 0)), row->size());
+        return host->arrow()->geometry().center() + QPoint(1, 1)
+            == arrowCenter(Edge::Trailing, at).toPoint();
+    };
+    EXPECT_TRUE(besideTheRow());
+
+    for (const int moved : {58, 22, 140}) {
+        SCOPED_TRACE(moved);
+        above->setFixedHeight(moved);
+        holder->move(0, moved);
+        settle();
+        EXPECT_TRUE(besideTheRow()) << "the arrow at " << host->arrow()->y() << ", the row at "
+                                    << row->mapTo(&window, QPoint(0, 0)).y();
+    }
+    clock.advance(3300ms);
+    settle();
+    EXPECT_FALSE(host->playingKey());
+    EXPECT_EQ(stored(), QStringList {"files-firstArtifact"});
+}
+
 TEST_F(CueTest, secondTargetStartsRightAfterTheFirstAndTheListIsSorted)
 {
     new AttentionCueTarget(first, "zeta", Edge::Top);

@@ -62,7 +62,22 @@ void RoomBoardViewModel::setColumns(const QList<RoomBoardColumn> &columns)
 {
     if (columns == m_columns)
         return;
+    // While a card is typed, the add-card field lives at the foot of To Do's last page; a card
+    // that opens a new page takes the lane there too, so the field stays on screen.
+    const auto toDoPage = [this]() -> std::optional<LanePage> {
+        for (const RoomBoardColumn &column : filteredColumns()) {
+            if (column.key == QLatin1String("ready"))
+                return lanePage(column);
+        }
+        return std::nullopt;
+    };
+    const std::optional<LanePage> before = m_composing ? toDoPage() : std::nullopt;
     m_columns = columns;
+    if (before && before->page >= before->pageCount - 1) {
+        if (const std::optional<LanePage> after = toDoPage();
+            after && after->pageCount > before->pageCount)
+            m_pageByColumn.insert(QStringLiteral("ready"), after->pageCount - 1);
+    }
     noteArrivals();
     Q_EMIT boardChanged();
 }

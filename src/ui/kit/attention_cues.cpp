@@ -102,8 +102,23 @@ AttentionCueTarget::AttentionCueTarget(QWidget *widget, const QString &key, Atte
     , m_edge(edge)
     , m_wanted(wanted)
 {
-    widget->installEventFilter(this);
+    watchAncestors();
     notifyHost();
+}
+
+void AttentionCueTarget::watchAncestors()
+{
+    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    m_watched.clear();
+    for (QWidget *up = m_widget; up; up = up->parentWidget()) {
+        up->installEventFilter(this);
+        m_watched.append(up);
+        if (up->isWindow())
+            break;
+    }
 }
 
 AttentionCueTarget::~AttentionCueTarget()
@@ -124,11 +139,14 @@ void AttentionCueTarget::setWanted(bool wanted)
 bool AttentionCueTarget::eventFilter(QObject *, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ParentChange:
+        watchAncestors();
+        notifyHost();
+        break;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::ParentChange:
         notifyHost();
         break;
     default:

@@ -70,7 +70,7 @@ private:
 };
 
 // Marks a widget as the anchor of a one-shot cue while `wanted`; the window's host finds it
-// (in widget-tree order) and points at it.
+// (in widget-tree order) and points at it, wherever it moves in the window.
 class AttentionCueTarget : public QObject
 {
     Q_OBJECT
@@ -90,8 +90,12 @@ protected:
 
 private:
     void notifyHost();
+    // Watches the widget and every widget around it up to its window: a holder that moves
+    // takes the widget along without telling it.
+    void watchAncestors();
 
     QPointer<QWidget> m_widget;
+    QList<QPointer<QWidget>> m_watched;
     QString m_key;
     AttentionCue::Edge m_edge;
     bool m_wanted;

@@ -1,18 +1,22 @@
 // Where things open and how they keep their shape in the running program against the stand-in,
 // on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
 // card through hiding and showing the sidebar, Search's filter chips, the windows Agent Tools
-// opens, the sheets, which open over the window, and the window, which comes back as it was left.
+// opens, the sheets, which open over the window, the window, which comes back as it was left, and
+// a room board's add-card field, which stays in view.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
+#include "discussion/conversation_services.h"
 #include "foundation/user_defaults.h"
+#include "hosting/hosted_projects_store.h"
 #include "hosting/hosting_services.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "roster.h"
 #include "ui/kit/app_destination.h"
+#include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
@@ -22,6 +26,7 @@
 #include "ui/participants/participant_row.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/presence_dock.h"
+#include "ui/rooms/board/room_board_lane.h"
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/settings/models/settings_sections.h"
 #include "ui/settings/settings_view.h"
@@ -32,17 +37,24 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/teams/persona_library/persona_library_view.h"
 
+#include "board_objects.h"
 #include "screenshots.h"
+#include "sidebar_rooms.h"
 #include "started_program.h"
+#include "task_board.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -61,6 +73,18 @@ QJsonObject agentRow(const QString &id, const QString &name, const QString &colo
 {
     return {{"id", "agt_" + id}, {"agent_id", id},        {"display_name", name},
             {"kind", "claude"},  {"avatar_color", color}, {"created_at", "2026-03-01T12:00:00Z"}};
+}
+
+// Whether the whole of `widget` shows: no widget around it, up to its window, cuts it off.
+bool wholeInView(const QWidget *widget)
+{
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (!up->rect().contains(QRect(widget->mapTo(up, QPoint(0, 0)), widget->size())))
+            return false;
+        if (up->isWindow())
+            break;
+    }
+    return true;
 }
 
 struct WindowSize
@@ -483,6 +507,200 @@ TEST_P(WindowShapes, EveryAgentsNameShowsInSettings)
             << "the name " << shown->width() << " px wide, the row " << row->width();
     }
     screenPicture(QStringLiteral("settings-agents"));
+}
+
+// "+ Add a card" at the foot of To Do's last page, on a room's board that runs past the window's
+// side, found as a person finds it (the lane paged on to its last page, scrolled down to it):
+// the board stays, the title field comes into view with the focus, and keeps both while cards
+// are typed one after another, past the lane's last page.
+TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    auto &rooms = state.area<LocalCloud::BoardObjects>();
+    const QString room = rooms.addWorkPackage(state, ws, "Landing page").value("id").toString();
+    auto &tasks = state.area<LocalCloud::TaskBoard>();
+    const auto card = [&](const QString &title, const QStringList &verbs) {
+        const QString id = tasks.create(state, ws, title, "", "manual").value("id").toString();
+        rooms.attach(state, ws, room, id, "contains");
+        for (const QString &verb : verbs)
+            tasks.act(state, ws, id, verb, "cy", {});
+    };
+    for (int i = 1; i <= 11; ++i)
+        card(QStringLiteral("Section %1").arg(i), {});
+    card("Pick the fonts", {"claim", "start"});
+    card("Draw the hero", {"claim", "start", "complete"});
+    // The program started again, to find the room as it finds any room it did not make.
+    app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+    waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+    app.reset();
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
+                                          .lookAroundDismissed = true,
+                                          .size = GetParam().size,
+                                          .active = true}));
+    ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }));
+    ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), room));
+    // The room has no team yet: its "Who's in" sheet put off.
+    QAbstractButton *notNow = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            notNow = window()->findChild<QAbstractButton *>("room.teamNotNow");
+            return notNow && notNow->isVisible();
+        },
+        30s));
+    QTest::mouseClick(notNow, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        notNow = window()->findChild<QAbstractButton *>("room.teamNotNow");
+        return !notNow || !notNow->isVisible();
+    }));
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+
+    RoomBoardLaneView *lane = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            lane = window()->findChild<RoomBoardLaneView *>("board.lane.ready");
+            return lane && lane->isVisible() && lane->rows().size() == 6
+                && lane->olderButton()->isVisible();
+        },
+        30s));
+    auto *board = window()->findChild<QScrollArea *>("board.lanes");
+    ASSERT_TRUE(board);
+    ASSERT_GT(board->horizontalScrollBar()->maximum(), 0) << "the board fits; nothing to scroll";
+    TestSupport::processEventsFor(200ms);
+    // The field is at the foot of the last page.
+    QTest::mouseClick(lane->olderButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return lane->addCardButton()->isVisible(); }));
+    TestSupport::processEventsFor(200ms);
+    EXPECT_EQ(board->horizontalScrollBar()->value(), 0) << "the board moved with the page";
+    auto *list = lane->findChild<QScrollArea *>();
+    ASSERT_TRUE(list);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    TestSupport::processEventsFor(100ms);
+    ASSERT_TRUE(wholeInView(lane->addCardButton()));
+
+    QTest::mouseClick(lane->addCardButton(), Qt::LeftButton);
+    QLineEdit *field = lane->addCardField();
+    const auto inViewWithTheFocus
+        = [&] { return field->isVisible() && field->hasFocus() && wholeInView(field); };
+    EXPECT_TRUE(waitUntil(inViewWithTheFocus, 2s))
+        << "focus on "
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
+                                        : "nothing")
+        << ", the board scrolled to " << board->horizontalScrollBar()->value();
+    TestSupport::processEventsFor(200ms);
+    EXPECT_TRUE(inViewWithTheFocus());
+    screenPicture(QStringLiteral("board-add-card"));
+
+    for (const QString &title :
+         {QStringLiteral("Write the copy"), QStringLiteral("Add the form")}) {
+        SCOPED_TRACE(title.toStdString());
+        const int before = int(tasks.tasks(state, ws).size());
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), title);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return tasks.tasks(state, ws).size() == before + 1; }, 30s));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return lane->countBadge()->accessibleName()
+                    == QStringLiteral("%1 tasks").arg(before - 1);
+            },
+            30s));
+        TestSupport::processEventsFor(300ms);
+        EXPECT_TRUE(inViewWithTheFocus())
+            << "the field at " << field->mapTo(list->viewport(), QPoint(0, 0)).y() << " in a list "
+            << list->viewport()->height() << " high, shown " << field->isVisible() << ", focus on "
+            << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
+                                            : "nothing");
+        EXPECT_TRUE(field->text().isEmpty());
+    }
+    QStringList titles;
+    for (const QJsonObject &task : tasks.tasks(state, ws))
+        titles << task.value("title").toString();
+    EXPECT_TRUE(titles.contains("Write the copy") && titles.contains("Add the form"))
+        << qPrintable(titles.join(", "));
+    screenPicture(QStringLiteral("board-add-card-second-page"));
+
+    // Escape puts the field away and gives the focus back to the button; with the board scrolled
+    // until half of To Do is out of sight, a click on the half of the button still showing
+    // brings the field back whole.
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return lane->addCardButton()->isVisible(); }));
+    EXPECT_TRUE(lane->addCardButton()->hasFocus());
+    EXPECT_EQ(board->horizontalScrollBar()->value(), 0);
+    board->horizontalScrollBar()->setValue(lane->x() + lane->width() / 2);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    TestSupport::processEventsFor(100ms);
+    QAbstractButton *add = lane->addCardButton();
+    const int shownFrom = add->mapFrom(board->viewport(), QPoint(0, 0)).x();
+    ASSERT_GT(shownFrom, 0);
+    ASSERT_LT(shownFrom, add->width() - 20) << "none of the button shows";
+    QTest::mouseClick(add, Qt::LeftButton, {},
+                      QPoint((shownFrom + add->width()) / 2, add->height() / 2));
+    EXPECT_TRUE(waitUntil(inViewWithTheFocus, 2s))
+        << "the board scrolled to " << board->horizontalScrollBar()->value();
+}
+
+// The Files row's cue, once a first file has arrived while the person is elsewhere: its arrow
+// stands beside the row, level with it, pointing at it; also once the sidebar under it changed
+// (the Published row gone, the reminder card put away) and the window is shorter.
+TEST_P(WindowShapes, TheFilesCuePointsAtTheFilesRow)
+{
+    QWidget *files = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        files = window()->findChild<QWidget *>("nav.dest.files");
+        return files && files->isVisible();
+    }));
+    QPointer<QWidget> published;
+    ASSERT_TRUE(waitUntil([&] {
+        published = window()->findChild<QWidget *>("nav.dest.published");
+        return published && published->isVisible();
+    }));
+    auto *notNow = window()->findChild<QAbstractButton *>("setup.finishRow.dismiss");
+    ASSERT_TRUE(notNow && notNow->isVisible());
+    auto *host = window()->findChild<AttentionCueHost *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(host);
+    TallowinKit::CoordinationEvent shared;
+    shared.type = QStringLiteral("artifact.shared");
+    app->context().conversations().artifactMilestone.observe({shared});
+    ASSERT_TRUE(
+        waitUntil([&] { return host->playingKey() == QStringLiteral("files-firstArtifact"); }));
+    const auto pointsAtFiles = [&] {
+        const AttentionCueArrow *arrow = host->arrow();
+        if (!arrow || !arrow->isVisible())
+            return false;
+        const QRect row = inWindow(files);
+        const QRect at = inWindow(arrow);
+        return at.center().y() == row.center().y() && at.left() == row.right() + 1 + 8;
+    };
+    const auto where = [&] {
+        const QRect row = inWindow(files);
+        const QRect at = host->arrow() ? inWindow(host->arrow()) : QRect();
+        return QStringLiteral("Files at %1,%2 %3x%4, the arrow at %5,%6")
+            .arg(row.x())
+            .arg(row.y())
+            .arg(row.width())
+            .arg(row.height())
+            .arg(at.x())
+            .arg(at.y())
+            .toStdString();
+    };
+    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << where();
+    screenPicture(QStringLiteral("files-cue"));
+
+    // Hosting's offer withdrawn: the Published row goes and the rows close up under Files.
+    app->context().hosting().store.reset();
+    ASSERT_TRUE(waitUntil([&] { return !published || !published->isVisible(); }));
+    ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the sidebar changed";
+    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "without Published: " << where();
+
+    QTest::mouseClick(notNow, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !notNow->isVisible(); }));
+    ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the sidebar changed";
+    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "the reminder put away: " << where();
+
+    window()->resize(window()->width(), window()->height() - 60);
+    ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the window changed";
+    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "the window shorter: " << where();
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.

@@ -12,6 +12,7 @@
 #include "ui/rooms/board/room_board_services.h"
 #include "ui/rooms/board/room_rule_refusal_panel.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -473,7 +474,12 @@ QWidget *RoomBoardLaneView::buildAddCard()
     connect(m_addButton, &QAbstractButton::clicked, this, [this] {
         m_model.startComposing();
         m_addField->setFocus();
+        revealAddField();
     });
+    // The field keeps in view while it has the focus: cards landing above it push it down, and
+    // the lane itself moves when the row of lanes changes.
+    m_addCard->installEventFilter(this);
+    installEventFilter(this);
     connect(m_addField, &QLineEdit::textEdited, &m_model, &RoomBoardViewModel::setNewTitle);
     connect(m_addField, &QLineEdit::returnPressed, &m_model, &RoomBoardViewModel::submitNewCard);
     m_addCard->hide();
@@ -490,8 +496,18 @@ void RoomBoardLaneView::refresh(const RoomBoardColumn &column, const QDateTime &
     m_pager->setVisible(m_page.pageCount >= 2);
     const int shown = std::clamp(m_page.page, 0, m_page.pageCount - 1);
     m_pageText->setText(QStringLiteral("%1 of %2").arg(shown + 1).arg(m_page.pageCount));
-    m_newer->setEnabled(m_page.page > 0);
-    m_older->setEnabled(m_page.page < m_page.pageCount - 1);
+    // A focused pager button that turns off hands its focus to the other one: left to Qt, the
+    // focus would go on to the next lane, and the board would scroll there.
+    const bool newer = m_page.page > 0;
+    const bool older = m_page.page < m_page.pageCount - 1;
+    m_newer->setEnabled(newer || m_newer->isEnabled());
+    m_older->setEnabled(older || m_older->isEnabled());
+    if (!newer && m_newer->hasFocus() && older)
+        m_older->setFocus();
+    if (!older && m_older->hasFocus() && newer)
+        m_newer->setFocus();
+    m_newer->setEnabled(newer);
+    m_older->setEnabled(older);
     refreshAddCard(m_key == QLatin1String("ready")
                    && m_model.owner().offers(RoomBoardOwner::Action::Add)
                    && m_page.page >= m_page.pageCount - 1);
@@ -572,9 +588,21 @@ void RoomBoardLaneView::refreshAddCard(bool shown)
     m_addCard->setVisible(shown);
     if (!shown)
         return;
+    // The one coming is shown and handed the focus before the other goes: a focused widget
+    // that hides passes the focus on to the next one in the chain, which may be in another lane,
+    // and the board scrolls that one into view.
     const bool composing = m_model.composing();
-    m_addButton->setVisible(!composing);
-    m_composer->setVisible(composing);
+    if (composing) {
+        m_composer->show();
+        if (m_addButton->hasFocus())
+            m_addField->setFocus();
+        m_addButton->hide();
+    } else {
+        m_addButton->show();
+        if (m_addField->hasFocus())
+            m_addButton->setFocus();
+        m_composer->hide();
+    }
     if (m_addField->text() != m_model.newTitle())
         m_addField->setText(m_model.newTitle());
     static_cast<AddCardField *>(m_addField)->setRefused(m_model.addRefusal().has_value());
@@ -610,8 +638,38 @@ void RoomBoardLaneView::showHeaderMenu(const QPoint &at)
     menu->popup(m_header->mapToGlobal(at));
 }
 
+void RoomBoardLaneView::revealAddField()
+{
+    if (m_revealQueued)
+        return;
+    m_revealQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_revealQueued = false;
+            if (!m_addField->isVisible())
+                return;
+            // Inner areas first: the lane's list, then the row of lanes around it, each one
+            // laid out and given its new range before it scrolls.
+            for (QWidget *up = m_addField->parentWidget(); up; up = up->parentWidget()) {
+                if (up->layout())
+                    up->layout()->activate();
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    QEvent settle(QEvent::LayoutRequest);
+                    QCoreApplication::sendEvent(area, &settle);
+                    area->ensureWidgetVisible(m_addField, 16, 16);
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 bool RoomBoardLaneView::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == m_addCard || watched == this)
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && m_addField->hasFocus())
+        revealAddField();
     // A sideways turn is the board's: the list lets it pass to the row of lanes.
     if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel
         && boardSidewaysTurn(*static_cast<QWheelEvent *>(event), 1)) {

@@ -108,6 +108,9 @@ private:
     void refreshRows(const QList<RoomBoardTask> &cards, const QDateTime &now);
     void refreshAddCard(bool shown);
     void showHeaderMenu(const QPoint &at);
+    // Brings the add-card field into view in every scroll area around it, once the layouts
+    // have settled.
+    void revealAddField();
 
     RoomBoardViewModel &m_model;
     RoomBoardServices &m_services;
@@ -134,4 +137,5 @@ private:
     QWidget *m_composer = nullptr;
     QLineEdit *m_addField = nullptr;
     RoomRuleRefusalPanel *m_addRefusal = nullptr;
+    bool m_revealQueued = false;
 };
