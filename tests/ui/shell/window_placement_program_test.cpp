@@ -1,7 +1,8 @@
 // Where things open and how they keep their shape in the running program against the stand-in,
 // on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
 // card through hiding and showing the sidebar, Search's filter chips, the windows Agent Tools
-// opens, the sheets, which open over the window, and the window, which comes back as it was left.
+// opens, the sheets, which open over the window, the window, which comes back as it was left, and
+// Settings → Agents, whose rows show their names and what tells namesakes apart.
 #include "agents/admin/agent_admin_service.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"

@@ -1,8 +1,9 @@
 // A room's team across the program's end: a team picked for a room from the room's own ask is
 // the room's when the program starts again on the same workspace, also when this computer lost
 // its own record of it (the workspace keeps it in the team it published), so the reopened room
-// asks no more and starts no agent again. With TALLOWIN_SCREENSHOT_DIR set, saves the reopened room
-// in both schemes.
+// asks no more and starts no agent again. The agents the dock lists in a room are in that room for
+// Settings and said they were ready there, through a second room, a restart and a second team.
+// With TALLOWIN_SCREENSHOT_DIR set, saves the reopened room in both schemes.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
