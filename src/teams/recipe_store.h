@@ -235,6 +235,10 @@ private:
                                                  const SavedTeam *team) const;
 
     void reseedRoom(const QString &roomId, const std::optional<QString> &lead);
+    // The room (a board's room for a board) when it runs a team of its own rather than the
+    // current one: it is bound to another deployed team and no member of the current team has a
+    // seat in it. None without a current team, a room, or such a binding.
+    std::optional<QString> roomOfItsOwnTeam(const std::optional<QString> &roomId) const;
 
     RecipeFiles m_files;
     const CLICatalogSource &m_catalog;

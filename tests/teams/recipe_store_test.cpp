@@ -265,10 +265,18 @@ TEST_F(LookupsTest, TheCurrentTeamSpeaksFirst)
     EXPECT_EQ(store->activeTeamAgentIds(QString("room-b")),
               (QSet<QString> {"b1", "antigravity", "m-agent"}));
     store->setCurrentTeamId(QString("alpha"));
-    EXPECT_EQ(store->teamName(QString("room-b")), "Alpha");
-    // The current team has no room seat in room b: its own agents, lead first.
+    // Room b runs its own team, in which the current team has no seat.
+    EXPECT_EQ(store->teamName(QString("room-b")), "Beta");
     EXPECT_EQ(store->activeTeamAgentIds(QString("room-b")),
+              (QSet<QString> {"b1", "antigravity", "m-agent"}));
+    EXPECT_EQ(store->orderedActiveAgentIds(QString("room-b")),
+              QStringList({"b1", "antigravity", "m-agent"}));
+    EXPECT_EQ(store->teamAgentIds(QString("room-b"), QString("beta"), {}),
+              (QSet<QString> {"b1", "antigravity", "m-agent"}));
+    // A room bound to no team: the current team's own agents, lead first.
+    EXPECT_EQ(store->activeTeamAgentIds(QString("room-c")),
               (QSet<QString> {"x", "lead-a", "claude"}));
+    EXPECT_EQ(store->teamName(QString("room-c")), "Alpha");
     // Its lead id holds blanks, so it is not found among its agents to go first.
     EXPECT_EQ(store->orderedActiveAgentIds(QString("board-a")),
               QStringList({"x", "lead-a", "Claude-Code"}));
@@ -278,6 +286,16 @@ TEST_F(LookupsTest, TheCurrentTeamSpeaksFirst)
     EXPECT_FALSE(store->teamAgentIds(std::nullopt, QString("nobody"), {"a"}));
     EXPECT_EQ(store->teamAgentIds(std::nullopt, QString("beta"), {}),
               (QSet<QString> {"b1", "antigravity", "m-agent"}));
+}
+
+// Where the current team has a seat in a room bound to another team, it speaks there first.
+TEST_F(LookupsTest, TheCurrentTeamSeatedInAnotherTeamsRoomSpeaksThere)
+{
+    store->setSeat("member", "room-b", "m-b");
+    store->setCurrentTeamId(QString("alpha"));
+    EXPECT_EQ(store->activeTeamAgentIds(QString("room-b")), (QSet<QString> {"m-b"}));
+    EXPECT_EQ(store->orderedActiveAgentIds(QString("room-b")), QStringList({"m-b"}));
+    EXPECT_EQ(store->teamName(QString("room-b")), "Alpha");
 }
 
 TEST_F(LookupsTest, ModelFamiliesAreFilledFromTheCatalog)

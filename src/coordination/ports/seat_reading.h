@@ -75,7 +75,9 @@ public:
         Q_UNUSED(roomOrAlias)
         return {};
     }
-    // The current team's members seated in the room; none without a current team.
+    // The agents of the team that speaks for the room: the current team's members seated in it,
+    // or, in a room bound to another team where no member of the current team has a seat, that
+    // team's; none without a current team.
     virtual std::optional<QSet<QString>>
     currentTeamAgentIds(const std::optional<QString> &roomId) const
     {

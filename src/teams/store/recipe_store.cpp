@@ -523,12 +523,31 @@ std::optional<DeployedTeam> RecipeStore::currentDeployedTeam() const
     return std::nullopt;
 }
 
+std::optional<QString> RecipeStore::roomOfItsOwnTeam(const std::optional<QString> &roomId) const
+{
+    const std::optional<DeployedTeam> current = currentDeployedTeam();
+    if (!current || !roomId || roomId->trimmed().isEmpty())
+        return std::nullopt;
+    const QString id = roomId->trimmed();
+    const QString room = m_teamByRoom.contains(id) ? id : m_boardIndex.parentBoard(id).value_or(id);
+    const auto bound = m_teamByRoom.constFind(room);
+    if (bound == m_teamByRoom.cend() || *bound == current->id || !deployedTeam(room))
+        return std::nullopt;
+    const QStringList members = current->memberRecipeIds.value_or(QStringList());
+    const bool sitsHere = std::any_of(members.cbegin(), members.cend(), [&](const QString &member) {
+        return m_seats.contains(RecipeLookups::seatKey(member, room));
+    });
+    return sitsHere ? std::nullopt : std::optional(room);
+}
+
 std::optional<QSet<QString>>
 RecipeStore::currentTeamAgentIds(const std::optional<QString> &roomId) const
 {
     const std::optional<DeployedTeam> current = currentDeployedTeam();
     if (!current)
         return std::nullopt;
+    if (const std::optional<QString> room = roomOfItsOwnTeam(roomId))
+        return castAgentIds(*room);
     QSet<QString> ids;
     for (const QString &agent : RecipeLookups::seatedAgentIds(*current, roomId, m_seats))
         ids.insert(canonicalAgentID(agent));
@@ -550,6 +569,8 @@ QSet<QString> RecipeStore::activeTeamAgentIds(const std::optional<QString> &room
 
 QStringList RecipeStore::orderedActiveAgentIds(const std::optional<QString> &roomId) const
 {
+    if (const std::optional<QString> room = roomOfItsOwnTeam(roomId))
+        return seatedAgentIds(*room);
     if (const std::optional<DeployedTeam> current = currentDeployedTeam()) {
         const QStringList seated = RecipeLookups::seatedAgentIds(*current, roomId, m_seats);
         if (!seated.isEmpty())
@@ -578,7 +599,7 @@ std::optional<QString> RecipeStore::teamName(const std::optional<QString> &roomI
         }
         return {};
     };
-    if (m_currentTeamId) {
+    if (m_currentTeamId && !roomOfItsOwnTeam(roomId)) {
         const QString current = nameOf(*m_currentTeamId);
         if (!current.isEmpty())
             return current;

@@ -311,6 +311,46 @@ TEST(PersonaLibraryEntries, BuildsPersonaAndAgentLines)
     EXPECT_EQ(own.locationLabel(), "On the bench");
 }
 
+// Namesakes told apart: a persona by the team that owns it, else the one deployed team listing
+// it; an agent without a persona by the deployed team listing it; the bench's by nothing.
+TEST(PersonaLibraryEntries, EachEntryCarriesTheTeamItBelongsTo)
+{
+    PersonaLibraryEntries::Inputs in = inputs();
+    in.agents = {agent("milo", "Milo", "claude"), agent("milo-9", "Milo", "claude")};
+    AgentRecipe draft = persona("milo-docs", "Milo", "Quick Coder");
+    draft.ownerTeamId = QStringLiteral("docs");
+    in.personas = {persona("quick-coder", "Milo", "Quick Coder"), draft,
+                   persona("milo-web", "Milo", "Quick Coder")};
+    in.personaByAgent = {{"milo", "milo-web"}};
+    in.teamNames = {{"docs", "Docs Crew"}};
+    const PersonaLibraryEntries::DeployedMembership membership
+        = PersonaLibraryEntries::deployedMembership(
+            {DeployedTeam {.id = "web",
+                           .name = "Web Crew",
+                           .agentIds = {"Milo", "milo-9"},
+                           .memberRecipeIds = QStringList {"milo-web"}},
+             DeployedTeam {.id = "docs",
+                           .name = "Docs Crew",
+                           .agentIds = {"milo-9"},
+                           .memberRecipeIds = QStringList {"milo-docs"}}});
+    EXPECT_EQ(membership.byPersona,
+              (QHash<QString, QString> {{"milo-web", "Web Crew"}, {"milo-docs", "Docs Crew"}}));
+    // Two teams list milo-9: neither tells it apart.
+    EXPECT_EQ(membership.byAgent, (QHash<QString, QString> {{"milo", "Web Crew"}}));
+    in.deployedTeamByPersona = membership.byPersona;
+    in.deployedTeamByAgent = membership.byAgent;
+
+    QHash<QString, std::optional<QString>> teams;
+    for (const AgentRosterEntry &entry : PersonaLibraryEntries::rosterEntries(in))
+        teams.insert(entry.key, entry.team);
+    EXPECT_EQ(
+        teams,
+        (QHash<QString, std::optional<QString>> {{"milo-web", QStringLiteral("Web Crew")},
+                                                 {"milo-9", std::nullopt},
+                                                 {"quick-coder", std::nullopt},
+                                                 {"milo-docs", QStringLiteral("Docs Crew")}}));
+}
+
 TEST(PersonaLibraryEntries, ARetiredPersonaWithASeatIsListed)
 {
     PersonaLibraryEntries::Inputs in = inputs();

@@ -2,9 +2,12 @@
 // on a 1440x900 screen, at the window's default size and at a large one: the sidebar's reminder
 // card through hiding and showing the sidebar, Search's filter chips, the windows Agent Tools
 // opens, the sheets, which open over the window, the window, which comes back as it was left, and
-// a room board's add-card field, which stays in view.
+// a room board's add-card field, which stays in view, and Settings → Agents, whose rows show
+// their names and what tells namesakes apart.
+#include "agents/admin/agent_admin_service.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
@@ -15,6 +18,8 @@
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "roster.h"
+#include "teams/recipe_store.h"
+#include "teams/team_services.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
@@ -42,6 +47,7 @@
 #include "sidebar_rooms.h"
 #include "started_program.h"
 #include "task_board.h"
+#include "task_runner.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -701,6 +707,80 @@ TEST_P(WindowShapes, TheFilesCuePointsAtTheFilesRow)
     window()->resize(window()->width(), window()->height() - 60);
     ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the window changed";
     EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "the window shorter: " << where();
+}
+
+// Settings → Agents with three Milos (the bench's, one team's draft and another team's agent):
+// each row shows whole what tells it from the others, its team or the bench.
+TEST_P(WindowShapes, NamesakesInSettingsShowTheirTeamOrTheBench)
+{
+    RecipeStore &recipes = app->context().teams().recipes;
+    const std::optional<QString> docs = recipes.createTeam("Docs Crew", "quick-coder", {});
+    const std::optional<QString> web = recipes.createTeam("Web Crew", "quick-coder", {});
+    ASSERT_TRUE(docs && web);
+    QString webMilo;
+    for (const SavedTeam &team : recipes.savedTeams())
+        if (team.id == *web)
+            webMilo = team.leadRecipeId;
+    ASSERT_NE(webMilo, QStringLiteral("quick-coder"));
+    AgentAdminService admin(app->context().signIn().api, ws);
+    const AgentAdminService::NewAgent milo {
+        .agentId = "milo", .displayName = "Milo", .kind = "claude"};
+    const std::optional<APIResult<DiscussionAgent>> created
+        = TestSupport::runTask(admin.create(milo), 30s);
+    ASSERT_TRUE(created && *created);
+    recipes.setSeat(webMilo, *web, "milo");
+    recipes.recordDeployment({.teamId = *web,
+                              .teamName = "Web Crew",
+                              .leadAgentId = QStringLiteral("milo"),
+                              .mintedAgentIds = {"milo"},
+                              .leadRecipeId = webMilo,
+                              .recipeIds = {webMilo}});
+
+    auto *pane = openSection<PersonaLibraryView>(SettingsSection::Agents);
+    ASSERT_TRUE(pane);
+    const auto milos = [&] {
+        QList<PersonaLibraryRow *> found;
+        for (PersonaLibraryRow *row : pane->findChildren<PersonaLibraryRow *>())
+            if (row->entry().name == QStringLiteral("Milo"))
+                found << row;
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<PersonaLibraryRow *> rows = milos();
+        return rows.size() == 3 && std::any_of(rows.cbegin(), rows.cend(), [](auto *row) {
+                   return !row->entry().seats.isEmpty();
+               });
+    })) <<
+        [&] {
+            QStringList shown;
+            for (PersonaLibraryRow *row : pane->findChildren<PersonaLibraryRow *>())
+                shown << row->entry().key + "=" + row->entry().name + "/"
+                        + QString::number(row->entry().seats.size());
+            return shown.join(", ").toStdString();
+        }();
+    TestSupport::processEventsFor(200ms);
+    // The texts a row shows whole, its name's first.
+    QSet<QStringList> tells;
+    QStringList teamsShown;
+    for (PersonaLibraryRow *row : milos()) {
+        QStringList whole;
+        for (TWText *text : row->findChildren<TWText *>())
+            if (text->isVisible() && !text->text().isEmpty()
+                && text->fontMetrics().horizontalAdvance(text->text()) <= text->width())
+                whole << text->text();
+        SCOPED_TRACE(whole.join(" | ").toStdString());
+        EXPECT_TRUE(whole.contains("Milo"));
+        for (const QString &team : {QStringLiteral("Docs Crew"), QStringLiteral("Web Crew")})
+            if (std::any_of(whole.cbegin(), whole.cend(),
+                            [&](const QString &text) { return text.contains(team); }))
+                teamsShown << team;
+        whole.sort();
+        tells.insert(whole);
+    }
+    EXPECT_EQ(tells.size(), 3);
+    teamsShown.sort();
+    EXPECT_EQ(teamsShown, QStringList({"Docs Crew", "Web Crew"}));
+    screenPicture(QStringLiteral("settings-agents-namesakes"));
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, the screen with an agent's card opened from the dock's list.

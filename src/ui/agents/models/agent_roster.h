@@ -35,6 +35,9 @@ struct AgentRosterEntry
     QString runsOn;
     bool isCustom = false;
     std::optional<QString> catalogTag; // "NEW" or "UPDATED"
+    // The name of the team the entry's persona or agent belongs to (its draft or its
+    // deployment): what tells namesakes apart. None on the bench or outside every team.
+    std::optional<QString> team;
 
     bool operator==(const AgentRosterEntry &) const = default;
 

@@ -37,6 +37,20 @@ QString where(const AgentRosterEntry &entry)
     return entry.locationLabel();
 }
 
+QString entrySeparator()
+{
+    return QStringLiteral(" · ");
+}
+
+// The subtitle before its team, which the row shows on its own.
+QString subtitleLead(const AgentRosterEntry &entry)
+{
+    if (!entry.team)
+        return entry.subtitle;
+    const QString suffix = entrySeparator() + *entry.team;
+    return entry.subtitle.endsWith(suffix) ? entry.subtitle.chopped(suffix.size()) : entry.subtitle;
+}
+
 // The 8 px dot: success with an online seat, warning with seats none online, else tertiary.
 const DynamicColor &dotColor(const AgentRosterEntry &entry)
 {
@@ -99,9 +113,24 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Person
     }
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
-    auto *subtitle = new TWText(entry.subtitle, Tokens::typeCaption, Tokens::inkTertiary, this);
+    // The team tells namesakes apart, so a narrow row shortens the role and kind, never it.
+    auto *subtitleLine = new QHBoxLayout;
+    subtitleLine->setSpacing(0);
+    auto *subtitle
+        = new TWText(subtitleLead(entry), Tokens::typeCaption, Tokens::inkTertiary, this);
     subtitle->setElided(true);
-    texts->addWidget(subtitle);
+    subtitleLine->addWidget(subtitle, 1);
+    if (entry.team) {
+        auto *team = new TWText(entrySeparator() + *entry.team, Tokens::typeCaption,
+                                Tokens::inkTertiary, this);
+        team->setObjectName(idPrefix + QStringLiteral("team"));
+        team->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        subtitle->setMaximumWidth(subtitle->sizeHint().width());
+        subtitleLine->addWidget(team);
+        // Left, at most as wide as its texts: a narrow row takes its width from the subtitle.
+        subtitleLine->setAlignment(Qt::AlignLeft);
+    }
+    texts->addLayout(subtitleLine);
     layout->addLayout(texts, 1);
     layout->addSpacing(8);
 

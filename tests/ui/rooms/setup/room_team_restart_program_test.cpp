@@ -1,11 +1,13 @@
 // A room's team across the program's end: a team picked for a room from the room's own ask is
 // the room's when the program starts again on the same workspace, also when this computer lost
 // its own record of it (the workspace keeps it in the team it published), so the reopened room
-// asks no more and starts no agent again. With TALLOWIN_SCREENSHOT_DIR set, saves the reopened room
-// in both schemes.
+// asks no more and starts no agent again. The agents the dock lists in a room are in that room for
+// Settings and said they were ready there, through a second room, a restart and a second team.
+// With TALLOWIN_SCREENSHOT_DIR set, saves the reopened room in both schemes.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
+#include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "program_test.h"
 #include "rooms/room_services.h"
@@ -15,8 +17,12 @@
 #include "teams/team_services.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/presence/models/presence_dock_model.h"
+#include "ui/presence/presence_dock.h"
 #include "ui/rooms/interior/room_interior_view.h"
 #include "ui/rooms/setup/room_team_picker.h"
+#include "ui/shell/dashboard_shell.h"
+#include "ui/shell/tallowin_app.h"
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
@@ -132,6 +138,49 @@ protected:
         return view;
     }
 
+    // Each agent's ready announcement, agent id -> the room it went to ("" for the Lobby).
+    QHash<QString, QString> readyRooms() const
+    {
+        QHash<QString, QString> rooms;
+        for (const LocalCloud::HttpRequest &request : cloud->received()) {
+            if (request.method != "POST" || !request.path.endsWith("/events"))
+                continue;
+            const QJsonObject body = request.jsonBody().value_or(QJsonObject {});
+            if (!body.value("payload").toObject().contains("host_status"))
+                continue;
+            rooms.insert(body.value("on_behalf_of").toString(),
+                         body.value("subject_object_id").toString());
+        }
+        return rooms;
+    }
+
+    // The agents the dock lists in the open room.
+    QStringList dockInRoom()
+    {
+        PresenceDockModel &dock = app->dashboardShell()->presenceDock().model();
+        QStringList ids;
+        for (const DiscussionAgent &agent : dock.agents())
+            if (dock.scope().roomScope.contains(canonicalAgentID(agent.agentId)))
+                ids << agent.agentId;
+        return ids;
+    }
+
+    // Every agent the dock lists in `room` is in it for the library, and said it was ready
+    // there if it said so at all.
+    void expectInRoom(const QString &room)
+    {
+        const RecipeStore &recipes = app->context().teams().recipes;
+        const QHash<QString, QString> ready = readyRooms();
+        const QStringList listed = dockInRoom();
+        EXPECT_FALSE(listed.isEmpty());
+        for (const QString &agent : listed) {
+            SCOPED_TRACE(agent.toStdString());
+            EXPECT_EQ(recipes.roomId(agent).value_or("the Lobby"), room);
+            if (ready.contains(agent))
+                EXPECT_EQ(ready.value(agent), room);
+        }
+    }
+
     TestSupport::FakeCliFolder cli;
 };
 
@@ -194,6 +243,100 @@ TEST_F(RoomTeamAcrossARestart, ARoomsTeamIsStillItsTeamAndTheRoomAsksNoMore)
     EXPECT_FALSE(again.teamByRoom().contains(room));
     TestSupport::saveWidgetInBothSchemes(app->ui().theme(), "h135b-room-team-after-a-restart",
                                          window());
+}
+
+// A team picked from two rooms' asks, the program started again between them, and then deployed
+// again from its page: every agent the dock lists in a room is in that room for Settings, and
+// its ready announcement went there.
+TEST_F(RoomTeamAcrossARestart, EachAgentIsInTheRoomTheDockListsItIn)
+{
+    RecipeStore &recipes = app->context().teams().recipes;
+    recipes.saveCustom(persona("ada-p", "Ada"));
+    recipes.saveCustom(persona("bo-p", "Bo"));
+    const std::optional<QString> crew = recipes.createTeam("Web Crew", "ada-p", {"bo-p"});
+    ASSERT_TRUE(crew);
+    recipes.recordDeployment({.teamId = *crew,
+                              .teamName = "Web Crew",
+                              .leadRecipeId = QStringLiteral("ada-p"),
+                              .recipeIds = {"ada-p", "bo-p"}});
+    LocalCloud::CloudState &state = cloud->state();
+    const auto addRoom = [&](const char *title) {
+        return state.area<LocalCloud::BoardObjects>()
+            .addWorkPackage(state, ws, title)
+            .value("id")
+            .toString();
+    };
+    const QString landing = addRoom("Landing page");
+    const QString docs = addRoom("Docs site");
+    const auto pick = [&](const QString &room) {
+        RoomInteriorView *view = open(room);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); }));
+        auto *row
+            = view->sheet()->findChild<QAbstractButton *>("room.team." + accessibilitySlug(*crew));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(
+            [&] { return app->context().teams().recipes.teamByRoom().value(room) == *crew; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return dockInRoom().size() == 2; }, 30s));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(pick(landing));
+    ASSERT_TRUE(waitUntil([&] { return readyRooms().size() == 2; }, 60s));
+    expectInRoom(landing);
+
+    ASSERT_NO_FATAL_FAILURE(endProgram());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(pick(docs));
+    ASSERT_TRUE(waitUntil([&] { return readyRooms().size() == 4; }, 60s));
+    expectInRoom(docs);
+    ASSERT_TRUE(open(landing));
+    ASSERT_TRUE(waitUntil([&] { return dockInRoom().size() == 2; }, 30s));
+    expectInRoom(landing);
+}
+
+// Two teams, each picked for its own room from the room's ask: each room's dock lists its own
+// team, which Settings places there, and whose ready announcements went there.
+TEST_F(RoomTeamAcrossARestart, TwoTeamsEachInItsOwnRoom)
+{
+    RecipeStore &recipes = app->context().teams().recipes;
+    recipes.saveCustom(persona("ada-p", "Ada"));
+    recipes.saveCustom(persona("bo-p", "Bo"));
+    const std::optional<QString> web = recipes.createTeam("Web Crew", "ada-p", {});
+    const std::optional<QString> docsCrew = recipes.createTeam("Docs Crew", "bo-p", {});
+    ASSERT_TRUE(web && docsCrew);
+    for (const auto &[team, lead] :
+         {std::pair {*web, QStringLiteral("ada-p")}, std::pair {*docsCrew, QStringLiteral("bo-p")}})
+        recipes.recordDeployment(
+            {.teamId = team, .teamName = team, .leadRecipeId = lead, .recipeIds = {lead}});
+    LocalCloud::CloudState &state = cloud->state();
+    const auto addRoom = [&](const char *title) {
+        return state.area<LocalCloud::BoardObjects>()
+            .addWorkPackage(state, ws, title)
+            .value("id")
+            .toString();
+    };
+    const QString landing = addRoom("Landing page");
+    const QString docs = addRoom("Docs site");
+    const auto pick = [&](const QString &room, const QString &team) {
+        RoomInteriorView *view = open(room);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); }));
+        auto *row
+            = view->sheet()->findChild<QAbstractButton *>("room.team." + accessibilitySlug(team));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(
+            [&] { return app->context().teams().recipes.teamByRoom().value(room) == team; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return !dockInRoom().isEmpty(); }, 30s));
+    };
+    ASSERT_NO_FATAL_FAILURE(pick(landing, *web));
+    ASSERT_NO_FATAL_FAILURE(pick(docs, *docsCrew));
+    ASSERT_TRUE(waitUntil([&] { return readyRooms().size() == 2; }, 60s));
+    expectInRoom(docs);
+    ASSERT_TRUE(open(landing));
+    TestSupport::processEventsFor(500ms);
+    expectInRoom(landing);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/teams/persona_library/models/persona_library_entries.h"
 
+#include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/coordination_contract.h"
 
@@ -52,10 +53,17 @@ AgentRosterEntry personaEntry(const AgentRecipe &persona, QList<AgentRosterEntry
     QStringList subtitle {persona.role, kindLabel};
     if (persona.ownerTeamId) {
         const auto team = inputs.teamNames.constFind(*persona.ownerTeamId);
-        if (team != inputs.teamNames.cend())
+        if (team != inputs.teamNames.cend()) {
             subtitle.append(team.value());
+            entry.team = team.value();
+        }
     }
     entry.subtitle = subtitle.join(entrySeparator);
+    if (!entry.team) {
+        const auto deployed = inputs.deployedTeamByPersona.constFind(persona.id);
+        if (deployed != inputs.deployedTeamByPersona.cend())
+            entry.team = deployed.value();
+    }
 
     QStringList runsOn {kindLabel, inputs.personaModelName(persona, kind)};
     if (!persona.reasoningEffort.isEmpty())
@@ -83,6 +91,9 @@ AgentRosterEntry agentEntry(const DiscussionAgent &agent, QList<AgentRosterEntry
     entry.subtitle = label;
     if (inputs.defaultAgentIds.contains(agent.agentId.toLower()))
         entry.subtitle += entrySeparator + QStringLiteral("Default");
+    const auto deployed = inputs.deployedTeamByAgent.constFind(canonicalAgentID(agent.agentId));
+    if (deployed != inputs.deployedTeamByAgent.cend())
+        entry.team = deployed.value();
     entry.runsOn = label;
     const QString model = agent.model.value_or(QString()).trimmed();
     if (!model.isEmpty())
@@ -91,6 +102,40 @@ AgentRosterEntry agentEntry(const DiscussionAgent &agent, QList<AgentRosterEntry
 }
 
 } // namespace
+
+namespace {
+
+void addMember(QHash<QString, QString> &byKey, QHash<QString, QString> &teamOfKey,
+               QSet<QString> &shared, const QString &key, const DeployedTeam &team)
+{
+    const auto seen = teamOfKey.constFind(key);
+    if (seen != teamOfKey.cend() && seen.value() != team.id)
+        shared.insert(key);
+    teamOfKey.insert(key, team.id);
+    byKey.insert(key, team.name);
+}
+
+} // namespace
+
+DeployedMembership deployedMembership(const QList<DeployedTeam> &teams)
+{
+    DeployedMembership membership;
+    QHash<QString, QString> personaTeam;
+    QHash<QString, QString> agentTeam;
+    QSet<QString> sharedPersonas;
+    QSet<QString> sharedAgents;
+    for (const DeployedTeam &team : teams) {
+        for (const QString &persona : team.memberRecipeIds.value_or(QStringList()))
+            addMember(membership.byPersona, personaTeam, sharedPersonas, persona, team);
+        for (const QString &agent : team.agentIds)
+            addMember(membership.byAgent, agentTeam, sharedAgents, canonicalAgentID(agent), team);
+    }
+    for (const QString &persona : std::as_const(sharedPersonas))
+        membership.byPersona.remove(persona);
+    for (const QString &agent : std::as_const(sharedAgents))
+        membership.byAgent.remove(agent);
+    return membership;
+}
 
 std::optional<AgentRosterEntry::Seat> seat(const QString &agentId, const Inputs &inputs)
 {

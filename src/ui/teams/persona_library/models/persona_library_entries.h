@@ -1,5 +1,6 @@
 #pragma once
 
+#include "teams/personas/team_records.h"
 #include "ui/agents/models/agent_roster.h"
 
 #include <QHash>
@@ -32,6 +33,10 @@ struct Inputs
     QHash<QString, QString> roomTitles;
     // Saved teams: team id -> its name.
     QHash<QString, QString> teamNames;
+    // The deployed team that lists a persona among its members, or an agent among its agents
+    // (canonical id), by name; a persona or agent two teams list has none.
+    QHash<QString, QString> deployedTeamByPersona;
+    QHash<QString, QString> deployedTeamByAgent;
     // The persona library's new and updated persona ids.
     QSet<QString> newIds;
     QSet<QString> updatedIds;
@@ -51,6 +56,16 @@ struct Inputs
     std::function<QString(const AgentRecipe &, const QString &kind)> personaModelName
         = [](const AgentRecipe &persona, const QString &) { return persona.model.prefers; };
 };
+
+// Which deployed team lists each persona among its members and each agent (canonical id) among
+// its agents, by the team's name; one two teams list is left out, as it tells nothing apart.
+struct DeployedMembership
+{
+    QHash<QString, QString> byPersona;
+    QHash<QString, QString> byAgent;
+    bool operator==(const DeployedMembership &) const = default;
+};
+DeployedMembership deployedMembership(const QList<DeployedTeam> &teams);
 
 // The seat of a listed agent (matched exactly by agent_id); none when it is not listed.
 std::optional<AgentRosterEntry::Seat> seat(const QString &agentId, const Inputs &inputs);

@@ -31,6 +31,9 @@ Inputs gather(const Stores &stores, AgentSide side)
         in.roomTitles.insert(room.id, room.displayTitle());
     for (const SavedTeam &team : stores.recipes.savedTeams())
         in.teamNames.insert(team.id, team.name);
+    DeployedMembership membership = deployedMembership(stores.recipes.deployedTeams());
+    in.deployedTeamByPersona = std::move(membership.byPersona);
+    in.deployedTeamByAgent = std::move(membership.byAgent);
     const PersonaLibraryStore::NewAndUpdated changes = stores.library.newAndUpdated();
     for (const AgentRecipe &persona : changes.added)
         in.newIds.insert(persona.id);
