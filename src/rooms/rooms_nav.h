@@ -115,6 +115,7 @@ public:
     void recordRollup(const QString &roomId, const WPTaskRollup &rollup);
     // The shell's roll-ups, replacing every recorded one.
     void setRollups(QHash<QString, WPTaskRollup> rollups);
+    const QHash<QString, WPTaskRollup> &rollups() const { return m_rollups; }
 
     // The rooms whose team the person chose as they made them (a team, none for now, or one to
     // build), for the run: opening such a room does not ask for its team again.

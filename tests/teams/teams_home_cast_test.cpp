@@ -38,6 +38,35 @@ INSTANTIATE_TEST_SUITE_P(
                     LiveCase {"caseMatters", "night-desk", "Night-Desk", kDeployed, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct SeatedCase
+{
+    const char *name;
+    QList<DiscussionAgent> roster;
+    bool loaded;
+    bool seated;
+};
+
+class SeatedInWorkspaceTest : public testing::TestWithParam<SeatedCase>
+{
+};
+
+TEST_P(SeatedInWorkspaceTest, TheLoadedRosterMustListOneOfTheTeamsAgents)
+{
+    const DeployedTeam team {.id = "web-crew", .leadAgentId = "ada", .agentIds = {"ada", "bo"}};
+    const SeatedCase &c = GetParam();
+    EXPECT_EQ(TeamsHome::seatedInWorkspace(team, c.roster, c.loaded), c.seated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SeatedInWorkspaceTest,
+    testing::Values(
+        SeatedCase {"aFreshWorkspace", {}, true, false},
+        SeatedCase {"onlyOtherAgents", {DiscussionAgent {.agentId = "coder"}}, true, false},
+        SeatedCase {"oneMemberListed", {DiscussionAgent {.agentId = "bo"}}, true, true},
+        SeatedCase {"listedUnderAnotherCase", {DiscussionAgent {.agentId = "Ada"}}, true, true},
+        SeatedCase {"beforeTheRosterLoaded", {}, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct AgentIdsCase
 {
     const char *name;

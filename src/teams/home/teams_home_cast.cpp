@@ -1,8 +1,11 @@
 #include "teams/home/teams_home_cast.h"
 
 #include "foundation/agent_id.h"
+#include "realtime/workspace_roster_store.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace TeamsHome {
 
@@ -30,6 +33,17 @@ QStringList agentIds(const DeployedTeam &team)
         ids.append(id);
     }
     return ids;
+}
+
+bool seatedInWorkspace(const DeployedTeam &team, const QList<DiscussionAgent> &roster,
+                       bool rosterLoaded)
+{
+    if (!rosterLoaded)
+        return true;
+    const QStringList seats = agentIds(team);
+    return std::any_of(seats.cbegin(), seats.cend(), [&](const QString &seat) {
+        return WorkspaceRosterStore::resolveAgent(seat, roster).has_value();
+    });
 }
 
 QList<PersonaGroup> personaGroups(const QStringList &agentIds,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordination/ports/seat_reading.h"
+#include "discussion/discussion_agent.h"
 
 #include <QHash>
 #include <QList>
@@ -27,6 +28,12 @@ bool isLive(const QString &teamId, const std::optional<QString> &currentTeamId,
 
 // The lead agent, then the team's agents, without empty ids or repeats.
 QStringList agentIds(const DeployedTeam &team);
+
+// Whether the workspace still holds the team this computer recorded as deployed: false only once
+// the roster has loaded and lists none of the team's agents (a workspace started afresh, say).
+// Until then the record stands, so a running team does not blink out while the roster loads.
+bool seatedInWorkspace(const DeployedTeam &team, const QList<DiscussionAgent> &roster,
+                       bool rosterLoaded);
 
 // Seats grouped under their bound persona (looked up by canonical id), else their own raw id.
 QList<PersonaGroup> personaGroups(const QStringList &agentIds,

@@ -3,8 +3,9 @@
 // from it, "Recommend a team" shows the overlay over the screen and Close takes it away; the
 // detail pane's six answers; and a home over a running team (cast presence on the injected
 // clock, saved teams with the live badge, the crews row, the new-team tile) whose every button
-// reaches its handler with its arguments. With TALLOWIN_SCREENSHOT_DIR set it saves the home
-// empty and filled in both schemes.
+// reaches its handler with its arguments; and a team this computer recorded as deployed that runs
+// only where the workspace holds one of its agents. With TALLOWIN_SCREENSHOT_DIR set it saves the
+// home empty and filled in both schemes.
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/ports/terminal_recorders.h"
@@ -20,6 +21,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
+#include "roster.h"
 #include "roster_agents.h"
 #include "screenshots.h"
 #include "started_program.h"
@@ -429,6 +431,11 @@ TEST_F(TeamsHomeFilled, AHomeGoingWhileItsOverlayFadesTakesTheOverlayAlong)
 TEST_F(TeamsHomeFilled, TheFilledHomeInTheProgram)
 {
     host.reset();
+    // The workspace holds the team's agents, so the team runs there.
+    auto &rows = cloud->state().area<LocalCloud::Roster>().workspaces[ws].agents;
+    for (const QString &id : {QStringLiteral("lead-agent"), QStringLiteral("member-agent")})
+        rows.append(
+            {{"id", "agt_" + id}, {"agent_id", id}, {"display_name", id}, {"kind", "claude"}});
     // The program's own home over the same store, rooms and a roster of the stand-in.
     app->context().rooms().nav.setRooms({room("wp_a", "Launch plan"), room("wp_b", "Copy review")});
     TeamsHomeView *home = openHome();
@@ -437,5 +444,95 @@ TEST_F(TeamsHomeFilled, TheFilledHomeInTheProgram)
     EXPECT_EQ(home->teamCards().size(), 2);
     shoot("b-teams-home-filled");
 }
+
+// This computer's store says a team is deployed and current; the workspace the program reads may
+// hold none of its agents (a stand-in started afresh). Teams says what the workspace has: without
+// one of its agents the team is saved, not running, and nothing of it is lost.
+struct WorkspaceCase
+{
+    const char *name;
+    QStringList rosterAgents;
+    bool running;
+};
+
+class TeamsHomeOverAWorkspace
+    : public TestSupport::ProgramTest
+    , public testing::WithParamInterface<WorkspaceCase>
+{
+protected:
+    void SetUp() override
+    {
+        QList<QJsonObject> rows;
+        for (const QString &id : GetParam().rosterAgents)
+            rows.append({{"id", "agt_" + id},
+                         {"agent_id", id},
+                         {"display_name", id},
+                         {"kind", "codex"},
+                         {"created_at", "2026-03-01T12:00:00Z"}});
+        ASSERT_NO_FATAL_FAILURE(startCloud({.agents = rows, .welcome = Welcome::PastWithTools}));
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(AppPreferences::firstDeployNudgeSeenKey, true);
+        stored.sync();
+        const CrewPreset crew = CrewPreset::all().first();
+        records.saved = {SavedTeam {.id = "web-crew",
+                                    .name = "Web Crew",
+                                    .leadRecipeId = "ondrel-managed",
+                                    .memberRecipeIds = crew.memberRecipeIds}};
+        records.deployed = {DeployedTeam {.id = "web-crew",
+                                          .name = "Web Crew",
+                                          .leadAgentId = "ada-web",
+                                          .agentIds = {"ada-web", "bo-web"}}};
+        records.current = QStringLiteral("web-crew");
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.recipes = records, .awaitWorkspace = true, .size = QSize(1080, 720)}));
+    }
+
+    TestSupport::RecipeRecords records;
+    TestSupport::FakeCliFolder cli;
+};
+
+TEST_P(TeamsHomeOverAWorkspace, ShowsTheTeamRunningOnlyWhereTheWorkspaceHoldsItsAgents)
+{
+    WorkspaceRosterStore &roster = app->context().realtime().roster();
+    ASSERT_TRUE(waitUntil([&] { return roster.hasLoaded(); }, 60s));
+    ASSERT_EQ(window()->size(), QSize(1080, 720));
+    QAbstractButton *teams = window()->findChild<QAbstractButton *>("nav.teams");
+    ASSERT_TRUE(teams);
+    QTest::mouseClick(teams, Qt::LeftButton);
+    TeamsHomeView *home = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            home = window()->findChild<TeamsHomeView *>();
+            return home && home->isVisible() && home->teamCards().size() == 1;
+        },
+        30s));
+    const bool running = GetParam().running;
+    EXPECT_EQ(home->runningCard()->isVisibleTo(home), running);
+    const TeamCardContent card = home->teamCards().first()->content();
+    EXPECT_EQ(card.team.id, "web-crew");
+    EXPECT_EQ(card.live, running);
+    if (!running)
+        EXPECT_EQ(card.footerText(), agentCountText(int(card.personas.size())));
+    const auto texts = home->findChildren<TWText *>();
+    const bool saysRunning = std::any_of(texts.cbegin(), texts.cend(), [](const TWText *text) {
+        return text->isVisible() && text->text() == "DEPLOYED & RUNNING";
+    });
+    EXPECT_EQ(saysRunning, running);
+    // Nothing of the person's team is lost.
+    RecipeStore &recipes = app->context().teams().recipes;
+    ASSERT_EQ(recipes.savedTeams().size(), 1);
+    EXPECT_EQ(recipes.savedTeams().first().id, "web-crew");
+    EXPECT_EQ(recipes.deployedTeams().size(), 1);
+    EXPECT_EQ(recipes.currentTeamId(), records.current);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(),
+                                         QStringLiteral("h135guide-teams-") + GetParam().name,
+                                         window(), [](const QWidget *) { return false; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TeamsHomeOverAWorkspace,
+                         testing::Values(WorkspaceCase {"aFreshWorkspace", {"coder"}, false},
+                                         WorkspaceCase {
+                                             "oneOfItsAgentsListed", {"coder", "bo-web"}, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace teams_home_program_test

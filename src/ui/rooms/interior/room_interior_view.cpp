@@ -399,7 +399,11 @@ QDialog *RoomInteriorView::makeSheet(const BoardSheet &sheet)
         QPointer<OpenRoom> owner = &room;
         auto pick = m_services.pickTeam;
         auto recruit = m_services.recruit;
-        return m_services.setup.teamPicker({room.roomID(), room.summary().title,
+        const auto name = [owner] {
+            const RoomSummary summary = owner ? owner->summary() : RoomSummary {};
+            return summary.known ? summary.title : QString();
+        };
+        return m_services.setup.teamPicker({room.roomID(), name, room.model(),
                                             room.services().recipes, room.services().roster,
                                             [recruit] { recruit(); },
                                             [owner, pick](const QString &teamId) {

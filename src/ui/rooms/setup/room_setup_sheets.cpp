@@ -93,6 +93,16 @@ QDialog *RoomSetupSheets::newRoomWizard(NewRoomWizardRequest request, QWidget *w
     return sheet;
 }
 
+void RoomTeamPickerRequest::followName(QObject *context,
+                                       const std::function<void(const QString &)> &show) const
+{
+    const Required<QString()> name = roomName;
+    const auto reread = [name, show] { show(name()); };
+    QObject::connect(&rooms, &WorkPackagesViewModel::summariesChanged, context, reread);
+    QObject::connect(&rooms, &WorkPackagesViewModel::selectedContentChanged, context, reread);
+    reread();
+}
+
 QDialog *RoomSetupSheets::teamPicker(RoomTeamPickerRequest request, QWidget *window)
 {
     auto *sheet = new QDialog(window);
@@ -101,10 +111,13 @@ QDialog *RoomSetupSheets::teamPicker(RoomTeamPickerRequest request, QWidget *win
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    auto *title = new TWText(QStringLiteral("Choose a team for “%1”").arg(request.roomName),
-                             Tokens::typeHeadline, Tokens::ink, sheet);
+    auto *title = new TWText(QString(), Tokens::typeHeadline, Tokens::ink, sheet);
     title->setTextFormat(Qt::PlainText);
     column->addWidget(title);
+    request.followName(title, [title](const QString &name) {
+        title->setText(name.isEmpty() ? QStringLiteral("Choose a team")
+                                      : QStringLiteral("Choose a team for “%1”").arg(name));
+    });
     const QList<DeployedTeam> teams = request.recipes.deployedTeams();
     if (teams.isEmpty()) {
         auto *none = new TWText(QStringLiteral("No team is deployed yet."), Tokens::typeCallout,

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDialog;
+class QObject;
 class QWidget;
 class PersonaReading;
 class RoomIntegrationSheets;
@@ -32,11 +33,19 @@ struct NewRoomWizardRequest
 struct RoomTeamPickerRequest
 {
     QString roomID;
-    QString roomName;
+    // The room's name as the rooms model knows it now; empty while it does not know the room yet
+    // (a room reopened at launch asks before the list or its detail has come).
+    Required<QString()> roomName;
+    // The rooms model whose list and selected content the name is read from.
+    const WorkPackagesViewModel &rooms;
     const PersonaReading &recipes;
     const WorkspaceRosterStore &roster;
     Required<void()> onRecruit;
     Required<void(const QString &teamId)> onPick;
+
+    // Calls `show` with the room's name now, and again at each change of the rooms model that
+    // may name it otherwise, while `context` lives.
+    void followName(QObject *context, const std::function<void(const QString &)> &show) const;
 };
 
 // The room-setup sheets the Rooms destination presents: the new-room wizard and a room's

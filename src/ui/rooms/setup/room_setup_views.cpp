@@ -21,6 +21,8 @@ QDialog *RoomSetupViews::newRoomWizard(NewRoomWizardRequest request, QWidget *wi
 
 QDialog *RoomSetupViews::teamPicker(RoomTeamPickerRequest request, QWidget *window)
 {
-    return new RoomTeamPicker(request.roomID, request.roomName, request.onRecruit, request.onPick,
-                              request.recipes, request.roster, window);
+    auto *picker = new RoomTeamPicker(request.roomID, request.roomName(), request.onRecruit,
+                                      request.onPick, request.recipes, request.roster, window);
+    request.followName(picker, [picker](const QString &name) { picker->setRoomName(name); });
+    return picker;
 }

@@ -40,12 +40,12 @@ RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, Required<void()
 
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
-    auto *title = new TWText(QStringLiteral("Who's in %1?").arg(roomName), Tokens::typeHeadline,
-                             Tokens::ink, surface);
-    title->setObjectName(QStringLiteral("room.teamMenu.title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    header->addWidget(title);
+    m_title = new TWText(QString(), Tokens::typeHeadline, Tokens::ink, surface);
+    m_title->setObjectName(QStringLiteral("room.teamMenu.title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    header->addWidget(m_title);
+    setRoomName(roomName);
     auto *lead = new TWText(QStringLiteral("A room's team is its cast: who appears here, who "
                                            "coordinates, and who “@all” reaches."),
                             Tokens::typeCaption, Tokens::inkSecondary, surface);
@@ -81,6 +81,12 @@ RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, Required<void()
     connect(&recipes, &PersonaReading::customChanged, this, &RoomTeamPicker::rebuild);
     connect(&recipes, &PersonaReading::bundledChanged, this, &RoomTeamPicker::rebuild);
     connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &RoomTeamPicker::rebuild);
+}
+
+void RoomTeamPicker::setRoomName(const QString &roomName)
+{
+    m_title->setText(roomName.isEmpty() ? QStringLiteral("Who's in this room?")
+                                        : QStringLiteral("Who's in %1?").arg(roomName));
 }
 
 QString RoomTeamPicker::memberSummary(const DeployedTeam &team, const QList<AgentRecipe> &personas,

@@ -12,12 +12,14 @@
 
 class QPushButton;
 class QVBoxLayout;
+class TWText;
 class PersonaReading;
 class WorkspaceRosterStore;
 
-// "Who's in <room>?": the deployed teams, in the store's order, each picked by a click; and
-// "Recruit a team…" and "Not now". Each action calls its handler first, then closes the sheet;
-// "Not now" and Escape only close it. Lists again whenever the stores change.
+// "Who's in <room>?" ("Who's in this room?" while the room's name is not known): the deployed
+// teams, in the store's order, each picked by a click; and "Recruit a team…" and "Not now". Each
+// action calls its handler first, then closes the sheet; "Not now" and Escape only close it.
+// Lists again whenever the stores change.
 class RoomTeamPicker final : public QDialog
 {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     static QString memberSummary(const DeployedTeam &team, const QList<AgentRecipe> &personas,
                                  const QList<DiscussionAgent> &roster);
 
+    // The title names the room so (empty: a room whose name is not known yet).
+    void setRoomName(const QString &roomName);
+
     QPushButton *recruitButton() const { return m_recruit; }
     QPushButton *notNowButton() const { return m_notNow; }
 
@@ -44,6 +49,7 @@ private:
     const Required<void(const QString &)> m_onPick;
     const PersonaReading &m_recipes;
     const WorkspaceRosterStore &m_roster;
+    TWText *m_title = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QPushButton *m_recruit = nullptr;

@@ -42,6 +42,8 @@ TeamsHomeController::TeamsHomeController(Services services, Handlers handlers, Q
         connect(&store, signal, this, &TeamsHomeController::changed);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &TeamsHomeController::changed);
+    connect(&m_services.roster, &WorkspaceRosterStore::hasLoadedChanged, this,
+            &TeamsHomeController::changed);
     connect(&m_services.working, &AgentWorkingRegistry::changed, this,
             &TeamsHomeController::changed);
     connect(&m_services.roomsNav, &RoomsNav::changed, this, &TeamsHomeController::changed);
@@ -80,8 +82,14 @@ TeamsHomeController::Presence TeamsHomeController::presence(const QStringList &s
 
 std::optional<DeployedTeam> TeamsHomeController::runningTeam() const
 {
-    return TeamsHome::deployedTeam(m_services.store.currentTeamId(),
-                                   m_services.store.deployedTeams());
+    std::optional<DeployedTeam> team = TeamsHome::deployedTeam(m_services.store.currentTeamId(),
+                                                               m_services.store.deployedTeams());
+    // This computer's record alone does not make a team run: the workspace must still hold it.
+    if (team
+        && !TeamsHome::seatedInWorkspace(*team, m_services.roster.agents(),
+                                         m_services.roster.hasLoaded()))
+        return std::nullopt;
+    return team;
 }
 
 bool TeamsHomeController::isEmpty() const
@@ -166,8 +174,8 @@ QList<AgentRecipe> TeamsHomeController::teamPersonas(const SavedTeam &team) cons
 
 bool TeamsHomeController::isLive(const SavedTeam &team) const
 {
-    return TeamsHome::isLive(team.id, m_services.store.currentTeamId(),
-                             m_services.store.deployedTeams());
+    const std::optional<DeployedTeam> running = runningTeam();
+    return running && TeamsHome::isLive(team.id, running->id, m_services.store.deployedTeams());
 }
 
 std::optional<QString> TeamsHomeController::roomTitle(const std::optional<QString> &roomId) const

@@ -87,6 +87,7 @@ public:
     Presence presence(const QStringList &seats) const;
 
     // Derived values.
+    // The current deployed team, unless the loaded roster lists none of its agents.
     std::optional<DeployedTeam> runningTeam() const;
     bool isEmpty() const;
     // The running team's rooms: recently opened first, the rest by id.
@@ -94,6 +95,7 @@ public:
     QList<CastMember> castMembers() const;
     QList<SavedTeam> savedTeams() const;
     QList<AgentRecipe> teamPersonas(const SavedTeam &team) const;
+    // The saved team is the running team.
     bool isLive(const SavedTeam &team) const;
     // The title of a listed room; none without an id or a matching room.
     std::optional<QString> roomTitle(const std::optional<QString> &roomId) const;

@@ -35,6 +35,7 @@ TEST_F(RoomSummaryTest, ReadsTheRoomsRowItsTrimmedSubtitleAndItsObjective)
     ASSERT_TRUE(summary.summary);
     EXPECT_EQ(summary.summary->id, ship);
     EXPECT_EQ(summary.title, "Ship");
+    EXPECT_TRUE(summary.known);
     EXPECT_EQ(summary.subtitle, "The launch week");
     EXPECT_EQ(summary.objective, "Objective of Ship");
 }
@@ -55,6 +56,7 @@ TEST_F(RoomSummaryTest, ARoomTheListLacksTakesTheSelectedRoomsTitleElseUntitled)
     RoomSummary before = roomSummary(*model, ship);
     EXPECT_FALSE(before.summary);
     EXPECT_EQ(before.title, "Untitled");
+    EXPECT_FALSE(before.known) << "no word on the room yet";
     EXPECT_EQ(before.subtitle, " ") << "the line keeps its height";
     EXPECT_TRUE(before.objective.isEmpty());
 
@@ -63,6 +65,7 @@ TEST_F(RoomSummaryTest, ARoomTheListLacksTakesTheSelectedRoomsTitleElseUntitled)
     const RoomSummary missing = roomSummary(*model, QStringLiteral("wp_missing"));
     EXPECT_FALSE(missing.summary);
     EXPECT_EQ(missing.title, "Ship");
+    EXPECT_TRUE(missing.known);
     EXPECT_EQ(missing.subtitle, " ");
 }
 

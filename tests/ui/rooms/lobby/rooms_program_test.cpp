@@ -20,11 +20,13 @@
 #include "board_objects.h"
 #include "replies.h"
 #include "screenshots.h"
+#include "task_board.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -174,6 +176,67 @@ TEST_F(RoomsProgramTest, AMemberSeesWhoCanRestoreAndHidingLastsForThatWorkspace)
     QTest::mouseClick(banner().hideButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !banner().isVisible(); }));
     EXPECT_FALSE(banner().shown());
+}
+
+// A room opened from another room after a card landed that the rooms list has not read yet: its
+// sidebar row and its header count the board as it shows ("1 of 3 done" beside "1 / 3 tasks"), at
+// the default size. Before, the row kept the list's "1 of 2 done" until the list was read again.
+TEST_F(RoomsProgramTest, TheRoomsRowCountsItsCardsAsTheRoomsHeaderDoes)
+{
+    BoardObjects &board = state().area<BoardObjects>();
+    LocalCloud::TaskBoard &tasks = state().area<LocalCloud::TaskBoard>();
+    const QString launch
+        = board.addWorkPackage(state(), ws, "Launch the beta").value("id").toString();
+    const QString docs = board.addWorkPackage(state(), ws, "Docs site").value("id").toString();
+    const auto addCard = [&](const QString &title, const QStringList &verbs) {
+        const QString id
+            = tasks.create(state(), ws, {title, {}, {}, "manual", "manual"}).value("id").toString();
+        board.attach(state(), ws, launch, id, "contains");
+        for (const QString &verb : verbs)
+            tasks.act(state(), ws, id, verb, "claude", {});
+    };
+    addCard("Plan", {"claim", "start", "complete"});
+    addCard("Build", {});
+    startProgram({.awaitWorkspace = true, .lookAroundDismissed = true, .size = QSize(1080, 720)});
+    ASSERT_EQ(window()->size(), QSize(1080, 720));
+    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
+    ASSERT_TRUE(sidebar);
+    const auto rowOf = [&](const QString &room) {
+        const QAbstractItemModel &rows = *sidebar->roomsModel();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QModelIndex index = rows.index(row, 0);
+            if (index.data(RoomListModel::RoomIdRole).toString() == room)
+                return index;
+        }
+        return QModelIndex();
+    };
+    // What the row says of the room, as it reads it to a screen reader.
+    const auto rowStatus = [&] { return rowOf(launch).data(Qt::AccessibleTextRole).toString(); };
+    const auto openRoom = [&](const QString &room) {
+        QListView *list = sidebar->roomsList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(rowOf(room)).center());
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return rowStatus() == "Room Launch the beta, 1 of 2 tasks done"; }, 30s))
+        << rowStatus().toStdString();
+    openRoom(docs);
+    ASSERT_TRUE(waitUntil(
+        [&] { return app->context().rooms().workPackages()->detail()->workPackage.id == docs; },
+        30s));
+
+    addCard("Ship it", {});
+    openRoom(launch);
+    TWText *counts = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            counts = window()->findChild<TWText *>("room.progressText");
+            return counts && counts->isVisible() && counts->text() == "1 / 3 tasks";
+        },
+        30s));
+    // Both read the same cards at the same moment: no wait for the next read of the list.
+    EXPECT_EQ(rowStatus().toStdString(), "Room Launch the beta, 1 of 3 tasks done");
+    picture("h135guide-room-counts", window());
 }
 
 } // namespace

@@ -314,6 +314,15 @@ TEST_F(RoomTeamPickerTest, PickingARowHandsOnItsIdAndCloses)
     EXPECT_EQ(picker->result(), QDialog::Accepted);
 }
 
+TEST_F(RoomTeamPickerTest, TheTitleFollowsTheRoomsNameAndSaysThisRoomWithoutOne)
+{
+    auto *title = picker->findChild<TWText *>("room.teamMenu.title");
+    picker->setRoomName(QString());
+    EXPECT_EQ(title->text(), "Who's in this room?");
+    picker->setRoomName("Launch the beta");
+    EXPECT_EQ(title->text(), "Who's in Launch the beta?");
+}
+
 TEST_F(RoomTeamPickerTest, RecruitCallsThenClosesAndNotNowOrEscapeOnlyClose)
 {
     QTest::mouseClick(picker->recruitButton(), Qt::LeftButton);

@@ -1,9 +1,10 @@
 // A room's team across the program's end: a team picked for a room from the room's own ask is
 // the room's when the program starts again on the same workspace, also when this computer lost
 // its own record of it (the workspace keeps it in the team it published), so the reopened room
-// asks no more and starts no agent again. The agents the dock lists in a room are in that room for
-// Settings and said they were ready there, through a second room, a restart and a second team.
-// With TALLOWIN_SCREENSHOT_DIR set, saves the reopened room in both schemes.
+// asks no more and starts no agent again; a room reopened at launch that still asks names itself
+// in the ask. The agents the dock lists in a room are in that room for Settings and said they
+// were ready there, through a second room, a restart and a second team. With
+// TALLOWIN_SCREENSHOT_DIR set, saves the reopened room and the ask in both schemes.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
@@ -17,6 +18,7 @@
 #include "teams/team_services.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/kit/kit_text.h"
 #include "ui/presence/models/presence_dock_model.h"
 #include "ui/presence/presence_dock.h"
 #include "ui/rooms/interior/room_interior_view.h"
@@ -55,18 +57,23 @@ AgentRecipe persona(const QString &id, const QString &name)
                         .kind = QStringLiteral("claude")};
 }
 
-// Counts the room team pickers that open anywhere in the program.
+// Counts the room team pickers that open anywhere in the program, and keeps what each one's
+// title read as it came on screen.
 class TeamPrompts final : public QObject
 {
 public:
     TeamPrompts() { qApp->installEventFilter(this); }
     int shown = 0;
+    QStringList titlesShown;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<RoomTeamPicker *>(watched))
+        if (event->type() == QEvent::Show && qobject_cast<RoomTeamPicker *>(watched)) {
             ++shown;
+            if (auto *title = watched->findChild<TWText *>("room.teamMenu.title"))
+                titlesShown << title->text();
+        }
         return false;
     }
 };
@@ -337,6 +344,51 @@ TEST_F(RoomTeamAcrossARestart, TwoTeamsEachInItsOwnRoom)
     ASSERT_TRUE(open(landing));
     TestSupport::processEventsFor(500ms);
     expectInRoom(landing);
+}
+
+// The room the program reopens at launch asks for its team before the workspace has said what
+// the room is called: the ask never names it "Untitled", and names it once its name arrives.
+TEST_F(RoomTeamAcrossARestart, TheAskAtLaunchNamesTheRoomByItsName)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString room = state.area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(state, ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    RoomInteriorView *view = open(room);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); }));
+    auto *asked = qobject_cast<RoomTeamPicker *>(view->sheet());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->findChild<TWText *>("room.teamMenu.title")->text(),
+              "Who's in Launch the beta?");
+    QTest::mouseClick(asked->notNowButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !view->sheet(); }));
+
+    // Started again, the program reopens the room it showed and asks again.
+    ASSERT_NO_FATAL_FAILURE(endProgram());
+    TeamPrompts prompts;
+    ASSERT_NO_FATAL_FAILURE(start());
+    RoomTeamPicker *picker = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            picker = nullptr;
+            for (RoomTeamPicker *p : window()->findChildren<RoomTeamPicker *>())
+                if (p->isVisible())
+                    picker = p;
+            return picker != nullptr;
+        },
+        30s));
+    auto *title = picker->findChild<TWText *>("room.teamMenu.title");
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(waitUntil([&] { return title->text() == "Who's in Launch the beta?"; }, 30s))
+        << title->text().toStdString();
+    ASSERT_FALSE(prompts.titlesShown.isEmpty());
+    for (const QString &shown : prompts.titlesShown)
+        EXPECT_TRUE(shown == "Who's in this room?" || shown == "Who's in Launch the beta?")
+            << shown.toStdString();
+    TestSupport::saveWidgetInBothSchemes(app->ui().theme(), "h135guide2-team-ask-after-a-restart",
+                                         picker);
 }
 
 } // namespace

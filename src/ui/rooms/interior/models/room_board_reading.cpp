@@ -2,6 +2,7 @@
 
 #include "coordination/ports/room_board_index.h"
 #include "rooms/board/room_produced_files.h"
+#include "rooms/room_task_counts.h"
 #include "rooms/rooms_nav.h"
 #include "rooms/work_packages_view_model.h"
 #include "ui/rooms/interior/models/room_summary.h"
@@ -58,17 +59,7 @@ QString RoomBoardReading::stepsScopeID() const
 
 WPTaskRollup RoomBoardReading::rollup() const
 {
-    WPTaskRollup own;
-    if (roomDetailLoaded())
-        own = WPTaskRollup::fromTasks(m_model.detail()->links);
-    else if (const std::optional<WorkPackageSummaryDTO> summary
-             = roomSummary(m_model, m_roomID).summary)
-        own = summary->tasks.value_or(WPTaskRollup());
-    QList<WPTaskRollup> children;
-    for (const WorkPackageSummaryDTO &child :
-         RoomBoardIndex::childBoards(m_roomID, m_model.summaries()))
-        children.append(child.tasks.value_or(WPTaskRollup()));
-    return combinedRollup(own, children);
+    return RoomTaskCounts::room(m_model, m_roomID, m_roomID);
 }
 
 QList<WorkPackageLinkDTO> RoomBoardReading::allLinks() const
@@ -132,7 +123,7 @@ QString RoomBoardReading::title() const
 
 WPTaskRollup RoomBoardReading::progress() const
 {
-    return WPTaskRollup::fromTasks(links());
+    return RoomTaskCounts::board(m_model, m_model.selectedBoardID().value_or(m_roomID), m_roomID);
 }
 
 bool RoomBoardReading::complete() const

@@ -14,6 +14,7 @@ RoomSummary roomSummary(const WorkPackagesViewModel &model, const QString &roomI
     room.subtitle = QStringLiteral(" ");
     if (room.summary) {
         room.title = room.summary->displayTitle();
+        room.known = true;
         room.objective = room.summary->objective;
         const QString subtitle = room.summary->subtitle.value_or(QString()).trimmed();
         if (!subtitle.isEmpty())
@@ -22,6 +23,7 @@ RoomSummary roomSummary(const WorkPackagesViewModel &model, const QString &roomI
             room.subtitle = room.summary->objective;
     } else if (const std::optional<WorkPackageContent> &content = model.selectedContent()) {
         room.title = content->displayTitle();
+        room.known = true;
     } else {
         room.title = RoomSummary::untitled;
     }

@@ -17,6 +17,9 @@ struct RoomSummary
     std::optional<WorkPackageSummaryDTO> summary;
     // The row's title, else the selected room's content's, else "Untitled".
     QString title;
+    // The title is the model's word on the room (a row or content stands), not the "Untitled" said
+    // while the model has neither.
+    bool known = false;
     // The row's subtitle, else its objective, else a space that keeps the line's height.
     QString subtitle;
     // The row's objective (empty without a row).

@@ -4,13 +4,13 @@
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/terminal_registry.h"
 #include "app/loading_counts_cache.h"
-#include "coordination/ports/room_board_index.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/board/card_dispatch_registry.h"
 #include "rooms/room_cast.h"
 #include "rooms/room_coordinator_override_registry.h"
 #include "rooms/room_edit_decisions.h"
+#include "rooms/room_task_counts.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/persona_reading.h"
 #include "ui/kit/dashboard_router.h"
@@ -72,6 +72,13 @@ RoomsShellController::RoomsShellController(Services services, QObject *parent)
     connect(nav, &RoomsNav::changed, this, [this] {
         if (!m_shown)
             return;
+        // The room opened or left decides which boards count as shown: a new count comes back
+        // here once more through the same signal.
+        if (QHash<QString, WPTaskRollup> counts = roomRollups();
+            counts != m_services.nav.rollups()) {
+            m_services.nav.setRollups(std::move(counts));
+            return;
+        }
         followSelection();
         Q_EMIT pageChanged();
         Q_EMIT bannerChanged();
@@ -95,6 +102,10 @@ RoomsShellController::RoomsShellController(Services services, QObject *parent)
     });
     connect(model, &WorkPackagesViewModel::errorChanged, this,
             &RoomsShellController::bannerChanged);
+    // The open room's boards are counted as they show: their reads re-count the rooms.
+    for (auto signal :
+         {&WorkPackagesViewModel::detailChanged, &WorkPackagesViewModel::boardDetailChanged})
+        connect(model, signal, this, &RoomsShellController::recountRooms);
     connect(&m_services.attention, &AgentAttentionRegistry::changed, this, [this] {
         if (m_shown)
             publishAttention();
@@ -158,14 +169,12 @@ QHash<QString, WPTaskRollup> RoomsShellController::roomRollups() const
 {
     if (!m_model)
         return {};
-    const QList<WorkPackageSummaryDTO> &summaries = m_model->summaries();
+    const RoomSelection &selection = m_services.nav.selection();
+    const std::optional<QString> open
+        = selection.isRoom() ? std::optional<QString>(selection.id) : std::nullopt;
     QHash<QString, WPTaskRollup> rollups;
-    for (const WorkPackageSummaryDTO &room : liveRooms()) {
-        QList<WPTaskRollup> boards;
-        for (const WorkPackageSummaryDTO &board : RoomBoardIndex::childBoards(room.id, summaries))
-            boards.append(board.tasks.value_or(emptyRollup()));
-        rollups.insert(room.id, combinedRollup(room.tasks.value_or(emptyRollup()), boards));
-    }
+    for (const WorkPackageSummaryDTO &room : liveRooms())
+        rollups.insert(room.id, RoomTaskCounts::room(*m_model, room.id, open));
     return rollups;
 }
 
@@ -291,6 +300,15 @@ void RoomsShellController::recordRoomCount()
     if (!m_model->listLoaded() || !workspace || workspace->isEmpty())
         return;
     m_services.loadingCounts.record(LoadingCountsCache::Kind::Rooms, count, *workspace);
+}
+
+void RoomsShellController::recountRooms()
+{
+    if (!m_shown || !m_model)
+        return;
+    m_services.nav.setRollups(roomRollups());
+    publishAttention();
+    Q_EMIT lobbyChanged();
 }
 
 void RoomsShellController::publishAttention()

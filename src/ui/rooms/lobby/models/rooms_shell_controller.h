@@ -111,6 +111,7 @@ public:
 
     // What the pages show.
     QList<WorkPackageSummaryDTO> liveRooms() const;
+    // Each live room's cards, the open room's boards as they show (`RoomTaskCounts`).
     QHash<QString, WPTaskRollup> roomRollups() const;
     QSet<QString> agentsNeedingAttention() const;
     int skeletonCards() const;
@@ -127,6 +128,8 @@ public:
     void reconcileSelection();
     void recordRoomCount();
     void publishAttention();
+    // The rooms' card counts again, after the open room's boards were read.
+    void recountRooms();
     QCoro::Task<> openPendingRoom();
     QCoro::Task<> refreshThenReconcile();
     void openRoom(const QString &roomId);
