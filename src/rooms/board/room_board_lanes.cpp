@@ -243,7 +243,7 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
         for (; at < end; ++at) {
             const WorkPackageLinkDTO &link = links.at(placed.at(at).position);
             const WPTaskState &state = *link.target.task;
-            RoomBoardTask &task = made[lane].emplace_back();
+            RoomBoardTask task;
             task.taskObjectId = link.target.id;
             task.title = link.target.title;
             task.status = state.status;
@@ -255,13 +255,13 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
             task.held = state.held;
             task.ingestSource = state.ingestSource;
             task.assigneeID = state.assigneeID;
-            if (attachedAt.isEmpty())
-                continue;
-            const auto found = attachedAt.constFind(link.target.id);
+            const auto found
+                = attachedAt.isEmpty() ? attachedAt.cend() : attachedAt.constFind(link.target.id);
             if (found != attachedAt.cend()) {
                 task.files = attached.at(*found).files;
                 task.defects = attached.at(*found).defects;
             }
+            made[lane].append(std::move(task));
         }
     }
     QList<RoomBoardColumn> columns;
