@@ -98,6 +98,30 @@ static void BM_RoomDetailDecoding(benchmark::State &state)
 }
 BENCHMARK(BM_RoomDetailDecoding)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
+// The two halves of the decoding apart: the library's parse of the bytes, and the records read
+// from the parsed document.
+static void BM_RoomDetailParsing(benchmark::State &state)
+{
+    const QByteArray bytes = roomDetail(int(state.range(0)));
+    const double started = threadCpuSeconds();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
+    countGrowth(state, "parsing", threadCpuSeconds() - started);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RoomDetailParsing)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
+
+static void BM_RoomDetailRecords(benchmark::State &state)
+{
+    const QJsonObject object = QJsonDocument::fromJson(roomDetail(int(state.range(0)))).object();
+    const double started = threadCpuSeconds();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WorkPackageDetailDTO::fromJson(object));
+    countGrowth(state, "records", threadCpuSeconds() - started);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RoomDetailRecords)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
+
 static void BM_RoomBoardColumns(benchmark::State &state)
 {
     const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(

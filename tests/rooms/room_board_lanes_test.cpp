@@ -97,6 +97,55 @@ TEST(RoomBoardColumns, NewestCardFirstAndEqualTimesInLinkOrder)
     EXPECT_EQ(lanes(columns).first(), "ready=new,tie1,tie2,old");
 }
 
+// Lanes filled in turn, with cards of equal times in several lanes, links that are no card
+// between them and a card without a task: each lane keeps its own cards newest first and its
+// ties in link order.
+TEST(RoomBoardColumns, EachLaneOrdersOnlyItsOwnCardsWhateverLiesBetweenThem)
+{
+    WorkPackageLinkDTO stateless = contains("s", "ready", "2026-01-09T00:00:00.000Z");
+    stateless.target.task.reset();
+    WorkPackageLinkDTO file = edge("produced", "f", R"({"task_id": "r1"})");
+    file.createdAt = "2026-01-09T00:00:00.000Z";
+    const QList<RoomBoardColumn> columns
+        = roomBoardTasks({contains("r1", "ready", "2026-01-02T00:00:00.000Z"),
+                          contains("x1", "failed", "2026-01-02T00:00:00.000Z"),
+                          contains("p1", "running", "2026-01-03T00:00:00.000Z"), stateless, file,
+                          contains("r2", "ready", "2026-01-02T00:00:00.000Z"),
+                          contains("c1", "cancelled", "2026-01-05T00:00:00.000Z"),
+                          contains("p2", "claimed", "2026-01-03T00:00:00.000Z"),
+                          contains("r3", "ready", "2026-01-04T00:00:00.000Z"),
+                          contains("x2", "failed", "2026-01-01T00:00:00.000Z"),
+                          contains("r4", "ready", "2026-01-02T00:00:00.000Z"),
+                          contains("p3", "running", "2026-01-01T00:00:00.000Z"),
+                          contains("x3", "failed", "2026-01-03T00:00:00.000Z")});
+    EXPECT_EQ(lanes(columns),
+              (QStringList {"ready=r3,r1,r2,r4", "progress=p1,p2,p3",
+                            "blocked=", "done=", "failed=x3,x1,x2"}));
+}
+
+// A card listed twice takes its files and defects both times, whether they come before or after
+// it; those of a card the room does not list go nowhere.
+TEST(RoomBoardColumns, FilesAndDefectsReachEveryListingOfTheirCardInTheirOrder)
+{
+    const QList<RoomBoardColumn> columns = roomBoardTasks(
+        {edge("has_defect", "d1", R"({"task_id": "c"})"),
+         edge("produced", "f1", R"({"task_id": "c"})"),
+         contains("c", "ready", "2026-01-01T00:00:00.000Z"),
+         edge("produced", "f2", R"({"task_id": "ghost"})"),
+         contains("c", "completed", "2026-01-02T00:00:00.000Z"),
+         edge("produced", "f3", R"({"task_id": "c"})"), contains("plain", "ready")});
+    const QList<RoomBoardFile> files {{"f1", "Object f1", QString(), std::nullopt},
+                                      {"f3", "Object f3", QString(), std::nullopt}};
+    const QList<RoomBoardDefect> defects {{"d1", "Object d1", "rework", ""}};
+    ASSERT_EQ(lanes(columns), (QStringList {"ready=c,plain", "progress=", "blocked=", "done=c"}));
+    EXPECT_EQ(columns.at(0).tasks.at(0).files, files);
+    EXPECT_EQ(columns.at(0).tasks.at(0).defects, defects);
+    EXPECT_EQ(columns.at(3).tasks.at(0).files, files);
+    EXPECT_EQ(columns.at(3).tasks.at(0).defects, defects);
+    EXPECT_TRUE(columns.at(0).tasks.at(1).files.isEmpty());
+    EXPECT_TRUE(columns.at(0).tasks.at(1).defects.isEmpty());
+}
+
 TEST(RoomBoardColumns, FilesAndDefectsAttachByTheirTrimmedTaskId)
 {
     const QList<RoomBoardColumn> columns = roomBoardTasks(

@@ -28,25 +28,19 @@ using TallowinKit::JSONValue;
 
 const QString failedKey = QStringLiteral("failed");
 
-RoomBoardTask cardOf(const WorkPackageLinkDTO &link, const WPTaskState &state,
-                     const QHash<QString, QList<RoomBoardFile>> &files,
-                     const QHash<QString, QList<RoomBoardDefect>> &defects)
+// A "produced" or "has_defect" link as its card shows it.
+RoomBoardFile fileOf(const WorkPackageLinkDTO &link)
 {
-    RoomBoardTask card;
-    card.taskObjectId = link.target.id;
-    card.title = link.target.title;
-    card.status = state.status;
-    card.agentID = state.agentID;
-    card.createdAt = link.createdAt;
-    card.blockerReason = state.blockerReason;
-    card.updatedAt = state.updatedAt;
-    card.step = state.step;
-    card.held = state.held;
-    card.ingestSource = state.ingestSource;
-    card.assigneeID = state.assigneeID;
-    card.files = files.value(link.target.id);
-    card.defects = defects.value(link.target.id);
-    return card;
+    return {link.target.id, link.target.title, QString(), std::nullopt};
+}
+
+RoomBoardDefect defectOf(const WorkPackageLinkDTO &link)
+{
+    const auto severity = (*link.metadata)[QStringLiteral("severity")];
+    const auto defectClass = (*link.metadata)[QStringLiteral("defect_class")];
+    return {link.target.id, link.target.title,
+            (severity ? severity->stringValue() : std::nullopt).value_or(QStringLiteral("rework")),
+            (defectClass ? defectClass->stringValue() : std::nullopt).value_or(QString())};
 }
 
 } // namespace
@@ -84,6 +78,15 @@ namespace {
 qsizetype laneIndex(const QString &status)
 {
     const QList<RoomBoardLane> &lanes = roomBoardLanes();
+    // A status nearly always comes as the table writes it.
+    for (qsizetype index = 0; index < lanes.size(); ++index) {
+        for (const QString &listed : lanes.at(index).statuses) {
+            if (status == listed)
+                return index;
+        }
+    }
+    if (status == failedKey)
+        return lanes.size();
     QStringView word(status);
     while (!word.isEmpty() && (word.front() == u' ' || word.front() == u'\t'))
         word = word.sliced(1);
@@ -142,12 +145,7 @@ roomBoardDefectsByTask(const QList<WorkPackageLinkDTO> &links)
         const std::optional<QString> key = metadataTaskID(link);
         if (!key)
             continue;
-        const auto severity = (*link.metadata)[QStringLiteral("severity")];
-        const auto defectClass = (*link.metadata)[QStringLiteral("defect_class")];
-        byTask[*key].append(
-            {link.target.id, link.target.title,
-             (severity ? severity->stringValue() : std::nullopt).value_or(QStringLiteral("rework")),
-             (defectClass ? defectClass->stringValue() : std::nullopt).value_or(QString())});
+        byTask[*key].append(defectOf(link));
     }
     return byTask;
 }
@@ -159,69 +157,119 @@ QHash<QString, QList<RoomBoardFile>> roomBoardFilesByTask(const QList<WorkPackag
         if (link.edgeType != QLatin1String("produced") || link.target.task)
             continue;
         if (const std::optional<QString> key = metadataTaskID(link))
-            byTask[*key].append({link.target.id, link.target.title, QString(), std::nullopt});
+            byTask[*key].append(fileOf(link));
     }
     return byTask;
 }
 
 QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
 {
-    const QHash<QString, QList<RoomBoardDefect>> defects = roomBoardDefectsByTask(links);
-    const QHash<QString, QList<RoomBoardFile>> files = roomBoardFilesByTask(links);
-    // Each lane's cards as places in the links, sorted as such: a card is made once, in its
-    // place, rather than copied and moved about by the sort. Cards share few creation times, so
-    // the times are ranked once and the lanes sorted by rank: a sort comparing the strings
-    // themselves reads them all over memory, which costs more the larger the room.
+    // One pass over the links finds each card's lane and each file's and defect's card; the
+    // lanes are sorted as small entries (a card's lane, the rank of its creation time, its
+    // place in the links), and each card is made once, in its place. Cards share few creation
+    // times, so the times are ranked once and the entries sorted by rank rather than by
+    // comparing the times' strings.
     struct Placed
     {
-        qsizetype rank;
+        qint32 lane;
+        qint32 rank;
         qsizetype position;
     };
+    struct Attached
+    {
+        QList<RoomBoardFile> files;
+        QList<RoomBoardDefect> defects;
+    };
     const QList<RoomBoardLane> &lanes = roomBoardLanes();
-    QList<QList<Placed>> placed(lanes.size() + 1); // the table's lanes, then "failed"
-    QHash<QString, qsizetype> rankOf;
+    QList<Placed> placed;
+    placed.reserve(links.size());
+    QHash<QString, qint32> rankOf;
+    QHash<QString, qsizetype> attachedAt;
+    QList<Attached> attached;
+    const auto attachedTo = [&](const QString &taskId) -> Attached & {
+        auto found = attachedAt.constFind(taskId);
+        if (found == attachedAt.cend()) {
+            found = attachedAt.insert(taskId, attached.size());
+            attached.emplace_back();
+        }
+        return attached[*found];
+    };
     for (qsizetype position = 0; position < links.size(); ++position) {
         const WorkPackageLinkDTO &link = links.at(position);
-        if (link.edgeType != QLatin1String("contains") || !link.target.task)
-            continue;
-        const qsizetype lane = laneIndex(link.target.task->status);
-        if (lane < 0)
-            continue;
-        auto time = rankOf.constFind(link.createdAt);
-        if (time == rankOf.cend())
-            time = rankOf.insert(link.createdAt, rankOf.size());
-        placed[lane].append({*time, position});
+        if (link.edgeType == QLatin1String("contains")) {
+            if (!link.target.task)
+                continue;
+            const qsizetype lane = laneIndex(link.target.task->status);
+            if (lane < 0)
+                continue;
+            auto time = rankOf.constFind(link.createdAt);
+            if (time == rankOf.cend())
+                time = rankOf.insert(link.createdAt, qint32(rankOf.size()));
+            placed.append({qint32(lane), *time, position});
+        } else if (link.edgeType == QLatin1String("produced")) {
+            if (link.target.task)
+                continue;
+            if (const std::optional<QString> key = metadataTaskID(link))
+                attachedTo(*key).files.append(fileOf(link));
+        } else if (link.edgeType == QLatin1String("has_defect")) {
+            if (const std::optional<QString> key = metadataTaskID(link))
+                attachedTo(*key).defects.append(defectOf(link));
+        }
     }
     // Newest first.
     QList<QString> times(rankOf.size());
     for (auto it = rankOf.cbegin(); it != rankOf.cend(); ++it)
         times[it.value()] = it.key();
-    QList<qsizetype> byTime(times.size());
+    QList<qint32> byTime(times.size());
     std::iota(byTime.begin(), byTime.end(), 0);
     std::sort(byTime.begin(), byTime.end(),
-              [&times](qsizetype a, qsizetype b) { return times.at(a) > times.at(b); });
-    QList<qsizetype> rank(times.size());
-    for (qsizetype order = 0; order < byTime.size(); ++order)
+              [&times](qint32 a, qint32 b) { return times.at(a) > times.at(b); });
+    QList<qint32> rank(times.size());
+    for (qint32 order = 0; order < byTime.size(); ++order)
         rank[byTime.at(order)] = order;
-    const auto cards = [&](QList<Placed> &lane) {
-        for (Placed &card : lane)
-            card.rank = rank.at(card.rank);
-        // Placed in the links' order, so a stable sort by rank keeps that order within a time.
-        std::stable_sort(lane.begin(), lane.end(),
-                         [](const Placed &a, const Placed &b) { return a.rank < b.rank; });
-        QList<RoomBoardTask> made;
-        made.reserve(lane.size());
-        for (const Placed &card : std::as_const(lane)) {
-            const WorkPackageLinkDTO &link = links.at(card.position);
-            made.append(cardOf(link, *link.target.task, files, defects));
+    for (Placed &card : placed)
+        card.rank = rank.at(card.rank);
+    // Placed in the links' order, so a stable sort keeps that order within a time.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.lane != b.lane ? a.lane < b.lane : a.rank < b.rank;
+    });
+    QList<QList<RoomBoardTask>> made(lanes.size() + 1); // the table's lanes, then "failed"
+    for (qsizetype at = 0; at < placed.size();) {
+        const qint32 lane = placed.at(at).lane;
+        qsizetype end = at;
+        while (end < placed.size() && placed.at(end).lane == lane)
+            ++end;
+        made[lane].reserve(end - at);
+        for (; at < end; ++at) {
+            const WorkPackageLinkDTO &link = links.at(placed.at(at).position);
+            const WPTaskState &state = *link.target.task;
+            RoomBoardTask task;
+            task.taskObjectId = link.target.id;
+            task.title = link.target.title;
+            task.status = state.status;
+            task.agentID = state.agentID;
+            task.createdAt = link.createdAt;
+            task.blockerReason = state.blockerReason;
+            task.updatedAt = state.updatedAt;
+            task.step = state.step;
+            task.held = state.held;
+            task.ingestSource = state.ingestSource;
+            task.assigneeID = state.assigneeID;
+            const auto found
+                = attachedAt.isEmpty() ? attachedAt.cend() : attachedAt.constFind(link.target.id);
+            if (found != attachedAt.cend()) {
+                task.files = attached.at(*found).files;
+                task.defects = attached.at(*found).defects;
+            }
+            made[lane].append(std::move(task));
         }
-        return made;
-    };
+    }
     QList<RoomBoardColumn> columns;
+    columns.reserve(made.size());
     for (qsizetype index = 0; index < lanes.size(); ++index)
-        columns.append({lanes.at(index).key, lanes.at(index).title, cards(placed[index])});
-    if (!placed.last().isEmpty())
-        columns.append({failedKey, QStringLiteral("Failed"), cards(placed.last())});
+        columns.append({lanes.at(index).key, lanes.at(index).title, std::move(made[index])});
+    if (!made.last().isEmpty())
+        columns.append({failedKey, QStringLiteral("Failed"), std::move(made.last())});
     return columns;
 }
 
