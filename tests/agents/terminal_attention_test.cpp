@@ -166,6 +166,65 @@ TEST(ScreenMarkTest, AsksAboutChangedRowsOnly)
     EXPECT_EQ(asked, 3);
 }
 
+// A row no status test knows, redrawn with another digit: a spinner of the CLI's own.
+TEST(ScreenMarkTest, ARowThatTurnsOnlyADigitOrAGlyphIsAStatusRedraw)
+{
+    using Change = TerminalAttention::ScreenMark::Change;
+    TerminalAttention::ScreenMark mark;
+    const QString intro = QStringLiteral("intro");
+    const QString prompt = QStringLiteral("\u276F");
+    EXPECT_EQ(mark.compare({intro, QStringLiteral("1 Working"), prompt}, isStatusRow),
+              Change::BeyondStatus);
+    EXPECT_EQ(mark.compare({intro, QStringLiteral("2 Working"), prompt}, isStatusRow),
+              Change::StatusLine);
+    EXPECT_EQ(mark.compare({intro, QStringLiteral("3 Working"), prompt}, isStatusRow),
+              Change::StatusLine);
+    EXPECT_EQ(mark.compare({intro, QStringLiteral("Proceed? (y/n)"), prompt}, isStatusRow),
+              Change::BeyondStatus);
+}
+
+struct FrameCase
+{
+    const char *name;
+    QString before;
+    QString after;
+    bool sameLine;
+};
+
+class SameLineAnotherFrameTest : public ::testing::TestWithParam<FrameCase>
+{
+};
+
+TEST_P(SameLineAnotherFrameTest, TellsASpinnersNextFrameFromAnotherLine)
+{
+    EXPECT_EQ(TerminalAttention::sameLineAnotherFrame(GetParam().before, GetParam().after),
+              GetParam().sameLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SameLineAnotherFrameTest,
+    ::testing::Values(
+        FrameCase {"DigitTurned", QStringLiteral("1 Working"), QStringLiteral("2 Working"), true},
+        FrameCase {"TimerGrewADigit", QStringLiteral("Working (9s)"),
+                   QStringLiteral("Working (10s)"), true},
+        FrameCase {"BrailleGlyph", QStringLiteral("\u280B Thinking"),
+                   QStringLiteral("\u2819 Thinking"), true},
+        FrameCase {"MiddleDotToStar", QStringLiteral("\u00B7 Working"),
+                   QStringLiteral("\u273B Working"), true},
+        FrameCase {"Same", QStringLiteral("Working"), QStringLiteral("Working"), true},
+        FrameCase {"WordChanged", QStringLiteral("1 Working"), QStringLiteral("1 Waiting"), false},
+        FrameCase {"QuestionInItsPlace", QStringLiteral("4 Working"),
+                   QStringLiteral("Proceed? (y/n)"), false},
+        FrameCase {"CursorMarkArrives", QStringLiteral("  1. Yes"), QStringLiteral("\u276F 1. Yes"),
+                   false},
+        FrameCase {"GlyphGivesWayToACursorMark", QStringLiteral("\u273B 1. Yes"),
+                   QStringLiteral("\u276F 1. Yes"), false},
+        FrameCase {"LineGrew", QStringLiteral("5 Working"), QStringLiteral("5 Working on it"),
+                   false},
+        FrameCase {"EmptyRowGetsADigit", QString(), QStringLiteral("5"), false},
+        FrameCase {"BoxTicked", QStringLiteral("[ ] tests"), QStringLiteral("[x] tests"), false}),
+    [](const ::testing::TestParamInfo<FrameCase> &info) { return std::string(info.param.name); });
+
 // The three patterns the test's text was once cleaned with, removed one after the other.
 QString plainByPatterns(const QString &text)
 {

@@ -339,6 +339,40 @@ TEST(ScreenReaderTest, AQuestionDrawnWhileSpinnerAndTitleTurnRaisesAttention)
     EXPECT_TRUE(pane.reader().needsAttention());
 }
 
+// A spinner no status test knows: the cursor's line drawn again with the next digit, and the
+// title with it.
+QByteArray digitSpinnerFrame(int frame)
+{
+    const QByteArray digit = QByteArray::number(frame % 4 + 1);
+    return "\x1b]0;" + digit + " Working\x07\r\x1b[2K" + digit + " Working";
+}
+
+// Twenty frames a tenth of a second apart, the tick asking the screen every second: the attention
+// tests read the line once when it shows and not at each frame, and a question drawn in its
+// place is still marked at the next reading.
+TEST(ScreenReaderTest, ASpinnerOfItsOwnRunsTheAttentionTestsOnlyWhenItShows)
+{
+    EchoPane pane;
+    ASSERT_TRUE(pane.draw("\xe2\x9d\xaf ", QStringLiteral("\u276F")));
+    pane.pane.clock.advance(TerminalScreenReader::readingInterval);
+    const int before = pane.reader().attentionTests();
+    for (int frame = 0; frame < 20; ++frame) {
+        ASSERT_TRUE(
+            pane.draw(digitSpinnerFrame(frame), QStringLiteral("%1 Working").arg(frame % 4 + 1)));
+        pane.pane.clock.advance(100ms);
+        if (frame % 10 == 9)
+            EXPECT_FALSE(pane.reader().asksHuman()) << frame;
+    }
+    // The tail's test when the line replaced the prompt, the screen's at the first tick.
+    EXPECT_EQ(pane.reader().attentionTests() - before, 2);
+    EXPECT_GE(pane.pane.titleReadings, 1);
+    EXPECT_FALSE(pane.reader().needsAttention());
+
+    ASSERT_TRUE(pane.draw("\r\x1b[2KProceed? (y/n) ", QStringLiteral("(y/n)")));
+    pane.pane.clock.advance(TerminalScreenReader::readingInterval);
+    EXPECT_TRUE(pane.reader().needsAttention());
+}
+
 const QByteArray question = "\x1b[2J\x1b[HDo you want to proceed?\r\n\xe2\x9d\xaf 1. Yes\r\n"
                             "  2. No\r\n";
 

@@ -107,7 +107,39 @@ QString withoutEscPairsAndReturns(const QString &text)
     return out;
 }
 
+// A spinner's glyph: a symbol that is no option's cursor mark, or the middle dot among them.
+bool isSpinnerGlyph(QChar c)
+{
+    if (c == u'\u00B7')
+        return true;
+    return c.category() == QChar::Symbol_Other && c != u'\u276F' && c != u'\u25B6';
+}
+
 } // namespace
+
+bool sameLineAnotherFrame(QStringView before, QStringView after)
+{
+    const qsizetype n = before.size();
+    const qsizetype m = after.size();
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < n && j < m) {
+        const QChar b = before.at(i);
+        const QChar a = after.at(j);
+        if (b.isDigit() && a.isDigit()) {
+            while (i < n && before.at(i).isDigit())
+                ++i;
+            while (j < m && after.at(j).isDigit())
+                ++j;
+            continue;
+        }
+        if (b != a && !(isSpinnerGlyph(b) && isSpinnerGlyph(a)))
+            return false;
+        ++i;
+        ++j;
+    }
+    return i == n && j == m;
+}
 
 QString plainText(const QString &text)
 {
@@ -173,8 +205,15 @@ ScreenMark::Change ScreenMark::compare(const QStringList &rows,
                 m_status[r] = isStatusRow(before) ? 1 : 0;
             const bool wasStatus = m_status.at(r) == 1;
             const bool isStatus = wasStatus && isStatusRow(after);
-            m_status[r] = wasStatus ? (isStatus ? 1 : 0) : -1;
-            change = isStatus ? Change::StatusLine : Change::BeyondStatus;
+            if (!isStatus && sameLineAnotherFrame(before, after)) {
+                // A counter or a glyph turned in a row the CLI's status test does not know: a
+                // spinner of its own. Nothing that asks is drawn by a glyph or a digit alone.
+                m_status[r] = wasStatus ? -1 : 0;
+                change = Change::StatusLine;
+            } else {
+                m_status[r] = wasStatus ? (isStatus ? 1 : 0) : -1;
+                change = isStatus ? Change::StatusLine : Change::BeyondStatus;
+            }
         }
         before = after;
     }

@@ -25,16 +25,21 @@ bool detect(const QString &text);
 QString plainText(const QString &text);
 // What a screen that asks waits for.
 Need need(const QString &screen);
+// Whether `after` is `before` drawn again with other numbers or another spinner glyph in place
+// (a symbol that is no option's cursor mark, or a middle dot): a spinner's or a timer's next
+// frame, which asks nothing the line did not ask before.
+bool sameLineAnotherFrame(QStringView before, QStringView after);
 
 // The rows a pane's attention test last read. A CLI at work redraws its status line (a spinner,
 // a timer) several times a second and nothing else; what that line says asks nobody anything,
-// so the test is due again only once another row changed.
+// so the test is due again only once another row changed. A row the CLI's status test does not
+// know counts as a status line while it changes from frame to frame (`sameLineAnotherFrame`).
 class ScreenMark
 {
 public:
     // How rows differ from the mark: not at all, only in rows that are status rows both before
-    // and after, or beyond them (a changed row count, the first call and the first after
-    // reset() count as beyond).
+    // and after or were drawn as another frame of themselves, or beyond them (a changed row count,
+    // the first call and the first after reset() count as beyond).
     enum class Change { None, StatusLine, BeyondStatus };
 
     // The mark moves to `rows` either way.

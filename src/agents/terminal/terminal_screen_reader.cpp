@@ -145,6 +145,7 @@ void TerminalScreenReader::readOutput()
     if (std::exchange(m_tailUnread, false) && !m_needsAttention) {
         // The mark moves to the rows tested, for the output after them.
         rowsChangedSinceTailMark();
+        ++m_tailTests;
         if (TerminalAttention::detect(outputTail()))
             setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
     }

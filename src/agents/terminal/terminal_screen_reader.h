@@ -107,6 +107,10 @@ public:
         m_launchedApprovalMode = std::move(mode);
     }
 
+    // How many times an attention test ran over the tail or the screen (a reading that kept the
+    // last answer counts none).
+    int attentionTests() const { return m_tailTests + m_screenAttention.runs(); }
+
     // --- the sign-in ---
     // Asks again whether the CLI is signed in when a pane said to be signed out draws its prompt
     // after new output (the person may have signed in inside the pane), at most every
@@ -139,6 +143,7 @@ private:
     mutable TerminalScreenRows m_screenRows;
     mutable TerminalAttention::ScreenReading m_screenAttention;
     TerminalAttention::ScreenMark m_tailMark;
+    int m_tailTests = 0;
 
     bool m_needsAttention = false;
     TerminalAttention::AttentionSource m_attentionSource
