@@ -251,8 +251,8 @@ TEST_F(HostedSignIn, Screenshots)
         cloud->faults().clear();
         cloud->loadAuthSlowly(1500ms);
         Start start = programNotAwaited();
-        start.beforeDashboard = [scheme](TallowinApp &made) {
-            made.ui().theme().setSchemeOverride(scheme);
+        start.beforeDashboard = [shown = scheme](TallowinApp &made) {
+            made.ui().theme().setSchemeOverride(shown);
             made.ui().theme().setReduceMotionOverride(true);
         };
         ASSERT_NO_FATAL_FAILURE(startProgram(start));
