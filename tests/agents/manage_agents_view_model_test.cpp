@@ -9,6 +9,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "roster.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 
 #include <QNetworkAccessManager>
@@ -29,16 +30,6 @@ QJsonObject row(const QString &agentId, const QString &name, const QString &kind
     if (!kind.isEmpty())
         json.insert("kind", kind);
     return json;
-}
-
-DiscussionAgent agent(const QString &agentId, std::optional<QString> kind,
-                      std::optional<QString> status = std::nullopt, QString name = {})
-{
-    return DiscussionAgent {.id = "agt_" + agentId,
-                            .agentId = agentId,
-                            .displayName = name.isEmpty() ? agentId : name,
-                            .effectiveStatus = std::move(status),
-                            .kind = std::move(kind)};
 }
 
 QStringList namesOf(const QList<DiscussionAgent> &agents)
@@ -110,17 +101,24 @@ TEST(ManageAgentsRules, WhichRowsAreListed)
         bool listed;
     };
     const QList<Case> cases {
-        {agent("human", "human"), false},    {agent("All ", "claude"), false},
-        {agent(" HUMAN", "claude"), false},  {agent("ghost", std::nullopt), false},
-        {agent("claude", " Claude "), true}, {agent("ollama", "ollama"), true},
-        {agent("gpt", "openai"), true},      {agent("oc", "ollama-cloud"), true},
-        {agent("local", "embedded"), true},  {agent("hosted", "tallowin"), true},
-        {agent("remote", "remote"), false},  {agent("odd", "pirate"), false},
+        {rosterAgent("human", "human", {.rowId = "agt_human", .kind = "human"}), false},
+        {rosterAgent("All ", "All ", {.rowId = "agt_All ", .kind = "claude"}), false},
+        {rosterAgent(" HUMAN", " HUMAN", {.rowId = "agt_ HUMAN", .kind = "claude"}), false},
+        {rosterAgent("ghost", "ghost", {.rowId = "agt_ghost"}), false},
+        {rosterAgent("claude", "claude", {.rowId = "agt_claude", .kind = " Claude "}), true},
+        {rosterAgent("ollama", "ollama", {.rowId = "agt_ollama", .kind = "ollama"}), true},
+        {rosterAgent("gpt", "gpt", {.rowId = "agt_gpt", .kind = "openai"}), true},
+        {rosterAgent("oc", "oc", {.rowId = "agt_oc", .kind = "ollama-cloud"}), true},
+        {rosterAgent("local", "local", {.rowId = "agt_local", .kind = "embedded"}), true},
+        {rosterAgent("hosted", "hosted", {.rowId = "agt_hosted", .kind = "tallowin"}), true},
+        {rosterAgent("remote", "remote", {.rowId = "agt_remote", .kind = "remote"}), false},
+        {rosterAgent("odd", "odd", {.rowId = "agt_odd", .kind = "pirate"}), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ManageAgentsViewModel::isListed(c.row), c.listed) << c.row.agentId.toStdString();
     // The kind is read normalised but not rewritten.
-    const auto listed = ManageAgentsViewModel::listedAndSorted({agent("claude", " Claude ")});
+    const auto listed = ManageAgentsViewModel::listedAndSorted(
+        {rosterAgent("claude", "claude", {.rowId = "agt_claude", .kind = " Claude "})});
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().kind, " Claude ");
 }
@@ -128,10 +126,10 @@ TEST(ManageAgentsRules, WhichRowsAreListed)
 TEST(ManageAgentsRules, OnlineFirstThenByNameIgnoringCase)
 {
     const QList<DiscussionAgent> rows {
-        agent("a", "claude", std::nullopt, "aardvark"),
-        agent("b", "claude", "online", "beta"),
-        agent("c", "claude", "Online", "Aaron"),
-        agent("d", "claude", "online", "Alpha"),
+        rosterAgent("a", "aardvark", {.rowId = "agt_a", .kind = "claude"}),
+        rosterAgent("b", "beta", {.rowId = "agt_b", .kind = "claude", .status = "online"}),
+        rosterAgent("c", "Aaron", {.rowId = "agt_c", .kind = "claude", .status = "Online"}),
+        rosterAgent("d", "Alpha", {.rowId = "agt_d", .kind = "claude", .status = "online"}),
     };
     EXPECT_EQ(namesOf(ManageAgentsViewModel::listedAndSorted(rows)),
               (QStringList {"Alpha", "beta", "aardvark", "Aaron"}));

@@ -31,6 +31,7 @@
 #include "quiet_handoff_sources.h"
 #include "quiet_pane_parts.h"
 #include "roster.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
@@ -263,16 +264,6 @@ protected:
 
     QString path() const { return cli.binDir() + ":/usr/bin:/bin"; }
 
-    static DiscussionAgent agent(const QString &id, const QString &kind, bool online = false)
-    {
-        return DiscussionAgent {.id = "agt_" + id,
-                                .agentId = id,
-                                .displayName = id.at(0).toUpper() + id.mid(1),
-                                .effectiveStatus
-                                = online ? QStringLiteral("online") : QStringLiteral("offline"),
-                                .kind = kind};
-    }
-
     QStringList noteTexts() const
     {
         QStringList texts;
@@ -350,7 +341,8 @@ protected:
 
 TEST_F(Lifecycle, ALocalRestartStopsThePaneAndRelaunchesItHiddenHalfASecondLaterIntoTheOpenRoom)
 {
-    const DiscussionAgent rex = agent("rex", "claude", true);
+    const DiscussionAgent rex
+        = rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "online"});
     ASSERT_TRUE(*runTask(controller->launch(rex, true, std::nullopt)));
     ASSERT_TRUE(waitUntil([&] { return live("rex"); }));
     ASSERT_EQ(consoles->opened.size(), 1);
@@ -389,10 +381,16 @@ TEST_F(Lifecycle, TheFirstLaunchAfterAnInterruptedQuitAsksOnceOrDeclinesWithNoPr
         return true;
     };
     // An agent that is no CLI is not launched and asks nothing.
-    EXPECT_FALSE(*runTask(controller->launch(agent("gpt", "openai"), true, std::nullopt)));
+    EXPECT_FALSE(*runTask(controller->launch(
+        rosterAgent("gpt", "Gpt", {.rowId = "agt_gpt", .kind = "openai", .status = "offline"}),
+        true, std::nullopt)));
     EXPECT_TRUE(shown.isEmpty());
-    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), false, std::nullopt)));
-    ASSERT_TRUE(*runTask(controller->launch(agent("max", "claude"), false, std::nullopt)));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"}),
+        false, std::nullopt)));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("max", "Max", {.rowId = "agt_max", .kind = "claude", .status = "offline"}),
+        false, std::nullopt)));
     EXPECT_EQ(shown, QList<InterruptedWorkPolicy::Summary> {held}) << "asked once";
     EXPECT_EQ(interrupted.state().phase, InterruptedWork::Phase::Pending);
     interrupted.resume();
@@ -401,7 +399,9 @@ TEST_F(Lifecycle, TheFirstLaunchAfterAnInterruptedQuitAsksOnceOrDeclinesWithNoPr
     controller->presentResumePrompt = {};
     interrupted.beginPreparation();
     interrupted.finishPreparation(held, {});
-    ASSERT_TRUE(*runTask(controller->launch(agent("kit", "claude"), false, std::nullopt)));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("kit", "Kit", {.rowId = "agt_kit", .kind = "claude", .status = "offline"}),
+        false, std::nullopt)));
     EXPECT_EQ(interrupted.state().phase, InterruptedWork::Phase::Settled);
     EXPECT_TRUE(interrupted.declinedThisLaunch());
     EXPECT_EQ(consoles->opened.size(), 3);
@@ -414,7 +414,8 @@ TEST_F(Lifecycle, RemoteStopRestartAndPauseReachTheHostAndARefusedPauseRestoresT
     ASSERT_EQ(hostRows.size(), 1);
     const QString other = hostRows.first().id;
     hosts->own = "host_here";
-    DiscussionAgent ada = agent("ada", "codex", true);
+    DiscussionAgent ada
+        = rosterAgent("ada", "Ada", {.rowId = "agt_ada", .kind = "codex", .status = "online"});
     ada.hostedBy = DiscussionAgent::HostedBy {other, "Studio", std::nullopt};
     EXPECT_TRUE(controller->isRemote(ada));
     EXPECT_FALSE(controller->isLocal(ada));
@@ -440,7 +441,8 @@ TEST_F(Lifecycle, RemoteStopRestartAndPauseReachTheHostAndARefusedPauseRestoresT
     EXPECT_TRUE(pauses.isPaused("ada"));
 
     // A host the server does not know refuses the command: the mark goes back.
-    DiscussionAgent gone = agent("gone", "codex", true);
+    DiscussionAgent gone
+        = rosterAgent("gone", "Gone", {.rowId = "agt_gone", .kind = "codex", .status = "online"});
     gone.hostedBy = DiscussionAgent::HostedBy {"host_unknown", "Old", std::nullopt};
     controller->restartOrShutdown(gone, ParticipantMenuAction::TogglePause);
     EXPECT_TRUE(pauses.isPaused("gone"));
@@ -456,14 +458,16 @@ TEST_F(Lifecycle, RemoteStopRestartAndPauseReachTheHostAndARefusedPauseRestoresT
 TEST_F(Lifecycle, WithoutADeliveryServiceRemoteTasksUndoTheirMarks)
 {
     withDelivery = false;
-    DiscussionAgent ada = agent("ada", "codex", false);
+    DiscussionAgent ada
+        = rosterAgent("ada", "Ada", {.rowId = "agt_ada", .kind = "codex", .status = "offline"});
     ada.hostedBy = DiscussionAgent::HostedBy {"host_b", "Studio", std::nullopt};
     controller->restartOrShutdown(ada, ParticipantMenuAction::TogglePause);
     EXPECT_FALSE(pauses.isPaused("ada"));
     controller->restartOrShutdown(ada, ParticipantMenuAction::Shutdown);
     EXPECT_FALSE(busy.isBusy("ada"));
     // Shutting down an agent that is not online waits to see it online first.
-    const DiscussionAgent idle = agent("idle", "claude", false);
+    const DiscussionAgent idle
+        = rosterAgent("idle", "Idle", {.rowId = "agt_idle", .kind = "claude", .status = "offline"});
     controller->restartOrShutdown(idle, ParticipantMenuAction::Shutdown);
     ASSERT_TRUE(busy.entry("idle"));
     EXPECT_FALSE(busy.entry("idle")->sawOpposite);
@@ -472,7 +476,8 @@ TEST_F(Lifecycle, WithoutADeliveryServiceRemoteTasksUndoTheirMarks)
 
 TEST_F(Lifecycle, ARecyclePostsTheRefreshingNoteAndRelaunchesAfterTheTeardown)
 {
-    const DiscussionAgent rex = agent("rex", "claude", true);
+    const DiscussionAgent rex
+        = rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "online"});
     ASSERT_TRUE(*runTask(controller->launch(rex, false, std::nullopt)));
     ASSERT_TRUE(waitUntil([&] { return live("rex"); }));
 
@@ -501,7 +506,8 @@ TEST_F(Lifecycle, ARecyclePostsTheRefreshingNoteAndRelaunchesAfterTheTeardown)
 
 TEST_F(Lifecycle, ALaunchFailureIsPostedIntoItsRoomShownAndReportedToTheHost)
 {
-    roster = {agent("rex", "claude", false)};
+    roster
+        = {rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"})};
     controller->launchFailed("rex", "The claude CLI is not installed.", QStringLiteral("obj_r1"));
     controller->launchFailed("nobody", "No shell.", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return noteTexts().size() == 2; }));
@@ -526,24 +532,34 @@ TEST_F(Lifecycle, ALaunchFailureIsPostedIntoItsRoomShownAndReportedToTheHost)
 TEST_F(Lifecycle, TheLaunchProvisionsKeysByKindAndRefusesAnAgentWithoutItsOwnKey)
 {
     // Not a CLI kind: nothing happens.
-    EXPECT_FALSE(*runTask(controller->launch(agent("gpt", "openai"), true, std::nullopt)));
+    EXPECT_FALSE(*runTask(controller->launch(
+        rosterAgent("gpt", "Gpt", {.rowId = "agt_gpt", .kind = "openai", .status = "offline"}),
+        true, std::nullopt)));
     EXPECT_TRUE(provisioned.isEmpty());
     EXPECT_TRUE(consoles->opened.isEmpty());
 
     // An agent named after its kind gets the tool's key only, and a scope file without an id.
-    ASSERT_TRUE(*runTask(controller->launch(agent("claude", "claude"), true, std::nullopt)));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("claude", "Claude",
+                    {.rowId = "agt_claude", .kind = "claude", .status = "offline"}),
+        true, std::nullopt)));
     EXPECT_EQ(provisioned, QStringList {"claude"});
     EXPECT_EQ(scopeFiles.last(), "-@-");
 
     // Ollama needs no credentials.
     provisioned.clear();
-    ASSERT_TRUE(*runTask(controller->launch(agent("llama", "ollama"), true, std::nullopt)));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("llama", "Llama",
+                    {.rowId = "agt_llama", .kind = "ollama", .status = "offline"}),
+        true, std::nullopt)));
     EXPECT_TRUE(provisioned.isEmpty());
 
     // A refused key of its own: the refusal is posted and shown, and no pane opens.
     const int opened = int(consoles->opened.size());
     agentKeyError = "Keyring locked";
-    EXPECT_FALSE(*runTask(controller->launch(agent("rex", "claude"), true, "obj_r2")));
+    EXPECT_FALSE(*runTask(controller->launch(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"}),
+        true, "obj_r2")));
     EXPECT_EQ(provisioned, QStringList({"claude", "claude:rex"}));
     EXPECT_EQ(consoles->opened.size(), opened);
     EXPECT_FALSE(wake.isWaking("rex"));
@@ -555,7 +571,9 @@ TEST_F(Lifecycle, TheLaunchProvisionsKeysByKindAndRefusesAnAgentWithoutItsOwnKey
     // A failed workspace key is only told; the launch goes on.
     agentKeyError.reset();
     workspaceKeyError = "offline";
-    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), true, "obj_r2")));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"}),
+        true, "obj_r2")));
     EXPECT_EQ(toasts.last(), "Couldn’t finish preparing access for Rex: offline");
     EXPECT_TRUE(
         telemetry.lines.contains("[identity] rex workspace credential provision failed: offline"));
@@ -563,21 +581,26 @@ TEST_F(Lifecycle, TheLaunchProvisionsKeysByKindAndRefusesAnAgentWithoutItsOwnKey
     // An incident at the platform is named; a launch the person did not ask for reads no
     // status and shows nothing.
     status.reading = ServiceStatusReading::Severity::Minor;
-    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), true, "obj_r2")));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"}),
+        true, "obj_r2")));
     EXPECT_EQ(toasts.last(),
               "Couldn’t finish preparing access for Rex: offline Cloudflare is "
               "reporting an incident right now — this may be the platform, not "
               "your setup.");
     const int refreshes = status.refreshes;
     const qsizetype shown = toasts.size();
-    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), false, "obj_r2")));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"}),
+        false, "obj_r2")));
     EXPECT_EQ(status.refreshes, refreshes);
     EXPECT_EQ(toasts.size(), shown);
 }
 
 TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
 {
-    DiscussionAgent rex = agent("rex", "claude");
+    DiscussionAgent rex
+        = rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"});
     rex.model = "claude-old";
     rex.reasoningEffort = "high";
     ASSERT_TRUE(*runTask(controller->launch(rex, false, std::nullopt)));
@@ -617,7 +640,9 @@ TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
     };
     AgentLifecycleController other(std::move(services));
     other.setConsoleWindows(consoles.get());
-    ASSERT_TRUE(*runTask(other.launch(agent("max", "claude"), false, std::nullopt)));
+    ASSERT_TRUE(*runTask(other.launch(
+        rosterAgent("max", "Max", {.rowId = "agt_max", .kind = "claude", .status = "offline"}),
+        false, std::nullopt)));
     ASSERT_TRUE(waitUntil([&] { return rowUpdates.size() == 3; }));
     EXPECT_EQ(rowUpdates,
               QStringList({"max model=gpt-5", "max reasoning_effort=max", "max kind=codex"}));
@@ -666,12 +691,16 @@ TEST_F(Lifecycle, ACodexLaunchDismissesItsPendingUpdatePromptAndFallsBackToAList
     other.setConsoleWindows(consoles.get());
 
     // A claude launch leaves the file alone.
-    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), false, std::nullopt)));
+    ASSERT_TRUE(*runTask(controller->launch(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"}),
+        false, std::nullopt)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("0.8.0"));
     file.close();
 
-    ASSERT_TRUE(*runTask(other.launch(agent("max", "claude"), false, std::nullopt)));
+    ASSERT_TRUE(*runTask(other.launch(
+        rosterAgent("max", "Max", {.rowId = "agt_max", .kind = "claude", .status = "offline"}),
+        false, std::nullopt)));
     EXPECT_EQ(consoles->opened.last().kind, "codex");
     EXPECT_EQ(consoles->opened.last().model, "gpt-5") << "the CLI does not list gpt-9";
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

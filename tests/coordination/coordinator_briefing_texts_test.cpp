@@ -2,6 +2,7 @@
 #include "coordination/supervision/dispatch_state_fact.h"
 #include "discussion/discussion_agent.h"
 #include "room_and_team_doubles.h"
+#include "roster_agents.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,6 @@ namespace {
 const QDateTime now(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
 const QString family = QStringLiteral("👩‍👩‍👧"); // joined by format characters
 const QString flag = QStringLiteral("🇳🇿"); // two scalars, one user-perceived character
-
-DiscussionAgent agent(const QString &id, const QString &name, std::optional<QString> status,
-                      std::optional<QStringList> roles = std::nullopt,
-                      std::optional<QString> kind = std::nullopt)
-{
-    return DiscussionAgent {.agentId = id,
-                            .displayName = name,
-                            .effectiveStatus = std::move(status),
-                            .kind = std::move(kind),
-                            .roles = std::move(roles)};
-}
 
 AgentRecipe persona(const QString &role, const QString &strength = {}, const QString &tagline = {})
 {
@@ -47,15 +37,16 @@ protected:
 TEST_F(BriefingTest, CastMemberReadsThePersonaThenTheRoster)
 {
     recipes.personas = {{"KIT", persona(" Reviewer ", " catches regressions ", " calm ")}};
-    DiscussionAgent kit = agent("kit", " Kit ", "online", QStringList {"qa"}, "codex");
+    DiscussionAgent kit = rosterAgent(
+        "kit", " Kit ", {.kind = "codex", .status = "online", .roles = QStringList {"qa"}});
     kit.model = QStringLiteral("openai/gpt-5");
     kit.reasoningEffort = QStringLiteral(" high ");
     EXPECT_EQ(castMember(kit, recipes, providers),
               (CastMember {"Kit", "Reviewer", "catches regressions", "calm", "codex CLI · gpt-5",
                            "high"}));
 
-    const DiscussionAgent ada
-        = agent("ada", "Ada", "online", QStringList {" planning ", "", "ux-design"});
+    const DiscussionAgent ada = rosterAgent(
+        "ada", "Ada", {.status = "online", .roles = QStringList {" planning ", "", "ux-design"}});
     EXPECT_EQ(castMember(ada, recipes, providers),
               (CastMember {"Ada", "planning/ux-design", "", "", "", ""}));
     EXPECT_EQ(castRichness(castMember(kit, recipes, providers)), 31);
@@ -65,19 +56,19 @@ TEST_F(BriefingTest, CastMemberReadsThePersonaThenTheRoster)
 TEST_F(BriefingTest, TeamCastKeepsOnlineNamedTeammatesOncePerName)
 {
     recipes.personas = {{"kit-b", persona("Reviewer")}};
-    DiscussionAgent tagged = agent("kit-a", "Kit", "online");
+    DiscussionAgent tagged = rosterAgent("kit-a", "Kit", {.status = "online"});
     tagged.reasoningEffort = QStringLiteral("high");
     tagged.kind = QStringLiteral("claude");
     const QList<DiscussionAgent> roster {
-        agent("claude-code", "Me", "online"),
+        rosterAgent("claude-code", "Me", {.status = "online"}),
         tagged, // strength, tagline, model and effort lose to a role alone
-        agent("kit-b", "KIT", "online"),
-        agent("zed", "zed", "online"),
-        agent("bo", "Bo", "offline"),
-        agent("cy", "Cy", std::nullopt),
-        agent("blank", "  ", "online"),
-        agent("al", "Al", "online"),
-        agent("al-2", "al", "online"), // a tie: the earlier stays
+        rosterAgent("kit-b", "KIT", {.status = "online"}),
+        rosterAgent("zed", "zed", {.status = "online"}),
+        rosterAgent("bo", "Bo", {.status = "offline"}),
+        rosterAgent("cy", "Cy"),
+        rosterAgent("blank", "  ", {.status = "online"}),
+        rosterAgent("al", "Al", {.status = "online"}),
+        rosterAgent("al-2", "al", {.status = "online"}), // a tie: the earlier stays
     };
     const QList<CastMember> cast = teamCast(roster, "Claude-MCP", recipes, providers);
     QStringList names;
@@ -119,35 +110,42 @@ DiscussionAgent withRuntime(DiscussionAgent a)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RosterLineTest,
     testing::Values(
-        RosterLineCase {"BlankName", agent("x", " \n", "online"), std::nullopt, std::nullopt},
-        RosterLineCase {"NoRolesOffline", agent("x", " Kit ", "away"), std::nullopt,
-                        "Kit — offline, no roles"},
+        RosterLineCase {"BlankName", rosterAgent("x", " \n", {.status = "online"}), std::nullopt,
+                        std::nullopt},
+        RosterLineCase {"NoRolesOffline", rosterAgent("x", " Kit ", {.status = "away"}),
+                        std::nullopt, "Kit — offline, no roles"},
         RosterLineCase {"AbsentStatusIsOffline",
-                        agent("x", "Kit", std::nullopt, QStringList {"qa", "", "lead"}),
+                        rosterAgent("x", "Kit", {.roles = QStringList {"qa", "", "lead"}}),
                         std::nullopt, "Kit — offline, roles: qa/lead"},
-        RosterLineCase {"PersonaRoleEqualToTheRolesAddsNothing",
-                        agent("x", "Kit", "online", QStringList {"qa", "lead"}), persona("qa/lead"),
-                        "Kit — online, roles: qa/lead"},
-        RosterLineCase {"PersonaRoleOnly", agent("x", "Kit", "online", QStringList {"qa"}),
+        RosterLineCase {
+            "PersonaRoleEqualToTheRolesAddsNothing",
+            rosterAgent("x", "Kit", {.status = "online", .roles = QStringList {"qa", "lead"}}),
+            persona("qa/lead"), "Kit — online, roles: qa/lead"},
+        RosterLineCase {"PersonaRoleOnly",
+                        rosterAgent("x", "Kit", {.status = "online", .roles = QStringList {"qa"}}),
                         persona("Reviewer"), "Kit — online, Reviewer, roles: qa"},
-        RosterLineCase {"PersonaWithoutRoles", agent("x", "Kit", "online"),
+        RosterLineCase {"PersonaWithoutRoles", rosterAgent("x", "Kit", {.status = "online"}),
                         persona("Reviewer", "catches regressions", "calm"),
                         "Kit — online, Reviewer: catches regressions — calm"},
-        RosterLineCase {"DetailWithoutPersonaRole", agent("x", "Kit", "online"),
+        RosterLineCase {"DetailWithoutPersonaRole", rosterAgent("x", "Kit", {.status = "online"}),
                         persona("", "", "calm\nand exact"), "Kit — online, calm and exact"},
-        RosterLineCase {"LongStrengthIsCutAt90", agent("x", "Kit", "online"),
+        RosterLineCase {"LongStrengthIsCutAt90", rosterAgent("x", "Kit", {.status = "online"}),
                         persona("", QString(95, u's')), "Kit — online, " + QString(90, u's') + "…"},
-        RosterLineCase {"AnEmojiAtTheTaglineCutStaysWhole", agent("x", "Kit", "online"),
+        RosterLineCase {"AnEmojiAtTheTaglineCutStaysWhole",
+                        rosterAgent("x", "Kit", {.status = "online"}),
                         persona("", "", QString(79, u't') + family + "tt"),
                         "Kit — online, " + QString(79, u't') + family + "…"},
-        RosterLineCase {"Runtime", withRuntime(agent("x", "Kit", "online", QStringList {"qa"})),
-                        std::nullopt, "Kit — online, roles: qa [codex CLI · gpt-5 · high]"}),
+        RosterLineCase {
+            "Runtime",
+            withRuntime(rosterAgent("x", "Kit", {.status = "online", .roles = QStringList {"qa"}})),
+            std::nullopt, "Kit — online, roles: qa [codex CLI · gpt-5 · high]"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BriefingTest, RosterLinesSkipBlankNamesInRosterOrder)
 {
-    const QList<DiscussionAgent> roster {agent("b", "Bo", "online"), agent("x", " ", "online"),
-                                         agent("a", "Al", "offline")};
+    const QList<DiscussionAgent> roster {rosterAgent("b", "Bo", {.status = "online"}),
+                                         rosterAgent("x", " ", {.status = "online"}),
+                                         rosterAgent("a", "Al", {.status = "offline"})};
     EXPECT_EQ(rosterLines(roster, recipes, providers),
               (QStringList {"Bo — online, no roles", "Al — offline, no roles"}));
 }

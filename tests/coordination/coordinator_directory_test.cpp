@@ -1,6 +1,7 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "manual_clock.h"
 #include "room_and_team_doubles.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@ using TestSupport::runTask;
 using namespace std::chrono_literals;
 
 namespace {
-
-DiscussionAgent agent(const QString &id, std::optional<QString> kind = QStringLiteral("claude"),
-                      const QString &name = {}, bool online = true)
-{
-    return DiscussionAgent {.id = QStringLiteral("row-") + id,
-                            .agentId = id,
-                            .displayName = name.isEmpty() ? id : name,
-                            .effectiveStatus
-                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
-                            .kind = std::move(kind)};
-}
 
 Discussion discussion(const QString &id, std::optional<QString> coordinator,
                       std::optional<QString> purpose = std::nullopt)
@@ -164,7 +154,10 @@ TEST_P(CoordinatorLookupTest, FindsTheScopesCoordinator)
 }
 
 const auto withDefault = [](Server &s) {
-    s.agents = {agent("claude"), agent("codex", QStringLiteral("codex"))};
+    s.agents = {
+        rosterAgent("claude", "claude",
+                    {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+        rosterAgent("codex", "codex", {.rowId = "row-codex", .kind = "codex", .status = "online"})};
     s.coordinator = WorkspaceCoordinator::agent(QStringLiteral("Codex-MCP"));
 };
 
@@ -178,8 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Server &s, auto &, auto &, auto &) { withDefault(s); }, " \n\t",
                     CoordinatorInfo {"codex", std::nullopt, lobby}},
         LookupCase {"BlankScopeWithoutDefaultGivesNone",
-                    [](Server &s, auto &, auto &, auto &) { s.agents = {agent("claude")}; }, "",
-                    std::nullopt},
+                    [](Server &s, auto &, auto &, auto &) {
+                        s.agents = {rosterAgent(
+                            "claude", "claude",
+                            {.rowId = "row-claude", .kind = "claude", .status = "online"})};
+                    },
+                    "", std::nullopt},
         LookupCase {"DiscussionCoordinatorIsCanonicalWithItsPurpose",
                     [](Server &s, auto &, auto &, auto &) {
                         withDefault(s);
@@ -196,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase {"RemoteAgentIsNotLocal",
                     [](Server &s, auto &, auto &, auto &) {
                         withDefault(s);
-                        s.agents.append(agent("visitor", QStringLiteral("Remote")));
+                        s.agents.append(rosterAgent(
+                            "visitor", "visitor",
+                            {.rowId = "row-visitor", .kind = "Remote", .status = "online"}));
                         s.discussions = {discussion("d1", "visitor")};
                     },
                     "d1", CoordinatorInfo {"codex", std::nullopt, lobby}},
@@ -246,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "room-1", CoordinatorInfo {"codex", std::nullopt, lobby}},
         LookupCase {"UnacceptableDefaultGivesNone",
                     [](Server &s, auto &, auto &, auto &) {
-                        s.agents = {agent("claude")};
+                        s.agents = {rosterAgent(
+                            "claude", "claude",
+                            {.rowId = "row-claude", .kind = "claude", .status = "online"})};
                         s.coordinator = WorkspaceCoordinator::agent("stranger");
                     },
                     "d9", std::nullopt},
@@ -356,7 +357,10 @@ TEST_P(RosterFetchTest, FetchesWhenStale)
 {
     server->agents = GetParam().firstReply;
     EXPECT_EQ(runTask(directory().refreshRoster()), !GetParam().firstReply.isEmpty());
-    server->agents = {agent("claude"), agent("cursor", QStringLiteral("cursor"))};
+    server->agents = {rosterAgent("claude", "claude",
+                                  {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+                      rosterAgent("cursor", "cursor",
+                                  {.rowId = "row-cursor", .kind = "cursor", .status = "online"})};
     clock.advance(GetParam().gap);
     EXPECT_EQ(runTask(directory().refreshRoster()), GetParam().secondStored);
     EXPECT_EQ(server->agentFetches, GetParam().expectedFetches);
@@ -364,15 +368,30 @@ TEST_P(RosterFetchTest, FetchesWhenStale)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RosterFetchTest,
-    testing::Values(RosterFetchCase {"TwiceWithin30sFetchesOnce", {agent("claude")}, 29s, 1, false},
-                    RosterFetchCase {"After30sFetchesAgain", {agent("claude")}, 30s, 2, true},
-                    RosterFetchCase {"AfterAnEmptyFetchFetchesAgain", {}, 1s, 2, true}),
+    testing::Values(
+        RosterFetchCase {
+            "TwiceWithin30sFetchesOnce",
+            {rosterAgent("claude", "claude",
+                         {.rowId = "row-claude", .kind = "claude", .status = "online"})},
+            29s,
+            1,
+            false},
+        RosterFetchCase {
+            "After30sFetchesAgain",
+            {rosterAgent("claude", "claude",
+                         {.rowId = "row-claude", .kind = "claude", .status = "online"})},
+            30s,
+            2,
+            true},
+        RosterFetchCase {"AfterAnEmptyFetchFetchesAgain", {}, 1s, 2, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DirectoryTest, AnEmptyRosterFetchKeepsTheLastRosterAndNames)
 {
-    server->agents = {agent("Claude-MCP", QStringLiteral("claude"), " Ada\n "),
-                      agent("codex", QStringLiteral("codex"), "  ")};
+    server->agents
+        = {rosterAgent("Claude-MCP", " Ada\n ",
+                       {.rowId = "row-Claude-MCP", .kind = "claude", .status = "online"}),
+           rosterAgent("codex", "  ", {.rowId = "row-codex", .kind = "codex", .status = "online"})};
     ASSERT_TRUE(runTask(directory().refreshRoster()).value_or(false));
     const QDateTime fetched = clock.now();
     EXPECT_EQ(directory().nameByAgent(), (QHash<QString, QString> {{"claude", "Ada\n"}}));
@@ -486,7 +505,10 @@ class RecipientTest
 
 TEST_P(RecipientTest, IsTheScopesCoordinator)
 {
-    server->agents = {agent("claude"), agent("codex", QStringLiteral("codex"))};
+    server->agents = {
+        rosterAgent("claude", "claude",
+                    {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+        rosterAgent("codex", "codex", {.rowId = "row-codex", .kind = "codex", .status = "online"})};
     server->discussions = {discussion("d1", "claude")};
     load();
     EXPECT_EQ(directory().coordinatorRecipient(GetParam().event, GetParam().candidates),
@@ -512,11 +534,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DirectoryTest, TheNameIndexNeverLetsANameCaptureAnotherAgentsId)
 {
-    server->agents = {agent("agent-7", QStringLiteral("codex"), "codex"),
-                      agent("codex", QStringLiteral("codex"), "Codex"),
-                      agent("claude", QStringLiteral("claude"), "Ada"),
-                      agent("cursor", QStringLiteral("cursor"), "ada"),
-                      agent("Kit", QStringLiteral("claude"), "kit")};
+    server->agents = {
+        rosterAgent("agent-7", "codex",
+                    {.rowId = "row-agent-7", .kind = "codex", .status = "online"}),
+        rosterAgent("codex", "Codex", {.rowId = "row-codex", .kind = "codex", .status = "online"}),
+        rosterAgent("claude", "Ada", {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+        rosterAgent("cursor", "ada", {.rowId = "row-cursor", .kind = "cursor", .status = "online"}),
+        rosterAgent("Kit", "kit", {.rowId = "row-Kit", .kind = "claude", .status = "online"})};
     load();
     EXPECT_EQ(directory().agentIDsByName(),
               (QHash<QString, QString> {{"codex", "codex"}, {"ada", "claude"}, {"kit", "kit"}}));
@@ -526,10 +550,14 @@ TEST_F(DirectoryTest, TheNameIndexNeverLetsANameCaptureAnotherAgentsId)
 
 TEST_F(DirectoryTest, RosterQueriesCanonicaliseTheRosterAndOnlySomeArguments)
 {
-    server->agents = {agent("Claude-MCP", QStringLiteral(" Claude "), "Ada", false),
-                      agent("claude", std::nullopt, "Ada"),
-                      agent("visitor", QStringLiteral(" REMOTE "), "Guest"),
-                      agent("helper", QStringLiteral("tallowin"), "Ondrel")};
+    server->agents
+        = {rosterAgent("Claude-MCP", "Ada",
+                       {.rowId = "row-Claude-MCP", .kind = " Claude ", .status = "offline"}),
+           rosterAgent("claude", "Ada", {.rowId = "row-claude", .status = "online"}),
+           rosterAgent("visitor", "Guest",
+                       {.rowId = "row-visitor", .kind = " REMOTE ", .status = "online"}),
+           rosterAgent("helper", "Ondrel",
+                       {.rowId = "row-helper", .kind = "tallowin", .status = "online"})};
     load();
     EXPECT_EQ(directory().effectiveStatus("claude"), "offline") << "the first in roster order";
     EXPECT_EQ(directory().effectiveStatus("Claude-MCP"), std::nullopt) << "not canonicalised";
@@ -571,7 +599,8 @@ TEST_F(DirectoryTest, RoomTeamTests)
 TEST_F(DirectoryTest, ARefreshInFlightWhenTheDirectoryIsDroppedChangesNothing)
 {
     server->delay = 5s;
-    server->agents = {agent("claude")};
+    server->agents = {rosterAgent("claude", "claude",
+                                  {.rowId = "row-claude", .kind = "claude", .status = "online"})};
     auto refresh = directory().refreshRoster();
     built.reset();
     clock.advance(5s);

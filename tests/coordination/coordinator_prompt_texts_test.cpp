@@ -1,6 +1,8 @@
 // The texts a room coordinator is handed with every dispatch, word for word.
 #include "coordination/delivery/coordinator_prompt_texts.h"
 #include "discussion/discussion_agent.h"
+
+#include "roster_agents.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +35,6 @@ const QString rosterAdvice = QStringLiteral(
     "teammate's model and effort against the card: hard, cross-file or judgement-heavy work goes "
     "to a stronger model at higher effort; routine cards to a cheaper seat, so the strong seats "
     "stay free for the hard ones.");
-
-DiscussionAgent agent(const QString &id, const QString &name, std::optional<QString> status)
-{
-    return DiscussionAgent {
-        .agentId = id, .displayName = name, .effectiveStatus = std::move(status)};
-}
 
 } // namespace
 
@@ -183,11 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OfflineTeammatesTest, OnePerNameAndNoneAnOnlineAgentShares)
 {
     // "Online" is not "online": Ada stays out only because ada-2 is online.
-    const QList<DiscussionAgent> roster {
-        agent("kit-1", " Kit ", "offline"), agent("kit-2", "kit", std::nullopt),
-        agent("ada-1", "Ada", "Online"),    agent("ada-2", "ada", "online"),
-        agent("ada-3", "ADA", "offline"),   agent("blank", " ", "offline"),
-        agent("eve", "Eve", "away")};
+    const QList<DiscussionAgent> roster {rosterAgent("kit-1", " Kit ", {.status = "offline"}),
+                                         rosterAgent("kit-2", "kit"),
+                                         rosterAgent("ada-1", "Ada", {.status = "Online"}),
+                                         rosterAgent("ada-2", "ada", {.status = "online"}),
+                                         rosterAgent("ada-3", "ADA", {.status = "offline"}),
+                                         rosterAgent("blank", " ", {.status = "offline"}),
+                                         rosterAgent("eve", "Eve", {.status = "away"})};
     EXPECT_EQ(offlineTeammates(roster),
               (QList<OfflineTeammate> {{"kit-1", "Kit"}, {"eve", "Eve"}}));
 }
@@ -224,8 +222,8 @@ TEST(AnsweredQuestionTextTest, DelegatedAndChosen)
 
 TEST(TeamFilterTest, MatchesCanonicalIds)
 {
-    const QList<DiscussionAgent> roster {agent("claude-mcp", "Claude", "online"),
-                                         agent("codex", "Codex", "online")};
+    const QList<DiscussionAgent> roster {rosterAgent("claude-mcp", "Claude", {.status = "online"}),
+                                         rosterAgent("codex", "Codex", {.status = "online"})};
     EXPECT_EQ(rosterOfTeam(roster, {}), roster);
     const QList<DiscussionAgent> team = rosterOfTeam(roster, {"claude"});
     ASSERT_EQ(team.size(), 1);

@@ -27,6 +27,7 @@
 #include "observation_world.h"
 #include "quiet_receipts.h"
 #include "realtime/subscription_client.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "subscriptions.h"
 #include "supervision_test_support.h"
@@ -40,23 +41,13 @@
 
 namespace observation_fixture {
 
-inline DiscussionAgent rosterRow(const QString &id, const QString &name, const QString &kind,
-                                 const QString &status)
-{
-    return DiscussionAgent {.id = QStringLiteral("row-") + id,
-                            .agentId = id,
-                            .displayName = name,
-                            .effectiveStatus = status,
-                            .kind = kind};
-}
-
 // Claude, then Codex with the given status.
 inline QList<DiscussionAgent> claudeAndCodex(const QString &codexStatus = QStringLiteral("online"))
 {
-    return {rosterRow(QStringLiteral("claude"), QStringLiteral("Claude"), QStringLiteral("claude"),
-                      QStringLiteral("online")),
-            rosterRow(QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("codex"),
-                      codexStatus)};
+    return {rosterAgent("claude", "Claude",
+                        {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+            rosterAgent("codex", "Codex",
+                        {.rowId = "row-codex", .kind = "codex", .status = codexStatus})};
 }
 
 // The diagnostic lines written.
@@ -197,8 +188,10 @@ protected:
     CoordinatorObservation &observation() { return service->observation(); }
 
     const QString room = "room-1";
-    QList<DiscussionAgent> roster {rosterRow("claude", "Claude", "claude", "online"),
-                                   rosterRow("cy", "Cy", "custom", "offline")};
+    QList<DiscussionAgent> roster {
+        rosterAgent("claude", "Claude",
+                    {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+        rosterAgent("cy", "Cy", {.rowId = "row-cy", .kind = "custom", .status = "offline"})};
     QString coordinatorId = "claude"; // empty: the workspace has none
     // The room index and seats a test gives the directory and delivery (none: they have none).
     RoomBoardIndex *directoryBoardIndex = nullptr;
@@ -241,9 +234,12 @@ class LiveCheckFixture : public ObservationFixture
 protected:
     void SetUp() override
     {
-        roster = {rosterRow("claude", "Claude", "claude", "online"),
-                  rosterRow("codex-7", "Codex", "codex", "online"),
-                  rosterRow("cy", "Cy", "custom", "offline")};
+        roster
+            = {rosterAgent("claude", "Claude",
+                           {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+               rosterAgent("codex-7", "Codex",
+                           {.rowId = "row-codex-7", .kind = "codex", .status = "online"}),
+               rosterAgent("cy", "Cy", {.rowId = "row-cy", .kind = "custom", .status = "offline"})};
         own.credentials = &broker;
         sessionScope = &sessions;
         ObservationFixture::SetUp();

@@ -32,7 +32,6 @@ namespace observation_observers_test {
 
 using observation_fixture::LiveCheckFixture;
 using observation_fixture::ObservationFixture;
-using observation_fixture::rosterRow;
 using SupervisionTestSupport::event;
 using SupervisionTestSupport::message;
 using TestSupport::runTask;

@@ -2,6 +2,8 @@
 // menus' items, the coordinator item and the seat the room's coordinator is stored under.
 #include "coordination/participants/participant_row_rules.h"
 
+#include "roster_agents.h"
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -35,11 +37,6 @@ QStringList titles(const QList<ParticipantMenuItem> &items)
     for (const ParticipantMenuItem &item : items)
         result << (item.does == Does::Divider ? QStringLiteral("—") : item.title);
     return result;
-}
-
-DiscussionAgent agentOfKind(std::optional<QString> kind)
-{
-    return DiscussionAgent {.agentId = "a", .kind = std::move(kind)};
 }
 
 } // namespace
@@ -233,7 +230,9 @@ TEST(CoordinatorAssignment, EligibleKindsAndTheItemsLabel)
         {"remote", false, false}, {"remote", true, false},  {std::nullopt, false, false},
     };
     for (const KindCase &c : cases)
-        EXPECT_EQ(CoordinatorAssignment::isEligible(agentOfKind(c.kind), c.embedded), c.eligible)
+        EXPECT_EQ(
+            CoordinatorAssignment::isEligible(rosterAgent("a", {}, {.kind = c.kind}), c.embedded),
+            c.eligible)
             << c.kind.value_or("none").toStdString();
 
     EXPECT_EQ(CoordinatorAssignment::itemTitle("claude-code", "Claude"), "Remove as Coordinator");

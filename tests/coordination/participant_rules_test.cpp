@@ -3,6 +3,8 @@
 #include "coordination/participants/participant_ordering.h"
 #include "coordination/participants/team_box_groups.h"
 
+#include "roster_agents.h"
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -11,15 +13,6 @@ namespace participant_rules_test {
 namespace {
 
 using ParticipantBulkAction::Candidate;
-
-DiscussionAgent agent(const QString &id, const QString &status = "offline",
-                      std::optional<QString> lastSeen = std::nullopt)
-{
-    return DiscussionAgent {.agentId = id,
-                            .displayName = id,
-                            .lastSeenAt = std::move(lastSeen),
-                            .effectiveStatus = status};
-}
 
 QStringList ids(const QList<DiscussionAgent> &agents)
 {
@@ -53,36 +46,60 @@ const QHash<QString, QString> onePersona {{"a", "p"}, {"b", "p"}, {"c", "p"}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParticipantOrdering,
     testing::Values(
-        OrderCase {
-            "OnlineExactly", {agent("a", "online"), agent("b", "Online")}, onePersona, {}, {"a"}},
+        OrderCase {"OnlineExactly",
+                   {rosterAgent("a", "a", {.status = "online"}),
+                    rosterAgent("b", "b", {.status = "Online"})},
+                   onePersona,
+                   {},
+                   {"a"}},
         OrderCase {"PreferredReplacesInPlace",
-                   {agent("x"), agent("a", "online"), agent("b", "online")},
+                   {rosterAgent("x", "x", {.status = "offline"}),
+                    rosterAgent("a", "a", {.status = "online"}),
+                    rosterAgent("b", "b", {.status = "online"})},
                    onePersona,
                    {"b"},
                    {"x", "b"}},
-        OrderCase {"LaterSeenWins",
-                   {agent("a", "offline", "2026-01-01T10:00:00Z"),
-                    agent("b", "offline", "2026-01-02T10:00:00Z")},
+        OrderCase {
+            "LaterSeenWins",
+            {rosterAgent("a", "a", {.status = "offline", .lastSeenAt = "2026-01-01T10:00:00Z"}),
+             rosterAgent("b", "b", {.status = "offline", .lastSeenAt = "2026-01-02T10:00:00Z"})},
+            onePersona,
+            {},
+            {"b"}},
+        OrderCase {"WithoutTimesTheFirstStays",
+                   {rosterAgent("a", "a", {.status = "offline"}),
+                    rosterAgent("b", "b", {.status = "offline"})},
                    onePersona,
                    {},
-                   {"b"}},
-        OrderCase {"WithoutTimesTheFirstStays", {agent("a"), agent("b")}, onePersona, {}, {"a"}},
-        OrderCase {"NoPersonasNoMerging", {agent("b"), agent("a")}, {}, {}, {"b", "a"}},
-        OrderCase {"ThirdBeatsTheFirst",
-                   {agent("a", "offline", "2026-01-02T10:00:00Z"), agent("b"), agent("c", "online"),
-                    agent("z")},
-                   onePersona,
+                   {"a"}},
+        OrderCase {"NoPersonasNoMerging",
+                   {rosterAgent("b", "b", {.status = "offline"}),
+                    rosterAgent("a", "a", {.status = "offline"})},
                    {},
-                   {"c", "z"}}),
+                   {},
+                   {"b", "a"}},
+        OrderCase {
+            "ThirdBeatsTheFirst",
+            {rosterAgent("a", "a", {.status = "offline", .lastSeenAt = "2026-01-02T10:00:00Z"}),
+             rosterAgent("b", "b", {.status = "offline"}),
+             rosterAgent("c", "c", {.status = "online"}),
+             rosterAgent("z", "z", {.status = "offline"})},
+            onePersona,
+            {},
+            {"c", "z"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RoomMembership, ThroughCanonicalIdsOrAPersona)
 {
-    EXPECT_TRUE(isRoomMember(agent("claude"), {"claude-code"}, {}));
+    EXPECT_TRUE(
+        isRoomMember(rosterAgent("claude", "claude", {.status = "offline"}), {"claude-code"}, {}));
     const QHash<QString, QString> personas {{"codex", "reviewer"}, {"cursor", "reviewer"}};
-    EXPECT_TRUE(isRoomMember(agent("cursor"), {"codex"}, personas));
-    EXPECT_FALSE(isRoomMember(agent("ada"), {"codex"}, personas));
-    EXPECT_FALSE(isRoomMember(agent("cursor"), {"bob"}, personas));
+    EXPECT_TRUE(
+        isRoomMember(rosterAgent("cursor", "cursor", {.status = "offline"}), {"codex"}, personas));
+    EXPECT_FALSE(
+        isRoomMember(rosterAgent("ada", "ada", {.status = "offline"}), {"codex"}, personas));
+    EXPECT_FALSE(
+        isRoomMember(rosterAgent("cursor", "cursor", {.status = "offline"}), {"bob"}, personas));
 }
 
 Candidate candidate(const QString &name, bool online, bool canLaunch = true,

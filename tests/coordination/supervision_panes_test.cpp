@@ -14,7 +14,6 @@
 namespace supervision_panes_test {
 
 using observation_fixture::ObservationFixture;
-using observation_fixture::rosterRow;
 using Supervision::CoordinatorAction;
 using TestSupport::waitUntil;
 using namespace std::chrono_literals;

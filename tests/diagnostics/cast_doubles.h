@@ -34,17 +34,6 @@ struct PersonaStoreDouble : PersonaReading
     }
 };
 
-inline DiscussionAgent rosterAgent(const QString &id, const QString &name,
-                                   std::optional<QString> kind = QStringLiteral("claude"),
-                                   std::optional<QString> status = QStringLiteral("online"))
-{
-    return DiscussionAgent {.id = id,
-                            .agentId = id,
-                            .displayName = name,
-                            .effectiveStatus = std::move(status),
-                            .kind = std::move(kind)};
-}
-
 inline AgentRecipe castPersona(const QString &id, const QString &role, const QString &prefers,
                                int avatar, const QString &colorHex = QStringLiteral("#3B82F6"))
 {

@@ -1,5 +1,6 @@
 #include "cast_doubles.h"
 #include "diagnostics/loopback/debug_cast_member.h"
+#include "roster_agents.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +11,6 @@ namespace cast_roster_test {
 
 using LoopbackTesting::castPersona;
 using LoopbackTesting::PersonaStoreDouble;
-using LoopbackTesting::rosterAgent;
 using LoopbackTesting::RosterDouble;
 
 class CastRosterTest : public testing::Test
@@ -32,9 +32,13 @@ protected:
 
 TEST_F(CastRosterTest, RowsJoinTheRosterWithTheBoundPersonas)
 {
-    roster.rows = {rosterAgent("Claude-MCP", "Verity"), rosterAgent("codex", "Nova"),
-                   rosterAgent("ghost", "Ghost", std::nullopt),
-                   rosterAgent("gemini", "Ada", "antigravity", "Online")};
+    roster.rows
+        = {rosterAgent("Claude-MCP", "Verity",
+                       {.rowId = "Claude-MCP", .kind = "claude", .status = "online"}),
+           rosterAgent("codex", "Nova", {.rowId = "codex", .kind = "claude", .status = "online"}),
+           rosterAgent("ghost", "Ghost", {.rowId = "ghost", .status = "online"}),
+           rosterAgent("gemini", "Ada",
+                       {.rowId = "gemini", .kind = "antigravity", .status = "Online"})};
     roster.chosen = WorkspaceCoordinator::agent(QStringLiteral("Codex"));
     personas.personas = {castPersona("reviewer", "Reviewer", "best", 6, "#F97316"),
                          castPersona("brain", "Brainstormer", "gpt-5", 7)};
@@ -84,7 +88,8 @@ TEST_F(CastRosterTest, RowsJoinTheRosterWithTheBoundPersonas)
 
 TEST_F(CastRosterTest, TheCoordinatorAndTheModelKindFollowTheirRules)
 {
-    roster.rows = {rosterAgent("claude-code", "Lead")};
+    roster.rows = {rosterAgent("claude-code", "Lead",
+                               {.rowId = "claude-code", .kind = "claude", .status = "online"})};
     roster.chosen = WorkspaceCoordinator::agent(QStringLiteral("Claude-MCP"));
     EXPECT_TRUE(cast().at(0).coordinator);
     roster.chosen = WorkspaceCoordinator::none();

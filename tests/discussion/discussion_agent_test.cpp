@@ -1,6 +1,8 @@
 #include "agents/providers/provider_registry.h"
 #include "discussion/discussion_agent.h"
 
+#include "roster_agents.h"
+
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -9,18 +11,6 @@
 namespace discussion_agent_test {
 
 namespace {
-
-DiscussionAgent agent(const QString &id, std::optional<QString> kind,
-                      std::optional<QString> status = std::nullopt,
-                      std::optional<QString> lastSeen = std::nullopt)
-{
-    return DiscussionAgent {.id = QStringLiteral("row-") + id,
-                            .agentId = id,
-                            .displayName = id,
-                            .lastSeenAt = std::move(lastSeen),
-                            .effectiveStatus = std::move(status),
-                            .kind = std::move(kind)};
-}
 
 QStringList rowIds(const QList<DiscussionAgent> &agents)
 {
@@ -52,13 +42,13 @@ TEST(DiscussionAgentTest, DecodesStrictly)
 TEST(ParticipantAgentsTest, DropsPseudoRowsAndUnknownKinds)
 {
     const QList<DiscussionAgent> agents = {
-        agent(QStringLiteral("all"), QStringLiteral("claude")),
-        agent(QStringLiteral(" Human "), QStringLiteral("claude")),
-        agent(QStringLiteral("nokind"), std::nullopt),
-        agent(QStringLiteral("weird"), QStringLiteral("toaster")),
-        agent(QStringLiteral("codex"), QStringLiteral(" Codex ")),
-        agent(QStringLiteral("coord"), QStringLiteral("tallowin")),
-        agent(QStringLiteral("gpt"), QStringLiteral("openai")),
+        rosterAgent("all", "all", {.rowId = "row-all", .kind = "claude"}),
+        rosterAgent(" Human ", " Human ", {.rowId = "row- Human ", .kind = "claude"}),
+        rosterAgent("nokind", "nokind", {.rowId = "row-nokind"}),
+        rosterAgent("weird", "weird", {.rowId = "row-weird", .kind = "toaster"}),
+        rosterAgent("codex", "codex", {.rowId = "row-codex", .kind = " Codex "}),
+        rosterAgent("coord", "coord", {.rowId = "row-coord", .kind = "tallowin"}),
+        rosterAgent("gpt", "gpt", {.rowId = "row-gpt", .kind = "openai"}),
     };
     EXPECT_EQ(rowIds(DiscussionAgent::dedupedRoster(agents)),
               (QStringList {QStringLiteral("row-codex"), QStringLiteral("row-coord")}));
@@ -93,29 +83,61 @@ const QString online = QStringLiteral("online");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParticipantDedupeTest,
-    testing::Values(DedupeCase {"OnlineWins", agent(claude, claude),
-                                agent(claudeMcp, claude, online), QStringLiteral("row-claude-mcp")},
-                    DedupeCase {"LaterSeenWins",
-                                agent(claudeMcp, claude, {}, QStringLiteral("2026-01-02")),
-                                agent(claude, claude, {}, QStringLiteral("2026-01-01")),
-                                QStringLiteral("row-claude-mcp")},
-                    DedupeCase {"TieGoesToCanonicalId", agent(claudeMcp, claude),
-                                agent(claude, claude), QStringLiteral("row-claude")},
-                    DedupeCase {"CanonicalIdStaysWhenFirst", agent(claude, claude),
-                                agent(claudeMcp, claude), QStringLiteral("row-claude")},
-                    DedupeCase {"SightingBeatsNone", agent(claude, claude),
-                                agent(claudeMcp, claude, {}, QStringLiteral("2026-01-01")),
-                                QStringLiteral("row-claude-mcp")},
-                    DedupeCase {"OnlineBeatsLaterSighting", agent(claudeMcp, claude, online),
-                                agent(claude, claude, {}, QStringLiteral("2027-01-01")),
-                                QStringLiteral("row-claude-mcp")}),
+    testing::Values(
+        DedupeCase {
+            "OnlineWins",
+            rosterAgent(claude, claude, {.rowId = QStringLiteral("row-") + claude, .kind = claude}),
+            rosterAgent(
+                claudeMcp, claudeMcp,
+                {.rowId = QStringLiteral("row-") + claudeMcp, .kind = claude, .status = online}),
+            QStringLiteral("row-claude-mcp")},
+        DedupeCase {"LaterSeenWins",
+                    rosterAgent(claudeMcp, claudeMcp,
+                                {.rowId = QStringLiteral("row-") + claudeMcp,
+                                 .kind = claude,
+                                 .lastSeenAt = "2026-01-02"}),
+                    rosterAgent(claude, claude,
+                                {.rowId = QStringLiteral("row-") + claude,
+                                 .kind = claude,
+                                 .lastSeenAt = "2026-01-01"}),
+                    QStringLiteral("row-claude-mcp")},
+        DedupeCase {
+            "TieGoesToCanonicalId",
+            rosterAgent(claudeMcp, claudeMcp,
+                        {.rowId = QStringLiteral("row-") + claudeMcp, .kind = claude}),
+            rosterAgent(claude, claude, {.rowId = QStringLiteral("row-") + claude, .kind = claude}),
+            QStringLiteral("row-claude")},
+        DedupeCase {
+            "CanonicalIdStaysWhenFirst",
+            rosterAgent(claude, claude, {.rowId = QStringLiteral("row-") + claude, .kind = claude}),
+            rosterAgent(claudeMcp, claudeMcp,
+                        {.rowId = QStringLiteral("row-") + claudeMcp, .kind = claude}),
+            QStringLiteral("row-claude")},
+        DedupeCase {
+            "SightingBeatsNone",
+            rosterAgent(claude, claude, {.rowId = QStringLiteral("row-") + claude, .kind = claude}),
+            rosterAgent(claudeMcp, claudeMcp,
+                        {.rowId = QStringLiteral("row-") + claudeMcp,
+                         .kind = claude,
+                         .lastSeenAt = "2026-01-01"}),
+            QStringLiteral("row-claude-mcp")},
+        DedupeCase {"OnlineBeatsLaterSighting",
+                    rosterAgent(claudeMcp, claudeMcp,
+                                {.rowId = QStringLiteral("row-") + claudeMcp,
+                                 .kind = claude,
+                                 .status = online}),
+                    rosterAgent(claude, claude,
+                                {.rowId = QStringLiteral("row-") + claude,
+                                 .kind = claude,
+                                 .lastSeenAt = "2027-01-01"}),
+                    QStringLiteral("row-claude-mcp")}),
     [](const testing::TestParamInfo<DedupeCase> &info) { return info.param.name; });
 
 TEST(FilterAgents, KeepsTheCanonicalIdsOfTheSet)
 {
     const QList<DiscussionAgent> agents {
-        agent(QStringLiteral("cursor-mcp"), QStringLiteral("cursor")),
-        agent(QStringLiteral("codex"), QStringLiteral("codex"))};
+        rosterAgent("cursor-mcp", "cursor-mcp", {.rowId = "row-cursor-mcp", .kind = "cursor"}),
+        rosterAgent("codex", "codex", {.rowId = "row-codex", .kind = "codex"})};
     EXPECT_EQ(filterAgents(agents, std::nullopt), agents);
     EXPECT_TRUE(filterAgents(agents, QSet<QString>()).isEmpty());
     EXPECT_EQ(rowIds(filterAgents(agents, QSet<QString> {QStringLiteral("cursor")})),
@@ -124,9 +146,9 @@ TEST(FilterAgents, KeepsTheCanonicalIdsOfTheSet)
 
 TEST(DerivedKinds, ReadTheTrimmedLowerCasedKind)
 {
-    const DiscussionAgent padded = agent(QStringLiteral("a"), QStringLiteral(" Claude\n"));
+    const DiscussionAgent padded = rosterAgent("a", "a", {.rowId = "row-a", .kind = " Claude\n"});
     EXPECT_EQ(padded.cliKind(), QStringLiteral("claude"));
-    const DiscussionAgent none = agent(QStringLiteral("a"), std::nullopt);
+    const DiscussionAgent none = rosterAgent("a", "a", {.rowId = "row-a"});
     EXPECT_EQ(none.cliKind(), std::nullopt);
 
     struct Registry final : ProviderRegistry
@@ -140,11 +162,13 @@ TEST(DerivedKinds, ReadTheTrimmedLowerCasedKind)
             return std::nullopt;
         }
     } registry;
-    const DiscussionAgent cloud = agent(QStringLiteral("gpt"), QStringLiteral(" OpenAI "));
+    const DiscussionAgent cloud
+        = rosterAgent("gpt", "gpt", {.rowId = "row-gpt", .kind = " OpenAI "});
     EXPECT_EQ(cloud.cloudProviderKind(registry), QStringLiteral("openai"));
     EXPECT_EQ(cloud.embeddedProviderKind(registry), std::nullopt);
-    EXPECT_EQ(agent(QStringLiteral("m"), QStringLiteral("MLX")).embeddedProviderKind(registry),
-              QStringLiteral("mlx"));
+    EXPECT_EQ(
+        rosterAgent("m", "m", {.rowId = "row-m", .kind = "MLX"}).embeddedProviderKind(registry),
+        QStringLiteral("mlx"));
     EXPECT_EQ(none.cloudProviderKind(registry), std::nullopt);
 }
 

@@ -5,6 +5,7 @@
 #include "realtime/managed_coordinator_name.h"
 #include "realtime/ports/room_coordinator_overrides.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,6 @@ using TestSupport::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-DiscussionAgent agent(const QString &id, const QString &kind, bool online, const QString &name = {})
-{
-    return DiscussionAgent {.id = "row-" + id,
-                            .agentId = id,
-                            .displayName = name.isEmpty() ? id : name,
-                            .effectiveStatus
-                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
-                            .kind = kind};
-}
 
 WorkspaceDTO row(const QString &id, std::optional<QString> coordinator)
 {
@@ -97,8 +88,10 @@ protected:
     void SetUp() override
     {
         service = std::make_shared<FakeDiscussionService>(clock);
-        service->agents["A"] = {agent("claude", "claude", true)};
-        service->agents["B"] = {agent("codex", "codex", true)};
+        service->agents["A"] = {rosterAgent(
+            "claude", "claude", {.rowId = "row-claude", .kind = "claude", .status = "online"})};
+        service->agents["B"] = {rosterAgent(
+            "codex", "codex", {.rowId = "row-codex", .kind = "codex", .status = "online"})};
         service->rows["A"] = row("A", QStringLiteral(" coder-1 "));
         service->rows["B"] = row("B", QStringLiteral("  "));
         store = std::make_unique<WorkspaceRosterStore>(
@@ -209,9 +202,14 @@ TEST_F(WorkspaceRosterStoreTest, SetCoordinatorShowsAtOnceAndRevertsOnFailure)
 
 TEST_F(WorkspaceRosterStoreTest, RefreshSettlesWakingAndBusyMarksAndNamesTheManagedCoordinator)
 {
-    service->agents["A"]
-        = {agent("claude", "claude", true), agent("coord", "tallowin", true, " Ondrel "),
-           agent("weird", "toaster", true), agent("codex", "codex", true)};
+    service->agents["A"] = {
+        rosterAgent("claude", "claude",
+                    {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+        rosterAgent("coord", " Ondrel ",
+                    {.rowId = "row-coord", .kind = "tallowin", .status = "online"}),
+        rosterAgent("weird", "weird",
+                    {.rowId = "row-weird", .kind = "toaster", .status = "online"}),
+        rosterAgent("codex", "codex", {.rowId = "row-codex", .kind = "codex", .status = "online"})};
     waking.markWaking("claude");
     waking.markWaking("weird");
     // Its pane runs here and its CLI is not ready yet: listed online, it still starts.
@@ -258,7 +256,8 @@ TEST_F(WorkspaceRosterStoreTest, AnEndHereIsForgottenOnceTheAgentRunsOnAnotherHo
                              },
                              {}});
     const PaneEnd ended {.reason = QStringLiteral("Its coding tool ended (code 1).")};
-    service->agents["A"] = {agent("claude", "claude", true)};
+    service->agents["A"] = {rosterAgent(
+        "claude", "claude", {.rowId = "row-claude", .kind = "claude", .status = "online"})};
     service->agents["A"][0].hostedBy = hostedBy("laptop");
     waking.recordEnd("claude", ended);
     store->start(QStringLiteral("A"), service);
@@ -298,52 +297,63 @@ TEST_P(ResolveAgentTest, PicksTheBestMatch)
     EXPECT_EQ(found ? std::optional<QString>(found->id) : std::nullopt, GetParam().expectedRow);
 }
 
-DiscussionAgent noKind(const QString &id, bool online)
-{
-    DiscussionAgent a = agent(id, {}, online);
-    a.kind.reset();
-    a.id = "nokind-" + id;
-    return a;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResolveAgentTest,
     testing::Values(
-        ResolveCase {"OnlineWins",
-                     {agent("claude", "claude", false), agent("claude-mcp", "claude", true)},
-                     QStringLiteral("claude"),
-                     QStringLiteral("row-claude-mcp")},
-        ResolveCase {"KindBeatsOnlineWithoutKind",
-                     {agent("claude", "claude", false), noKind("claude", true)},
-                     QStringLiteral("claude"),
-                     QStringLiteral("row-claude")},
+        ResolveCase {
+            "OnlineWins",
+            {rosterAgent("claude", "claude",
+                         {.rowId = "row-claude", .kind = "claude", .status = "offline"}),
+             rosterAgent("claude-mcp", "claude-mcp",
+                         {.rowId = "row-claude-mcp", .kind = "claude", .status = "online"})},
+            QStringLiteral("claude"),
+            QStringLiteral("row-claude-mcp")},
+        ResolveCase {
+            "KindBeatsOnlineWithoutKind",
+            {rosterAgent("claude", "claude",
+                         {.rowId = "row-claude", .kind = "claude", .status = "offline"}),
+             rosterAgent("claude", "claude", {.rowId = "nokind-claude", .status = "online"})},
+            QStringLiteral("claude"),
+            QStringLiteral("row-claude")},
         ResolveCase {"CanonicalIdsCompared",
-                     {agent("claude", "claude", false)},
+                     {rosterAgent("claude", "claude",
+                                  {.rowId = "row-claude", .kind = "claude", .status = "offline"})},
                      QStringLiteral("claude-mcp"),
                      QStringLiteral("row-claude")},
         ResolveCase {"FallsBackToFirst",
-                     {noKind("x", false)},
+                     {rosterAgent("x", "x", {.rowId = "nokind-x", .status = "offline"})},
                      QStringLiteral("X"),
                      QStringLiteral("nokind-x")},
-        ResolveCase {
-            "BlankId", {agent("claude", "claude", true)}, QStringLiteral(" \t"), std::nullopt},
+        ResolveCase {"BlankId",
+                     {rosterAgent("claude", "claude",
+                                  {.rowId = "row-claude", .kind = "claude", .status = "online"})},
+                     QStringLiteral(" \t"),
+                     std::nullopt},
         ResolveCase {"CapitalOnlineIsOffline",
-                     {agent("codex", "codex", false),
+                     {rosterAgent("codex", "codex",
+                                  {.rowId = "row-codex", .kind = "codex", .status = "offline"}),
                       [] {
-                          auto a = agent("codex-mcp", "codex", false);
+                          auto a = rosterAgent(
+                              "codex-mcp", "codex-mcp",
+                              {.rowId = "row-codex-mcp", .kind = "codex", .status = "offline"});
                           a.effectiveStatus = "Online";
                           return a;
                       }()},
                      QStringLiteral("codex"),
                      QStringLiteral("row-codex")},
-        ResolveCase {
-            "NoMatch", {agent("claude", "claude", true)}, QStringLiteral("codex"), std::nullopt}),
+        ResolveCase {"NoMatch",
+                     {rosterAgent("claude", "claude",
+                                  {.rowId = "row-claude", .kind = "claude", .status = "online"})},
+                     QStringLiteral("codex"),
+                     std::nullopt}),
     [](const testing::TestParamInfo<ResolveCase> &info) { return info.param.name; });
 
 TEST(RosterLookupTest, DisplayNamesAndIndexByKind)
 {
-    const QList<DiscussionAgent> agents
-        = {agent("claude", "claude", true, " Ondrel\t"), agent("codex", "codex", true, "   ")};
+    const QList<DiscussionAgent> agents = {
+        rosterAgent("claude", " Ondrel\t",
+                    {.rowId = "row-claude", .kind = "claude", .status = "online"}),
+        rosterAgent("codex", "   ", {.rowId = "row-codex", .kind = "codex", .status = "online"})};
     EXPECT_EQ(WorkspaceRosterStore::displayName(QStringLiteral("claude-code"), agents), "Ondrel");
     EXPECT_EQ(WorkspaceRosterStore::displayName(QStringLiteral("codex"), agents), std::nullopt);
     EXPECT_EQ(WorkspaceRosterStore::agentIndexByKind(agents),

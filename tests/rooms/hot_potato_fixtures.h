@@ -15,16 +15,6 @@ inline RoomBoardTask task(const QString &id, const QString &createdAt = "2026-03
                           .updatedAt = std::move(updatedAt)};
 }
 
-inline DiscussionAgent member(const QString &id, const QString &name, bool online = true,
-                              std::optional<QString> kind = QStringLiteral("claude"))
-{
-    return DiscussionAgent {.agentId = id,
-                            .displayName = name,
-                            .effectiveStatus
-                            = online ? std::optional<QString>("online") : std::nullopt,
-                            .kind = std::move(kind)};
-}
-
 inline QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> progress = {},
                                     QList<RoomBoardTask> blocked = {},
                                     QList<RoomBoardTask> done = {})

@@ -4,6 +4,7 @@
 #include "rooms/board/room_completions.h"
 
 #include "hot_potato_fixtures.h"
+#include "roster_agents.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ public:
     }
     Tracking tracking;
     QList<RoomTaskCompletion> shown;
-    QList<DiscussionAgent> roster {member("claude", "Claude")};
+    QList<DiscussionAgent> roster {
+        rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"})};
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "rooms/supervision/room_hot_potato_texts.h"
 
 #include "hot_potato_fixtures.h"
+#include "roster_agents.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +88,15 @@ TEST(HotPotatoSelections, ABlockedCardIsStaleFromTwoHoursOnLongestBlockedFirst)
 
 TEST(HotPotatoSelections, FreeAgentsAreOnlineWithAKindIdleAndEachCanonicalIdOnce)
 {
-    const QList<DiscussionAgent> cast {member("claude-code", "Claude"),
-                                       member("claude", "Claude again"),
-                                       member("codex", "Codex"),
-                                       member("gemini", "Gemini", true, std::nullopt),
-                                       member("cursor", "Cursor", false),
-                                       member("antigravity", "Anti"),
-                                       member("qwen", "Qwen"),
-                                       member("opencode", "Open")};
+    const QList<DiscussionAgent> cast {
+        rosterAgent("claude-code", "Claude", {.kind = "claude", .status = "online"}),
+        rosterAgent("claude", "Claude again", {.kind = "claude", .status = "online"}),
+        rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"}),
+        rosterAgent("gemini", "Gemini", {.status = "online"}),
+        rosterAgent("cursor", "Cursor", {.kind = "claude"}),
+        rosterAgent("antigravity", "Anti", {.kind = "claude", .status = "online"}),
+        rosterAgent("qwen", "Qwen", {.kind = "claude", .status = "online"}),
+        rosterAgent("opencode", "Open", {.kind = "claude", .status = "online"})};
     const auto columns = board({}, {claimed("p", "Codex")});
     const QList<Free> free = freeAgents(columns, cast, {"antigravity"}, {"qwen"});
     EXPECT_EQ(free, (QList<Free> {{"claude", "Claude"}, {"opencode", "Open"}}));
@@ -102,7 +104,9 @@ TEST(HotPotatoSelections, FreeAgentsAreOnlineWithAKindIdleAndEachCanonicalIdOnce
 
 TEST(HotPotatoSelections, TheCoordinatorSeatIsFoundTrimmedAndCanonical)
 {
-    const QList<DiscussionAgent> cast {member("codex", "Codex"), member("claude", "Claude")};
+    const QList<DiscussionAgent> cast {
+        rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"}),
+        rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"})};
     EXPECT_EQ(coordinatorSeat(QString(" claude-code\n"), cast),
               std::pair(QString("claude"), QString("Claude")));
     EXPECT_EQ(coordinatorSeat(QString(" \t\n"), cast), std::nullopt);
@@ -112,8 +116,9 @@ TEST(HotPotatoSelections, TheCoordinatorSeatIsFoundTrimmedAndCanonical)
 
 TEST(HotPotatoSelections, AServerHostedCoordinatorIsTheFirstMatchingMembersKind)
 {
-    const QList<DiscussionAgent> cast {member("scout", "Scout", true, QString("tallowin")),
-                                       member("claude", "Claude")};
+    const QList<DiscussionAgent> cast {
+        rosterAgent("scout", "Scout", {.kind = "tallowin", .status = "online"}),
+        rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"})};
     EXPECT_TRUE(isServerHosted("scout", cast));
     EXPECT_FALSE(isServerHosted("claude", cast));
     EXPECT_FALSE(isServerHosted("nobody", cast));
@@ -161,7 +166,8 @@ Snapshot room(QList<RoomBoardColumn> columns = board({task("r1")}))
 {
     Snapshot snapshot;
     snapshot.columns = std::move(columns);
-    snapshot.cast = {member("claude", "Claude"), member("codex", "Codex")};
+    snapshot.cast = {rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"}),
+                     rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"})};
     snapshot.coordinatorID = "claude-code";
     snapshot.boardLoaded = true;
     snapshot.rosterKnown = true;
@@ -224,7 +230,8 @@ const QList<DecisionCase> decisionCases {
     {"ServerHostedCoordinator", pickup,
      with(room(),
           [](Snapshot &s) {
-              s.cast.prepend(member("scout", "Scout", true, QString("tallowin")));
+              s.cast.prepend(
+                  rosterAgent("scout", "Scout", {.kind = "tallowin", .status = "online"}));
               s.coordinatorID = "scout";
           }),
      Hold::ServerHosted},

@@ -14,6 +14,7 @@
 
 #include "hot_potato_fixtures.h"
 #include "room_watch_doubles.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 
@@ -24,7 +25,6 @@ namespace room_watch_loop_test {
 namespace {
 
 using namespace std::chrono_literals;
-using HotPotatoFixtures::member;
 using LocalCloud::Fault;
 using TestSupport::waitUntil;
 
@@ -89,7 +89,9 @@ public:
     RecordingIndex index;
     Overrides overrides;
     Seats seating;
-    QList<DiscussionAgent> roster {member("claude", "Claude"), member("codex", "Codex")};
+    QList<DiscussionAgent> roster {
+        rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"}),
+        rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"})};
     QList<DiscussionAgent> participants;
     std::optional<QString> coordinator = QStringLiteral("claude");
 
@@ -277,7 +279,7 @@ TEST(RoomWatchVisitedInput, TheCastIsSeatsThenHoldersAfterTheCoordinatorElseTheP
     RoomResumeRegistry resumes {standIn.clock};
     RoomWatchDoubles::Log log;
     LoopContext context {standIn, {standIn.clock, working, usage, holds, resumes, log, nullptr}};
-    context.roster.append(member("gemini", "Gemini"));
+    context.roster.append(rosterAgent("gemini", "Gemini", {.kind = "claude", .status = "online"}));
     context.overrides.byRoom.insert("r1", "  ");
     context.coordinator = QStringLiteral(" claude ");
     WorkPackageDetailDTO detail;
@@ -297,8 +299,8 @@ TEST(RoomWatchVisitedInput, TheCastIsSeatsThenHoldersAfterTheCoordinatorElseTheP
     // The room's own override wins; with nobody seated and no team, the participants.
     context.overrides.byRoom.insert("r1", "gemini");
     context.seating.castIds.clear();
-    context.roster = {member("codex", "Codex")};
-    context.participants = {member("nia", "Nia")};
+    context.roster = {rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"})};
+    context.participants = {rosterAgent("nia", "Nia", {.kind = "claude", .status = "online"})};
     input = RoomWatch::visitedInput("r1", "Launch", detail, context);
     EXPECT_EQ(input.coordinatorID, QStringLiteral("gemini"));
     EXPECT_EQ(input.boardLabel, QStringLiteral("Launch"));
@@ -311,7 +313,9 @@ TEST(RoomWatchVisitedInput, TheCastIsSeatsThenHoldersAfterTheCoordinatorElseTheP
 
 TEST(RoomCast, ListsTheCoordinatorFirstAndEachAgentOnce)
 {
-    const QList<DiscussionAgent> roster {member("claude", "Claude"), member("codex", "Codex")};
+    const QList<DiscussionAgent> roster {
+        rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"}),
+        rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"})};
     const QList<DiscussionAgent> cast
         = roomCastMembers({"codex", "ghost", "claude-code", "Codex"}, QString("claude"), roster);
     ASSERT_EQ(cast.size(), 2);

@@ -7,6 +7,7 @@
 #include "hot_potato_fixtures.h"
 #include "manual_clock.h"
 #include "room_watch_doubles.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 
 #include <QCoroSignal>
@@ -34,7 +35,6 @@ RoomBoardTask task(const QString &id, std::optional<QString> updatedAt = std::nu
 }
 
 using HotPotatoFixtures::board;
-using HotPotatoFixtures::member;
 
 // Cards updated after the launch, so no resume question holds them back.
 QString fresh()
@@ -64,7 +64,8 @@ protected:
         input.scope = "wp_1";
         input.boardLabel = "Launch";
         input.columns = std::move(columns);
-        input.cast = {member("claude", "Claude"), member("codex", "Codex")};
+        input.cast = {rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"}),
+                      rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"})};
         input.coordinatorID = "claude-code";
         input.boardLoaded = true;
         input.rosterKnown = true;
@@ -74,7 +75,7 @@ protected:
     // Someone of the room is seen working, so the board is not stalled.
     RoomWatch::Input withBusyBystander(RoomWatch::Input input)
     {
-        input.cast.append(member("gemini", "Gemini"));
+        input.cast.append(rosterAgent("gemini", "Gemini", {.kind = "claude", .status = "online"}));
         working.working.insert("gemini");
         return input;
     }
@@ -224,7 +225,8 @@ TEST_F(RoomWatchPass, AnOfflineCoordinatorWithoutATerminalIsNotedOncePerSetOfCar
 {
     delivery.terminalLive = false;
     RoomWatch::Input input = room(board({task("a", fresh()), task("b", fresh())}));
-    input.cast = {member("claude", "Claude", false), member("codex", "Codex")};
+    input.cast = {rosterAgent("claude", "Claude", {.kind = "claude"}),
+                  rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"})};
     pass(input);
     EXPECT_EQ(log.lines,
               QStringList({"[hot-potato] claude could not be reached — no note published"}));

@@ -6,6 +6,7 @@
 #include "agents/agent_working_state.h"
 
 #include "hot_potato_fixtures.h"
+#include "roster_agents.h"
 
 #include <gtest/gtest.h>
 
@@ -154,10 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StallNames, TakeTheCastFirstThenRosterAgentsWithAKindAndLeaveTheUnknownOut)
 {
-    const QList<DiscussionAgent> cast {member("Claude", "Claude of the room")};
-    const QList<DiscussionAgent> roster {member("codex", "Codex, no kind", true, std::nullopt),
-                                         member("codex", "Codex"), member("claude", "Claude"),
-                                         member("gem", "Gem", true, std::nullopt)};
+    const QList<DiscussionAgent> cast {
+        rosterAgent("Claude", "Claude of the room", {.kind = "claude", .status = "online"})};
+    const QList<DiscussionAgent> roster {
+        rosterAgent("codex", "Codex, no kind", {.status = "online"}),
+        rosterAgent("codex", "Codex", {.kind = "claude", .status = "online"}),
+        rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"}),
+        rosterAgent("gem", "Gem", {.status = "online"})};
     EXPECT_EQ(stallNames({"claude", "codex", "gem", "nobody"}, cast, roster),
               QStringList({"Claude of the room", "Codex", "Gem"}));
     EXPECT_TRUE(stallNames({"nobody"}, cast, roster).isEmpty());
@@ -185,8 +189,11 @@ TEST(WorkingNames, AreTheCastAgentsWorkingAndStillSeenInCastOrder)
     Working working;
     working.working = {"ada", "bo", "cy"};
     working.unobserved = {"bo"};
-    const QList<DiscussionAgent> cast {member("cy", "Cy"), member("bo", "Bo"), member("dee", "Dee"),
-                                       member("Ada", "Ada")};
+    const QList<DiscussionAgent> cast {
+        rosterAgent("cy", "Cy", {.kind = "claude", .status = "online"}),
+        rosterAgent("bo", "Bo", {.kind = "claude", .status = "online"}),
+        rosterAgent("dee", "Dee", {.kind = "claude", .status = "online"}),
+        rosterAgent("Ada", "Ada", {.kind = "claude", .status = "online"})};
     EXPECT_EQ(workingNames(cast, working, noon), QStringList({"Cy", "Ada"}));
 }
 

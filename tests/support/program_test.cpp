@@ -45,9 +45,15 @@ void ProgramTest::startCloud(const Cloud &options)
     else
         cloud = LocalCloud::LocalCloudServer::start(options.clock);
     ASSERT_TRUE(cloud);
-    ws = seedSelectedWorkspace(*cloud, options.agents);
+    if (options.seeded)
+        ws = seedSelectedWorkspace(*cloud, options.agents);
+    else
+        ws.clear();
     switch (options.welcome) {
     case Welcome::Ahead:
+        break;
+    case Welcome::AheadWithoutTools:
+        ASSERT_TRUE(prepareShellWithoutTools());
         break;
     case Welcome::Seen: {
         UserDefaults stored(testHome() + QStringLiteral("/defaults.conf"));
@@ -70,6 +76,8 @@ void ProgramTest::startProgram(const Start &options)
     if (!options.role.isEmpty())
         cloud->state().workspace(ws)->roles.insert(LocalCloud::LocalCloudServer::developmentUser.id,
                                                    options.role);
+    // One program at a time on the test home: the one running goes before the next is made.
+    app.reset();
     const auto prepare = [&options](TallowinApp &made) {
         options.beforeDashboard(made);
         if (options.launched)
@@ -78,7 +86,10 @@ void ProgramTest::startProgram(const Start &options)
     app = TestSupport::startProgram(
         cloud->baseUrl(), options.ownKeyring ? keyringSchema : QString(), options.clock,
         options.recipes, options.loopbackPorts, options.notificationService,
-        {.instance = options.instance, .prepare = prepare});
+        {.keys = options.keys,
+         .instance = options.instance,
+         .prepare = prepare,
+         .awaitBootstrap = options.awaitBootstrap});
     ASSERT_TRUE(app);
     if (options.awaitWorkspace)
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));

@@ -9,6 +9,7 @@
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QSize>
@@ -27,8 +28,9 @@ namespace TestSupport {
 // build tree, in the set-up most program tests share: the stand-in with the development user's
 // workspace "Harbour" selected in the test home, the welcome past, then the program and its
 // window. A test with an unusual set-up takes the options; what it seeds between the stand-in
-// and the program goes between `startCloud` and `startProgram`. Wrap both in
-// ASSERT_NO_FATAL_FAILURE: a stand-in or program that does not come up ends the test there.
+// and the program goes between `startCloud` and `startProgram`, and a second `startProgram`
+// runs the program again on the same test home. Wrap both in ASSERT_NO_FATAL_FAILURE: a stand-in
+// or program that does not come up ends the test there.
 class ProgramTest : public testing::Test
 {
 public:
@@ -36,6 +38,8 @@ public:
     enum class Welcome {
         // Nothing stored: the program opens on the welcome.
         Ahead,
+        // Nothing stored, with bash whose profile leaves no coding tool on its PATH.
+        AheadWithoutTools,
         // Only marked seen: the login shell and its PATH are the test's.
         Seen,
         // Seen, with bash as the login shell, which finds the coding tools on the test's PATH
@@ -47,6 +51,9 @@ public:
 
     struct Cloud
     {
+        // The workspace "Harbour" made and selected (false: the development user has no
+        // workspace, nothing is selected, and `ws` is empty).
+        bool seeded = true;
         // The rows on the workspace's roster.
         QList<QJsonObject> agents;
         // The stand-in's time (none: the wall clock).
@@ -78,6 +85,11 @@ public:
         // Launched as main() launches it (its tray, its launch check, its single copy's quit and
         // links) before its dashboard opens, after `beforeDashboard`.
         bool launched = false;
+        // Application keys besides the stand-in's address (a publishable key, a website host).
+        QHash<QString, QString> keys;
+        // The first start-up run waited for (false: the dashboard opened, and the test waits for
+        // what it looks at).
+        bool awaitBootstrap = true;
         // What the test waits for once the program runs, each in the order given here: the
         // seeded workspace selected, the Steps lists the program publishes into it taken out
         // again (for screens that show the seeded objects alone), the "look around" card put
@@ -106,6 +118,7 @@ protected:
     // The kept stand-in stopped and opened again on its state file, at the same address.
     void restartCloud();
     // The program over the stand-in; its dashboard is open and its first start-up run finished.
+    // A program still running quits first.
     void startProgram(const Start &options);
     void startProgram() { startProgram(Start {}); }
 

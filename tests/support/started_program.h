@@ -14,6 +14,7 @@
 #include "ui/shell/tallowin_app.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -24,17 +25,24 @@ class SingleInstance;
 
 namespace TestSupport {
 
-// What a program test does to the program between its making and its dashboard.
-struct BeforeDashboard
+// How a program test makes the program and opens its dashboard, beyond the stand-in, keyring
+// and clock.
+struct ProgramSetUp
 {
+    // Application keys besides the stand-in's address (a publishable key, a website host).
+    QHash<QString, QString> keys;
     // The single running copy's socket the program answers on (none: it keeps none).
     SingleInstance *instance = nullptr;
     // Done to the made program first: a chrome of the test's, its launch as main() launches it.
     std::function<void(TallowinApp &)> prepare = [](TallowinApp &) {};
+    // The first start-up run waited for (false: the dashboard opened, and the test waits for
+    // what it looks at).
+    bool awaitBootstrap = true;
 };
 
 // The program over the stand-in at `baseUrl` with the test home's stored defaults, its
-// dashboard open and its first start-up run finished (a test failure when it does not finish).
+// dashboard open and its first start-up run finished (a test failure when it does not finish),
+// unless `setUp` says not to wait.
 // On `clock`, when given, the program's time is the test's: keep it moving (`ClockPacer`)
 // while the program starts. `recipes`, when given, are written to the program's recipes folder
 // before it starts (none: the folder as it is).
@@ -45,14 +53,15 @@ inline std::unique_ptr<TallowinApp>
 startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr,
              const std::optional<RecipeRecords> &recipes = std::nullopt,
              std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts = std::nullopt,
-             const QString &notificationService = {}, const BeforeDashboard &before = {})
+             const QString &notificationService = {}, const ProgramSetUp &setUp = {})
 {
     // The platform status page is the test's (a closed port unless it sets one).
+    QHash<QString, QString> keys = setUp.keys;
+    keys.insert(ApplicationInfo::apiBaseURLKey, baseUrl.toString());
+    keys.insert(ApplicationInfo::platformStatusURLKey,
+                qEnvironmentVariable("TallowinPlatformStatusURL"));
     AppContext::Environment environment {
-        applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()},
-                             {ApplicationInfo::platformStatusURLKey,
-                              qEnvironmentVariable("TallowinPlatformStatusURL")}}),
-        testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
+        applicationInfoWith(keys), testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
     if (recipes)
         recipes->writeTo(RecipeRecords::programFolder());
     environment.clock = clock;
@@ -61,13 +70,14 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
     environment.notificationService = notificationService;
     auto app
         = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                        before.instance, QStringList {QStringLiteral("tallowin")});
+                                        setUp.instance, QStringList {QStringLiteral("tallowin")});
     int finished = 0;
     const QMetaObject::Connection counting = QObject::connect(
         app.get(), &TallowinApp::bootstrapFinished, app.get(), [&finished] { ++finished; });
-    before.prepare(*app);
+    setUp.prepare(*app);
     app->openDashboard();
-    EXPECT_TRUE(waitUntil([&] { return finished == 1; }, std::chrono::seconds(30)));
+    if (setUp.awaitBootstrap)
+        EXPECT_TRUE(waitUntil([&] { return finished == 1; }, std::chrono::seconds(30)));
     QObject::disconnect(counting);
     return app;
 }
@@ -99,14 +109,24 @@ inline void passWelcome()
     stored.sync();
 }
 
-// The test home of a person past the welcome pages, with no coding tool on the login shell's
-// PATH; false when its profile cannot be written.
-inline bool preparePastWelcome()
+// The test home's login shell bash, whose profile leaves no coding tool on its PATH; false when
+// the profile cannot be written.
+inline bool prepareShellWithoutTools()
 {
     QFile profile(testHome() + QStringLiteral("/.profile"));
     if (!profile.open(QIODevice::WriteOnly))
         return false;
     profile.write("PATH=/usr/bin:/bin; export PATH\n");
+    setTestEnv("SHELL", "/bin/bash");
+    return true;
+}
+
+// The test home of a person past the welcome pages, with no coding tool on the login shell's
+// PATH; false when its profile cannot be written.
+inline bool preparePastWelcome()
+{
+    if (!prepareShellWithoutTools())
+        return false;
     passWelcome();
     return true;
 }

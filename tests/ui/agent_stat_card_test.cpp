@@ -3,6 +3,7 @@
 #include "agents/agent_attention_registry.h"
 #include "diagnostics/defect_corpus.h"
 #include "motion_checks.h"
+#include "roster_agents.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -24,16 +25,6 @@ namespace agent_stat_card_test {
 using TestSupport::waitUntil;
 
 namespace {
-
-DiscussionAgent agent(std::optional<QString> status, std::optional<QString> kind,
-                      std::optional<QString> model = std::nullopt)
-{
-    return DiscussionAgent {.agentId = "codex-mcp",
-                            .displayName = "Codex",
-                            .effectiveStatus = std::move(status),
-                            .kind = std::move(kind),
-                            .model = std::move(model)};
-}
 
 AgentUsageReading reading(std::optional<ContextFill> fill, TokenUsage lifetime = {},
                           std::optional<QString> model = std::nullopt)
@@ -78,59 +69,64 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AgentStatCardTexts,
     testing::Values(
         CardCase {"CapitalisedOnlineIsOffline",
-                  {agent(QString("Online"), std::nullopt)},
+                  {rosterAgent("codex-mcp", "Codex", {.status = "Online"})},
                   "Offline",
                   std::nullopt,
                   none,
                   "—",
                   none},
         CardCase {"PausedStillOnline",
-                  {agent(QString("online"), QString("codex")), std::nullopt, true},
+                  {rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}),
+                   std::nullopt, true},
                   "Paused",
                   QString("Codex"),
                   none,
                   "—",
                   none},
         CardCase {"LocalIgnoresTheFill",
-                  {agent(QString("online"), QString("Ollama"), QString("llama3")),
+                  {rosterAgent("codex-mcp", "Codex",
+                               {.kind = "Ollama", .status = "online", .model = "llama3"}),
                    reading(ContextFill {50, 100})},
                   "Online",
                   QString("Ollama · llama3"),
                   "50 of 100 context",
                   "100%",
                   ""},
-        CardCase {
-            "AQuarterFull",
-            {agent(QString("online"), QString("claude")), reading(ContextFill {25000, 200000})},
-            "Online",
-            QString("Claude"),
-            "25K of 200K context",
-            "88%",
-            "Context 13% used, 88% available"},
-        CardCase {"NoWindow",
-                  {agent(QString("online"), std::nullopt), reading(ContextFill {10, 0})},
+        CardCase {"AQuarterFull",
+                  {rosterAgent("codex-mcp", "Codex", {.kind = "claude", .status = "online"}),
+                   reading(ContextFill {25000, 200000})},
                   "Online",
-                  std::nullopt,
-                  "10 of 0 context",
-                  "100%",
-                  "Context 0% used, 100% available"},
+                  QString("Claude"),
+                  "25K of 200K context",
+                  "88%",
+                  "Context 13% used, 88% available"},
+        CardCase {
+            "NoWindow",
+            {rosterAgent("codex-mcp", "Codex", {.status = "online"}), reading(ContextFill {10, 0})},
+            "Online",
+            std::nullopt,
+            "10 of 0 context",
+            "100%",
+            "Context 0% used, 100% available"},
         CardCase {"Overfull",
-                  {agent(QString("online"), std::nullopt), reading(ContextFill {300, 200})},
+                  {rosterAgent("codex-mcp", "Codex", {.status = "online"}),
+                   reading(ContextFill {300, 200})},
                   "Online",
                   std::nullopt,
                   "300 of 200 context",
                   "0%",
                   "Context 100% used, 0% available"},
         CardCase {"AssumedWindow",
-                  {agent(QString("online"), QString("gemini"), QString("gemini-pro")), std::nullopt,
-                   false, false, 2000000},
+                  {rosterAgent("codex-mcp", "Codex",
+                               {.kind = "gemini", .status = "online", .model = "gemini-pro"}),
+                   std::nullopt, false, false, 2000000},
                   "Online",
                   QString("Gemini · gemini-pro"),
                   "≈2.0M context window · live usage not reported",
                   "—",
                   "≈2.0M context window · live usage not reported"},
         CardCase {"SessionTokens",
-                  {agent(std::nullopt, QString("codex")),
+                  {rosterAgent("codex-mcp", "Codex", {.kind = "codex"}),
                    reading(std::nullopt, TokenUsage {800, 434, 10000, 0}, QString("gpt-5"))},
                   "Offline",
                   QString("Codex · gpt-5"),
@@ -138,34 +134,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "—",
                   "1.2K tokens used this session"},
         // Its one state, as its row reads it, wins over the server's listing.
-        CardCase {"ListedOnlineWhileStarting",
-                  {.agent = agent(QString("online"), QString("codex")),
-                   .live = AgentLiveStateInputs {.isOnline = true, .isStarting = true}},
-                  "Waking",
-                  QString("Codex"),
-                  none,
-                  "—",
-                  none},
-        CardCase {"SignedOut",
-                  {.agent = agent(QString("online"), QString("codex")),
-                   .live = AgentLiveStateInputs {.isOnline = true,
-                                                 .need = TerminalAttention::Need::SignIn}},
-                  "Needs sign-in",
-                  QString("Codex"),
-                  none,
-                  "—",
-                  none},
-        CardCase {"EndedAtStart",
-                  {.agent = agent(QString("online"), QString("codex")),
-                   .live = AgentLiveStateInputs {.isOnline = true,
-                                                 .end = PaneEnd {true, "ended (code 1)"}}},
-                  "Couldn\u2019t start",
-                  QString("Codex"),
-                  none,
-                  "—",
-                  none},
+        CardCase {
+            "ListedOnlineWhileStarting",
+            {.agent = rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}),
+             .live = AgentLiveStateInputs {.isOnline = true, .isStarting = true}},
+            "Waking",
+            QString("Codex"),
+            none,
+            "—",
+            none},
+        CardCase {
+            "SignedOut",
+            {.agent = rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}),
+             .live
+             = AgentLiveStateInputs {.isOnline = true, .need = TerminalAttention::Need::SignIn}},
+            "Needs sign-in",
+            QString("Codex"),
+            none,
+            "—",
+            none},
+        CardCase {
+            "EndedAtStart",
+            {.agent = rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}),
+             .live
+             = AgentLiveStateInputs {.isOnline = true, .end = PaneEnd {true, "ended (code 1)"}}},
+            "Couldn\u2019t start",
+            QString("Codex"),
+            none,
+            "—",
+            none},
         CardCase {"ZeroTokens",
-                  {agent(std::nullopt, std::nullopt), reading(std::nullopt, TokenUsage {})},
+                  {rosterAgent("codex-mcp", "Codex"), reading(std::nullopt, TokenUsage {})},
                   "Offline",
                   std::nullopt,
                   none,
@@ -212,7 +211,7 @@ protected:
 
 TEST_F(StatCard, AnOfflineCardBlursItsStatsAndOffersToStartATool)
 {
-    auto offline = card(agent(std::nullopt, QString("codex")));
+    auto offline = card(rosterAgent("codex-mcp", "Codex", {.kind = "codex"}));
     EXPECT_EQ(offline->width(), AgentStatCard::cardWidth);
     auto *blur = qobject_cast<QGraphicsBlurEffect *>(offline->statsArea()->graphicsEffect());
     ASSERT_NE(blur, nullptr);
@@ -221,13 +220,13 @@ TEST_F(StatCard, AnOfflineCardBlursItsStatsAndOffersToStartATool)
     offline->startButton()->click();
     EXPECT_EQ(calls, (QStringList {"wake", "dismiss"}));
 
-    auto online = card(agent(QString("online"), QString("codex")));
+    auto online = card(rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}));
     EXPECT_EQ(online->statsArea()->graphicsEffect(), nullptr);
     EXPECT_EQ(online->powerButton()->toolTip(), plainToolTip("Shut down Codex"));
     pauses.setPaused("codex", true);
     EXPECT_EQ(online->accessibleName(), QString("Codex stats, Paused"));
 
-    auto unlaunchable = card(agent(std::nullopt, QString("inapp")));
+    auto unlaunchable = card(rosterAgent("codex-mcp", "Codex", {.kind = "inapp"}));
     EXPECT_TRUE(unlaunchable->startButton()->isHidden());
     EXPECT_FALSE(unlaunchable->findChild<QWidget *>("agentStats.offline")->isHidden());
     EXPECT_FALSE(unlaunchable->powerButton()->isEnabled());
@@ -238,7 +237,8 @@ TEST_F(StatCard, AnOfflineCardBlursItsStatsAndOffersToStartATool)
 TEST_F(StatCard, ViewConsoleAsksFirstWithoutAWindowAndCancelKeepsTheCard)
 {
     hasWindow = true;
-    auto withWindow = card(agent(QString("online"), QString("codex")));
+    auto withWindow
+        = card(rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}));
     withWindow->show();
     withWindow->consoleButton()->click();
     EXPECT_EQ(calls, (QStringList {"view", "dismiss"}));
@@ -246,7 +246,7 @@ TEST_F(StatCard, ViewConsoleAsksFirstWithoutAWindowAndCancelKeepsTheCard)
 
     calls.clear();
     hasWindow = false;
-    auto without = card(agent(QString("online"), QString("codex")));
+    auto without = card(rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}));
     without->show();
     without->consoleButton()->click();
     EXPECT_TRUE(without->confirmViewTerminal());
@@ -266,7 +266,7 @@ TEST_F(StatCard, ViewConsoleAsksFirstWithoutAWindowAndCancelKeepsTheCard)
 // focused and only what it says changes.
 TEST_F(StatCard, APauseAndAPresenceChangeKeepTheFocusedButtonAndItsParts)
 {
-    auto shown = card(agent(QString("online"), QString("codex")));
+    auto shown = card(rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}));
     shown->show();
     QApplication::setActiveWindow(shown.get());
     QPushButton *power = shown->powerButton();
@@ -276,7 +276,7 @@ TEST_F(StatCard, APauseAndAPresenceChangeKeepTheFocusedButtonAndItsParts)
 
     pauses.setPaused("codex", true);
     EXPECT_EQ(shown->accessibleName(), QString("Codex stats, Paused"));
-    shown->setAgent(agent(std::nullopt, QString("codex")));
+    shown->setAgent(rosterAgent("codex-mcp", "Codex", {.kind = "codex"}));
     EXPECT_EQ(shown->accessibleName(), QString("Codex stats, Offline"));
     EXPECT_EQ(shown->powerButton(), power);
     EXPECT_EQ(shown->consoleButton(), console);
@@ -303,14 +303,14 @@ protected:
 
 TEST_P(StatCardVeil, TheVeilEasesInAndOutWithThePresence)
 {
-    auto shown = card(agent(QString("online"), QString("codex")));
+    auto shown = card(rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}));
     shown->setProperty("reduceMotion", GetParam());
     shown->show();
     QWidget *stats = shown->statsArea();
     EXPECT_EQ(stats->graphicsEffect(), nullptr);
     EXPECT_TRUE(shown->offlineOverlay()->isHidden());
 
-    shown->setAgent(agent(std::nullopt, QString("codex")));
+    shown->setAgent(rosterAgent("codex-mcp", "Codex", {.kind = "codex"}));
     EXPECT_TRUE(stats->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(shown->offlineOverlay()->isVisible());
     expectEase(stats);
@@ -319,7 +319,7 @@ TEST_P(StatCardVeil, TheVeilEasesInAndOutWithThePresence)
     EXPECT_EQ(blur->blurRadius(), 5);
     EXPECT_TRUE(shown->startButton()->isVisible());
 
-    shown->setAgent(agent(QString("online"), QString("codex")));
+    shown->setAgent(rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}));
     EXPECT_FALSE(stats->testAttribute(Qt::WA_TransparentForMouseEvents));
     expectEase(stats);
     EXPECT_EQ(stats->graphicsEffect(), nullptr);
@@ -341,11 +341,12 @@ TEST_F(StatCard, Screenshots)
     if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
         GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
     Theme theme {*qApp};
-    auto shown = card(agent(QString("online"), QString("codex")));
+    auto shown = card(rosterAgent("codex-mcp", "Codex", {.kind = "codex", .status = "online"}));
     shown->show();
     for (const bool online : {true, false}) {
-        shown->setAgent(
-            agent(online ? std::optional<QString>("online") : std::nullopt, QString("codex")));
+        shown->setAgent(rosterAgent(
+            "codex-mcp", "Codex",
+            {.kind = "codex", .status = online ? std::optional<QString>("online") : std::nullopt}));
         ASSERT_TRUE(waitUntil([&] { return Motion::running(shown->statsArea()) == nullptr; }));
         TestSupport::saveInBothSchemes(
             theme, online ? "stat-card-online" : "stat-card-offline", [&](ColorScheme) {

@@ -12,6 +12,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "permission_requests.h"
+#include "program_test.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/auth/tallowin_auth_sheet.h"
@@ -36,7 +37,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -49,13 +49,13 @@ using LocalCloud::LocalCloudServer;
 
 namespace {
 
-class HostedSignIn : public testing::Test
+class HostedSignIn : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(clock);
-        ASSERT_TRUE(cloud);
+        ASSERT_NO_FATAL_FAILURE(
+            startCloud({.seeded = false, .clock = clock, .welcome = Welcome::Ahead}));
         const QString dev = LocalCloudServer::developmentUser.id;
         cloud->state().createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), dev);
         cloud->state().createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"), dev);
@@ -67,54 +67,33 @@ protected:
     }
 
     // The program as `tallowin-local-cloud --print-publishable-key` configures it (or, without
-    // `hosted`, as a build without a publishable key), on the fixture's clock when it has one.
-    std::unique_ptr<TallowinApp> makeApp(bool hosted = true)
+    // `hosted`, as a build without a publishable key), on the fixture's clock when it has one,
+    // with keyring items of its own: a sign-out purges every credential of its schema.
+    Start program(bool hosted = true) const
     {
-        QHash<QString, QString> keys {
-            {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()},
-            {ApplicationInfo::websiteHostKey, QStringLiteral("example.org")}};
+        Start start {.ownKeyring = true,
+                     .clock = clock,
+                     .keys = {{ApplicationInfo::websiteHostKey, QStringLiteral("example.org")}}};
         if (hosted)
-            keys.insert(ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey());
-        AppContext::Environment environment {
-            ApplicationInfo(QString(),
-                            [keys](const QString &name) -> std::optional<QString> {
-                                if (!keys.contains(name))
-                                    return std::nullopt;
-                                return keys.value(name);
-                            }),
-            TestSupport::testHome() + QStringLiteral("/defaults.conf")};
-        // Keyring items of its own: a sign-out purges every credential of its schema.
-        environment.keyringSchema = keyringSchema;
-        environment.clock = clock;
-        environment.sleeper = clock;
-        return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                             nullptr, QStringList {QStringLiteral("tallowin")});
+            start.keys.insert(ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey());
+        return start;
     }
 
-    // Its dashboard up, after the first start-up run.
-    std::unique_ptr<TallowinApp> startApp()
+    // The same, its dashboard open without waiting for its first start-up run.
+    Start programNotAwaited(bool hosted = true) const
     {
-        auto app = makeApp();
-        int finished = 0;
-        // Disconnected before it returns: the app outlives this frame's counter.
-        const auto counting = QObject::connect(app.get(), &TallowinApp::bootstrapFinished,
-                                               app.get(), [&finished] { ++finished; });
-        app->openDashboard();
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
-        QObject::disconnect(counting);
-        return app;
+        Start start = program(hosted);
+        start.awaitBootstrap = false;
+        return start;
     }
 
-    const QString keyringSchema
-        = "com.tallowin.Test.hosted." + QUuid::createUuid().toString(QUuid::Id128);
     // The stand-in's and the program's clock; none: both run on the system's.
     TestSupport::ManualClock *clock = nullptr;
-    std::unique_ptr<LocalCloudServer> cloud;
 };
 
 TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
 {
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(startProgram(program()));
     DashboardWindow *dashboard = app->dashboardIfOpen();
     QPushButton *offer = nullptr;
     // The sign-in gate, once the hosted client has loaded.
@@ -155,8 +134,7 @@ TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
 
 TEST_F(HostedSignIn, withoutAKeyThereIsNoSheet)
 {
-    auto app = makeApp(false);
-    app->openDashboard();
+    ASSERT_NO_FATAL_FAILURE(startProgram(programNotAwaited(false)));
     EXPECT_EQ(app->presentSignIn(), nullptr);
 }
 
@@ -174,7 +152,7 @@ QPixmap composed(DashboardWindow &dashboard, TallowinAuthSheet &sheet)
 // sign-in would only wait for one); cancelling it leaves the gate.
 TEST_F(HostedSignIn, theFixDialogAndTheTrayPresentTheSheet)
 {
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(startProgram(program()));
     DashboardWindow *dashboard = app->dashboardIfOpen();
     SessionController &session = app->context().signIn().session;
     const auto gateOffered = [&] {
@@ -268,12 +246,16 @@ TEST_F(HostedSignIn, Screenshots)
     QDir().mkpath(dir);
     for (const auto &[scheme, suffix] : {std::pair {ColorScheme::Light, QStringLiteral("light")},
                                          std::pair {ColorScheme::Dark, QStringLiteral("dark")}}) {
+        // The run before goes before the stand-in loads slowly again.
+        app.reset();
         cloud->faults().clear();
         cloud->loadAuthSlowly(1500ms);
-        auto app = makeApp();
-        app->ui().theme().setSchemeOverride(scheme);
-        app->ui().theme().setReduceMotionOverride(true);
-        app->openDashboard();
+        Start start = programNotAwaited();
+        start.beforeDashboard = [shown = scheme](TallowinApp &made) {
+            made.ui().theme().setSchemeOverride(shown);
+            made.ui().theme().setReduceMotionOverride(true);
+        };
+        ASSERT_NO_FATAL_FAILURE(startProgram(start));
         TallowinAuthSheet *sheet = app->presentSignIn();
         ASSERT_NE(sheet, nullptr);
         TestSupport::processEventsFor(200ms);
@@ -340,8 +322,7 @@ TEST_F(HostedSignInOnManualTime, ThePersonSigningInNextIsShownNoRequestOfTheAcco
                               .create(cloud->state(), harbour, "codex", "Bash", "rm -rf build")
                               .value("id")
                               .toString();
-    auto app = makeApp();
-    app->openDashboard();
+    ASSERT_NO_FATAL_FAILURE(startProgram(programNotAwaited()));
     signIn(*app, LocalCloudServer::developmentUser.email, QStringLiteral("tallowin-local"));
     // The developer's first workspace is bootstrapped and its request waits in the sheet.
     PermissionApprovalCenter &approvals = app->context().conversations().approvals;

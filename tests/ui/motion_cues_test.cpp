@@ -6,6 +6,7 @@
 #include "ui/kit/window_shape.h"
 
 #include "manual_clock.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -46,17 +47,6 @@ public:
     }
 };
 
-DiscussionAgent row(const QString &id, std::optional<QString> model = {},
-                    std::optional<QStringList> roles = {})
-{
-    return DiscussionAgent {.id = "agt_" + id,
-                            .agentId = id,
-                            .displayName = id.at(0).toUpper() + id.mid(1),
-                            .model = std::move(model),
-                            .avatarColor = QStringLiteral("#22C55E"),
-                            .roles = std::move(roles)};
-}
-
 TWMotionCue clipOnly(const QString &source)
 {
     TWMotionCue cue;
@@ -94,8 +84,11 @@ TEST(StartingCue, WavesTheAgentsAvatarWithItsRoleModelAndTagline)
     critic.tagline = "Reads every line twice.";
     critic.avatar = 3;
     personas.byAgent.insert("rex", critic);
-    const std::optional<TWMotionCue> cue
-        = TWMotionCue::starting(row("rex", "claude-haiku-4-5-20251001"), personas, videos);
+    const std::optional<TWMotionCue> cue = TWMotionCue::starting(
+        rosterAgent(
+            "rex", "Rex",
+            {.rowId = "agt_rex", .model = "claude-haiku-4-5-20251001", .avatarColor = "#22C55E"}),
+        personas, videos);
     ASSERT_TRUE(cue);
     EXPECT_EQ(cue->source, (TWMotionSource {TWMotionSource::Kind::Video, "avatar-3-wave"}));
     EXPECT_EQ(cue->accessibility, "Rex · Critic · is starting up");
@@ -115,25 +108,40 @@ TEST(StartingCue, ABlankPersonaRoleFallsBackToTheFirstWorkspaceRole)
     blank.role = " \t";
     blank.avatar = 1;
     personas.byAgent.insert("ada", blank);
-    const auto cue = TWMotionCue::starting(row("ada", "", QStringList {"  ", "qa", "review"}),
-                                           personas, videos);
+    const auto cue
+        = TWMotionCue::starting(rosterAgent("ada", "Ada",
+                                            {.rowId = "agt_ada",
+                                             .model = "",
+                                             .avatarColor = "#22C55E",
+                                             .roles = QStringList {"  ", "qa", "review"}}),
+                                personas, videos);
     ASSERT_TRUE(cue);
     EXPECT_EQ(cue->chips, QStringList {"QA / Test Automation"}) << "an empty model has no chip";
     EXPECT_EQ(cue->accessibility, "Ada ·  \t · is starting up");
     // A model without a short name shows as it is.
-    EXPECT_EQ(TWMotionCue::starting(row("ada", "mistral-large"), personas, videos)->chips,
-              QStringList {"mistral-large"});
+    EXPECT_EQ(
+        TWMotionCue::starting(
+            rosterAgent("ada", "Ada",
+                        {.rowId = "agt_ada", .model = "mistral-large", .avatarColor = "#22C55E"}),
+            personas, videos)
+            ->chips,
+        QStringList {"mistral-large"});
 }
 
 TEST(StartingCue, NoAvatarOrNoMovieGivesNoCueAndTheManagedSeatWavesItsOwn)
 {
     TWVideoCache videos;
     Avatars avatars;
-    EXPECT_FALSE(TWMotionCue::starting(row("rex"), avatars, videos));
+    EXPECT_FALSE(TWMotionCue::starting(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .avatarColor = "#22C55E"}), avatars,
+        videos));
     avatars.byAgent.insert("rex", 42);
-    EXPECT_FALSE(TWMotionCue::starting(row("rex"), avatars, videos)) << "no such movie";
+    EXPECT_FALSE(TWMotionCue::starting(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .avatarColor = "#22C55E"}), avatars, videos))
+        << "no such movie";
     avatars.byAgent.insert("rex", 0);
-    const auto cue = TWMotionCue::starting(row("rex"), avatars, videos);
+    const auto cue = TWMotionCue::starting(
+        rosterAgent("rex", "Rex", {.rowId = "agt_rex", .avatarColor = "#22C55E"}), avatars, videos);
     ASSERT_TRUE(cue);
     EXPECT_EQ(cue->source.name, "avatar-ondrel-wave");
     EXPECT_TRUE(cue->chips.isEmpty());

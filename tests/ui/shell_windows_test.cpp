@@ -26,6 +26,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "local_cloud_server.h"
 #include "permission_requests.h"
+#include "program_test.h"
 #include "rooms/room_services.h"
 #include "roster.h"
 #include "task_board.h"
@@ -109,14 +110,12 @@ namespace {
 // Nothing listens there: a start-up that reaches for the cloud fails fast, on this computer.
 const QString unreachableCloud = QStringLiteral("http://127.0.0.1:9");
 
-std::unique_ptr<TallowinApp> makeApp(const QStringList &arguments = {QStringLiteral("tallowin")},
-                                     const QString &cloud = unreachableCloud,
-                                     QHash<QString, QString> keys = {})
+// The program over no cloud, made and not yet shown.
+std::unique_ptr<TallowinApp> makeApp(const QStringList &arguments = {QStringLiteral("tallowin")})
 {
-    keys.insert(ApplicationInfo::apiBaseURLKey, cloud);
-    AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
-                                         TestSupport::testHome()
-                                             + QStringLiteral("/defaults.conf")};
+    AppContext::Environment environment {
+        TestSupport::applicationInfoWith({{ApplicationInfo::apiBaseURLKey, unreachableCloud}}),
+        TestSupport::testHome() + QStringLiteral("/defaults.conf")};
     return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)), nullptr,
                                          arguments);
 }
@@ -668,13 +667,13 @@ bool openDashboardAndBootstrap(TallowinApp &app)
     return done;
 }
 
-class DashboardWorkspaces : public testing::Test
+class DashboardWorkspaces : public TestSupport::ProgramTest
 {
 protected:
+    // Three workspaces of the development user's and one of someone else's; nothing stored.
     void SetUp() override
     {
-        cloud = LocalCloud::LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
+        ASSERT_NO_FATAL_FAILURE(startCloud({.seeded = false, .welcome = Welcome::Ahead}));
         const QString dev = LocalCloud::LocalCloudServer::developmentUser.id;
         cloud->state().createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), dev);
         quay = cloud->state()
@@ -694,22 +693,20 @@ protected:
         stored.sync();
     }
 
-    // The application up with its dashboard, after its first start-up run.
-    std::unique_ptr<TallowinApp> startApp(QHash<QString, QString> keys = {})
+    // The application up with its dashboard, after its first start-up run, with `keys` besides
+    // the stand-in's address.
+    void start(const QHash<QString, QString> &keys = {})
     {
-        auto app = makeApp({QStringLiteral("tallowin")}, cloud->baseUrl().toString(), keys);
-        EXPECT_TRUE(openDashboardAndBootstrap(*app));
-        return app;
+        ASSERT_NO_FATAL_FAILURE(startProgram({.keys = keys}));
     }
 
-    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
     QString quay;
 };
 
 TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
 {
     storeSelection(quay);
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(passFirstRun(*app));
     // The menu bar's Workspace menu, as a click opens it.
     DashboardWindow *dashboard = app->dashboardIfOpen();
@@ -742,7 +739,8 @@ TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
 TEST_F(DashboardWorkspaces, ASignedOutStartNeverLoadsTheList)
 {
     // Hosted sign-in, and nobody has signed in on this computer yet.
-    auto app = startApp({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}});
+    ASSERT_NO_FATAL_FAILURE(
+        start({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}}));
     EXPECT_EQ(cloud->countReceived("GET", QStringLiteral("/api/workspaces")), 0);
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return app->dashboardShell()->detailRoot() == DetailRoot::SignInGate; }));
@@ -751,7 +749,7 @@ TEST_F(DashboardWorkspaces, ASignedOutStartNeverLoadsTheList)
 
 TEST_F(DashboardWorkspaces, TheListFollowsTheSessionUnderTheModelTester)
 {
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     WorkspaceListModel &model = app->workspaceList();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(selectedName(model), QStringLiteral("Harbour")) << "nothing stored: the first";
@@ -846,7 +844,7 @@ TEST_F(DashboardWorkspaces, Screenshots)
         GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     storeSelection(quay);
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     DashboardWindow *dashboard = app->dashboardIfOpen();
     TestSupport::processEventsFor(100ms);
     EXPECT_TRUE(dashboard->grab().save(QDir(dir).filePath(QStringLiteral("dashboard.png"))));
@@ -893,7 +891,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesCoordinationConsoleFromThe
 {
     storeSelection(quay);
     seedBoard(cloud->state(), quay);
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(passFirstRun(*app));
     ASSERT_TRUE(clickMenuItem(*app->dashboardIfOpen(), "File", "Coordination"));
     EXPECT_EQ(app->router().selection(), AppDestination::Coordination);
@@ -931,7 +929,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
                            .append(cloud->state(), quay, said)
                            .value(QStringLiteral("id"))
                            .toString();
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(clickMenuItem(*app->dashboardIfOpen(), "File", "Lobby"));
     CoordinationWindow *window = app->lobbyIfOpen();
     ASSERT_TRUE(window && window->isVisible());
@@ -1026,7 +1024,7 @@ TEST_F(DashboardWorkspaces, TheConversationDestinationShowsTheWorkspacesLobby)
                                           "agent.message", {{"text", "The import ran."}})
                            .value(QStringLiteral("id"))
                            .toString();
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(passFirstRun(*app));
     DashboardWindow *dashboard = app->dashboardIfOpen();
     app->router().select(AppDestination::Discussion);
@@ -1087,7 +1085,7 @@ TEST_F(DashboardWorkspaces, RoomPulseScreenshots)
     said.source = said.actorId = QStringLiteral("codex");
     said.payload = QJsonObject {{"text", "Two cards are in review; I'll check the board again."}};
     state.area<LocalCloud::EventLog>().append(state, quay, said);
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     AppContext &context = app->context();
     DiscussionScreenInputs inputs;
     inputs.mode = DiscussionMode::object(room);
@@ -1192,7 +1190,7 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
          {{"text",
            "Thanks. Keep the installer note short: what changed, why the old one broke "
            "on fresh machines, and the one command people need to run afterwards."}});
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     CoordinationWindow *window = app->openLobby();
     window->resize(760, 820);
     auto *screen = qobject_cast<DiscussionView *>(window->destination());
@@ -1279,7 +1277,7 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
                               {"agent_id", id},
                               {"display_name", name},
                               {"created_at", cloud->state().timestamp()}});
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     AppContext &context = app->context();
     // A draft left in this workspace's lobby shows when the lobby opens.
     context.conversations().drafts.write(quay, QString(), QStringLiteral("Left over"));
@@ -1366,7 +1364,7 @@ TEST_F(DashboardWorkspaces, CoordinationScreenshots)
               .value("id")
               .toString();
     board.act(cloud->state(), quay, lapsing, "claim", "codex", {{"lease_seconds", 1}});
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(passFirstRun(*app));
     app->openCoordination();
     QWidget *window = app->dashboardIfOpen();
@@ -1424,7 +1422,7 @@ TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
     profile.write("PATH=\"$HOME/tools:$PATH\"; export PATH\n");
     profile.close();
 
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(clickMenuItem(*app->dashboardIfOpen(), "File", "Agent Tools"));
     QWidget *window = app->connectToolsIfOpen();
     ASSERT_TRUE(window && window->isVisible());
@@ -1491,7 +1489,7 @@ TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDas
     ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
     profile.write("PATH=/usr/bin:/bin; export PATH\n");
     profile.close();
-    auto app = startApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     DashboardWindow *dashboard = app->dashboardIfOpen();
     app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
     auto *row = dashboard->findChild<FinishSetupRow *>();

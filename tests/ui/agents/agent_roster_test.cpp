@@ -5,6 +5,8 @@
 #include "ui/agents/models/agent_roster.h"
 #include "ui/teams/persona_library/models/persona_library_entries.h"
 
+#include "roster_agents.h"
+
 #include <gtest/gtest.h>
 
 namespace agent_roster_test {
@@ -196,18 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The pane's entries over plain inputs.
 
-DiscussionAgent agent(const QString &agentId, const QString &name, const QString &kind,
-                      bool online = false, const QString &model = {})
-{
-    return DiscussionAgent {.id = "row-" + agentId,
-                            .agentId = agentId,
-                            .displayName = name,
-                            .effectiveStatus
-                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
-                            .kind = kind,
-                            .model = model.isEmpty() ? std::nullopt : std::optional(model)};
-}
-
 AgentRecipe persona(const QString &id, const QString &name, const QString &role)
 {
     AgentRecipe recipe;
@@ -243,10 +233,16 @@ PersonaLibraryEntries::Inputs inputs()
 TEST(PersonaLibraryEntries, BuildsPersonaAndAgentLines)
 {
     PersonaLibraryEntries::Inputs in = inputs();
-    in.agents = {agent("rev-1", " Ana ", "claude", false), agent("rev-2", "Bo", "claude", true),
-                 agent("Claude", "Claude", "claude", false, "  "),
-                 agent("gpt", "GPT helper", "openai", true, " gpt-5 "),
-                 agent("local", "Local", "embedded")};
+    in.agents = {
+        rosterAgent("rev-1", " Ana ",
+                    {.rowId = "row-rev-1", .kind = "claude", .status = "offline"}),
+        rosterAgent("rev-2", "Bo", {.rowId = "row-rev-2", .kind = "claude", .status = "online"}),
+        rosterAgent("Claude", "Claude",
+                    {.rowId = "row-Claude", .kind = "claude", .status = "offline", .model = "  "}),
+        rosterAgent("gpt", "GPT helper",
+                    {.rowId = "row-gpt", .kind = "openai", .status = "online", .model = " gpt-5 "}),
+        rosterAgent("local", "Local",
+                    {.rowId = "row-local", .kind = "embedded", .status = "offline"})};
     AgentRecipe reviewer = persona("reviewer", "Code Reviewer", "Reviewer");
     reviewer.ownerTeamId = QStringLiteral("team-1");
     AgentRecipe mine = persona("mine", "Mine", QString());
@@ -357,7 +353,8 @@ TEST(PersonaLibraryEntries, ARetiredPersonaWithASeatIsListed)
     AgentRecipe retired = persona("old", "Old", "Gone");
     retired.retired = true;
     in.personas = {retired};
-    in.agents = {agent("old-1", "Old one", "claude")};
+    in.agents = {rosterAgent("old-1", "Old one",
+                             {.rowId = "row-old-1", .kind = "claude", .status = "offline"})};
     in.personaByAgent = {{"old-1", "old"}};
     const QList<AgentRosterEntry> entries = PersonaLibraryEntries::rosterEntries(in);
     ASSERT_EQ(entries.size(), 1);
@@ -368,7 +365,9 @@ TEST(PersonaLibraryEntries, UntilTheAgentsLoadOnlyPersonasShowOnTheBench)
 {
     PersonaLibraryEntries::Inputs in = inputs();
     in.agentsReady = false;
-    in.agents = {agent("rev-1", "Ana", "claude", true), agent("zed", "Zed", "claude")};
+    in.agents = {
+        rosterAgent("rev-1", "Ana", {.rowId = "row-rev-1", .kind = "claude", .status = "online"}),
+        rosterAgent("zed", "Zed", {.rowId = "row-zed", .kind = "claude", .status = "offline"})};
     in.personas = {persona("reviewer", "Code Reviewer", "Reviewer")};
     in.personaByAgent = {{"rev-1", "reviewer"}};
     const QList<AgentRosterEntry> entries = PersonaLibraryEntries::rosterEntries(in);

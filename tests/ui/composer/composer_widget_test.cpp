@@ -5,6 +5,7 @@
 #include "deferred_completions.h"
 #include "discussion/first_message_milestone.h"
 #include "manual_clock.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "ui/composer/composer_chips.h"
@@ -35,19 +36,6 @@ namespace composer_widget_test {
 namespace {
 
 using Status = PendingAttachment::Status;
-
-DiscussionAgent agent(const QString &id, const QString &name, bool online,
-                      std::optional<QString> lastSeen = std::nullopt)
-{
-    return DiscussionAgent {.id = id,
-                            .agentId = id,
-                            .displayName = name,
-                            .lastSeenAt = std::move(lastSeen),
-                            .effectiveStatus
-                            = online ? QStringLiteral("online") : QStringLiteral("offline"),
-                            .kind = QStringLiteral("claude"),
-                            .avatarColor = QStringLiteral("#8B5CF6")};
-}
 
 WorkflowRecipe recipe(const QString &id, const QString &name, int phases)
 {
@@ -164,14 +152,35 @@ protected:
     FirstMessageMilestone sent;
     EditorDouble editor;
     QList<DiscussionAgent> agents {
-        agent("reviewer", "Code Reviewer", false, "2026-03-02T09:30:00Z"),
-        agent("codex", "Codex", true),
-        agent("coordinator", "Coordinator", true),
-        agent("cobalt", "Cobalt", false),
-        agent("copper", "Copper", false),
-        agent("corvid", "Corvid", false),
-        agent("cosmo", "Cosmo", false),
-        agent("ada", "Ada", true),
+        rosterAgent("reviewer", "Code Reviewer",
+                    {.rowId = "reviewer",
+                     .kind = "claude",
+                     .status = "offline",
+                     .lastSeenAt = "2026-03-02T09:30:00Z",
+                     .avatarColor = "#8B5CF6"}),
+        rosterAgent(
+            "codex", "Codex",
+            {.rowId = "codex", .kind = "claude", .status = "online", .avatarColor = "#8B5CF6"}),
+        rosterAgent("coordinator", "Coordinator",
+                    {.rowId = "coordinator",
+                     .kind = "claude",
+                     .status = "online",
+                     .avatarColor = "#8B5CF6"}),
+        rosterAgent(
+            "cobalt", "Cobalt",
+            {.rowId = "cobalt", .kind = "claude", .status = "offline", .avatarColor = "#8B5CF6"}),
+        rosterAgent(
+            "copper", "Copper",
+            {.rowId = "copper", .kind = "claude", .status = "offline", .avatarColor = "#8B5CF6"}),
+        rosterAgent(
+            "corvid", "Corvid",
+            {.rowId = "corvid", .kind = "claude", .status = "offline", .avatarColor = "#8B5CF6"}),
+        rosterAgent(
+            "cosmo", "Cosmo",
+            {.rowId = "cosmo", .kind = "claude", .status = "offline", .avatarColor = "#8B5CF6"}),
+        rosterAgent(
+            "ada", "Ada",
+            {.rowId = "ada", .kind = "claude", .status = "online", .avatarColor = "#8B5CF6"}),
     };
     QList<QList<ArtifactRef>> sends;
     QList<QList<DiscussionAgent>> stops;
@@ -388,7 +397,9 @@ TEST_F(Composer, TheStopButtonStopsTheWorkingAgentsOncePerCanonicalId)
 {
     EXPECT_FALSE(visible("composer.stop"));
     QList<DiscussionAgent> roster = agents;
-    roster.append(agent("Codex", "Codex (desktop)", true));
+    roster.append(rosterAgent(
+        "Codex", "Codex (desktop)",
+        {.rowId = "Codex", .kind = "claude", .status = "online", .avatarColor = "#8B5CF6"}));
     model->setAgents(roster);
     working.stop("codex", "p1", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
     model->changed();
@@ -600,16 +611,19 @@ TEST_F(Composer, Screenshots)
 TEST(ComposerPresence, AnAgentNotExactlyOnlineIsGreyWithItsLastSeenCaption)
 {
     const QDateTime now(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
-    DiscussionAgent shouting = agent("a", "A", true);
+    DiscussionAgent shouting = rosterAgent(
+        "a", "A", {.rowId = "a", .kind = "claude", .status = "online", .avatarColor = "#8B5CF6"});
     shouting.effectiveStatus = QStringLiteral("Online");
     shouting.lastSeenAt = QStringLiteral("2026-03-02T09:58:00Z");
     const auto listed = &ComposerWidget::listedState;
     EXPECT_EQ(composerPresenceCaption(shouting, listed(shouting), now), "Active 2m ago");
     QWidget widget;
-    const DiscussionAgent online = agent("b", "B", true);
+    const DiscussionAgent online = rosterAgent(
+        "b", "B", {.rowId = "b", .kind = "claude", .status = "online", .avatarColor = "#8B5CF6"});
     EXPECT_NE(composerPresenceColor(shouting, listed(shouting), now, &widget),
               composerPresenceColor(online, listed(online), now, &widget));
-    DiscussionAgent never = agent("c", "C", false);
+    DiscussionAgent never = rosterAgent(
+        "c", "C", {.rowId = "c", .kind = "claude", .status = "offline", .avatarColor = "#8B5CF6"});
     never.effectiveStatus.reset();
     EXPECT_EQ(composerPresenceCaption(never, listed(never), now), "Offline");
     EXPECT_EQ(composerPresenceCaption(online, listed(online), now), "Online");

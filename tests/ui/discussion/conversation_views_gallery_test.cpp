@@ -9,6 +9,7 @@
 #include "permission_requests.h"
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
+#include "roster_agents.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -87,15 +88,6 @@ struct NoStore final : PersonaReading
     QHash<QString, int> avatarByAgent() const override { return {{"codex", 3}, {"cursor", 6}}; }
 };
 
-DiscussionAgent rosterAgent(const QString &id, const QString &name, const QString &kind,
-                            bool online)
-{
-    DiscussionAgent row {.agentId = id, .displayName = name, .kind = kind};
-    if (online)
-        row.effectiveStatus = QStringLiteral("online");
-    return row;
-}
-
 class Gallery
     : public testing::Test
     , public TestSupport::StandInClient
@@ -108,9 +100,9 @@ protected:
             GTEST_SKIP() << "no TALLOWIN_SCREENSHOT_DIR";
         ASSERT_TRUE(cloud);
         QDir().mkpath(dir);
-        roster.setAgents({rosterAgent("codex", "Codex", "codex", true),
-                          rosterAgent("claude", "Claude", "claude", true),
-                          rosterAgent("cursor", "Cursor", "cursor", false)});
+        roster.setAgents({rosterAgent("codex", "Codex", {.kind = "codex", .status = "online"}),
+                          rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"}),
+                          rosterAgent("cursor", "Cursor", {.kind = "cursor"})});
     }
 
     // Saves the page made by `make` once per scheme.
@@ -344,10 +336,10 @@ TEST_F(Gallery, AgentViews)
                   {"llama", reading(std::nullopt)}},
                  QDateTime());
     const QList<std::pair<QString, DiscussionAgent>> cards {
-        {"online", rosterAgent("codex", "Codex", "codex", true)},
-        {"paused", rosterAgent("claude", "Claude", "claude", true)},
-        {"offline", rosterAgent("cursor", "Cursor", "cursor", false)},
-        {"local", rosterAgent("llama", "Llama", "ollama", true)}};
+        {"online", rosterAgent("codex", "Codex", {.kind = "codex", .status = "online"})},
+        {"paused", rosterAgent("claude", "Claude", {.kind = "claude", .status = "online"})},
+        {"offline", rosterAgent("cursor", "Cursor", {.kind = "cursor"})},
+        {"local", rosterAgent("llama", "Llama", {.kind = "ollama", .status = "online"})}};
     for (const auto &[state, row] : cards)
         shoot("stat-card-" + state, [&, row = row] {
             auto *page = new GalleryPage(328);

@@ -3,6 +3,8 @@
 // nudge are eligible.
 #include "ui/onboarding/first_run/first_conversation_guide.h"
 
+#include "roster_agents.h"
+
 #include <gtest/gtest.h>
 
 namespace first_conversation_guide_test {
@@ -68,16 +70,6 @@ TEST(StepTest, RawValuesAboveDoneGiveNoStep)
     EXPECT_FALSE(stepFromRaw(-1));
 }
 
-DiscussionAgent agent(const QString &id, const QString &kind,
-                      std::optional<QString> lastSeen = std::nullopt)
-{
-    return DiscussionAgent {.id = "agt_" + id,
-                            .agentId = id,
-                            .displayName = id,
-                            .lastSeenAt = std::move(lastSeen),
-                            .kind = kind};
-}
-
 struct BlockerCase
 {
     const char *name;
@@ -106,61 +98,64 @@ const TerminalWorkspace::LaunchFailure failure {QString("bo"), "Bo's console", "
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockerTest,
-    testing::Values(BlockerCase {"None",
-                                 {agent("ana", "claude")},
-                                 {{"claude", CLIReadiness::Ready}},
-                                 {},
-                                 {},
-                                 std::nullopt},
-                    BlockerCase {
-                        "CodexAndClaudeNameClaude",
-                        {agent("ana", "codex"), agent("bo", "claude")},
-                        {{"codex", CLIReadiness::SignedOut}, {"claude", CLIReadiness::SignedOut}},
-                        {},
-                        {},
-                        Blocker::cliSignedOut("claude")},
-                    BlockerCase {"PaddedCapitalKindCounts",
-                                 {agent("ana", " Claude \n")},
-                                 {{"claude", CLIReadiness::SignedOut}},
-                                 {},
-                                 {},
-                                 Blocker::cliSignedOut("claude")},
-                    BlockerCase {"AModelKindIsNoCodingTool",
-                                 {agent("ana", "gpt-4o")},
-                                 {{"gpt-4o", CLIReadiness::SignedOut}},
-                                 {},
-                                 {},
-                                 std::nullopt},
-                    BlockerCase {"AKindWithoutAnEntryIsNotSignedOut",
-                                 {agent("ana", "cursor")},
-                                 {},
-                                 {},
-                                 {},
-                                 std::nullopt},
-                    BlockerCase {"SignedOutBeatsALaunchFailure",
-                                 {agent("ana", "codex"), agent("bo", "claude")},
-                                 {{"codex", CLIReadiness::SignedOut}},
-                                 failure,
-                                 {"ana"},
-                                 Blocker::cliSignedOut("codex")},
-                    BlockerCase {"LaunchFailureBeatsAWaitingConsole",
-                                 {agent("bo", "claude")},
-                                 {},
-                                 failure,
-                                 {"bo"},
-                                 Blocker::launchFailed(QString("bo"), "claude: not found")},
-                    BlockerCase {"TheFirstWaitingTeammateAscending",
-                                 {agent("zed", "claude"), agent("bo", "claude")},
-                                 {},
-                                 std::nullopt,
-                                 {"Zed", "bo", "outsider"},
-                                 Blocker::terminalNeedsAttention("bo")},
-                    BlockerCase {"AnOutsiderWaitingIsNoBlocker",
-                                 {agent("bo", "claude")},
-                                 {},
-                                 std::nullopt,
-                                 {"outsider"},
-                                 std::nullopt}),
+    testing::Values(
+        BlockerCase {"None",
+                     {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude"})},
+                     {{"claude", CLIReadiness::Ready}},
+                     {},
+                     {},
+                     std::nullopt},
+        BlockerCase {"CodexAndClaudeNameClaude",
+                     {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "codex"}),
+                      rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude"})},
+                     {{"codex", CLIReadiness::SignedOut}, {"claude", CLIReadiness::SignedOut}},
+                     {},
+                     {},
+                     Blocker::cliSignedOut("claude")},
+        BlockerCase {"PaddedCapitalKindCounts",
+                     {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = " Claude \n"})},
+                     {{"claude", CLIReadiness::SignedOut}},
+                     {},
+                     {},
+                     Blocker::cliSignedOut("claude")},
+        BlockerCase {"AModelKindIsNoCodingTool",
+                     {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "gpt-4o"})},
+                     {{"gpt-4o", CLIReadiness::SignedOut}},
+                     {},
+                     {},
+                     std::nullopt},
+        BlockerCase {"AKindWithoutAnEntryIsNotSignedOut",
+                     {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "cursor"})},
+                     {},
+                     {},
+                     {},
+                     std::nullopt},
+        BlockerCase {"SignedOutBeatsALaunchFailure",
+                     {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "codex"}),
+                      rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude"})},
+                     {{"codex", CLIReadiness::SignedOut}},
+                     failure,
+                     {"ana"},
+                     Blocker::cliSignedOut("codex")},
+        BlockerCase {"LaunchFailureBeatsAWaitingConsole",
+                     {rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude"})},
+                     {},
+                     failure,
+                     {"bo"},
+                     Blocker::launchFailed(QString("bo"), "claude: not found")},
+        BlockerCase {"TheFirstWaitingTeammateAscending",
+                     {rosterAgent("zed", "zed", {.rowId = "agt_zed", .kind = "claude"}),
+                      rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude"})},
+                     {},
+                     std::nullopt,
+                     {"Zed", "bo", "outsider"},
+                     Blocker::terminalNeedsAttention("bo")},
+        BlockerCase {"AnOutsiderWaitingIsNoBlocker",
+                     {rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude"})},
+                     {},
+                     std::nullopt,
+                     {"outsider"},
+                     std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct MessageCase
@@ -227,12 +222,23 @@ TEST(PriorActivityTest, ReadsTheReferenceOnlyWhenALastSeenTimeParses)
         ++reads;
         return reference;
     };
-    EXPECT_FALSE(
-        priorActivity({agent("ana", "claude"), agent("bo", "claude", "not a time")}, read));
+    EXPECT_FALSE(priorActivity(
+        {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude"}),
+         rosterAgent("bo", "bo",
+                     {.rowId = "agt_bo", .kind = "claude", .lastSeenAt = "not a time"})},
+        read));
     EXPECT_EQ(reads, 0) << "no comparison, no capture";
-    EXPECT_FALSE(priorActivity({agent("ana", "claude", "2026-03-01T12:00:00.000Z")}, read));
+    EXPECT_FALSE(priorActivity(
+        {rosterAgent(
+            "ana", "ana",
+            {.rowId = "agt_ana", .kind = "claude", .lastSeenAt = "2026-03-01T12:00:00.000Z"})},
+        read));
     EXPECT_EQ(reads, 1);
-    EXPECT_TRUE(priorActivity({agent("ana", "claude", "2026-03-01T11:59:59.000Z")}, read));
+    EXPECT_TRUE(priorActivity(
+        {rosterAgent(
+            "ana", "ana",
+            {.rowId = "agt_ana", .kind = "claude", .lastSeenAt = "2026-03-01T11:59:59.000Z"})},
+        read));
 }
 
 struct ShowCase

@@ -16,6 +16,7 @@
 
 #include "manual_clock.h"
 #include "recipe_folder.h"
+#include "roster_agents.h"
 
 #include <QTemporaryDir>
 
@@ -62,17 +63,6 @@ public:
     QStringList revealed;
     QStringList cleared;
 };
-
-DiscussionAgent member(const QString &id, const QString &status = "offline",
-                       std::optional<QString> lastSeen = std::nullopt)
-{
-    return DiscussionAgent {.id = "agt_" + id,
-                            .agentId = id,
-                            .displayName = id,
-                            .lastSeenAt = std::move(lastSeen),
-                            .effectiveStatus = status,
-                            .kind = "claude"};
-}
 
 class FirstRunModels : public testing::Test
 {
@@ -140,7 +130,9 @@ TEST_F(FirstRunModels, TheNudgeWinsUntilATeamIsDeployedThenTheGuideShows)
     EXPECT_FALSE(guide->cardVisible());
     EXPECT_FALSE(overlays.firstConversationVisible());
 
-    world.roster = {member("ana"), member("bo")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "offline"}),
+           rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude", .status = "offline"})};
     deploy({alpha});
     // Shown in this run, then a team: the nudge retires for good.
     EXPECT_TRUE(defaults.boolValue(AppPreferences::firstDeployNudgeSeenKey));
@@ -153,7 +145,8 @@ TEST_F(FirstRunModels, TheNudgeWinsUntilATeamIsDeployedThenTheGuideShows)
 TEST_F(FirstRunModels, AnEligibleGuideStaysHiddenWhileTheNudgeShowsForAReplay)
 {
     defaults.setValue(AppPreferences::firstRunReplayKey, true);
-    world.roster = {member("ana")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "offline"})};
     deploy({alpha});
     buildBoth();
     EXPECT_TRUE(nudge->shouldShow()) << "a pending replay shows it whatever the teams";
@@ -202,7 +195,8 @@ TEST_F(FirstRunModels, CreateOpensTheTeamToDeployNextAndKeepsTheNudge)
 TEST_F(FirstRunModels, HydrationFailedHidesTheGuideWhateverTheSignals)
 {
     world.hydrationOutcome = Hydration::Failed;
-    world.roster = {member("ana", "online")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "online"})};
     deploy({alpha});
     buildGuide();
     EXPECT_EQ(guide->displayedStep(), Step::SendMessage);
@@ -212,13 +206,17 @@ TEST_F(FirstRunModels, HydrationFailedHidesTheGuideWhateverTheSignals)
 
 TEST_F(FirstRunModels, TheGuideKeepsTheStepItReachedAndIsSeenWhenTheReplyArrives)
 {
-    world.roster = {member("ana", "online"), member("bo")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "online"}),
+           rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude", .status = "offline"})};
     deploy({alpha});
     buildGuide();
     EXPECT_EQ(guide->displayedStep(), Step::SendMessage);
     EXPECT_TRUE(guide->wasActiveThisSession());
 
-    world.roster = {member("ana"), member("bo")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "offline"}),
+           rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude", .status = "offline"})};
     world.tell();
     EXPECT_EQ(guide->displayedStep(), Step::SendMessage) << "an agent going offline moves nothing";
     deploy({});
@@ -247,7 +245,11 @@ TEST_F(FirstRunModels, TheGuideKeepsTheStepItReachedAndIsSeenWhenTheReplyArrives
 TEST_F(FirstRunModels, PriorActivityEndsTheGuideWithoutMarkingItSeen)
 {
     clock.advance(std::chrono::hours(1));
-    world.roster = {member("ana", "online", "2026-01-01T00:30:00.000Z")};
+    world.roster = {rosterAgent("ana", "ana",
+                                {.rowId = "agt_ana",
+                                 .kind = "claude",
+                                 .status = "online",
+                                 .lastSeenAt = "2026-01-01T00:30:00.000Z"})};
     deploy({alpha});
     buildGuide();
     EXPECT_EQ(guide->displayedStep(), Step::Done);
@@ -258,14 +260,22 @@ TEST_F(FirstRunModels, PriorActivityEndsTheGuideWithoutMarkingItSeen)
 TEST_F(FirstRunModels, TheReferenceInstantIsTakenOnTheClockAtTheFirstComparison)
 {
     // No last-seen time: nothing is compared, nothing captured.
-    world.roster = {member("ana"), member("bo")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "offline"}),
+           rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude", .status = "offline"})};
     deploy({alpha});
     buildGuide();
     EXPECT_EQ(guide->displayedStep(), Step::BringOnline);
 
     clock.advance(std::chrono::hours(2));
     // Seen an hour into the run, compared at two hours: prior activity.
-    world.roster = {member("ana", "offline", "2026-01-01T01:00:00.000Z"), member("bo")};
+    world.roster
+        = {rosterAgent("ana", "ana",
+                       {.rowId = "agt_ana",
+                        .kind = "claude",
+                        .status = "offline",
+                        .lastSeenAt = "2026-01-01T01:00:00.000Z"}),
+           rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude", .status = "offline"})};
     world.tell();
     EXPECT_EQ(overlays.guideReferenceInstant(), QDateTime(QDate(2026, 1, 1), QTime(2, 0), Qt::UTC));
     EXPECT_EQ(guide->displayedStep(), Step::Done);
@@ -277,7 +287,8 @@ TEST_F(FirstRunModels, TheReferenceInstantIsTakenOnTheClockAtTheFirstComparison)
 
 TEST_F(FirstRunModels, NotNowSetsSeenAndAReplayStartsTheGuideOver)
 {
-    world.roster = {member("ana", "online")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "online"})};
     deploy({alpha});
     buildGuide();
     milestone.markSent("ws-1", 3);
@@ -302,7 +313,8 @@ TEST_F(FirstRunModels, OpenTheRoomSelectsTheTeamsRecentRoomGoesToRoomsAndLeavesT
 {
     recipes.roomTeams = {{"room-a", "alpha"}, {"room-b", "alpha"}, {"room-x", "beta"}};
     nav.setRecentRoomIDs({"room-x", "room-b"});
-    world.roster = {member("ana", "online")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "online"})};
     deploy({alpha});
     buildGuide();
     ASSERT_EQ(guide->displayedStep(), Step::SendMessage);
@@ -330,7 +342,8 @@ TEST_F(FirstRunModels, OpenTheRoomSelectsTheTeamsRecentRoomGoesToRoomsAndLeavesT
 
 TEST_F(FirstRunModels, BringThemOnlineAsksTheWindowToStartTheTeam)
 {
-    world.roster = {member("ana")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "offline"})};
     deploy({alpha});
     buildGuide();
     guide->performPrimary();
@@ -340,7 +353,9 @@ TEST_F(FirstRunModels, BringThemOnlineAsksTheWindowToStartTheTeam)
 
 TEST_F(FirstRunModels, RecoveryFollowsTheBlocker)
 {
-    world.roster = {member("ana"), member("bo")};
+    world.roster
+        = {rosterAgent("ana", "ana", {.rowId = "agt_ana", .kind = "claude", .status = "offline"}),
+           rosterAgent("bo", "bo", {.rowId = "agt_bo", .kind = "claude", .status = "offline"})};
     deploy({alpha});
     buildGuide();
     guide->performRecover();

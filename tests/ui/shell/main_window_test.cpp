@@ -22,6 +22,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
 #include "task_runner.h"
@@ -72,31 +73,23 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
 
-class MainWindow : public testing::Test
+class MainWindow : public TestSupport::ProgramTest
 {
 protected:
+    // A new person: no workspace, nothing stored, and no coding tool on the login shell's PATH.
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        // No coding tool on the login shell's PATH.
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        QFile profile(TestSupport::testHome() + "/.profile");
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-        profile.write("PATH=/usr/bin:/bin; export PATH\n");
+        ASSERT_NO_FATAL_FAILURE(
+            startCloud({.seeded = false, .welcome = Welcome::AheadWithoutTools}));
     }
 
-    std::unique_ptr<TallowinApp> makeApp(QHash<QString, QString> keys = {})
+    // The program with `keys` besides the stand-in's address and keyring items of its own (a
+    // sign-out purges every credential of its schema), its dashboard open; the test waits for
+    // what it looks at.
+    void start(const QHash<QString, QString> &keys = {})
     {
-        keys.insert(ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString());
-        // Keyring items of its own: a sign-out purges every credential of its schema.
-        AppContext::Environment environment {
-            TestSupport::applicationInfoWith(keys), TestSupport::testHome() + "/defaults.conf",
-            "com.tallowin.Test.window." + QUuid::createUuid().toString(QUuid::Id128)};
-        auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                                 nullptr, QStringList {"tallowin"});
-        app->openDashboard();
-        return app;
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.ownKeyring = true, .keys = keys, .awaitBootstrap = false}));
     }
 
     static bool rootBecomes(TallowinApp &app, DetailRoot root)
@@ -120,13 +113,11 @@ protected:
         }
         app.ui().theme().setSchemeOverride(ColorScheme::Light);
     }
-
-    std::unique_ptr<LocalCloudServer> cloud;
 };
 
 TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndTheDashboard)
 {
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     WorkspaceSession &workspaces = app->context().signIn().workspace;
     ASSERT_TRUE(waitUntil([&] { return workspaces.selected().has_value(); }));
     EXPECT_EQ(workspaces.selected()->name, QStringLiteral("My Workspace"));
@@ -170,7 +161,7 @@ TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndT
 // none of them as the current one, whichever a click selects; once past it, the selected one.
 TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestinationOverThem)
 {
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::Welcome));
     DashboardWindow *window = app->dashboardIfOpen();
     window->resize(DashboardWindow::defaultSize);
@@ -231,25 +222,22 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
 TEST_F(MainWindow, ARelaunchRestoresASidebarDestinationButNotSettings)
 {
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
-    {
-        auto app = makeApp();
-        app->router().select(AppDestination::Files);
-        app->context().defaults().sync();
-    }
-    {
-        auto app = makeApp();
-        EXPECT_EQ(app->router().selection(), AppDestination::Files);
-        app->router().select(AppDestination::Settings);
-        app->context().defaults().sync();
-    }
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
+    app->router().select(AppDestination::Files);
+    app->context().defaults().sync();
+    // Each run quits before the next starts.
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(app->router().selection(), AppDestination::Files);
+    app->router().select(AppDestination::Settings);
+    app->context().defaults().sync();
+    ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(app->router().selection(), AppDestination::Journal);
 }
 
 TEST_F(MainWindow, TheGoCommandsSelectTheirDestinations)
 {
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     const struct
     {
         const char *title;
@@ -275,7 +263,8 @@ TEST_F(MainWindow, TheGoCommandsSelectTheirDestinations)
 TEST_F(MainWindow, ReportingAProblemWithoutAWorkspaceSaysChooseOneFirst)
 {
     // Signed out with hosted sign-in: the gate, and no workspace.
-    auto app = makeApp({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}});
+    ASSERT_NO_FATAL_FAILURE(
+        start({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}}));
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::SignInGate));
     ASSERT_TRUE(waitUntil([&] {
         return app->dashboardIfOpen()->findChild<QPushButton *>("auth.signIn")->isEnabled();
@@ -296,7 +285,7 @@ TEST_F(MainWindow, ReportingAProblemWithoutAWorkspaceSaysChooseOneFirst)
 TEST_F(MainWindow, CrashEvidenceShowsItsToastAndAsksForAReport)
 {
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(
         waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
     app->context().notificationHub().post(ShellNotification::crashDetected,
@@ -356,17 +345,15 @@ TEST_F(MainWindow, APlantedCrashOpensTheReportOnItsCrashClaim)
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
     // The launch order: the sentinel reads the previous run, then starts this one, before the
     // dashboard's first workspace bootstrap. This test process keeps its own signal handlers.
-    AppContext::Environment environment {
-        TestSupport::applicationInfoWith(
-            {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
-        TestSupport::testHome() + "/defaults.conf",
-        "com.tallowin.Test.window." + QUuid::createUuid().toString(QUuid::Id128)};
-    auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                             nullptr, QStringList {"tallowin"});
-    app->context().diagnostics().crashSentinel.installCapture
-        = [](const QString &, const QByteArray &) { return true; };
-    app->delegate().services().startCrashSentinel();
-    app->openDashboard();
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram({.ownKeyring = true,
+                      .beforeDashboard =
+                          [](TallowinApp &made) {
+                              made.context().diagnostics().crashSentinel.installCapture
+                                  = [](const QString &, const QByteArray &) { return true; };
+                              made.delegate().services().startCrashSentinel();
+                          },
+                      .awaitBootstrap = false}));
     BugReportSheet *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         sheet = qobject_cast<BugReportSheet *>(app->dashboardShell()->reportSheet());
@@ -415,7 +402,7 @@ TEST_F(MainWindow, AMessageRowsReportOpensTheSheetOnItsSubjectAndClaim)
                                   .append(cloud->state(), workspace, said)
                                   .value("id")
                                   .toString();
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(
         waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
     ASSERT_TRUE(waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }));
@@ -466,7 +453,7 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     // The first creation fails: the bootstrap view offers it, with the reason under it.
     cloud->faults().add(LocalCloud::Fault::status(500, "internal", "The server failed.")
                             .on("POST", "/api/workspaces"));
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::WorkspaceBootstrap));
     ASSERT_TRUE(waitUntil([&] {
         auto *create = app->dashboardIfOpen()->findChild<QWidget *>("workspaceBootstrap.empty");
@@ -523,7 +510,7 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
 TEST_F(MainWindow, TheAutomaticFirstWorkspaceAndTheButtonMakeOneBetweenThem)
 {
     cloud->faults().add(LocalCloud::Fault::delayed(800ms).on("POST", "/api/workspaces").times(1));
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::WorkspaceBootstrap));
     TWEmptyState *empty = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -550,7 +537,7 @@ TEST_F(MainWindow, TheAutomaticFirstWorkspaceAndTheButtonMakeOneBetweenThem)
 TEST_F(MainWindow, SigningOutInDevelopmentModeShowsTheGateThatSignsInDirectly)
 {
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
-    auto app = makeApp();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(
         waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
     ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));

@@ -11,6 +11,7 @@
 #include "realtime/managed_coordinator_name.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/rooms_nav.h"
+#include "roster_agents.h"
 #include "teams/recipe_store.h"
 #include "ui/journal/ports/first_run_overlay_state.h"
 #include "ui/teams/home/teams_home_cards.h"
@@ -26,16 +27,6 @@ using Presence = TeamsHomeController::Presence;
 using namespace std::chrono_literals;
 
 namespace {
-
-DiscussionAgent rosterAgent(const QString &id, const std::optional<QString> &status,
-                            const QString &name = {})
-{
-    return DiscussionAgent {.id = "row-" + id,
-                            .agentId = id,
-                            .displayName = name.isEmpty() ? id : name,
-                            .effectiveStatus = status,
-                            .kind = QStringLiteral("claude")};
-}
 
 AgentRecipe persona(const QString &id, const QString &name, const QString &role = "Writer",
                     int avatar = 2)
@@ -137,78 +128,93 @@ TEST_P(PresenceTest, FollowsTheRosterAndTheRegistrysCurrency)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PresenceTest,
-    testing::Values(PresenceCase {"noSeatOnline",
-                                  {"ada"},
-                                  {rosterAgent("ada", "offline")},
-                                  std::nullopt,
-                                  false,
-                                  Presence::Offline},
-                    PresenceCase {"statusDiffersInCase",
-                                  {"ada"},
-                                  {rosterAgent("ada", "Online")},
-                                  std::nullopt,
-                                  false,
-                                  Presence::Offline},
-                    PresenceCase {"noStatus",
-                                  {"ada"},
-                                  {rosterAgent("ada", std::nullopt)},
-                                  std::nullopt,
-                                  false,
-                                  Presence::Offline},
-                    PresenceCase {"blankAndUnknownSeats",
-                                  {"", "ghost"},
-                                  {rosterAgent("ada", "online")},
-                                  std::nullopt,
-                                  false,
-                                  Presence::Offline},
-                    PresenceCase {"oneOfflineOneOnlineWithoutEntry",
-                                  {"bo", "ada"},
-                                  {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
-                                  std::nullopt,
-                                  false,
-                                  Presence::Online},
-                    PresenceCase {"progress200sAgoIsCurrent",
-                                  {"bo", "ada"},
-                                  {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
-                                  200,
-                                  false,
-                                  Presence::Working},
-                    PresenceCase {"progress400sAgoIsNot",
-                                  {"bo", "ada"},
-                                  {rosterAgent("bo", "offline"), rosterAgent("ada", "online")},
-                                  400,
-                                  false,
-                                  Presence::Online},
-                    PresenceCase {"backgroundWait1300sAgoIsCurrent",
-                                  {"ada"},
-                                  {rosterAgent("ada", "online")},
-                                  1300,
-                                  true,
-                                  Presence::Working},
-                    PresenceCase {"backgroundWait1400sAgoIsNot",
-                                  {"ada"},
-                                  {rosterAgent("ada", "online")},
-                                  1400,
-                                  true,
-                                  Presence::Online},
-                    PresenceCase {"workingButOfflineCountsOffline",
-                                  {"ada"},
-                                  {rosterAgent("ada", "offline")},
-                                  10,
-                                  false,
-                                  Presence::Offline},
-                    PresenceCase {"seatSpelledInOtherCaseResolves",
-                                  {"ADA"},
-                                  {rosterAgent("ada", "online")},
-                                  10,
-                                  false,
-                                  Presence::Working},
-                    PresenceCase {"toolAliasResolves",
-                                  {"claude-mcp"},
-                                  {rosterAgent("claude", "online")},
-                                  std::nullopt,
-                                  false,
-                                  Presence::Online}),
+    testing::Values(
+        PresenceCase {"noSeatOnline",
+                      {"ada"},
+                      {rosterAgent("ada", "ada",
+                                   {.rowId = "row-ada", .kind = "claude", .status = "offline"})},
+                      std::nullopt,
+                      false,
+                      Presence::Offline},
+        PresenceCase {
+            "statusDiffersInCase",
+            {"ada"},
+            {rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude", .status = "Online"})},
+            std::nullopt,
+            false,
+            Presence::Offline},
+        PresenceCase {"noStatus",
+                      {"ada"},
+                      {rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude"})},
+                      std::nullopt,
+                      false,
+                      Presence::Offline},
+        PresenceCase {
+            "blankAndUnknownSeats",
+            {"", "ghost"},
+            {rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude", .status = "online"})},
+            std::nullopt,
+            false,
+            Presence::Offline},
+        PresenceCase {
+            "oneOfflineOneOnlineWithoutEntry",
+            {"bo", "ada"},
+            {rosterAgent("bo", "bo", {.rowId = "row-bo", .kind = "claude", .status = "offline"}),
+             rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude", .status = "online"})},
+            std::nullopt,
+            false,
+            Presence::Online},
+        PresenceCase {
+            "progress200sAgoIsCurrent",
+            {"bo", "ada"},
+            {rosterAgent("bo", "bo", {.rowId = "row-bo", .kind = "claude", .status = "offline"}),
+             rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude", .status = "online"})},
+            200,
+            false,
+            Presence::Working},
+        PresenceCase {
+            "progress400sAgoIsNot",
+            {"bo", "ada"},
+            {rosterAgent("bo", "bo", {.rowId = "row-bo", .kind = "claude", .status = "offline"}),
+             rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude", .status = "online"})},
+            400,
+            false,
+            Presence::Online},
+        PresenceCase {
+            "backgroundWait1300sAgoIsCurrent",
+            {"ada"},
+            {rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude", .status = "online"})},
+            1300,
+            true,
+            Presence::Working},
+        PresenceCase {
+            "backgroundWait1400sAgoIsNot",
+            {"ada"},
+            {rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude", .status = "online"})},
+            1400,
+            true,
+            Presence::Online},
+        PresenceCase {"workingButOfflineCountsOffline",
+                      {"ada"},
+                      {rosterAgent("ada", "ada",
+                                   {.rowId = "row-ada", .kind = "claude", .status = "offline"})},
+                      10,
+                      false,
+                      Presence::Offline},
+        PresenceCase {
+            "seatSpelledInOtherCaseResolves",
+            {"ADA"},
+            {rosterAgent("ada", "ada", {.rowId = "row-ada", .kind = "claude", .status = "online"})},
+            10,
+            false,
+            Presence::Working},
+        PresenceCase {"toolAliasResolves",
+                      {"claude-mcp"},
+                      {rosterAgent("claude", "claude",
+                                   {.rowId = "row-claude", .kind = "claude", .status = "online"})},
+                      std::nullopt,
+                      false,
+                      Presence::Online}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- the crews strip ---------------------------------------------------------------------
@@ -326,9 +332,15 @@ protected:
         store.current = "night-desk";
         store.bindings = {{"ada-1", "ada"}, {"ada-2", "ada"}, {"bo-1", "bo"}};
         store.avatars = {{"stray", 5}};
-        roster.setAgents({rosterAgent("ada-1", "offline"), rosterAgent("ada-2", "online"),
-                          rosterAgent("bo-1", "offline", "Bo the Editor"),
-                          rosterAgent("stray", "online", "Stray")});
+        roster.setAgents(
+            {rosterAgent("ada-1", "ada-1",
+                         {.rowId = "row-ada-1", .kind = "claude", .status = "offline"}),
+             rosterAgent("ada-2", "ada-2",
+                         {.rowId = "row-ada-2", .kind = "claude", .status = "online"}),
+             rosterAgent("bo-1", "Bo the Editor",
+                         {.rowId = "row-bo-1", .kind = "claude", .status = "offline"}),
+             rosterAgent("stray", "Stray",
+                         {.rowId = "row-stray", .kind = "claude", .status = "online"})});
     }
 
     QTemporaryDir dir;

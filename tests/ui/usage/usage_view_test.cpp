@@ -9,6 +9,7 @@
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "room_and_team_doubles.h"
+#include "roster_agents.h"
 #include "task_runner.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/kit_text.h"
@@ -33,16 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace UsagePage;
 
-DiscussionAgent agent(const char *id, const char *name, std::optional<QString> kind,
-                      bool online = true, std::optional<QString> model = std::nullopt)
-{
-    return DiscussionAgent {.agentId = id,
-                            .displayName = name,
-                            .effectiveStatus = online ? QString("online") : QString("offline"),
-                            .kind = kind,
-                            .model = model};
-}
-
 PlanWindow planWindow(const char *label, qint64 percent, std::optional<QString> in = "2h 0m")
 {
     return {label, percent, "3:00 PM", in};
@@ -59,15 +50,19 @@ QStringList providers(const QList<ProviderGroup> &groups)
 TEST(UsagePageRules, GroupsOnlineAgentsByProviderInProviderOrder)
 {
     const QList<ProviderGroup> groups
-        = providerGroups({agent("cy", "Cy", "cursor"), agent("zed", "Zed", "claude"),
-                          agent("agy", "Agy", "antigravity"), agent("ada", "Ada", "Claude"),
-                          agent("off", "Off", "claude", false),
-                          agent("shout", "Shout", "codex", false), agent("gem", "Gem", "gemini")});
+        = providerGroups({rosterAgent("cy", "Cy", {.kind = "cursor", .status = "online"}),
+                          rosterAgent("zed", "Zed", {.kind = "claude", .status = "online"}),
+                          rosterAgent("agy", "Agy", {.kind = "antigravity", .status = "online"}),
+                          rosterAgent("ada", "Ada", {.kind = "Claude", .status = "online"}),
+                          rosterAgent("off", "Off", {.kind = "claude", .status = "offline"}),
+                          rosterAgent("shout", "Shout", {.kind = "codex", .status = "offline"}),
+                          rosterAgent("gem", "Gem", {.kind = "gemini", .status = "online"})});
     EXPECT_EQ(providers(groups), QStringList({"Claude", "Cursor", "Antigravity", "Gemini"}));
-    EXPECT_EQ(
-        groups.first().agents,
-        (QList<DiscussionAgent> {agent("ada", "Ada", "Claude"), agent("zed", "Zed", "claude")}));
-    DiscussionAgent shouted = agent("kit", "Kit", "claude");
+    EXPECT_EQ(groups.first().agents,
+              (QList<DiscussionAgent> {
+                  rosterAgent("ada", "Ada", {.kind = "Claude", .status = "online"}),
+                  rosterAgent("zed", "Zed", {.kind = "claude", .status = "online"})}));
+    DiscussionAgent shouted = rosterAgent("kit", "Kit", {.kind = "claude", .status = "online"});
     shouted.effectiveStatus = "Online";
     EXPECT_TRUE(providerGroups({shouted}).isEmpty()) << "only exactly \"online\" is online";
     EXPECT_TRUE(providerOrder("Local (Ollama)", "Other"));
@@ -77,8 +72,9 @@ TEST(UsagePageRules, GroupsOnlineAgentsByProviderInProviderOrder)
 
 TEST(UsagePageRules, TheOnlineKeyChangesWithEveryComingAndGoing)
 {
-    const QList<DiscussionAgent> roster {agent("ada", "Ada", "claude"),
-                                         agent("bo", "Bo", "codex", false)};
+    const QList<DiscussionAgent> roster {
+        rosterAgent("ada", "Ada", {.kind = "claude", .status = "online"}),
+        rosterAgent("bo", "Bo", {.kind = "codex", .status = "offline"})};
     EXPECT_EQ(onlineKey(roster), QString("ada:true,bo:false"));
     EXPECT_EQ(onlineKey({}), QString());
     EXPECT_EQ(agentCount(1), QString("1 agent"));
@@ -113,40 +109,47 @@ INSTANTIATE_TEST_SUITE_P(
     Groups, CardReadings,
     testing::Values(
         ReadingCase {"TheSecondByNameHasWindows",
-                     {"Claude", {agent("ada", "Ada", "claude"), agent("bea", "Bea", "claude")}},
+                     {"Claude",
+                      {rosterAgent("ada", "Ada", {.kind = "claude", .status = "online"}),
+                       rosterAgent("bea", "Bea", {.kind = "claude", .status = "online"})}},
                      false,
                      {Kind::Window, planWindow("Weekly", 60), {}}},
-        ReadingCase {"ClaudeBeforeTheFirstProbe",
-                     {"Claude", {agent("cal", "Cal", "claude")}},
-                     false,
-                     {Kind::Checking, std::nullopt, {}}},
-        ReadingCase {"ClaudeAfterIt",
-                     {"Claude", {agent("cal", "Cal", "claude")}},
-                     true,
-                     {Kind::Note, std::nullopt, "No reading yet — needs a Claude Pro/Max plan."}},
-        ReadingCase {"CodexWaitsForItsWindow",
-                     {"OpenAI Codex", {agent("cody", "Cody", "codex")}},
-                     true,
-                     {Kind::Checking, std::nullopt, {}}},
+        ReadingCase {
+            "ClaudeBeforeTheFirstProbe",
+            {"Claude", {rosterAgent("cal", "Cal", {.kind = "claude", .status = "online"})}},
+            false,
+            {Kind::Checking, std::nullopt, {}}},
+        ReadingCase {
+            "ClaudeAfterIt",
+            {"Claude", {rosterAgent("cal", "Cal", {.kind = "claude", .status = "online"})}},
+            true,
+            {Kind::Note, std::nullopt, "No reading yet — needs a Claude Pro/Max plan."}},
+        ReadingCase {
+            "CodexWaitsForItsWindow",
+            {"OpenAI Codex", {rosterAgent("cody", "Cody", {.kind = "codex", .status = "online"})}},
+            true,
+            {Kind::Checking, std::nullopt, {}}},
         ReadingCase {
             "CodexThatWaitedOutExplains",
-            {"OpenAI Codex", {agent("cody", "Cody", "codex")}},
+            {"OpenAI Codex", {rosterAgent("cody", "Cody", {.kind = "codex", .status = "online"})}},
             true,
             {Kind::Note, std::nullopt, "No reading yet — appears after this agent’s next turn."},
             true},
-        ReadingCase {"ClaudeWhoseProbeNeverAnsweredExplains",
-                     {"Claude", {agent("cal", "Cal", "claude")}},
-                     false,
-                     {Kind::Note, std::nullopt, "No reading yet — needs a Claude Pro/Max plan."},
-                     true},
-        ReadingCase {"WindowsStillShowAfterTheWait",
-                     {"Claude", {agent("bea", "Bea", "claude")}},
-                     false,
-                     {Kind::Window, planWindow("Weekly", 60), {}},
-                     true},
+        ReadingCase {
+            "ClaudeWhoseProbeNeverAnsweredExplains",
+            {"Claude", {rosterAgent("cal", "Cal", {.kind = "claude", .status = "online"})}},
+            false,
+            {Kind::Note, std::nullopt, "No reading yet — needs a Claude Pro/Max plan."},
+            true},
+        ReadingCase {
+            "WindowsStillShowAfterTheWait",
+            {"Claude", {rosterAgent("bea", "Bea", {.kind = "claude", .status = "online"})}},
+            false,
+            {Kind::Window, planWindow("Weekly", 60), {}},
+            true},
         ReadingCase {
             "CursorExplains",
-            {"Cursor", {agent("cy", "Cy", "cursor")}},
+            {"Cursor", {rosterAgent("cy", "Cy", {.kind = "cursor", .status = "online"})}},
             false,
             {Kind::Note, std::nullopt, "Cursor doesn’t publish usage — check your account page."}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -163,7 +166,8 @@ TEST(UsagePageRules, TheWakeOfferNamesOneAgentOrCountsThem)
 {
     int posted = 0;
     const TWDialogSpec one
-        = wakeDialog({agent("ada", "Ada", "claude", false)}, std::nullopt, [&] { ++posted; });
+        = wakeDialog({rosterAgent("ada", "Ada", {.kind = "claude", .status = "offline"})},
+                     std::nullopt, [&] { ++posted; });
     EXPECT_EQ(one.key, QString("wakeTeam"));
     EXPECT_EQ(one.symbol, QString("power.circle"));
     EXPECT_EQ(one.scope, QString("the team"));
@@ -178,8 +182,9 @@ TEST(UsagePageRules, TheWakeOfferNamesOneAgentOrCountsThem)
     one.primary.perform({});
     EXPECT_EQ(posted, 1);
     const TWDialogSpec three
-        = wakeDialog({agent("a", "A", "claude", false), agent("b", "B", "codex", false),
-                      agent("c", "C", "cursor", false)},
+        = wakeDialog({rosterAgent("a", "A", {.kind = "claude", .status = "offline"}),
+                      rosterAgent("b", "B", {.kind = "codex", .status = "offline"}),
+                      rosterAgent("c", "C", {.kind = "cursor", .status = "offline"})},
                      QString("Crew"), [] {});
     EXPECT_EQ(three.primary.title, QString("Turn on 3 agents"));
     EXPECT_EQ(three.scope, QString("Crew"));
@@ -287,7 +292,7 @@ protected:
 
 TEST_F(Page, WithoutAnOnlineAgentItShowsTheEmptyStateWithTwoPlaceholders)
 {
-    roster.setAgents({agent("ada", "Ada", "claude", false)});
+    roster.setAgents({rosterAgent("ada", "Ada", {.kind = "claude", .status = "offline"})});
     auto view = open();
     EXPECT_TRUE(view->emptyState()->isVisible());
     EXPECT_FALSE(view->legend()->isVisible());
@@ -301,10 +306,13 @@ TEST_F(Page, WithoutAnOnlineAgentItShowsTheEmptyStateWithTwoPlaceholders)
 
 TEST_F(Page, CardsShowEachProvidersHeadlineWindowOrWhyNot)
 {
-    roster.setAgents({agent("cy", "Cy", "cursor", true, "auto"), agent("zed", "Zed", "claude"),
-                      agent("cody", "Cody", "codex", true, "gpt-5-codex"),
-                      agent("ada", "Ada", "claude", true, "claude-opus-4-1"),
-                      agent("agy", "Agy", "antigravity")});
+    roster.setAgents(
+        {rosterAgent("cy", "Cy", {.kind = "cursor", .status = "online", .model = "auto"}),
+         rosterAgent("zed", "Zed", {.kind = "claude", .status = "online"}),
+         rosterAgent("cody", "Cody", {.kind = "codex", .status = "online", .model = "gpt-5-codex"}),
+         rosterAgent("ada", "Ada",
+                     {.kind = "claude", .status = "online", .model = "claude-opus-4-1"}),
+         rosterAgent("agy", "Agy", {.kind = "antigravity", .status = "online"})});
     limits.update({{"zed", {planWindow("5-hour", 54), planWindow("Weekly", 20, std::nullopt)}}});
     auto view = open();
     EXPECT_FALSE(view->emptyState()->isVisible());
@@ -339,7 +347,7 @@ TEST_F(Page, CardsShowEachProvidersHeadlineWindowOrWhyNot)
               Tokens::danger.resolve(claude));
     EXPECT_EQ(claude->gauge()->fill(), (ContextFill {70, 100}));
 
-    roster.setAgents({agent("cody", "Cody", "codex")});
+    roster.setAgents({rosterAgent("cody", "Cody", {.kind = "codex", .status = "online"})});
     EXPECT_EQ(shownProviders(*view), QStringList {"OpenAI Codex"});
 }
 
@@ -348,7 +356,8 @@ TEST_F(Page, CardsShowEachProvidersHeadlineWindowOrWhyNot)
 // comes later still shows.
 TEST_F(Page, ACardThatWaitedOutForAReadingSaysWhyThereIsNone)
 {
-    roster.setAgents({agent("cody", "Cody", "codex"), agent("ada", "Ada", "claude")});
+    roster.setAgents({rosterAgent("cody", "Cody", {.kind = "codex", .status = "online"}),
+                      rosterAgent("ada", "Ada", {.kind = "claude", .status = "online"})});
     auto view = open();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return refreshes == 1; }));
     ASSERT_EQ(shownProviders(*view), QStringList({"Claude", "OpenAI Codex"}));
@@ -380,7 +389,8 @@ TEST_F(Page, ACardThatWaitedOutForAReadingSaysWhyThereIsNone)
 TEST_F(Page, ACardWaitsOutEvenWhileARefreshHangs)
 {
     refreshHangs = true;
-    roster.setAgents({agent("cody", "Cody", "codex"), agent("cole", "Cole", "codex")});
+    roster.setAgents({rosterAgent("cody", "Cody", {.kind = "codex", .status = "online"}),
+                      rosterAgent("cole", "Cole", {.kind = "codex", .status = "online"})});
     auto view = open();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return slowRefresh.isWaiting("refresh"); }));
     const ProviderCard *codex = view->cards().at(0);
@@ -402,7 +412,7 @@ TEST_F(Page, ACardWaitsOutEvenWhileARefreshHangs)
 TEST_F(Page, AHiddenPageFinishesItsWaitWhenShownAgain)
 {
     refreshHangs = true;
-    roster.setAgents({agent("cody", "Cody", "codex")});
+    roster.setAgents({rosterAgent("cody", "Cody", {.kind = "codex", .status = "online"})});
     auto view = open();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return slowRefresh.isWaiting("refresh"); }));
     const ProviderCard *codex = view->cards().at(0);
@@ -417,7 +427,8 @@ TEST_F(Page, AHiddenPageFinishesItsWaitWhenShownAgain)
 
 TEST_F(Page, NamesModelsAndWindowTextsShowAsPlainText)
 {
-    roster.setAgents({agent("ada", "<b>Ada</b>", "claude", true, "<i>opus</i>")});
+    roster.setAgents({rosterAgent("ada", "<b>Ada</b>",
+                                  {.kind = "claude", .status = "online", .model = "<i>opus</i>"})});
     limits.update(
         {{"ada", {PlanWindow {"Weekly (<u>x</u>)", 20, "<a href=x>Tue</a>", std::nullopt}}}});
     auto view = open();
@@ -433,8 +444,10 @@ TEST_F(Page, OffersToTurnOnTheTeamOncePerVisit)
 {
     recipes.deployedInRooms
         = {{.id = "t1", .name = "Crew", .agentIds = {"ada", "bo", "cy", "dee"}}};
-    roster.setAgents({agent("ada", "Ada", "claude"), agent("bo", "Bo", "codex", false),
-                      agent("cy", "Cy", "cursor", false), agent("dee", "Dee", "claude", false)});
+    roster.setAgents({rosterAgent("ada", "Ada", {.kind = "claude", .status = "online"}),
+                      rosterAgent("bo", "Bo", {.kind = "codex", .status = "offline"}),
+                      rosterAgent("cy", "Cy", {.kind = "cursor", .status = "offline"}),
+                      rosterAgent("dee", "Dee", {.kind = "claude", .status = "offline"})});
     {
         auto view = open();
         ASSERT_TRUE(view->wakeOffer());
@@ -447,9 +460,10 @@ TEST_F(Page, OffersToTurnOnTheTeamOncePerVisit)
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !view->wakeOffer(); }));
         EXPECT_TRUE(view->wakeOffered());
         // Agents coming and going do not raise it again during this visit.
-        roster.setAgents({agent("ada", "Ada", "claude"), agent("bo", "Bo", "codex"),
-                          agent("cy", "Cy", "cursor", false),
-                          agent("dee", "Dee", "claude", false)});
+        roster.setAgents({rosterAgent("ada", "Ada", {.kind = "claude", .status = "online"}),
+                          rosterAgent("bo", "Bo", {.kind = "codex", .status = "online"}),
+                          rosterAgent("cy", "Cy", {.kind = "cursor", .status = "offline"}),
+                          rosterAgent("dee", "Dee", {.kind = "claude", .status = "offline"})});
         TestSupport::processEventsFor(20ms);
         EXPECT_FALSE(view->wakeOffer());
     }
@@ -466,10 +480,10 @@ TEST_F(Page, OffersToTurnOnTheTeamOncePerVisit)
 TEST_F(Page, WithNobodyToTurnOnTheOfferWaitsForTheRosterToChange)
 {
     recipes.deployedInRooms = {{.id = "t1", .name = "Crew", .agentIds = {"ada"}}};
-    roster.setAgents({agent("ada", "Ada", "claude")});
+    roster.setAgents({rosterAgent("ada", "Ada", {.kind = "claude", .status = "online"})});
     auto view = open();
     EXPECT_FALSE(view->wakeOffered());
-    roster.setAgents({agent("ada", "Ada", "claude", false)});
+    roster.setAgents({rosterAgent("ada", "Ada", {.kind = "claude", .status = "offline"})});
     ASSERT_TRUE(view->wakeOffer());
     auto *turnOn = window.findChild<QPushButton *>("dialog.wakeTeam.primary");
     ASSERT_TRUE(turnOn);

@@ -7,6 +7,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/theme.h"
 
+#include "roster_agents.h"
 #include "screenshots.h"
 #include "task_runner.h"
 
@@ -20,25 +21,19 @@ namespace rooms_views_test {
 
 namespace {
 
-DiscussionAgent agent(const QString &id, const QString &name,
-                      std::optional<QString> status = std::nullopt)
-{
-    return DiscussionAgent {.id = "row_" + id,
-                            .agentId = id,
-                            .displayName = name,
-                            .effectiveStatus = std::move(status),
-                            .kind = "claude",
-                            .avatarColor = "#52C878"};
-}
-
-const QList<DiscussionAgent> roster {agent("claude", "Claude", "online"),
-                                     agent("codex", " Codex\t"),
-                                     agent("cursor", "Cursor"),
-                                     agent("blank", "   "),
-                                     agent("ann", "Ann"),
-                                     agent("bo", "Bo"),
-                                     agent("cy", "Cy"),
-                                     agent("di", "Di")};
+const QList<DiscussionAgent> roster {
+    rosterAgent(
+        "claude", "Claude",
+        {.rowId = "row_claude", .kind = "claude", .status = "online", .avatarColor = "#52C878"}),
+    rosterAgent("codex", " Codex\t",
+                {.rowId = "row_codex", .kind = "claude", .avatarColor = "#52C878"}),
+    rosterAgent("cursor", "Cursor",
+                {.rowId = "row_cursor", .kind = "claude", .avatarColor = "#52C878"}),
+    rosterAgent("blank", "   ", {.rowId = "row_blank", .kind = "claude", .avatarColor = "#52C878"}),
+    rosterAgent("ann", "Ann", {.rowId = "row_ann", .kind = "claude", .avatarColor = "#52C878"}),
+    rosterAgent("bo", "Bo", {.rowId = "row_bo", .kind = "claude", .avatarColor = "#52C878"}),
+    rosterAgent("cy", "Cy", {.rowId = "row_cy", .kind = "claude", .avatarColor = "#52C878"}),
+    rosterAgent("di", "Di", {.rowId = "row_di", .kind = "claude", .avatarColor = "#52C878"})};
 
 TEST(AgentAvatarStackEntries, ResolveCanonicallyTrimAndSkipTheUnknownAndTheBlank)
 {
