@@ -312,7 +312,10 @@ TEST(PersonaLibraryEntries, BuildsPersonaAndAgentLines)
 TEST(PersonaLibraryEntries, EachEntryCarriesTheTeamItBelongsTo)
 {
     PersonaLibraryEntries::Inputs in = inputs();
-    in.agents = {agent("milo", "Milo", "claude"), agent("milo-9", "Milo", "claude")};
+    in.agents = {
+        rosterAgent("milo", "Milo", {.rowId = "row-milo", .kind = "claude", .status = "offline"}),
+        rosterAgent("milo-9", "Milo",
+                    {.rowId = "row-milo-9", .kind = "claude", .status = "offline"})};
     AgentRecipe draft = persona("milo-docs", "Milo", "Quick Coder");
     draft.ownerTeamId = QStringLiteral("docs");
     in.personas = {persona("quick-coder", "Milo", "Quick Coder"), draft,
