@@ -40,7 +40,9 @@ Theme::Theme(QApplication &app, QObject *parent)
 
 Theme::~Theme()
 {
-    m_app.setProperty(themeSchemeProperty, QVariant());
+    // A theme kept for a whole test program may outlive its application.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(themeSchemeProperty, QVariant());
 }
 
 bool Theme::reduceMotion() const
