@@ -1,9 +1,11 @@
 #include "ui/kit/card_sweep.h"
+#include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,62 @@ TEST(Theme, schemeDrivesThePaletteWidgetsResolveAgainst)
     EXPECT_FALSE(reduceMotion(&widget));
     theme.setReduceMotionOverride(false);
     app->setProperty("reduceMotion", QVariant());
+    QApplication::setPalette(saved);
+}
+
+// A see-through list or a card's own fill does not make its texts guess another scheme.
+TEST(Theme, aWidgetsOwnWindowColourLeavesItInTheThemesScheme)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    const QPalette saved = QApplication::palette();
+    {
+        Theme theme(*app);
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            theme.setSchemeOverride(scheme);
+            QCoreApplication::processEvents();
+            for (const QColor &fill : {QColor(Qt::transparent), QColor(Qt::white),
+                                       QColor(Qt::black), Tokens::hairline.resolve(scheme)}) {
+                SCOPED_TRACE(fill.name(QColor::HexArgb).toStdString());
+                QWidget parent;
+                QPalette own = parent.palette();
+                own.setColor(QPalette::Window, fill);
+                parent.setPalette(own);
+                auto *text = new TWText(QStringLiteral("Offline"), Tokens::typeCaption,
+                                        Tokens::inkTertiary, &parent);
+                EXPECT_EQ(schemeOf(&parent), scheme);
+                EXPECT_EQ(text->palette().color(QPalette::WindowText),
+                          Tokens::inkTertiary.resolve(scheme));
+            }
+        }
+    }
+    // Without a theme a widget's own window colour is all there is to go by.
+    QWidget dark;
+    QPalette own = dark.palette();
+    own.setColor(QPalette::Window, Qt::black);
+    dark.setPalette(own);
+    EXPECT_EQ(schemeOf(&dark), ColorScheme::Dark);
+    QApplication::setPalette(saved);
+}
+
+// A kit label inside a button draws in its own colour, not in the button's text colour.
+TEST(Theme, aKitLabelInAButtonDrawsInItsOwnColour)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    const QPalette saved = QApplication::palette();
+    {
+        Theme theme(*app);
+        QPushButton button;
+        auto *text = new TWText(QStringLiteral("Online"), Tokens::typeCaption, Tokens::inkTertiary,
+                                &button);
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            theme.setSchemeOverride(scheme);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(text->palette().color(text->foregroundRole()),
+                      Tokens::inkTertiary.resolve(scheme));
+        }
+    }
     QApplication::setPalette(saved);
 }
 

@@ -11,6 +11,8 @@ TWText::TWText(const QString &text, const TypeToken &type, const DynamicColor &c
     setTextFormat(Qt::PlainText);
     setText(text);
     setFont(kitFont(type));
+    // Inside a button a label would take the button's text role and lose its own colour.
+    setForegroundRole(QPalette::WindowText);
     applyColor();
 }
 
@@ -43,6 +45,13 @@ void TWText::setElided(bool elided, Qt::TextElideMode mode)
     update();
 }
 
+QString TWText::shownText() const
+{
+    if (!m_elided)
+        return text();
+    return fontMetrics().elidedText(text(), m_elideMode, contentsRect().width());
+}
+
 QSize TWText::minimumSizeHint() const
 {
     if (!m_elided)
@@ -64,10 +73,8 @@ void TWText::paintEvent(QPaintEvent *event)
         return;
     }
     QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    const QRect r = contentsRect();
-    p.drawText(r, int(alignment()) | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), m_elideMode, r.width()));
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 void TWText::applyColor()

@@ -33,6 +33,8 @@ public:
     void setTracking(qreal pixels);
     // Elides to one line instead of growing (at the tail unless told otherwise).
     void setElided(bool elided, Qt::TextElideMode mode = Qt::ElideRight);
+    // The text as drawn: cut to the label's width with "…" when eliding.
+    QString shownText() const;
 
     QSize minimumSizeHint() const override;
 

@@ -38,6 +38,13 @@ Theme::Theme(QApplication &app, QObject *parent)
     apply();
 }
 
+Theme::~Theme()
+{
+    // A theme kept for a whole test program may outlive its application.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(themeSchemeProperty, QVariant());
+}
+
 bool Theme::reduceMotion() const
 {
     return m_reduce;
@@ -134,6 +141,8 @@ void Theme::apply()
     const bool reduce = m_reduceOverride.value_or(!m_desktopAnimations.value_or(true));
     const bool schemeMoved = scheme != m_scheme || !m_app.property("kitThemed").toBool();
     m_app.setProperty("kitThemed", true);
+    // Before the palette, so widgets that re-read their colours on its change see the scheme.
+    m_app.setProperty(themeSchemeProperty, int(scheme));
     if (schemeMoved) {
         m_scheme = scheme;
         QApplication::setPalette(paletteFor(scheme));

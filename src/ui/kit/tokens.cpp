@@ -44,6 +44,14 @@ QColor DynamicColor::resolve(const QWidget *widget) const
 
 ColorScheme schemeOf(const QWidget *widget)
 {
+    // A widget's window colour may be see-through or a fill of its own (a card, a line), so the
+    // theme's scheme, once there is a theme, is the one that counts.
+    if (qApp) {
+        const QVariant themed = qApp->property(themeSchemeProperty);
+        if (themed.isValid())
+            return themed.toInt() == int(ColorScheme::Dark) ? ColorScheme::Dark
+                                                            : ColorScheme::Light;
+    }
     const QPalette palette = widget ? widget->palette() : QApplication::palette();
     return palette.color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::Dark
                                                               : ColorScheme::Light;

@@ -31,9 +31,11 @@ struct DynamicColor
     QColor resolve(const QWidget *widget) const;
 };
 
-// The scheme a widget is drawn in: dark when its window colour is dark. The theme installs a
-// palette built from the tokens, so this follows the desktop's choice.
+// The scheme a widget is drawn in: the theme's while there is one (see Theme), else dark when the
+// widget's window colour is dark.
 ColorScheme schemeOf(const QWidget *widget);
+// The application property under which the theme keeps its scheme (an int of ColorScheme).
+inline constexpr char themeSchemeProperty[] = "kitScheme";
 
 struct TypeToken
 {

@@ -386,6 +386,8 @@ QList<QWidget *> ParticipantRow::buildLines()
     const ParticipantsSidebarShared &shared = m_model.shared();
     m_name = new TWText(QString(), Tokens::typeBody, Tokens::ink);
     m_name->setTextFormat(Qt::PlainText);
+    m_name->setObjectName(QStringLiteral("participants.name"));
+    m_name->setElided(true);
     QList<QWidget *> lines {m_name};
     m_workLine = new ParticipantWorkLine(
         m_agent, QString(),
@@ -405,6 +407,8 @@ QList<QWidget *> ParticipantRow::buildLines()
                                  QStringLiteral("participants.remoteCheckIn"), m_services.help,
                                  nullptr, &m_checkInText);
     m_host = captionText(QString(), Tokens::inkTertiary, nullptr);
+    m_host->setObjectName(QStringLiteral("participants.hostLine"));
+    m_host->setElided(true);
     m_conflict = captionText(QString(), Tokens::warning, nullptr);
     m_conflict->setObjectName(QStringLiteral("participants.conflict"));
     m_ended = captionText(QString(), Tokens::inkTertiary, nullptr);

@@ -2,8 +2,9 @@
 // screen, at the window's default size and maximised: a team deployed in a room, one of its
 // agents online on this computer ("vm") and the others offline. Every text of the panel shows
 // whole inside the panel (the tally, "Show all", each row's host line) and each row's "…" lies
-// inside it. With TALLOWIN_SCREENSHOT_DIR set, saves the window with the open panel in both
-// schemes.
+// inside it; an agent's name and a host name too long for the row end in "…". A row's name,
+// state line and host line wear their own colours in both schemes. With TALLOWIN_SCREENSHOT_DIR
+// set, saves the window with the open panel in both schemes.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
@@ -16,6 +17,9 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/presence/models/presence_dock_model.h"
 #include "ui/presence/presence_dock.h"
@@ -59,6 +63,25 @@ void PrintTo(const WindowSize &row, std::ostream *out)
     *out << row.name;
 }
 
+struct SchemeRow
+{
+    const char *name;
+    ColorScheme scheme;
+};
+
+void PrintTo(const SchemeRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// The text a label draws: an eliding kit label draws its text cut to its width.
+QString drawnText(const QLabel *label)
+{
+    if (const auto *text = qobject_cast<const TWText *>(label))
+        return text->shownText();
+    return label->text();
+}
+
 // The span of `widget` that `ancestor` shows along `orientation`, in `ancestor`'s coordinates:
 // each parent on the way up cuts it to its own bounds, up to `scrolling`, a viewport that scrolls
 // along it to show what it holds.
@@ -87,16 +110,16 @@ std::pair<int, int> shownSpan(const QWidget *widget, const QWidget *ancestor,
     return {from, to};
 }
 
-class DockPanelShape
-    : public TestSupport::ProgramTest
-    , public testing::WithParamInterface<WindowSize>
+class DockPanel : public TestSupport::ProgramTest
 {
 protected:
+    virtual QSize windowSize() const = 0;
+
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(startCloud(
             {.agents
-             = {agentRow("shelley", "Shelley", "#A855F7"), agentRow("ondrel", "Ondrel", "#F59E0B"),
+             = {agentRow("shelley", onlineName, "#A855F7"), agentRow("ondrel", "Ondrel", "#F59E0B"),
                 agentRow("milo", "Milo", "#3B82F6"), agentRow("verity", "Verity", "#10B981"),
                 agentRow("ada", "Ada", "#EF4444")},
              .welcome = Welcome::Seen}));
@@ -104,7 +127,7 @@ protected:
         auto &roster = cloud->state().area<LocalCloud::Roster>().workspaces[ws];
         roster.hosts.append({"host-1",
                              "s1",
-                             "vm",
+                             hostName,
                              "linux",
                              "tallowin",
                              {},
@@ -120,10 +143,10 @@ protected:
         stored.sync();
         ASSERT_NO_FATAL_FAILURE(
             startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
-        QRect frame(QPoint(0, 0), GetParam().size);
+        QRect frame(QPoint(0, 0), windowSize());
         frame.moveCenter(window()->screen()->availableGeometry().center());
         window()->setGeometry(frame);
-        ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }));
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == windowSize(); }));
     }
 
     void TearDown() override
@@ -144,6 +167,16 @@ protected:
              .mintedAgentIds = {"shelley", "ondrel", "milo", "verity", "ada"},
              .roomId = room,
              .makeCurrent = true});
+    }
+
+    // The room shown with the team deployed into it under `teamName`, and its open panel.
+    QWidget *openInRoom(const QString &teamName)
+    {
+        deploy(teamName);
+        app->router().select(AppDestination::Work);
+        app->context().rooms().nav.setSelection(RoomSelection::room(room));
+        EXPECT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }, 30s));
+        return openPanel(teamName);
     }
 
     // The open panel once its list shows the room's team, with the team's name on its switcher.
@@ -195,7 +228,7 @@ protected:
         for (const QLabel *label : panel->findChildren<QLabel *>()) {
             if (!label->isVisibleTo(panel) || label->text().isEmpty())
                 continue;
-            const QString text = label->text();
+            const QString text = drawnText(label);
             seen << text;
             SCOPED_TRACE(text.toStdString());
             whole(label);
@@ -218,17 +251,51 @@ protected:
     }
 
     QString room;
+    QString onlineName = QStringLiteral("Shelley");
+    QString hostName = QStringLiteral("vm");
 };
+
+class DockPanelShape
+    : public DockPanel
+    , public testing::WithParamInterface<WindowSize>
+{
+protected:
+    QSize windowSize() const override { return GetParam().size; }
+};
+
+// The online agent and this computer under names longer than the panel's rows.
+class DockPanelLongNames : public DockPanelShape
+{
+protected:
+    DockPanelLongNames()
+    {
+        onlineName = QStringLiteral("Shelley Anastasia Montgomery-Whitfield");
+        hostName = QStringLiteral("build-server-north-rack-07.internal");
+    }
+};
+
+class DockRowColours
+    : public DockPanel
+    , public testing::WithParamInterface<SchemeRow>
+{
+protected:
+    QSize windowSize() const override { return DashboardWindow::defaultSize; }
+};
+
+// The kit label of `row` named `name` that the row shows.
+const TWText *rowText(const QWidget *row, const QString &name)
+{
+    for (const TWText *label : row->findChildren<TWText *>(name))
+        if (label->isVisibleTo(row))
+            return label;
+    return nullptr;
+}
 
 } // namespace
 
 TEST_P(DockPanelShape, EveryTextOfTheOpenPanelShowsWhole)
 {
-    deploy(QStringLiteral("The Midnight Desk"));
-    app->router().select(AppDestination::Work);
-    app->context().rooms().nav.setSelection(RoomSelection::room(room));
-    ASSERT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }, 30s));
-    QWidget *panel = openPanel(QStringLiteral("The Midnight Desk"));
+    QWidget *panel = openInRoom(QStringLiteral("The Midnight Desk"));
     ASSERT_TRUE(panel);
     QStringList seen = expectWhole(panel);
     const auto shown = [&](const QString &text) {
@@ -258,10 +325,73 @@ TEST_P(DockPanelShape, EveryTextOfTheOpenPanelShowsWhole)
     EXPECT_TRUE(shown(QStringLiteral("\u2302 vm")));
 }
 
+TEST_P(DockPanelLongNames, ANameOrHostTooLongForTheRowEndsInAnEllipsis)
+{
+    QWidget *panel = openInRoom(QStringLiteral("The Midnight Desk"));
+    ASSERT_TRUE(panel);
+    const QStringList seen = expectWhole(panel);
+    const QWidget *row = panel->findChild<QWidget *>("participants.agent.shelley");
+    ASSERT_TRUE(row);
+    const TWText *name = rowText(row, "participants.name");
+    const TWText *host = rowText(row, "participants.hostLine");
+    ASSERT_TRUE(name && host) << seen.join(" | ").toStdString();
+    EXPECT_EQ(name->text(), onlineName);
+    EXPECT_EQ(host->text(), QStringLiteral("\u2302 ") + hostName);
+    for (const TWText *line : {name, host}) {
+        SCOPED_TRACE(line->text().toStdString());
+        const QString shown = line->shownText();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026"))) << shown.toStdString();
+        EXPECT_TRUE(line->text().startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_TRUE(seen.contains(shown));
+    }
+}
+
+TEST_P(DockRowColours, ARowsNameStateAndHostWearTheirOwnColours)
+{
+    app->ui().theme().setSchemeOverride(GetParam().scheme);
+    QWidget *panel = openInRoom(QStringLiteral("The Midnight Desk"));
+    ASSERT_TRUE(panel);
+    const QWidget *row = panel->findChild<QWidget *>("participants.agent.shelley");
+    ASSERT_TRUE(row);
+    const struct
+    {
+        const char *name;
+        DynamicColor role;
+    } lines[] = {{"participants.name", Tokens::ink},
+                 {"participants.stateLine", Tokens::inkTertiary},
+                 {"participants.hostLine", Tokens::inkTertiary}};
+    for (const auto &line : lines) {
+        SCOPED_TRACE(line.name);
+        const TWText *label = rowText(row, QString::fromLatin1(line.name));
+        ASSERT_TRUE(label);
+        const QColor expected = line.role.resolve(GetParam().scheme);
+        // The colour the kit gives the label, and the one its text is drawn in.
+        EXPECT_EQ(label->palette().color(QPalette::WindowText).name().toStdString(),
+                  expected.name().toStdString());
+        EXPECT_EQ(label->palette().color(label->foregroundRole()).name().toStdString(),
+                  expected.name().toStdString());
+    }
+    app->ui().theme().setSchemeOverride(std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, DockPanelShape,
                          testing::Values(WindowSize {"DefaultSize", DashboardWindow::defaultSize},
                                          WindowSize {"Maximised", QSize(1440, 900)}),
                          [](const testing::TestParamInfo<WindowSize> &info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DockPanelLongNames,
+                         testing::Values(WindowSize {"DefaultSize", DashboardWindow::defaultSize},
+                                         WindowSize {"Maximised", QSize(1440, 900)}),
+                         [](const testing::TestParamInfo<WindowSize> &info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Schemes, DockRowColours,
+                         testing::Values(SchemeRow {"Light", ColorScheme::Light},
+                                         SchemeRow {"Dark", ColorScheme::Dark}),
+                         [](const testing::TestParamInfo<SchemeRow> &info) {
                              return std::string(info.param.name);
                          });
 
