@@ -2,6 +2,7 @@
 
 #include "event_payload.h"
 
+#include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "foundation/snapshot_file.h"
@@ -84,7 +85,10 @@ void CarriedDeliveries::carry(const CoordinationEvent &event, const QString &age
 
 bool CarriedDeliveries::observe(const CoordinationEvent &event)
 {
-    if (isHumanOrigin(event) || event.topic != QStringLiteral("agent.message"))
+    // Only the agent's own words answer: not a person, not the note this host posts for it as
+    // it comes up, not a coordinator's note.
+    if (isHumanOrigin(event) || event.topic != QStringLiteral("agent.message")
+        || isReadyAnnouncement(event) || event.type.startsWith(QStringLiteral("coordinator.")))
         return false;
     const auto found = m_byAgent.find(canonicalAgentID(event.source));
     if (found == m_byAgent.end())
