@@ -1,10 +1,12 @@
 // The program over time: tallowin-local-cloud and tallowin started as scripts/run starts them
 // with a demo agent (offscreen, the project's fake CLI standing in for codex, the stand-in on a
 // state file), a number of demo agents on the roster, a mention posted to one of them in turn at
-// a steady pace for a set time, and both programs stopped and started again in the middle. It
+// a steady pace for a set time, and both programs stopped and started again in the middle, as
+// soon as a mention reached its agent's CLI, so that it is in flight through the restart. It
 // prints the replies lost, duplicated and out of order (each must be 0), the reply latency p50 /
-// p95 per minute of posts, and the slopes of each program's resident memory, open files and
-// threads per 1,000 posts; it fails when a count is not 0 or a slope passes its bound.
+// p95 on each side of the restart and per minute of posts, and the slopes of each program's
+// resident memory, open files and threads per 1,000 posts; it fails when a count is not 0 or a
+// slope passes its bound.
 // A short run by default (2 agents, a mention every 2 s for 60 s); `--agents=N --interval=S
 // --seconds=N` for a long one. Slopes are judged only over runs long enough to mean something
 // (100 posts or more on each side of the restart), and memory not under the sanitizers, which
@@ -44,6 +46,8 @@ constexpr bool memoryJudged = false;
 #else
 constexpr bool memoryJudged = true;
 #endif
+// The longest the restart waits for its mention to reach the CLI.
+constexpr int reachWaitMs = 10'000;
 // Slopes are judged past this many posts on each side of the restart.
 constexpr int judgedPosts = 100;
 // Per 1,000 posts. The program's memory grew 10-18 MB an hour at 1,800 posts an hour in the last
@@ -133,6 +137,7 @@ public:
         const int total = std::max(2, int(g_seconds / g_interval));
         Run runs[2];
         int side = 0;
+        qint64 restartTook = 0;
         QTimer poll;
         poll.setInterval(100);
         QObject::connect(&poll, &QTimer::timeout, [&] { readReplies(clock); });
@@ -145,27 +150,6 @@ public:
         poll.start();
         sampler.start();
         for (int n = 0; n < total; ++n) {
-            if (n == total / 2) {
-                // Both stopped and started again, as a person quits and reruns scripts/run.
-                // Past the mentions' replies first: a mention the program was stopped on
-                // while its agent worked on it gets no reply after the restart (noted for
-                // the dispatch; not what this run measures).
-                BenchLoop::spinUntil(
-                    [&] {
-                        readReplies(clock);
-                        return m_answered >= m_posted.size();
-                    },
-                    60'000);
-                poll.stop();
-                sampler.stop();
-                side = 1;
-                m_firstAfterRestart = m_posted.size();
-                stop();
-                if (!start(false) || !bringOnline())
-                    return;
-                poll.start();
-                sampler.start();
-            }
             const QString agent = m_agents[n % m_agents.size()];
             const QJsonObject body {
                 {QStringLiteral("topic"), QStringLiteral("agent.message")},
@@ -189,7 +173,33 @@ public:
                 {id, agent, double(clock.elapsed()), n / std::max(1, int(60 / g_interval))});
             m_index.insert(id, m_posted.size() - 1);
             ++runs[side].posts;
-            const qint64 due = qint64((n + 1) * g_interval * 1000);
+            if (n == total / 2 - 1) {
+                // Both stopped and started again, as a person quits and reruns scripts/run, as
+                // soon as the last mention reached its agent's CLI: in flight, it is answered
+                // after the restart.
+                const QByteArray typed = QStringLiteral("soak %1: please reply").arg(n).toUtf8();
+                BenchLoop::spinUntil(
+                    [&] {
+                        QFile log(m_demo + QStringLiteral("/codex.log"));
+                        return log.open(QIODevice::ReadOnly) && log.readAll().contains(typed);
+                    },
+                    reachWaitMs);
+                poll.stop();
+                sampler.stop();
+                side = 1;
+                m_firstAfterRestart = m_posted.size();
+                m_inFlightAtRestart = m_posted.size() - m_answered;
+                const qint64 stoppedAt = clock.elapsed();
+                m_stoppedAt = double(stoppedAt);
+                stop();
+                if (!start(false) || !bringOnline())
+                    return;
+                // The pace goes on from here, not in a burst for the time the restart took.
+                restartTook += clock.elapsed() - stoppedAt;
+                poll.start();
+                sampler.start();
+            }
+            const qint64 due = qint64((n + 1) * g_interval * 1000) + restartTook;
             BenchLoop::spinUntil([&] { return clock.elapsed() >= due; },
                                  int(g_interval * 1000) + 1000);
         }
@@ -401,8 +411,26 @@ private:
         std::printf("soak: %d agents, %lld posts, a mention every %.1f s; both restarted after %d "
                     "posts\n",
                     g_agents, static_cast<long long>(m_posted.size()), g_interval, runs[0].posts);
+        std::printf("unanswered when both stopped: %lld\n",
+                    static_cast<long long>(m_inFlightAtRestart));
         std::printf("replies lost %d, duplicated %d, out of order %d\n", lost, duplicated,
                     m_outOfOrder);
+        // Each side's own mentions: those posted before the restart and answered after it
+        // carry the restart's time, and count for neither.
+        QList<double> sides[2];
+        for (const Post &post : m_posted) {
+            const qsizetype at = &post - m_posted.data();
+            if (post.replies > 0
+                && (at >= m_firstAfterRestart || post.at + post.latency < m_stoppedAt))
+                sides[at >= m_firstAfterRestart ? 1 : 0].append(post.latency);
+        }
+        for (int side = 0; side < 2; ++side) {
+            std::printf("%s: %lld replies, latency p50 %.0f ms, p95 %.0f ms\n",
+                        side == 0 ? "before the restart" : "after the restart",
+                        static_cast<long long>(sides[side].size()),
+                        BenchLoop::percentile(sides[side], 0.5),
+                        BenchLoop::percentile(sides[side], 0.95));
+        }
         for (const auto &[minute, samples] : latencies) {
             std::printf("minute %d: %lld replies, latency p50 %.0f ms, p95 %.0f ms\n", minute + 1,
                         static_cast<long long>(samples.size()), BenchLoop::percentile(samples, 0.5),
@@ -460,6 +488,8 @@ private:
     qint64 m_cursor = 0;
     qsizetype m_answered = 0;
     int m_outOfOrder = 0;
+    qsizetype m_inFlightAtRestart = 0;
+    double m_stoppedAt = std::numeric_limits<double>::max(); // ms into the run
     qsizetype m_firstAfterRestart = std::numeric_limits<qsizetype>::max();
 };
 

@@ -221,6 +221,34 @@ TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
 
 INSTANTIATE_TEST_SUITE_P(Personas, RuntimeDispatchTest, personaCases, personaName);
 
+// Codex's title says its turn ended: a dispatch queued behind the turn goes once the title has
+// settled, with nothing else ticking the pane (its keep-alive comes only every 5 s), and not only
+// after the quiet that ends a turn nothing shows.
+TEST(RuntimeDispatchTest, ADispatchQueuedBehindATurnTheTitleEndsGoesOnceTheTitleSettles)
+{
+    FakeCliFolder fake;
+    Pane pane(fake, "codex", TerminalProfile::Codex);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    // The CLI's turn takes its own (real) time; the pane's clock stands still meanwhile.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        pane.settle();
+        return pane.runtime->title() == QStringLiteral("Action Required");
+    }));
+    pane.runtime->enqueueDispatch(nextDispatchText, true, QStringLiteral("d2"));
+
+    Milliseconds ran {0};
+    // Short of the quiet that would end the turn anyway (its reply is the last it printed).
+    while (pane.submits().size() < 2 && ran < TerminalRuntime::dispatchTurnIdle - 200ms) {
+        pane.clock.advance(100ms);
+        ran += 100ms;
+        pane.settle();
+    }
+    EXPECT_EQ(pane.submits(), (QStringList {body, nextDispatchText}))
+        << pane.session->visibleRows().join('\n').toStdString();
+}
+
 class RuntimeSubmitLadderTest : public ::testing::TestWithParam<PersonaCase>
 {
 };

@@ -247,6 +247,10 @@ private:
     void reportGateHold(Milliseconds now);
     // Ticks again once the person has not typed in the pane for `personTypingHold`.
     void retickOncePersonPauses(Milliseconds now);
+    // A queue waiting on a dispatch just typed is looked at again once its title could have
+    // settled, then as often as the screen is read: the next dispatch goes as soon as the turn
+    // its title or screen ends is over and the typing is done.
+    void retickOnceTheTurnSettles(Milliseconds now);
     bool turnEnded(Milliseconds now) const;
     // A CLI that queues what is typed into a working turn shows one on its title or screen: the
     // queue waits, so a stop finds nothing of ours waiting inside the CLI.
@@ -303,6 +307,7 @@ private:
     Milliseconds m_lastDispatchAt;
     bool m_idleRepumpRunning = false;
     bool m_personHoldRetick = false;
+    bool m_settleRetick = false;
     int m_keptLineHandBacks = 0;
     bool m_inputLineStuck = false;
     std::optional<Milliseconds> m_reattachAttemptedAt;

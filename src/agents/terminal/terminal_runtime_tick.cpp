@@ -59,6 +59,8 @@ void TerminalRuntime::tick()
         || asks || personTyping || holdsForWorkingScreen(t)) {
         if (personTyping && !m_queue.isEmpty())
             retickOncePersonPauses(t);
+        if (m_dispatchInFlight && !m_queue.isEmpty() && t - m_lastDispatchAt < dispatchTurnIdle)
+            retickOnceTheTurnSettles(t);
         reportGateHold(t);
         return;
     }
@@ -173,6 +175,21 @@ void TerminalRuntime::retickOncePersonPauses(Milliseconds t)
     m_personHoldRetick = true;
     after(personTypingHold - (t - m_lastUserActivity), [this] {
         m_personHoldRetick = false;
+        tick();
+    });
+}
+
+void TerminalRuntime::retickOnceTheTurnSettles(Milliseconds t)
+{
+    if (m_settleRetick)
+        return;
+    m_settleRetick = true;
+    // Nothing else would tick the pane until its quiet or its keep-alive: the queue would wait
+    // seconds behind a turn that ended long before. First when the title has settled, then as
+    // often as the screen is read, until the quiet would end the turn anyway.
+    const Milliseconds since = t - m_lastDispatchAt;
+    after(since < titleSettleGrace ? titleSettleGrace - since : screenTurnPollInterval, [this] {
+        m_settleRetick = false;
         tick();
     });
 }

@@ -118,6 +118,7 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
           PendingDeliveryQueue::Collaborators {m_d.registry, m_d.telemetry, m_d.clock,
                                                m_d.boardHolds, m_d.receipts,
                                                &m_d.registries.boardIndex}))
+    , m_carried(m_d.workspaceId)
 {
     // A ready agent held while paused is announced as it is resumed.
     connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
@@ -347,10 +348,10 @@ DeliveryPipeline &AgentDeliveryService::pipeline()
     if (!m_pipeline) {
         const Registries &r = m_d.registries;
         DeliveryPipeline::Collaborators collaborators {
-            m_d.directory, responder(),  enricher(),      observation(),     wake(),
-            *m_pending,    m_d.registry, relayBreaker(),  scopeReconciler(), m_d.boardHolds,
-            m_d.telemetry, m_d.clock,    m_d.receipts,    r.pauses,          r.recipes,
-            r.boardIndex,  r.taskEvents, r.dispatchScopes};
+            m_d.directory, responder(),  enricher(),       observation(),     wake(),
+            *m_pending,    m_d.registry, relayBreaker(),   scopeReconciler(), m_d.boardHolds,
+            m_d.telemetry, m_d.clock,    m_d.receipts,     r.pauses,          r.recipes,
+            r.boardIndex,  r.taskEvents, r.dispatchScopes, &m_carried};
         m_pipeline = std::make_unique<DeliveryPipeline>(collaborators);
     }
     return *m_pipeline;
@@ -363,6 +364,9 @@ void AgentDeliveryService::start()
     if (m_loopToken)
         return;
     m_pending->byAgent = PendingDeliveryStore::load(m_d.workspaceId, m_d.clock.now());
+    m_carried.load(m_d.clock.now());
+    m_carriedToHandOut = true;
+    m_carriedAwaiting.clear();
     m_d.cardDispatches.clear();
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
@@ -644,6 +648,81 @@ QString AgentDeliveryService::routingLine(const QString &prefix, const Coordinat
         + quotedList(sortedTargets);
 }
 
+QList<CoordinationEvent> AgentDeliveryService::freshEvents(const QList<CoordinationEvent> &page)
+{
+    // The replies first: a message the last run carried that was answered since is not typed
+    // again.
+    for (const CoordinationEvent &event : page)
+        m_carried.observe(event);
+    if (std::exchange(m_carriedToHandOut, false)) {
+        for (const CoordinationEvent &event : m_carried.events()) {
+            if (m_seen.contains(event.id))
+                continue;
+            QSet<QString> agents;
+            for (auto it = m_carried.byAgent().cbegin(); it != m_carried.byAgent().cend(); ++it) {
+                if (std::any_of(it->cbegin(), it->cend(), [&event](const CoordinationEvent &kept) {
+                        return kept.id == event.id;
+                    }))
+                    agents.insert(it.key());
+            }
+            diag(QStringLiteral("[poll] evt=%1 CARRIED — handed to a pane before the restart, not "
+                                "answered")
+                     .arg(event.id));
+            markSeen(event.id);
+            m_carriedAwaiting.append({event, agents});
+            // Its agents may not be up yet: the message wakes them as it woke them before.
+            wake().wake(event);
+        }
+    }
+    QList<CoordinationEvent> fresh;
+    for (const CoordinationEvent &event : page) {
+        if (m_seen.contains(event.id))
+            continue;
+        // Handed out again by a cursor the last run did not move past it.
+        if (m_carried.wasAnswered(event.id)) {
+            diag(QStringLiteral("[poll] evt=%1 SKIPPED — typed and answered before the restart")
+                     .arg(event.id));
+            markSeen(event.id);
+            continue;
+        }
+        fresh << event;
+    }
+    return fresh;
+}
+
+QCoro::Task<> AgentDeliveryService::deliverCarried(CancellationToken token)
+{
+    const QSet<QString> locals = routableLocals();
+    for (qsizetype i = 0; i < m_carriedAwaiting.size();) {
+        // Past the age a held message keeps, it goes as a held one would.
+        const CarriedAwaiting awaiting = m_carriedAwaiting[i];
+        if (PendingDeliveryStore::ageSeconds(awaiting.event, m_d.clock.now())
+            > PendingDeliveryStore::maximumAgeSeconds) {
+            m_carriedAwaiting.remove(i);
+            continue;
+        }
+        QStringList up;
+        for (const QString &local : locals) {
+            if (awaiting.agents.contains(canonicalAgentID(local)) && m_d.registry.runtime(local))
+                up << local;
+        }
+        if (up.isEmpty()) {
+            ++i;
+            continue;
+        }
+        CarriedAwaiting &left = m_carriedAwaiting[i];
+        for (const QString &agent : std::as_const(up))
+            left.agents.remove(canonicalAgentID(agent));
+        if (left.agents.isEmpty())
+            m_carriedAwaiting.remove(i);
+        else
+            ++i;
+        co_await pipeline().deliver(up, awaiting.event);
+        if (token->isCancelled())
+            co_return;
+    }
+}
+
 QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
 {
     // A stop or the watchdog cancels the token; a stop and a later start also move the
@@ -686,11 +765,12 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
     if (stopped())
         co_return SyncBackoff().current;
 
-    QList<CoordinationEvent> fresh;
-    for (const CoordinationEvent &event : page.value().events) {
-        if (!m_seen.contains(event.id))
-            fresh << event;
-    }
+    const QList<CoordinationEvent> fresh = freshEvents(page.value().events);
+    // What the last run carried goes first to each agent as its pane is up here, and only to
+    // the agents it was carried for.
+    co_await deliverCarried(token);
+    if (stopped())
+        co_return SyncBackoff().current;
     const QSet<QString> locals = routableLocals();
     for (const CoordinationEvent &event : std::as_const(fresh)) {
         markSeen(event.id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordination/delivery/carried_deliveries.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/run_coalescer.h"
 #include "coordination/pipeline/host_presence_state.h"
@@ -12,6 +13,7 @@
 #include "tallowin_kit/wire_records.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -272,6 +274,7 @@ public:
     RoomBriefSessions &briefs();
     RelayBreaker &relayBreaker();
     PendingDeliveryQueue &pending() { return *m_pending; }
+    const CarriedDeliveries &carried() const { return m_carried; }
     HostSessionSync &hostSessionSync();
     CoordinatorActions &coordinatorActions();
     CoordinatorObservation &observation();
@@ -321,6 +324,12 @@ private:
     QCoro::Task<> runCoalescedTicks(TallowinKit::CancellationToken token, bool fromLoop,
                                     double *wait);
     QCoro::Task<double> pass(TallowinKit::CancellationToken token);
+    // The page's events not seen yet, without what the last run typed and saw answered; the
+    // first pass after a start also takes out what the last run carried, to wait for its panes.
+    QList<TallowinKit::CoordinationEvent>
+    freshEvents(const QList<TallowinKit::CoordinationEvent> &page);
+    // Types each carried message into the panes of its agents that are up here.
+    QCoro::Task<> deliverCarried(TallowinKit::CancellationToken token);
     // Immediate deliveries one after another, in posting order.
     QCoro::Task<> drainPosted(TallowinKit::CancellationToken token);
     QCoro::Task<> startupRefresh(TallowinKit::CancellationToken token);
@@ -344,6 +353,16 @@ private:
 
     Dependencies m_d;
     std::unique_ptr<PendingDeliveryQueue> m_pending;
+    CarriedDeliveries m_carried;
+    // The first pass after a start hands out what the last run carried.
+    bool m_carriedToHandOut = false;
+    // A carried message and the agents (canonical ids) whose panes it still waits for.
+    struct CarriedAwaiting
+    {
+        TallowinKit::CoordinationEvent event;
+        QSet<QString> agents;
+    };
+    QList<CarriedAwaiting> m_carriedAwaiting;
     qint64 m_cursor = 0;
     QSet<QString> m_seen;
     QList<QString> m_seenOrder;

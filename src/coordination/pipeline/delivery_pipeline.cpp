@@ -8,6 +8,7 @@
 #include "agents/terminal/event_targets.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
+#include "coordination/delivery/carried_deliveries.h"
 #include "coordination/delivery/event_payload.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/relay_breaker.h"
@@ -215,6 +216,8 @@ void DeliveryPipeline::noteDispatched(const CoordinationEvent &event, const QStr
 {
     m_c.observation.promptedSinceLastPost.insert(promptedKey(agentId, event));
     m_c.scopeReconciler.noteDispatch(event, agentId, viaTerminal);
+    if (viaTerminal && m_c.carried && isHumanOrigin(event))
+        m_c.carried->carry(event, agentId);
 }
 
 std::optional<QString> DeliveryPipeline::lastScope(const QString &agentId) const

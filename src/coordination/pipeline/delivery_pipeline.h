@@ -14,6 +14,7 @@
 
 class AgentPauseRegistry;
 class BoardHoldRegistry;
+class CarriedDeliveries;
 class CoordinatorDirectory;
 class CoordinatorObservation;
 class CoordinatorWake;
@@ -61,6 +62,8 @@ public:
         TaskEventNotifier &taskEvents;
         // Where each dispatch handed to a pane came from, so the turn it starts is stamped.
         DispatchScopeIndex &dispatchScopes;
+        // Keeps the person's messages handed to a pane until answered (none: nothing kept).
+        CarriedDeliveries *carried = nullptr;
     };
 
     struct Verdict

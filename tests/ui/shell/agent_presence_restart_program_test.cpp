@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/quit_sequence.h"
+#include "coordination/delivery/agent_delivery_service.h"
 #include "ui/shell/tallowin_app.h"
 
 #include "event_log.h"
@@ -21,6 +22,8 @@
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace agent_presence_restart_program_test {
 
@@ -49,12 +52,15 @@ protected:
         ProgramTest::TearDown();
     }
 
-    void startBoth(bool kept)
+    // `seed` goes between the stand-in's start and the program's.
+    void startBoth(
+        bool kept, const std::function<void()> &seed = [] {})
     {
         ASSERT_NO_FATAL_FAILURE(startCloud(
             {.agents = {agentRow("ana", "Ana"), agentRow("bo", "Bo"), agentRow("cy", "Cy")},
              .welcome = Welcome::PastWithTools,
              .kept = kept}));
+        seed();
         ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
     }
 
@@ -71,7 +77,7 @@ protected:
 
     // The person's message to the agent, as the composer of another of their computers posts
     // it; its text.
-    QString mention(const QString &agentId)
+    QString mention(const QString &agentId, QString *eventId = nullptr)
     {
         const QString text = QStringLiteral("@%1 please answer %2").arg(agentId).arg(++m_posted);
         LocalCloud::EventLog::NewEvent event;
@@ -80,8 +86,35 @@ protected:
         event.payload = QJsonObject {{"text", text}, {"mentions", QJsonArray {agentId}}};
         event.source = "manual";
         event.actorId = LocalCloud::LocalCloudServer::developmentUser.id;
-        cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), ws, event);
+        const QJsonObject stored
+            = cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), ws, event);
+        if (eventId)
+            *eventId = stored.value("id").toString();
         return text;
+    }
+
+    // The agent's answer in the message's thread, as it posts one through its tools.
+    void answer(const QString &agentId, const QString &eventId)
+    {
+        LocalCloud::EventLog::NewEvent event;
+        event.topic = "agent.message";
+        event.type = "agent.message";
+        event.payload = QJsonObject {{"text", "Done."}};
+        event.parentId = eventId;
+        event.source = agentId;
+        event.actorId = agentId;
+        cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), ws, event);
+    }
+
+    // How many times the text was typed into the agents' CLI, over every run of the program.
+    qsizetype timesTyped(const QString &text) const
+    {
+        qsizetype times = 0;
+        for (const TestSupport::FakeCliFolder::LogEntry &line : cli.log("claude")) {
+            if (line.kind == "submit" && line.payload.contains(text.toUtf8()))
+                ++times;
+        }
+        return times;
     }
 
     // The message was typed into the agent's CLI, running in a pane here.
@@ -187,5 +220,70 @@ TEST_F(AgentsAcrossTheProgramsEnd, AQuitTellsTheWorkspaceAtOnceThatItsAgentsAreG
     EXPECT_TRUE(listedAtTheEnd.isEmpty())
         << QStringList(listedAtTheEnd.cbegin(), listedAtTheEnd.cend()).join(", ").toStdString();
 }
+
+// A message typed into an agent's CLI just before both programs stopped: unanswered, it is typed
+// again once after they start again; answered, it is not. Also when the workspace hands it out
+// again because the cursor never moved past it (the program stopped before it could).
+struct InFlightCase
+{
+    const char *name;
+    bool answeredBeforeTheEnd;
+    bool cursorBehind;
+    qsizetype timesTyped;
+};
+
+void PrintTo(const InFlightCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class AMessageInFlightAtTheEnd
+    : public AgentsAcrossTheProgramsEnd
+    , public testing::WithParamInterface<InFlightCase>
+{
+};
+
+TEST_P(AMessageInFlightAtTheEnd, IsTypedAgainOnceAfterTheRestartUnlessItWasAnswered)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth(true, [&] {
+        if (GetParam().cursorBehind)
+            cloud->faults().add(LocalCloud::Fault::status(503, "unavailable", "Try again later.")
+                                    .on("POST", "/api/workspaces/" + ws + "/subscriptions/",
+                                        LocalCloud::Fault::PathMatch::Prefix)
+                                    .times(100'000));
+    }));
+    QString eventId;
+    const QString asked = mention("ana", &eventId);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return typedIn("ana", asked); }, 45s));
+    if (GetParam().answeredBeforeTheEnd) {
+        answer("ana", eventId);
+        // The program has read the answer.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                AgentDeliveryService *delivery = app->context().deliveryService();
+                return delivery && delivery->carried().byAgent().isEmpty();
+            },
+            30s));
+    }
+
+    cloud.reset();
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(restartCloud());
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
+
+    // A later message waits behind what is typed again, so once it is typed the count is final.
+    const QString later = mention("ana");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return typedIn("ana", later); }, 60s));
+    EXPECT_EQ(timesTyped(asked), GetParam().timesTyped);
+    EXPECT_EQ(timesTyped(later), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restart, AMessageInFlightAtTheEnd,
+    testing::Values(InFlightCase {"Unanswered", false, false, 2},
+                    InFlightCase {"AnsweredBeforeTheEnd", true, false, 1},
+                    InFlightCase {"UnansweredWithTheCursorBehind", false, true, 2},
+                    InFlightCase {"AnsweredWithTheCursorBehind", true, true, 1}),
+    [](const testing::TestParamInfo<InFlightCase> &info) { return std::string(info.param.name); });
 
 } // namespace agent_presence_restart_program_test
