@@ -53,18 +53,9 @@ void CarriedDeliveries::load(const QDateTime &now)
     const auto contents = SnapshotFile::read(filePath(m_workspaceId), carriedKey);
     if (!contents || contents->schemaVersion != schemaVersion || !contents->payload.isObject())
         return;
-    const QJsonObject object = contents->payload.toObject().value(byAgentKey).toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        QList<CoordinationEvent> events;
-        for (const QJsonValue &value : it.value().toArray()) {
-            if (auto event = CoordinationEvent::fromJson(value))
-                events << *event;
-        }
-        if (!events.isEmpty())
-            m_byAgent.insert(it.key(), events);
-    }
-    m_byAgent
-        = PendingDeliveryStore::dropStale(m_byAgent, now, PendingDeliveryStore::maximumAgeSeconds);
+    m_byAgent = PendingDeliveryStore::dropStale(
+        PendingDeliveryStore::fromJson(contents->payload.toObject().value(byAgentKey).toObject()),
+        now, PendingDeliveryStore::maximumAgeSeconds);
     for (const QJsonValue &id : contents->payload.toObject().value(answeredKey).toArray()) {
         if (id.isString())
             m_answered << id.toString();
@@ -155,14 +146,7 @@ void CarriedDeliveries::save() const
         QFile::remove(path);
         return;
     }
-    QJsonObject agents;
-    for (auto it = m_byAgent.cbegin(); it != m_byAgent.cend(); ++it) {
-        QJsonArray events;
-        for (const CoordinationEvent &event : it.value())
-            events.append(event.toJson());
-        agents.insert(it.key(), events);
-    }
-    const QJsonObject carried {{byAgentKey, agents},
+    const QJsonObject carried {{byAgentKey, PendingDeliveryStore::toJson(m_byAgent)},
                                {answeredKey, QJsonArray::fromStringList(m_answered)}};
     SnapshotFile::write(path, schemaVersion, carriedKey, carried, SnapshotFile::Privacy::OwnerOnly);
 }

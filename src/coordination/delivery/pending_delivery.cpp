@@ -76,6 +76,12 @@ void save(const QString &workspaceId, const HeldDeliveries &byAgent)
         QFile::remove(path);
         return;
     }
+    SnapshotFile::write(path, schemaVersion, byAgentKey, toJson(byAgent),
+                        SnapshotFile::Privacy::OwnerOnly);
+}
+
+QJsonObject toJson(const HeldDeliveries &byAgent)
+{
     QJsonObject agents;
     for (auto it = byAgent.cbegin(); it != byAgent.cend(); ++it) {
         QJsonArray events;
@@ -83,17 +89,11 @@ void save(const QString &workspaceId, const HeldDeliveries &byAgent)
             events.append(event.toJson());
         agents.insert(it.key(), events);
     }
-    SnapshotFile::write(path, schemaVersion, byAgentKey, agents, SnapshotFile::Privacy::OwnerOnly);
+    return agents;
 }
 
-HeldDeliveries load(const QString &workspaceId, const QDateTime &now)
+HeldDeliveries fromJson(const QJsonObject &object)
 {
-    const QString path = filePath(workspaceId);
-    const auto contents = SnapshotFile::read(path, byAgentKey);
-    if (!contents || contents->schemaVersion != schemaVersion || !contents->payload.isObject())
-        return {};
-    // Each agent's list keeps the events that decode; an undecodable one is skipped alone.
-    const QJsonObject object = contents->payload.toObject();
     HeldDeliveries byAgent;
     for (auto it = object.begin(); it != object.end(); ++it) {
         QList<CoordinationEvent> events;
@@ -104,7 +104,16 @@ HeldDeliveries load(const QString &workspaceId, const QDateTime &now)
         if (!events.isEmpty())
             byAgent.insert(it.key(), events);
     }
-    return dropStale(byAgent, now, maximumAgeSeconds);
+    return byAgent;
+}
+
+HeldDeliveries load(const QString &workspaceId, const QDateTime &now)
+{
+    const QString path = filePath(workspaceId);
+    const auto contents = SnapshotFile::read(path, byAgentKey);
+    if (!contents || contents->schemaVersion != schemaVersion || !contents->payload.isObject())
+        return {};
+    return dropStale(fromJson(contents->payload.toObject()), now, maximumAgeSeconds);
 }
 
 qint64 ageSeconds(const CoordinationEvent &event, const QDateTime &now)

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -57,6 +58,10 @@ void save(const QString &workspaceId, const HeldDeliveries &byAgent);
 // An entry that does not decode is skipped; another schema version reads as empty. Events
 // older than 1800 s are dropped.
 HeldDeliveries load(const QString &workspaceId, const QDateTime &now);
+// Each agent's events as a JSON object of arrays, and back: an event that does not decode is
+// skipped alone, and an agent left with none is left out.
+QJsonObject toJson(const HeldDeliveries &byAgent);
+HeldDeliveries fromJson(const QJsonObject &object);
 // Seconds since the event was created; 0 when its time does not read.
 qint64 ageSeconds(const TallowinKit::CoordinationEvent &event, const QDateTime &now);
 HeldDeliveries dropStale(const HeldDeliveries &byAgent, const QDateTime &now, qint64 maximumAge);
