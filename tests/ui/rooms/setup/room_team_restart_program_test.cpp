@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace room_team_restart_program_test {
 
 namespace {
@@ -177,6 +179,16 @@ protected:
     void expectInRoom(const QString &room)
     {
         const RecipeStore &recipes = app->context().teams().recipes;
+        // The dock follows the room it shows a moment after it opens, longer on a loaded machine.
+        waitUntil(
+            [&] {
+                const QStringList listed = dockInRoom();
+                return !listed.isEmpty()
+                    && std::all_of(listed.begin(), listed.end(), [&](const QString &agent) {
+                           return recipes.roomId(agent).value_or("the Lobby") == room;
+                       });
+            },
+            30s);
         const QHash<QString, QString> ready = readyRooms();
         const QStringList listed = dockInRoom();
         EXPECT_FALSE(listed.isEmpty());
