@@ -21,10 +21,7 @@ QString directory()
 
 QString filePath(const QString &workspaceId)
 {
-    const QString dir = directory();
-    if (dir.isEmpty())
-        return {};
-    return QDir(dir).filePath(AppPaths::idFileStem(workspaceId) + QStringLiteral(".json"));
+    return AppPaths::idFile(QStringLiteral("interrupted-work"), workspaceId);
 }
 
 void save(const QString &workspaceId, const QStringList &agentIds, const QDateTime &now)

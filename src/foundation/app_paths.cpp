@@ -45,6 +45,15 @@ QString idFileStem(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
+QString idFile(const QString &folder, const QString &id)
+{
+    const QString dir = applicationSupportFile(folder);
+    if (dir.isEmpty())
+        return {};
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(idFileStem(id) + QStringLiteral(".json"));
+}
+
 std::optional<QString> idFromFileStem(const QString &stem)
 {
     const QString id = QUrl::fromPercentEncoding(stem.toLatin1());

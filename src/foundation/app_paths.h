@@ -27,4 +27,8 @@ QString applicationSupportFile(const QString &relativePath);
 QString idFileStem(const QString &id);
 std::optional<QString> idFromFileStem(const QString &stem);
 
+// The ".json" file of one id in a folder below the application's own, the folder created; empty
+// where there is no such folder.
+QString idFile(const QString &folder, const QString &id);
+
 } // namespace AppPaths

@@ -7,7 +7,6 @@
 #include "foundation/app_paths.h"
 #include "foundation/snapshot_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,10 +39,7 @@ CarriedDeliveries::CarriedDeliveries(QString workspaceId)
 
 QString CarriedDeliveries::filePath(const QString &workspaceId)
 {
-    const QString dir = AppPaths::applicationSupportFile(QStringLiteral("carried-delivery"));
-    if (!dir.isEmpty())
-        QDir().mkpath(dir);
-    return QDir(dir).filePath(AppPaths::idFileStem(workspaceId) + QStringLiteral(".json"));
+    return AppPaths::idFile(QStringLiteral("carried-delivery"), workspaceId);
 }
 
 void CarriedDeliveries::load(const QDateTime &now)

@@ -15,7 +15,6 @@
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -63,10 +62,7 @@ struct AgentEntry
 
 QString filePath(const QString &workspaceId)
 {
-    const QString dir = AppPaths::applicationSupportFile(QStringLiteral("pending-delivery"));
-    if (!dir.isEmpty())
-        QDir().mkpath(dir);
-    return QDir(dir).filePath(AppPaths::idFileStem(workspaceId) + QStringLiteral(".json"));
+    return AppPaths::idFile(QStringLiteral("pending-delivery"), workspaceId);
 }
 
 void save(const QString &workspaceId, const HeldDeliveries &byAgent)

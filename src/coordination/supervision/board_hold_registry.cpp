@@ -3,7 +3,6 @@
 #include "foundation/app_paths.h"
 #include "foundation/snapshot_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 
@@ -57,11 +56,7 @@ const QString heldKey = QStringLiteral("held");
 
 QString filePath(const QString &workspaceId)
 {
-    const QString dir = AppPaths::applicationSupportFile(QStringLiteral("board-holds"));
-    if (dir.isEmpty())
-        return {};
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(AppPaths::idFileStem(workspaceId) + QStringLiteral(".json"));
+    return AppPaths::idFile(QStringLiteral("board-holds"), workspaceId);
 }
 
 QSet<QString> load(const QString &workspaceId)
