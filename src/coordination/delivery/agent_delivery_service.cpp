@@ -22,6 +22,7 @@
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/workspace_host_session_sync.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/ports/seat_reading.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/room_open_questions.h"
