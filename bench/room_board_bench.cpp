@@ -1,6 +1,8 @@
 // A large room: decoding a detail of 2,000 to 16,000 links (cards, their files and defects) from
-// its reply bytes, and building the board's columns from the decoded links. Each size prints its
-// time over the half size's ("growth_per_doubling"): 2 is linear.
+// its reply bytes as the rooms' service does, and building the board's columns from the decoded
+// links. Each size prints its time over the half size's ("growth_per_doubling"): 2 is linear.
+#include "api/api_envelope.h"
+#include "coordination/board/work_package_detail_reply.h"
 #include "coordination/board/work_package_records.h"
 #include "rooms/board/room_board_lanes.h"
 
@@ -83,20 +85,41 @@ QByteArray roomDetail(int links)
     return QJsonDocument(detail).toJson(QJsonDocument::Compact);
 }
 
+// The detail as the server's reply body carries it.
+QByteArray roomDetailReply(int links)
+{
+    return R"({"data":)" + roomDetail(links) + R"(,"meta":{"request_id":"req_1"}})";
+}
+
 } // namespace
 
 static void BM_RoomDetailDecoding(benchmark::State &state)
 {
-    const QByteArray bytes = roomDetail(int(state.range(0)));
+    const QByteArray bytes = roomDetailReply(int(state.range(0)));
+    if (!decodeWorkPackageDetailReplyByLinks(bytes))
+        state.SkipWithError("the reply was not read link by link");
     const double started = threadCpuSeconds();
-    for (auto _ : state) {
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
-        benchmark::DoNotOptimize(WorkPackageDetailDTO::fromJson(document.object()));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodeWorkPackageDetailReply(bytes));
     countGrowth(state, "decoding", threadCpuSeconds() - started);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RoomDetailDecoding)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
+
+// The same reply read whole, its parsed tree held at once: what a body that cannot be read link
+// by link costs.
+static void BM_RoomDetailDecodingWhole(benchmark::State &state)
+{
+    const QByteArray bytes = roomDetailReply(int(state.range(0)));
+    if (!Json::decodeBody<APIEnvelope<WorkPackageDetailDTO>>(bytes))
+        state.SkipWithError("the reply does not decode");
+    const double started = threadCpuSeconds();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::decodeBody<APIEnvelope<WorkPackageDetailDTO>>(bytes));
+    countGrowth(state, "whole", threadCpuSeconds() - started);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RoomDetailDecodingWhole)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
 // The two halves of the decoding apart: the library's parse of the bytes, and the records read
 // from the parsed document.

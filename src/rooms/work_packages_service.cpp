@@ -1,5 +1,6 @@
 #include "rooms/work_packages_service.h"
 
+#include "coordination/board/work_package_detail_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonArray>
@@ -115,7 +116,18 @@ QCoro::Task<APIResult<Data>> APIWorkPackagesService::send(HTTPMethod method, QSt
     request.path = std::move(path);
     if (body)
         request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    co_return co_await m_api.requestData<Data>(std::move(request));
+    if constexpr (std::is_same_v<Data, WorkPackageDetailDTO>) {
+        // A large room's detail is read link by link; it fails as the typed request does.
+        APIResult<QByteArray> reply = co_await m_api.send(std::move(request));
+        if (!reply)
+            co_return reply.error();
+        std::optional<WorkPackageDetailDTO> detail = decodeWorkPackageDetailReply(reply.value());
+        if (!detail)
+            co_return APIError::decoding();
+        co_return std::move(*detail);
+    } else {
+        co_return co_await m_api.requestData<Data>(std::move(request));
+    }
 }
 
 QCoro::Task<APIResult<QList<WorkPackageSummaryDTO>>> APIWorkPackagesService::list()

@@ -120,6 +120,38 @@ TEST_F(WorkPackagesServiceTest, AddTaskCreatesTheCardThenAttachesIt)
         QJsonDocument::fromJson(stand.cloud->received().at(0).body).object().contains("due_date"));
 }
 
+// The detail is read link by link: a large room keeps every card in its order, and a reply with
+// one bad link fails whole with a decoding error rather than leaving that link out.
+TEST_F(WorkPackagesServiceTest, ALargeRoomKeepsEveryCardInOrderAndOneBadLinkFailsTheDetail)
+{
+    const QString id = room({"Ship"});
+    QStringList titles;
+    for (int i = 0; i < 40; ++i) {
+        titles.append(QStringLiteral("Card \"%1\" ]},{[").arg(i));
+        ASSERT_TRUE(runTask(service->addTask(id, titles.last(), "Card", std::nullopt))->ok());
+    }
+    const auto detail = runTask(service->detail(id));
+    ASSERT_TRUE(detail && detail->ok());
+    QStringList read;
+    for (const WorkPackageLinkDTO &link : detail->value().links)
+        read.append(link.target.title);
+    EXPECT_EQ(read, titles);
+
+    const QByteArray good = R"({"edge_id":"e1","edge_type":"contains","created_at":"c",)"
+                            R"("target":{"id":"o1","title":"One","kind":"task","type":"task"}})";
+    const QByteArray bad = R"({"edge_id":"e2","edge_type":"contains","created_at":"c",)"
+                           R"("target":"o2"})";
+    stand.cloud->faults().add(Fault::reply(200,
+                                           R"({"data":{"work_package":{"id":")" + id.toUtf8()
+                                               + R"("},"links":[)" + good + "," + bad + "," + good
+                                               + R"(]},"meta":{"request_id":"req_1"}})")
+                                  .on("GET", prefix() + "/work-packages/" + id));
+    const auto failed = runTask(service->detail(id));
+    ASSERT_TRUE(failed);
+    ASSERT_FALSE(failed->ok());
+    EXPECT_EQ(failed->error().kind(), APIError::Kind::Decoding);
+}
+
 TEST_F(WorkPackagesServiceTest, AFailedAttachIsReportedAndTheCardStaysCreated)
 {
     const QString id = room({"Ship"});
