@@ -1,5 +1,6 @@
 #include "foundation/json_list_split.h"
 
+#include <cstring>
 #include <vector>
 
 namespace Json {
@@ -19,13 +20,23 @@ qsizetype skipSpace(const char *bytes, qsizetype at, qsizetype size)
 }
 
 // The index of the quote that closes the string opening at `at`; `size` when it never closes.
+// Strings are most of a body's bytes: the next quote is found with memchr, and it closes the
+// string unless an odd run of backslashes stands before it.
 qsizetype stringEnd(const char *bytes, qsizetype at, qsizetype size)
 {
-    for (++at; at < size && bytes[at] != '"'; ++at) {
-        if (bytes[at] == '\\')
-            ++at;
+    for (qsizetype from = at + 1; from < size;) {
+        const auto *quote = static_cast<const char *>(std::memchr(bytes + from, '"', size - from));
+        if (!quote)
+            return size;
+        const qsizetype end = quote - bytes;
+        qsizetype backslashes = 0;
+        while (end - backslashes - 1 > at && bytes[end - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return end;
+        from = end + 1;
     }
-    return std::min(at, size);
+    return size;
 }
 
 // The index just past the container opening at `at`, counting every kind of bracket alike (the
