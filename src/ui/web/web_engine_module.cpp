@@ -54,8 +54,12 @@ private:
 
 QString WebEngineModule::modulePath()
 {
-    return QDir(QCoreApplication::applicationDirPath())
-        .absoluteFilePath(QStringLiteral(TALLOWIN_WEB_MODULE_FROM_PROGRAM));
+    return modulePath(QCoreApplication::applicationDirPath());
+}
+
+QString WebEngineModule::modulePath(const QString &programFolder)
+{
+    return QDir(programFolder).absoluteFilePath(QStringLiteral(TALLOWIN_WEB_MODULE_FROM_PROGRAM));
 }
 
 void WebEngineModule::linkEngine(Entry entry)

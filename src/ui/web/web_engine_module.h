@@ -23,6 +23,7 @@ public:
 
     // The module's file: in `../lib/tallowin/` from the program's folder, as built and installed.
     static QString modulePath();
+    static QString modulePath(const QString &programFolder);
     // Where the engine is linked into the process: its entry, taken in place of the module's.
     static void linkEngine(Entry entry);
 

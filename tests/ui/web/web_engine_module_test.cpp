@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -165,6 +166,14 @@ TEST_F(WebEngineModuleTest, AModuleThatCannotBeLoadedLeavesEverySurfaceUnavailab
                      .value_or(QJsonObject {{"unanswered", true}})
                      .has_value());
     EXPECT_FALSE(engineMapped(QCoreApplication::applicationPid()).core);
+}
+
+TEST(WebEngineModulePath, TheProgramLooksForTheModuleWhereItIsBuilt)
+{
+    const QFileInfo program(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_PROGRAM)));
+    const QFileInfo looked(WebEngineModule::modulePath(program.absolutePath()));
+    ASSERT_TRUE(looked.exists()) << looked.filePath().toStdString();
+    EXPECT_EQ(looked.canonicalFilePath(), QFileInfo(modulePath()).canonicalFilePath());
 }
 
 // The program started as a person starts it, signed out, offscreen: by its first window drawn
