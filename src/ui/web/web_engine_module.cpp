@@ -81,8 +81,9 @@ WebSurfaces *WebEngineModule::engine() const
     Entry entry = linkedEntry;
     if (!entry) {
         // Never unloaded: the engine's threads and the application's objects outlive any holder.
+        // Every symbol bound at once: a library that lacks one is refused here, not at a call.
         QLibrary library(m_path);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
+        library.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ResolveAllSymbolsHint);
         entry = reinterpret_cast<Entry>(library.resolve("tallowinOpenWebEngine"));
         if (!entry) {
             m_failure = QStringLiteral("Web previews are off: the web engine could not be "
