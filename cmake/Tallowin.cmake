@@ -22,9 +22,11 @@ endfunction()
 # APP picks the application object of the shared main: a QCoreApplication unless the tests need
 # fonts and windows (gui) or widgets (desktop: widgets on a 1440x900 screen). PROCESS_PER_TEST names suites whose tests each need a
 # process of their own (the web engine takes its appearance once per process), where the
-# program's tests otherwise run one process per suite.
+# program's tests otherwise run one process per suite. WEB_MODULE: the tests load the web engine's
+# module as the program does (the engine's reports under the sanitizers are then taken as for
+# the web kind).
 function(tallowin_add_test)
-  cmake_parse_arguments(T "" "NAME;APP" "SOURCES;LIBS;PROCESS_PER_TEST" ${ARGN})
+  cmake_parse_arguments(T "WEB_MODULE" "NAME;APP" "SOURCES;LIBS;PROCESS_PER_TEST" ${ARGN})
   if(NOT T_APP)
     set(T_APP core)
   endif()
@@ -38,7 +40,7 @@ function(tallowin_add_test)
   set_property(GLOBAL APPEND PROPERTY TALLOWIN_TESTS_OF_${area} ${T_NAME})
   set(environment)
   set(modification)
-  if(T_APP STREQUAL "web")
+  if(T_APP STREQUAL "web" OR T_WEB_MODULE)
     # Chromium inside QtWebEngine frees some of its objects with a sized delete of a base
     # type; AddressSanitizer reports that inside the library on every page torn down.
     set(modification "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")

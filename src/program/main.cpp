@@ -5,13 +5,11 @@
 #include "foundation/application_info.h"
 #include "program/loaded_libraries.h"
 #include "ui/shell/tallowin_app.h"
-#include "ui/web/web_schemes.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
-    registerWebSchemes();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tallowin"));

@@ -6,7 +6,6 @@
 #include "tallowin_kit/clock.h"
 #include "teams/recipe_store.h"
 #include "ui/agents/agent_avatar.h"
-#include "ui/artifacts/artifact_html_view.h"
 #include "ui/artifacts/artifact_skeletons.h"
 #include "ui/artifacts/artifact_svg_view.h"
 #include "ui/artifacts/file_rows.h"
@@ -20,7 +19,7 @@
 #include "ui/kit/layouts.h"
 #include "ui/kit/selectable_text_view.h"
 #include "ui/kit/tokens.h"
-#include "ui/web/web_sandbox.h"
+#include "ui/web/web_surfaces.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -440,7 +439,7 @@ void ArtifactFilePage::refreshContent()
         } else {
             // The web view is made for the first page it shows.
             if (!m_html) {
-                m_html = new ArtifactHTMLView(m_services.sandbox, m_content->parentWidget());
+                m_html = m_services.sandbox.makeHTMLView(m_content->parentWidget());
                 m_content->insertWidget(m_content->indexOf(m_text) + 1, m_html);
             }
             m_html->setContent(m_phase.text, dark);

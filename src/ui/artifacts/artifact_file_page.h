@@ -11,7 +11,7 @@
 #include <memory>
 #include <stop_token>
 
-class ArtifactHTMLView;
+class WebHTMLView;
 class ArtifactSVGView;
 class QLabel;
 class QPushButton;
@@ -93,7 +93,7 @@ public:
     TWSegmentedControl *sourceControl() const { return m_sourceControl; }
     SelectableTextView *textView() const { return m_text; }
     // Made for the first HTML page shown; nullptr before.
-    ArtifactHTMLView *htmlView() const { return m_html; }
+    WebHTMLView *htmlView() const { return m_html; }
     ArtifactSVGView *svgView() const { return m_svg; }
     QLabel *imageView() const { return m_image; }
     QWidget *notice() const { return m_notice; }
@@ -163,7 +163,7 @@ private:
     QVBoxLayout *m_content = nullptr;
     TWSegmentedControl *m_sourceControl = nullptr;
     SelectableTextView *m_text = nullptr;
-    ArtifactHTMLView *m_html = nullptr;
+    WebHTMLView *m_html = nullptr;
     ArtifactSVGView *m_svg = nullptr;
     QLabel *m_image = nullptr;
     QWidget *m_notice = nullptr;

@@ -7,7 +7,7 @@ class PersonaReading;
 class ReportBugMenu;
 class ShimmerClock;
 class StallContext;
-class WebSandbox;
+class WebSurfaces;
 class WorkspaceRosterStore;
 namespace TallowinKit {
 class Clock;
@@ -28,7 +28,7 @@ struct ArtifactScreenServices
     TallowinKit::Sleeper &sleeper;
     ShimmerClock &shimmer;
     MermaidRenderer &mermaid;
-    WebSandbox &sandbox;
+    WebSurfaces &sandbox;
     HostedPublishFileButtons &publish;
     StallContext &stall;
 };

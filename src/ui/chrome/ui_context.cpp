@@ -11,7 +11,6 @@
 #include "ui/rooms/setup/room_integration_sheets.h"
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
 #include "ui/teams/add_agent/add_agent_wizard.h"
-#include "ui/web/mermaid_shell_page.h"
 
 #include <QApplication>
 
@@ -23,8 +22,7 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
     , m_reports(context.diagnostics().bugReports, context.notificationHub(), std::move(activate))
     , m_webSandbox([theme = &m_kit.theme()] { return theme->scheme() == ColorScheme::Dark; })
     , m_htmlThumbnails(std::make_unique<JournalHTMLThumbnailer>(m_webSandbox, context.sleeper()))
-    , m_mermaid(std::make_unique<MermaidRenderer>(
-          std::make_unique<MermaidShellPage>(m_webSandbox, context.sleeper())))
+    , m_mermaid(std::make_unique<MermaidRenderer>(m_webSandbox.makeMermaidPage(context.sleeper())))
     , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
                         *m_mermaid, context.sleeper())
     , m_firstRunOverlays(std::make_unique<FirstRunOverlays>(context.clock()))

@@ -25,7 +25,7 @@
 #include "ui/teams/add_agent/add_agent_wizard_model.h"
 #include "ui/teams/recipe_editor_sheet.h"
 #include "ui/teams/room_steps_column.h"
-#include "ui/web/web_sandbox.h"
+#include "ui/web/web_engine_module.h"
 
 #include <memory>
 
@@ -60,8 +60,9 @@ public:
     TWMotionCuePanel &motionCuePanel() { return m_kit.motionCuePanel(); }
     // View state the windows share: the object the graph view is centred on.
     GraphRoot &graphRoot() { return m_graphRoot; }
-    // The one web engine profile, in which every page agents wrote is shown.
-    WebSandbox &webSandbox() { return m_webSandbox; }
+    // The one web engine profile, in which every page agents wrote is shown, its module loaded
+    // on first use.
+    WebEngineModule &webSandbox() { return m_webSandbox; }
     // The offscreen renderers screens borrow: the journal's HTML snapshots (in the web sandbox)
     // and the Mermaid and SVG page (in the web sandbox too).
     JournalHTMLThumbnailing &htmlThumbnails() { return *m_htmlThumbnails; }
@@ -105,7 +106,7 @@ private:
     ReportBugMenuItem m_reports;
     GraphRoot m_graphRoot;
     SettingsPaneHooks m_settingsPanes;
-    WebSandbox m_webSandbox;
+    WebEngineModule m_webSandbox;
     std::unique_ptr<JournalHTMLThumbnailing> m_htmlThumbnails;
     std::unique_ptr<MermaidRenderer> m_mermaid;
     JournalPreviewStore m_journalPreviews;

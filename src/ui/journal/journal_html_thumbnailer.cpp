@@ -2,13 +2,12 @@
 
 #include "memory/artifacts/object_artifact.h"
 #include "ui/journal/journal_preview_store.h"
-#include "ui/web/offscreen_web_view.h"
-#include "ui/web/web_sandbox.h"
+#include "ui/web/web_surfaces.h"
 
 #include <QCoroSignal>
 #include <QPointer>
 
-JournalHTMLThumbnailer::JournalHTMLThumbnailer(WebSandbox &sandbox, TallowinKit::Sleeper &sleeper,
+JournalHTMLThumbnailer::JournalHTMLThumbnailer(WebSurfaces &sandbox, TallowinKit::Sleeper &sleeper,
                                                QObject *parent)
     : QObject(parent)
     , m_sandbox(sandbox)
@@ -49,7 +48,7 @@ QCoro::Task<std::optional<QImage>> JournalHTMLThumbnailer::snapshot(QString html
 QCoro::Task<std::optional<QImage>> JournalHTMLThumbnailer::render(QString html)
 {
     QPointer<JournalHTMLThumbnailer> self(this);
-    OffscreenWebView &offscreen = ensureView();
+    OffscreenWebPage &offscreen = ensureView();
     QCoro::Task<bool> loading = offscreen.load(std::move(html), loadLimit);
     const bool loaded = co_await std::move(loading);
     if (!self || !loaded)
@@ -63,13 +62,13 @@ QCoro::Task<std::optional<QImage>> JournalHTMLThumbnailer::render(QString html)
     QImage pixels = self->m_view->grab();
     if (pixels.isNull())
         co_return std::nullopt;
-    pixels.setDevicePixelRatio(OffscreenWebView::zoom);
+    pixels.setDevicePixelRatio(OffscreenWebPage::zoom);
     co_return JournalPreviewStore::fitThumbnail(pixels, true);
 }
 
-OffscreenWebView &JournalHTMLThumbnailer::ensureView()
+OffscreenWebPage &JournalHTMLThumbnailer::ensureView()
 {
     if (!m_view)
-        m_view = std::make_unique<OffscreenWebView>(m_sandbox, m_sleeper);
+        m_view = m_sandbox.makeOffscreenPage(m_sleeper);
     return *m_view;
 }

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-class OffscreenWebView;
-class WebSandbox;
+class OffscreenWebPage;
+class WebSurfaces;
 
 // The journal's HTML thumbnails, drawn in the sandbox by one offscreen view made on the first
 // render and reused: the page loads (at most 8 s), settles 600 ms, is grabbed and fitted with its
@@ -25,27 +25,27 @@ public:
     static constexpr TallowinKit::Milliseconds settle {600};
 
     // Both outlive the thumbnailer.
-    JournalHTMLThumbnailer(WebSandbox &sandbox, TallowinKit::Sleeper &sleeper,
+    JournalHTMLThumbnailer(WebSurfaces &sandbox, TallowinKit::Sleeper &sleeper,
                            QObject *parent = nullptr);
     ~JournalHTMLThumbnailer() override;
 
     bool snapshotsHTML() const override;
     QCoro::Task<std::optional<QImage>> snapshot(QString html, bool dark) override;
 
-    const WebSandbox &sandbox() const { return m_sandbox; }
+    const WebSurfaces &sandbox() const { return m_sandbox; }
     // The view renders draw in, once the first one made it.
-    const OffscreenWebView *view() const { return m_view.get(); }
+    const OffscreenWebPage *view() const { return m_view.get(); }
 
 Q_SIGNALS:
     void turnPassed();
 
 private:
     QCoro::Task<std::optional<QImage>> render(QString html);
-    OffscreenWebView &ensureView();
+    OffscreenWebPage &ensureView();
 
-    WebSandbox &m_sandbox;
+    WebSurfaces &m_sandbox;
     TallowinKit::Sleeper &m_sleeper;
-    std::unique_ptr<OffscreenWebView> m_view;
+    std::unique_ptr<OffscreenWebPage> m_view;
     // Callers are served in the order they came: each takes a ticket and waits for its number.
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;

@@ -1,6 +1,9 @@
 #include "ui/web/web_sandbox.h"
 
-#include "ui/ui_logging.h"
+#include "ui/web/artifact_html_view.h"
+#include "ui/web/mermaid_shell_page.h"
+#include "ui/web/offscreen_web_view.h"
+#include "ui/web/web_logging.h"
 #include "ui/web/web_schemes.h"
 
 #include <QBuffer>
@@ -108,7 +111,7 @@ bool WebSandbox::available() const
 {
     if (m_refusal && !m_refusalLogged) {
         m_refusalLogged = true;
-        qCWarning(lcUi).noquote() << *m_refusal;
+        qCWarning(lcWeb).noquote() << *m_refusal;
     }
     return !m_refusal;
 }
@@ -173,4 +176,19 @@ void WebSandbox::adopt(QWebEnginePage *page)
 {
     std::erase_if(m_pages, [](const QPointer<QWebEnginePage> &p) { return p.isNull(); });
     m_pages.emplace_back(page);
+}
+
+std::unique_ptr<OffscreenWebPage> WebSandbox::makeOffscreenPage(TallowinKit::Sleeper &sleeper)
+{
+    return std::make_unique<OffscreenWebView>(*this, sleeper);
+}
+
+std::unique_ptr<MermaidPage> WebSandbox::makeMermaidPage(TallowinKit::Sleeper &sleeper)
+{
+    return std::make_unique<MermaidShellPage>(*this, sleeper);
+}
+
+WebHTMLView *WebSandbox::makeHTMLView(QWidget *parent)
+{
+    return new ArtifactHTMLView(*this, parent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "ui/web/web_surfaces.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -26,7 +27,9 @@ class SandboxRequestInterceptor;
 // already switched that sandbox off; elsewhere the sandbox stays unavailable, says why once in the
 // log, and every web surface shows no preview. Pages made on its profile are deleted before it.
 // Main thread; one per program (UIContext).
-class WebSandbox final : public QObject
+class WebSandbox final
+    : public QObject
+    , public WebSurfaces
 {
     Q_OBJECT
 public:
@@ -46,14 +49,18 @@ public:
     static bool allowsScheme(const QString &scheme);
 
     // Whether web pages can be shown in this process (the first "no" is logged).
-    bool available() const;
+    bool available() const override;
     // Why not, in a sentence the surfaces show in place of a page; none when they can.
-    std::optional<QString> unavailableReason() const { return m_refusal; }
+    std::optional<QString> unavailableReason() const override { return m_refusal; }
     // The profile, the engine started on the first call; null when unavailable.
     QWebEngineProfile *profile();
-    bool started() const { return m_profile != nullptr; }
+    bool started() const override { return m_profile != nullptr; }
     // The scheme the process's engine was started with (by this sandbox or an earlier one).
-    bool startedDark() const;
+    bool startedDark() const override;
+
+    std::unique_ptr<OffscreenWebPage> makeOffscreenPage(TallowinKit::Sleeper &sleeper) override;
+    std::unique_ptr<MermaidPage> makeMermaidPage(TallowinKit::Sleeper &sleeper) override;
+    WebHTMLView *makeHTMLView(QWidget *parent) override;
 
     // The document to load once, under a new address; the address stops serving once read or
     // withdrawn.

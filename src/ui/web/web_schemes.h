@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QWebEngineUrlScheme>
 
 // The scheme the sandbox serves pages from memory under.
 inline constexpr char webDocumentScheme[] = "tallowin-page";
 
-// What a process that may start the web engine does before its QApplication exists: the
-// engine learns its schemes only then, and shares its GL context with the application's.
+// What a process that may start the web engine does before the engine's first object (its first
+// profile) is made: the engine takes no scheme after that.
 inline void registerWebSchemes()
 {
     QWebEngineUrlScheme scheme(webDocumentScheme);
@@ -16,5 +15,4 @@ inline void registerWebSchemes()
     // on any page the person opens.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

@@ -10,7 +10,6 @@
 #include "task_runner.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/artifacts/artifact_file_page.h"
-#include "ui/artifacts/artifact_html_view.h"
 #include "ui/artifacts/artifact_skeletons.h"
 #include "ui/artifacts/artifact_svg_view.h"
 #include "ui/kit/controls.h"
@@ -18,6 +17,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/selectable_text_view.h"
 #include "ui/kit/theme.h"
+#include "ui/web/artifact_html_view.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,12 +1,12 @@
 // The file views as a person sees them, light and dark, in the real engine: a Markdown file with
 // a Mermaid diagram, an HTML page and an SVG drawing. With TALLOWIN_SCREENSHOT_DIR set, each is
 // saved there.
-#include "ui/artifacts/artifact_html_view.h"
 #include "ui/artifacts/artifact_svg_view.h"
 #include "ui/artifacts/markdown_text_renderer.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/web/artifact_html_view.h"
 #include "ui/web/mermaid_shell_page.h"
 #include "ui/web/web_sandbox.h"
 

@@ -2,10 +2,10 @@
 // sizes the view inside its scroll area and hands it the wheel, the page reaches no server, an
 // anchor link stays on the page; the SVG view draws its file through the shared page, keeps its
 // drawing until the next is ready and shows its notice for a file it cannot draw.
-#include "ui/artifacts/artifact_html_view.h"
 #include "ui/artifacts/artifact_svg_view.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/kit/skeletons.h"
+#include "ui/web/artifact_html_view.h"
 #include "ui/web/mermaid_shell_page.h"
 #include "ui/web/sandbox_page.h"
 #include "ui/web/web_sandbox.h"

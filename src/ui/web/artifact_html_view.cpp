@@ -1,4 +1,4 @@
-#include "ui/artifacts/artifact_html_view.h"
+#include "ui/web/artifact_html_view.h"
 
 #include "ui/web/sandbox_page.h"
 #include "ui/web/web_sandbox.h"
@@ -82,7 +82,7 @@ QString channelLibrary()
 } // namespace
 
 ArtifactHTMLView::ArtifactHTMLView(WebSandbox &sandbox, QWidget *parent)
-    : QWidget(parent)
+    : WebHTMLView(parent)
     , m_sandbox(sandbox)
 {
     auto *layout = new QVBoxLayout(this);

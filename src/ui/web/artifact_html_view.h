@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/web/web_surfaces.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <optional>
 
@@ -20,7 +21,7 @@ class HTMLHeightBridge;
 // from then on hands wheel events to the enclosing scroll area. It reloads only when the source
 // or the appearance changes. The engine's colour scheme is fixed when it starts, so a page that
 // declares dark is drawn in that scheme; one that does not stays light. Main thread; built once.
-class ArtifactHTMLView final : public QWidget
+class ArtifactHTMLView final : public WebHTMLView
 {
     Q_OBJECT
 public:
@@ -30,10 +31,10 @@ public:
     ArtifactHTMLView(WebSandbox &sandbox, QWidget *parent = nullptr);
     ~ArtifactHTMLView() override;
 
-    void setContent(const QString &html, bool isDark);
+    void setContent(const QString &html, bool isDark) override;
 
     // The last height the page reported in this load, 0 before one.
-    qreal contentHeight() const { return m_contentHeight; }
+    qreal contentHeight() const override { return m_contentHeight; }
     bool forwardsWheel() const { return m_forwardsWheel; }
     // None where the sandbox is unavailable.
     QWebEngineView *webView() const { return m_view; }
