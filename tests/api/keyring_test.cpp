@@ -192,6 +192,31 @@ TEST_F(KeyringServiceWaitTest, AServiceThatNeverStartsIsNotAvailableOnceTheWaitI
         << "the bus never tried to start the service";
 }
 
+// The item found, its secret unreadable (a GetSecrets the service fails): libsecret's search
+// leaves such an item without a secret and says nothing, and a caller told "found, no data" goes
+// on as if the key were not there ("This agent has no key of its own") instead of telling the
+// person the keyring failed.
+TEST_F(KeyringServiceWaitTest, AFoundItemWhoseSecretCannotBeReadIsAFailureNotAMissingKey)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    QProcess service;
+    service.setProcessEnvironment(environment);
+    service.start(TestSupport::buildTreePath(QStringLiteral(UNREADABLE_SECRET_SERVICE_PROGRAM)));
+    ASSERT_TRUE(service.waitForReadyRead(15'000)) << service.readAllStandardError().constData();
+    ASSERT_EQ(service.readLine().trimmed(), "ready");
+
+    QProcess lookup;
+    lookup.setProcessEnvironment(environment);
+    lookup.start(TestSupport::buildTreePath(QStringLiteral(KEYRING_STATUS_PROGRAM)),
+                 {QStringLiteral("5000")});
+    ASSERT_TRUE(lookup.waitForFinished(30'000));
+    EXPECT_EQ(lookup.readAllStandardOutput().trimmed().toStdString(),
+              QStringLiteral("status %1").arg(KeyringStatus::internalError).toStdString());
+    service.kill();
+    service.waitForFinished();
+}
+
 } // namespace
 
 } // namespace keyring_test

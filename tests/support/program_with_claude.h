@@ -32,8 +32,11 @@ protected:
                                                         {"avatar_color", "#A855F7"},
                                                         {"created_at", "2026-03-01T12:00:00Z"}}},
                                             .welcome = Welcome::Ahead}));
-        startProgram();
+        startProgram(startOptions());
     }
+
+    // How the program starts (a fixture whose tests sign out keeps keyring items of its own).
+    virtual Start startOptions() const { return {}; }
 
     void TearDown() override
     {

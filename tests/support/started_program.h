@@ -2,6 +2,7 @@
 
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/app_use_cases.h"
 #include "application_info_keys.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
@@ -71,6 +72,15 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
     auto app
         = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                         setUp.instance, QStringList {QStringLiteral("tallowin")});
+    // The program's own keyring is the one every test of a suite run shares (one Secret Service
+    // for the run), and its agents' helpers read their keys there: a purge (a sign-out) would
+    // delete the keys of the tests running beside this one, as their helpers start.
+    if (keyringSchema.isEmpty())
+        app->context().useCases().purge.setObserver([](const QString &step) {
+            if (step == QLatin1String("delete the workspace credentials"))
+                ADD_FAILURE() << "the identity purge ran on the keyring the tests share: start "
+                                 "the program on keyring items of the test's own";
+        });
     int finished = 0;
     const QMetaObject::Connection counting = QObject::connect(
         app.get(), &TallowinApp::bootstrapFinished, app.get(), [&finished] { ++finished; });

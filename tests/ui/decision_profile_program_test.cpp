@@ -72,6 +72,9 @@ protected:
                                                  });
     }
 
+    // A sign-out purges every credential of the keyring the program reads.
+    Start startOptions() const override { return {.ownKeyring = true}; }
+
     UserProfileStore &store() { return app->context().memory().userProfile; }
 
     // Starts the agent through the lifecycle and answers the identity its CLI was started with.

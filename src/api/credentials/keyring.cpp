@@ -219,8 +219,21 @@ KeyringLookup Keyring::find(const QString &service, const QString &account) cons
     if (secret_item_get_locked(item))
         return {KeyringStatus::locked, std::nullopt};
     ValuePtr value(secret_item_get_secret(item));
-    if (!value)
-        return {KeyringStatus::success, std::nullopt};
+    if (!value) {
+        // The search drops a failure to read the secrets it loads, so the item is read again on
+        // its own: a secret the service could not give is a failure, never an item without data.
+        GError *raw = nullptr;
+        secret_item_load_secret_sync(item, deadline.cancellable(), &raw);
+        const ErrorPtr error(raw);
+        if (error)
+            return {statusFor(error, "read the secret"), std::nullopt};
+        value.reset(secret_item_get_secret(item));
+        if (!value) {
+            qCWarning(lcCredentials) << "[keyring] read the secret failed with"
+                                     << KeyringStatus::internalError << ": the service gave none";
+            return {KeyringStatus::internalError, std::nullopt};
+        }
+    }
     gsize length = 0;
     const gchar *bytes = secret_value_get(value.get(), &length);
     return {KeyringStatus::success, QByteArray(bytes, qsizetype(length))};

@@ -53,7 +53,8 @@ public:
 
     QString schemaName() const { return m_schemaName; }
 
-    // The data of one item of the service and account.
+    // The data of one item of the service and account; an item found whose secret the service
+    // cannot give is a failure, never success without data.
     KeyringLookup find(const QString &service, const QString &account) const;
 
     // Replaces the data of the existing item; itemNotFound when there is none.

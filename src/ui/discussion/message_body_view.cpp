@@ -328,6 +328,7 @@ int MessageBodyView::heightForWidth(int width) const
     copy->setTextWidth(width);
     ++m_measurements;
     m_charactersMeasured += copy->characterCount();
+    m_largestMeasured = std::max(m_largestMeasured, qint64(copy->characterCount()));
     m_heights.prepend({width, int(std::ceil(copy->size().height()))});
     if (m_heights.size() > keptHeights)
         m_heights.removeLast();
@@ -345,6 +346,7 @@ QSize MessageBodyView::sizeHint() const
         copy->setTextWidth(width);
         m_measurements += 2;
         m_charactersMeasured += 2 * qint64(copy->characterCount());
+        m_largestMeasured = std::max(m_largestMeasured, qint64(copy->characterCount()));
         m_natural = QSize(width, int(std::ceil(copy->size().height())));
     }
     return *m_natural;

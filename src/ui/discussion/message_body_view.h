@@ -43,6 +43,8 @@ public:
     int measurements() const { return m_measurements; }
     // The characters those layouts went through, all told.
     qint64 charactersMeasured() const { return m_charactersMeasured; }
+    // The most characters one of those layouts went through.
+    qint64 largestMeasured() const { return m_largestMeasured; }
 
 Q_SIGNALS:
     void linkClicked(const QUrl &url);
@@ -74,4 +76,5 @@ private:
     mutable std::optional<QSize> m_natural;
     mutable int m_measurements = 0;
     mutable qint64 m_charactersMeasured = 0;
+    mutable qint64 m_largestMeasured = 0;
 };

@@ -21,13 +21,11 @@
 #include "ui/shell/tallowin_app.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -38,26 +36,6 @@ namespace hostile_messages_program_test {
 using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::waitUntil;
-
-// The longest the main thread went without taking a timer event since the probe began: a timer
-// every 10 ms on the event loop, and the largest gap between two of its ticks.
-class EventLoopLatencyProbe
-{
-public:
-    EventLoopLatencyProbe()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
-                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
-        m_timer.start(10);
-        m_sinceTick.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
-};
 
 class HostileMessages : public TestSupport::ProgramTest
 {
@@ -174,27 +152,21 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     app.reset();
 
     app = start();
-    // Opening the conversation blocks while it builds the screen and the rows it already has;
-    // from then on the probe watches the rest arrive.
-    QElapsedTimer opening;
-    opening.start();
+    // Opening the conversation builds the screen and the rows it already has in one step, and the
+    // rest arrive after it.
     DiscussionView *view = lobby(*app);
-    const qint64 openedMs = opening.elapsed();
     ASSERT_TRUE(view);
-    EventLoopLatencyProbe probe;
     view->window()->resize(1100, 760);
     ASSERT_TRUE(waitUntil([&] { return allShown(*view); }, 60s));
     TestSupport::processEventsFor(300ms);
     const QWidget *error = view->findChild<QWidget *>(QStringLiteral("chat.error"));
     EXPECT_FALSE(error && error->isVisible()) << "the conversation shows it could not load";
-    // Frozen or not, not how fast: far above what laying the rows out takes on a loaded,
-    // sanitized machine (a few hundred milliseconds), far below what a body laid out whole takes
-    // (fourteen seconds for the word, minutes for the mebibyte).
-    EXPECT_LT(openedMs, 5000) << "opening the conversation stopped the main thread that long";
-    EXPECT_LT(probe.longestMs(), 2000) << "the main thread stopped that long";
 
-    // What the machine's speed does not change: each body's document holds no more than the cut
-    // lets through (characters, blocks, and no frame per code block), laid out a few times.
+    // Frozen or not, in what the machine's speed does not change: what stops the main thread for
+    // seconds is a body laid out whole (fourteen seconds for the word, minutes for the
+    // mebibyte). Each body's document holds no more than the cut lets through (characters,
+    // blocks, and no frame per code block), and is laid out a few times, none of them, while
+    // opening or after, over more than that.
     constexpr qsizetype mostCharacters = MessageBodyView::layoutCut * 9 / 8 + 100;
     constexpr int mostMeasurements = 10;
     for (const HostileShape &shape : hostileShapes()) {
@@ -209,6 +181,7 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
         EXPECT_EQ(TestSupport::innerFrames(document), 0) << shape.name;
         EXPECT_LE(body->measurements(), mostMeasurements) << shape.name;
         EXPECT_LE(body->charactersMeasured(), mostMeasurements * mostCharacters) << shape.name;
+        EXPECT_LE(body->largestMeasured(), mostCharacters) << shape.name;
         EXPECT_EQ(shownText(*view, id).contains("Show the whole message"), shape.offersTheRest)
             << shape.name;
     }

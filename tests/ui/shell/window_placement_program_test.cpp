@@ -218,7 +218,13 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
         = [&] { return window()->findChild<QWidget *>(QStringLiteral("nav.dest.journal")); };
     ASSERT_TRUE(waitUntil([&] { return card() && card()->isVisible(); }, 30s));
     ASSERT_TRUE(journal());
-    TestSupport::processEventsFor(200ms);
+    // The card's wrapping body learns the height its lines need only once the card has its
+    // width, and the sidebar then lays the card out again, a pass later (a time a loaded machine
+    // may not have given it yet): measure once the card has the height its content asks for.
+    const auto settled = [&] {
+        return card() && card()->isVisible() && card()->height() == card()->sizeHint().height();
+    };
+    ASSERT_TRUE(waitUntil(settled, 30s)) << "the card takes the height its lines need";
     const QRect cardBefore = inWindow(card());
     const QRect journalBefore = inWindow(journal());
     ASSERT_LT(cardBefore.height(), 200) << "a card of a few lines";
@@ -230,17 +236,8 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
     // The window lays itself out without the sidebar before the person clicks again.
     TestSupport::processEventsFor(200ms);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return card()->isVisible(); }));
     // The person looks at it once the window has laid itself out again.
-    TestSupport::processEventsFor(300ms);
-    // On a loaded machine the last relayout can come later than that: a card that truly changed
-    // its height never gets back to the first one, so waiting for it takes nothing from the test.
-    waitUntil(
-        [&] {
-            return inWindow(card()) == cardBefore
-                && inWindow(journal()).top() == journalBefore.top();
-        },
-        5s);
+    ASSERT_TRUE(waitUntil(settled, 30s)) << "the card takes the height its lines need";
     EXPECT_EQ(inWindow(card()).height(), cardBefore.height());
     EXPECT_EQ(inWindow(card()).top(), cardBefore.top());
     EXPECT_EQ(inWindow(journal()).top(), journalBefore.top())

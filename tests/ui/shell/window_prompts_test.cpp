@@ -333,7 +333,8 @@ protected:
             = cloud->state()
                   .createWorkspace("Quay", "quay", LocalCloud::LocalCloudServer::developmentUser.id)
                   .id;
-        ASSERT_NO_FATAL_FAILURE(startProgram());
+        // A sign-out purges every credential of the keyring the program reads.
+        ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true}));
     }
 
     AppContext &context() { return app->context(); }
