@@ -13,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,5 +154,30 @@ static void BM_RoomBoardColumnsInTimeOrder(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RoomBoardColumnsInTimeOrder)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
+
+// The columns of a room whose links are not in cache, as when a room's detail has just come in:
+// a sweep through twice the last-level cache before each build, not timed. Repeated on the same
+// links, a small room's stay in cache and a large room's do not, which alone makes the warm
+// case grow faster than its work.
+static void BM_RoomBoardColumnsFromMemory(benchmark::State &state)
+{
+    const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(
+        QJsonDocument::fromJson(roomDetail(int(state.range(0)))).object());
+    static std::vector<char> sweep(size_t(64) << 20, 1);
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < sweep.size(); i += 64)
+            ++sweep[i];
+        benchmark::DoNotOptimize(sweep.data());
+        const double started = threadCpuSeconds();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(roomBoardTasks(detail->links));
+        seconds += threadCpuSeconds() - started;
+    }
+    countGrowth(state, "columns from memory", seconds);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RoomBoardColumnsFromMemory)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
 BENCHMARK_MAIN();
