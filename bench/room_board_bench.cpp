@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,8 +41,9 @@ void countGrowth(benchmark::State &state, const std::string &name, double second
         state.counters["growth_per_doubling"] = now / half->second;
 }
 
-// Four cards in five are "contains" links across the lanes; the rest are files and defects.
-QByteArray roomDetail(int links)
+// Four cards in five are "contains" links across the lanes; the rest are files and defects. The
+// creation times cycle through 28 days, or grow with each link as a real room's do.
+QByteArray roomDetail(int links, bool timesInOrder = false)
 {
     static const QStringList statuses {"ready",     "claimed", "running",  "blocked",
                                        "completed", "failed",  "cancelled"};
@@ -51,7 +53,12 @@ QByteArray roomDetail(int links)
         QJsonObject link {
             {"edge_id", QStringLiteral("edge_%1").arg(i)},
             {"created_at",
-             QStringLiteral("2026-01-%1T10:00:00.000Z").arg(1 + i % 28, 2, 10, QChar(u'0'))}};
+             timesInOrder
+                 ? QStringLiteral("2026-01-01T%1:%2:%3.000Z")
+                       .arg(i / 3600, 2, 10, QChar(u'0'))
+                       .arg(i / 60 % 60, 2, 10, QChar(u'0'))
+                       .arg(i % 60, 2, 10, QChar(u'0'))
+                 : QStringLiteral("2026-01-%1T10:00:00.000Z").arg(1 + i % 28, 2, 10, QChar(u'0'))}};
         if (i % 5 == 4) {
             link.insert("edge_type", i % 10 == 4 ? "produced" : "has_defect");
             link.insert("metadata", QJsonObject {{"task_id", card}, {"severity", "rework"}});
@@ -156,5 +163,44 @@ static void BM_RoomBoardColumns(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RoomBoardColumns)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
+
+// The same room with its cards' times growing with their place in the links: each lane is then
+// read back through the links in order, newest first.
+static void BM_RoomBoardColumnsInTimeOrder(benchmark::State &state)
+{
+    const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(
+        QJsonDocument::fromJson(roomDetail(int(state.range(0)), true)).object());
+    const double started = threadCpuSeconds();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(roomBoardTasks(detail->links));
+    countGrowth(state, "columns in time order", threadCpuSeconds() - started);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RoomBoardColumnsInTimeOrder)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
+
+// The columns of a room whose links are not in cache, as when a room's detail has just come in:
+// a sweep through twice the last-level cache before each build, not timed. Repeated on the same
+// links, a small room's stay in cache and a large room's do not, which alone makes the warm
+// case grow faster than its work.
+static void BM_RoomBoardColumnsFromMemory(benchmark::State &state)
+{
+    const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(
+        QJsonDocument::fromJson(roomDetail(int(state.range(0)))).object());
+    static std::vector<char> sweep(size_t(64) << 20, 1);
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < sweep.size(); i += 64)
+            ++sweep[i];
+        benchmark::DoNotOptimize(sweep.data());
+        const double started = threadCpuSeconds();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(roomBoardTasks(detail->links));
+        seconds += threadCpuSeconds() - started;
+    }
+    countGrowth(state, "columns from memory", seconds);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RoomBoardColumnsFromMemory)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
 BENCHMARK_MAIN();

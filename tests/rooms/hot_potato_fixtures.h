@@ -9,10 +9,10 @@ namespace HotPotatoFixtures {
 inline RoomBoardTask task(const QString &id, const QString &createdAt = "2026-03-01T09:00:00Z",
                           std::optional<QString> updatedAt = std::nullopt)
 {
-    return RoomBoardTask {.taskObjectId = id,
-                          .title = "Card " + id,
-                          .createdAt = createdAt,
-                          .updatedAt = std::move(updatedAt)};
+    return RoomBoardTask::Fields {.taskObjectId = id,
+                                  .title = "Card " + id,
+                                  .createdAt = createdAt,
+                                  .updatedAt = std::move(updatedAt)};
 }
 
 inline QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> progress = {},

@@ -535,7 +535,7 @@ TEST(JournalDigestRules, LinkStrippingStopsAtABracketThatOpensNoLink)
 
 TEST(JournalDigestRules, ABlockedOnlyBoardShowsFourLanes)
 {
-    RoomBoardTask blocked;
+    RoomBoardTask::Fields blocked;
     blocked.taskObjectId = QStringLiteral("t");
     const QList<RoomBoardColumn> columns {{"ready", "Ready", {}},
                                           {"progress", "In progress", {}},

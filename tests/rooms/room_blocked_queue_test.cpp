@@ -17,12 +17,12 @@ const QDateTime noon(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 RoomBoardTask blocked(const QString &id, std::optional<QString> reason,
                       std::optional<QString> updatedAt, std::optional<QString> agent = "codex")
 {
-    return RoomBoardTask {.taskObjectId = id,
-                          .title = "Card " + id,
-                          .status = "blocked",
-                          .agentID = std::move(agent),
-                          .blockerReason = std::move(reason),
-                          .updatedAt = std::move(updatedAt)};
+    return RoomBoardTask::Fields {.taskObjectId = id,
+                                  .title = "Card " + id,
+                                  .status = "blocked",
+                                  .agentID = std::move(agent),
+                                  .blockerReason = std::move(reason),
+                                  .updatedAt = std::move(updatedAt)};
 }
 
 QList<RoomBoardColumn> withBlocked(QList<RoomBoardTask> cards)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace room_board_lanes_test {
 
 namespace {
@@ -42,7 +44,7 @@ QStringList lanes(const QList<RoomBoardColumn> &columns)
     for (const RoomBoardColumn &column : columns) {
         QStringList cards;
         for (const RoomBoardTask &task : column.tasks)
-            cards << task.taskObjectId;
+            cards << task.taskObjectId();
         keys << column.key + "=" + cards.join(",");
     }
     return keys;
@@ -62,7 +64,7 @@ TEST(RoomBoardColumns, PlacesEachCardByItsStatusAndKeepsTheRawWord)
          contains("d", "failed"), contains("e", "claimed"), contains("f", "completed")});
     EXPECT_EQ(lanes(columns),
               (QStringList {"ready=", "progress=a,e", "blocked=", "done=f", "failed=d"}));
-    EXPECT_EQ(columns.at(1).tasks.first().status, "Running ");
+    EXPECT_EQ(columns.at(1).tasks.first().status(), "Running ");
 }
 
 // The board places a card where boardLaneKey says its status belongs, whatever its case, its
@@ -79,7 +81,7 @@ TEST(RoomBoardColumns, PlacesEveryCardInTheLaneOfItsStatus)
     QHash<QString, QString> laneOf;
     for (const RoomBoardColumn &column : roomBoardTasks(links)) {
         for (const RoomBoardTask &task : column.tasks)
-            laneOf.insert(task.taskObjectId, column.key);
+            laneOf.insert(task.taskObjectId(), column.key);
     }
     for (qsizetype i = 0; i < statuses.size(); ++i)
         EXPECT_EQ(laneOf.value(QString::number(i)),
@@ -138,12 +140,12 @@ TEST(RoomBoardColumns, FilesAndDefectsReachEveryListingOfTheirCardInTheirOrder)
                                       {"f3", "Object f3", QString(), std::nullopt}};
     const QList<RoomBoardDefect> defects {{"d1", "Object d1", "rework", ""}};
     ASSERT_EQ(lanes(columns), (QStringList {"ready=c,plain", "progress=", "blocked=", "done=c"}));
-    EXPECT_EQ(columns.at(0).tasks.at(0).files, files);
-    EXPECT_EQ(columns.at(0).tasks.at(0).defects, defects);
-    EXPECT_EQ(columns.at(3).tasks.at(0).files, files);
-    EXPECT_EQ(columns.at(3).tasks.at(0).defects, defects);
-    EXPECT_TRUE(columns.at(0).tasks.at(1).files.isEmpty());
-    EXPECT_TRUE(columns.at(0).tasks.at(1).defects.isEmpty());
+    EXPECT_EQ(columns.at(0).tasks.at(0).files(), files);
+    EXPECT_EQ(columns.at(0).tasks.at(0).defects(), defects);
+    EXPECT_EQ(columns.at(3).tasks.at(0).files(), files);
+    EXPECT_EQ(columns.at(3).tasks.at(0).defects(), defects);
+    EXPECT_TRUE(columns.at(0).tasks.at(1).files().isEmpty());
+    EXPECT_TRUE(columns.at(0).tasks.at(1).defects().isEmpty());
 }
 
 TEST(RoomBoardColumns, FilesAndDefectsAttachByTheirTrimmedTaskId)
@@ -156,10 +158,60 @@ TEST(RoomBoardColumns, FilesAndDefectsAttachByTheirTrimmedTaskId)
          edge("has_defect", "d2",
               R"({"task_id": "c1", "severity": "blocking", "defect_class": "wrong_output"})")});
     const RoomBoardTask &card = columns.first().tasks.first();
-    EXPECT_EQ(card.files, (QList<RoomBoardFile> {{"f1", "Object f1", QString(), std::nullopt}}));
-    EXPECT_EQ(card.defects,
+    EXPECT_EQ(card.files(), (QList<RoomBoardFile> {{"f1", "Object f1", QString(), std::nullopt}}));
+    EXPECT_EQ(card.defects(),
               (QList<RoomBoardDefect> {{"d1", "Object d1", "rework", ""},
                                        {"d2", "Object d2", "blocking", "wrong_output"}}));
+}
+
+// A board's cards refer to the links they were read from: a card kept after its board and the
+// detail's links are gone, or after those links were changed, still gives what it was read with
+// (the sanitizers see any read of freed links).
+TEST(RoomBoardColumns, ACardKeepsItsValuesAfterItsLinksAreChangedOrGone)
+{
+    WorkPackageLinkDTO held = contains("c1", "blocked", "2026-01-03T00:00:00.000Z");
+    held.target.task->agentID = "claude";
+    held.target.task->blockerReason = "which day?";
+    held.target.task->updatedAt = "2026-01-04T00:00:00.000Z";
+    held.target.task->step = 2;
+    held.target.task->held = true;
+    held.target.task->ingestSource = WPIngestSource {.webhookID = "w1", .name = "Intake"};
+    held.target.task->assigneeID = "codex";
+    const RoomBoardTask::Fields expected {.taskObjectId = "c1",
+                                          .title = "Card c1",
+                                          .status = "blocked",
+                                          .agentID = "claude",
+                                          .createdAt = "2026-01-03T00:00:00.000Z",
+                                          .blockerReason = "which day?",
+                                          .updatedAt = "2026-01-04T00:00:00.000Z",
+                                          .step = 2,
+                                          .held = true,
+                                          .ingestSource
+                                          = WPIngestSource {.webhookID = "w1", .name = "Intake"},
+                                          .assigneeID = "codex",
+                                          .files = {{"f1", "Object f1", QString(), std::nullopt}},
+                                          .defects = {{"d1", "Object d1", "cosmetic", ""}}};
+    RoomBoardTask kept;
+    RoomBoardTask changed;
+    {
+        auto links = std::make_unique<QList<WorkPackageLinkDTO>>(
+            QList {held, edge("produced", "f1", R"({"task_id": "c1"})"),
+                   edge("has_defect", "d1", R"({"task_id": "c1", "severity": "cosmetic"})"),
+                   contains("c2", "ready")});
+        const QList<RoomBoardColumn> columns = roomBoardTasks(*links);
+        kept = columns.at(2).tasks.at(0);
+        changed = columns.at(0).tasks.at(0);
+        (*links)[3].target.title = "Retitled";
+        links->clear();
+        links.reset();
+    }
+    EXPECT_EQ(kept, RoomBoardTask(expected));
+    EXPECT_EQ(kept.fields().ingestSource, expected.ingestSource);
+    EXPECT_EQ(kept.files(), expected.files);
+    EXPECT_EQ(kept.defects(), expected.defects);
+    EXPECT_EQ(changed.title(), "Card c2");
+    EXPECT_TRUE(changed.files().isEmpty());
+    EXPECT_NE(changed, kept);
 }
 
 struct LaneCase
@@ -194,13 +246,14 @@ QList<RoomBoardTask> cards(int count)
 {
     QList<RoomBoardTask> all;
     for (int i = 1; i <= count; ++i)
-        all << RoomBoardTask {.taskObjectId = QString::number(i)};
+        all << RoomBoardTask::Fields {.taskObjectId = QString::number(i)};
     return all;
 }
 
 TEST(RoomBoardPaging, ClampsThePageAndCountsAtLeastOne)
 {
-    EXPECT_EQ(boardLanePage(cards(5), 7, 2), (QList {RoomBoardTask {.taskObjectId = "5"}}));
+    EXPECT_EQ(boardLanePage(cards(5), 7, 2),
+              (QList<RoomBoardTask> {RoomBoardTask::Fields {.taskObjectId = "5"}}));
     EXPECT_EQ(boardLanePage(cards(5), -1, 2).size(), 2);
     EXPECT_TRUE(boardLanePage(cards(5), 0, 0).isEmpty());
     EXPECT_TRUE(boardLanePage({}, 0, 3).isEmpty());
@@ -211,9 +264,11 @@ TEST(RoomBoardPaging, ClampsThePageAndCountsAtLeastOne)
 
 TEST(RoomBoardSearch, MatchesTitleIdFilesDefectsAndExtraNames)
 {
-    RoomBoardTask task {.taskObjectId = "obj_42", .title = "Fix Login"};
-    task.files = {{"f", "report.PDF", {}, {}}};
-    task.defects = {{"d", "Crash on start", "rework", ""}};
+    const RoomBoardTask task
+        = RoomBoardTask::Fields {.taskObjectId = "obj_42",
+                                 .title = "Fix Login",
+                                 .files = {{"f", "report.PDF", {}, {}}},
+                                 .defects = {{"d", "Crash on start", "rework", ""}}};
     EXPECT_TRUE(roomBoardTaskMatches(task, "  \n", {}));
     EXPECT_TRUE(roomBoardTaskMatches(task, " login ", {}));
     EXPECT_TRUE(roomBoardTaskMatches(task, "OBJ_4", {}));
@@ -244,9 +299,11 @@ TEST(RoomBoardCompletions, NewestFirstWithTheRostersNames)
 {
     DiscussionAgent claude {.agentId = "claude", .displayName = "  Claude "};
     const QList<RoomBoardTask> done {
-        {.taskObjectId = "b", .title = "B", .agentID = "claude-code", .createdAt = "2"},
-        {.taskObjectId = "a", .title = "A", .agentID = "ghost", .createdAt = "2"},
-        {.taskObjectId = "c", .title = "C", .createdAt = "1"}};
+        RoomBoardTask::Fields {
+            .taskObjectId = "b", .title = "B", .agentID = "claude-code", .createdAt = "2"},
+        RoomBoardTask::Fields {
+            .taskObjectId = "a", .title = "A", .agentID = "ghost", .createdAt = "2"},
+        RoomBoardTask::Fields {.taskObjectId = "c", .title = "C", .createdAt = "1"}};
     const QList<RoomTaskCompletion> recent = recentCompletions(done, {claude}, 2);
     EXPECT_EQ(recent,
               (QList<RoomTaskCompletion> {{"a", "A", "ghost", std::nullopt},

@@ -20,10 +20,10 @@ const QDateTime noon(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 RoomBoardTask task(const QString &id, std::optional<QString> agent = std::nullopt)
 {
-    return RoomBoardTask {.taskObjectId = id,
-                          .title = "Card " + id,
-                          .agentID = std::move(agent),
-                          .createdAt = "2026-03-01T09:00:00Z"};
+    return RoomBoardTask::Fields {.taskObjectId = id,
+                                  .title = "Card " + id,
+                                  .agentID = std::move(agent),
+                                  .createdAt = "2026-03-01T09:00:00Z"};
 }
 
 QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> progress = {},
@@ -80,9 +80,9 @@ CardLite lite(const QString &id, const QString &lane, std::optional<QString> age
 
 TEST(RoomRuleSnapshot, LeavesHeldCardsOutOfTheCardsButNotOutOfTheSignature)
 {
-    RoomBoardTask held = task("h");
+    RoomBoardTask::Fields held = task("h").fields();
     held.held = true;
-    RoomBoardTask withFile = task("b");
+    RoomBoardTask::Fields withFile = task("b").fields();
     withFile.files = {{"f1", "notes.md", {}, std::nullopt}};
     const QList<RoomBoardColumn> columns = board({task("a"), withFile, held}, {task("c", "codex")});
     EXPECT_EQ(cards(columns),
@@ -360,7 +360,7 @@ TEST(RoomRuleFirings, TicksFireStaleCardsAtTheirDurationAndEmptyLanesOnce)
 {
     RoomRule stale = rule("stale", M::OnLaneStale, "ready", say("nudge"));
     stale.durationSeconds = 600;
-    RoomBoardTask held = task("held");
+    RoomBoardTask::Fields held = task("held").fields();
     held.held = true;
     const QList<RoomBoardColumn> columns
         = board({task("old"), task("young"), task("fired"), task("undated")}, {}, {held});
@@ -393,7 +393,7 @@ TEST(RoomRuleFirings, CompletionFiresOnlyOnceCompleteAndNotLatched)
 
 TEST(RoomRuleStops, DeleteMoveAndAddRefuseUnlessTheCardMeetsTheFilter)
 {
-    RoomBoardTask withFile = task("filed");
+    RoomBoardTask::Fields withFile = task("filed").fields();
     withFile.files = {{"f1", "notes.md", {}, std::nullopt}};
     const Context context = contextOf(board({task("r")}, {task("p")}, {task("d"), withFile}));
     const QList<RoomRule> protect {rule("keep", M::BeforeDelete, "done", stopAction, std::nullopt,

@@ -27,11 +27,11 @@ using VM = RoomBoardViewModel;
 RoomBoardTask card(const QString &id, const QString &status = "ready",
                    std::optional<QString> claimant = std::nullopt)
 {
-    return RoomBoardTask {.taskObjectId = id,
-                          .title = "Card " + id,
-                          .status = status,
-                          .agentID = std::move(claimant),
-                          .createdAt = "2026-03-01T09:00:00Z"};
+    return RoomBoardTask::Fields {.taskObjectId = id,
+                                  .title = "Card " + id,
+                                  .status = status,
+                                  .agentID = std::move(claimant),
+                                  .createdAt = "2026-03-01T09:00:00Z"};
 }
 
 QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> progress = {},
@@ -348,7 +348,7 @@ TEST_F(BoardModelTest, ThirteenCardsMakeThreePagesAndASearchStartsEveryLaneAgain
     const VM::LanePage seventh = model.lanePage(ready);
     EXPECT_EQ(seventh.page, 7) << "the stored index";
     ASSERT_EQ(seventh.cards.size(), 1);
-    EXPECT_EQ(seventh.cards.front().taskObjectId, "13");
+    EXPECT_EQ(seventh.cards.front().taskObjectId(), "13");
     EXPECT_EQ(model.lanePage(model.filteredColumns().at(1)).pageCount, 1);
     model.setSearch("Card");
     EXPECT_EQ(model.lanePage(model.filteredColumns().front()).page, 0);
@@ -387,9 +387,9 @@ TEST_F(BoardModelTest, ACardThatOpensANewPageWhileOneIsTypedTakesToDoToItsLastPa
 
 TEST_F(BoardModelTest, TheSearchFindsTheAgentsCardsAndSaysWhenNothingMatches)
 {
-    RoomBoardTask assigned = card("assigned");
+    RoomBoardTask::Fields assigned = card("assigned").fields();
     assigned.assigneeID = "cursor";
-    RoomBoardTask doneAssigned = card("doneAssigned", "completed");
+    RoomBoardTask::Fields doneAssigned = card("doneAssigned", "completed").fields();
     doneAssigned.assigneeID = "cursor";
     dispatches.record("sent", "cursor", clock.now());
     model.setColumns(board({assigned, card("sent"), card("other")},
@@ -398,7 +398,7 @@ TEST_F(BoardModelTest, TheSearchFindsTheAgentsCardsAndSaysWhenNothingMatches)
     QStringList found;
     for (const RoomBoardColumn &column : model.filteredColumns())
         for (const RoomBoardTask &task : column.tasks)
-            found << task.taskObjectId;
+            found << task.taskObjectId();
     EXPECT_EQ(found, (QStringList {"assigned", "sent", "claimed"}));
     EXPECT_FALSE(model.emptyText());
     model.setSearch("  zebra ");
@@ -469,15 +469,15 @@ TEST_F(BoardModelTest, ARefusalLeavesAfterEightSecondsAndANewOneStaysItsFullTime
 TEST_F(BoardModelTest, ARowShowsWhoHasTheCardAndWhatIsAmiss)
 {
     model.setCoordinatorID("cursor");
-    RoomBoardTask assigned = card("assigned");
+    RoomBoardTask::Fields assigned = card("assigned").fields();
     assigned.assigneeID = "claude";
-    RoomBoardTask blocked = card("blocked", "blocked", "claude");
+    RoomBoardTask::Fields blocked = card("blocked", "blocked", "claude").fields();
     blocked.blockerReason = "Which\nAPI\tkey?  ";
     blocked.updatedAt = "2026-03-01T11:55:00Z";
-    RoomBoardTask blank = card("blank", "blocked");
+    RoomBoardTask::Fields blank = card("blank", "blocked").fields();
     blank.blockerReason = " \n ";
     blank.updatedAt = "";
-    RoomBoardTask held = card("held");
+    RoomBoardTask::Fields held = card("held").fields();
     held.held = true;
     dispatches.record("sent", "codex", clock.now().addSecs(-180));
     dispatches.record("fresh", "ghost", clock.now().addSecs(-179));

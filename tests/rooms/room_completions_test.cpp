@@ -18,8 +18,8 @@ using RoomCompletions::Tracking;
 
 RoomBoardTask made(const QString &id, int hour)
 {
-    RoomBoardTask card
-        = task(id, QStringLiteral("2026-03-01T%1:00:00Z").arg(hour, 2, 10, QChar('0')));
+    RoomBoardTask::Fields card
+        = task(id, QStringLiteral("2026-03-01T%1:00:00Z").arg(hour, 2, 10, QChar('0'))).fields();
     card.agentID = "claude";
     return card;
 }

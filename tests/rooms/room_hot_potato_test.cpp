@@ -25,13 +25,14 @@ QString at(qint64 secondsBeforeNoon)
 
 RoomBoardTask claimed(const QString &id, const QString &agent)
 {
-    RoomBoardTask card = task(id);
+    RoomBoardTask::Fields card = task(id).fields();
     card.agentID = agent;
     return card;
 }
 
-RoomBoardTask held(RoomBoardTask card)
+RoomBoardTask held(const RoomBoardTask &task)
 {
+    RoomBoardTask::Fields card = task.fields();
     card.held = true;
     return card;
 }
@@ -52,7 +53,7 @@ TEST(HotPotatoSelections, ToDoAndOpenCardsAreOldestFirstByTheRawTimeThenId)
         = board({task("c", "2026-03-01T10:00:00Z"), task("b", "2026-03-01T09:00:00Z"),
                  task("a", "2026-03-01T10:00:00Z")},
                 {task("p", "2026-03-01T08:00:00Z")}, {[] {
-                    RoomBoardTask card = task("x", "2026-03-01T09:30:00Z");
+                    RoomBoardTask::Fields card = task("x", "2026-03-01T09:30:00Z").fields();
                     card.blockerReason = "the key";
                     return card;
                 }()},
@@ -142,7 +143,7 @@ TEST(HotPotatoSelections, TheSignatureChangesOnlyWhenACardComesGoesOrChangesLane
 {
     const QString signature = boardSignature(board({task("a"), task("b")}, {}, {}, {task("z")}));
     EXPECT_EQ(signature, "done:z|ready:a|ready:b") << "entries sort as plain strings";
-    RoomBoardTask retitled = task("b");
+    RoomBoardTask::Fields retitled = task("b").fields();
     retitled.title = "Another title";
     EXPECT_EQ(boardSignature(board({retitled, task("a")}, {}, {}, {task("z")})), signature);
     EXPECT_NE(boardSignature(board({task("a")}, {task("b")}, {}, {task("z")})), signature);

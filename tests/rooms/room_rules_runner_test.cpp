@@ -260,7 +260,7 @@ TEST_F(RoomRulesRunnerTest, CardTitlesAreLoggedOnOneLine)
 {
     store.append(postRule("added", RuleMoment::OnAdd, "ready"), scope);
     observe(board({}));
-    RoomBoardTask card = task("a");
+    RoomBoardTask::Fields card = task("a").fields();
     card.title = "Fix\tthe\n\nlogin ";
     observe(board({card}));
     ASSERT_EQ(runner.activity().size(), 1);

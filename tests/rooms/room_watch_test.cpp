@@ -180,7 +180,7 @@ TEST_F(RoomWatchPass, BlockedReviewReasksAfterFourHours)
 TEST_F(RoomWatchPass, ThreeStallAsksWithoutAnAnswerGiveOneExhaustedNote)
 {
     // A card in progress whose agent went quiet: nobody free, nothing stale, nobody working.
-    RoomBoardTask claimed = task("p1", fresh());
+    RoomBoardTask::Fields claimed = task("p1", fresh()).fields();
     claimed.agentID = "codex";
     const RoomWatch::Input input = room(board({}, {claimed}));
     working.working = {"claude"};
@@ -205,7 +205,7 @@ TEST_F(RoomWatchPass, ThreeStallAsksWithoutAnAnswerGiveOneExhaustedNote)
 
 TEST_F(RoomWatchPass, AnAnswerToTheLastStallAskWithACardInProgressHoldsTheNextOne)
 {
-    RoomBoardTask claimed = task("p1", fresh());
+    RoomBoardTask::Fields claimed = task("p1", fresh()).fields();
     claimed.agentID = "codex";
     const RoomWatch::Input input = room(board({}, {claimed}));
     working.working = {"claude"};
@@ -286,7 +286,7 @@ TEST_F(RoomWatchPass, WithoutACoordinatorIdNoResumeQuestionGoesOut)
 
 TEST_F(RoomWatchPass, HeldCardsAreNeverNamed)
 {
-    RoomBoardTask waiting = task("held", fresh());
+    RoomBoardTask::Fields waiting = task("held", fresh()).fields();
     waiting.held = true;
     pass(room(board({waiting, task("r1", fresh())})));
     ASSERT_EQ(delivery.nudges.size(), 1);

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QuietRoom, CountsToDoWithoutHeldCardsAndTheFirstProgressAndBlockedLanes)
 {
-    RoomBoardTask held = task("h");
+    RoomBoardTask::Fields held = task("h").fields();
     held.held = true;
     QList<RoomBoardColumn> columns
         = board({task("a"), task("b"), held}, {task("p")}, {task("x"), task("y")});

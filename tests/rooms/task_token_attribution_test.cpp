@@ -33,7 +33,7 @@ public:
 
 RoomBoardTask claimedBy(const QString &id, const QString &agent)
 {
-    RoomBoardTask card = task(id);
+    RoomBoardTask::Fields card = task(id).fields();
     card.agentID = agent;
     return card;
 }

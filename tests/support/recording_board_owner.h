@@ -40,7 +40,7 @@ struct RecordingBoardOwner final : RoomBoardOwner
     }
     void addTask(const QString &title) override { added << title; }
     void openFile(const QString &fileObjectID) override { opened << fileObjectID; }
-    void fileDefect(const RoomBoardTask &card) override { defects << card.taskObjectId; }
+    void fileDefect(const RoomBoardTask &card) override { defects << card.taskObjectId(); }
 };
 
 } // namespace TestSupport

@@ -35,9 +35,10 @@ QList<BlockedCard> cards(const QList<RoomBoardColumn> &columns)
     if (column == columns.cend())
         return blocked;
     for (const RoomBoardTask &task : column->tasks) {
-        const QString reason = task.blockerReason.value_or(QString()).trimmed();
+        const QString reason = task.blockerReason().value_or(QString()).trimmed();
         if (!reason.isEmpty())
-            blocked.append({task.taskObjectId, task.title, reason, task.agentID, task.updatedAt});
+            blocked.append(
+                {task.taskObjectId(), task.title(), reason, task.agentID(), task.updatedAt()});
     }
     sort(blocked);
     return blocked;

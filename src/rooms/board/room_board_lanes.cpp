@@ -162,34 +162,123 @@ QHash<QString, QList<RoomBoardFile>> roomBoardFilesByTask(const QList<WorkPackag
     return byTask;
 }
 
-QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
+struct RoomBoardTask::Shared
 {
-    // One pass over the links finds each card's lane and each file's and defect's card; the
-    // lanes are sorted as small entries (a card's lane, the rank of its creation time, its
-    // place in the links), and each card is made once, in its place. Cards share few creation
-    // times, so the times are ranked once and the entries sorted by rank rather than by
-    // comparing the times' strings.
-    struct Placed
-    {
-        qint32 lane;
-        qint32 rank;
-        qsizetype position;
-    };
     struct Attached
     {
         QList<RoomBoardFile> files;
         QList<RoomBoardDefect> defects;
     };
+    QList<WorkPackageLinkDTO> links; // shared with the detail the board was read from
+    QList<Attached> attached;
+};
+
+namespace {
+
+// One link for a card written as values, read back by the card as a board's card reads its
+// own.
+std::shared_ptr<const RoomBoardTask::Shared> sharedOf(RoomBoardTask::Fields fields)
+{
+    auto shared = std::make_shared<RoomBoardTask::Shared>();
+    WorkPackageLinkDTO link;
+    link.edgeType = QStringLiteral("contains");
+    link.target.id = std::move(fields.taskObjectId);
+    link.target.title = std::move(fields.title);
+    link.createdAt = std::move(fields.createdAt);
+    WPTaskState &state = link.target.task.emplace();
+    state.status = std::move(fields.status);
+    state.agentID = std::move(fields.agentID);
+    state.blockerReason = std::move(fields.blockerReason);
+    state.updatedAt = std::move(fields.updatedAt);
+    state.step = fields.step;
+    state.held = fields.held;
+    state.ingestSource = std::move(fields.ingestSource);
+    state.assigneeID = std::move(fields.assigneeID);
+    shared->links.append(std::move(link));
+    if (!fields.files.isEmpty() || !fields.defects.isEmpty())
+        shared->attached.append({std::move(fields.files), std::move(fields.defects)});
+    return shared;
+}
+
+} // namespace
+
+RoomBoardTask::RoomBoardTask()
+    : RoomBoardTask(Fields {})
+{ }
+
+RoomBoardTask::RoomBoardTask(Fields fields)
+    : m_shared(sharedOf(std::move(fields)))
+    , m_link(m_shared->links.constData())
+    , m_attached(m_shared->attached.isEmpty() ? -1 : 0)
+{ }
+
+RoomBoardTask::RoomBoardTask(std::shared_ptr<const Shared> shared, const WorkPackageLinkDTO *link,
+                             qint32 attached)
+    : m_shared(std::move(shared))
+    , m_link(link)
+    , m_attached(attached)
+{ }
+
+const QList<RoomBoardFile> &RoomBoardTask::files() const
+{
+    static const QList<RoomBoardFile> none;
+    return m_attached < 0 ? none : m_shared->attached.at(m_attached).files;
+}
+
+const QList<RoomBoardDefect> &RoomBoardTask::defects() const
+{
+    static const QList<RoomBoardDefect> none;
+    return m_attached < 0 ? none : m_shared->attached.at(m_attached).defects;
+}
+
+RoomBoardTask::Fields RoomBoardTask::fields() const
+{
+    return {taskObjectId(),  title(),     status(), agentID(), createdAt(),
+            blockerReason(), updatedAt(), step(),   held(),    ingestSource(),
+            assigneeID(),    files(),     defects()};
+}
+
+bool RoomBoardTask::operator==(const RoomBoardTask &other) const
+{
+    if (m_link == other.m_link && m_attached == other.m_attached && m_shared == other.m_shared)
+        return true;
+    return taskObjectId() == other.taskObjectId() && title() == other.title()
+        && status() == other.status() && agentID() == other.agentID()
+        && createdAt() == other.createdAt() && blockerReason() == other.blockerReason()
+        && updatedAt() == other.updatedAt() && step() == other.step() && held() == other.held()
+        && ingestSource() == other.ingestSource() && assigneeID() == other.assigneeID()
+        && files() == other.files() && defects() == other.defects();
+}
+
+QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
+{
+    // One pass over the links finds each card's lane and each file's and defect's card; the
+    // lanes are sorted as small entries (a card's lane, the rank of its creation time, its
+    // files and defects, its place in the links), and each card is made in its place. Cards
+    // share few creation times, so the times are ranked once and the entries sorted by rank
+    // rather than by comparing the times' strings. A card only points into the links the board
+    // shares, so making and dropping one touches no link: in a large room a lane's order jumps
+    // across the links, whose memory is then mostly out of cache.
+    struct Placed
+    {
+        qint32 lane;
+        qint32 rank;
+        qint32 attached;
+        qint32 position;
+    };
+    using Attached = RoomBoardTask::Shared::Attached;
     const QList<RoomBoardLane> &lanes = roomBoardLanes();
+    auto shared = std::make_shared<RoomBoardTask::Shared>();
+    shared->links = links;
+    QList<Attached> &attached = shared->attached;
     QList<Placed> placed;
     placed.reserve(links.size());
     QHash<QString, qint32> rankOf;
-    QHash<QString, qsizetype> attachedAt;
-    QList<Attached> attached;
+    QHash<QString, qint32> attachedAt;
     const auto attachedTo = [&](const QString &taskId) -> Attached & {
         auto found = attachedAt.constFind(taskId);
         if (found == attachedAt.cend()) {
-            found = attachedAt.insert(taskId, attached.size());
+            found = attachedAt.insert(taskId, qint32(attached.size()));
             attached.emplace_back();
         }
         return attached[*found];
@@ -205,7 +294,7 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
             auto time = rankOf.constFind(link.createdAt);
             if (time == rankOf.cend())
                 time = rankOf.insert(link.createdAt, qint32(rankOf.size()));
-            placed.append({qint32(lane), *time, position});
+            placed.append({qint32(lane), *time, -1, qint32(position)});
         } else if (link.edgeType == QLatin1String("produced")) {
             if (link.target.task)
                 continue;
@@ -215,6 +304,11 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
             if (const std::optional<QString> key = metadataTaskID(link))
                 attachedTo(*key).defects.append(defectOf(link));
         }
+    }
+    // Each card's files and defects, found in the links' order.
+    if (!attachedAt.isEmpty()) {
+        for (Placed &card : placed)
+            card.attached = attachedAt.value(links.at(card.position).target.id, -1);
     }
     // Newest first.
     QList<QString> times(rankOf.size());
@@ -233,35 +327,19 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
     std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
         return a.lane != b.lane ? a.lane < b.lane : a.rank < b.rank;
     });
+    // Read through the board's own copy of the list, which shares the links' memory.
+    const WorkPackageLinkDTO *const shown = shared->links.constData();
     QList<QList<RoomBoardTask>> made(lanes.size() + 1); // the table's lanes, then "failed"
     for (qsizetype at = 0; at < placed.size();) {
         const qint32 lane = placed.at(at).lane;
         qsizetype end = at;
         while (end < placed.size() && placed.at(end).lane == lane)
             ++end;
-        made[lane].reserve(end - at);
+        QList<RoomBoardTask> &tasks = made[lane];
+        tasks.reserve(end - at);
         for (; at < end; ++at) {
-            const WorkPackageLinkDTO &link = links.at(placed.at(at).position);
-            const WPTaskState &state = *link.target.task;
-            RoomBoardTask task;
-            task.taskObjectId = link.target.id;
-            task.title = link.target.title;
-            task.status = state.status;
-            task.agentID = state.agentID;
-            task.createdAt = link.createdAt;
-            task.blockerReason = state.blockerReason;
-            task.updatedAt = state.updatedAt;
-            task.step = state.step;
-            task.held = state.held;
-            task.ingestSource = state.ingestSource;
-            task.assigneeID = state.assigneeID;
-            const auto found
-                = attachedAt.isEmpty() ? attachedAt.cend() : attachedAt.constFind(link.target.id);
-            if (found != attachedAt.cend()) {
-                task.files = attached.at(*found).files;
-                task.defects = attached.at(*found).defects;
-            }
-            made[lane].append(std::move(task));
+            const Placed &card = placed.at(at);
+            tasks.append(RoomBoardTask(shared, shown + card.position, card.attached));
         }
     }
     QList<RoomBoardColumn> columns;
@@ -290,7 +368,7 @@ QSet<QString> doneTaskIDs(const QList<RoomBoardColumn> &columns)
     if (column == columns.cend())
         return done;
     for (const RoomBoardTask &task : column->tasks)
-        done.insert(task.taskObjectId);
+        done.insert(task.taskObjectId());
     return done;
 }
 
@@ -308,21 +386,21 @@ QList<RoomTaskCompletion> recentCompletions(const QList<RoomBoardTask> &tasks,
     QList<RoomBoardTask> ordered = tasks;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const RoomBoardTask &a, const RoomBoardTask &b) {
-                         if (a.createdAt != b.createdAt)
-                             return a.createdAt > b.createdAt;
-                         return a.taskObjectId < b.taskObjectId;
+                         if (a.createdAt() != b.createdAt())
+                             return a.createdAt() > b.createdAt();
+                         return a.taskObjectId() < b.taskObjectId();
                      });
     QList<RoomTaskCompletion> completions;
     for (const RoomBoardTask &task : std::as_const(ordered)) {
         if (completions.size() >= qMax(limit, 0))
             break;
         std::optional<QString> name;
-        if (const auto agent = WorkspaceRosterStore::resolveAgent(task.agentID, roster)) {
+        if (const auto agent = WorkspaceRosterStore::resolveAgent(task.agentID(), roster)) {
             const QString trimmed = trimSpacesAndTabs(agent->displayName);
             if (!trimmed.isEmpty())
                 name = trimmed;
         }
-        completions.append({task.taskObjectId, task.title, task.agentID, name});
+        completions.append({task.taskObjectId(), task.title(), task.agentID(), name});
     }
     return completions;
 }
@@ -334,12 +412,12 @@ bool roomBoardTaskMatches(const RoomBoardTask &task, const QString &query,
     if (needle.isEmpty())
         return true;
     const auto has = [&needle](const QString &text) { return text.toLower().contains(needle); };
-    if (has(task.title) || has(task.taskObjectId))
+    if (has(task.title()) || has(task.taskObjectId()))
         return true;
-    if (std::any_of(task.files.cbegin(), task.files.cend(),
+    if (std::any_of(task.files().cbegin(), task.files().cend(),
                     [&has](const RoomBoardFile &file) { return has(file.name); }))
         return true;
-    if (std::any_of(task.defects.cbegin(), task.defects.cend(),
+    if (std::any_of(task.defects().cbegin(), task.defects().cend(),
                     [&has](const RoomBoardDefect &defect) { return has(defect.title); }))
         return true;
     return std::any_of(extraNames.cbegin(), extraNames.cend(), has);

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 struct DiscussionAgent;
+struct RoomBoardColumn;
 
 // A file a card produced.
 struct RoomBoardFile
@@ -32,24 +34,72 @@ struct RoomBoardDefect
     bool operator==(const RoomBoardDefect &) const = default;
 };
 
-// One card as the board shows it, filled from a room detail's "contains" link (keyed by
+// One card as the board shows it, read from a room detail's "contains" link (keyed by
 // `taskObjectId` throughout the board). Its lane is the key of the column that holds it.
-struct RoomBoardTask
+// A card refers to its link and its files and defects in a block it shares with the other cards
+// of its board, and keeps that block alive: a large room's cards are made and dropped without
+// copying, or counting references to, each link's strings. A card is a value: it stays valid
+// and unchanged after the links it was read from are changed or gone.
+class RoomBoardTask
 {
-    QString taskObjectId;
-    QString title;
-    QString status; // the task status as received, not trimmed or lower-cased
-    std::optional<QString> agentID; // the claimant
-    QString createdAt; // when the card was put into the room: the link's created_at
-    std::optional<QString> blockerReason;
-    std::optional<QString> updatedAt;
-    std::optional<qint64> step;
-    bool held = false;
-    std::optional<WPIngestSource> ingestSource;
-    std::optional<QString> assigneeID; // assigned, not yet claimed
-    QList<RoomBoardFile> files;
-    QList<RoomBoardDefect> defects;
-    bool operator==(const RoomBoardTask &) const = default;
+public:
+    // A card's values, for a card not read from a room's links.
+    struct Fields
+    {
+        QString taskObjectId;
+        QString title;
+        QString status; // the task status as received, not trimmed or lower-cased
+        std::optional<QString> agentID; // the claimant
+        QString createdAt; // when the card was put into the room: the link's created_at
+        std::optional<QString> blockerReason;
+        std::optional<QString> updatedAt;
+        std::optional<qint64> step;
+        bool held = false;
+        std::optional<WPIngestSource> ingestSource;
+        std::optional<QString> assigneeID; // assigned, not yet claimed
+        QList<RoomBoardFile> files;
+        QList<RoomBoardDefect> defects;
+    };
+
+    RoomBoardTask(); // every value empty
+    RoomBoardTask(
+        Fields fields); // NOLINT(google-explicit-constructor): cards are written as values
+
+    const QString &taskObjectId() const { return m_link->target.id; }
+    const QString &title() const { return m_link->target.title; }
+    const QString &status() const { return m_link->target.task->status; }
+    const std::optional<QString> &agentID() const { return m_link->target.task->agentID; }
+    const QString &createdAt() const { return m_link->createdAt; }
+    const std::optional<QString> &blockerReason() const
+    {
+        return m_link->target.task->blockerReason;
+    }
+    const std::optional<QString> &updatedAt() const { return m_link->target.task->updatedAt; }
+    std::optional<qint64> step() const { return m_link->target.task->step; }
+    bool held() const { return m_link->target.task->held; }
+    const std::optional<WPIngestSource> &ingestSource() const
+    {
+        return m_link->target.task->ingestSource;
+    }
+    const std::optional<QString> &assigneeID() const { return m_link->target.task->assigneeID; }
+    const QList<RoomBoardFile> &files() const;
+    const QList<RoomBoardDefect> &defects() const;
+    // The values, to write a changed card from.
+    Fields fields() const;
+
+    bool operator==(const RoomBoardTask &other) const;
+
+    // What the cards of one board share: the room's links and the cards' files and defects.
+    struct Shared;
+
+private:
+    friend QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links);
+    RoomBoardTask(std::shared_ptr<const Shared> shared, const WorkPackageLinkDTO *link,
+                  qint32 attached);
+
+    std::shared_ptr<const Shared> m_shared;
+    const WorkPackageLinkDTO *m_link; // in m_shared, with a task state
+    qint32 m_attached; // the card's files and defects in m_shared, or -1 for none
 };
 
 // One lane (identity: `key`).

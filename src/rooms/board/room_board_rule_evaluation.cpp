@@ -142,10 +142,10 @@ QList<CardLite> cards(const QList<RoomBoardColumn> &columns)
     QList<CardLite> snapshot;
     for (const RoomBoardColumn &column : columns) {
         for (const RoomBoardTask &task : column.tasks) {
-            if (task.held)
+            if (task.held())
                 continue;
-            snapshot.append({task.taskObjectId, task.title, column.key, task.agentID,
-                             !task.files.isEmpty(), task.createdAt});
+            snapshot.append({task.taskObjectId(), task.title(), column.key, task.agentID(),
+                             !task.files().isEmpty(), task.createdAt()});
         }
     }
     return snapshot;
@@ -156,7 +156,7 @@ QString boardSignature(const QList<RoomBoardColumn> &columns)
     QString signature;
     for (const RoomBoardColumn &column : columns) {
         for (const RoomBoardTask &task : column.tasks)
-            signature += column.key + u':' + task.taskObjectId + u'|';
+            signature += column.key + u':' + task.taskObjectId() + u'|';
     }
     return signature;
 }

@@ -242,8 +242,8 @@ QHash<QString, QString> RoomBoardViewModel::placements() const
     QHash<QString, QString> placed;
     for (const RoomBoardColumn &column : m_columns) {
         for (const RoomBoardTask &task : column.tasks) {
-            if (!placed.contains(task.taskObjectId))
-                placed.insert(task.taskObjectId, column.key);
+            if (!placed.contains(task.taskObjectId()))
+                placed.insert(task.taskObjectId(), column.key);
         }
     }
     return placed;
@@ -254,7 +254,7 @@ void RoomBoardViewModel::noteArrivals()
     QStringList keys;
     for (const RoomBoardColumn &column : std::as_const(m_columns)) {
         for (const RoomBoardTask &task : column.tasks)
-            keys.append(column.key + u'/' + task.taskObjectId);
+            keys.append(column.key + u'/' + task.taskObjectId());
     }
     if (keys == m_placementKeys)
         return;
@@ -404,9 +404,9 @@ QList<std::pair<QString, QString>> RoomBoardViewModel::moveTargets(const QString
 
 QString RoomBoardViewModel::dragPayload(const RoomBoardTask &card, const QString &lane)
 {
-    m_dragging = RoomBoardDragRef {card.taskObjectId, lane};
+    m_dragging = RoomBoardDragRef {card.taskObjectId(), lane};
     Q_EMIT dragChanged();
-    return roomBoardDragPayload(lane, card.taskObjectId);
+    return roomBoardDragPayload(lane, card.taskObjectId());
 }
 
 void RoomBoardViewModel::setDropTargeted(bool targeted, const QString &lane)
@@ -433,8 +433,8 @@ bool RoomBoardViewModel::isDropTarget(const QString &lane) const
 
 void RoomBoardViewModel::requestDelete(const RoomBoardTask &card)
 {
-    if (const auto stop = stopRule(RoomBoardRules::BeforeChange::remove(card.taskObjectId))) {
-        showRefusal(QStringLiteral("Can't delete “") + card.title + QStringLiteral("”."),
+    if (const auto stop = stopRule(RoomBoardRules::BeforeChange::remove(card.taskObjectId()))) {
+        showRefusal(QStringLiteral("Can't delete “") + card.title() + QStringLiteral("”."),
                     stop->words, std::nullopt);
         return;
     }
@@ -446,7 +446,7 @@ void RoomBoardViewModel::confirmDelete(RoomBoardTask card)
 {
     dismissDelete();
     if (m_owner->offers(RoomBoardOwner::Action::Delete))
-        m_owner->deleteTask(card.taskObjectId, card.title);
+        m_owner->deleteTask(card.taskObjectId(), card.title());
 }
 
 void RoomBoardViewModel::dismissDelete()
@@ -459,7 +459,7 @@ void RoomBoardViewModel::dismissDelete()
 
 QString RoomBoardViewModel::deleteTitle(const RoomBoardTask &card)
 {
-    return QStringLiteral("Delete “") + card.title + QStringLiteral("”?");
+    return QStringLiteral("Delete “") + card.title() + QStringLiteral("”?");
 }
 
 // --- The assign sheet ---
@@ -478,8 +478,8 @@ std::optional<QString> RoomBoardViewModel::pendingAssignTitle() const
         return std::nullopt;
     for (const RoomBoardColumn &column : m_columns) {
         for (const RoomBoardTask &task : column.tasks) {
-            if (task.taskObjectId == m_pendingAssign->taskObjectID)
-                return task.title;
+            if (task.taskObjectId() == m_pendingAssign->taskObjectID)
+                return task.title();
         }
     }
     return std::nullopt;
@@ -508,7 +508,7 @@ QList<RoomBoardViewModel::AssigneeTile> RoomBoardViewModel::assigneeTiles() cons
         if (progress != m_columns.cend()) {
             running = std::count_if(progress->tasks.cbegin(), progress->tasks.cend(),
                                     [&id](const RoomBoardTask &t) {
-                                        return t.agentID && canonicalAgentID(*t.agentID) == id;
+                                        return t.agentID() && canonicalAgentID(*t.agentID()) == id;
                                     });
         }
         if (running > 0)
@@ -637,8 +637,8 @@ void RoomBoardViewModel::closeLaneRules()
 
 std::optional<QString> RoomBoardViewModel::workingAgentID(const RoomBoardTask &card) const
 {
-    return CardDispatchRegistry::shownAgent(m_c.dispatches.dispatched(card.taskObjectId),
-                                            card.status, card.agentID, card.assigneeID);
+    return CardDispatchRegistry::shownAgent(m_c.dispatches.dispatched(card.taskObjectId()),
+                                            card.status(), card.agentID(), card.assigneeID());
 }
 
 std::optional<DiscussionAgent>
@@ -652,16 +652,16 @@ RoomBoardViewModel::CardFacts RoomBoardViewModel::cardFacts(const RoomBoardTask 
                                                             const QDateTime &now) const
 {
     CardFacts facts;
-    facts.dispatch = m_c.dispatches.dispatched(card.taskObjectId);
+    facts.dispatch = m_c.dispatches.dispatched(card.taskObjectId());
     facts.workingAgentID = workingAgentID(card);
     facts.agent = resolved(facts.workingAgentID);
-    facts.selected = m_selectedTaskID == card.taskObjectId;
-    facts.justCompleted = m_justCompleted.contains(card.taskObjectId);
-    facts.glowing = m_glowing.contains(card.taskObjectId);
+    facts.selected = m_selectedTaskID == card.taskObjectId();
+    facts.justCompleted = m_justCompleted.contains(card.taskObjectId());
+    facts.glowing = m_glowing.contains(card.taskObjectId());
     facts.inProgressLane = lane == progressLane;
-    facts.handed = !card.agentID && facts.agent;
-    if (card.status.trimmed().toLower() == QLatin1String("ready") && !facts.workingAgentID
-        && !card.held && !m_c.interrupted.isHeld(card.taskObjectId)) {
+    facts.handed = !card.agentID() && facts.agent;
+    if (card.status().trimmed().toLower() == QLatin1String("ready") && !facts.workingAgentID
+        && !card.held() && !m_c.interrupted.isHeld(card.taskObjectId())) {
         const std::optional<DiscussionAgent> coordinator = resolved(m_coordinatorID);
         if (coordinator
             && (TallowinKit::CoordinationContract::isServerHostedKind(coordinator->kind)
@@ -670,23 +670,24 @@ RoomBoardViewModel::CardFacts RoomBoardViewModel::cardFacts(const RoomBoardTask 
     }
     if (facts.inProgressLane && facts.agent)
         facts.soleAgentID = soleWorkingAgentID(facts.agent->agentId);
-    if (CardDispatchRegistry::isStaleDispatch(facts.dispatch, card.status, now)) {
+    if (CardDispatchRegistry::isStaleDispatch(facts.dispatch, card.status(), now)) {
         const std::optional<DiscussionAgent> sentTo = resolved(facts.dispatch->agentID);
         facts.notPickedUp = sentTo
             ? QStringLiteral("Sent to ") + sentTo->displayName + QStringLiteral(" — not picked up")
             : QStringLiteral("Sent — not picked up");
     }
-    if (card.status == QLatin1String("blocked")) {
+    if (card.status() == QLatin1String("blocked")) {
         facts.blockerReason = presentText(
-            trimSpacesAndTabs(RoomBoardRules::oneLine(card.blockerReason.value_or(QString()))));
-        if (const auto since
-            = card.updatedAt ? AgentClientText::parseFlexibleDate(*card.updatedAt) : std::nullopt)
+            trimSpacesAndTabs(RoomBoardRules::oneLine(card.blockerReason().value_or(QString()))));
+        if (const auto since = card.updatedAt()
+                ? AgentClientText::parseFlexibleDate(*card.updatedAt())
+                : std::nullopt)
             facts.blockedSince
                 = QStringLiteral("Blocked ") + AgentClientText::relativeAgeText(*since, now);
     }
     facts.accessibleLabel
-        = card.title + QStringLiteral(", ") + WPTaskState::statusLabel(card.status);
-    if (!card.agentID && facts.agent)
+        = card.title() + QStringLiteral(", ") + WPTaskState::statusLabel(card.status());
+    if (!card.agentID() && facts.agent)
         facts.accessibleLabel += QStringLiteral(", handed to ") + facts.agent->displayName
             + QStringLiteral(", not claimed yet");
     return facts;
@@ -698,8 +699,8 @@ RoomBoardViewModel::CardMenu RoomBoardViewModel::cardMenu(const RoomBoardTask &c
     CardMenu menu;
     if (m_owner->offers(RoomBoardOwner::Action::Move))
         menu.moveTo = moveTargets(lane);
-    if (card.ingestSource)
-        menu.sourceLink = webURL(card.ingestSource->url);
+    if (card.ingestSource())
+        menu.sourceLink = webURL(card.ingestSource()->url);
     menu.fileDefect = m_owner->offers(RoomBoardOwner::Action::FileDefect);
     menu.deleteTask = m_owner->offers(RoomBoardOwner::Action::Delete);
     return menu;
@@ -708,7 +709,7 @@ RoomBoardViewModel::CardMenu RoomBoardViewModel::cardMenu(const RoomBoardTask &c
 void RoomBoardViewModel::selectCard(const RoomBoardTask &card)
 {
     if (m_owner->offers(RoomBoardOwner::Action::Select))
-        m_owner->selectTask(card.taskObjectId, card.title);
+        m_owner->selectTask(card.taskObjectId(), card.title());
 }
 
 std::optional<QString>

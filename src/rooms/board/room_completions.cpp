@@ -19,7 +19,7 @@ Look look(const Tracking &tracking, const QString &scopeID, const QList<RoomBoar
         return result;
     QList<RoomBoardTask> tasks;
     for (const RoomBoardTask &task : flattenBoardTasks(columns)) {
-        if (fresh.contains(task.taskObjectId))
+        if (fresh.contains(task.taskObjectId()))
             tasks.append(task);
     }
     result.completions = recentCompletions(tasks, roster, limit);

@@ -14,14 +14,14 @@ void TaskTokenAttribution::update(const QList<RoomBoardColumn> &columns,
         if (!progress && !done)
             continue;
         for (const RoomBoardTask &task : column.tasks) {
-            if (!task.agentID || task.agentID->isEmpty())
+            if (!task.agentID() || task.agentID()->isEmpty())
                 continue;
             const std::optional<AgentUsageSnapshots::Snapshot> snapshot
-                = usage.snapshot(canonicalAgentID(*task.agentID));
+                = usage.snapshot(canonicalAgentID(*task.agentID()));
             if (!snapshot)
                 continue;
             const qint64 lifetime = countedTokens(snapshot->reading.lifetime);
-            const QString &id = task.taskObjectId;
+            const QString &id = task.taskObjectId();
             if (progress) {
                 if (!m_claimTotal.contains(id))
                     m_claimTotal.insert(id, lifetime);

@@ -29,14 +29,14 @@ bool hasCardIn(const QList<RoomBoardColumn> &columns, QLatin1String key)
 
 Card cardOf(const RoomBoardTask &task)
 {
-    return {task.taskObjectId, task.title, task.updatedAt, std::nullopt, std::nullopt};
+    return {task.taskObjectId(), task.title(), task.updatedAt(), std::nullopt, std::nullopt};
 }
 
 bool createdBefore(const RoomBoardTask &a, const RoomBoardTask &b)
 {
-    if (a.createdAt != b.createdAt)
-        return a.createdAt < b.createdAt;
-    return a.taskObjectId < b.taskObjectId;
+    if (a.createdAt() != b.createdAt())
+        return a.createdAt() < b.createdAt();
+    return a.taskObjectId() < b.taskObjectId();
 }
 
 } // namespace
@@ -53,7 +53,7 @@ QList<Card> unstartedCards(const QList<RoomBoardColumn> &columns)
     QList<RoomBoardTask> tasks;
     if (const RoomBoardColumn *ready = firstColumn(columns, QLatin1String("ready"))) {
         for (const RoomBoardTask &task : ready->tasks) {
-            if (!task.held)
+            if (!task.held())
                 tasks.append(task);
         }
     }
@@ -71,7 +71,7 @@ QList<Card> openCards(const QList<RoomBoardColumn> &columns)
         if (!openLanes().contains(column.key))
             continue;
         for (const RoomBoardTask &task : column.tasks) {
-            if (!task.held)
+            if (!task.held())
                 open.append({task, column.key});
         }
     }
@@ -82,7 +82,7 @@ QList<Card> openCards(const QList<RoomBoardColumn> &columns)
         Card card = cardOf(task);
         card.lane = lane;
         if (lane == QLatin1String("blocked"))
-            card.blockerReason = task.blockerReason;
+            card.blockerReason = task.blockerReason();
         cards.append(card);
     }
     return cards;
@@ -93,9 +93,10 @@ QList<Card> staleBlockedCards(const QList<RoomBoardColumn> &columns, const QDate
     QList<std::pair<QDateTime, Card>> stale;
     if (const RoomBoardColumn *blocked = firstColumn(columns, QLatin1String("blocked"))) {
         for (const RoomBoardTask &task : blocked->tasks) {
-            if (task.held || !task.updatedAt)
+            if (task.held() || !task.updatedAt())
                 continue;
-            const std::optional<QDateTime> at = AgentClientText::parseFlexibleDate(*task.updatedAt);
+            const std::optional<QDateTime> at
+                = AgentClientText::parseFlexibleDate(*task.updatedAt());
             if (at && at->secsTo(now) >= staleBlockedSeconds)
                 stale.append({*at, cardOf(task)});
         }
@@ -147,7 +148,7 @@ QString boardSignature(const QList<RoomBoardColumn> &columns)
     QStringList entries;
     for (const RoomBoardColumn &column : columns) {
         for (const RoomBoardTask &task : column.tasks)
-            entries.append(column.key + QLatin1Char(':') + task.taskObjectId);
+            entries.append(column.key + QLatin1Char(':') + task.taskObjectId());
     }
     std::sort(entries.begin(), entries.end());
     return entries.join(QLatin1Char('|'));
@@ -159,8 +160,8 @@ QList<Free> freeAgents(const QList<RoomBoardColumn> &columns, const QList<Discus
     QSet<QString> busy;
     if (const RoomBoardColumn *progress = firstColumn(columns, QLatin1String("progress"))) {
         for (const RoomBoardTask &task : progress->tasks) {
-            if (task.agentID)
-                busy.insert(canonicalAgentID(*task.agentID));
+            if (task.agentID())
+                busy.insert(canonicalAgentID(*task.agentID()));
         }
     }
     QList<Free> free;

@@ -212,7 +212,7 @@ QString boardKey(const QString &scope, const QList<RoomBoardColumn> &columns)
     QString key = scope + QChar(0x1F);
     for (const RoomBoardColumn &column : columns) {
         for (const RoomBoardTask &task : column.tasks)
-            key += column.key + QLatin1Char(':') + task.taskObjectId + QLatin1Char('|');
+            key += column.key + QLatin1Char(':') + task.taskObjectId() + QLatin1Char('|');
     }
     return key;
 }

@@ -108,8 +108,8 @@ DefectFilingSheet::DefectFilingSheet(DefectPublisher &publisher, DefectFilingReq
     title->setObjectName(QStringLiteral("defectFilingSheet.cardTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setText(
-        cutToWholeLines(m_request.card.title, title->font(), sheetWidth - 48, defectTitleLines));
-    title->setToolTip(plainToolTip(m_request.card.title));
+        cutToWholeLines(m_request.card.title(), title->font(), sheetWidth - 48, defectTitleLines));
+    title->setToolTip(plainToolTip(m_request.card.title()));
     header->addWidget(title);
     column->addLayout(header);
 
@@ -228,9 +228,9 @@ void DefectFilingSheet::submit()
     m_error.reset();
     refresh();
     DefectPublisher::Draft draft;
-    draft.cardObjectId = m_request.card.taskObjectId;
+    draft.cardObjectId = m_request.card.taskObjectId();
     draft.criteriaTotal = 0;
-    draft.attributedAgentId = m_request.card.agentID;
+    draft.attributedAgentId = m_request.card.agentID();
     draft.criterion = m_criterion->toPlainText();
     draft.deliveredNote = m_delivered->toPlainText();
     draft.defectClass = m_type->currentData().toString();

@@ -257,9 +257,9 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
             line->setSpacing(8);
             if (lane.key == QLatin1String("progress")) {
                 QColor color;
-                if (task.agentID) {
+                if (task.agentID()) {
                     for (const DiscussionAgent &agent : m_roster) {
-                        if (canonicalAgentID(agent.agentId) == canonicalAgentID(*task.agentID)) {
+                        if (canonicalAgentID(agent.agentId) == canonicalAgentID(*task.agentID())) {
                             if (agent.avatarColor && !agent.avatarColor->isEmpty())
                                 color = colorFromHex(*agent.avatarColor);
                             break;
@@ -286,10 +286,10 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
                 line->addWidget(mark);
             }
             auto *name
-                = new TWText(task.title, Tokens::typeCaption, JournalPalette::textPrimary, chip);
+                = new TWText(task.title(), Tokens::typeCaption, JournalPalette::textPrimary, chip);
             name->setElided(true);
             line->addWidget(name, 1);
-            chip->setAccessibleName(task.title);
+            chip->setAccessibleName(task.title());
             laneColumn->addWidget(chip);
         }
         if (lane.count > lane.cards.size()) {

@@ -623,7 +623,7 @@ TEST_F(Composition, ARoomCardsDefectSheetFilesTheDefectIntoTheWorkspace)
     auto app = startApp();
     const OpenRoomPage page = openRoomPage(*app);
     ASSERT_NE(page.room, nullptr);
-    RoomBoardTask card;
+    RoomBoardTask::Fields card;
     card.taskObjectId = QStringLiteral("task_probe");
     card.title = QStringLiteral("Persist the lane rules");
     card.agentID = QStringLiteral("claude");
@@ -1132,12 +1132,13 @@ TEST_F(Composition, ARoomWatchNudgeIsTypedAsTextInOnePasteAndItsNoteReachesTheRo
     input.memoryKey = QStringLiteral("wp_1|");
     input.scope = QStringLiteral("wp_1");
     input.boardLabel = QStringLiteral("Launch");
-    input.columns = {{"ready",
-                      "To Do",
-                      {RoomBoardTask {.taskObjectId = "task_1",
-                                      .title = QStringLiteral(
-                                          "Ship\u001B[201~ it\u0003 now\u007F and\u009B done"),
-                                      .createdAt = "2026-03-01T09:00:00Z"}}}};
+    input.columns
+        = {{"ready",
+            "To Do",
+            {RoomBoardTask::Fields {
+                .taskObjectId = "task_1",
+                .title = QStringLiteral("Ship\u001B[201~ it\u0003 now\u007F and\u009B done"),
+                .createdAt = "2026-03-01T09:00:00Z"}}}};
     input.cast = {member(coordinator, "Claude"), member("codex", "Codex")};
     input.coordinatorID = coordinator;
     input.boardLoaded = true;

@@ -33,7 +33,7 @@ using TestSupport::waitUntil;
 
 RoomBoardTask card(std::optional<QString> agent = QString("claude"))
 {
-    RoomBoardTask task;
+    RoomBoardTask::Fields task;
     task.taskObjectId = "task_1";
     task.title = "Ship the <b>lane</b> rules";
     task.agentID = std::move(agent);
@@ -341,7 +341,7 @@ TEST_F(CardOverCorpus, Screenshots)
         return claude->grab();
     });
     DefectPublisher publisher;
-    RoomBoardTask task;
+    RoomBoardTask::Fields task;
     task.taskObjectId = "task_1";
     task.title = "Persist the lane rules across restarts and show the rule that refused a move";
     DefectFilingSheet sheet(publisher, {*stand.client, stand.ws, task, {}}, nullptr);

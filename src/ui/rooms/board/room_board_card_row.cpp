@@ -202,12 +202,12 @@ void RoomBoardCardRow::setCard(const RoomBoardTask &card, const QString &lane)
 {
     m_card = card;
     m_lane = lane;
-    setObjectName(QStringLiteral("board.card.") + accessibilitySlug(card.taskObjectId));
-    m_title->setText(card.title);
+    setObjectName(QStringLiteral("board.card.") + accessibilitySlug(card.taskObjectId()));
+    m_title->setText(card.title());
     m_delete->setToolTip(
-        plainToolTip(QStringLiteral("Delete “") + card.title + QStringLiteral("” — asks first")));
-    m_delete->setAccessibleName(QStringLiteral("Delete task ") + card.title);
-    m_pause->setTaskID(card.taskObjectId);
+        plainToolTip(QStringLiteral("Delete “") + card.title() + QStringLiteral("” — asks first")));
+    m_delete->setAccessibleName(QStringLiteral("Delete task ") + card.title());
+    m_pause->setTaskID(card.taskObjectId());
     m_incoming->setTask(card);
     m_incoming->setVisible(IncomingCardMark::applies(card));
     setChips(card);
@@ -235,11 +235,11 @@ void RoomBoardCardRow::setAgent(const std::optional<DiscussionAgent> &agent)
 
 void RoomBoardCardRow::setChips(const RoomBoardTask &card)
 {
-    if (card.files != m_shownFiles) {
-        m_shownFiles = card.files;
+    if (card.files() != m_shownFiles) {
+        m_shownFiles = card.files();
         qDeleteAll(m_fileChips);
         m_fileChips.clear();
-        for (const RoomBoardFile &file : card.files) {
+        for (const RoomBoardFile &file : card.files()) {
             auto *chip = new RoomBoardChip(QStringLiteral("doc"), file.name, Tokens::violet);
             chip->setAccessibleName(QStringLiteral("Open ") + file.name);
             chip->setEnabled(m_model.owner().offers(RoomBoardOwner::Action::OpenFile));
@@ -253,12 +253,12 @@ void RoomBoardCardRow::setChips(const RoomBoardTask &card)
     }
     for (RoomBoardChip *chip : std::as_const(m_fileChips))
         chip->setEnabled(m_model.owner().offers(RoomBoardOwner::Action::OpenFile));
-    m_files->setVisible(!card.files.isEmpty());
-    if (card.defects != m_shownDefects) {
-        m_shownDefects = card.defects;
+    m_files->setVisible(!card.files().isEmpty());
+    if (card.defects() != m_shownDefects) {
+        m_shownDefects = card.defects();
         qDeleteAll(m_defectChips);
         m_defectChips.clear();
-        for (const RoomBoardDefect &defect : card.defects) {
+        for (const RoomBoardDefect &defect : card.defects()) {
             const CardDefectStyles::Style style
                 = m_services.defects->severityStyle(defect.severity);
             auto *chip = new RoomBoardChip(style.symbol, defect.title, style.color);
@@ -271,7 +271,7 @@ void RoomBoardCardRow::setChips(const RoomBoardTask &card)
             m_defectChips.append(chip);
         }
     }
-    m_defects->setVisible(!card.defects.isEmpty());
+    m_defects->setVisible(!card.defects().isEmpty());
 }
 
 void RoomBoardCardRow::refresh(const QDateTime &now)
@@ -296,7 +296,7 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
     m_interest->setAgentID(facts.soleAgentID);
 
     m_pickup->setObjectName(QStringLiteral("board.pickupBar.")
-                            + accessibilitySlug(m_card.taskObjectId));
+                            + accessibilitySlug(m_card.taskObjectId()));
     m_pickup->setVisible(facts.pickupName.has_value());
     if (facts.inProgressLane && facts.agent) {
         m_workBar->setAgentID(facts.agent->agentId);
@@ -307,7 +307,7 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
     m_summary->refresh(now);
     m_summary->setVisible(facts.soleAgentID && m_summary->hasContent());
 
-    m_blocked->setVisible(m_card.status == QLatin1String("blocked"));
+    m_blocked->setVisible(m_card.status() == QLatin1String("blocked"));
     m_reason->setText(facts.blockerReason.value_or(QString()));
     m_reasonRow->setToolTip(plainToolTip(facts.blockerReason.value_or(QString())));
     m_reasonRow->setVisible(facts.blockerReason.has_value());
@@ -324,7 +324,7 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
     setCursor(m_model.owner().offers(RoomBoardOwner::Action::Select) ? Qt::PointingHandCursor
                                                                      : Qt::ArrowCursor);
     m_delete->setVisible(m_model.owner().offers(RoomBoardOwner::Action::Delete)
-                         && m_model.hoveredTaskID() == m_card.taskObjectId);
+                         && m_model.hoveredTaskID() == m_card.taskObjectId());
     placeDeleteButton();
 
     const bool wasGlowing = m_facts && m_facts->glowing;
@@ -418,12 +418,12 @@ void RoomBoardCardRow::paintEvent(QPaintEvent *)
 
 void RoomBoardCardRow::enterEvent(QEnterEvent *)
 {
-    m_model.setCardHovered(true, m_card.taskObjectId);
+    m_model.setCardHovered(true, m_card.taskObjectId());
 }
 
 void RoomBoardCardRow::leaveEvent(QEvent *)
 {
-    m_model.setCardHovered(false, m_card.taskObjectId);
+    m_model.setCardHovered(false, m_card.taskObjectId());
 }
 
 void RoomBoardCardRow::mousePressEvent(QMouseEvent *event)
@@ -479,7 +479,7 @@ QMenu *RoomBoardCardRow::makeContextMenu()
         for (const auto &[key, title] : items.moveTo) {
             QAction *lane = moveTo->addAction(literalButtonText(title));
             connect(lane, &QAction::triggered, this,
-                    [this, key = key] { m_model.attemptMove(m_card.taskObjectId, m_lane, key); });
+                    [this, key = key] { m_model.attemptMove(m_card.taskObjectId(), m_lane, key); });
         }
     }
     addIncomingCardMenuItem(*menu, m_card);
@@ -500,7 +500,7 @@ QMenu *RoomBoardCardRow::makeContextMenu()
         connect(remove, &QAction::triggered, this, [this] { m_model.requestDelete(m_card); });
     }
     if (QAction *report = m_services.reports->makeItem(
-            BugReportSubject::task(m_card.taskObjectId, m_card.agentID, m_card.title),
+            BugReportSubject::task(m_card.taskObjectId(), m_card.agentID(), m_card.title()),
             BugClaimKind::BoardMove, menu)) {
         menu->addSeparator();
         menu->addAction(report);

@@ -537,7 +537,7 @@ void RoomBoardLaneView::refreshRows(const QList<RoomBoardTask> &cards, const QDa
 {
     QSet<QString> wanted;
     for (const RoomBoardTask &card : cards)
-        wanted.insert(card.taskObjectId);
+        wanted.insert(card.taskObjectId());
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (wanted.contains(it.key())) {
             ++it;
@@ -550,7 +550,7 @@ void RoomBoardLaneView::refreshRows(const QList<RoomBoardTask> &cards, const QDa
     QList<RoomBoardCardRow *> order;
     QList<RoomBoardCardRow *> inserted;
     for (const RoomBoardTask &card : cards) {
-        RoomBoardCardRow *&row = m_rows[card.taskObjectId];
+        RoomBoardCardRow *&row = m_rows[card.taskObjectId()];
         if (!row) {
             row = new RoomBoardCardRow(m_model, m_services, m_listContent);
             connect(row, &RoomBoardCardRow::glowChanged, m_listContent,
@@ -578,7 +578,7 @@ void RoomBoardLaneView::refreshRows(const QList<RoomBoardTask> &cards, const QDa
     if (inserted.isEmpty())
         return;
     for (RoomBoardCardRow *row : std::as_const(inserted)) {
-        if (m_model.lastArrivals().contains(row->card().taskObjectId))
+        if (m_model.lastArrivals().contains(row->card().taskObjectId()))
             row->sweepIn();
     }
 }

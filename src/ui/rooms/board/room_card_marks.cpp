@@ -46,18 +46,18 @@ IncomingCardMark::IncomingCardMark(QWidget *parent)
 
 bool IncomingCardMark::applies(const RoomBoardTask &task)
 {
-    return task.held || task.ingestSource.has_value();
+    return task.held() || task.ingestSource().has_value();
 }
 
 void IncomingCardMark::setTask(const RoomBoardTask &task)
 {
-    setObjectName(QStringLiteral("board.incomingMark.") + accessibilitySlug(task.taskObjectId));
-    m_held->setVisible(task.held);
-    m_source->setVisible(task.ingestSource.has_value());
-    if (!task.ingestSource)
+    setObjectName(QStringLiteral("board.incomingMark.") + accessibilitySlug(task.taskObjectId()));
+    m_held->setVisible(task.held());
+    m_source->setVisible(task.ingestSource().has_value());
+    if (!task.ingestSource())
         return;
-    m_sourceText->setText(QStringLiteral("Via ") + task.ingestSource->name);
-    const std::optional<QUrl> link = webURL(task.ingestSource->url);
+    m_sourceText->setText(QStringLiteral("Via ") + task.ingestSource()->name);
+    const std::optional<QUrl> link = webURL(task.ingestSource()->url);
     m_source->setToolTip(link ? plainToolTip(link->toString()) : QString());
 }
 
@@ -95,7 +95,7 @@ void CardRestartPauseMark::follow()
 void addIncomingCardMenuItem(QMenu &menu, const RoomBoardTask &task)
 {
     const std::optional<QUrl> link
-        = task.ingestSource ? webURL(task.ingestSource->url) : std::nullopt;
+        = task.ingestSource() ? webURL(task.ingestSource()->url) : std::nullopt;
     if (!link)
         return;
     menu.addSeparator();

@@ -331,7 +331,7 @@ protected:
     {
         for (RoomBoardLaneView *lane : pane->board()->lanes())
             for (RoomBoardCardRow *row : lane->rows())
-                if (row->card().taskObjectId == id)
+                if (row->card().taskObjectId() == id)
                     return row;
         return nullptr;
     }
@@ -725,7 +725,7 @@ TEST_F(RoomBoardPaneTest, AMoveOntoAnAgentTellsItAndAFailedNoticeReachesTheBanne
     EXPECT_TRUE(waitUntil([&] {
         const QList<RoomBoardTask> cards = flattenBoardTasks(openRoom->board().columns());
         return std::any_of(cards.cbegin(), cards.cend(),
-                           [](const RoomBoardTask &task) { return task.title == "Ship it"; });
+                           [](const RoomBoardTask &task) { return task.title() == "Ship it"; });
     }));
 }
 

@@ -179,7 +179,7 @@ protected:
     {
         for (RoomBoardLaneView *lane : view->lanes())
             for (RoomBoardCardRow *row : lane->rows())
-                if (row->card().taskObjectId == id)
+                if (row->card().taskObjectId() == id)
                     return row;
         return nullptr;
     }
@@ -207,7 +207,7 @@ protected:
     {
         for (const RoomBoardColumn &column : model().columns())
             for (const RoomBoardTask &task : column.tasks)
-                if (task.taskObjectId == id)
+                if (task.taskObjectId() == id)
                     return task;
         return std::nullopt;
     }
@@ -215,7 +215,7 @@ protected:
     {
         for (RoomBoardLaneView *lane : view->lanes())
             for (RoomBoardCardRow *row : lane->rows())
-                if (row->card().title == title)
+                if (row->card().title() == title)
                     return row;
         return nullptr;
     }
@@ -831,10 +831,13 @@ TEST_F(DefectStyledBoardTest, ACardShowsEachSeverityInItsOwnStyle)
     QList<RoomBoardColumn> columns = model().columns();
     for (RoomBoardColumn &column : columns)
         for (RoomBoardTask &task : column.tasks)
-            if (task.taskObjectId == id)
-                task.defects = {{"d1", "Rules lost on restart", "blocking", "missed_requirement"},
-                                {"d2", "Half the lanes saved", "rework", "silent_shortfall"},
-                                {"d3", "Chip misaligned", "cosmetic", "scope_drift"}};
+            if (task.taskObjectId() == id) {
+                RoomBoardTask::Fields filed = task.fields();
+                filed.defects = {{"d1", "Rules lost on restart", "blocking", "missed_requirement"},
+                                 {"d2", "Half the lanes saved", "rework", "silent_shortfall"},
+                                 {"d3", "Chip misaligned", "cosmetic", "scope_drift"}};
+                task = filed;
+            }
     model().setColumns(columns);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -41,7 +41,7 @@ public:
 
 RoomBoardTask claimed(const QString &id)
 {
-    return RoomBoardTask {.taskObjectId = id, .title = "Card " + id, .agentID = "claude"};
+    return RoomBoardTask::Fields {.taskObjectId = id, .title = "Card " + id, .agentID = "claude"};
 }
 
 QList<RoomBoardColumn> inLane(const QString &lane, const RoomBoardTask &card)

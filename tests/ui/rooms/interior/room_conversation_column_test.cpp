@@ -83,10 +83,12 @@ TEST_P(ConversationScopes, FollowTheCardThenTheChildBoardThenTheRoom)
     state.selectedTaskTitle = row.taskTitle;
     state.boardLoaded = row.loaded;
     state.coordinatorID = "lead";
-    state.columns = {{"ready", "Ready", {{.taskObjectId = "c1", .title = "Plan"}}},
-                     {"blocked",
-                      "Blocked",
-                      {{.taskObjectId = "c2", .title = "Ship", .blockerReason = "which day?"}}}};
+    state.columns
+        = {{"ready", "Ready", {RoomBoardTask::Fields {.taskObjectId = "c1", .title = "Plan"}}},
+           {"blocked",
+            "Blocked",
+            {RoomBoardTask::Fields {
+                .taskObjectId = "c2", .title = "Ship", .blockerReason = "which day?"}}}};
     const DiscussionScreenInputs inputs = roomConversationInputs(state);
     EXPECT_EQ(inputs.mode, DiscussionMode::object(row.scope));
     EXPECT_EQ(inputs.discussionName, row.discussionName);

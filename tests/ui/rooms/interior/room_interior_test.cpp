@@ -171,7 +171,7 @@ protected:
     {
         for (RoomBoardLaneView *lane : board.lanes())
             for (RoomBoardCardRow *row : lane->rows())
-                if (row->card().taskObjectId == id)
+                if (row->card().taskObjectId() == id)
                     return row;
         return nullptr;
     }
@@ -277,7 +277,7 @@ TEST_F(RoomInteriorTest, AClickOnTheSidebarsRoomRowOpensItsInteriorWithItsDetail
     // The room took the rooms model and loaded its detail.
     ASSERT_TRUE(waitUntil([&] { return view->room().board().roomDetailLoaded(); }, 30s));
     EXPECT_EQ(model().interiorOwner(), view->room().presence().interiorToken());
-    EXPECT_EQ(view->room().board().columns().first().tasks.value(0).title, "Draft the copy");
+    EXPECT_EQ(view->room().board().columns().first().tasks.value(0).title(), "Draft the copy");
     EXPECT_EQ(app->router().roomID, ship);
 }
 

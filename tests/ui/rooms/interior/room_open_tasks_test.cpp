@@ -198,7 +198,7 @@ protected:
     {
         for (const RoomBoardColumn &column : openRoom->board().columns()) {
             for (const RoomBoardTask &task : column.tasks) {
-                if (task.taskObjectId == cardId)
+                if (task.taskObjectId() == cardId)
                     return column.key;
             }
         }
@@ -537,7 +537,7 @@ TEST_F(RoomOpenTasksTest, TheExecutorsOwnAnswersForEmptyRulesAFollowUpAndARefuse
         return std::any_of(columns.cbegin(), columns.cend(), [](const RoomBoardColumn &column) {
             return std::any_of(
                 column.tasks.cbegin(), column.tasks.cend(),
-                [](const RoomBoardTask &task) { return task.title == "Review the notes"; });
+                [](const RoomBoardTask &task) { return task.title() == "Review the notes"; });
         });
     }));
 

@@ -13,7 +13,7 @@ namespace {
 
 RoomBoardTask defectCard()
 {
-    RoomBoardTask card;
+    RoomBoardTask::Fields card;
     card.taskObjectId = QStringLiteral("tsk_1");
     return card;
 }
@@ -28,7 +28,7 @@ TEST(RoomSheetState, ShowsOneSheetAtATimeInItsOrder)
     EXPECT_EQ(sheets.activeSheet()->id(), "changeTeam-night");
     sheets.setFilingDefect(defectCard());
     EXPECT_EQ(sheets.activeSheet()->id(), "defect-tsk_1");
-    EXPECT_EQ(sheets.activeSheet()->card.taskObjectId, "tsk_1");
+    EXPECT_EQ(sheets.activeSheet()->card.taskObjectId(), "tsk_1");
     sheets.setClearingBoard(true);
     EXPECT_EQ(sheets.activeSheet()->id(), "clear");
     sheets.setShowTeamPrompt(true);

@@ -17,7 +17,7 @@ using TestSupport::runTask;
 RoomBoardTask task(const QString &title, std::optional<qint64> step = std::nullopt,
                    const QString &createdAt = QStringLiteral("2026-03-01T10:00:00.000Z"))
 {
-    return RoomBoardTask {
+    return RoomBoardTask::Fields {
         .taskObjectId = title, .title = title, .createdAt = createdAt, .step = step};
 }
 

@@ -433,7 +433,7 @@ TEST_F(LaneRulesTest, ThePopoverShowsPausedRulesRunCountsAndScopedActivity)
     // The runner's log, this lane's entries only, newest first.
     runner.observe(view->model().columns(), scope, context());
     view->model().setColumns(
-        {{"ready", "To Do", {RoomBoardTask {.taskObjectId = "n", .title = "New"}}},
+        {{"ready", "To Do", {RoomBoardTask::Fields {.taskObjectId = "n", .title = "New"}}},
          {"progress", "In Progress", {}}});
     runner.observe(view->model().columns(), scope, context());
     const QList<RoomRulesRunner::Activity> entries = popover.scopedActivity();
@@ -606,7 +606,7 @@ TEST_F(LaneRulesTest, Screenshots)
         = [](const QString &) -> RoomRulesRunner::Executor::Answer { co_return std::nullopt; };
     runner.observe(view->model().columns(), scope, context());
     QList<RoomBoardColumn> moved = view->model().columns();
-    const QString first = moved[0].tasks.first().taskObjectId;
+    const QString first = moved[0].tasks.first().taskObjectId();
     runner.refusal(BeforeChange::move(first, "ready", "progress"), scope, context());
     moved[1].tasks.append(moved[0].tasks.takeFirst());
     runner.observe(moved, scope, context());

@@ -65,8 +65,8 @@ void RoomCardActions::moveTask(const QString &id, const QString &from, const QSt
 {
     QString title = id;
     for (const RoomBoardTask &task : flattenBoardTasks(m_room.board().columns())) {
-        if (task.taskObjectId == id) {
-            title = task.title;
+        if (task.taskObjectId() == id) {
+            title = task.title();
             break;
         }
     }

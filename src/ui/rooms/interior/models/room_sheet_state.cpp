@@ -9,7 +9,7 @@ QString BoardSheet::id() const
 {
     switch (kind) {
     case Kind::FileDefect:
-        return QStringLiteral("defect-") + card.taskObjectId;
+        return QStringLiteral("defect-") + card.taskObjectId();
     case Kind::ChangeTeam:
         return QStringLiteral("changeTeam-") + request.identity();
     case Kind::TeamPrompt:

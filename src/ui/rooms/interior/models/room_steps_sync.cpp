@@ -26,11 +26,11 @@ QList<WorkflowStepCards::Card> roomStepCards(const QList<RoomBoardColumn> &colum
         for (const RoomBoardTask &task : column.tasks) {
             // A step too large for an int is out of range like any other.
             std::optional<int> own;
-            if (task.step && *task.step >= std::numeric_limits<int>::min()
-                && *task.step <= std::numeric_limits<int>::max())
-                own = static_cast<int>(*task.step);
-            cards.append({WorkflowStepCards::cardStep(own, task.title, stepCount), done,
-                          parseTimestamp(task.createdAt)});
+            if (task.step() && *task.step() >= std::numeric_limits<int>::min()
+                && *task.step() <= std::numeric_limits<int>::max())
+                own = static_cast<int>(*task.step());
+            cards.append({WorkflowStepCards::cardStep(own, task.title(), stepCount), done,
+                          parseTimestamp(task.createdAt())});
         }
     }
     return cards;
