@@ -329,10 +329,10 @@ TEST_F(RoomWebhooksTest, ACreatedWebhookShowsItsURLOnceAndTheURLFilesAHeldCard)
     const QList<RoomBoardColumn> columns = roomBoardTasks(detail->value().links);
     ASSERT_EQ(columns[0].tasks.size(), 1);
     const RoomBoardTask &card = columns[0].tasks[0];
-    EXPECT_EQ(card.title, "Export is broken");
-    EXPECT_TRUE(card.held);
-    ASSERT_TRUE(card.ingestSource);
-    EXPECT_EQ(card.ingestSource->name, "Website feedback");
+    EXPECT_EQ(card.title(), "Export is broken");
+    EXPECT_TRUE(card.held());
+    ASSERT_TRUE(card.ingestSource());
+    EXPECT_EQ(card.ingestSource()->name, "Website feedback");
     runTask(model->load());
     EXPECT_EQ(model->credentials()[0].accepted_count, 1);
     EXPECT_TRUE(model->credentials()[0].last_active_at);

@@ -622,7 +622,7 @@ TEST_F(WindowEntries, ACardItsAgentBlocksStillNamesTheAgentOnTheBoard)
     ASSERT_TRUE(waitUntil(
         [&] {
             for (RoomBoardCardRow *row : view->findChildren<RoomBoardCardRow *>()) {
-                if (row->card().taskObjectId == task && row->isVisible()
+                if (row->card().taskObjectId() == task && row->isVisible()
                     && row->blockedSection()->isVisible())
                     card = row;
             }
