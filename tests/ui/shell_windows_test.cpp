@@ -15,6 +15,7 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
+#include "app/quit_sequence.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "application_info_keys.h"
@@ -688,6 +689,41 @@ protected:
 
     QString quay;
 };
+
+class QuitDuringTheBootstrap : public TestSupport::ProgramTest
+{
+};
+
+// A quit while the first workspace bootstrap waits for the stand-in ends the bootstrap's tasks
+// before it ends the program, so none is left suspended once the event loop stops (the leak
+// check reads such a task as lost). The stand-in never answers: the quit still ends, at its limit.
+TEST_F(QuitDuringTheBootstrap, EndsTheBootstrapsTasksBeforeTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(startCloud());
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    const QString clientState = QStringLiteral("/api/client-state/");
+    cloud->faults().add(
+        LocalCloud::Fault::held(gate).on("GET", clientState, LocalCloud::Fault::PathMatch::Prefix));
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitBootstrap = false}));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const QList<LocalCloud::HttpRequest> &received = cloud->received();
+        return std::any_of(received.cbegin(), received.cend(), [&](const auto &request) {
+            return request.path.startsWith(clientState);
+        });
+    }));
+    AppContext &context = app->context();
+    ASSERT_TRUE(context.isRefreshing(ws)) << "the workspace bootstrap waits for its client state";
+    ASSERT_TRUE(context.bootstrapFlight().isInFlight(QString()));
+
+    QuitSequence &quit = app->delegate().quitSequence();
+    bool terminated = false;
+    QObject::connect(&quit, &QuitSequence::terminated, &quit, [&terminated] { terminated = true; });
+    quit.requestUnattendedQuit();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return terminated; }));
+    EXPECT_FALSE(context.isRefreshing(ws)) << "the workspace bootstrap ended first";
+    EXPECT_FALSE(context.bootstrapFlight().isInFlight(QString())) << "the start-up run ended first";
+    gate->open();
+}
 
 TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
 {

@@ -243,6 +243,10 @@ QuitCollaborators TallowinApp::quitCollaborators()
                 diagnostics.debugMirror.reset();
                 diagnostics.localIntake.stop();
             },
+        .endWorkInFlight =
+            [context = m_context.get()](TallowinKit::CancellationToken limit) {
+                return context->endWorkInFlight(std::move(limit));
+            },
         // Not QCoreApplication::quit(), which asks every window to close first and stops at the
         // first that refuses (an agent's console only hides).
         .terminate =
@@ -875,6 +879,9 @@ void TallowinApp::followSheets(bool signingIn, bool settingUp)
 
 QCoro::Task<> TallowinApp::bootstrap()
 {
+    // A quit under way starts nothing its end would have to wait for.
+    if (m_delegate->quitSequence().isQuitting())
+        co_return;
     co_await m_bootstrap->run();
 }
 
