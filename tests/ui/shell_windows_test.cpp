@@ -127,9 +127,14 @@ TEST(TallowinAppTest, AnOrdinaryStartOpensTheDashboardOnceAndBootstraps)
     int bootstraps = 0;
     QObject::connect(app.get(), &TallowinApp::bootstrapFinished, [&] { ++bootstraps; });
     app->launch();
-    EXPECT_EQ(app->dashboardIfOpen(), nullptr) << "the check waits 250 ms";
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->dashboardIfOpen() && bootstraps == 1; }));
     DashboardWindow *dashboard = app->dashboardIfOpen();
+    ASSERT_NE(dashboard, nullptr) << "it opens at once, not at the check 250 ms later";
+    EXPECT_TRUE(dashboard->isVisible());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bootstraps == 1; }));
+    // The check finds it open and opens nothing more.
+    TestSupport::processEventsFor(TallowinApp::launchCheckDelay + 100ms);
+    EXPECT_EQ(app->dashboardIfOpen(), dashboard);
+    EXPECT_EQ(bootstraps, 1);
     EXPECT_EQ(dashboard->windowTitle(), QStringLiteral("Tallowin"));
     // Its default size, made narrower where the screen is (offscreen's is 800 wide).
     EXPECT_EQ(dashboard->height(), DashboardWindow::defaultSize.height());
@@ -141,6 +146,15 @@ TEST(TallowinAppTest, AnOrdinaryStartOpensTheDashboardOnceAndBootstraps)
     app->openDashboard();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return bootstraps == 2; }));
     EXPECT_EQ(app->dashboardIfOpen(), dashboard);
+}
+
+// Links the launch carries open what they open first: the dashboard waits for the check.
+TEST(TallowinAppTest, ALaunchThatCarriesLinksLeavesTheDashboardToTheCheck)
+{
+    auto app = makeApp({QStringLiteral("tallowin"), QStringLiteral("tallowin://open")});
+    app->launch();
+    EXPECT_EQ(app->dashboardIfOpen(), nullptr);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return app->dashboardIfOpen() != nullptr; }));
 }
 
 TEST(TallowinAppTest, AHostingStartWithoutATrayStillShowsTheDashboard)

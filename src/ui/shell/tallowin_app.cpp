@@ -501,6 +501,13 @@ void TallowinApp::launch()
 
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
+    // An ordinary start shows its dashboard at once, as the desktop opens an application's first
+    // window; the check then finds it. A hosting start opens none, and a launch that carries links
+    // lets them open what they open first.
+    if (!m_delegate->isHostingStart()
+        && SingleInstance::urlsFromArguments(m_arguments, m_context->info().bundleIdentifier())
+               .isEmpty())
+        openDashboard();
     runLaunchCheck();
 }
 
