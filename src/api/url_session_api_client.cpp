@@ -110,7 +110,7 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
         }
     }
 
-    if (TallowinKit::isCancelled(request.cancellation))
+    if (TallowinKit::isCancelled(request.cancellation) || m_ended)
         co_return APIError::cancelled();
 
     const QByteArray verb = typed ? httpMethodName(request.method) : QByteArrayLiteral("GET");
@@ -162,6 +162,12 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
     if (*status >= 200 && *status <= 299)
         co_return body;
     co_return APIError::fromStatus(*status, Json::decodeBody<APIErrorBody>(body));
+}
+
+void URLSessionAPIClient::endRequests()
+{
+    m_ended = true;
+    TallowinKit::endWaitingReplies(m_session);
 }
 
 QUrl URLSessionAPIClient::builtInBaseURL()

@@ -13,7 +13,8 @@
 class ApplicationInfo;
 class QNetworkAccessManager;
 
-// The HTTP client of the cloud API. Immutable after construction; any task may call it at once.
+// The HTTP client of the cloud API. Immutable after construction but for a quit's cut-off; any
+// task may call it at once.
 class URLSessionAPIClient final : public APIClient
 {
 public:
@@ -32,6 +33,10 @@ public:
                                                = {}) override;
 
     const QUrl &baseURL() const { return m_baseURL; }
+
+    // A quit's cut-off: every request still waiting on the session ends as cancelled, and a
+    // request sent from now on ends so at once, so no caller waits on a peer any longer.
+    void endRequests();
 
     // The API root: the built-in one when `TallowinAPIBaseURL` is unset, the setting when it is
     // an http(s) URL with a host, and else an empty URL (logged), with which no request is sent.
@@ -52,4 +57,5 @@ private:
     TallowinKit::Sleeper &m_sleeper;
     const std::optional<QHash<QByteArray, QByteArray>> m_devHeaders;
     const std::chrono::milliseconds m_timeout;
+    bool m_ended = false;
 };

@@ -53,6 +53,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -801,6 +802,25 @@ QCoro::Task<> AppContext::holdWorkspaceWork()
 {
     m_workspaceWorkHeld = true;
     co_await m_refreshes.settled();
+}
+
+QCoro::Task<> AppContext::endWorkInFlight(TallowinKit::CancellationToken limit)
+{
+    QPointer<AppContext> self = this;
+    m_workspaceWorkHeld = true;
+    // Kept for the whole quit: the termination hook's report is cut off at the limit too. From
+    // the event loop, never inside cancel(): the resumed readers may cancel more.
+    limit->onCancel([self] {
+        if (!self)
+            return;
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self)
+                self->m_signIn->api.endRequests();
+        });
+    });
+    co_await m_bootstrap.settled();
+    if (self)
+        co_await self->m_refreshes.settled();
 }
 
 void AppContext::setLastSyncedAt(const QDateTime &at)

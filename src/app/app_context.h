@@ -225,6 +225,11 @@ public:
     // program restarts after a reset.
     QCoro::Task<> holdWorkspaceWork();
     bool isWorkspaceWorkHeld() const { return m_workspaceWorkHeld; }
+    // For a quit: holds the workspace work as a reset does and returns once the start-up and
+    // workspace bootstraps under way have ended, each after its current step. When `limit` is
+    // cancelled, the cloud requests still waiting end and later ones end at once, so a peer that
+    // never answers holds neither the bootstraps nor the termination hook.
+    QCoro::Task<> endWorkInFlight(TallowinKit::CancellationToken limit);
 
     // The single-flight start-up bootstrap's guard (the windowing side owns the body).
     SingleFlight &bootstrapFlight() { return m_bootstrap; }

@@ -46,33 +46,49 @@ QStringList workingAgentIds(const TerminalPaneRegistry &panes, const AgentWorkin
 
 namespace {
 
-// Lets the race wait until both of its entrants have ended.
-class RaceGroup : public QObject
+// The quit's wait: settled once every entrant's work has ended, or once the limit and the grace
+// after it have passed, whichever comes first.
+class EndingGroup : public QObject
 {
     Q_OBJECT
 public:
-    int running = 2;
+    int working = 0;
+    bool done = false;
+    // Cancelled once every entrant has ended: the limit's sleeps end with it.
+    TallowinKit::CancellationToken allEnded = TallowinKit::Cancellation::create();
     void entrantEnded()
     {
-        if (--running == 0)
+        if (--working == 0) {
+            allEnded->cancel();
+            settle();
+        }
+    }
+    void settle()
+    {
+        if (!std::exchange(done, true))
             Q_EMIT settled();
     }
 Q_SIGNALS:
     void settled();
 };
 
-QCoro::Task<> raceEntrant(QCoro::Task<> work, std::shared_ptr<RaceGroup> group,
-                          TallowinKit::CancellationToken cancellation)
+QCoro::Task<> endingEntrant(QCoro::Task<> work, std::shared_ptr<EndingGroup> group)
 {
     co_await std::move(work);
-    cancellation->cancel();
     group->entrantEnded();
 }
 
-QCoro::Task<> sleepFor(TallowinKit::Sleeper &sleeper, TallowinKit::Milliseconds duration,
-                       TallowinKit::CancellationToken cancellation)
+// At the limit the work is told to end; what still waits then is left after the grace.
+QCoro::Task<> endingLimit(TallowinKit::Sleeper &sleeper, std::shared_ptr<EndingGroup> group,
+                          TallowinKit::CancellationToken limit)
 {
-    co_await sleeper.sleep(duration, std::move(cancellation));
+    if (!co_await sleeper.sleep(QuitSequence::hookLimit, group->allEnded))
+        co_return;
+    limit->cancel();
+    if (!co_await sleeper.sleep(QuitSequence::endGrace, group->allEnded))
+        co_return;
+    qCWarning(lcShell) << "[quit] work still in flight after the limit; quitting without it";
+    group->settle();
 }
 
 } // namespace
@@ -132,11 +148,15 @@ QuitSequence::Reply QuitSequence::applicationShouldTerminate(bool mayAsk)
     Q_EMIT isQuittingChanged();
     m_collaborators.terminateAllPanes(sweepReason);
     m_collaborators.stopLocalServers();
-    if (m_hooks.onTerminate) {
-        runTerminationHook(*m_hooks.onTerminate);
-        return Reply::TerminateLater;
-    }
-    return Reply::TerminateNow;
+    const auto limit = TallowinKit::Cancellation::create();
+    QCoro::Task<> work = m_collaborators.endWorkInFlight(limit);
+    if (!m_hooks.onTerminate && work.isReady())
+        return Reply::TerminateNow;
+    std::optional<QCoro::Task<>> hook;
+    if (m_hooks.onTerminate)
+        hook.emplace((*m_hooks.onTerminate)(limit));
+    awaitEnding(std::move(work), std::move(hook), limit);
+    return Reply::TerminateLater;
 }
 
 bool QuitSequence::confirmQuitWithLiveAgents()
@@ -172,16 +192,18 @@ void QuitSequence::snapshotInterruptedWork(const QDateTime &now)
     }
 }
 
-QCoro::Task<>
-QuitSequence::runTerminationHook(std::function<QCoro::Task<>(TallowinKit::CancellationToken)> hook)
+QCoro::Task<> QuitSequence::awaitEnding(QCoro::Task<> work, std::optional<QCoro::Task<>> hook,
+                                        TallowinKit::CancellationToken limit)
 {
     QPointer<QuitSequence> self = this;
-    auto cancellation = TallowinKit::Cancellation::create();
-    auto group = std::make_shared<RaceGroup>();
-    raceEntrant(hook(cancellation), group, cancellation);
-    raceEntrant(sleepFor(m_sleeper, hookLimit, cancellation), group, cancellation);
-    if (group->running > 0)
-        co_await qCoro(group.get(), &RaceGroup::settled);
+    auto group = std::make_shared<EndingGroup>();
+    group->working = hook ? 2 : 1;
+    endingEntrant(std::move(work), group);
+    if (hook)
+        endingEntrant(std::move(*hook), group);
+    endingLimit(m_sleeper, group, limit);
+    if (!group->done)
+        co_await qCoro(group.get(), &EndingGroup::settled);
     if (self)
         self->finish();
 }

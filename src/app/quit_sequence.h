@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The alert shown when quitting would end working agents.
 struct QuitConfirmationText
@@ -37,6 +38,10 @@ struct QuitCollaborators
     Required<void()> markCleanExit;
     // Stops the debug mirror, its relay and the artifact intake.
     Required<void()> stopLocalServers;
+    // Ends the work still in flight (the start-up and workspace bootstraps), so none of its
+    // tasks is left waiting once the event loop stops. The token is cancelled when the quit's
+    // limit passes: what still waits on a peer is then cut off.
+    Required<QCoro::Task<>(TallowinKit::CancellationToken limit)> endWorkInFlight;
     // Ends the process's event loop without asking any window (a console that hides on close
     // would refuse); called again when a quit that already ran is asked for once more.
     Required<void()> terminate;
@@ -44,8 +49,9 @@ struct QuitCollaborators
 
 // Every way of quitting (tray, window, signals, session manager, another copy) comes here. It
 // asks only while agents work, turns the live-agents ledgers into interrupted-work snapshots,
-// marks a clean exit, ends every pane, stops the local servers and gives the termination hook
-// at most 1.5 s before the process ends.
+// marks a clean exit, ends every pane, stops the local servers, and gives the work in flight and
+// the termination hook at most 1.5 s to end before the process ends. What is told to end at the
+// limit and still waits (a peer that never answers) is given `endGrace` more, then left.
 class QuitSequence final : public QObject
 {
     Q_OBJECT
@@ -53,6 +59,7 @@ class QuitSequence final : public QObject
 public:
     static inline const QString sweepReason = QStringLiteral("app-quit sweep");
     static constexpr TallowinKit::Milliseconds hookLimit {1500};
+    static constexpr TallowinKit::Milliseconds endGrace {250};
 
     enum class Reply { Cancel, TerminateNow, TerminateLater };
     Q_ENUM(Reply)
@@ -88,8 +95,9 @@ Q_SIGNALS:
 private:
     void quit(bool mayAsk);
     bool confirmQuitWithLiveAgents();
-    QCoro::Task<>
-    runTerminationHook(std::function<QCoro::Task<>(TallowinKit::CancellationToken)> hook);
+    // Waits for the work in flight and the hook (if any), at most the limit and the grace.
+    QCoro::Task<> awaitEnding(QCoro::Task<> work, std::optional<QCoro::Task<>> hook,
+                              TallowinKit::CancellationToken limit);
     void finish();
 
     QuitCollaborators m_collaborators;

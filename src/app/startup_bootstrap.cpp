@@ -36,7 +36,8 @@ QCoro::Task<> StartupBootstrap::runBody()
     m_context.teams().personaLibrary.refreshIfStale();
     SessionController &session = m_context.signIn().session;
     co_await session.start();
-    if (!self)
+    // A quit under way: the workspaces are not loaded any more.
+    if (!self || self->m_context.isWorkspaceWorkHeld())
         co_return;
     installRecovery();
     if (session.isSignedIn()) {

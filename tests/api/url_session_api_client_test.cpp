@@ -311,6 +311,27 @@ TEST_F(URLSessionAPIClientTest, aReplySlowerThanTheTimeoutIsATimeOut)
     EXPECT_EQ(error.kind(), APIError::Kind::Offline) << "still offline to a reader of the kind";
 }
 
+// A quit's cut-off: the request a peer holds ends as cancelled at once, and a later one ends so
+// without leaving this computer.
+TEST_F(URLSessionAPIClientTest, afterEndRequestsNoRequestWaitsOnThePeer)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(Fault::held(gate).on("GET", "/api/workspaces"));
+    URLSessionAPIClient client = makeClient();
+    auto held = TestSupport::startTask(client.getData("/api/workspaces"));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->countReceived("GET", "/api/workspaces") == 1; }));
+
+    client.endRequests();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return held->has_value(); }));
+    EXPECT_EQ((*held)->error(), APIError::cancelled());
+    const APIResult<WorkspaceList> later = listWorkspaces(client);
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error(), APIError::cancelled());
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 1) << "the later one never left";
+    gate->open();
+}
+
 // ---- a hostile server ----
 
 TEST_F(URLSessionAPIClientTest, aRedirectIsAServerErrorAndTheTokenNeverLeaves)

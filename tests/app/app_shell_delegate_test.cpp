@@ -81,6 +81,7 @@ struct DelegateRig
             .terminateAllPanes = [](const QString &) {},
             .markCleanExit = nothing,
             .stopLocalServers = nothing,
+            .endWorkInFlight = [](TallowinKit::CancellationToken) -> QCoro::Task<> { co_return; },
             .terminate = nothing,
         };
         delegate = std::make_unique<AppShellDelegate>(std::move(services), hooks, hub, defaults,

@@ -7,9 +7,11 @@
 #include "coordination/live_agent_ledger.h"
 #include "foundation/app_paths.h"
 #include "manual_clock.h"
+#include "tallowin_kit/connection_end.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -60,6 +62,8 @@ struct Recorder
     std::optional<QuitConfirmationText> shown;
     QStringList calls;
     int terminations = 0;
+    // The work in flight at the quit; none ends at once.
+    std::function<QCoro::Task<>(TallowinKit::CancellationToken)> work;
 
     QuitCollaborators collaborators()
     {
@@ -75,6 +79,10 @@ struct Recorder
             = [this](const QString &reason) { calls << QStringLiteral("sweep:") + reason; },
             .markCleanExit = [this] { calls << QStringLiteral("clean-exit"); },
             .stopLocalServers = [this] { calls << QStringLiteral("stop-servers"); },
+            .endWorkInFlight = [this](TallowinKit::CancellationToken limit) -> QCoro::Task<> {
+                if (work)
+                    co_await work(std::move(limit));
+            },
             .terminate = [this] { ++terminations; },
         };
     }
@@ -257,10 +265,19 @@ TEST(QuitSequenceTest, LedgersBecomeOwnerOnlyInterruptedWorkSnapshots)
               QStringList({QStringLiteral("notes.txt"), QStringLiteral("ws_4.JSON")}));
 }
 
+// How long a hook or the work in flight takes: a time on the clock, which the quit's limit cuts
+// short; or for ever, heeding no cut-off (a peer that never answers).
+struct Takes
+{
+    std::chrono::milliseconds time {0};
+    bool heedsTheLimit = true;
+};
+
 struct HookCase
 {
     const char *name;
-    std::optional<std::chrono::milliseconds> hookTakes; // none: no hook installed
+    std::optional<Takes> hookTakes; // none: no hook installed
+    std::optional<Takes> workTakes; // none: nothing in flight
     QuitSequence::Reply expectedReply;
     std::chrono::milliseconds expectedEnd;
 };
@@ -269,36 +286,75 @@ class TerminationHook : public testing::TestWithParam<HookCase>
 {
 };
 
+QCoro::Task<> taking(TallowinKit::Sleeper &sleeper, TallowinKit::ConnectionEnd &silence,
+                     Takes takes, TallowinKit::CancellationToken limit)
+{
+    if (takes.heedsTheLimit)
+        co_await sleeper.sleep(takes.time, limit);
+    else
+        co_await qCoro(&silence, &TallowinKit::ConnectionEnd::ended);
+}
+
 TEST_P(TerminationHook, IsGivenAtMostOneAndAHalfSeconds)
 {
     TestSupport::ManualClock clock;
+    TallowinKit::ConnectionEnd silence; // never fired: what waits for it waits for ever
     AppShellHooks hooks;
     if (const auto takes = GetParam().hookTakes) {
         hooks.onTerminate
-            = [&clock, takes = *takes](TallowinKit::CancellationToken token) -> QCoro::Task<> {
-            co_await clock.sleep(takes, token);
-        };
+            = [&clock, &silence, takes = *takes](TallowinKit::CancellationToken token) {
+                  return taking(clock, silence, takes, std::move(token));
+              };
     }
     Recorder recorder;
     recorder.clock = &clock;
+    if (const auto takes = GetParam().workTakes) {
+        recorder.work = [&clock, &silence, takes = *takes](TallowinKit::CancellationToken limit) {
+            return taking(clock, silence, takes, std::move(limit));
+        };
+    }
     QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
 
     EXPECT_EQ(quit.applicationShouldTerminate(), GetParam().expectedReply);
     if (GetParam().expectedReply == QuitSequence::Reply::TerminateLater) {
         EXPECT_EQ(recorder.terminations, 0);
-        clock.advanceToNextDeadline();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return recorder.terminations == 1; }));
+        // The limit, then the grace after it: never more.
+        for (int step = 0; step < 2 && recorder.terminations == 0; ++step) {
+            clock.advanceToNextDeadline();
+            TestSupport::waitUntil([&] { return recorder.terminations == 1; }, 200ms);
+        }
+        ASSERT_EQ(recorder.terminations, 1);
     }
     EXPECT_EQ(clock.monotonicNow(), GetParam().expectedEnd);
+    // Every wait the quit began has ended; a task that heeds no cut-off was left waiting, and is
+    // let go here so it does not outlive the test.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() == 0; }));
+    silence.fire();
+    TestSupport::processEventsFor(10ms);
 }
+
+constexpr Takes forEver {0ms, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminationHook,
-    testing::Values(
-        HookCase {"NoHookTerminatesNow", std::nullopt, QuitSequence::Reply::TerminateNow, 0ms},
-        HookCase {"QuickHookEndsTheWait", 200ms, QuitSequence::Reply::TerminateLater, 200ms},
-        HookCase {"HangingHookIsCutOff", 1h, QuitSequence::Reply::TerminateLater, 1500ms}),
+    testing::Values(HookCase {"NoHookTerminatesNow", std::nullopt, std::nullopt,
+                              QuitSequence::Reply::TerminateNow, 0ms},
+                    HookCase {"QuickHookEndsTheWait", Takes {200ms}, std::nullopt,
+                              QuitSequence::Reply::TerminateLater, 200ms},
+                    HookCase {"HangingHookIsCutOff", Takes {1h}, std::nullopt,
+                              QuitSequence::Reply::TerminateLater, 1500ms},
+                    HookCase {"AHookThatHeedsNoCutOffIsLeftAfterTheGrace", forEver, std::nullopt,
+                              QuitSequence::Reply::TerminateLater,
+                              QuitSequence::hookLimit + QuitSequence::endGrace},
+                    HookCase {"WorkInFlightIsWaitedFor", std::nullopt, Takes {300ms},
+                              QuitSequence::Reply::TerminateLater, 300ms},
+                    HookCase {"TheHookAndTheWorkAreBothWaitedFor", Takes {200ms}, Takes {700ms},
+                              QuitSequence::Reply::TerminateLater, 700ms},
+                    HookCase {"WorkInFlightIsCutOffAtTheLimit", Takes {100ms}, Takes {1h},
+                              QuitSequence::Reply::TerminateLater, 1500ms},
+                    HookCase {"WorkThatHeedsNoCutOffIsLeftAfterTheGrace", std::nullopt, forEver,
+                              QuitSequence::Reply::TerminateLater,
+                              QuitSequence::hookLimit + QuitSequence::endGrace}),
     [](const testing::TestParamInfo<HookCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -149,6 +149,43 @@ TEST_F(TwoCopiesTest, TheProgramSignsInAndLoadsTheWorkspaceListFromTheLocalCloud
     }
 }
 
+// The program's quit, seen from outside: a termination signal while the stand-in holds a reply.
+class ProgramQuit : public TwoCopiesTest
+{
+};
+
+// The stand-in never answers the host's presence report: the quit's report that the host goes
+// offline waits for it, and is cut off at the quit's limit. The program still ends, cleanly, with
+// no task left behind for the leak check to find.
+TEST_F(ProgramQuit, ASignalWhileAPeerHoldsItsAnswerStillEndsTheProgramCleanly)
+{
+    const QString ws = m_cloud->state()
+                           .createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"),
+                                            LocalCloud::LocalCloudServer::developmentUser.id)
+                           .id;
+    const QString presence = "/api/workspaces/" + ws + "/agents/presence";
+    // Asked for once the workspace's stores are bound, after the termination hook is installed.
+    const QString permissions = "/api/workspaces/" + ws + "/permission-requests";
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    m_cloud->faults().add(LocalCloud::Fault::held(gate).on("POST", presence));
+    QProcess &program = startListening();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return m_cloud->countReceived("POST", presence) >= 1
+                && m_cloud->countReceived("GET", permissions) >= 1;
+        },
+        std::chrono::seconds(30)));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(finishes(program)) << "the quit waited for the held answer";
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("[quit] terminating")));
+    EXPECT_FALSE(errors.contains(QStringLiteral("LeakSanitizer"))) << errors.toStdString();
+    gate->open();
+}
+
 // Peers connected to `path` that send nothing; empty when one could not connect.
 std::vector<std::unique_ptr<QLocalSocket>> connectedPeers(const QString &path, int count)
 {

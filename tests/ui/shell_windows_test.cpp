@@ -15,6 +15,7 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
+#include "app/quit_sequence.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "application_info_keys.h"
@@ -126,9 +127,14 @@ TEST(TallowinAppTest, AnOrdinaryStartOpensTheDashboardOnceAndBootstraps)
     int bootstraps = 0;
     QObject::connect(app.get(), &TallowinApp::bootstrapFinished, [&] { ++bootstraps; });
     app->launch();
-    EXPECT_EQ(app->dashboardIfOpen(), nullptr) << "the check waits 250 ms";
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->dashboardIfOpen() && bootstraps == 1; }));
     DashboardWindow *dashboard = app->dashboardIfOpen();
+    ASSERT_NE(dashboard, nullptr) << "it opens at once, not at the check 250 ms later";
+    EXPECT_TRUE(dashboard->isVisible());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bootstraps == 1; }));
+    // The check finds it open and opens nothing more.
+    TestSupport::processEventsFor(TallowinApp::launchCheckDelay + 100ms);
+    EXPECT_EQ(app->dashboardIfOpen(), dashboard);
+    EXPECT_EQ(bootstraps, 1);
     EXPECT_EQ(dashboard->windowTitle(), QStringLiteral("Tallowin"));
     // Its default size, made narrower where the screen is (offscreen's is 800 wide).
     EXPECT_EQ(dashboard->height(), DashboardWindow::defaultSize.height());
@@ -140,6 +146,15 @@ TEST(TallowinAppTest, AnOrdinaryStartOpensTheDashboardOnceAndBootstraps)
     app->openDashboard();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return bootstraps == 2; }));
     EXPECT_EQ(app->dashboardIfOpen(), dashboard);
+}
+
+// Links the launch carries open what they open first: the dashboard waits for the check.
+TEST(TallowinAppTest, ALaunchThatCarriesLinksLeavesTheDashboardToTheCheck)
+{
+    auto app = makeApp({QStringLiteral("tallowin"), QStringLiteral("tallowin://open")});
+    app->launch();
+    EXPECT_EQ(app->dashboardIfOpen(), nullptr);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return app->dashboardIfOpen() != nullptr; }));
 }
 
 TEST(TallowinAppTest, AHostingStartWithoutATrayStillShowsTheDashboard)
@@ -688,6 +703,41 @@ protected:
 
     QString quay;
 };
+
+class QuitDuringTheBootstrap : public TestSupport::ProgramTest
+{
+};
+
+// A quit while the first workspace bootstrap waits for the stand-in ends the bootstrap's tasks
+// before it ends the program, so none is left suspended once the event loop stops (the leak
+// check reads such a task as lost). The stand-in never answers: the quit still ends, at its limit.
+TEST_F(QuitDuringTheBootstrap, EndsTheBootstrapsTasksBeforeTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(startCloud());
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    const QString clientState = QStringLiteral("/api/client-state/");
+    cloud->faults().add(
+        LocalCloud::Fault::held(gate).on("GET", clientState, LocalCloud::Fault::PathMatch::Prefix));
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitBootstrap = false}));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const QList<LocalCloud::HttpRequest> &received = cloud->received();
+        return std::any_of(received.cbegin(), received.cend(), [&](const auto &request) {
+            return request.path.startsWith(clientState);
+        });
+    }));
+    AppContext &context = app->context();
+    ASSERT_TRUE(context.isRefreshing(ws)) << "the workspace bootstrap waits for its client state";
+    ASSERT_TRUE(context.bootstrapFlight().isInFlight(QString()));
+
+    QuitSequence &quit = app->delegate().quitSequence();
+    bool terminated = false;
+    QObject::connect(&quit, &QuitSequence::terminated, &quit, [&terminated] { terminated = true; });
+    quit.requestUnattendedQuit();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return terminated; }));
+    EXPECT_FALSE(context.isRefreshing(ws)) << "the workspace bootstrap ended first";
+    EXPECT_FALSE(context.bootstrapFlight().isInFlight(QString())) << "the start-up run ended first";
+    gate->open();
+}
 
 TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
 {

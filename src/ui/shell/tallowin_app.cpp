@@ -243,6 +243,10 @@ QuitCollaborators TallowinApp::quitCollaborators()
                 diagnostics.debugMirror.reset();
                 diagnostics.localIntake.stop();
             },
+        .endWorkInFlight =
+            [context = m_context.get()](TallowinKit::CancellationToken limit) {
+                return context->endWorkInFlight(std::move(limit));
+            },
         // Not QCoreApplication::quit(), which asks every window to close first and stops at the
         // first that refuses (an agent's console only hides).
         .terminate =
@@ -497,6 +501,13 @@ void TallowinApp::launch()
 
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
+    // An ordinary start shows its dashboard at once, as the desktop opens an application's first
+    // window; the check then finds it. A hosting start opens none, and a launch that carries links
+    // lets them open what they open first.
+    if (!m_delegate->isHostingStart()
+        && SingleInstance::urlsFromArguments(m_arguments, m_context->info().bundleIdentifier())
+               .isEmpty())
+        openDashboard();
     runLaunchCheck();
 }
 
@@ -875,6 +886,9 @@ void TallowinApp::followSheets(bool signingIn, bool settingUp)
 
 QCoro::Task<> TallowinApp::bootstrap()
 {
+    // A quit under way starts nothing its end would have to wait for.
+    if (m_delegate->quitSequence().isQuitting())
+        co_return;
     co_await m_bootstrap->run();
 }
 

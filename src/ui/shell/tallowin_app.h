@@ -66,8 +66,8 @@ public:
                 QStringList arguments, QObject *parent = nullptr);
     ~TallowinApp() override;
 
-    // Launch: the delegate's steps, the theme following the desktop, the tray icon, and the
-    // launch check 250 ms later.
+    // Launch: the delegate's steps, the theme following the desktop, the tray icon, the
+    // dashboard of an ordinary start, and the launch check 250 ms later.
     void launch();
     // Runs the application's event loop until a quit ends it; its exit code.
     int exec();
