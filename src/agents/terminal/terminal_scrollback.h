@@ -66,7 +66,7 @@ public:
 
     TerminalScrollback(int lineLimit, qsizetype byteLimit);
 
-    void push(Line line);
+    void push(Line &&line);
     // An empty line to fill and push: the storage of the last line let go when there is one, so
     // a full scrollback takes new lines without allocating.
     Line spareLine();
