@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 // The look of a cell: colours as libvterm's VTermColor (bit for bit) and packed attributes.
@@ -83,6 +84,10 @@ public:
 private:
     struct Kept
     {
+        Kept(Line &&kept, qsizetype size)
+            : line(std::move(kept))
+            , bytes(size)
+        { }
         Line line;
         qsizetype bytes;
     };
