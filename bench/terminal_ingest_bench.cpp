@@ -14,9 +14,9 @@
 // median of nine rounds or more decides), and, as a coarse floor, the live pane's rate at least
 // 0.8x the raw reader's (the median of 15 rounds or more).
 // Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
-// steadier than the runs through a terminal), CPU of 10 idle panes whose runtimes tick, and the
-// memory of a pane whose scrollback is full of long coloured lines. Size of each output:
-// TALLOWIN_BENCH_MB (default 100).
+// steadier than the runs through a terminal), CPU of 10 panes with no view whose runtimes tick
+// (at their prompt, or working with a spinner), and the memory of a pane whose scrollback is
+// full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100).
 
 #include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -394,30 +394,64 @@ TALLOWIN_INGEST(listing, Output::Listing);
 TALLOWIN_INGEST(tui, Output::Tui);
 TALLOWIN_INGEST(log, Output::Log);
 
-// Ten agent panes at their prompt (or drawing a spinner into their title and status line ten
-// times a second), each runtime ticked every second as the keep-alive pass does; no view.
-void BM_IdlePanes(benchmark::State &state, bool spinner)
+// Ten agent panes with no view, each runtime ticked every second as the keep-alive pass does,
+// read through a watch built as the program builds it (timed by the clock, so a hidden pane
+// that is ready is read at its beat):
+// - `at_prompt`: each CLI shows its prompt and stays there;
+// - `spinner`: each shows its prompt until its pane is ready, as a real CLI does, and then works,
+//   drawing a spinner into its title and a status line above the prompt ten times a second (as
+//   Claude Code and Codex do);
+// - `spinner_never_ready`: the spinner drawn over the prompt from the start, so the pane never
+//   becomes ready within the run, read by a watch that never paces: every frame is taken in as
+//   it comes.
+enum class IdleCase { AtPrompt, Spinner, SpinnerNeverReady };
+
+QString idleScript(IdleCase idle)
 {
-    const QString script = spinner
-        ? QStringLiteral("printf '\\342\\235\\257 '; while :; do for s in 1 2 3 4; do printf "
-                         "'\\033]0;%s Working\\007\\r\\033[2K%s Working' $s $s; sleep 0.1; done; "
-                         "done")
-        : QStringLiteral("printf '\\342\\235\\257 '; exec sleep 100000");
+    switch (idle) {
+    case IdleCase::AtPrompt:
+        return QStringLiteral("printf '\\342\\235\\257 '; exec sleep 100000");
+    case IdleCase::Spinner:
+        // Quiet at the prompt past the readiness test's settling time, then the turn's frames:
+        // the title and the status row two rows above the prompt, the cursor kept in the prompt.
+        return QStringLiteral(
+            "printf 'Tips\\r\\n\\r\\n\\342\\235\\257 '; sleep 7; while :; do for s "
+            "in 1 2 3 4; do printf '\\033]0;%s Working\\007\\0337\\033[1;1H\\033[2K%s "
+            "Working\\0338' $s $s; sleep 0.1; done; done");
+    case IdleCase::SpinnerNeverReady:
+        return QStringLiteral(
+            "printf '\\342\\235\\257 '; while :; do for s in 1 2 3 4; do printf "
+            "'\\033]0;%s Working\\007\\r\\033[2K%s Working' $s $s; sleep 0.1; done; done");
+    }
+    return {};
+}
+
+void BM_IdlePanes(benchmark::State &state, IdleCase idle)
+{
     TallowinKit::SystemClock clock;
-    DescriptorWatch watch;
+    std::unique_ptr<DescriptorWatch> watch = idle == IdleCase::SpinnerNeverReady
+        ? std::make_unique<DescriptorWatch>()
+        : std::make_unique<DescriptorWatch>(clock);
     std::vector<std::unique_ptr<TerminalSession>> sessions;
     std::vector<std::unique_ptr<TerminalRuntime>> runtimes;
+    std::vector<bool> titled(10, false);
+    qint64 chunks = 0;
     for (int i = 0; i < 10; ++i) {
-        sessions.push_back(std::make_unique<TerminalSession>(grid, watch));
+        sessions.push_back(std::make_unique<TerminalSession>(grid, *watch));
+        TerminalSession *session = sessions.back().get();
+        session->setSleeper(&clock);
+        QObject::connect(session, &TerminalSession::outputReceived, [&chunks] { ++chunks; });
+        QObject::connect(session, &TerminalSession::titleChanged,
+                         [&titled, i] { titled[size_t(i)] = true; });
         runtimes.push_back(std::make_unique<TerminalRuntime>(
             "pane_idle" + QString::number(i), TerminalProfile::Claude, std::nullopt,
             TerminalCliBehaviour::forProfile(TerminalProfile::Claude),
             TerminalRuntimeServices::quiet(clock, clock)));
-        runtimes.back()->attach(sessions.back().get());
+        runtimes.back()->attach(session);
         PtyLaunch launch = catLaunch({});
         launch.program = "/bin/sh";
-        launch.arguments = {"-c", script};
-        sessions.back()->start(launch);
+        launch.arguments = {"-c", idleScript(idle)};
+        session->start(launch);
     }
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -425,28 +459,57 @@ void BM_IdlePanes(benchmark::State &state, bool spinner)
             runtime->tick();
     });
     ticker.start(1000);
-    // Start-up is not part of the reading.
-    QEventLoop settle;
-    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
-    settle.exec();
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // Start-up is not part of the reading; the working case waits for every pane to be ready
+    // and its spinner to turn.
+    QElapsedTimer startUp;
+    startUp.start();
+    const auto started = [&] {
+        return std::all_of(runtimes.begin(), runtimes.end(),
+                           [](const auto &runtime) { return runtime->readyFired(); })
+            && std::all_of(titled.begin(), titled.end(), [](bool t) { return t; });
+    };
+    if (idle == IdleCase::Spinner) {
+        while (!started() && startUp.elapsed() < 30000)
+            runFor(100);
+        if (!started()) {
+            state.SkipWithError("the panes never became ready and worked");
+            return;
+        }
+    }
+    runFor(2000);
     double cpu = 0;
     double wall = 0;
+    const qint64 chunksBefore = chunks;
+    const qint64 pacedBefore = watch->pacedCalls();
     for (auto _ : state) {
         const double cpuBefore = processCpuSeconds();
         QElapsedTimer timer;
         timer.start();
-        QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
+        runFor(10000);
         cpu += processCpuSeconds() - cpuBefore;
         wall += secondsOf(timer);
     }
     state.counters["cpu_percent_of_core"] = 100 * cpu / wall;
+    state.counters["outputs_per_s"] = static_cast<double>(chunks - chunksBefore) / wall;
+    state.counters["paced_reads_per_s"]
+        = static_cast<double>(watch->pacedCalls() - pacedBefore) / wall;
     for (auto &session : sessions)
         session->terminate();
 }
-BENCHMARK_CAPTURE(BM_IdlePanes, at_prompt, false)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_IdlePanes, spinner, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdlePanes, at_prompt, IdleCase::AtPrompt)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdlePanes, spinner, IdleCase::Spinner)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdlePanes, spinner_never_ready, IdleCase::SpinnerNeverReady)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Feeds `bytes` to the session's surface in the 64 KiB pieces the reader hands over. Kept out of
 // line: the instruction count of the regression guard (bench/feed-instructions) is this

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -212,9 +213,19 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
                                            | ((dhl & 3) << ScreenPen::doubleHeightShift));
     breakWideCharacters(rowAt(rowIndex), column, column + count);
     ScreenCell *cells = rowAt(rowIndex) + column;
+    // Each cell written as two words made beforehand (the code beside the foreground, then the
+    // background and attributes): two stores a cell, not one a field.
+    static_assert(sizeof(ScreenCell) == 16 && offsetof(ScreenCell, pen) == 4
+                  && offsetof(ScreenPen, foreground) == 0 && offsetof(ScreenPen, background) == 4
+                  && offsetof(ScreenPen, attributes) == 8);
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t foreground = uint64_t(pen.foreground) << 32;
+    const uint64_t rest = uint64_t(pen.background) | uint64_t(pen.attributes) << 32;
+    auto *words = reinterpret_cast<unsigned char *>(cells);
     for (int i = 0; i < count; ++i) {
-        cells[i].code = static_cast<unsigned char>(text[i]);
-        cells[i].pen = pen;
+        const uint64_t first = foreground | static_cast<unsigned char>(text[i]);
+        std::memcpy(words + 16 * i, &first, sizeof first);
+        std::memcpy(words + 16 * i + 8, &rest, sizeof rest);
     }
     wrote(rowIndex, column + count);
     touch(rowIndex);

@@ -22,12 +22,13 @@ TerminalScrollback::TerminalScrollback(int lineLimit, qsizetype byteLimit)
     , m_byteLimit(byteLimit)
 { }
 
-void TerminalScrollback::push(Line line)
+void TerminalScrollback::push(Line &&line)
 {
     const qsizetype bytes = line.bytes();
     ++m_pushed;
     m_bytes += bytes;
-    m_lines.push_back({std::move(line), bytes});
+    // Moved once, into its place: a line scrolls off with every line a listing prints.
+    m_lines.emplace_back(std::move(line), bytes);
     while (!m_lines.empty()
            && (static_cast<int>(m_lines.size()) > m_lineLimit || m_bytes > m_byteLimit)) {
         m_bytes -= m_lines.front().bytes;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 // The look of a cell: colours as libvterm's VTermColor (bit for bit) and packed attributes.
@@ -66,7 +67,7 @@ public:
 
     TerminalScrollback(int lineLimit, qsizetype byteLimit);
 
-    void push(Line line);
+    void push(Line &&line);
     // An empty line to fill and push: the storage of the last line let go when there is one, so
     // a full scrollback takes new lines without allocating.
     Line spareLine();
@@ -83,6 +84,10 @@ public:
 private:
     struct Kept
     {
+        Kept(Line &&kept, qsizetype size)
+            : line(std::move(kept))
+            , bytes(size)
+        { }
         Line line;
         qsizetype bytes;
     };

@@ -238,6 +238,14 @@ size_t TerminalState::plainCsi(const unsigned char *bytes, size_t at, size_t len
         if (c < 0x40 || c > 0x7E)
             return 0;
         args[static_cast<size_t>(count++)] = value;
+        if (c == 'm' && !leader[0]) {
+            // A colour change, most of what a coloured output's sequences are: straight to the
+            // pen, then the cursor kept in bounds as after any sequence.
+            const Pos old = m_pos;
+            setPen(args.data(), count);
+            settleCursor(old, true);
+            return i + 1;
+        }
         onCsi(leader[0] ? leader : nullptr, args.data(), count, nullptr, static_cast<char>(c));
         return i + 1;
     }

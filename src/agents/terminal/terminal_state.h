@@ -162,6 +162,9 @@ private:
     void setTabStop(int column, bool on);
     void setLineInfo(int row, bool force, int doubleWidth, int doubleHeight);
     void updateCursor(const Pos &old, bool cancelPhantom);
+    // What every control sequence ends with: the cursor kept in bounds (the scroll region's in
+    // origin mode), and moved from `old` if it moved.
+    void settleCursor(const Pos &old, bool cancelPhantom);
     bool setProperty(int property, bool boolean, int number, const char *string = nullptr);
     void setModes(const long *args, int argCount, bool dec, bool on);
     void setMode(int mode, bool on);

@@ -393,6 +393,12 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         break;
     }
 
+    settleCursor(old, cancelPhantom);
+    return true;
+}
+
+void TerminalState::settleCursor(const Pos &old, bool cancelPhantom)
+{
     if (m_mode.origin) {
         m_pos.row = std::min(std::max(m_pos.row, m_top), scrollBottom() - 1);
         m_pos.col = std::min(std::max(m_pos.col, scrollLeft()), scrollRight() - 1);
@@ -401,7 +407,6 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         m_pos.col = std::min(std::max(m_pos.col, 0), thisRowWidth() - 1);
     }
     updateCursor(old, cancelPhantom);
-    return true;
 }
 
 bool TerminalState::setProperty(int property, bool boolean, int number, const char *string)
