@@ -27,6 +27,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -358,11 +359,17 @@ private:
         return true;
     }
 
-    // The agents' replies since the last read: each in the thread of the post it answers.
+    // The agents' replies since the last read: each in the thread of the post it answers. A
+    // call waits in the event loop, where the poll's timer reads too: one read at a time, and a
+    // reply counted once by its id, or a page read twice would count its replies as duplicated.
     void readReplies(const QElapsedTimer &clock)
     {
+        if (m_reading)
+            return;
+        m_reading = true;
         const std::optional<QJsonObject> page = call(
             "GET", workspacePath(QStringLiteral("/events?after=%1&limit=200").arg(m_cursor)));
+        m_reading = false;
         if (!page)
             return;
         const QJsonObject data = page->value(QStringLiteral("data")).toObject();
@@ -374,12 +381,16 @@ private:
             Post &post = m_posted[*found];
             if (event[QStringLiteral("source")].toString() != post.agent)
                 continue;
+            const QString reply = event[QStringLiteral("id")].toString();
+            if (m_replies.contains(reply))
+                continue;
+            m_replies.insert(reply);
             if (++post.replies > 1) {
                 std::printf("duplicated: mention %lld to %s (%s) answered again by %s\n",
                             static_cast<long long>(*found), qPrintable(post.agent),
                             *found < m_firstAfterRestart ? "before the restart"
                                                          : "after the restart",
-                            qPrintable(event[QStringLiteral("id")].toString()));
+                            qPrintable(reply));
                 continue;
             }
             post.latency = double(clock.elapsed()) - post.at;
@@ -485,6 +496,8 @@ private:
     QList<Post> m_posted;
     QHash<QString, qsizetype> m_index;
     QHash<QString, qsizetype> m_lastAnswered;
+    QSet<QString> m_replies; // ids of the replies counted
+    bool m_reading = false;
     qint64 m_cursor = 0;
     qsizetype m_answered = 0;
     int m_outOfOrder = 0;
