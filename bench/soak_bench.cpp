@@ -53,12 +53,18 @@ constexpr int reachWaitMs = 10'000;
 constexpr int judgedPosts = 100;
 // Per 1,000 posts. The program's memory grew 10-18 MB an hour at 1,800 posts an hour in the last
 // long run (6-10 MiB per 1,000) and slowed: 16 MiB keeps that with room for allocator noise, and
-// a pane or a message view kept per post passes it. The stand-in keeps each post, its reply and
-// their events (a few KiB); 2 MiB holds that and is passed by a record of the requests (about
-// 13.5 KB each, dozens of requests a post). Open files and threads must stay flat: a leak of one
-// a post is 1,000, while a connection open at the end of a 150-post side of the run reads as 4-7.
+// a pane or a message view kept per post passes it. Sides of a few hundred posts read more
+// (16.6-18.3 MiB over 240-post sides): nine tenths of that growth is the diagnostics' rings and
+// the panes' scrollback filling towards caps that only thousands of posts reach. The stand-in keeps
+// each post and its reply in its event log for good (about 3 KiB a post in memory, with their
+// payloads), and for a while the answers to writes sent with an idempotency key (at most 1,000) and
+// SQLite's page cache (at most 2 MiB): its live heap grew 4.8 KiB a post over a 6-minute run, and
+// its RSS 5.4-5.6 MiB per 1,000 posts over a 16-minute one. 8 MiB holds that, and a record of the
+// requests (about 13.5 KB each, dozens of requests a post) passes it many times over. Open files
+// and threads must stay flat: a leak of one a post is 1,000, while a connection open at the end of
+// a 150-post side of the run reads as 4-7.
 constexpr double programKiBBound = 16 * 1024;
-constexpr double standInKiBBound = 2 * 1024;
+constexpr double standInKiBBound = 8 * 1024;
 constexpr double filesBound = 10;
 constexpr double threadsBound = 10;
 
