@@ -27,6 +27,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -52,12 +53,18 @@ constexpr int reachWaitMs = 10'000;
 constexpr int judgedPosts = 100;
 // Per 1,000 posts. The program's memory grew 10-18 MB an hour at 1,800 posts an hour in the last
 // long run (6-10 MiB per 1,000) and slowed: 16 MiB keeps that with room for allocator noise, and
-// a pane or a message view kept per post passes it. The stand-in keeps each post, its reply and
-// their events (a few KiB); 2 MiB holds that and is passed by a record of the requests (about
-// 13.5 KB each, dozens of requests a post). Open files and threads must stay flat: a leak of one
-// a post is 1,000, while a connection open at the end of a 150-post side of the run reads as 4-7.
+// a pane or a message view kept per post passes it. Sides of a few hundred posts read more
+// (16.6-18.3 MiB over 240-post sides): nine tenths of that growth is the diagnostics' rings and
+// the panes' scrollback filling towards caps that only thousands of posts reach. The stand-in keeps
+// each post and its reply in its event log for good (about 3 KiB a post in memory, with their
+// payloads), and for a while the answers to writes sent with an idempotency key (at most 1,000) and
+// SQLite's page cache (at most 2 MiB): its live heap grew 4.8 KiB a post over a 6-minute run, and
+// its RSS 5.4-5.6 MiB per 1,000 posts over a 16-minute one. 8 MiB holds that, and a record of the
+// requests (about 13.5 KB each, dozens of requests a post) passes it many times over. Open files
+// and threads must stay flat: a leak of one a post is 1,000, while a connection open at the end of
+// a 150-post side of the run reads as 4-7.
 constexpr double programKiBBound = 16 * 1024;
-constexpr double standInKiBBound = 2 * 1024;
+constexpr double standInKiBBound = 8 * 1024;
 constexpr double filesBound = 10;
 constexpr double threadsBound = 10;
 
@@ -358,11 +365,17 @@ private:
         return true;
     }
 
-    // The agents' replies since the last read: each in the thread of the post it answers.
+    // The agents' replies since the last read: each in the thread of the post it answers. A
+    // call waits in the event loop, where the poll's timer reads too: one read at a time, and a
+    // reply counted once by its id, or a page read twice would count its replies as duplicated.
     void readReplies(const QElapsedTimer &clock)
     {
+        if (m_reading)
+            return;
+        m_reading = true;
         const std::optional<QJsonObject> page = call(
             "GET", workspacePath(QStringLiteral("/events?after=%1&limit=200").arg(m_cursor)));
+        m_reading = false;
         if (!page)
             return;
         const QJsonObject data = page->value(QStringLiteral("data")).toObject();
@@ -374,12 +387,16 @@ private:
             Post &post = m_posted[*found];
             if (event[QStringLiteral("source")].toString() != post.agent)
                 continue;
+            const QString reply = event[QStringLiteral("id")].toString();
+            if (m_replies.contains(reply))
+                continue;
+            m_replies.insert(reply);
             if (++post.replies > 1) {
                 std::printf("duplicated: mention %lld to %s (%s) answered again by %s\n",
                             static_cast<long long>(*found), qPrintable(post.agent),
                             *found < m_firstAfterRestart ? "before the restart"
                                                          : "after the restart",
-                            qPrintable(event[QStringLiteral("id")].toString()));
+                            qPrintable(reply));
                 continue;
             }
             post.latency = double(clock.elapsed()) - post.at;
@@ -485,6 +502,8 @@ private:
     QList<Post> m_posted;
     QHash<QString, qsizetype> m_index;
     QHash<QString, qsizetype> m_lastAnswered;
+    QSet<QString> m_replies; // ids of the replies counted
+    bool m_reading = false;
     qint64 m_cursor = 0;
     qsizetype m_answered = 0;
     int m_outOfOrder = 0;

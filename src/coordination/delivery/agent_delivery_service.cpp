@@ -695,8 +695,19 @@ QCoro::Task<> AgentDeliveryService::deliverCarried(CancellationToken token)
 {
     const QSet<QString> locals = routableLocals();
     for (qsizetype i = 0; i < m_carriedAwaiting.size();) {
-        // Past the age a held message keeps, it goes as a held one would.
+        // Answered while it waited for a pane (the answer on a later page than the message):
+        // typed again, it would be answered twice.
+        const QString eventId = m_carriedAwaiting[i].event.id;
+        m_carriedAwaiting[i].agents.removeIf(
+            [this, &eventId](const QString &agent) { return !m_carried.carries(eventId, agent); });
         const CarriedAwaiting awaiting = m_carriedAwaiting[i];
+        if (awaiting.agents.isEmpty()) {
+            diag(QStringLiteral("[poll] evt=%1 CARRIED, answered since — not typed again")
+                     .arg(eventId));
+            m_carriedAwaiting.remove(i);
+            continue;
+        }
+        // Past the age a held message keeps, it goes as a held one would.
         if (PendingDeliveryStore::ageSeconds(awaiting.event, m_d.clock.now())
             > PendingDeliveryStore::maximumAgeSeconds) {
             m_carriedAwaiting.remove(i);

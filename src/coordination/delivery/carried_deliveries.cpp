@@ -116,6 +116,14 @@ bool CarriedDeliveries::observe(const CoordinationEvent &event)
     return true;
 }
 
+bool CarriedDeliveries::carries(const QString &eventId, const QString &agentId) const
+{
+    const auto found = m_byAgent.constFind(canonicalAgentID(agentId));
+    return found != m_byAgent.cend()
+        && std::any_of(found->cbegin(), found->cend(),
+                       [&eventId](const CoordinationEvent &kept) { return kept.id == eventId; });
+}
+
 QList<CoordinationEvent> CarriedDeliveries::events() const
 {
     QList<CoordinationEvent> all;

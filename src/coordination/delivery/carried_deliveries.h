@@ -35,6 +35,8 @@ public:
     // Every carried message once, oldest first.
     QList<TallowinKit::CoordinationEvent> events() const;
     const HeldDeliveries &byAgent() const { return m_byAgent; }
+    // Still carried for the agent: not answered since it was handed to the agent's pane.
+    bool carries(const QString &eventId, const QString &agentId) const;
     // A message handed to a pane here and answered since.
     bool wasAnswered(const QString &eventId) const { return m_answered.contains(eventId); }
 

@@ -223,13 +223,15 @@ TEST_F(AgentsAcrossTheProgramsEnd, AQuitTellsTheWorkspaceAtOnceThatItsAgentsAreG
 
 // A message typed into an agent's CLI just before both programs stopped: unanswered, it is typed
 // again once after they start again; answered, it is not. Also when the workspace hands it out
-// again because the cursor never moved past it (the program stopped before it could).
+// again because the cursor never moved past it (the program stopped before it could), and when
+// the answer reached the workspace as the program ended, behind more than a page of events.
 struct InFlightCase
 {
     const char *name;
     bool answeredBeforeTheEnd;
     bool cursorBehind;
     qsizetype timesTyped;
+    bool answeredAtTheEnd = false;
 };
 
 void PrintTo(const InFlightCase &row, std::ostream *out)
@@ -269,6 +271,19 @@ TEST_P(AMessageInFlightAtTheEnd, IsTypedAgainOnceAfterTheRestartUnlessItWasAnswe
     cloud.reset();
     endProgram();
     ASSERT_NO_FATAL_FAILURE(restartCloud());
+    if (GetParam().answeredAtTheEnd) {
+        // Another agent's acknowledgements fill the first page the program reads.
+        for (int i = 0; i < AgentDeliveryService::pollLimit; ++i) {
+            LocalCloud::EventLog::NewEvent ack;
+            ack.topic = "agent.message";
+            ack.type = "agent.ack";
+            ack.payload = QJsonObject {{"text", QStringLiteral("ok %1").arg(i)}};
+            ack.source = "bo";
+            ack.actorId = "bo";
+            cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), ws, ack);
+        }
+        answer("ana", eventId);
+    }
     ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
 
     // A later message waits behind what is typed again, so once it is typed the count is final.
@@ -283,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(InFlightCase {"Unanswered", false, false, 2},
                     InFlightCase {"AnsweredBeforeTheEnd", true, false, 1},
                     InFlightCase {"UnansweredWithTheCursorBehind", false, true, 2},
-                    InFlightCase {"AnsweredWithTheCursorBehind", true, true, 1}),
+                    InFlightCase {"AnsweredWithTheCursorBehind", true, true, 1},
+                    InFlightCase {"AnsweredAsTheProgramEndedBehindAPage", false, false, 1, true}),
     [](const testing::TestParamInfo<InFlightCase> &info) { return std::string(info.param.name); });
 
 } // namespace agent_presence_restart_program_test
