@@ -306,6 +306,19 @@ QByteArray randomReply(Random &random)
     return space(random) + object(random, root, any) + space(random);
 }
 
+// The reply read link by link, when it is, and through the service's road both give what Qt's
+// whole reading gives; counts the replies read each way.
+void expectReadAsWhole(const QByteArray &body, int &byLinks, int &decoded)
+{
+    const std::optional<WorkPackageDetailDTO> whole = readWhole(body);
+    const std::optional<WorkPackageDetailDTO> split = decodeWorkPackageDetailReplyByLinks(body);
+    if (split)
+        ASSERT_EQ(split, whole) << body.toStdString();
+    ASSERT_EQ(decodeWorkPackageDetailReply(body), whole) << body.toStdString();
+    byLinks += split.has_value();
+    decoded += whole.has_value();
+}
+
 TEST(DetailReplyFuzz, ReadsEachRandomReplyAsQtReadsItWhole)
 {
     Random random(seed);
@@ -313,13 +326,7 @@ TEST(DetailReplyFuzz, ReadsEachRandomReplyAsQtReadsItWhole)
     int decoded = 0;
     for (int n = 0; n < replyCount; ++n) {
         const QByteArray body = randomReply(random);
-        const std::optional<WorkPackageDetailDTO> whole = readWhole(body);
-        const std::optional<WorkPackageDetailDTO> split = decodeWorkPackageDetailReplyByLinks(body);
-        if (split)
-            ASSERT_EQ(split, whole) << body.toStdString();
-        ASSERT_EQ(decodeWorkPackageDetailReply(body), whole) << body.toStdString();
-        byLinks += split.has_value();
-        decoded += whole.has_value();
+        ASSERT_NO_FATAL_FAILURE(expectReadAsWhole(body, byLinks, decoded));
     }
     EXPECT_GT(byLinks, replyCount / 4);
     EXPECT_LT(decoded, replyCount) << "some replies have a bad link";
@@ -353,13 +360,7 @@ TEST(DetailReplyFuzz, CutEditedAndSplicedRepliesReadAsQtReadsThemWhole)
                 break;
             }
         }
-        const std::optional<WorkPackageDetailDTO> whole = readWhole(body);
-        const std::optional<WorkPackageDetailDTO> split = decodeWorkPackageDetailReplyByLinks(body);
-        if (split)
-            ASSERT_EQ(split, whole) << body.toStdString();
-        ASSERT_EQ(decodeWorkPackageDetailReply(body), whole) << body.toStdString();
-        byLinks += split.has_value();
-        decoded += whole.has_value();
+        ASSERT_NO_FATAL_FAILURE(expectReadAsWhole(body, byLinks, decoded));
     }
     EXPECT_GT(byLinks, mutationCount / 100);
     EXPECT_GT(decoded, byLinks) << "some read only whole";
