@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QMutex>
 #include <QMutexLocker>
@@ -13,7 +14,9 @@
 class FakeNotificationService;
 
 // The object the bus calls, living on the service's thread.
-class FakeNotificationEndpoint final : public QObject
+class FakeNotificationEndpoint final
+    : public QObject
+    , protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -94,6 +97,12 @@ public:
         return m_notified;
     }
 
+    uint nextId() const
+    {
+        QMutexLocker locker(&m_lock);
+        return uint(m_notified.size()) + 1;
+    }
+
     uint record(const QString &appName, uint replacesId, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints)
     {
@@ -133,5 +142,9 @@ inline uint FakeNotificationEndpoint::Notify(const QString &appName, uint replac
                                              const QString &body, const QStringList &actions,
                                              const QVariantMap &hints, int)
 {
+    // Answered before it is recorded: a test that sees the record and clicks then sends its
+    // click after the caller has the id, as a person's click always comes.
+    setDelayedReply(true);
+    connection().send(message().createReply(QVariant::fromValue(m_owner.nextId())));
     return m_owner.record(appName, replacesId, summary, body, actions, hints);
 }
