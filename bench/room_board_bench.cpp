@@ -152,15 +152,26 @@ static void BM_RoomDetailRecords(benchmark::State &state)
 }
 BENCHMARK(BM_RoomDetailRecords)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
-static void BM_RoomBoardColumns(benchmark::State &state)
+// The room's detail as the board reads it.
+static WorkPackageDetailDTO roomRecords(int links, bool inTimeOrder = false)
 {
-    const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(
-        QJsonDocument::fromJson(roomDetail(int(state.range(0)))).object());
+    return *WorkPackageDetailDTO::fromJson(
+        QJsonDocument::fromJson(roomDetail(links, inTimeOrder)).object());
+}
+
+static void columnsRepeated(benchmark::State &state, bool inTimeOrder, const char *name)
+{
+    const WorkPackageDetailDTO detail = roomRecords(int(state.range(0)), inTimeOrder);
     const double started = threadCpuSeconds();
     for (auto _ : state)
-        benchmark::DoNotOptimize(roomBoardTasks(detail->links));
-    countGrowth(state, "columns", threadCpuSeconds() - started);
+        benchmark::DoNotOptimize(roomBoardTasks(detail.links));
+    countGrowth(state, name, threadCpuSeconds() - started);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+static void BM_RoomBoardColumns(benchmark::State &state)
+{
+    columnsRepeated(state, false, "columns");
 }
 BENCHMARK(BM_RoomBoardColumns)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
@@ -168,13 +179,7 @@ BENCHMARK(BM_RoomBoardColumns)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 // read back through the links in order, newest first.
 static void BM_RoomBoardColumnsInTimeOrder(benchmark::State &state)
 {
-    const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(
-        QJsonDocument::fromJson(roomDetail(int(state.range(0)), true)).object());
-    const double started = threadCpuSeconds();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(roomBoardTasks(detail->links));
-    countGrowth(state, "columns in time order", threadCpuSeconds() - started);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    columnsRepeated(state, true, "columns in time order");
 }
 BENCHMARK(BM_RoomBoardColumnsInTimeOrder)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
@@ -184,8 +189,7 @@ BENCHMARK(BM_RoomBoardColumnsInTimeOrder)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(
 // case grow faster than its work.
 static void BM_RoomBoardColumnsFromMemory(benchmark::State &state)
 {
-    const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(
-        QJsonDocument::fromJson(roomDetail(int(state.range(0)))).object());
+    const WorkPackageDetailDTO detail = roomRecords(int(state.range(0)));
     static std::vector<char> sweep(size_t(64) << 20, 1);
     double seconds = 0;
     for (auto _ : state) {
@@ -195,7 +199,7 @@ static void BM_RoomBoardColumnsFromMemory(benchmark::State &state)
         benchmark::DoNotOptimize(sweep.data());
         const double started = threadCpuSeconds();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(roomBoardTasks(detail->links));
+        benchmark::DoNotOptimize(roomBoardTasks(detail.links));
         seconds += threadCpuSeconds() - started;
     }
     countGrowth(state, "columns from memory", seconds);
