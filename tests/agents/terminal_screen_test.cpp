@@ -1,4 +1,5 @@
 #include "agents/terminal/terminal_character_width.h"
+#include "agents/terminal/terminal_scrollback.h"
 #include "agents/terminal/terminal_surface.h"
 
 #include "terminal_streams.h"
@@ -13,6 +14,7 @@ extern "C" {
 }
 
 #include <deque>
+#include <optional>
 #include <variant>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -517,6 +519,21 @@ INSTANTIATE_TEST_SUITE_P(
                      Resize {8, 20}, lines(2, "narrow "), Resize {8, 60}, "\x1b[J\x1b[1J\x1b[0m",
                      Resize {8, 30}, "\x1b[44m\x1b[2J\x1b[0m", Resize {8, 50},
                      "\x1b[1;1Hwide again" + lines(10, "after ")}},
+        // Long erases one after another in the same look and in changing ones (a colour, the
+        // default again, a colour back), whole rows and parts of them, with lines of runs of
+        // several looks scrolling off between them.
+        StreamCase {"LongErasesInChangingLooks",
+                    6,
+                    40,
+                    {lines(6, "a full row of text to be erased again "),
+                     "\x1b[44m\x1b[1;1H\x1b[2K\x1b[2;1H\x1b[2K\x1b[0m\x1b[3;1H\x1b[2K"
+                     "\x1b[44m\x1b[4;1H\x1b[2K\x1b[41m\x1b[5;3H\x1b[K\x1b[44m\x1b[6;1H\x1b[30X"
+                     "\x1b[0m\x1b[6;1H",
+                     "\x1b[31mred \x1b[1mbold red\x1b[0m plain \x1b[44mon blue\x1b[0m\r\n"
+                     "\x1b[43m\x1b[K\x1b[0m\r\n\x1b[43m"
+                         + lines(4, "on yellow ") + "\x1b[0m"
+                         + lines(6, "\x1b[32mgreen\x1b[0m and plain ") + "\x1b[42m\x1b[J"
+                         + "\x1b[0m\x1b[J" + lines(7, "after ")}},
         StreamCase {"RecordedCodexStart", 40, 120, {recording("codex-0.177.3-idle")}},
         StreamCase {
             "RecordedClaudeFolderTrust", 40, 120, {recording("claude-2.1.351-folder-trust")}},
@@ -664,6 +681,104 @@ TEST(ScreenScrollbackTest, KeepsLinesUpToItsLimit)
     ASSERT_EQ(surface.scrollbackLines(), TerminalSurface::scrollbackLimit);
     EXPECT_EQ(surface.scrollbackLine(0).at(5).text, QStringLiteral("4")); // "line 46 ..."
 }
+
+struct ScrollbackBoundsCase
+{
+    const char *name;
+    int lineLimit;
+    qsizetype byteLimit;
+    // Lines pushed in turn; an empty one clears the scrollback.
+    std::vector<QString> pushed;
+    // How many lines are kept at the end, when the lines alone bound it.
+    std::optional<int> kept;
+};
+
+class ScrollbackBoundsTest : public ::testing::TestWithParam<ScrollbackBoundsCase>
+{
+};
+
+// The scrollback keeps the newest lines in order within both of its bounds (a line over the byte
+// bound alone is not kept), its count of bytes is that of the lines it holds, and its count of
+// pushed lines counts every line.
+TEST_P(ScrollbackBoundsTest, KeepsTheNewestLinesInOrderWithinItsBounds)
+{
+    const ScrollbackBoundsCase &c = GetParam();
+    TerminalScrollback scrollback(c.lineLimit, c.byteLimit);
+    std::vector<QString> sinceClear;
+    quint64 pushes = 0;
+    for (const QString &text : c.pushed) {
+        if (text.isEmpty()) {
+            scrollback.clear();
+            sinceClear.clear();
+            continue;
+        }
+        TerminalScrollback::Line &line = scrollback.openLine();
+        ASSERT_TRUE(line.text.isEmpty());
+        ASSERT_TRUE(line.runs.empty());
+        line.text = text;
+        line.cells = static_cast<int>(text.size());
+        line.runs.push_back({static_cast<uint16_t>(text.size()), ScreenPen {}});
+        scrollback.closeLine();
+        sinceClear.push_back(text);
+        ++pushes;
+
+        ASSERT_LE(scrollback.size(), c.lineLimit);
+        qsizetype bytes = 0;
+        for (int i = 0; i < scrollback.size(); ++i) {
+            const TerminalScrollback::Line &kept = scrollback.line(i);
+            EXPECT_EQ(kept.text,
+                      sinceClear[sinceClear.size() - static_cast<size_t>(scrollback.size() - i)])
+                << "line " << i << " after " << pushes << " pushes";
+            EXPECT_EQ(kept.cells, kept.text.size());
+            bytes += kept.bytes();
+        }
+        EXPECT_EQ(scrollback.bytes(), bytes);
+        EXPECT_LE(bytes, c.byteLimit);
+    }
+    EXPECT_EQ(scrollback.pushedLines(), pushes);
+    if (c.kept)
+        EXPECT_EQ(scrollback.size(), *c.kept);
+}
+
+std::vector<QString> numberedLines(int count, const QString &prefix, int from = 0)
+{
+    std::vector<QString> out;
+    for (int i = from; i < from + count; ++i)
+        out.push_back(prefix + QString::number(i));
+    return out;
+}
+
+std::vector<QString> joined(std::initializer_list<std::vector<QString>> parts)
+{
+    std::vector<QString> out;
+    for (const std::vector<QString> &part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+const QString longText = QString(400, QLatin1Char('x'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ScrollbackBoundsTest,
+    ::testing::Values(
+        ScrollbackBoundsCase {"UnderTheLineLimit", 5, 1 << 20, numberedLines(3, "short "), 3},
+        ScrollbackBoundsCase {"AtTheLineLimitTheOldestGo", 5, 1 << 20, numberedLines(12, "line "),
+                              5},
+        ScrollbackBoundsCase {"AOneLineLimit", 1, 1 << 20, numberedLines(4, "only "), 1},
+        // Long lines pass the byte bound and let go of several short ones; the short ones that
+        // follow fill the places again, and the scrollback grows once more past them.
+        ScrollbackBoundsCase {"TheByteLimitLetsGoOfTheOldest", 12, 3000,
+                              joined({numberedLines(6, "short "), numberedLines(3, longText),
+                                      numberedLines(14, "after ")}),
+                              std::nullopt},
+        ScrollbackBoundsCase {"ALineOverTheByteLimitStaysAlone", 8, 500,
+                              joined({numberedLines(3, "short "), numberedLines(2, longText),
+                                      numberedLines(3, "short ", 3)}),
+                              std::nullopt},
+        ScrollbackBoundsCase {
+            "ClearedAndFilledAgain", 5, 1 << 20,
+            joined({numberedLines(7, "before "), {QString()}, numberedLines(3, "after ")}), 3}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A line keeps, once scrolled off, exactly the cells it showed: its characters, widths and
 // colours, pens changing before, at and after a character of more than one unit, up to its last

@@ -222,11 +222,20 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
     const uint64_t foreground = uint64_t(pen.foreground) << 32;
     const uint64_t rest = uint64_t(pen.background) | uint64_t(pen.attributes) << 32;
     auto *words = reinterpret_cast<unsigned char *>(cells);
-    for (int i = 0; i < count; ++i) {
-        const uint64_t first = foreground | static_cast<unsigned char>(text[i]);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    auto put = [&](int i) {
+        const uint64_t first = foreground | bytes[i];
         std::memcpy(words + 16 * i, &first, sizeof first);
         std::memcpy(words + 16 * i + 8, &rest, sizeof rest);
+    };
+    // Two cells a turn: the loop's own count and jump are half the work of a cell.
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        put(i);
+        put(i + 1);
     }
+    if (i < count)
+        put(i);
     wrote(rowIndex, column + count);
     touch(rowIndex);
     m_damaged = true;
@@ -255,6 +264,29 @@ ScreenCell TerminalScreen::erasedCell(int rowIndex) const
     return cell;
 }
 
+void TerminalScreen::fillCells(ScreenCell *cells, int count, const ScreenCell &fill)
+{
+    // A span as long as a line is copied from cells that hold the fill already (the library's
+    // copy moves several cells a store); the kept cells are the last long span's fill, and
+    // any other fill is written cell by cell and kept for the next.
+    constexpr int copiedFrom = 16;
+    const bool kept = fill.code == m_fillRowCell.code && fill.pen == m_fillRowCell.pen;
+    if (count >= copiedFrom && kept && m_fillRowCells >= count) {
+        std::memcpy(static_cast<void *>(cells), m_fillRow.data(),
+                    static_cast<size_t>(count) * sizeof(ScreenCell));
+        return;
+    }
+    std::fill(cells, cells + count, fill);
+    if (count < copiedFrom)
+        return;
+    if (m_fillRow.size() < static_cast<size_t>(count))
+        m_fillRow.resize(static_cast<size_t>(count));
+    std::memcpy(static_cast<void *>(m_fillRow.data()), cells,
+                static_cast<size_t>(count) * sizeof(ScreenCell));
+    m_fillRowCell = fill;
+    m_fillRowCells = count;
+}
+
 void TerminalScreen::eraseCells(int startRow, int endRow, int startColumn, int endColumn,
                                 bool selective)
 {
@@ -278,7 +310,7 @@ void TerminalScreen::eraseCells(int startRow, int endRow, int startColumn, int e
         const int end = likeTail ? std::min(endColumn, written) : endColumn;
         if (!selective) {
             if (startColumn < end)
-                std::fill(cells + startColumn, cells + end, fill);
+                fillCells(cells + startColumn, end - startColumn, fill);
             if (likeTail) {
                 if (endColumn >= written)
                     written = std::min(written, startColumn);
@@ -314,7 +346,7 @@ void TerminalScreen::pushToScrollback(int visibleRow)
     while (used > 0 && cells[used - 1].code == ScreenCell::blank
            && defaultBackground(cells[used - 1].pen.background))
         --used;
-    TerminalScrollback::Line line = m_scrollback.spareLine();
+    TerminalScrollback::Line &line = m_scrollback.openLine();
     line.cells = used;
     line.wraps = wraps(visibleRow);
     // Most lines hold one UTF-16 unit per cell: written straight in, and their runs of equal
@@ -334,26 +366,35 @@ void TerminalScreen::pushToScrollback(int visibleRow)
         return both;
     };
     static_assert(offsetof(ScreenPen, foreground) == 0 && offsetof(ScreenPen, background) == 4);
+    // Run by run: the inner loop compares each cell with its run's first, and stops at a cell
+    // of another pen or at one that is not a single unit (the slow pass below goes on from it).
     const ScreenCell *runFrom = cells;
-    ScreenPen runPen = used > 0 ? cells[0].pen : ScreenPen {};
-    uint64_t runColours = colours(runPen);
-    uint32_t runAttributes = runPen.attributes;
     const ScreenCell *cell = cells;
     const ScreenCell *const end = cells + used;
     char16_t *out = reinterpret_cast<char16_t *>(units);
-    for (; cell != end; ++cell) {
-        const char32_t code = cell->code;
-        if (code >= 0xD800 && (code < 0xE000 || code >= 0x10000))
-            break;
-        *out++ = static_cast<char16_t>(code); // a blank is U+0000
-        if (colours(cell->pen) != runColours || cell->pen.attributes != runAttributes) {
-            addRun(static_cast<int>(runFrom - cells), static_cast<int>(cell - cells), runPen);
-            runFrom = cell;
-            runPen = cell->pen;
-            runColours = colours(runPen);
-            runAttributes = runPen.attributes;
+    bool singleUnits = true;
+    while (cell != end) {
+        runFrom = cell;
+        const uint64_t runColours = colours(cell->pen);
+        const uint32_t runAttributes = cell->pen.attributes;
+        for (; cell != end; ++cell) {
+            const char32_t code = cell->code;
+            if (code >= 0xD800) [[unlikely]] {
+                if (code < 0xE000 || code >= 0x10000) {
+                    singleUnits = false;
+                    break;
+                }
+            }
+            if (colours(cell->pen) != runColours || cell->pen.attributes != runAttributes)
+                break;
+            *out++ = static_cast<char16_t>(code); // a blank is U+0000
         }
+        if (!singleUnits)
+            break;
+        if (cell != end)
+            addRun(static_cast<int>(runFrom - cells), static_cast<int>(cell - cells), runFrom->pen);
     }
+    ScreenPen runPen = used > 0 ? runFrom->pen : ScreenPen {};
     int written = static_cast<int>(cell - cells);
     int runStart = static_cast<int>(runFrom - cells);
     for (int c = written; c < used; ++c) {
@@ -387,7 +428,7 @@ void TerminalScreen::pushToScrollback(int visibleRow)
         addRun(runStart, used, runPen);
     if (!line.cellEnds.empty())
         line.text.squeeze();
-    m_scrollback.push(std::move(line));
+    m_scrollback.closeLine();
 }
 
 void TerminalScreen::moveRect(int destRow, int destEndRow, int destColumn, int destEndColumn,
@@ -459,7 +500,16 @@ void TerminalScreen::scrollRect(int startRow, int endRow, int startColumn, int e
                 for (int r = 0; r < downward; ++r)
                     pushToScrollback(r);
             }
-            std::rotate(first, first + downward, last);
+            if (downward == 1) {
+                // A line feed at the bottom, as a listing makes one per line: the ring turned
+                // by one with a single move of its indices.
+                const int top = *first;
+                std::memmove(&*first, &*first + 1,
+                             static_cast<size_t>(last - first - 1) * sizeof top);
+                *(last - 1) = top;
+            } else {
+                std::rotate(first, first + downward, last);
+            }
             eraseCells(endRow - downward, endRow, 0, m_columns, false);
         } else {
             std::rotate(first, last + downward, last);

@@ -167,6 +167,7 @@ private:
     void touchAll() { touchRange(0, m_rows); }
     ScreenCell erasedCell(int row) const;
     void eraseCells(int startRow, int endRow, int startColumn, int endColumn, bool selective);
+    void fillCells(ScreenCell *cells, int count, const ScreenCell &fill);
     // Blanks the half outside [start, end) of a wide character that the columns cut.
     void breakWideCharacters(ScreenCell *cells, int start, int end) const;
     bool isWide(char32_t code) const;
@@ -194,6 +195,11 @@ private:
     QStringList m_titles;
     int m_bells = 0;
     TerminalScrollback m_scrollback;
+    // Cells that hold `m_fillRowCell`, the first `m_fillRowCells` of them: what a long erase
+    // copies.
+    std::vector<ScreenCell> m_fillRow;
+    ScreenCell m_fillRowCell;
+    int m_fillRowCells = 0;
     // Cells of more than one code point (a base and its combining marks, an emoji sequence).
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, char32_t> m_clusterCodes;

@@ -1,5 +1,6 @@
 #include "agents/terminal/terminal_scrollback.h"
 
+#include <algorithm>
 #include <utility>
 
 qsizetype TerminalScrollback::Line::bytes() const
@@ -22,30 +23,26 @@ TerminalScrollback::TerminalScrollback(int lineLimit, qsizetype byteLimit)
     , m_byteLimit(byteLimit)
 { }
 
-void TerminalScrollback::push(Line &&line)
+TerminalScrollback::Line &TerminalScrollback::openLine()
 {
-    const qsizetype bytes = line.bytes();
-    ++m_pushed;
-    m_bytes += bytes;
-    // Moved once, into its place: a line scrolls off with every line a listing prints.
-    m_lines.emplace_back(std::move(line), bytes);
-    while (!m_lines.empty()
-           && (static_cast<int>(m_lines.size()) > m_lineLimit || m_bytes > m_byteLimit)) {
-        m_bytes -= m_lines.front().bytes;
-        m_spare = std::move(m_lines.front().line);
-        m_lines.pop_front();
+    Kept *place = nullptr;
+    if (m_count > 0 && m_count == m_lineLimit && static_cast<size_t>(m_count) == m_ring.size()) {
+        // At the limit the oldest line goes, and the new one takes its place and storage.
+        place = &m_ring[m_head];
+        m_bytes -= place->bytes;
+        m_head = slot(1);
+        --m_count;
+    } else {
+        if (static_cast<size_t>(m_count) == m_ring.size()) {
+            // Full below the limit: one place more, after the newest line.
+            std::rotate(m_ring.begin(), m_ring.begin() + static_cast<std::ptrdiff_t>(m_head),
+                        m_ring.end());
+            m_head = 0;
+            m_ring.emplace_back();
+        }
+        place = &m_ring[slot(m_count)];
     }
-}
-
-void TerminalScrollback::clear()
-{
-    m_lines.clear();
-    m_bytes = 0;
-}
-
-TerminalScrollback::Line TerminalScrollback::spareLine()
-{
-    Line line = std::exchange(m_spare, {});
+    Line &line = place->line;
     // Emptied, its buffers kept.
     line.text.resize(0);
     line.cellEnds.clear();
@@ -53,4 +50,32 @@ TerminalScrollback::Line TerminalScrollback::spareLine()
     line.cells = 0;
     line.wraps = false;
     return line;
+}
+
+void TerminalScrollback::closeLine()
+{
+    Kept &kept = m_ring[slot(m_count)];
+    kept.bytes = kept.line.bytes();
+    ++m_count;
+    ++m_pushed;
+    m_bytes += kept.bytes;
+    while (m_count > 0 && (m_count > m_lineLimit || m_bytes > m_byteLimit))
+        dropOldest();
+}
+
+void TerminalScrollback::dropOldest()
+{
+    Kept &oldest = m_ring[m_head];
+    m_bytes -= oldest.bytes;
+    oldest = {};
+    m_head = slot(1);
+    --m_count;
+}
+
+void TerminalScrollback::clear()
+{
+    m_ring.clear();
+    m_head = 0;
+    m_count = 0;
+    m_bytes = 0;
 }

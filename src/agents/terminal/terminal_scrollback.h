@@ -4,7 +4,6 @@
 #include <QtGlobal>
 
 #include <cstdint>
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -67,14 +66,16 @@ public:
 
     TerminalScrollback(int lineLimit, qsizetype byteLimit);
 
-    void push(Line &&line);
-    // An empty line to fill and push: the storage of the last line let go when there is one, so
-    // a full scrollback takes new lines without allocating.
-    Line spareLine();
+    // A new line is filled in place: `openLine` gives it empty, and `closeLine` keeps it as the
+    // newest, letting go of the oldest past the bounds. A scrollback at its line limit gives the
+    // oldest line's place, its storage kept, so a full scrollback takes new lines without
+    // allocating or moving one. Nothing else is called between the two.
+    Line &openLine();
+    void closeLine();
     // Lets go of every line (CSI 3 J); the count of lines pushed stays.
     void clear();
-    int size() const { return static_cast<int>(m_lines.size()); }
-    const Line &line(int index) const { return m_lines[static_cast<size_t>(index)].line; }
+    int size() const { return m_count; }
+    const Line &line(int index) const { return m_ring[slot(index)].line; }
     qsizetype bytes() const { return m_bytes; }
     int lineLimit() const { return m_lineLimit; }
     // Lines ever pushed, the ones let go included: the newest line's number in the whole output
@@ -84,15 +85,22 @@ public:
 private:
     struct Kept
     {
-        Kept(Line &&kept, qsizetype size)
-            : line(std::move(kept))
-            , bytes(size)
-        { }
         Line line;
-        qsizetype bytes;
+        qsizetype bytes = 0;
     };
-    std::deque<Kept> m_lines;
-    Line m_spare;
+    // The ring's place of the line at `index`, oldest first.
+    size_t slot(int index) const
+    {
+        const size_t at = m_head + static_cast<size_t>(index);
+        return at >= m_ring.size() ? at - m_ring.size() : at;
+    }
+    void dropOldest();
+
+    // The lines in a ring: `m_count` of them from `m_head` on; the places past them hold
+    // nothing (their storage was let go with the line).
+    std::vector<Kept> m_ring;
+    size_t m_head = 0;
+    int m_count = 0;
     int m_lineLimit;
     qsizetype m_byteLimit;
     qsizetype m_bytes = 0;
