@@ -6,8 +6,8 @@
 // table printed at the end gives, per reader, the median in MB/s, the spread of the runs
 // (slowest to fastest, and that range against the median) and, at the medians, the ratio to
 // tmux and to the raw reader, then the same ratios taken within each round, then the CPU
-// seconds per 100 MiB of the owning (GUI) thread and of the reader thread, and the reads of the
-// terminal per MiB.
+// seconds per 100 MiB of the owning (GUI) thread and of the reader thread, the reads of the
+// terminal per MiB and the chunks handed to the owning thread per MiB.
 // The targets, judged within each round (the machine is shared: run it pinned, e.g. under
 // `taskset -c 8-11`, which tmux's server and cat inherit): the live pane's whole process at
 // most 0.5x the CPU of tmux's server on every output and its GUI thread at most 0.25x (the
@@ -172,6 +172,14 @@ qint64 &terminalReads()
     return reads;
 }
 
+// The chunks the last run handed the owning thread (each a turn of its event loop or part of
+// one).
+qint64 &handOvers()
+{
+    static qint64 chunks = 0;
+    return chunks;
+}
+
 // The CPU seconds of the last tmux run's server.
 double &tmuxCpu()
 {
@@ -185,8 +193,11 @@ double runRawPty(const QString &path)
     PtyProcess process {watch};
     qint64 received = 0;
     QEventLoop loop;
-    QObject::connect(&process, &PtyProcess::dataReceived,
-                     [&](const QByteArray &chunk) { received += chunk.size(); });
+    qint64 chunks = 0;
+    QObject::connect(&process, &PtyProcess::dataReceived, [&](const QByteArray &chunk) {
+        received += chunk.size();
+        ++chunks;
+    });
     QObject::connect(&process, &PtyProcess::finished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
@@ -197,6 +208,7 @@ double runRawPty(const QString &path)
     ownerCpu() = threadCpuSeconds() - cpuBefore;
     readerCpu() = processCpuSeconds() - processBefore - ownerCpu();
     terminalReads() = process.terminalReads();
+    handOvers() = chunks;
     benchmark::DoNotOptimize(received);
     return secondsOf(timer);
 }
@@ -216,6 +228,8 @@ double runPane(const QString &path, bool live)
     }
     QEventLoop loop;
     QObject::connect(&session, &TerminalSession::processEnded, &loop, &QEventLoop::quit);
+    qint64 chunks = 0;
+    QObject::connect(&session, &TerminalSession::outputReceived, [&chunks] { ++chunks; });
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = threadCpuSeconds();
@@ -225,6 +239,7 @@ double runPane(const QString &path, bool live)
     ownerCpu() = threadCpuSeconds() - cpuBefore;
     readerCpu() = processCpuSeconds() - processBefore - ownerCpu();
     terminalReads() = session.terminalReads();
+    handOvers() = chunks;
     return secondsOf(timer);
 }
 
@@ -289,6 +304,13 @@ std::map<std::pair<Output, Reader>, std::vector<double>> &readerShares()
 
 // The reads of the terminal per MiB, per run.
 std::map<std::pair<Output, Reader>, std::vector<double>> &readsPerMiB()
+{
+    static std::map<std::pair<Output, Reader>, std::vector<double>> all;
+    return all;
+}
+
+// The chunks handed to the owning thread per MiB, per run.
+std::map<std::pair<Output, Reader>, std::vector<double>> &handOversPerMiB()
 {
     static std::map<std::pair<Output, Reader>, std::vector<double>> all;
     return all;
@@ -371,6 +393,8 @@ void BM_Ingest(benchmark::State &state, Output output)
                 cpu.owner[reader] = ownerCpu();
                 readsPerMiB()[{output, reader}].push_back(
                     static_cast<double>(terminalReads()) * 1024 * 1024 / static_cast<double>(size));
+                handOversPerMiB()[{output, reader}].push_back(
+                    static_cast<double>(handOvers()) * 1024 * 1024 / static_cast<double>(size));
                 ownerShares()[{output, reader}].push_back(ownerCpu() * 100 * 1024 * 1024
                                                           / static_cast<double>(size));
                 readerShares()[{output, reader}].push_back(readerCpu() * 100 * 1024 * 1024
@@ -748,6 +772,7 @@ void printTable()
     printShares("The owning (GUI) thread's CPU seconds per 100 MiB", ownerShares());
     printShares("The reader thread's CPU seconds per 100 MiB", readerShares());
     printShares("The terminal's reads per MiB", readsPerMiB(), "", 0);
+    printShares("The chunks handed to the owning thread per MiB", handOversPerMiB(), "", 0);
     printTargets();
 }
 
