@@ -2,6 +2,7 @@
 
 #include "api/api_envelope.h"
 #include "foundation/json_list_split.h"
+#include "foundation/text_sharing.h"
 
 namespace {
 
@@ -11,9 +12,14 @@ using DetailReply = APIEnvelope<WorkPackageDetailDTO>;
 
 std::optional<WorkPackageDetailDTO> decodeWorkPackageDetailReplyByLinks(const QByteArray &body)
 {
+    // The links share their repeated words, as the whole reading's do.
+    TextSharing texts;
     std::optional<DetailReply> reply = Json::decodeBodyByElements<DetailReply, WorkPackageLinkDTO>(
         body, {"data", "links"},
-        [](DetailReply &read) -> QList<WorkPackageLinkDTO> & { return read.data.links; });
+        [](DetailReply &read) -> QList<WorkPackageLinkDTO> & { return read.data.links; },
+        [&texts](const QJsonValue &element) {
+            return WorkPackageLinkDTO::fromJson(element, texts);
+        });
     if (!reply)
         return std::nullopt;
     return std::move(reply->data);

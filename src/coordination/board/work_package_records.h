@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class TextSharing;
+
 // The wire records of a room's detail and of the archive requests. Read-only values decoded
 // with their snake-case keys: a required member that is missing, null or mistyped fails the
 // record (and the reply), an optional one is absent when missing or null, a lenient one takes
@@ -75,9 +77,13 @@ struct WorkPackageLinkDTO
 
     bool operator==(const WorkPackageLinkDTO &) const = default;
     static std::optional<WorkPackageLinkDTO> fromJson(const QJsonValue &value);
+    // The same link, its repeated words (edge type, kind, type, times, status, agents) shared
+    // through `texts` with the other links of its reply.
+    static std::optional<WorkPackageLinkDTO> fromJson(const QJsonValue &value, TextSharing &texts);
 };
 
-// One room's detail: its memory object and its links; one bad link fails it whole.
+// One room's detail: its memory object and its links; one bad link fails it whole. The links
+// share their repeated words (see WorkPackageLinkDTO's second decoder).
 struct WorkPackageDetailDTO
 {
     TallowinKit::MemoryObjectDTO workPackage;

@@ -4,6 +4,7 @@
 
 #include "coordination/board/work_package_summary.h"
 #include "foundation/json_decoding.h"
+#include "foundation/text_sharing.h"
 #include "foundation/text_trimming.h"
 
 #include <QJsonArray>
@@ -71,6 +72,29 @@ std::optional<qint64> optionalCount(Json::ObjectReader &reader, const char *key)
 {
     return reader.optional<qint64>(QLatin1String(key));
 }
+
+// A detail's links, read as a list of links is, their words shared among them.
+struct LinksSharingTexts
+{
+    QList<WorkPackageLinkDTO> links;
+
+    static std::optional<LinksSharingTexts> fromJson(const QJsonValue &value)
+    {
+        if (!value.isArray())
+            return std::nullopt;
+        const QJsonArray array = value.toArray();
+        LinksSharingTexts read;
+        read.links.reserve(array.size());
+        TextSharing texts;
+        for (const QJsonValue &element : array) {
+            std::optional<WorkPackageLinkDTO> link = WorkPackageLinkDTO::fromJson(element, texts);
+            if (!link)
+                return std::nullopt;
+            read.links.append(std::move(*link));
+        }
+        return read;
+    }
+};
 
 } // namespace
 
@@ -254,13 +278,32 @@ std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue 
     return reader.finish(std::move(link));
 }
 
+std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue &value,
+                                                               TextSharing &texts)
+{
+    std::optional<WorkPackageLinkDTO> link = fromJson(value);
+    if (!link)
+        return link;
+    texts.share(link->edgeType);
+    texts.share(link->createdAt);
+    texts.share(link->target.kind);
+    texts.share(link->target.type);
+    if (WPTaskState *task = link->target.task ? &*link->target.task : nullptr) {
+        texts.share(task->status);
+        texts.share(task->agentID);
+        texts.share(task->assigneeID);
+        texts.share(task->updatedAt);
+    }
+    return link;
+}
+
 std::optional<WorkPackageDetailDTO> WorkPackageDetailDTO::fromJson(const QJsonValue &value)
 {
     Json::ObjectReader reader(value);
     WorkPackageDetailDTO detail;
     detail.workPackage
         = reader.required<TallowinKit::MemoryObjectDTO>(QLatin1String("work_package"));
-    detail.links = reader.required<QList<WorkPackageLinkDTO>>(QLatin1String("links"));
+    detail.links = reader.required<LinksSharingTexts>(QLatin1String("links")).links;
     return reader.finish(std::move(detail));
 }
 
