@@ -288,7 +288,7 @@ std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue 
     texts.share(link->createdAt);
     texts.share(link->target.kind);
     texts.share(link->target.type);
-    if (WPTaskState *task = link->target.task ? &*link->target.task : nullptr) {
+    if (std::optional<WPTaskState> &task = link->target.task) {
         texts.share(task->status);
         texts.share(task->agentID);
         texts.share(task->assigneeID);
