@@ -2,7 +2,6 @@
 
 #include "api/api_envelope.h"
 #include "foundation/json_list_split.h"
-#include "foundation/text_sharing.h"
 
 namespace {
 
@@ -13,12 +12,12 @@ using DetailReply = APIEnvelope<WorkPackageDetailDTO>;
 std::optional<WorkPackageDetailDTO> decodeWorkPackageDetailReplyByLinks(const QByteArray &body)
 {
     // The links share their repeated words, as the whole reading's do.
-    TextSharing texts;
+    WorkPackageLinkDTO::Words words;
     std::optional<DetailReply> reply = Json::decodeBodyByElements<DetailReply, WorkPackageLinkDTO>(
         body, {"data", "links"},
         [](DetailReply &read) -> QList<WorkPackageLinkDTO> & { return read.data.links; },
-        [&texts](const QJsonValue &element) {
-            return WorkPackageLinkDTO::fromJson(element, texts);
+        [&words](const QJsonValue &element) {
+            return WorkPackageLinkDTO::fromJson(element, words);
         });
     if (!reply)
         return std::nullopt;

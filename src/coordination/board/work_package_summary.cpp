@@ -4,7 +4,6 @@
 
 #include "coordination/board/work_package_summary.h"
 #include "foundation/json_decoding.h"
-#include "foundation/text_sharing.h"
 #include "foundation/text_trimming.h"
 
 #include <QJsonArray>
@@ -85,9 +84,9 @@ struct LinksSharingTexts
         const QJsonArray array = value.toArray();
         LinksSharingTexts read;
         read.links.reserve(array.size());
-        TextSharing texts;
+        WorkPackageLinkDTO::Words words;
         for (const QJsonValue &element : array) {
-            std::optional<WorkPackageLinkDTO> link = WorkPackageLinkDTO::fromJson(element, texts);
+            std::optional<WorkPackageLinkDTO> link = WorkPackageLinkDTO::fromJson(element, words);
             if (!link)
                 return std::nullopt;
             read.links.append(std::move(*link));
@@ -279,20 +278,20 @@ std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue 
 }
 
 std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue &value,
-                                                               TextSharing &texts)
+                                                               Words &words)
 {
     std::optional<WorkPackageLinkDTO> link = fromJson(value);
     if (!link)
         return link;
-    texts.share(link->edgeType);
-    texts.share(link->createdAt);
-    texts.share(link->target.kind);
-    texts.share(link->target.type);
+    words.edgeTypes.share(link->edgeType);
+    words.times.share(link->createdAt);
+    words.kinds.share(link->target.kind);
+    words.kinds.share(link->target.type);
     if (std::optional<WPTaskState> &task = link->target.task) {
-        texts.share(task->status);
-        texts.share(task->agentID);
-        texts.share(task->assigneeID);
-        texts.share(task->updatedAt);
+        words.statuses.share(task->status);
+        words.agents.share(task->agentID);
+        words.agents.share(task->assigneeID);
+        words.times.share(task->updatedAt);
     }
     return link;
 }
