@@ -41,9 +41,10 @@ void countGrowth(benchmark::State &state, const std::string &name, double second
         state.counters["growth_per_doubling"] = now / half->second;
 }
 
-// Four cards in five are "contains" links across the lanes; the rest are files and defects. The
-// creation times cycle through 28 days, or grow with each link as a real room's do.
-QByteArray roomDetail(int links, bool timesInOrder = false)
+// Four cards in five are "contains" links across the lanes; the rest are files and defects, or
+// cards too in a room without files. The creation times cycle through 28 days, or grow with each
+// link as a real room's do.
+QByteArray roomDetail(int links, bool timesInOrder = false, bool withFiles = true)
 {
     static const QStringList statuses {"ready",     "claimed", "running",  "blocked",
                                        "completed", "failed",  "cancelled"};
@@ -59,7 +60,7 @@ QByteArray roomDetail(int links, bool timesInOrder = false)
                        .arg(i / 60 % 60, 2, 10, QChar(u'0'))
                        .arg(i % 60, 2, 10, QChar(u'0'))
                  : QStringLiteral("2026-01-%1T10:00:00.000Z").arg(1 + i % 28, 2, 10, QChar(u'0'))}};
-        if (i % 5 == 4) {
+        if (i % 5 == 4 && withFiles) {
             link.insert("edge_type", i % 10 == 4 ? "produced" : "has_defect");
             link.insert("metadata", QJsonObject {{"task_id", card}, {"severity", "rework"}});
             link.insert("target",
@@ -153,15 +154,16 @@ static void BM_RoomDetailRecords(benchmark::State &state)
 BENCHMARK(BM_RoomDetailRecords)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
 // The room's detail as the board reads it.
-static WorkPackageDetailDTO roomRecords(int links, bool inTimeOrder = false)
+static WorkPackageDetailDTO roomRecords(int links, bool inTimeOrder = false, bool withFiles = true)
 {
     return *WorkPackageDetailDTO::fromJson(
-        QJsonDocument::fromJson(roomDetail(links, inTimeOrder)).object());
+        QJsonDocument::fromJson(roomDetail(links, inTimeOrder, withFiles)).object());
 }
 
-static void columnsRepeated(benchmark::State &state, bool inTimeOrder, const char *name)
+static void columnsRepeated(benchmark::State &state, bool inTimeOrder, const char *name,
+                            bool withFiles = true)
 {
-    const WorkPackageDetailDTO detail = roomRecords(int(state.range(0)), inTimeOrder);
+    const WorkPackageDetailDTO detail = roomRecords(int(state.range(0)), inTimeOrder, withFiles);
     const double started = threadCpuSeconds();
     for (auto _ : state)
         benchmark::DoNotOptimize(roomBoardTasks(detail.links));
@@ -182,6 +184,14 @@ static void BM_RoomBoardColumnsInTimeOrder(benchmark::State &state)
     columnsRepeated(state, true, "columns in time order");
 }
 BENCHMARK(BM_RoomBoardColumnsInTimeOrder)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
+
+// A room of cards only: the board's cost without the files' and defects' metadata, whose JSON
+// (three heap blocks a link) is read again on every build.
+static void BM_RoomBoardColumnsWithoutFiles(benchmark::State &state)
+{
+    columnsRepeated(state, false, "columns without files", false);
+}
+BENCHMARK(BM_RoomBoardColumnsWithoutFiles)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
 // The columns of a room whose links are not in cache, as when a room's detail has just come in:
 // a sweep through twice the last-level cache before each build, not timed. Repeated on the same

@@ -37,10 +37,12 @@ std::optional<ListSplit> splitList(const QByteArray &body, const QList<QByteArra
 // the list empty, and each element is read and decoded alone into `listOf(record)`. For a record
 // whose decoder reads that list only into that member, one element failing it whole. None when
 // the body cannot be split or any part of it fails; reading the body whole then gives the answer,
-// the same as it gives for a body this reads.
-template<typename Record, typename Element, typename ListOf>
+// the same as it gives for a body this reads. `decodeElement` reads one element (a QJsonValue)
+// into an optional `Element`, as `decode<Element>` does when none is given.
+template<typename Record, typename Element, typename ListOf, typename DecodeElement>
 std::optional<Record> decodeBodyByElements(const QByteArray &body,
-                                           const QList<QByteArrayView> &path, ListOf listOf)
+                                           const QList<QByteArrayView> &path, ListOf listOf,
+                                           DecodeElement decodeElement)
 {
     const std::optional<ListSplit> split = splitList(body, path);
     if (!split)
@@ -62,12 +64,20 @@ std::optional<Record> decodeBodyByElements(const QByteArray &body,
             QByteArray::fromRawData(element.data(), element.size()), &error);
         if (error.error != QJsonParseError::NoError || !one.isObject())
             return std::nullopt;
-        std::optional<Element> item = decode<Element>(one.object());
+        std::optional<Element> item = decodeElement(QJsonValue(one.object()));
         if (!item)
             return std::nullopt;
         items.append(std::move(*item));
     }
     return record;
+}
+
+template<typename Record, typename Element, typename ListOf>
+std::optional<Record> decodeBodyByElements(const QByteArray &body,
+                                           const QList<QByteArrayView> &path, ListOf listOf)
+{
+    return decodeBodyByElements<Record, Element>(
+        body, path, listOf, [](const QJsonValue &element) { return decode<Element>(element); });
 }
 
 } // namespace Json

@@ -11,9 +11,14 @@ using DetailReply = APIEnvelope<WorkPackageDetailDTO>;
 
 std::optional<WorkPackageDetailDTO> decodeWorkPackageDetailReplyByLinks(const QByteArray &body)
 {
+    // The links share their repeated words, as the whole reading's do.
+    WorkPackageLinkDTO::Words words;
     std::optional<DetailReply> reply = Json::decodeBodyByElements<DetailReply, WorkPackageLinkDTO>(
         body, {"data", "links"},
-        [](DetailReply &read) -> QList<WorkPackageLinkDTO> & { return read.data.links; });
+        [](DetailReply &read) -> QList<WorkPackageLinkDTO> & { return read.data.links; },
+        [&words](const QJsonValue &element) {
+            return WorkPackageLinkDTO::fromJson(element, words);
+        });
     if (!reply)
         return std::nullopt;
     return std::move(reply->data);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/text_sharing.h"
 #include "tallowin_kit/json_value.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -73,11 +74,25 @@ struct WorkPackageLinkDTO
     Target target;
     QString createdAt;
 
+    // The words the links of one reply repeat, each member's shared among them.
+    struct Words
+    {
+        TextSharing edgeTypes;
+        TextSharing kinds; // the targets' kinds and types
+        TextSharing times; // created and updated
+        TextSharing statuses;
+        TextSharing agents; // claimants and assignees
+    };
+
     bool operator==(const WorkPackageLinkDTO &) const = default;
     static std::optional<WorkPackageLinkDTO> fromJson(const QJsonValue &value);
+    // The same link, its repeated words shared through `words` with the other links of its
+    // reply.
+    static std::optional<WorkPackageLinkDTO> fromJson(const QJsonValue &value, Words &words);
 };
 
-// One room's detail: its memory object and its links; one bad link fails it whole.
+// One room's detail: its memory object and its links; one bad link fails it whole. The links
+// share their repeated words (see WorkPackageLinkDTO's second decoder).
 struct WorkPackageDetailDTO
 {
     TallowinKit::MemoryObjectDTO workPackage;

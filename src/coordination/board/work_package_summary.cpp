@@ -72,6 +72,29 @@ std::optional<qint64> optionalCount(Json::ObjectReader &reader, const char *key)
     return reader.optional<qint64>(QLatin1String(key));
 }
 
+// A detail's links, read as a list of links is, their words shared among them.
+struct LinksSharingTexts
+{
+    QList<WorkPackageLinkDTO> links;
+
+    static std::optional<LinksSharingTexts> fromJson(const QJsonValue &value)
+    {
+        if (!value.isArray())
+            return std::nullopt;
+        const QJsonArray array = value.toArray();
+        LinksSharingTexts read;
+        read.links.reserve(array.size());
+        WorkPackageLinkDTO::Words words;
+        for (const QJsonValue &element : array) {
+            std::optional<WorkPackageLinkDTO> link = WorkPackageLinkDTO::fromJson(element, words);
+            if (!link)
+                return std::nullopt;
+            read.links.append(std::move(*link));
+        }
+        return read;
+    }
+};
+
 } // namespace
 
 WPTaskRollup WPTaskRollup::fromJson(const QJsonValue &value)
@@ -254,13 +277,32 @@ std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue 
     return reader.finish(std::move(link));
 }
 
+std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue &value,
+                                                               Words &words)
+{
+    std::optional<WorkPackageLinkDTO> link = fromJson(value);
+    if (!link)
+        return link;
+    words.edgeTypes.share(link->edgeType);
+    words.times.share(link->createdAt);
+    words.kinds.share(link->target.kind);
+    words.kinds.share(link->target.type);
+    if (std::optional<WPTaskState> &task = link->target.task) {
+        words.statuses.share(task->status);
+        words.agents.share(task->agentID);
+        words.agents.share(task->assigneeID);
+        words.times.share(task->updatedAt);
+    }
+    return link;
+}
+
 std::optional<WorkPackageDetailDTO> WorkPackageDetailDTO::fromJson(const QJsonValue &value)
 {
     Json::ObjectReader reader(value);
     WorkPackageDetailDTO detail;
     detail.workPackage
         = reader.required<TallowinKit::MemoryObjectDTO>(QLatin1String("work_package"));
-    detail.links = reader.required<QList<WorkPackageLinkDTO>>(QLatin1String("links"));
+    detail.links = reader.required<LinksSharingTexts>(QLatin1String("links")).links;
     return reader.finish(std::move(detail));
 }
 

@@ -305,10 +305,17 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
                 attachedTo(*key).defects.append(defectOf(link));
         }
     }
-    // Each card's files and defects, found in the links' order.
+    // Each card's files and defects, found in the links' order. Each card's id is fetched a few
+    // cards ahead: in a large room the ids are out of cache, and one read waiting on another
+    // would leave the lookups waiting on memory one by one.
     if (!attachedAt.isEmpty()) {
-        for (Placed &card : placed)
+        constexpr qsizetype ahead = 8;
+        for (qsizetype at = 0; at < placed.size(); ++at) {
+            if (at + ahead < placed.size())
+                __builtin_prefetch(links.at(placed.at(at + ahead).position).target.id.constData());
+            Placed &card = placed[at];
             card.attached = attachedAt.value(links.at(card.position).target.id, -1);
+        }
     }
     // Newest first.
     QList<QString> times(rankOf.size());
