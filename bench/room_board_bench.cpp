@@ -185,8 +185,7 @@ static void BM_RoomBoardColumnsInTimeOrder(benchmark::State &state)
 }
 BENCHMARK(BM_RoomBoardColumnsInTimeOrder)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
-// A room of cards only: the board's cost without the files' and defects' metadata, whose JSON
-// (three heap blocks a link) is read again on every build.
+// A room of cards only: the board's cost without joining files and defects to their cards.
 static void BM_RoomBoardColumnsWithoutFiles(benchmark::State &state)
 {
     columnsRepeated(state, false, "columns without files", false);

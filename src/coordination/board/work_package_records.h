@@ -68,11 +68,44 @@ struct WorkPackageLinkDTO
         static std::optional<Target> fromJson(const QJsonValue &value);
     };
 
+    // What the board reads from a link's metadata. One reading function per member: the
+    // decoders fill the summary with them, and a link without a summary is read by the same ones.
+    struct MetadataSummary
+    {
+        std::optional<QString> taskID; // the trimmed "task_id" text, none when empty
+        std::optional<QString> severity; // the "severity" text
+        std::optional<QString> defectClass; // the "defect_class" text
+
+        static std::optional<QString>
+        taskIDOf(const std::optional<TallowinKit::JSONValue> &metadata);
+        static std::optional<QString>
+        severityOf(const std::optional<TallowinKit::JSONValue> &metadata);
+        static std::optional<QString>
+        defectClassOf(const std::optional<TallowinKit::JSONValue> &metadata);
+        static MetadataSummary of(const std::optional<TallowinKit::JSONValue> &metadata);
+    };
+
+    // The summary of `metadata`, kept beside it so a board built again and again does not walk
+    // the metadata's JSON each time. It is derived, so it is no part of the value: a decoded
+    // link equals the same link built by hand without one, hence equality is always true.
+    struct MetadataMemo
+    {
+        std::optional<MetadataSummary> summary;
+
+        bool operator==(const MetadataMemo &) const { return true; }
+    };
+
     QString edgeId;
     QString edgeType;
     std::optional<TallowinKit::JSONValue> metadata;
     Target target;
     QString createdAt;
+    MetadataMemo metadataMemo; // set by the decoders; keep it in step when changing `metadata`
+
+    // The metadata's members as the summary has them, or read from `metadata` without one.
+    std::optional<QString> metadataTaskID() const;
+    std::optional<QString> metadataSeverity() const;
+    std::optional<QString> metadataDefectClass() const;
 
     // The words the links of one reply repeat, each member's shared among them.
     struct Words

@@ -274,7 +274,68 @@ std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue 
     link.metadata = reader.optional<TallowinKit::JSONValue>(QLatin1String("metadata"));
     link.target = reader.required<Target>(QLatin1String("target"));
     link.createdAt = reader.required<QString>(QLatin1String("created_at"));
+    link.metadataMemo.summary = MetadataSummary::of(link.metadata);
     return reader.finish(std::move(link));
+}
+
+namespace {
+
+std::optional<QString> metadataText(const std::optional<TallowinKit::JSONValue> &metadata,
+                                    const QString &key)
+{
+    // Looked up in place: a copy of the whole metadata costs more than the lookup.
+    const std::optional<TallowinKit::JSONValue> value = metadata ? (*metadata)[key] : std::nullopt;
+    return value ? value->stringValue() : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString>
+WorkPackageLinkDTO::MetadataSummary::taskIDOf(const std::optional<TallowinKit::JSONValue> &metadata)
+{
+    const std::optional<QString> taskID = metadataText(metadata, QStringLiteral("task_id"));
+    if (!taskID)
+        return std::nullopt;
+    QString trimmed = taskID->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> WorkPackageLinkDTO::MetadataSummary::severityOf(
+    const std::optional<TallowinKit::JSONValue> &metadata)
+{
+    return metadataText(metadata, QStringLiteral("severity"));
+}
+
+std::optional<QString> WorkPackageLinkDTO::MetadataSummary::defectClassOf(
+    const std::optional<TallowinKit::JSONValue> &metadata)
+{
+    return metadataText(metadata, QStringLiteral("defect_class"));
+}
+
+WorkPackageLinkDTO::MetadataSummary
+WorkPackageLinkDTO::MetadataSummary::of(const std::optional<TallowinKit::JSONValue> &metadata)
+{
+    return {taskIDOf(metadata), severityOf(metadata), defectClassOf(metadata)};
+}
+
+std::optional<QString> WorkPackageLinkDTO::metadataTaskID() const
+{
+    return metadataMemo.summary ? metadataMemo.summary->taskID
+                                : MetadataSummary::taskIDOf(metadata);
+}
+
+std::optional<QString> WorkPackageLinkDTO::metadataSeverity() const
+{
+    return metadataMemo.summary ? metadataMemo.summary->severity
+                                : MetadataSummary::severityOf(metadata);
+}
+
+std::optional<QString> WorkPackageLinkDTO::metadataDefectClass() const
+{
+    return metadataMemo.summary ? metadataMemo.summary->defectClass
+                                : MetadataSummary::defectClassOf(metadata);
 }
 
 std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue &value,

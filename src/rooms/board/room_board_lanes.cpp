@@ -9,22 +9,10 @@
 
 std::optional<QString> metadataTaskID(const WorkPackageLinkDTO &link)
 {
-    using TallowinKit::JSONValue;
-    // Looked up in place: a copy of the whole metadata for each link costs more than the board.
-    const std::optional<JSONValue> taskValue
-        = link.metadata ? (*link.metadata)[QStringLiteral("task_id")] : std::nullopt;
-    const std::optional<QString> taskId = taskValue ? taskValue->stringValue() : std::nullopt;
-    if (!taskId)
-        return std::nullopt;
-    const QString trimmed = taskId->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return link.metadataTaskID();
 }
 
 namespace {
-
-using TallowinKit::JSONValue;
 
 const QString failedKey = QStringLiteral("failed");
 
@@ -36,11 +24,9 @@ RoomBoardFile fileOf(const WorkPackageLinkDTO &link)
 
 RoomBoardDefect defectOf(const WorkPackageLinkDTO &link)
 {
-    const auto severity = (*link.metadata)[QStringLiteral("severity")];
-    const auto defectClass = (*link.metadata)[QStringLiteral("defect_class")];
     return {link.target.id, link.target.title,
-            (severity ? severity->stringValue() : std::nullopt).value_or(QStringLiteral("rework")),
-            (defectClass ? defectClass->stringValue() : std::nullopt).value_or(QString())};
+            link.metadataSeverity().value_or(QStringLiteral("rework")),
+            link.metadataDefectClass().value_or(QString())};
 }
 
 } // namespace
