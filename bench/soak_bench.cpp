@@ -11,8 +11,9 @@
 // --seconds=N` for a long one. Slopes are judged only over runs long enough to mean something
 // (100 posts or more on each side of the restart), and memory not under the sanitizers, which
 // hold freed memory back on purpose. The program's memory is judged only once its capped buffers
-// are full, past the first 5,000 posts of a side: e.g. `--agents=10 --interval=0.2
-// --seconds=2600` (13,000 posts in 45 minutes).
+// are full, past the first 5,000 posts of a side: e.g. `--agents=20 --interval=0.2
+// --seconds=2600` (13,000 posts in 45 minutes). An agent answers about one mention in 2.5 s, so a
+// pace of more than agents / 2.5 mentions a second builds a backlog that the latency shows.
 
 #include "local_cloud_server.h"
 
@@ -57,9 +58,11 @@ constexpr int judgedPosts = 100;
 // empties them: the bug-report buffer's events (1,000) and the event ids it and the debug mirror
 // have seen (4,000 and 6,000, two events a post), the dispatch lifecycles (4,000, one a post),
 // each pane's scrollback (2,000 lines), the telemetry ring (2,000), the delivery receipts and seen
-// ids. Until they are full its memory grows 16-18 MiB per 1,000 posts, so its memory is judged
-// only over the posts of a side past this many, and only when that window holds enough posts to
-// read a slope through the allocator's noise.
+// ids. Until they are full its memory grows with every post: 16-18 MiB per 1,000 over 240-post
+// sides at a post every 2 s (what the panes print while idle counts per post too), and at five a
+// second 3-4 MiB per 1,000 over the first 3,000 posts and 1.2 MiB between 4,000 and 5,000. So its
+// memory is judged only over the posts of a side past this many, and only when that window holds
+// enough posts to read a slope through the allocator's noise.
 constexpr int capsFullPosts = 5000;
 constexpr int memoryWindowPosts = 1500;
 // Per 1,000 posts. Past its caps the program's memory must stay flat: 1 MiB holds the allocator's
