@@ -10,7 +10,10 @@
 // A short run by default (2 agents, a mention every 2 s for 60 s); `--agents=N --interval=S
 // --seconds=N` for a long one. Slopes are judged only over runs long enough to mean something
 // (100 posts or more on each side of the restart), and memory not under the sanitizers, which
-// hold freed memory back on purpose.
+// hold freed memory back on purpose. The program's memory is judged only once its capped buffers
+// are full, past the first 5,000 posts of a side: e.g. `--agents=20 --interval=0.2
+// --seconds=2600` (13,000 posts in 45 minutes). An agent answers about one mention in 2.5 s, so a
+// pace of more than agents / 2.5 mentions a second builds a backlog that the latency shows.
 
 #include "local_cloud_server.h"
 
@@ -51,19 +54,27 @@ constexpr bool memoryJudged = true;
 constexpr int reachWaitMs = 10'000;
 // Slopes are judged past this many posts on each side of the restart.
 constexpr int judgedPosts = 100;
-// Per 1,000 posts. The program's memory grew 10-18 MB an hour at 1,800 posts an hour in the last
-// long run (6-10 MiB per 1,000) and slowed: 16 MiB keeps that with room for allocator noise, and
-// a pane or a message view kept per post passes it. Sides of a few hundred posts read more
-// (16.6-18.3 MiB over 240-post sides): nine tenths of that growth is the diagnostics' rings and
-// the panes' scrollback filling towards caps that only thousands of posts reach. The stand-in keeps
-// each post and its reply in its event log for good (about 3 KiB a post in memory, with their
-// payloads), and for a while the answers to writes sent with an idempotency key (at most 1,000) and
-// SQLite's page cache (at most 2 MiB): its live heap grew 4.8 KiB a post over a 6-minute run, and
-// its RSS 5.4-5.6 MiB per 1,000 posts over a 16-minute one. 8 MiB holds that, and a record of the
-// requests (about 13.5 KB each, dozens of requests a post) passes it many times over. Open files
-// and threads must stay flat: a leak of one a post is 1,000, while a connection open at the end of
-// a 150-post side of the run reads as 4-7.
-constexpr double programKiBBound = 16 * 1024;
+// The program keeps buffers with caps that fill only over thousands of posts, and a restart
+// empties them: the bug-report buffer's events (1,000) and the event ids it and the debug mirror
+// have seen (4,000 and 6,000, two events a post), the dispatch lifecycles (4,000, one a post),
+// each pane's scrollback (2,000 lines), the telemetry ring (2,000), the delivery receipts and seen
+// ids. Until they are full its memory grows with every post: 16-18 MiB per 1,000 over 240-post
+// sides at a post every 2 s (what the panes print while idle counts per post too), and at five a
+// second 3-4 MiB per 1,000 over the first 3,000 posts and 1.2 MiB between 4,000 and 5,000. So its
+// memory is judged only over the posts of a side past this many, and only when that window holds
+// enough posts to read a slope through the allocator's noise.
+constexpr int capsFullPosts = 5000;
+constexpr int memoryWindowPosts = 1500;
+// Per 1,000 posts. Past its caps the program's memory must stay flat: 1 MiB holds the allocator's
+// noise, and a leak of 2 KiB a post (a dispatch text or a decoded event kept for good) passes it.
+// The stand-in keeps each post and its reply in its event log for good (about 3 KiB a post in
+// memory, with their payloads), and for a while the answers to writes sent with an idempotency key
+// (at most 1,000) and SQLite's page cache (at most 2 MiB): its live heap grew 4.8 KiB a post over
+// a 6-minute run, and its RSS 5.4-5.6 MiB per 1,000 posts over a 16-minute one. 8 MiB holds that,
+// and a record of the requests (about 13.5 KB each, dozens of requests a post) passes it many
+// times over. Open files and threads must stay flat: a leak of one a post is 1,000, while a
+// connection open at the end of a 150-post side of the run reads as 4-7.
+constexpr double programKiBBound = 1024;
 constexpr double standInKiBBound = 8 * 1024;
 constexpr double filesBound = 10;
 constexpr double threadsBound = 10;
@@ -81,7 +92,7 @@ Gauge gauge(qint64 pid)
             ProcessGauge::threads(pid)};
 }
 
-// One side of the restart: the samples of both programs against the posts sent so far.
+// One side of the restart: the samples of both programs against the posts of this side so far.
 struct Run
 {
     int posts = 0;
@@ -95,6 +106,17 @@ double perThousand(const QList<std::pair<double, Gauge>> &samples, double Gauge:
     QList<std::pair<double, double>> points;
     for (qsizetype i = samples.size() / 5; i < samples.size(); ++i)
         points.append({samples[i].first, samples[i].second.*measure});
+    return ProcessGauge::slope(points) * 1000;
+}
+
+// The slope per 1,000 posts of resident memory over the samples from `from` posts on.
+double residentPerThousandFrom(const QList<std::pair<double, Gauge>> &samples, int from)
+{
+    QList<std::pair<double, double>> points;
+    for (const auto &[posts, sample] : samples) {
+        if (posts >= from)
+            points.append({posts, sample.residentKiB});
+    }
     return ProcessGauge::slope(points) * 1000;
 }
 
@@ -151,8 +173,8 @@ public:
         QTimer sampler;
         sampler.setInterval(1000);
         QObject::connect(&sampler, &QTimer::timeout, [&] {
-            runs[side].program.append({double(m_posted.size()), gauge(m_program.processId())});
-            runs[side].standIn.append({double(m_posted.size()), gauge(m_cloud.processId())});
+            runs[side].program.append({double(runs[side].posts), gauge(m_program.processId())});
+            runs[side].standIn.append({double(runs[side].posts), gauge(m_cloud.processId())});
         });
         poll.start();
         sampler.start();
@@ -454,33 +476,67 @@ private:
                         BenchLoop::percentile(samples, 0.95));
         }
         const bool slopesJudged = runs[0].posts >= judgedPosts && runs[1].posts >= judgedPosts;
+        const bool capsFull = runs[0].posts >= capsFullPosts + memoryWindowPosts
+            && runs[1].posts >= capsFullPosts + memoryWindowPosts;
         bool passed = true;
         const auto line = [&](const char *who, const QList<std::pair<double, Gauge>> &samples,
-                              const char *side, double memoryBound) {
+                              const char *side) {
             const double kib = perThousand(samples, &Gauge::residentKiB);
             const double files = perThousand(samples, &Gauge::files);
             const double threads = perThousand(samples, &Gauge::threads);
             const Gauge &last = samples.isEmpty() ? Gauge {} : samples.last().second;
-            std::printf("%s %s: per 1,000 posts RSS %+.0f KiB (bound %.0f), open files %+.1f "
-                        "(bound %.0f), threads %+.1f (bound %.0f); at the end %.1f MiB, %.0f "
-                        "files, %.0f threads\n",
-                        who, side, kib, memoryBound, files, filesBound, threads, threadsBound,
-                        last.residentKiB / 1024, last.files, last.threads);
+            const bool program = std::strcmp(who, "program") == 0;
+            if (program)
+                std::printf("%s %s: per 1,000 posts RSS %+.0f KiB (its caps filling, not "
+                            "judged)",
+                            who, side, kib);
+            else
+                std::printf("%s %s: per 1,000 posts RSS %+.0f KiB (bound %.0f)", who, side, kib,
+                            standInKiBBound);
+            std::printf(", open files %+.1f (bound %.0f), threads %+.1f (bound %.0f); at the end "
+                        "%.1f MiB, %.0f files, %.0f threads\n",
+                        files, filesBound, threads, threadsBound, last.residentKiB / 1024,
+                        last.files, last.threads);
             if (slopesJudged
-                && ((memoryJudged && kib > memoryBound) || files > filesBound
+                && ((memoryJudged && !program && kib > standInKiBBound) || files > filesBound
                     || threads > threadsBound))
                 passed = false;
         };
         for (int side = 0; side < 2; ++side) {
             const char *name = side == 0 ? "before the restart" : "after the restart";
-            line("program", runs[side].program, name, programKiBBound);
-            line("stand-in", runs[side].standIn, name, standInKiBBound);
+            line("program", runs[side].program, name);
+            line("stand-in", runs[side].standIn, name);
+        }
+        // The program's memory once its caps are full: what a leak keeps shows here alone.
+        for (int side = 0; side < 2; ++side) {
+            const char *name = side == 0 ? "before the restart" : "after the restart";
+            std::printf("program %s, RSS by posts:", name);
+            int next = 0;
+            for (const auto &[posts, sample] : runs[side].program) {
+                if (posts >= next) {
+                    std::printf(" %d: %.1f MiB", int(posts), sample.residentKiB / 1024);
+                    next = (int(posts) / 1000 + 1) * 1000;
+                }
+            }
+            std::printf("\n");
+            if (runs[side].posts < capsFullPosts + memoryWindowPosts)
+                continue;
+            const double kib = residentPerThousandFrom(runs[side].program, capsFullPosts);
+            std::printf("program %s, past %d posts (caps full): per 1,000 posts RSS %+.0f KiB "
+                        "(bound %.0f)\n",
+                        name, capsFullPosts, kib, programKiBBound);
+            if (memoryJudged && kib > programKiBBound)
+                passed = false;
         }
         if (!slopesJudged)
             std::printf("slopes not judged: under %d posts on a side of the restart\n",
                         judgedPosts);
         else if (!memoryJudged)
             std::printf("memory slopes not judged under the sanitizers\n");
+        if (!capsFull)
+            std::printf("the program's memory not judged: its caps fill over the first %d posts "
+                        "of a side, and a side needs %d posts\n",
+                        capsFullPosts, capsFullPosts + memoryWindowPosts);
         m_state.counters["lost"] = lost;
         m_state.counters["duplicated"] = duplicated;
         m_state.counters["out_of_order"] = m_outOfOrder;
