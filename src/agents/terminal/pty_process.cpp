@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -48,6 +50,13 @@ constexpr qint64 readBudgetMs = 20;
 // At exit: what is buffered, bounded in bytes (PtyProcess::exitDrainBytes) and time so a
 // grandchild that keeps printing cannot hold the main thread; what it prints later is not read.
 constexpr qint64 exitDrainBudgetMs = 50;
+// A read shorter than this that follows another read with bytes means the reader is just ahead
+// of a streaming writer: it pauses for `streamPause` so the next read takes several of the
+// writer's pushes at once. A lone echo comes after an empty read and is never held.
+constexpr ssize_t shortRead = 2 * 1024;
+constexpr std::chrono::microseconds streamPause {30};
+// The timer slack of the reader thread, so the pause stays near its length.
+constexpr unsigned long readerTimerSlackNs = 1000;
 
 QString resolveProgram(const PtyLaunch &launch)
 {
@@ -166,6 +175,8 @@ public:
 
     // The reads of the terminal made so far.
     qint64 reads() const { return m_reads.load(std::memory_order_relaxed); }
+    // The pauses made so far after a short read while streaming.
+    qint64 pauses() const { return m_pauses.load(std::memory_order_relaxed); }
 
     Taken take(qsizetype most)
     {
@@ -195,6 +206,8 @@ private:
     {
         QByteArray buffer(readChunk, Qt::Uninitialized);
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        prctl(PR_SET_TIMERSLACK, readerTimerSlackNs);
+        bool streaming = false; // the last read returned bytes
         while (true) {
             {
                 std::unique_lock lock(m_mutex);
@@ -211,8 +224,13 @@ private:
             if (n > 0) {
                 m_emptySince.reset();
                 keep(buffer.constData(), n);
+                if (std::exchange(streaming, true) && n < shortRead) {
+                    m_pauses.fetch_add(1, std::memory_order_relaxed);
+                    pause(streamPause);
+                }
                 continue;
             }
+            streaming = false;
             if (n < 0 && errno == EINTR)
                 continue;
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
@@ -247,6 +265,13 @@ private:
         }
         if (wake)
             m_wake();
+    }
+
+    static void pause(std::chrono::microseconds length)
+    {
+        const timespec request {.tv_sec = 0, .tv_nsec = static_cast<long>(length.count()) * 1000};
+        // An interrupted pause is only shorter.
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &request, nullptr);
     }
 
     void keep(const char *bytes, qsizetype length)
@@ -310,6 +335,7 @@ private:
     bool m_stopping = false;
     bool m_parked = true;
     std::atomic<qint64> m_reads = 0;
+    std::atomic<qint64> m_pauses = 0;
     std::thread m_thread;
 };
 
@@ -510,6 +536,11 @@ qint64 PtyProcess::terminalReads() const
     return m_ownerReadCount + m_readerReadCount + (m_reader ? m_reader->reads() : 0);
 }
 
+qint64 PtyProcess::streamPauses() const
+{
+    return m_readerPauseCount + (m_reader ? m_reader->pauses() : 0);
+}
+
 void PtyProcess::readOwned()
 {
     if (!m_ownerReads)
@@ -615,6 +646,7 @@ qsizetype PtyProcess::stopReader()
         return 0;
     m_reader->stop();
     m_readerReadCount += m_reader->reads();
+    m_readerPauseCount += m_reader->pauses();
     // What it read before it stopped goes first, in order.
     QPointer<PtyProcess> self = this;
     qsizetype handed = 0;
@@ -671,8 +703,10 @@ void PtyProcess::finish()
 void PtyProcess::closeMaster()
 {
     // The reader stops before its descriptor closes; what it still holds is not wanted now.
-    if (m_reader)
+    if (m_reader) {
         m_readerReadCount += m_reader->reads();
+        m_readerPauseCount += m_reader->pauses();
+    }
     m_reader.reset();
     m_ownerReads = false;
     m_readWatch.reset();
