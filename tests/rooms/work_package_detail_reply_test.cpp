@@ -6,7 +6,7 @@
 // answer for every one.
 #include "coordination/board/work_package_detail_reply.h"
 
-#include "api/api_envelope.h"
+#include "room_detail_replies.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,8 @@ namespace work_package_detail_reply_test {
 
 namespace {
 
-// The reply read whole, as the typed request reads it.
-std::optional<WorkPackageDetailDTO> readWhole(const QByteArray &body)
-{
-    std::optional<APIEnvelope<WorkPackageDetailDTO>> reply
-        = Json::decodeBody<APIEnvelope<WorkPackageDetailDTO>>(body);
-    if (!reply)
-        return std::nullopt;
-    return std::move(reply->data);
-}
+using RoomDetailReplies::readWhole;
+using RoomDetailReplies::reply;
 
 QByteArray card(int n)
 {
@@ -35,12 +28,6 @@ QByteArray card(int n)
                R"("task":{"status":"ready","agent_id":"claude","reclaim_count":%1}}})")
         .arg(n)
         .toUtf8();
-}
-
-QByteArray reply(const QByteArray &links, const QByteArray &extraData = {})
-{
-    return R"({"data":{"work_package":{"id":"obj_room","title":"Launch"}, "links":)" + links
-        + extraData + R"(},"meta":{"request_id":"req_1"}})";
 }
 
 struct ReplyCase

@@ -4,7 +4,7 @@
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/board/room_produced_files.h"
 
-#include "api/api_envelope.h"
+#include "room_detail_replies.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,20 +16,8 @@ namespace work_package_link_metadata_test {
 
 namespace {
 
-QByteArray reply(const QByteArray &links)
-{
-    return R"({"data":{"work_package":{"id":"obj_room","title":"Launch"},"links":)" + links
-        + R"(},"meta":{"request_id":"req_1"}})";
-}
-
-std::optional<WorkPackageDetailDTO> readWhole(const QByteArray &body)
-{
-    std::optional<APIEnvelope<WorkPackageDetailDTO>> read
-        = Json::decodeBody<APIEnvelope<WorkPackageDetailDTO>>(body);
-    if (!read)
-        return std::nullopt;
-    return std::move(read->data);
-}
+using RoomDetailReplies::readWhole;
+using RoomDetailReplies::reply;
 
 QByteArray cardLink(const QByteArray &id, const QByteArray &status)
 {

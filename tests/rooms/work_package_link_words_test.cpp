@@ -3,7 +3,7 @@
 // read plainly, one link alone; the values, and which texts are null, are the same.
 #include "coordination/board/work_package_detail_reply.h"
 
-#include "api/api_envelope.h"
+#include "room_detail_replies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,20 +15,8 @@ namespace work_package_link_words_test {
 
 namespace {
 
-QByteArray reply(const QByteArray &links)
-{
-    return R"({"data":{"work_package":{"id":"obj_room","title":"Launch"},"links":)" + links
-        + R"(},"meta":{"request_id":"req_1"}})";
-}
-
-std::optional<WorkPackageDetailDTO> readWhole(const QByteArray &body)
-{
-    std::optional<APIEnvelope<WorkPackageDetailDTO>> read
-        = Json::decodeBody<APIEnvelope<WorkPackageDetailDTO>>(body);
-    if (!read)
-        return std::nullopt;
-    return std::move(read->data);
-}
+using RoomDetailReplies::readWhole;
+using RoomDetailReplies::reply;
 
 // Each link decoded alone, sharing nothing.
 QList<WorkPackageLinkDTO> readPlainly(const QByteArray &links)
