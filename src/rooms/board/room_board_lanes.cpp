@@ -7,11 +7,6 @@
 #include <algorithm>
 #include <numeric>
 
-std::optional<QString> metadataTaskID(const WorkPackageLinkDTO &link)
-{
-    return link.metadataTaskID();
-}
-
 namespace {
 
 const QString failedKey = QStringLiteral("failed");
@@ -128,7 +123,7 @@ roomBoardDefectsByTask(const QList<WorkPackageLinkDTO> &links)
     for (const WorkPackageLinkDTO &link : links) {
         if (link.edgeType != QLatin1String("has_defect"))
             continue;
-        const std::optional<QString> key = metadataTaskID(link);
+        const std::optional<QString> key = link.metadataTaskID();
         if (!key)
             continue;
         byTask[*key].append(defectOf(link));
@@ -142,7 +137,7 @@ QHash<QString, QList<RoomBoardFile>> roomBoardFilesByTask(const QList<WorkPackag
     for (const WorkPackageLinkDTO &link : links) {
         if (link.edgeType != QLatin1String("produced") || link.target.task)
             continue;
-        if (const std::optional<QString> key = metadataTaskID(link))
+        if (const std::optional<QString> key = link.metadataTaskID())
             byTask[*key].append(fileOf(link));
     }
     return byTask;
@@ -284,10 +279,10 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
         } else if (link.edgeType == QLatin1String("produced")) {
             if (link.target.task)
                 continue;
-            if (const std::optional<QString> key = metadataTaskID(link))
+            if (const std::optional<QString> key = link.metadataTaskID())
                 attachedTo(*key).files.append(fileOf(link));
         } else if (link.edgeType == QLatin1String("has_defect")) {
-            if (const std::optional<QString> key = metadataTaskID(link))
+            if (const std::optional<QString> key = link.metadataTaskID())
                 attachedTo(*key).defects.append(defectOf(link));
         }
     }

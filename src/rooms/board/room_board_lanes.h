@@ -150,8 +150,6 @@ std::optional<QString> boardLaneTaskStatus(const QString &laneKey);
 // The caption of an empty lane.
 QString emptyLaneText(const QString &laneKey);
 
-// The trimmed "task_id" of a link's non-empty object metadata; none otherwise.
-std::optional<QString> metadataTaskID(const WorkPackageLinkDTO &link);
 // The board of a detail's links: the four lanes of the table, each newest card first (ties in
 // link order), then "failed" when it has cards; files from "produced" and defects from
 // "has_defect" links, by their metadata's trimmed "task_id".

@@ -21,7 +21,7 @@ QList<RoomBoardFile> roomProducedFiles(const QList<WorkPackageLinkDTO> &links)
     QList<RoomBoardFile> files;
     for (const WorkPackageLinkDTO *link : std::as_const(produced))
         files << RoomBoardFile {link->target.id, link->target.title, link->createdAt,
-                                metadataTaskID(*link)};
+                                link->metadataTaskID()};
     return files;
 }
 
