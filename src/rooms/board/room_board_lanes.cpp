@@ -243,30 +243,33 @@ struct Placed
     qint32 position;
 };
 
-// The columns of cards placed in the links' order. The lanes are sorted as small entries and
-// each card is made in its place; a card only points into the links the board shares, so making
-// and dropping one touches no link: in a large room a lane's order jumps across the links, whose
-// memory is then mostly out of cache. `make` makes a card of its place in the links and its
-// files' and defects' place.
-template<typename Make> QList<RoomBoardColumn> columnsOf(QList<Placed> &placed, const Make &make)
+// The columns of cards placed in the links' order, their ranks below `ranks`. Each card is made
+// in its place; a card only points into the links the board shares, so making and dropping one
+// touches no link: in a large room a lane's order jumps across the links, whose memory is then
+// mostly out of cache. `make` makes a card of its place in the links and its files' and defects'
+// place.
+template<typename Make>
+QList<RoomBoardColumn> columnsOf(const QList<Placed> &placed, qint32 ranks, const Make &make)
 {
     const QList<RoomBoardLane> &lanes = roomBoardLanes();
-    // Placed in the links' order, so a stable sort keeps that order within a time.
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
-        return a.lane != b.lane ? a.lane < b.lane : a.rank < b.rank;
-    });
+    // Newest first, in the links' order within a time: counted out by rank, which keeps the
+    // links' order and takes time in step with the room, then each lane takes its cards in turn.
+    QList<qint32> first(ranks + 1, 0);
+    QList<qsizetype> inLane(lanes.size() + 1, 0);
+    for (const Placed &card : placed) {
+        ++first[card.rank + 1];
+        ++inLane[card.lane];
+    }
+    std::partial_sum(first.cbegin(), first.cend(), first.begin());
+    QList<qint32> byRank(placed.size());
+    for (qint32 at = 0; at < placed.size(); ++at)
+        byRank[first[placed.at(at).rank]++] = at;
     QList<QList<RoomBoardTask>> made(lanes.size() + 1); // the table's lanes, then "failed"
-    for (qsizetype at = 0; at < placed.size();) {
-        const qint32 lane = placed.at(at).lane;
-        qsizetype end = at;
-        while (end < placed.size() && placed.at(end).lane == lane)
-            ++end;
-        QList<RoomBoardTask> &tasks = made[lane];
-        tasks.reserve(end - at);
-        for (; at < end; ++at) {
-            const Placed &card = placed.at(at);
-            tasks.append(make(card.position, card.attached));
-        }
+    for (qsizetype lane = 0; lane < made.size(); ++lane)
+        made[lane].reserve(inLane.at(lane));
+    for (const qint32 at : std::as_const(byRank)) {
+        const Placed &card = placed.at(at);
+        made[card.lane].append(make(card.position, card.attached));
     }
     QList<RoomBoardColumn> columns;
     columns.reserve(made.size());
@@ -347,7 +350,7 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
         rank[byTime.at(order)] = order;
     for (Placed &card : placed)
         card.rank = rank.at(card.rank);
-    return columnsOf(placed, [&shared](qint32 position, qint32 at) {
+    return columnsOf(placed, qint32(times.size()), [&shared](qint32 position, qint32 at) {
         // Read through the board's own copy of the list, which shares the links' memory.
         return RoomBoardTask(shared, shared->links.constData() + position, at);
     });
@@ -405,7 +408,7 @@ QList<RoomBoardColumn> roomBoardTasks(const WorkPackageDetailDTO &detail)
     }
     for (Placed &card : placed)
         card.attached = attachedAt.at(card.attached);
-    return columnsOf(placed, [&shared](qint32 position, qint32 at) {
+    return columnsOf(placed, index->times(), [&shared](qint32 position, qint32 at) {
         // Read through the board's own copy of the list, which shares the links' memory.
         return RoomBoardTask(shared, shared->links.constData() + position, at);
     });
