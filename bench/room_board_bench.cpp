@@ -166,7 +166,7 @@ static void columnsRepeated(benchmark::State &state, bool inTimeOrder, const cha
     const WorkPackageDetailDTO detail = roomRecords(int(state.range(0)), inTimeOrder, withFiles);
     const double started = threadCpuSeconds();
     for (auto _ : state)
-        benchmark::DoNotOptimize(roomBoardTasks(detail.links));
+        benchmark::DoNotOptimize(roomBoardTasks(detail));
     countGrowth(state, name, threadCpuSeconds() - started);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -208,7 +208,7 @@ static void BM_RoomBoardColumnsFromMemory(benchmark::State &state)
         benchmark::DoNotOptimize(sweep.data());
         const double started = threadCpuSeconds();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(roomBoardTasks(detail.links));
+        benchmark::DoNotOptimize(roomBoardTasks(detail));
         seconds += threadCpuSeconds() - started;
     }
     countGrowth(state, "columns from memory", seconds);

@@ -21,6 +21,7 @@ std::optional<WorkPackageDetailDTO> decodeWorkPackageDetailReplyByLinks(const QB
         });
     if (!reply)
         return std::nullopt;
+    reply->data.linkIndex.index = WorkPackageLinkIndex::of(reply->data.links);
     return std::move(reply->data);
 }
 

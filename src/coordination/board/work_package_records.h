@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // The wire records of a room's detail and of the archive requests. Read-only values decoded
@@ -124,12 +125,62 @@ struct WorkPackageLinkDTO
     static std::optional<WorkPackageLinkDTO> fromJson(const QJsonValue &value, Words &words);
 };
 
+// What the board reads of each of a detail's links, as small numbers in one flat array in the
+// links' order. The board is built again on every change, and in a large room the links and
+// their strings are out of cache: walking this instead reads a few bytes a link, in order. It is
+// read from the links with their own readers, so it holds no rule of its own, and it answers
+// only for the very list it was made from.
+class WorkPackageLinkIndex
+{
+public:
+    enum class Edge : quint8 { Other, Contains, Produced, HasDefect };
+
+    struct Entry
+    {
+        Edge edge = Edge::Other;
+        qint32 status = -1; // the target's task status in statuses(), -1 without a task
+        qint32 time = 0; // the creation time's rank among the links' distinct times, in text order
+        qint32 card = -1; // a "contains" link's target id, numbered as ids()
+        qint32 taskID = -1; // a file's or defect's metadata task id, numbered as ids(); -1: none
+    };
+
+    static std::shared_ptr<const WorkPackageLinkIndex> of(const QList<WorkPackageLinkDTO> &links);
+
+    // Made from this list and unchanged since: the index holds the list, so changing it (or a
+    // copy of it) detaches it from the index's.
+    bool indexes(const QList<WorkPackageLinkDTO> &links) const;
+    const QList<Entry> &entries() const { return m_entries; }
+    const QStringList &statuses() const { return m_statuses; }
+    qint32 times() const { return m_times; } // how many distinct creation times
+    qint32 ids() const { return m_ids; } // how many distinct card and task ids
+
+private:
+    QList<WorkPackageLinkDTO> m_links;
+    QList<Entry> m_entries;
+    QStringList m_statuses;
+    qint32 m_times = 0;
+    qint32 m_ids = 0;
+};
+
 // One room's detail: its memory object and its links; one bad link fails it whole. The links
 // share their repeated words (see WorkPackageLinkDTO's second decoder).
 struct WorkPackageDetailDTO
 {
+    // The index of `links`, set by the decoders. Derived, so no part of the value: a decoded
+    // detail equals the same detail built by hand without one.
+    struct LinkIndexMemo
+    {
+        std::shared_ptr<const WorkPackageLinkIndex> index;
+
+        bool operator==(const LinkIndexMemo &) const { return true; }
+    };
+
     TallowinKit::MemoryObjectDTO workPackage;
     QList<WorkPackageLinkDTO> links;
+    LinkIndexMemo linkIndex;
+
+    // The index when it was made from `links` as they are now, else null.
+    const WorkPackageLinkIndex *indexOfLinks() const;
 
     bool operator==(const WorkPackageDetailDTO &) const = default;
     static std::optional<WorkPackageDetailDTO> fromJson(const QJsonValue &value);

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -364,7 +365,109 @@ std::optional<WorkPackageDetailDTO> WorkPackageDetailDTO::fromJson(const QJsonVa
     detail.workPackage
         = reader.required<TallowinKit::MemoryObjectDTO>(QLatin1String("work_package"));
     detail.links = reader.required<LinksSharingTexts>(QLatin1String("links")).links;
+    if (reader.ok())
+        detail.linkIndex.index = WorkPackageLinkIndex::of(detail.links);
     return reader.finish(std::move(detail));
+}
+
+const WorkPackageLinkIndex *WorkPackageDetailDTO::indexOfLinks() const
+{
+    const WorkPackageLinkIndex *index = linkIndex.index.get();
+    return index && index->indexes(links) ? index : nullptr;
+}
+
+namespace {
+
+// Numbers each distinct text in the order first seen.
+qint32 numberOf(QHash<QString, qint32> &numbers, const QString &text)
+{
+    auto found = numbers.constFind(text);
+    if (found == numbers.cend())
+        found = numbers.insert(text, qint32(numbers.size()));
+    return *found;
+}
+
+// The same for a member whose equal texts mostly share one string (see TextSharing): a string
+// seen before is known by its address, without hashing its text.
+struct SharedTextNumbers
+{
+    QHash<QString, qint32> byText;
+    QHash<const QChar *, qint32> byString;
+
+    qint32 numberOf(const QString &text)
+    {
+        auto found = byString.constFind(text.constData());
+        if (found == byString.cend())
+            found = byString.insert(text.constData(), ::numberOf(byText, text));
+        return *found;
+    }
+};
+
+WorkPackageLinkIndex::Edge edgeOf(const QString &edgeType)
+{
+    using Edge = WorkPackageLinkIndex::Edge;
+    if (edgeType == QLatin1String("contains"))
+        return Edge::Contains;
+    if (edgeType == QLatin1String("produced"))
+        return Edge::Produced;
+    if (edgeType == QLatin1String("has_defect"))
+        return Edge::HasDefect;
+    return Edge::Other;
+}
+
+} // namespace
+
+std::shared_ptr<const WorkPackageLinkIndex>
+WorkPackageLinkIndex::of(const QList<WorkPackageLinkDTO> &links)
+{
+    auto index = std::make_shared<WorkPackageLinkIndex>();
+    index->m_links = links;
+    index->m_entries.reserve(links.size());
+    SharedTextNumbers statuses;
+    SharedTextNumbers times;
+    QHash<QString, qint32> ids;
+    ids.reserve(links.size());
+    QStringList timeTexts; // as first seen
+    for (const WorkPackageLinkDTO &link : links) {
+        Entry entry;
+        entry.edge = edgeOf(link.edgeType);
+        if (link.target.task) {
+            const QString &status = link.target.task->status;
+            entry.status = statuses.numberOf(status);
+            if (entry.status == index->m_statuses.size())
+                index->m_statuses.append(status);
+        }
+        entry.time = times.numberOf(link.createdAt);
+        if (entry.time == timeTexts.size())
+            timeTexts.append(link.createdAt);
+        if (entry.edge == Edge::Contains) {
+            entry.card = numberOf(ids, link.target.id);
+        } else if (entry.edge != Edge::Other) {
+            if (const std::optional<QString> taskID = link.metadataTaskID())
+                entry.taskID = numberOf(ids, *taskID);
+        }
+        index->m_entries.append(entry);
+    }
+    // The times ranked by their text; a room's links mostly come in time order already.
+    if (!std::is_sorted(timeTexts.cbegin(), timeTexts.cend())) {
+        QList<qint32> order(timeTexts.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&timeTexts](qint32 a, qint32 b) { return timeTexts.at(a) < timeTexts.at(b); });
+        QList<qint32> rank(order.size());
+        for (qint32 at = 0; at < order.size(); ++at)
+            rank[order.at(at)] = at;
+        for (Entry &entry : index->m_entries)
+            entry.time = rank.at(entry.time);
+    }
+    index->m_times = qint32(timeTexts.size());
+    index->m_ids = qint32(ids.size());
+    return index;
+}
+
+bool WorkPackageLinkIndex::indexes(const QList<WorkPackageLinkDTO> &links) const
+{
+    return links.constData() == m_links.constData() && links.size() == m_links.size();
 }
 
 std::optional<ArchiveItemResultDTO> ArchiveItemResultDTO::fromJson(const QJsonValue &value)

@@ -231,24 +231,63 @@ bool RoomBoardTask::operator==(const RoomBoardTask &other) const
         && files() == other.files() && defects() == other.defects();
 }
 
+namespace {
+
+// A card as the board sorts it: its lane, the rank of its creation time (newest first), its
+// files and defects, its place in the links.
+struct Placed
+{
+    qint32 lane;
+    qint32 rank;
+    qint32 attached;
+    qint32 position;
+};
+
+// The columns of cards placed in the links' order, their ranks below `ranks`. Each card is made
+// in its place; a card only points into the links the board shares, so making and dropping one
+// touches no link: in a large room a lane's order jumps across the links, whose memory is then
+// mostly out of cache. `make` makes a card of its place in the links and its files' and defects'
+// place.
+template<typename Make>
+QList<RoomBoardColumn> columnsOf(const QList<Placed> &placed, qint32 ranks, const Make &make)
+{
+    const QList<RoomBoardLane> &lanes = roomBoardLanes();
+    // Newest first, in the links' order within a time: counted out by rank, which keeps the
+    // links' order and takes time in step with the room, then each lane takes its cards in turn.
+    QList<qint32> first(ranks + 1, 0);
+    QList<qsizetype> inLane(lanes.size() + 1, 0);
+    for (const Placed &card : placed) {
+        ++first[card.rank + 1];
+        ++inLane[card.lane];
+    }
+    std::partial_sum(first.cbegin(), first.cend(), first.begin());
+    QList<qint32> byRank(placed.size());
+    for (qint32 at = 0; at < placed.size(); ++at)
+        byRank[first[placed.at(at).rank]++] = at;
+    QList<QList<RoomBoardTask>> made(lanes.size() + 1); // the table's lanes, then "failed"
+    for (qsizetype lane = 0; lane < made.size(); ++lane)
+        made[lane].reserve(inLane.at(lane));
+    for (const qint32 at : std::as_const(byRank)) {
+        const Placed &card = placed.at(at);
+        made[card.lane].append(make(card.position, card.attached));
+    }
+    QList<RoomBoardColumn> columns;
+    columns.reserve(made.size());
+    for (qsizetype index = 0; index < lanes.size(); ++index)
+        columns.append({lanes.at(index).key, lanes.at(index).title, std::move(made[index])});
+    if (!made.last().isEmpty())
+        columns.append({failedKey, QStringLiteral("Failed"), std::move(made.last())});
+    return columns;
+}
+
+} // namespace
+
 QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
 {
-    // One pass over the links finds each card's lane and each file's and defect's card; the
-    // lanes are sorted as small entries (a card's lane, the rank of its creation time, its
-    // files and defects, its place in the links), and each card is made in its place. Cards
-    // share few creation times, so the times are ranked once and the entries sorted by rank
-    // rather than by comparing the times' strings. A card only points into the links the board
-    // shares, so making and dropping one touches no link: in a large room a lane's order jumps
-    // across the links, whose memory is then mostly out of cache.
-    struct Placed
-    {
-        qint32 lane;
-        qint32 rank;
-        qint32 attached;
-        qint32 position;
-    };
+    // One pass over the links finds each card's lane and each file's and defect's card. Cards
+    // share few creation times, so the times are ranked once and the cards sorted by rank
+    // rather than by comparing the times' strings.
     using Attached = RoomBoardTask::Shared::Attached;
-    const QList<RoomBoardLane> &lanes = roomBoardLanes();
     auto shared = std::make_shared<RoomBoardTask::Shared>();
     shared->links = links;
     QList<Attached> &attached = shared->attached;
@@ -311,32 +350,68 @@ QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
         rank[byTime.at(order)] = order;
     for (Placed &card : placed)
         card.rank = rank.at(card.rank);
-    // Placed in the links' order, so a stable sort keeps that order within a time.
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
-        return a.lane != b.lane ? a.lane < b.lane : a.rank < b.rank;
+    return columnsOf(placed, qint32(times.size()), [&shared](qint32 position, qint32 at) {
+        // Read through the board's own copy of the list, which shares the links' memory.
+        return RoomBoardTask(shared, shared->links.constData() + position, at);
     });
-    // Read through the board's own copy of the list, which shares the links' memory.
-    const WorkPackageLinkDTO *const shown = shared->links.constData();
-    QList<QList<RoomBoardTask>> made(lanes.size() + 1); // the table's lanes, then "failed"
-    for (qsizetype at = 0; at < placed.size();) {
-        const qint32 lane = placed.at(at).lane;
-        qsizetype end = at;
-        while (end < placed.size() && placed.at(end).lane == lane)
-            ++end;
-        QList<RoomBoardTask> &tasks = made[lane];
-        tasks.reserve(end - at);
-        for (; at < end; ++at) {
-            const Placed &card = placed.at(at);
-            tasks.append(RoomBoardTask(shared, shown + card.position, card.attached));
+}
+
+QList<RoomBoardColumn> roomBoardTasks(const WorkPackageDetailDTO &detail)
+{
+    const WorkPackageLinkIndex *index = detail.indexOfLinks();
+    if (!index)
+        return roomBoardTasks(detail.links);
+    // The same pass as above, reading the index's numbers: a link is read only for a file or a
+    // defect it adds to a card.
+    using Attached = RoomBoardTask::Shared::Attached;
+    using Edge = WorkPackageLinkIndex::Edge;
+    const QList<WorkPackageLinkDTO> &links = detail.links;
+    auto shared = std::make_shared<RoomBoardTask::Shared>();
+    shared->links = links;
+    QList<Attached> &attached = shared->attached;
+    QList<qint32> laneOf(index->statuses().size());
+    for (qsizetype status = 0; status < laneOf.size(); ++status)
+        laneOf[status] = qint32(laneIndex(index->statuses().at(status)));
+    QList<qint32> attachedAt(index->ids(), -1);
+    const auto attachedTo = [&](qint32 taskID) -> Attached & {
+        qint32 &at = attachedAt[taskID];
+        if (at < 0) {
+            at = qint32(attached.size());
+            attached.emplace_back();
+        }
+        return attached[at];
+    };
+    QList<Placed> placed;
+    placed.reserve(links.size());
+    const WorkPackageLinkIndex::Entry *const entries = index->entries().constData();
+    for (qsizetype position = 0; position < links.size(); ++position) {
+        const WorkPackageLinkIndex::Entry &entry = entries[position];
+        switch (entry.edge) {
+        case Edge::Contains:
+            if (entry.status >= 0 && laneOf.at(entry.status) >= 0) {
+                // Newest first; the card's id waits in `attached` for the join.
+                placed.append({laneOf.at(entry.status), index->times() - 1 - entry.time, entry.card,
+                               qint32(position)});
+            }
+            break;
+        case Edge::Produced:
+            if (entry.status < 0 && entry.taskID >= 0)
+                attachedTo(entry.taskID).files.append(fileOf(links.at(position)));
+            break;
+        case Edge::HasDefect:
+            if (entry.taskID >= 0)
+                attachedTo(entry.taskID).defects.append(defectOf(links.at(position)));
+            break;
+        case Edge::Other:
+            break;
         }
     }
-    QList<RoomBoardColumn> columns;
-    columns.reserve(made.size());
-    for (qsizetype index = 0; index < lanes.size(); ++index)
-        columns.append({lanes.at(index).key, lanes.at(index).title, std::move(made[index])});
-    if (!made.last().isEmpty())
-        columns.append({failedKey, QStringLiteral("Failed"), std::move(made.last())});
-    return columns;
+    for (Placed &card : placed)
+        card.attached = attachedAt.at(card.attached);
+    return columnsOf(placed, index->times(), [&shared](qint32 position, qint32 at) {
+        // Read through the board's own copy of the list, which shares the links' memory.
+        return RoomBoardTask(shared, shared->links.constData() + position, at);
+    });
 }
 
 QList<RoomBoardTask> flattenBoardTasks(const QList<RoomBoardColumn> &columns)

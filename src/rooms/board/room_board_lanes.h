@@ -94,6 +94,7 @@ public:
 
 private:
     friend QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links);
+    friend QList<RoomBoardColumn> roomBoardTasks(const WorkPackageDetailDTO &detail);
     RoomBoardTask(std::shared_ptr<const Shared> shared, const WorkPackageLinkDTO *link,
                   qint32 attached);
 
@@ -154,6 +155,8 @@ QString emptyLaneText(const QString &laneKey);
 // link order), then "failed" when it has cards; files from "produced" and defects from
 // "has_defect" links, by their metadata's trimmed "task_id".
 QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links);
+// The same board of a detail's links, read through its index when it has one for them.
+QList<RoomBoardColumn> roomBoardTasks(const WorkPackageDetailDTO &detail);
 QHash<QString, QList<RoomBoardDefect>>
 roomBoardDefectsByTask(const QList<WorkPackageLinkDTO> &links);
 QHash<QString, QList<RoomBoardFile>> roomBoardFilesByTask(const QList<WorkPackageLinkDTO> &links);

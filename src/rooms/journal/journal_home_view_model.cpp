@@ -164,7 +164,7 @@ QCoro::Task<> JournalHomeViewModel::doLoadBoards(TallowinKit::CancellationToken 
             continue;
         pairs.append({room.id, detail.value().links});
         const JournalBoardSummary summary {
-            JournalDigest::boardSummaryLanes(roomBoardTasks(detail.value().links))};
+            JournalDigest::boardSummaryLanes(roomBoardTasks(detail.value()))};
         if (summary.total() > 0)
             boards.insert(room.id, summary);
     }

@@ -144,7 +144,7 @@ RoomWatch::Input RoomWatch::visitedInput(const QString &roomID, const QString &n
     input.memoryKey = roomID + QLatin1Char('|');
     input.scope = roomID;
     input.boardLabel = name.isEmpty() ? QStringLiteral("Untitled") : name;
-    input.columns = roomBoardTasks(detail.links);
+    input.columns = roomBoardTasks(detail);
     input.coordinatorID = firstNonBlank(context.coordinatorOverrides().coordinator(roomID),
                                         context.workspaceCoordinator());
     const SeatReading &seats = context.seats();

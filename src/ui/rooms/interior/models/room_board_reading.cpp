@@ -32,7 +32,13 @@ QList<WorkPackageLinkDTO> RoomBoardReading::links() const
 
 QList<RoomBoardColumn> RoomBoardReading::columns() const
 {
-    return roomBoardTasks(links());
+    // Read off the shown detail itself, which keeps the index of its links.
+    if (const std::optional<QString> &board = m_model.selectedBoardID()) {
+        if (m_model.boardDetail() && m_model.boardDetail()->workPackage.id == *board)
+            return roomBoardTasks(*m_model.boardDetail());
+        return {};
+    }
+    return roomDetailLoaded() ? roomBoardTasks(*m_model.detail()) : QList<RoomBoardColumn>();
 }
 
 bool RoomBoardReading::loaded() const
