@@ -5,11 +5,12 @@
 #include "api/api_envelope.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
 
-// A room's detail reply around a JSON array of links, and the reply read whole as the typed
-// request reads it: the tests of the detail's readings build and read replies the same way.
+// A room's detail reply around a JSON array of links, the reply read whole as the typed request
+// reads it, and links built by hand: the tests of the detail's readings share them.
 namespace RoomDetailReplies {
 
 // `extraData` goes after the links inside "data" (more members, or a cut).
@@ -26,6 +27,22 @@ inline std::optional<WorkPackageDetailDTO> readWhole(const QByteArray &body)
     if (!read)
         return std::nullopt;
     return std::move(read->data);
+}
+
+// The same links built by hand: the records' values only, with none of what decoding derives.
+inline QList<WorkPackageLinkDTO> linksBuiltByHand(const QList<WorkPackageLinkDTO> &decoded)
+{
+    QList<WorkPackageLinkDTO> links;
+    for (const WorkPackageLinkDTO &link : decoded) {
+        WorkPackageLinkDTO hand;
+        hand.edgeId = link.edgeId;
+        hand.edgeType = link.edgeType;
+        hand.metadata = link.metadata;
+        hand.target = link.target;
+        hand.createdAt = link.createdAt;
+        links.append(hand);
+    }
+    return links;
 }
 
 } // namespace RoomDetailReplies

@@ -50,15 +50,7 @@ WorkPackageDetailDTO builtByHand(const WorkPackageDetailDTO &decoded)
 {
     WorkPackageDetailDTO detail;
     detail.workPackage = decoded.workPackage;
-    for (const WorkPackageLinkDTO &link : decoded.links) {
-        WorkPackageLinkDTO hand;
-        hand.edgeId = link.edgeId;
-        hand.edgeType = link.edgeType;
-        hand.metadata = link.metadata;
-        hand.target = link.target;
-        hand.createdAt = link.createdAt;
-        detail.links.append(hand);
-    }
+    detail.links = RoomDetailReplies::linksBuiltByHand(decoded.links);
     return detail;
 }
 

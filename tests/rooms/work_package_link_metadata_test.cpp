@@ -16,6 +16,7 @@ namespace work_package_link_metadata_test {
 
 namespace {
 
+using RoomDetailReplies::linksBuiltByHand;
 using RoomDetailReplies::readWhole;
 using RoomDetailReplies::reply;
 
@@ -34,22 +35,6 @@ QByteArray attachedLink(const QByteArray &edgeType, const QByteArray &id,
     return R"({"edge_id":"edge_)" + id + R"(","edge_type":")" + edgeType + R"(",)" + member
         + R"("created_at":")" + createdAt + R"(","target":{"id":")" + id + R"(","title":"Object )"
         + id + R"(","kind":"artifact","type":"artifact"}})";
-}
-
-// The same links built by hand: the record's values only, no summary.
-QList<WorkPackageLinkDTO> builtByHand(const QList<WorkPackageLinkDTO> &decoded)
-{
-    QList<WorkPackageLinkDTO> links;
-    for (const WorkPackageLinkDTO &link : decoded) {
-        WorkPackageLinkDTO hand;
-        hand.edgeId = link.edgeId;
-        hand.edgeType = link.edgeType;
-        hand.metadata = link.metadata;
-        hand.target = link.target;
-        hand.createdAt = link.createdAt;
-        links.append(hand);
-    }
-    return links;
 }
 
 struct Attached
@@ -96,7 +81,7 @@ TEST_P(LinkMetadata, DecodedAndHandBuiltLinksGiveTheSameBoard)
     ASSERT_TRUE(byLinks);
     ASSERT_TRUE(whole);
     ASSERT_EQ(byLinks->links.size(), 5);
-    const QList<WorkPackageLinkDTO> hand = builtByHand(byLinks->links);
+    const QList<WorkPackageLinkDTO> hand = linksBuiltByHand(byLinks->links);
     EXPECT_EQ(hand, byLinks->links);
 
     const QList<RoomBoardColumn> handColumns = roomBoardTasks(hand);
@@ -159,8 +144,8 @@ TEST(LinkMetadata, ADecodedLinkCarriesItsSummaryInEveryReading)
         EXPECT_EQ(summary->defectClass, "flaky");
     }
     // The summary is no part of the value: the link equals itself without one.
-    EXPECT_EQ(builtByHand({*alone}).at(0), *alone);
-    EXPECT_FALSE(builtByHand({*alone}).at(0).metadataMemo.summary);
+    EXPECT_EQ(linksBuiltByHand({*alone}).at(0), *alone);
+    EXPECT_FALSE(linksBuiltByHand({*alone}).at(0).metadataMemo.summary);
 }
 
 } // namespace
