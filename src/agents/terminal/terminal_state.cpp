@@ -7,8 +7,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -38,14 +43,30 @@ bool isPlainAscii(uint32_t code)
     return code >= 0x20 && code < 0x7F;
 }
 
-// How many bytes from the start are printable ASCII, up to `limit`. Eight at a time: a word
-// holds only such bytes when none is below 0x20 and none above 0x7E (both tests are exact for
-// the whole word, not per byte, which is all the scan needs).
+// How many bytes from the start are printable ASCII, up to `limit`. Sixteen at a time where the
+// processor has SSE2 (the first byte that is not such ends the run exactly), else eight at a
+// time: a word holds only such bytes when none is below 0x20 and none above 0x7E (both tests
+// are exact for the whole word, not per byte, which is all the scan needs).
 size_t printableAsciiRun(const unsigned char *in, size_t limit)
 {
+    size_t run = 0;
+#if defined(__SSE2__)
+    // With the top bit turned, 0x20-0x7E become the signed bytes -96 to -2.
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowFirst = _mm_set1_epi8(-97);
+    const __m128i pastLast = _mm_set1_epi8(-1);
+    for (; run + 16 <= limit; run += 16) {
+        const __m128i bytes
+            = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + run)), top);
+        const __m128i printable
+            = _mm_and_si128(_mm_cmpgt_epi8(bytes, belowFirst), _mm_cmplt_epi8(bytes, pastLast));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(printable));
+        if (mask != 0xFFFF)
+            return run + static_cast<size_t>(std::countr_one(mask));
+    }
+#endif
     constexpr uint64_t ones = 0x0101010101010101ULL;
     constexpr uint64_t highs = 0x8080808080808080ULL;
-    size_t run = 0;
     for (; run + 8 <= limit; run += 8) {
         uint64_t word;
         std::memcpy(&word, in + run, sizeof word);
@@ -628,16 +649,22 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     int count = 0;
     size_t eaten = 0;
     decode(decoder, in, eaten, length, codes, count, capacity);
-    count = static_cast<int>(std::remove_if(codes, codes + count, isC1) - codes);
+    // C1 controls are dropped, and each code's class is taken once in the same pass: the loops
+    // below ask for most of them more than once.
+    CharacterClass *classes = m_classes.data();
+    int kept = 0;
+    for (int k = 0; k < count; ++k) {
+        const uint32_t code = codes[k];
+        if (isC1(code))
+            continue;
+        codes[kept] = code;
+        classes[kept++] = characterClass(code);
+    }
+    count = kept;
     if (count == 0)
         return eaten;
     if (m_single)
         m_single = 0;
-
-    // Each code's class once: the loops below ask for most of them more than once.
-    CharacterClass *classes = m_classes.data();
-    for (int k = 0; k < count; ++k)
-        classes[k] = characterClass(codes[k]);
 
     int i = 0;
     if (classes[0].combining) {
