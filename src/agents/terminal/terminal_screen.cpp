@@ -421,13 +421,12 @@ void TerminalScreen::pushToScrollback(int visibleRow)
     while (used > 0 && cells[used - 1].code == ScreenCell::blank
            && defaultBackground(cells[used - 1].pen.background))
         --used;
-    TerminalScrollback::Line &line = m_scrollback.openLine();
-    line.cells = used;
-    line.wraps = wraps(visibleRow);
     // Most lines hold one UTF-16 unit per cell: written straight in, and their runs of equal
     // pens found in the same pass. A cell of any other length switches the line to keeping
     // where each cell ends.
-    line.text.resize(used);
+    TerminalScrollback::Line &line = m_scrollback.openLine(used);
+    line.cells = used;
+    line.wraps = wraps(visibleRow);
     QChar *units = line.text.data();
     const uint32_t reverse = m_reverse ? uint32_t(ScreenPen::Reverse) : 0u;
     auto addRun = [&](int from, int to, ScreenPen pen) {
