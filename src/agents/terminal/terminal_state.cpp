@@ -785,7 +785,7 @@ void TerminalState::scroll(int startRow, int endRow, int startCol, int endCol, i
     downward = std::clamp(downward, -rows, rows);
     const int cols = endCol - startCol;
     rightward = std::clamp(rightward, -cols, cols);
-    if (startCol == 0 && endCol == m_columns && rightward == 0) {
+    if (startCol == 0 && endCol == m_columns && rightward == 0 && m_lineInfoSet) {
         // The rows moved keep their marks; as libvterm, the rows left behind keep theirs too.
         const int height = rows - std::abs(downward);
         auto info = m_lineInfo.begin();
@@ -847,6 +847,8 @@ void TerminalState::setLineInfo(int row, bool force, int doubleWidth, int double
     m_screen.setLineInfo(row, info.doubleWidth, info.doubleHeight, current.doubleWidth,
                          current.doubleHeight);
     (void)force;
+    if (info.doubleWidth || info.doubleHeight != 0)
+        m_lineInfoSet = true;
     current = info;
 }
 
