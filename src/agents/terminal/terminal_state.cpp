@@ -80,6 +80,41 @@ size_t printableAsciiRun(const unsigned char *in, size_t limit)
     return run;
 }
 
+// Where the first escape from `from` on stands that is not followed by `[` (one at the very
+// end is not), or `length` when there is none.
+size_t nextEscapeNotOpeningCsi(const char *bytes, size_t from, size_t length)
+{
+    size_t at = from;
+#if defined(__SSE2__)
+    // The library's search takes plain text with no escape at all fastest. From the first
+    // escape on, sixteen places a turn, each escape matched with the byte after it: a listing in
+    // colour has an escape every few bytes, too close for a search that stops at each.
+    const void *first = std::memchr(bytes + at, '\x1b', length - at);
+    if (!first)
+        return length;
+    at = static_cast<size_t>(static_cast<const char *>(first) - bytes);
+    const __m128i escape = _mm_set1_epi8('\x1b');
+    const __m128i bracket = _mm_set1_epi8('[');
+    for (; at + 17 <= length; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + 1));
+        const __m128i alone
+            = _mm_andnot_si128(_mm_cmpeq_epi8(next, bracket), _mm_cmpeq_epi8(here, escape));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(alone)); mask != 0)
+            return at + static_cast<size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (;;) {
+        const void *found = std::memchr(bytes + at, '\x1b', length - at);
+        if (!found)
+            return length;
+        at = static_cast<size_t>(static_cast<const char *>(found) - bytes);
+        if (at + 1 == length || bytes[at + 1] != '[')
+            return at;
+        at += 2;
+    }
+}
+
 } // namespace
 
 struct TerminalStateParser
@@ -361,16 +396,11 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
     size_t escapeAt = length;
     for (size_t i = 0; i < length; ++i) {
         if (m_oscScan == OscScan::Text) {
-            // Text is most of what a pane reads: on to the next escape at once.
-            const void *escape = std::memchr(bytes + i, '\x1b', length - i);
-            if (!escape)
+            // Text is most of what a pane reads: on to the next escape at once, past those that
+            // open a control sequence (most do).
+            i = nextEscapeNotOpeningCsi(bytes, i, length);
+            if (i == length)
                 return;
-            i = static_cast<size_t>(static_cast<const char *>(escape) - bytes);
-            // Most escapes open a control sequence: past it at once.
-            if (i + 1 < length && bytes[i + 1] == '[') {
-                ++i;
-                continue;
-            }
             escapeAt = i;
             m_oscScan = OscScan::Escape;
             continue;
