@@ -935,11 +935,12 @@ std::vector<CutCase> cutCases()
 INSTANTIATE_TEST_SUITE_P(Streams, ScreenCutTest, ::testing::ValuesIn(cutCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Printable ASCII is taken a word at a time: a control, a DEL, a tilde, a space or the start of a
-// UTF-8 character at every place of the first words still lands as a character would alone.
+// Printable ASCII is taken sixteen or eight bytes at a time: a control, a DEL, a tilde, a space or
+// the start of a UTF-8 character at every place of the first blocks still lands as a character
+// would alone.
 TEST(ScreenTextTest, AnyByteAmongPlainTextActsAtItsPlace)
 {
-    const QByteArray plain = "abcdefghijklmnopqrstuvwx";
+    const QByteArray plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
     struct Odd
     {
         QByteArray bytes;
@@ -949,15 +950,81 @@ TEST(ScreenTextTest, AnyByteAmongPlainTextActsAtItsPlace)
         = {{"\x1f", ""},           {"\x7f", ""},    {"~", "~"},   {" ", " "},
            {"\xc3\xa9", "\u00e9"}, {"\x1b[1m", ""}, {"\x01", ""}, {"\x7e", "~"}};
     for (const Odd &odd : odds) {
-        for (qsizetype at = 0; at <= 17; ++at) {
+        for (qsizetype at = 0; at <= 33; ++at) {
             SCOPED_TRACE(QString::fromLatin1(odd.bytes.toPercentEncoding()).toStdString() + " at "
                          + std::to_string(at));
-            TerminalSurface surface(2, 40);
+            TerminalSurface surface(2, 60);
             surface.feed(plain.left(at) + odd.bytes + plain.mid(at));
             EXPECT_EQ(surface.rowText(0),
                       QString::fromLatin1(plain.left(at)) + odd.shown
                           + QString::fromLatin1(plain.mid(at)));
         }
+    }
+}
+
+// Text in looks that change at random places: runs of one look shorter and longer than a few
+// cells, characters of one UTF-16 unit on both sides of the surrogates, wide ones, ones beyond
+// the basic plane and marks among them, long runs of plain ASCII, erases and line ends.
+QByteArray textInRandomLooks(TerminalStreams::Random &random)
+{
+    static const std::vector<QByteArray> pieces = {
+        "a",
+        "plain words ",
+        "0123456789abcdefghijklmnopqrstuvwxyz",
+        "~",
+        " ",
+        "\xc3\xa9",
+        "\xe2\x94\x80",
+        "\xed\x9f\xbf", // U+D7FF, the last code below the surrogates
+        "\xee\x80\x80", // U+E000, the first above them
+        "\xef\xbf\xbd",
+        "\xef\xbc\xa1", // a wide letter
+        "\xe4\xb8\xad",
+        "\xf0\x9f\x98\x80", // wide, beyond the basic plane
+        "\xf0\x90\x8d\x88", // narrow, beyond the basic plane
+        "\xcc\x81",
+        "\x1b[0m",
+        "\x1b[1m",
+        "\x1b[31m",
+        "\x1b[42m",
+        "\x1b[7m",
+        "\x1b[4m",
+        "\x1b[38;5;200m",
+        "\x1b[48;2;1;2;3m",
+        "\x1b[39;49m",
+        "\x1b[K",
+        "\x1b[5X",
+        "\t",
+        "\r\n",
+        "\r\n",
+        "\n",
+    };
+    QByteArray out;
+    for (int piece = 20 + random.below(40); piece > 0; --piece) {
+        const QByteArray &chosen
+            = pieces[static_cast<size_t>(random.below(static_cast<int>(pieces.size())))];
+        out += chosen.repeated(1 + random.below(random.below(4) == 0 ? 24 : 4));
+    }
+    return out;
+}
+
+// Such text at random sizes, cut at random, scrolled far into the scrollback: every cell of the
+// screen and of every line kept, its look included, matches libvterm's screen.
+TEST(ScreenFuzzTest, TextInRandomLooksScrollsOffAsLibvtermsScreenKeepsIt)
+{
+    constexpr int inputs = 30;
+    TerminalStreams::Random random(20261231);
+    for (int input = 0; input < inputs; ++input) {
+        StreamCase c {"random", 2 + random.below(7), 8 + random.below(72), {}};
+        for (int part = 1 + random.below(2); part > 0; --part) {
+            c.steps.emplace_back(textInRandomLooks(random));
+            c.steps.emplace_back(Resize {2 + random.below(7), 8 + random.below(72)});
+        }
+        SCOPED_TRACE("input " + std::to_string(input) + " at " + std::to_string(c.rows) + "x"
+                     + std::to_string(c.columns));
+        compareStreams(c, random.next());
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -213,6 +213,48 @@ TEST(SurfaceTest, StringPayloadsAreConsumedWhereverAReadCutsThem)
     }
 }
 
+// Escapes are looked for sixteen places at a time, each with the byte after it: a string payload
+// and a query at every place of the first blocks, after control sequences and before them, are
+// still found, and the query is answered in the way it was asked.
+TEST(SurfaceTest, PayloadsAndQueriesAreFoundAtEveryPlace)
+{
+    const QByteArray plain = "ab\x1b[1mcdefghijklmnopq\x1b[0mrstuvwxyzABCDEFGHIJKLMNOP";
+    struct Odd
+    {
+        QByteArray bytes;
+        QByteArray replyEnd; // empty: no reply
+    };
+    const std::vector<Odd> odds
+        = {{"\x1b_Gi=1;AAAA\x1b\\", {}},  {"\x1b^pm\x1b\\", {}},
+           {"\x1bXsos\x1b\\", {}},        {"\x1b]11;?\x07", "\x07"},
+           {"\x1b]10;?\x1b\\", "\x1b\\"}, {"\x1b[1m\x1b]11;?\x1b\\\x1b[0m", "\x1b\\"}};
+    TerminalSurface bare(2, 60);
+    bare.feed(plain);
+    const QString shown = bare.visibleRows().front();
+    for (const Odd &odd : odds) {
+        for (qsizetype at = 0; at <= 40; ++at) {
+            SCOPED_TRACE(QString::fromLatin1(odd.bytes.toPercentEncoding()).toStdString() + " at "
+                         + std::to_string(at));
+            // Not inside one of the two control sequences: the odd bytes would end it.
+            const qsizetype bold = plain.indexOf("\x1b[1m");
+            const qsizetype plainLook = plain.indexOf("\x1b[0m");
+            if ((at > bold && at < bold + 4) || (at > plainLook && at < plainLook + 4))
+                continue;
+            QByteArray replies;
+            TerminalSurface surface(2, 60);
+            surface.setWriteCallback([&](const QByteArray &bytes) { replies += bytes; });
+            surface.feed(plain.left(at) + odd.bytes + plain.mid(at));
+            EXPECT_EQ(surface.visibleRows().front(), shown);
+            if (odd.replyEnd.isEmpty()) {
+                EXPECT_TRUE(replies.isEmpty());
+            } else {
+                EXPECT_TRUE(replies.endsWith(odd.replyEnd)) << replies.toPercentEncoding().data();
+                EXPECT_EQ(replies.count(odd.replyEnd), 1);
+            }
+        }
+    }
+}
+
 // Titles and the answers to colour queries come out as the whole stream gives them wherever
 // two reads cut it, inside a command too (the title is longer than libvterm keeps of a cut one).
 TEST(SurfaceTest, OperatingSystemCommandsCutByReadsActAsWhole)

@@ -1,6 +1,8 @@
 #include "agents/terminal/terminal_character_width.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -95,12 +97,35 @@ constexpr WidthRange widthRanges[] = {
     {0xE0020, 0xE007F, 0, true},  {0xE0100, 0xE01EF, 0, true},
 };
 
+// The classes of the basic plane, one byte a code point (the width plus one, and 4 for a mark),
+// read off the ranges when the program is built: the general text path asks for most non-ASCII
+// characters it meets, and a search through the ranges cost it as much as the rest of a glyph.
+constexpr uint8_t encoded(int width, bool combining)
+{
+    return static_cast<uint8_t>((width + 1) | (combining ? 4 : 0));
+}
+
+constexpr char32_t planeEnd = 0x10000;
+
+constexpr std::array<uint8_t, planeEnd> basicPlaneClasses = [] {
+    std::array<uint8_t, planeEnd> classes {};
+    for (char32_t code = 0; code < planeEnd; ++code)
+        classes[code] = encoded(1, false);
+    for (const WidthRange &range : widthRanges) {
+        for (char32_t code = range.first; code <= range.last && code < planeEnd; ++code)
+            classes[code] = encoded(range.width, range.combining);
+    }
+    return classes;
+}();
+
 } // namespace
 
-CharacterClass characterClass(char32_t code)
+CharacterClass characterClassBeyondLatin(char32_t code)
 {
-    if (code < 0x300)
-        return {code >= 0x80 && code < 0xA0 ? -1 : 1, false};
+    if (code < planeEnd) {
+        const uint8_t found = basicPlaneClasses[code];
+        return {(found & 3) - 1, (found & 4) != 0};
+    }
     const auto *end = std::end(widthRanges);
     const auto *found
         = std::upper_bound(std::begin(widthRanges), end, code,

@@ -10,4 +10,12 @@ struct CharacterClass
     bool combining = false;
 };
 
-CharacterClass characterClass(char32_t code);
+// Past Latin-1's marks (from U+0300): a table of the basic plane, and the ranges beyond it.
+CharacterClass characterClassBeyondLatin(char32_t code);
+
+inline CharacterClass characterClass(char32_t code)
+{
+    if (code < 0x300)
+        return {code >= 0x80 && code < 0xA0 ? -1 : 1, false};
+    return characterClassBeyondLatin(code);
+}

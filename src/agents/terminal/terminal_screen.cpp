@@ -11,6 +11,10 @@ extern "C" {
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(sizeof(VTermColor) == sizeof(uint32_t));
 static_assert(sizeof(ScreenCell) == 16);
 
@@ -213,16 +217,34 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
                                            | ((dhl & 3) << ScreenPen::doubleHeightShift));
     breakWideCharacters(rowAt(rowIndex), column, column + count);
     ScreenCell *cells = rowAt(rowIndex) + column;
-    // Each cell written as two words made beforehand (the code beside the foreground, then the
-    // background and attributes): two stores a cell, not one a field.
     static_assert(sizeof(ScreenCell) == 16 && offsetof(ScreenCell, pen) == 4
                   && offsetof(ScreenPen, foreground) == 0 && offsetof(ScreenPen, background) == 4
                   && offsetof(ScreenPen, attributes) == 8);
     static_assert(std::endian::native == std::endian::little);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+#if defined(__SSE2__)
+    // Each cell is the pen's cell with its first unit set to the byte: one store a cell.
+    const __m128i blankCell
+        = _mm_set_epi32(static_cast<int>(pen.attributes), static_cast<int>(pen.background),
+                        static_cast<int>(pen.foreground), 0);
+    auto *out = reinterpret_cast<__m128i *>(cells);
+    auto put = [&](int i) { _mm_storeu_si128(out + i, _mm_insert_epi16(blankCell, bytes[i], 0)); };
+    // Four cells a turn: the loop's own count and jump would be half the work of a cell.
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        put(i);
+        put(i + 1);
+        put(i + 2);
+        put(i + 3);
+    }
+    for (; i < count; ++i)
+        put(i);
+#else
+    // Each cell written as two words made beforehand (the code beside the foreground, then the
+    // background and attributes): two stores a cell, not one a field.
     const uint64_t foreground = uint64_t(pen.foreground) << 32;
     const uint64_t rest = uint64_t(pen.background) | uint64_t(pen.attributes) << 32;
     auto *words = reinterpret_cast<unsigned char *>(cells);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     auto put = [&](int i) {
         const uint64_t first = foreground | bytes[i];
         std::memcpy(words + 16 * i, &first, sizeof first);
@@ -236,6 +258,7 @@ void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int co
     }
     if (i < count)
         put(i);
+#endif
     wrote(rowIndex, column + count);
     touch(rowIndex);
     m_damaged = true;
@@ -338,6 +361,58 @@ void TerminalScreen::erase(int startRow, int endRow, int startColumn, int endCol
     eraseCells(startRow, endRow, startColumn, endColumn, selective);
 }
 
+namespace {
+
+// Four cells a turn while they keep the first one's pen and each is one UTF-16 unit below the
+// surrogates: their codes go to `out` as units. Stops at the first group that does not, which
+// the cell-by-cell loop goes on from; returns where it stopped.
+const ScreenCell *singleUnitRun(const ScreenCell *cell, const ScreenCell *end, char16_t *&out)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(ScreenCell) == 16 && offsetof(ScreenCell, code) == 0
+                  && offsetof(ScreenCell, pen) == 4 && offsetof(ScreenPen, foreground) == 0
+                  && offsetof(ScreenPen, background) == 4 && offsetof(ScreenPen, attributes) == 8);
+    static_assert(std::endian::native == std::endian::little);
+    if (end - cell < 4)
+        return cell;
+    const __m128i penLanes = _mm_set_epi32(-1, -1, -1, 0);
+    const __m128i pen
+        = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cell)), penLanes);
+    // A code below U+D800 shifted right by 11 is below 0x1B; a wide character's right half
+    // (all ones) and a cluster's number are not.
+    const __m128i lastBelowSurrogates = _mm_set1_epi32(0x1A);
+    for (; end - cell >= 4; cell += 4) {
+        const auto *group = reinterpret_cast<const __m128i *>(cell);
+        const __m128i c0 = _mm_loadu_si128(group);
+        const __m128i c1 = _mm_loadu_si128(group + 1);
+        const __m128i c2 = _mm_loadu_si128(group + 2);
+        const __m128i c3 = _mm_loadu_si128(group + 3);
+        const __m128i samePen
+            = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(c0, penLanes), pen),
+                                          _mm_cmpeq_epi32(_mm_and_si128(c1, penLanes), pen)),
+                            _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(c2, penLanes), pen),
+                                          _mm_cmpeq_epi32(_mm_and_si128(c3, penLanes), pen)));
+        if (_mm_movemask_epi8(samePen) != 0xFFFF)
+            break;
+        const __m128i codes
+            = _mm_unpacklo_epi64(_mm_unpacklo_epi32(c0, c1), _mm_unpacklo_epi32(c2, c3));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_srli_epi32(codes, 11), lastBelowSurrogates)) != 0)
+            break;
+        // Each code fits 16 bits: sign-extended from them, the saturating pack keeps it as is.
+        const __m128i units
+            = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(codes, 16), 16), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), units);
+        out += 4;
+    }
+#else
+    (void)end;
+    (void)out;
+#endif
+    return cell;
+}
+
+} // namespace
+
 void TerminalScreen::pushToScrollback(int visibleRow)
 {
     const ScreenCell *cells = rowAt(visibleRow);
@@ -346,13 +421,12 @@ void TerminalScreen::pushToScrollback(int visibleRow)
     while (used > 0 && cells[used - 1].code == ScreenCell::blank
            && defaultBackground(cells[used - 1].pen.background))
         --used;
-    TerminalScrollback::Line &line = m_scrollback.openLine();
-    line.cells = used;
-    line.wraps = wraps(visibleRow);
     // Most lines hold one UTF-16 unit per cell: written straight in, and their runs of equal
     // pens found in the same pass. A cell of any other length switches the line to keeping
     // where each cell ends.
-    line.text.resize(used);
+    TerminalScrollback::Line &line = m_scrollback.openLine(used);
+    line.cells = used;
+    line.wraps = wraps(visibleRow);
     QChar *units = line.text.data();
     const uint32_t reverse = m_reverse ? uint32_t(ScreenPen::Reverse) : 0u;
     auto addRun = [&](int from, int to, ScreenPen pen) {
@@ -377,6 +451,7 @@ void TerminalScreen::pushToScrollback(int visibleRow)
         runFrom = cell;
         const uint64_t runColours = colours(cell->pen);
         const uint32_t runAttributes = cell->pen.attributes;
+        cell = singleUnitRun(cell, end, out);
         for (; cell != end; ++cell) {
             const char32_t code = cell->code;
             if (code >= 0xD800) [[unlikely]] {

@@ -23,7 +23,7 @@ TerminalScrollback::TerminalScrollback(int lineLimit, qsizetype byteLimit)
     , m_byteLimit(byteLimit)
 { }
 
-TerminalScrollback::Line &TerminalScrollback::openLine()
+TerminalScrollback::Line &TerminalScrollback::openLine(qsizetype units)
 {
     Kept *place = nullptr;
     if (m_count > 0 && m_count == m_lineLimit && static_cast<size_t>(m_count) == m_ring.size()) {
@@ -43,8 +43,8 @@ TerminalScrollback::Line &TerminalScrollback::openLine()
         place = &m_ring[slot(m_count)];
     }
     Line &line = place->line;
-    // Emptied, its buffers kept.
-    line.text.resize(0);
+    // Emptied, its buffers kept, and its text sized at once for what is written next.
+    line.text.resize(units);
     line.cellEnds.clear();
     line.runs.clear();
     line.cells = 0;

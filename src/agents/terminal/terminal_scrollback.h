@@ -66,11 +66,12 @@ public:
 
     TerminalScrollback(int lineLimit, qsizetype byteLimit);
 
-    // A new line is filled in place: `openLine` gives it empty, and `closeLine` keeps it as the
-    // newest, letting go of the oldest past the bounds. A scrollback at its line limit gives the
-    // oldest line's place, its storage kept, so a full scrollback takes new lines without
-    // allocating or moving one. Nothing else is called between the two.
-    Line &openLine();
+    // A new line is filled in place: `openLine` gives it with `units` of text still to be
+    // written and nothing else, and `closeLine` keeps it as the newest, letting go of the oldest
+    // past the bounds. A scrollback at its line limit gives the oldest line's place, its storage
+    // kept, so a full scrollback takes new lines without allocating or moving one. Nothing else
+    // is called between the two.
+    Line &openLine(qsizetype units = 0);
     void closeLine();
     // Lets go of every line (CSI 3 J); the count of lines pushed stays.
     void clear();

@@ -7,8 +7,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -38,14 +43,30 @@ bool isPlainAscii(uint32_t code)
     return code >= 0x20 && code < 0x7F;
 }
 
-// How many bytes from the start are printable ASCII, up to `limit`. Eight at a time: a word
-// holds only such bytes when none is below 0x20 and none above 0x7E (both tests are exact for
-// the whole word, not per byte, which is all the scan needs).
+// How many bytes from the start are printable ASCII, up to `limit`. Sixteen at a time where the
+// processor has SSE2 (the first byte that is not such ends the run exactly), else eight at a
+// time: a word holds only such bytes when none is below 0x20 and none above 0x7E (both tests
+// are exact for the whole word, not per byte, which is all the scan needs).
 size_t printableAsciiRun(const unsigned char *in, size_t limit)
 {
+    size_t run = 0;
+#if defined(__SSE2__)
+    // With the top bit turned, 0x20-0x7E become the signed bytes -96 to -2.
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowFirst = _mm_set1_epi8(-97);
+    const __m128i pastLast = _mm_set1_epi8(-1);
+    for (; run + 16 <= limit; run += 16) {
+        const __m128i bytes
+            = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + run)), top);
+        const __m128i printable
+            = _mm_and_si128(_mm_cmpgt_epi8(bytes, belowFirst), _mm_cmplt_epi8(bytes, pastLast));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(printable));
+        if (mask != 0xFFFF)
+            return run + static_cast<size_t>(std::countr_one(mask));
+    }
+#endif
     constexpr uint64_t ones = 0x0101010101010101ULL;
     constexpr uint64_t highs = 0x8080808080808080ULL;
-    size_t run = 0;
     for (; run + 8 <= limit; run += 8) {
         uint64_t word;
         std::memcpy(&word, in + run, sizeof word);
@@ -57,6 +78,41 @@ size_t printableAsciiRun(const unsigned char *in, size_t limit)
     while (run < limit && isPlainAscii(in[run]))
         ++run;
     return run;
+}
+
+// Where the first escape from `from` on stands that is not followed by `[` (one at the very
+// end is not), or `length` when there is none.
+size_t nextEscapeNotOpeningCsi(const char *bytes, size_t from, size_t length)
+{
+    size_t at = from;
+#if defined(__SSE2__)
+    // The library's search takes plain text with no escape at all fastest. From the first
+    // escape on, sixteen places a turn, each escape matched with the byte after it: a listing in
+    // colour has an escape every few bytes, too close for a search that stops at each.
+    const void *first = std::memchr(bytes + at, '\x1b', length - at);
+    if (!first)
+        return length;
+    at = static_cast<size_t>(static_cast<const char *>(first) - bytes);
+    const __m128i escape = _mm_set1_epi8('\x1b');
+    const __m128i bracket = _mm_set1_epi8('[');
+    for (; at + 17 <= length; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + 1));
+        const __m128i alone
+            = _mm_andnot_si128(_mm_cmpeq_epi8(next, bracket), _mm_cmpeq_epi8(here, escape));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(alone)); mask != 0)
+            return at + static_cast<size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (;;) {
+        const void *found = std::memchr(bytes + at, '\x1b', length - at);
+        if (!found)
+            return length;
+        at = static_cast<size_t>(static_cast<const char *>(found) - bytes);
+        if (at + 1 == length || bytes[at + 1] != '[')
+            return at;
+        at += 2;
+    }
 }
 
 } // namespace
@@ -340,16 +396,11 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
     size_t escapeAt = length;
     for (size_t i = 0; i < length; ++i) {
         if (m_oscScan == OscScan::Text) {
-            // Text is most of what a pane reads: on to the next escape at once.
-            const void *escape = std::memchr(bytes + i, '\x1b', length - i);
-            if (!escape)
+            // Text is most of what a pane reads: on to the next escape at once, past those that
+            // open a control sequence (most do).
+            i = nextEscapeNotOpeningCsi(bytes, i, length);
+            if (i == length)
                 return;
-            i = static_cast<size_t>(static_cast<const char *>(escape) - bytes);
-            // Most escapes open a control sequence: past it at once.
-            if (i + 1 < length && bytes[i + 1] == '[') {
-                ++i;
-                continue;
-            }
             escapeAt = i;
             m_oscScan = OscScan::Escape;
             continue;
@@ -628,16 +679,22 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     int count = 0;
     size_t eaten = 0;
     decode(decoder, in, eaten, length, codes, count, capacity);
-    count = static_cast<int>(std::remove_if(codes, codes + count, isC1) - codes);
+    // C1 controls are dropped, and each code's class is taken once in the same pass: the loops
+    // below ask for most of them more than once.
+    CharacterClass *classes = m_classes.data();
+    int kept = 0;
+    for (int k = 0; k < count; ++k) {
+        const uint32_t code = codes[k];
+        if (isC1(code))
+            continue;
+        codes[kept] = code;
+        classes[kept++] = characterClass(code);
+    }
+    count = kept;
     if (count == 0)
         return eaten;
     if (m_single)
         m_single = 0;
-
-    // Each code's class once: the loops below ask for most of them more than once.
-    CharacterClass *classes = m_classes.data();
-    for (int k = 0; k < count; ++k)
-        classes[k] = characterClass(codes[k]);
 
     int i = 0;
     if (classes[0].combining) {
@@ -758,7 +815,7 @@ void TerminalState::scroll(int startRow, int endRow, int startCol, int endCol, i
     downward = std::clamp(downward, -rows, rows);
     const int cols = endCol - startCol;
     rightward = std::clamp(rightward, -cols, cols);
-    if (startCol == 0 && endCol == m_columns && rightward == 0) {
+    if (startCol == 0 && endCol == m_columns && rightward == 0 && m_lineInfoSet) {
         // The rows moved keep their marks; as libvterm, the rows left behind keep theirs too.
         const int height = rows - std::abs(downward);
         auto info = m_lineInfo.begin();
@@ -820,6 +877,8 @@ void TerminalState::setLineInfo(int row, bool force, int doubleWidth, int double
     m_screen.setLineInfo(row, info.doubleWidth, info.doubleHeight, current.doubleWidth,
                          current.doubleHeight);
     (void)force;
+    if (info.doubleWidth || info.doubleHeight != 0)
+        m_lineInfoSet = true;
     current = info;
 }
 

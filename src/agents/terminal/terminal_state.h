@@ -220,6 +220,9 @@ private:
     bool m_ctrl8bit = false;
     std::vector<bool> m_tabStops;
     std::vector<LineInfo> m_lineInfo;
+    // Some line has been made double width or height: until then every line's info is the
+    // default one, and a scroll has none to move.
+    bool m_lineInfoSet = false;
     Pen m_pen;
     bool m_protectedCell = false;
     std::array<Decoder, 4> m_sets;

@@ -9,6 +9,10 @@ extern "C" {
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 VTermModifier toVTermModifier(Qt::KeyboardModifiers modifiers)
@@ -47,6 +51,28 @@ bool hasStringPayload(const QByteArray &bytes)
 {
     const char *at = bytes.constData();
     const char *const end = at + bytes.size();
+#if defined(__SSE2__)
+    // The library's search takes plain text with no escape at all fastest. From the first
+    // escape on, sixteen places a turn, each escape matched with the byte after it: text with
+    // many control sequences has an escape every few bytes, too close for a search that stops
+    // at each.
+    at = static_cast<const char *>(std::memchr(at, '\x1b', size_t(end - at)));
+    if (!at)
+        return false;
+    const __m128i escape = _mm_set1_epi8('\x1b');
+    const __m128i underscore = _mm_set1_epi8('_');
+    const __m128i caret = _mm_set1_epi8('^');
+    const __m128i x = _mm_set1_epi8('X');
+    for (; end - at >= 17; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
+        const __m128i kind = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(next, underscore), _mm_cmpeq_epi8(next, caret)),
+            _mm_cmpeq_epi8(next, x));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, escape), kind)) != 0)
+            return true;
+    }
+#endif
     while ((at = static_cast<const char *>(std::memchr(at, '\x1b', size_t(end - at))))) {
         if (++at == end)
             return false;
