@@ -20,7 +20,7 @@ namespace {
 
 const QColor defaultBackground = TerminalSurface::defaultBackground();
 const QColor defaultForeground = TerminalSurface::defaultForeground();
-const QColor cursorColour(0xc8, 0xc8, 0xc8);
+const QColor cursorColour = TerminalSurface::cursorColour();
 // Marked text: the accent over the cells, the text still readable through it.
 const QColor selectionColour(0x3b, 0x82, 0xf6, 110);
 
