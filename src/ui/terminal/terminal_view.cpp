@@ -188,11 +188,11 @@ TerminalView::TerminalView(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled);
     setTerminalFont(TerminalSession::terminalFont());
-    m_repaintTimer.setSingleShot(true);
-    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
-        m_firstPendingChange.invalidate();
-        updateDamagedRows();
-    });
+    m_repaintFrame.setParent(this);
+    m_repaintFrame.setObjectName(QStringLiteral("repaintFrame"));
+    m_repaintFrame.setSingleShot(true);
+    m_repaintFrame.setInterval(repaintFrame);
+    connect(&m_repaintFrame, &QTimer::timeout, this, &TerminalView::endRepaintFrame);
     m_dragScroll.setParent(this);
     m_dragScroll.setObjectName(QStringLiteral("dragScroll"));
     m_dragScroll.setInterval(dragScrollInterval);
@@ -284,11 +284,20 @@ void TerminalView::screenChanged()
         m_dragScroll.stop();
         update();
     }
-    if (!m_firstPendingChange.isValid())
-        m_firstPendingChange.start();
-    const std::chrono::milliseconds waited(m_firstPendingChange.elapsed());
-    m_repaintTimer.start(std::max(std::chrono::milliseconds(0),
-                                  std::min(repaintDebounce, repaintLatencyCap - waited)));
+    if (m_repaintFrame.isActive()) {
+        m_changedInFrame = true;
+        return;
+    }
+    updateDamagedRows();
+    m_repaintFrame.start();
+}
+
+void TerminalView::endRepaintFrame()
+{
+    if (!std::exchange(m_changedInFrame, false))
+        return;
+    updateDamagedRows();
+    m_repaintFrame.start();
 }
 
 QRect TerminalView::rowRect(int row) const
