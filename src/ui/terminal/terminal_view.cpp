@@ -288,7 +288,8 @@ void TerminalView::screenChanged()
         m_changedInFrame = true;
         return;
     }
-    updateDamagedRows();
+    // Painted here and now, not a turn of the event loop later.
+    updateDamagedRows(Paint::Now);
     m_repaintFrame.start();
 }
 
@@ -313,7 +314,7 @@ TerminalView::CursorLook TerminalView::cursorLook() const
             hasFocus()};
 }
 
-void TerminalView::updateDamagedRows()
+void TerminalView::updateDamagedRows(Paint when)
 {
     if (!m_session)
         return;
@@ -332,7 +333,11 @@ void TerminalView::updateDamagedRows()
         damage += rowRect(m_paintedCursor.row);
         damage += rowRect(cursor.row);
     }
-    if (!damage.isEmpty())
+    if (damage.isEmpty())
+        return;
+    if (when == Paint::Now && isVisible())
+        repaint(damage);
+    else
         update(damage);
 }
 

@@ -114,7 +114,9 @@ private:
     void endRepaintFrame();
     // Asks for a repaint of the rows whose contents changed since they were painted (and of
     // the cursor's old and new rows when it moved or changed); everything once scrolled back.
-    void updateDamagedRows();
+    // `Now` paints them before returning, the rest at the event loop's next turn.
+    enum class Paint { Soon, Now };
+    void updateDamagedRows(Paint when = Paint::Soon);
     void pushSize();
     void setTerminalFont(const QFont &font);
     QSizeF cellSize() const;
