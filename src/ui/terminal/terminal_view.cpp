@@ -8,11 +8,13 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
 #include <QStyleHints>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -34,6 +36,12 @@ QColor dimmed(const QColor &foreground, const QColor &background)
     return QColor((foreground.red() + background.red()) / 2,
                   (foreground.green() + background.green()) / 2,
                   (foreground.blue() + background.blue()) / 2);
+}
+
+bool printableAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
 }
 
 std::optional<TerminalSurface::Key> mapKey(int key)
@@ -224,7 +232,8 @@ void TerminalView::setTerminalFont(const QFont &font)
     // The baseline on a whole pixel too, the same in every row.
     m_ascent = std::round(metrics.ascent());
     m_capHeight = metrics.capHeight();
-    m_rawFont = QRawFont::fromFont(m_font);
+    m_asciiGlyphs = {asciiGlyphsOf(m_font), asciiGlyphsOf(m_bold), asciiGlyphsOf(m_italic),
+                     asciiGlyphsOf(m_boldItalic)};
     // A run is one text call only where every face keeps the cell's advance.
     m_facesKeepAdvance = true;
     for (const QFont *face : {&m_bold, &m_italic, &m_boldItalic}) {
@@ -365,11 +374,34 @@ void TerminalView::resizeEvent(QResizeEvent *event)
     pushSize();
 }
 
+TerminalView::AsciiGlyphs TerminalView::asciiGlyphsOf(const QFont &face)
+{
+    AsciiGlyphs glyphs;
+    glyphs.font = QRawFont::fromFont(face);
+    QString text;
+    for (char16_t c = AsciiGlyphs::first; c <= AsciiGlyphs::last; ++c)
+        text += QChar(c);
+    const QList<quint32> indexes = glyphs.font.glyphIndexesForString(text);
+    if (!glyphs.font.isValid() || indexes.size() != static_cast<qsizetype>(glyphs.indexes.size()))
+        return glyphs;
+    std::copy(indexes.begin(), indexes.end(), glyphs.indexes.begin());
+    // The space may have no outline, but every other character needs its own glyph.
+    glyphs.complete
+        = std::all_of(indexes.begin() + 1, indexes.end(), [](quint32 index) { return index != 0; });
+    return glyphs;
+}
+
+int TerminalView::faceIndex(const TerminalCell &look) const
+{
+    return (look.bold ? 1 : 0) + (look.italic ? 2 : 0);
+}
+
 const QFont &TerminalView::faceFor(const TerminalCell &look) const
 {
-    if (look.bold)
-        return look.italic ? m_boldItalic : m_bold;
-    return look.italic ? m_italic : m_font;
+    static constexpr std::array<QFont TerminalView::*, 4> faces {
+        &TerminalView::m_font, &TerminalView::m_bold, &TerminalView::m_italic,
+        &TerminalView::m_boldItalic};
+    return this->*faces[static_cast<size_t>(faceIndex(look))];
 }
 
 void TerminalView::paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const
@@ -394,9 +426,15 @@ void TerminalView::paintRow(QPainter &painter, int y, const std::vector<Terminal
         const bool blank = std::all_of(look.text.cbegin(), look.text.cend(),
                                        [](QChar c) { return c == QLatin1Char(' '); });
         if (!blank) {
-            painter.setFont(faceFor(look));
             painter.setPen(fg);
-            if (look.text.front().unicode() >= 0x80) {
+            const AsciiGlyphs &glyphs = m_asciiGlyphs[static_cast<size_t>(faceIndex(look))];
+            const bool ascii = look.text.front().unicode() < 0x80;
+            const bool ownGlyphs = glyphs.complete && printableAscii(look.text);
+            if (!ownGlyphs)
+                painter.setFont(faceFor(look));
+            if (ownGlyphs) {
+                drawAsciiRun(painter, glyphs, box.left(), top + m_ascent, look.text);
+            } else if (!ascii) {
                 drawGlyphInCells(painter, box, top + m_ascent, look.text, look.width);
             } else if (m_facesKeepAdvance || look.text.size() == 1) {
                 painter.drawText(QPointF(box.left(), top + m_ascent), look.text);
@@ -415,6 +453,26 @@ void TerminalView::paintRow(QPainter &painter, int y, const std::vector<Terminal
     painter.restore();
 }
 
+void TerminalView::drawAsciiRun(QPainter &painter, const AsciiGlyphs &glyphs, qreal x,
+                                qreal baseline, const QString &text) const
+{
+    QVarLengthArray<quint32, 256> indexes;
+    QVarLengthArray<QPointF, 256> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u' ')
+            continue;
+        indexes.append(glyphs.indexes[static_cast<size_t>(c - AsciiGlyphs::first)]);
+        positions.append(QPointF(static_cast<qreal>(i) * m_cell.width(), 0));
+    }
+    QGlyphRun run;
+    run.setRawFont(glyphs.font);
+    run.setRawData(indexes.constData(), positions.constData(), static_cast<int>(indexes.size()));
+    painter.drawGlyphRun(QPointF(x, baseline), run);
+}
+
 void TerminalView::drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline,
                                     const QString &text, int cells) const
 {
@@ -426,7 +484,8 @@ void TerminalView::drawGlyphInCells(QPainter &painter, const QRectF &box, qreal 
         painter.setFont(*m_emojiFont);
     const QFontMetricsF metrics(painter.font());
     const QList<uint> codes = text.toUcs4();
-    const bool ownGlyph = !emoji && !codes.isEmpty() && m_rawFont.supportsCharacter(codes.first());
+    const bool ownGlyph
+        = !emoji && !codes.isEmpty() && m_asciiGlyphs[0].font.supportsCharacter(codes.first());
     const QRectF ink = metrics.tightBoundingRect(text);
     if (ownGlyph || ink.isEmpty()) {
         // The terminal font's own glyph keeps its advance: centred, or squeezed across into
@@ -540,10 +599,12 @@ bool TerminalView::takesKey(const QKeyEvent &event) const
 
 bool TerminalView::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride && takesKey(*static_cast<QKeyEvent *>(event))) {
-        event->accept();
-        return true;
-    }
+    if (event->type() == QEvent::ShortcutOverride)
+        if (event->type() == QEvent::ShortcutOverride
+            && takesKey(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
     return QWidget::event(event);
 }
 

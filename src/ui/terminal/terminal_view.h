@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -122,8 +123,24 @@ private:
     QSizeF cellSize() const;
     QRect rowRect(int row) const;
     CursorLook cursorLook() const;
+    // A face's glyphs of printable ASCII, so a run of it is drawn at its cells' places with no
+    // text layout (laying out each run's text was most of a row's paint).
+    struct AsciiGlyphs
+    {
+        static constexpr char16_t first = 0x20;
+        static constexpr char16_t last = 0x7e;
+        QRawFont font;
+        std::array<quint32, last - first + 1> indexes {};
+        // Every one is the face's own (none falls back to another font).
+        bool complete = false;
+    };
+    static AsciiGlyphs asciiGlyphsOf(const QFont &face);
+    int faceIndex(const TerminalCell &look) const;
     const QFont &faceFor(const TerminalCell &look) const;
     void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const;
+    // Draws a run of printable ASCII from `x` on `baseline`, one character a cell.
+    void drawAsciiRun(QPainter &painter, const AsciiGlyphs &glyphs, qreal x, qreal baseline,
+                      const QString &text) const;
     void drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline, const QString &text,
                           int cells) const;
     // A character that shows as an emoji, drawn in its `cells`.
@@ -137,8 +154,9 @@ private:
     QFont m_italic;
     QFont m_boldItalic;
     std::optional<QFont> m_emojiFont;
-    // The terminal font alone, without the fallbacks Qt draws the rest with.
-    QRawFont m_rawFont;
+    // Regular, bold, italic and bold italic, as faceIndex() numbers them; the regular one's font
+    // is the terminal font alone, without the fallbacks Qt draws the rest with.
+    std::array<AsciiGlyphs, 4> m_asciiGlyphs;
     QSizeF m_cell;
     int m_rowHeight = 1; // the cell's height, whole pixels
     qreal m_ascent = 0;
