@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -201,6 +202,11 @@ TerminalView::TerminalView(QWidget *parent)
     m_repaintFrame.setSingleShot(true);
     m_repaintFrame.setInterval(repaintFrame);
     connect(&m_repaintFrame, &QTimer::timeout, this, &TerminalView::endRepaintFrame);
+    m_settle.setParent(this);
+    m_settle.setObjectName(QStringLiteral("settle"));
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(repaintFrame);
+    connect(&m_settle, &QTimer::timeout, this, &TerminalView::settleBackingStore);
     m_dragScroll.setParent(this);
     m_dragScroll.setObjectName(QStringLiteral("dragScroll"));
     m_dragScroll.setInterval(dragScrollInterval);
@@ -308,6 +314,24 @@ void TerminalView::endRepaintFrame()
         return;
     updateDamagedRows();
     m_repaintFrame.start();
+}
+
+void TerminalView::settleBackingStore()
+{
+    // Qt's X11 backing store shares its image with the X server, and before it paints over
+    // pixels it handed the server since it last waited, it waits for the server to have taken
+    // them: a round trip, and the wakes of two threads, on the way of the next change to the
+    // screen. A begun and ended paint of the view that paints nothing takes that wait now, once
+    // the view has been quiet for a frame, so the next change (a key's echo) is drawn without it.
+    // A translucent window's begun paint clears the region, and other platforms' stores wait in
+    // their own ways.
+    static const bool sharedWithXServer = QGuiApplication::platformName() == QLatin1String("xcb");
+    QBackingStore *store = backingStore();
+    if (!sharedWithXServer || !store || !isVisible()
+        || window()->testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    store->beginPaint(QRegion(QRect(mapTo(window(), QPoint()), size())));
+    store->endPaint();
 }
 
 QRect TerminalView::rowRect(int row) const
@@ -546,6 +570,7 @@ std::optional<QFont> TerminalView::colourEmojiFont(const QFont &terminalFont)
 
 void TerminalView::paintEvent(QPaintEvent *event)
 {
+    m_settle.start();
     QPainter painter(this);
     const QRegion region = event->region();
     painter.fillRect(event->rect(), defaultBackground);

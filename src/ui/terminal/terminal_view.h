@@ -113,6 +113,9 @@ private:
     // The end of a frame: the changes it held are painted, and a new frame begins; a frame
     // with none ends the coalescing.
     void endRepaintFrame();
+    // Waits, a frame after the last paint, for the X server to have taken the pixels it was
+    // handed, so the next change (a key's echo) is painted without that wait.
+    void settleBackingStore();
     // Asks for a repaint of the rows whose contents changed since they were painted (and of
     // the cursor's old and new rows when it moved or changed); everything once scrolled back.
     // `Now` paints them before returning, the rest at the event loop's next turn.
@@ -168,6 +171,8 @@ private:
     QTimer m_repaintFrame;
     // Changes came during the frame under way.
     bool m_changedInFrame = false;
+    // Restarted by every paint; settles the backing store once it runs out.
+    QTimer m_settle;
     int m_scrollOffset = 0;
     TerminalSelection m_selection;
     bool m_selecting = false;
