@@ -1,18 +1,21 @@
-// How fast a pane takes in output, side by side with tmux and with a raw pseudo-terminal
-// reader, on four outputs this program generates (base64 text, a coloured `ls -lR`, full-screen
-// redraws, a coloured build log), each printed by `cat` into a 200x50 terminal: a bare pane (the
-// session alone) and a live agent pane (the session with its runtime). Every case runs
-// TALLOWIN_BENCH_RUNS rounds (default 15), each of which runs the four readers back to back; the
-// table printed at the end gives, per reader, the median in MB/s, the spread of the runs
-// (slowest to fastest, and that range against the median) and, at the medians, the ratio to
-// tmux and to the raw reader, then the same ratios taken within each round, then the CPU
-// seconds per 100 MiB of the owning (GUI) thread and of the reader thread, the reads of the
-// terminal per MiB and the chunks handed to the owning thread per MiB.
+// How fast a pane takes in output, side by side with tmux, a plain forkpty reader and a raw
+// pseudo-terminal reader, on four outputs this program generates (base64 text, a coloured
+// `ls -lR`, full-screen redraws, a coloured build log), each printed by `cat` into a 200x50
+// terminal: a bare pane (the session alone) and a live agent pane (the session with its
+// runtime). The plain reader is what a C program does: forkpty, then blocking reads until the
+// terminal ends, on one thread; the raw reader is the pane's own PtyProcess with nothing taking
+// its output. Every case runs TALLOWIN_BENCH_RUNS rounds (default 15), each of which runs the
+// five readers back to back; the table printed at the end gives, per reader, the median in MB/s,
+// the spread of the runs (slowest to fastest, and that range against the median) and, at the
+// medians, the ratio to tmux and to the raw reader, then the same ratios taken within each round,
+// then the CPU seconds per 100 MiB of the owning (GUI) thread and of the reader thread, the reads
+// of the terminal per MiB and the chunks handed to the owning thread per MiB.
 // The targets, judged within each round (the machine is shared: run it pinned, e.g. under
 // `taskset -c 8-11`, which tmux's server and cat inherit): the live pane's whole process at
-// most 0.5x the CPU of tmux's server on every output and its GUI thread at most 0.25x (the
-// median of nine rounds or more decides), and, as a coarse floor, the live pane's rate at least
-// 0.8x the raw reader's (the median of 15 rounds or more).
+// most 0.4x the CPU of tmux's server on every output and its GUI thread at most 0.25x, its
+// reader thread at most 1.1x the CPU of the plain reader (the median of nine rounds or more
+// decides each), and, as a coarse floor, the live pane's rate at least 0.8x the raw reader's
+// (the median of 15 rounds or more).
 // Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
 // steadier than the runs through a terminal), CPU of 10 panes with no view whose runtimes tick
 // (at their prompt, or working with a spinner), and the memory of a pane whose scrollback is
@@ -37,10 +40,14 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <pty.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -54,7 +61,7 @@ namespace {
 constexpr QSize grid {200, 50};
 
 enum class Output { Base64, Listing, Tui, Log };
-enum class Reader { Tmux, RawPty, BarePane, LivePane };
+enum class Reader { Tmux, PlainReader, RawPty, BarePane, LivePane };
 
 const char *outputName(Output output)
 {
@@ -187,6 +194,51 @@ double &tmuxCpu()
     return seconds;
 }
 
+// A reader as a plain C program writes one: forkpty, then blocking reads of 64 KiB until the
+// terminal ends, on one thread. What it costs is that thread's CPU while it reads.
+double runPlainReader(const QString &path)
+{
+    winsize size {};
+    size.ws_col = static_cast<unsigned short>(grid.width());
+    size.ws_row = static_cast<unsigned short>(grid.height());
+    const QByteArray file = path.toLocal8Bit();
+    QElapsedTimer timer;
+    timer.start();
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execl("/bin/cat", "cat", file.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const double cpuBefore = threadCpuSeconds();
+    std::vector<char> buffer(64 * 1024);
+    qint64 reads = 0;
+    qint64 received = 0;
+    while (true) {
+        const ssize_t n = ::read(master, buffer.data(), buffer.size());
+        ++reads;
+        if (n > 0) {
+            received += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break; // EIO once the child and its terminal are gone
+    }
+    // It has no owning thread: its one thread is the reader.
+    readerCpu() = threadCpuSeconds() - cpuBefore;
+    ownerCpu() = 0;
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    terminalReads() = reads;
+    handOvers() = 0;
+    benchmark::DoNotOptimize(received);
+    return secondsOf(timer);
+}
+
 double runRawPty(const QString &path)
 {
     DescriptorWatch watch;
@@ -316,12 +368,13 @@ std::map<std::pair<Output, Reader>, std::vector<double>> &handOversPerMiB()
     return all;
 }
 
-// One round's CPU seconds of each reader: the whole process (tmux: its server) and the GUI
-// thread.
+// One round's CPU seconds of each reader: the whole process (tmux: its server), the GUI thread
+// and the reading thread.
 struct RoundCpu
 {
     std::map<Reader, double> process;
     std::map<Reader, double> owner;
+    std::map<Reader, double> reader;
 };
 std::map<Output, std::vector<RoundCpu>> &roundCpu()
 {
@@ -353,6 +406,8 @@ double runReader(Reader reader, const QString &path)
     switch (reader) {
     case Reader::Tmux:
         return runTmux(path);
+    case Reader::PlainReader:
+        return runPlainReader(path);
     case Reader::RawPty:
         return runRawPty(path);
     case Reader::BarePane:
@@ -370,7 +425,8 @@ void BM_Ingest(benchmark::State &state, Output output)
 {
     const QString path = outputFile(output);
     const qint64 size = QFile(path).size();
-    constexpr std::array readers {Reader::Tmux, Reader::RawPty, Reader::BarePane, Reader::LivePane};
+    constexpr std::array readers {Reader::Tmux, Reader::PlainReader, Reader::RawPty,
+                                  Reader::BarePane, Reader::LivePane};
     for (auto _ : state) {
         double total = 0;
         for (int round = 0; round < runsPerCase(); ++round) {
@@ -391,6 +447,7 @@ void BM_Ingest(benchmark::State &state, Output output)
                 }
                 cpu.process[reader] = ownerCpu() + readerCpu();
                 cpu.owner[reader] = ownerCpu();
+                cpu.reader[reader] = readerCpu();
                 readsPerMiB()[{output, reader}].push_back(
                     static_cast<double>(terminalReads()) * 1024 * 1024 / static_cast<double>(size));
                 handOversPerMiB()[{output, reader}].push_back(
@@ -635,11 +692,12 @@ std::string ratio(double rate, double against)
 
 void printShares(const char *heading,
                  std::map<std::pair<Output, Reader>, std::vector<double>> &shares,
-                 const char *unit = " s", int decimals = 2)
+                 const char *unit = " s", int decimals = 2, bool withPlainReader = false)
 {
     std::printf("\n%s, median (least-most).\n", heading);
-    std::printf("\n| output | raw pty read | bare pane | live agent pane |\n");
-    std::printf("|---|---|---|---|\n");
+    std::printf("\n| output |%s raw pty read | bare pane | live agent pane |\n",
+                withPlainReader ? " plain forkpty reader |" : "");
+    std::printf("|---|---|---|---|%s\n", withPlainReader ? "---|" : "");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
         auto cell = [&](Reader reader) {
             const std::vector<double> &values = shares[{output, reader}];
@@ -653,8 +711,10 @@ void printShares(const char *heading,
                 .arg(*most, 0, 'f', decimals)
                 .toStdString();
         };
-        std::printf("| %s | %s | %s | %s |\n", outputName(output), cell(Reader::RawPty).c_str(),
-                    cell(Reader::BarePane).c_str(), cell(Reader::LivePane).c_str());
+        const std::string plain = withPlainReader ? " " + cell(Reader::PlainReader) + " |" : "";
+        std::printf("| %s |%s %s | %s | %s |\n", outputName(output), plain.c_str(),
+                    cell(Reader::RawPty).c_str(), cell(Reader::BarePane).c_str(),
+                    cell(Reader::LivePane).c_str());
     }
 }
 
@@ -685,20 +745,27 @@ std::string verdict(const std::vector<double> &ratios, double bound, bool floor,
 void printTargets()
 {
     std::printf("\nTargets, ratios within each round, median (least-most): the live pane's CPU "
-                "per 100 MiB against tmux's server (whole process at most 0.50x, GUI thread at "
-                "most 0.25x; nine rounds decide), and its rate against the raw reader's (at "
-                "least 0.80x; 15 rounds decide).\n");
-    std::printf("\n| output | process / tmux | GUI thread / tmux | rate / raw reader |\n");
-    std::printf("|---|---|---|---|\n");
+                "per 100 MiB against tmux's server (whole process at most 0.40x, GUI thread at "
+                "most 0.25x; nine rounds decide), its reader thread's CPU against a plain "
+                "forkpty reader's (at most 1.10x; nine rounds decide), and its rate against the "
+                "raw reader's (at least 0.80x; 15 rounds decide).\n");
+    std::printf("\n| output | process / tmux | GUI thread / tmux | reader thread / plain reader | "
+                "rate / raw reader |\n");
+    std::printf("|---|---|---|---|---|\n");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
         std::vector<double> process;
         std::vector<double> owner;
+        std::vector<double> reader;
         for (const RoundCpu &round : roundCpu()[output]) {
+            const auto live = round.reader.find(Reader::LivePane);
+            const auto plain = round.reader.find(Reader::PlainReader);
+            if (live != round.reader.end() && plain != round.reader.end() && plain->second > 0)
+                reader.push_back(live->second / plain->second);
             const auto tmux = round.process.find(Reader::Tmux);
-            const auto live = round.process.find(Reader::LivePane);
-            if (tmux == round.process.end() || live == round.process.end() || tmux->second <= 0)
+            const auto whole = round.process.find(Reader::LivePane);
+            if (tmux == round.process.end() || whole == round.process.end() || tmux->second <= 0)
                 continue;
-            process.push_back(live->second / tmux->second);
+            process.push_back(whole->second / tmux->second);
             owner.push_back(round.owner.at(Reader::LivePane) / tmux->second);
         }
         std::vector<double> rates;
@@ -708,9 +775,10 @@ void printTargets()
             if (live != round.end() && raw != round.end() && raw->second > 0)
                 rates.push_back(live->second / raw->second);
         }
-        std::printf("| %s | %s %s | %s %s | %s %s |\n", outputName(output),
-                    ratioCell(process).c_str(), verdict(process, 0.5, false, 9).c_str(),
+        std::printf("| %s | %s %s | %s %s | %s %s | %s %s |\n", outputName(output),
+                    ratioCell(process).c_str(), verdict(process, 0.4, false, 9).c_str(),
                     ratioCell(owner).c_str(), verdict(owner, 0.25, false, 9).c_str(),
+                    ratioCell(reader).c_str(), verdict(reader, 1.1, false, 9).c_str(),
                     ratioCell(rates).c_str(), verdict(rates, 0.8, true, 15).c_str());
     }
 }
@@ -770,8 +838,8 @@ void printTable()
                     both(Reader::LivePane).c_str());
     }
     printShares("The owning (GUI) thread's CPU seconds per 100 MiB", ownerShares());
-    printShares("The reader thread's CPU seconds per 100 MiB", readerShares());
-    printShares("The terminal's reads per MiB", readsPerMiB(), "", 0);
+    printShares("The reader thread's CPU seconds per 100 MiB", readerShares(), " s", 2, true);
+    printShares("The terminal's reads per MiB", readsPerMiB(), "", 0, true);
     printShares("The chunks handed to the owning thread per MiB", handOversPerMiB(), "", 0);
     printTargets();
 }
