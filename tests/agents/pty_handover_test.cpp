@@ -22,7 +22,8 @@ struct Step
 {
     enum Kind { Read, Empty, Taken, Ended } kind;
     std::chrono::microseconds at {};
-    qsizetype held = 0; // a read: what the inbox holds with it
+    // A read: what the inbox holds with it; the inbox taken: what the reader still holds.
+    qsizetype held = 0;
     bool wake = false;
     std::optional<std::chrono::microseconds> left {}; // a found empty: the gap's time left
 };
@@ -36,9 +37,9 @@ Step empty(std::chrono::microseconds at, bool wake,
 {
     return {.kind = Step::Empty, .at = at, .wake = wake, .left = left};
 }
-Step taken(std::chrono::microseconds at)
+Step taken(std::chrono::microseconds at, qsizetype stillHeld = 0)
 {
-    return {.kind = Step::Taken, .at = at};
+    return {.kind = Step::Taken, .at = at, .held = stillHeld};
 }
 Step ended(bool wake)
 {
@@ -74,7 +75,7 @@ TEST_P(PtyHandoverTest, WakesTheOwnerWhenDue)
             break;
         }
         case Step::Taken:
-            handover.taken();
+            handover.taken(start + step.at, step.held);
             break;
         case Step::Ended:
             EXPECT_EQ(handover.ended(), step.wake);
@@ -104,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         HandoverCase {"NothingWaitsForTheGapWhenTheInboxWasTaken",
                       gap,
                       {read(0us, 10, true), taken(1us), empty(2us, false)}},
+        // Bytes the reader read while the owner was woken, and still holds when the owner has
+        // emptied the inbox, wait for the gap from then.
+        HandoverCase {"WhatTheReaderHoldsWhenTheInboxIsTakenWaitsForTheGap",
+                      gap,
+                      {read(0us, 10, true), read(5us, 4096, false), taken(20us, 4096),
+                       empty(30us, false, gap - 10us), empty(320us, true), empty(330us, false)}},
         HandoverCase {
             "AReadAfterAQuietSpell",
             gap,

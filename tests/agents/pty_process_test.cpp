@@ -288,11 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
                                .terminalEndsFirst = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The reader thread holds back a little after a short read that follows another, so a
-// stream of lines is taken several at a time; the echo of a key after the flood went quiet
-// follows an empty read and is taken without that pause. The spell is long, so the reader
-// keeps the terminal after the flood and reads the echo itself.
-TEST(PtyProcessTest, AnEchoAfterAStreamIsReadWithoutAPause)
+// Once a stream went quiet the reader keeps the terminal for the spell (long here), and the echo
+// of a key typed then is read by the reader thread and arrives after the whole stream.
+TEST(PtyProcessTest, AnEchoAfterAStreamIsReadByTheReader)
 {
     ChildRun run;
     run.process.setQuietSpell(std::chrono::minutes(10));
@@ -302,12 +300,10 @@ TEST(PtyProcessTest, AnEchoAfterAStreamIsReadWithoutAPause)
     ASSERT_TRUE(run.output == stream) << run.output.size() << " bytes";
     ASSERT_GT(run.process.floods(), 0);
     ASSERT_FALSE(run.process.readsOnOwnerThread());
-    const qint64 pauses = run.process.streamPauses();
     const qint64 reads = run.process.terminalReads();
     run.process.write("x");
     ASSERT_TRUE(run.waitForOutput("ready> x"));
     EXPECT_TRUE(run.output == stream + "x");
-    EXPECT_EQ(run.process.streamPauses(), pauses);
     EXPECT_GT(run.process.terminalReads(), reads);
     EXPECT_FALSE(run.process.readsOnOwnerThread());
 }

@@ -68,11 +68,13 @@ public:
         return {.wake = true};
     }
 
-    // The owner emptied the inbox.
-    void taken()
+    // The owner emptied the inbox. What the reader holds besides (`stillHeld` bytes, read while
+    // the owner was woken and not handed over yet) waits for the gap from `now`.
+    void taken(Clock::time_point now, qsizetype stillHeld = 0)
     {
         m_woken = false;
-        m_waiting = false;
+        m_waiting = stillHeld > 0;
+        m_waitingSince = now;
     }
     // The terminal ended. True: wake the owner.
     bool ended()

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -25,7 +26,6 @@
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -40,9 +40,8 @@ constexpr qsizetype readChunk = 64 * 1024;
 // the chunk.
 constexpr int floodReads = 4;
 // What the reader keeps before it stops reading until the owner took some (the child then
-// blocks on a full terminal), and the most one burst hands over.
+// blocks on a full terminal).
 constexpr qsizetype readerInboxLimit = PtyProcess::readerInboxBytes;
-constexpr qsizetype readBurst = 256 * 1024;
 // Bytes handed over per turn of the owner's event loop before other events get a turn, and the
 // time.
 constexpr qsizetype readBudget = 1024 * 1024;
@@ -50,13 +49,6 @@ constexpr qint64 readBudgetMs = 20;
 // At exit: what is buffered, bounded in bytes (PtyProcess::exitDrainBytes) and time so a
 // grandchild that keeps printing cannot hold the main thread; what it prints later is not read.
 constexpr qint64 exitDrainBudgetMs = 50;
-// A read shorter than this that follows another read with bytes means the reader is just ahead
-// of a streaming writer: it pauses for `streamPause` so the next read takes several of the
-// writer's pushes at once. A lone echo comes after an empty read and is never held.
-constexpr ssize_t shortRead = 2 * 1024;
-constexpr std::chrono::microseconds streamPause {30};
-// The timer slack of the reader thread, so the pause stays near its length.
-constexpr unsigned long readerTimerSlackNs = 1000;
 
 QString resolveProgram(const PtyLaunch &launch)
 {
@@ -118,8 +110,12 @@ struct CStringList
 
 // Reads a master descriptor on a thread of its own until the terminal ends or it is stopped,
 // and keeps what it read for the owner, which it wakes as PtyHandover says and when the
-// terminal ended. It starts parked, and parks again once the terminal has been empty for the
-// quiet spell with no bytes waiting for the wake gap: parked, it reads nothing and waits on a
+// terminal ended. It reads straight into a buffer of its own and hands the buffer over whole
+// (no copy, no lock around the read) when it wakes the owner, when the buffer is full, and when
+// it parks or ends; it reads again as soon as a read returned, and waits on the terminal only
+// once it is empty (a pause to let more gather cost more in sleeps and wakes than the reads it
+// saved). It starts parked, and parks again once the terminal has been empty for the quiet
+// spell with no bytes waiting for the wake gap: parked, it reads nothing and waits on a
 // condition, not on the terminal, until resume(). The owner reads the terminal only while the
 // reader is parked and holds nothing.
 class PtyReader
@@ -161,6 +157,8 @@ public:
         m_thread.join();
         if (m_stop >= 0)
             close(m_stop);
+        const std::lock_guard lock(m_mutex);
+        handOver();
     }
 
     // The owner stopped reading the terminal: the reader reads it from now on.
@@ -175,25 +173,23 @@ public:
 
     // The reads of the terminal made so far.
     qint64 reads() const { return m_reads.load(std::memory_order_relaxed); }
-    // The pauses made so far after a short read while streaming.
-    qint64 pauses() const { return m_pauses.load(std::memory_order_relaxed); }
 
-    Taken take(qsizetype most)
+    // The oldest piece handed over.
+    Taken take()
     {
         Taken taken;
         {
             const std::lock_guard lock(m_mutex);
-            if (m_inbox.size() <= most) {
-                taken.bytes.swap(m_inbox);
-            } else {
-                taken.bytes = m_inbox.left(most);
-                m_inbox.remove(0, most);
+            if (!m_inbox.empty()) {
+                taken.bytes = std::move(m_inbox.front());
+                m_inbox.pop_front();
+                m_handed -= taken.bytes.size();
             }
-            taken.more = !m_inbox.isEmpty();
+            taken.more = !m_inbox.empty();
             taken.ended = m_ended && !taken.more;
             taken.parked = m_parked && !taken.more;
             if (!taken.more)
-                m_handover.taken();
+                m_handover.taken(Clock::now(), m_filled);
         }
         m_space.notify_all();
         return taken;
@@ -204,33 +200,29 @@ private:
 
     void run()
     {
-        QByteArray buffer(readChunk, Qt::Uninitialized);
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stop, POLLIN, 0}};
-        prctl(PR_SET_TIMERSLACK, readerTimerSlackNs);
-        bool streaming = false; // the last read returned bytes
         while (true) {
             {
                 std::unique_lock lock(m_mutex);
                 m_space.wait(lock, [this] {
-                    return m_stopping || (!m_parked && m_inbox.size() < readerInboxLimit);
+                    return m_stopping || (!m_parked && m_handed + m_filled < readerInboxLimit);
                 });
                 if (m_stopping)
                     return;
             }
+            if (m_buffer.isEmpty())
+                m_buffer = QByteArray(readChunk, Qt::Uninitialized);
             // The master does not block: while the child writes, reads follow each other with
-            // no poll between them.
-            const ssize_t n = ::read(m_master, buffer.data(), readChunk);
+            // no poll between them. Only this thread writes into the buffer; the owner sees it
+            // once it is handed over.
+            const ssize_t n = ::read(m_master, m_buffer.data() + m_filled,
+                                     static_cast<size_t>(m_buffer.size() - m_filled));
             m_reads.fetch_add(1, std::memory_order_relaxed);
             if (n > 0) {
                 m_emptySince.reset();
-                keep(buffer.constData(), n);
-                if (std::exchange(streaming, true) && n < shortRead) {
-                    m_pauses.fetch_add(1, std::memory_order_relaxed);
-                    pause(streamPause);
-                }
+                kept(n);
                 continue;
             }
-            streaming = false;
             if (n < 0 && errno == EINTR)
                 continue;
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
@@ -260,6 +252,7 @@ private:
         bool wake = false;
         {
             const std::lock_guard lock(m_mutex);
+            handOver();
             m_ended = true;
             wake = m_handover.ended();
         }
@@ -267,24 +260,31 @@ private:
             m_wake();
     }
 
-    static void pause(std::chrono::microseconds length)
-    {
-        const timespec request {.tv_sec = 0, .tv_nsec = static_cast<long>(length.count()) * 1000};
-        // An interrupted pause is only shorter.
-        clock_nanosleep(CLOCK_MONOTONIC, 0, &request, nullptr);
-    }
-
-    void keep(const char *bytes, qsizetype length)
+    // `length` more bytes were read into the buffer.
+    void kept(qsizetype length)
     {
         const Clock::time_point now = Clock::now();
         bool wake = false;
         {
             const std::lock_guard lock(m_mutex);
-            m_inbox.append(bytes, length);
-            wake = m_handover.read(m_inbox.size(), now);
+            m_filled += length;
+            wake = m_handover.read(m_handed + m_filled, now);
+            if (wake || m_filled == m_buffer.size())
+                handOver();
         }
         if (wake)
             m_wake();
+    }
+
+    // The buffer's bytes go to the inbox, where the owner takes them. Under m_mutex.
+    void handOver()
+    {
+        if (m_filled == 0)
+            return;
+        m_buffer.truncate(m_filled);
+        m_handed += m_filled;
+        m_inbox.push_back(std::exchange(m_buffer, {}));
+        m_filled = 0;
     }
 
     // How long to wait for the terminal before looking again, or nothing when the reader parked.
@@ -309,13 +309,16 @@ private:
             if (!empty.left && quietLeft <= Clock::duration::zero()) {
                 m_parked = true;
                 m_emptySince.reset();
-                wake = wake || m_inbox.isEmpty();
+                wake = wake || (m_inbox.empty() && m_filled == 0);
             } else if (!empty.left) {
                 left = quietLeft;
             } else {
                 left = quietLeft > Clock::duration::zero() ? std::min(*empty.left, quietLeft)
                                                            : *empty.left;
             }
+            // What the owner is woken for, or takes before it finds the park, is in the inbox.
+            if (wake || m_parked)
+                handOver();
         }
         if (wake)
             m_wake();
@@ -330,12 +333,15 @@ private:
     std::function<void()> m_wake;
     std::mutex m_mutex;
     std::condition_variable m_space;
-    QByteArray m_inbox;
+    // Read into by the reader thread alone; what is in it is counted under m_mutex.
+    QByteArray m_buffer;
+    qsizetype m_filled = 0; // under m_mutex
+    std::deque<QByteArray> m_inbox; // under m_mutex
+    qsizetype m_handed = 0; // the bytes in the inbox, under m_mutex
     bool m_ended = false;
     bool m_stopping = false;
     bool m_parked = true;
     std::atomic<qint64> m_reads = 0;
-    std::atomic<qint64> m_pauses = 0;
     std::thread m_thread;
 };
 
@@ -536,11 +542,6 @@ qint64 PtyProcess::terminalReads() const
     return m_ownerReadCount + m_readerReadCount + (m_reader ? m_reader->reads() : 0);
 }
 
-qint64 PtyProcess::streamPauses() const
-{
-    return m_readerPauseCount + (m_reader ? m_reader->pauses() : 0);
-}
-
 void PtyProcess::readOwned()
 {
     if (!m_ownerReads)
@@ -582,7 +583,7 @@ void PtyProcess::takeRead()
     QElapsedTimer started;
     started.start();
     while (m_reader) {
-        PtyReader::Taken taken = m_reader->take(readBurst);
+        PtyReader::Taken taken = m_reader->take();
         if (!taken.bytes.isEmpty()) {
             total += taken.bytes.size();
             Q_EMIT dataReceived(taken.bytes);
@@ -646,12 +647,11 @@ qsizetype PtyProcess::stopReader()
         return 0;
     m_reader->stop();
     m_readerReadCount += m_reader->reads();
-    m_readerPauseCount += m_reader->pauses();
     // What it read before it stopped goes first, in order.
     QPointer<PtyProcess> self = this;
     qsizetype handed = 0;
     while (m_reader) {
-        PtyReader::Taken taken = m_reader->take(readBudget);
+        PtyReader::Taken taken = m_reader->take();
         if (taken.ended)
             m_readEnded = true;
         if (taken.bytes.isEmpty())
@@ -705,7 +705,6 @@ void PtyProcess::closeMaster()
     // The reader stops before its descriptor closes; what it still holds is not wanted now.
     if (m_reader) {
         m_readerReadCount += m_reader->reads();
-        m_readerPauseCount += m_reader->pauses();
     }
     m_reader.reset();
     m_ownerReads = false;

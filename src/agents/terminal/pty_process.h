@@ -99,8 +99,6 @@ public:
     int floods() const { return m_floods; }
     // The reads of the terminal so far, on either thread (the empty ones included).
     qint64 terminalReads() const;
-    // The reader thread's pauses so far after a short read while output was streaming.
-    qint64 streamPauses() const;
 
     // Tells the child its new window size (the kernel sends SIGWINCH).
     void setWindowSize(int columns, int rows);
@@ -159,7 +157,6 @@ private:
     int m_floods = 0;
     qint64 m_ownerReadCount = 0;
     qint64 m_readerReadCount = 0; // of the readers stopped so far
-    qint64 m_readerPauseCount = 0; // of the readers stopped so far
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     DescriptorWatch::Registration m_exitWatch;
 };
