@@ -201,6 +201,75 @@ TEST_F(LocalCloudTest, workspaceLifecycleRenameDeleteRestoreReset)
               (QJsonObject {{"reset", true}, {"cleared", 3}}));
 }
 
+// Every request that schedules a deletion answers, and keeps, the date the program promises for
+// it: 7 days after the first request, kept when the request comes again.
+struct ScheduledDeletion
+{
+    const char *name;
+    QByteArray method;
+    QString path; // "{ws}" is the workspace made for the test
+    QJsonObject body;
+    // Where the date is in the request's reply and in the read that follows.
+    QString repliedAt;
+    QString readPath;
+    QString readAt;
+};
+
+void PrintTo(const ScheduledDeletion &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ScheduledDeletions
+    : public LocalCloudTest
+    , public testing::WithParamInterface<ScheduledDeletion>
+{
+};
+
+TEST_P(ScheduledDeletions, ArePurgedSevenDaysAfterTheFirstRequest)
+{
+    const ScheduledDeletion &row = GetParam();
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Alpha"}})).value("id").toString();
+    const QString path = QString(row.path).replace("{ws}", ws);
+    const QString readPath = QString(row.readPath).replace("{ws}", ws);
+    const std::string promised = "2026-03-11T05:06:07.089Z";
+    const auto at = [](const Reply &reply, const QString &where) {
+        QJsonValue value = reply.json.value("data");
+        for (const QString &key : where.split('/'))
+            value = value.toObject().value(key);
+        return value.toString().toStdString();
+    };
+
+    const Reply asked = call(row.method, path, row.body);
+    ASSERT_EQ(asked.status, 200) << asked.body.constData();
+    EXPECT_EQ(at(asked, row.repliedAt), promised);
+    EXPECT_EQ(at(call("GET", readPath), row.readAt), promised);
+
+    clock.advance(std::chrono::hours(30));
+    EXPECT_EQ(at(call(row.method, path, row.body), row.repliedAt), promised);
+    EXPECT_EQ(at(call("GET", readPath), row.readAt), promised);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ScheduledDeletions,
+                         testing::Values(ScheduledDeletion {"Workspace",
+                                                            "DELETE",
+                                                            "/api/workspaces/{ws}",
+                                                            {{"confirm_name", "Alpha"}},
+                                                            "purge_at",
+                                                            "/api/workspaces/{ws}",
+                                                            "pending_delete_at"},
+                                         ScheduledDeletion {"Account",
+                                                            "POST",
+                                                            "/api/me/account-deletion",
+                                                            {{"confirm", "delete"}},
+                                                            "scheduled/purge_at",
+                                                            "/api/me/account-deletion",
+                                                            "scheduled/purge_at"}),
+                         [](const testing::TestParamInfo<ScheduledDeletion> &info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(LocalCloudTest, anotherUsersWorkspaceIsNotFoundAndAViewerCannotRename)
 {
     cloud->state().addUserToken("other-token", {"user_other", "other@example.com"});

@@ -156,6 +156,11 @@ QString CloudState::timestamp() const
     return wireTimestamp(now());
 }
 
+QString CloudState::purgeTimestamp() const
+{
+    return wireTimestamp(now().addDays(7));
+}
+
 QString CloudState::newId(const QString &prefix)
 {
     return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -36,6 +36,7 @@ struct Workspace
     QString createdAt;
     QString updatedAt;
     std::optional<QString> coordinatorAgentId;
+    // While its deletion is asked for: when it is purged.
     std::optional<QString> pendingDeleteAt;
     QHash<QString, QString> roles; // user id -> "owner" | "admin" | "member" | "viewer"
 };
@@ -69,6 +70,9 @@ public:
     QDateTime now() const;
     // The 24-character UTC form of now().
     QString timestamp() const;
+    // When a deletion asked for now is carried out: a workspace's and an account's are purged
+    // 7 days after the request, as the program tells the person who asks.
+    QString purgeTimestamp() const;
     // "<prefix><uuid>" ("ws_8c1e...").
     QString newId(const QString &prefix);
     QString nextRequestId();
