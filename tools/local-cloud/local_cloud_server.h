@@ -65,6 +65,9 @@ public:
 
 private:
     HttpResponse handle(HttpRequest &request);
+    // Refuses, before its body is read, a request of another account or one whose body is
+    // larger than its route takes.
+    std::optional<HttpResponse> checkHead(HttpRequest &head, const HttpServer::Arrival &arrival);
     HttpResponse answer(HttpRequest &request);
     // Writes what changed to the state file; false (logged) when that failed.
     bool saveState();

@@ -77,7 +77,7 @@ HttpResponse answeredOnce(CloudState &state, const HttpRequest &request, const C
 } // namespace
 
 void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
-                       WorkspaceHandler handler)
+                       WorkspaceHandler handler, BodyRule body)
 {
     CloudState &state = server.state();
     server.router().add(
@@ -89,7 +89,7 @@ void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const
                 return refusal;
             return answeredOnce(state, request, caller, *workspace, handler);
         },
-        Access::UserOrKey);
+        Access::UserOrKey, body);
 }
 
 } // namespace LocalCloud

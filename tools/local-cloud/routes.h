@@ -60,7 +60,7 @@ using WorkspaceHandler = std::function<HttpResponse(CloudState &state, const Htt
 // Registers `method` on "/api/workspaces/{ws}" + `path` for a user or a workspace key. A caller
 // who cannot reach the workspace gets reachWorkspace's refusal and `handler` does not run.
 void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
-                       WorkspaceHandler handler);
+                       WorkspaceHandler handler, BodyRule body = {});
 
 // The same for a member function of a routes object the route keeps alive.
 template<typename Routes, typename Member>
