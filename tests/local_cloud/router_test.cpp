@@ -1,6 +1,7 @@
 // Request bodies as the router decodes them, once for every route: a body nested past the limit
 // is refused before any route runs, so no route keeps what the others refuse and every page
 // stays readable.
+#include "event_log.h"
 #include "local_cloud_server.h"
 #include "task_runner.h"
 
@@ -8,9 +9,13 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace router_test {
@@ -101,6 +106,64 @@ TEST_F(RouterBodies, everyRouteRefusesABodyNestedPastTheLimitBeforeItRuns)
         }
     }
     EXPECT_GT(routes, 50) << "the router lists its routes";
+}
+
+// Another account of this computer, with the development token in hand, is refused on every
+// route (and on the wake socket's upgrade) before anything is read or changed; the person's own
+// client is served.
+TEST_F(RouterBodies, anotherAccountIsRefusedOnEveryRouteAndChangesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (runuser.isEmpty() || curl.isEmpty())
+        GTEST_SKIP() << "needs runuser and curl";
+    QStringList arguments {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                           curl};
+    QStringList asked;
+    const auto ask = [&](const QByteArray &method, const QString &path,
+                         const QStringList &headers) {
+        if (!asked.isEmpty())
+            arguments << QStringLiteral("--next");
+        arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null")
+                  << QStringLiteral("-w") << QStringLiteral("%{http_code}\\n")
+                  << QStringLiteral("--max-time") << QStringLiteral("10") << QStringLiteral("-X")
+                  << QString::fromLatin1(method) << QStringLiteral("-H")
+                  << QStringLiteral("Authorization: Bearer tmp-grantab");
+        for (const QString &header : headers)
+            arguments << QStringLiteral("-H") << header;
+        if (method != "GET")
+            arguments << QStringLiteral("-H") << QStringLiteral("Content-Type: application/json")
+                      << QStringLiteral("--data-binary") << QStringLiteral(R"({"title":"x"})");
+        arguments << cloud->baseUrl().resolved(QUrl(path)).toString();
+        asked << QString::fromLatin1(method) + QLatin1Char(' ') + path;
+    };
+    for (const LocalCloud::Router::Listed &route : cloud->router().routes())
+        ask(route.method, pathOf(route.pattern, ws), {});
+    ask("GET", QStringLiteral("/api/workspaces/%1/events/subscribe").arg(ws),
+        {QStringLiteral("Connection: Upgrade"), QStringLiteral("Upgrade: websocket"),
+         QStringLiteral("Sec-WebSocket-Version: 13"),
+         QStringLiteral("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==")});
+    const qsizetype keys = cloud->state().keys().size();
+    const qsizetype workspaces = cloud->state().workspaces().size();
+
+    QProcess client;
+    client.start(runuser, arguments);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return client.state() == QProcess::NotRunning; },
+                                       std::chrono::seconds(60)));
+    const QStringList statuses
+        = QString::fromUtf8(client.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(statuses.size(), asked.size()) << client.readAllStandardError().toStdString();
+    for (qsizetype i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(statuses[i], QStringLiteral("403")) << asked[i].toStdString();
+    EXPECT_EQ(cloud->state().keys().size(), keys);
+    EXPECT_EQ(cloud->state().workspaces().size(), workspaces);
+    EXPECT_TRUE(cloud->state().area<LocalCloud::EventLog>().events(ws).isEmpty());
+
+    const Reply own = send("POST", QStringLiteral("/api/workspaces/%1/events").arg(ws),
+                           R"({"topic":"agent.message","type":"human.message"})");
+    EXPECT_EQ(own.status, 201);
 }
 
 struct DepthCase

@@ -13,6 +13,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <sys/socket.h>
+
 namespace LocalCloud {
 
 namespace {
@@ -58,6 +60,9 @@ QByteArray reasonPhrase(int status)
         return "Status";
     }
 }
+
+// How long a refused request's client may go on sending before its connection is cut.
+constexpr std::chrono::seconds lingerAfterRefusal {2};
 
 // A body that may have content: not for 204 and 304, whose replies end with their head.
 bool hasBody(int status)
@@ -108,16 +113,29 @@ public:
     }
 
 private:
-    // Answers `response` and closes once it is out.
+    // Answers `response` and ends the connection once it is out. What the client still sends
+    // (the body refused) is read and dropped for a moment, so the answer reaches a client that is
+    // still sending instead of being lost to a reset.
     void refuse(const HttpResponse &response)
     {
-        m_socket->write(serialise(response, true));
-        m_socket->disconnectFromHost();
         m_closing = true;
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_socket && m_socket->bytesToWrite() == 0)
+                ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        });
+        QTimer::singleShot(lingerAfterRefusal, this, [this] {
+            if (m_socket)
+                m_socket->abort();
+        });
+        m_socket->write(serialise(response, true));
     }
 
     void serveNext()
     {
+        if (m_closing && m_socket) {
+            m_socket->skip(m_socket->bytesAvailable());
+            return;
+        }
         while (!m_busy && !m_closing && m_socket) {
             if (!m_head) {
                 HttpFraming::Head head = HttpFraming::readHead(m_socket->peek(
