@@ -452,6 +452,32 @@ TEST_F(LocalCloudTest, onlyTheOwnerDeletesARoomWithItsCountsAndAGoneRoomIsNotFou
     EXPECT_TRUE(call("GET", base + "/work-packages").json.value("data").toArray().isEmpty());
 }
 
+// A plan's order and a Steps card's step go with the card as its metadata; the claim and the
+// agent that worked it are the board's own, whatever the body says.
+TEST_F(LocalCloudTest, aNewCardKeepsTheMetadataItIsGivenButNotTheBoardsOwn)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    const Reply made = call("POST", "/api/workspaces/" + ws + "/tasks",
+                            {{"title", "Ship"},
+                             {"metadata",
+                              QJsonObject {{"after", QJsonArray {"obj_1"}},
+                                           {"step", 2},
+                                           {"claim", QJsonObject {{"agent_id", "x"}}},
+                                           {"worked_by", "x"}}}});
+    ASSERT_EQ(made.status, 201);
+    const QJsonObject expected {{"after", QJsonArray {"obj_1"}}, {"step", 2}};
+    EXPECT_EQ(data(made).value("metadata").toObject(), expected);
+    const QJsonArray listed
+        = call("GET", "/api/workspaces/" + ws + "/tasks").json["data"].toArray();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first()["metadata"].toObject(), expected);
+    EXPECT_EQ(call("POST", "/api/workspaces/" + ws + "/tasks",
+                   {{"title", "Ship"}, {"metadata", "after obj_1"}})
+                  .status,
+              400);
+}
+
 TEST_F(LocalCloudTest, anIngestedCardIsHeldWithItsSenderUntilAClaimReleasesIt)
 {
     const QString ws

@@ -748,6 +748,12 @@ TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
     ASSERT_TRUE(ordered);
     EXPECT_FALSE(ordered->value("isError").toBool())
         << McpSession::resultData(*ordered).toString().toStdString();
+    const QJsonObject metadata
+        = card(McpSession::resultData(*ordered).toObject().value("id").toString())
+              .value("metadata")
+              .toObject();
+    EXPECT_EQ(metadata.value("after"), QJsonArray {"task_1"}) << "the plan's order is kept";
+    EXPECT_EQ(metadata.value("step"), 2) << "and the card's step";
     const std::optional<QJsonObject> listed
         = runtime.callTool("tallowin_list_tasks", {{"limit", 5}, {"status", "ready"}});
     ASSERT_TRUE(listed);

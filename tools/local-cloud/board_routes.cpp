@@ -26,6 +26,10 @@ HttpResponse createTask(CloudState &state, const HttpRequest &request, const Cal
                              caller.keyAgentId.value_or(caller.userId),
                              body.value(QStringLiteral("ingest_hold"))};
     card.assigneeAgentId = body.value(QStringLiteral("assignee_agent_id")).toString().trimmed();
+    const QJsonValue metadata = body.value(QStringLiteral("metadata"));
+    if (!metadata.isUndefined() && !metadata.isNull() && !metadata.isObject())
+        return badRequest(request, QStringLiteral("metadata must be an object."));
+    card.metadata = metadata.toObject();
     const QJsonObject task = state.area<TaskBoard>().create(state, workspace.id, card);
     return ok(request, task, {}, 201);
 }

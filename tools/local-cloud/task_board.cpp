@@ -168,12 +168,15 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
         content.insert(QStringLiteral("ingest_source"), card.ingestSource);
     if (!card.assigneeAgentId.isEmpty())
         content.insert(QStringLiteral("assignee_agent_id"), card.assigneeAgentId);
+    QJsonObject metadata = card.metadata;
+    for (const QString &own : boardMetadata)
+        metadata.remove(own);
     QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
                       {QStringLiteral("workspace_id"), workspaceId},
                       {QStringLiteral("type"), QStringLiteral("task")},
                       {QStringLiteral("title"), card.title},
                       {QStringLiteral("content"), content},
-                      {QStringLiteral("metadata"), QJsonObject {}},
+                      {QStringLiteral("metadata"), metadata},
                       {QStringLiteral("created_at"), now},
                       {QStringLiteral("updated_at"), now}};
     m_tasks[workspaceId].append(task);

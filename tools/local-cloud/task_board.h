@@ -59,7 +59,14 @@ public:
         // The webhook or inbox that filed it ({"webhook_id" or "inbox_id", "name", "url"?}).
         QJsonValue ingestSource = QJsonValue(QJsonValue::Undefined);
         QString assigneeAgentId; // assigned, not yet claimed
+        // What the creator keeps with the card (a plan's "after", a Steps card's "step"), less
+        // the members the board writes itself.
+        QJsonObject metadata;
     };
+    // The metadata members the board keeps itself: the claim and its lease, and the agent that
+    // worked a card. No creator sets them.
+    static inline const QStringList boardMetadata {QStringLiteral("claim"),
+                                                   QStringLiteral("worked_by")};
 
     // Automatic reclaims of an expired lease before the card fails instead.
     static constexpr qint64 reclaimLimit = 3;
