@@ -9,7 +9,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace LocalCloud {
 
@@ -76,11 +81,31 @@ QString fileItself(const QString &path)
     return folder.isEmpty() ? named : QDir(folder).filePath(info.fileName());
 }
 
+// The process holding the lock of the file `opened` describes (from the kernel's list of
+// locks), or 0 when it is not listed.
+qint64 holderOf(const struct stat &opened)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray file = QByteArray::number(major(opened.st_dev), 16).rightJustified(2, '0')
+        + ':' + QByteArray::number(minor(opened.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(quint64(opened.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the number.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[5] == file)
+            return fields[4].toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
-StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock)
+StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     : m_path(std::move(path))
     , m_lock(std::move(lock))
+    , m_held(held)
     , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
 { }
 
@@ -90,6 +115,9 @@ StateFile::~StateFile()
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
     }
+    // After the database: closing a descriptor of the file ends every lock SQLite holds on it.
+    if (m_held >= 0)
+        ::close(m_held);
 }
 
 StateFile::Opened StateFile::open(const QString &path, bool afresh)
@@ -125,18 +153,45 @@ StateFile::Opened StateFile::open(const QString &path, bool afresh)
                     true};
         return {nullptr, QStringLiteral("its lock file %1.lock cannot be made.").arg(absolute)};
     }
+    // The lock file is the path's; the file itself, whatever other name (a hard link) it has, is
+    // held by a lock on its own inode, taken through a descriptor kept open while it is in use.
+    const int held = ::open(QFile::encodeName(absolute).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (held < 0)
+        return {nullptr, QStringLiteral("it cannot be opened: %1.").arg(qt_error_string(errno))};
+    if (::flock(held, LOCK_EX | LOCK_NB) != 0) {
+        struct stat opened
+        {
+        };
+        const qint64 pid = ::fstat(held, &opened) == 0 ? holderOf(opened) : 0;
+        ::close(held);
+        return {nullptr,
+                QStringLiteral("it is in use by another program (process %1) under another of "
+                               "its names; end that one first.")
+                    .arg(pid),
+                true};
+    }
     if (afresh) {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        // The file itself is emptied rather than removed, so its lock stays the one held.
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
             const QString part = absolute + QLatin1String(suffix);
-            if (QFileInfo::exists(part) && !QFile::remove(part))
+            if (QFileInfo::exists(part) && !QFile::remove(part)) {
+                ::close(held);
                 return {nullptr, QStringLiteral("%1 cannot be removed.").arg(part)};
+            }
+        }
+        if (::ftruncate(held, 0) != 0) {
+            ::close(held);
+            return {nullptr, QStringLiteral("%1 cannot be emptied.").arg(absolute)};
         }
     }
-    if (!looksLikeDatabase(absolute))
+    if (!looksLikeDatabase(absolute)) {
+        ::close(held);
         return {nullptr,
                 QStringLiteral("it is not a state file of tallowin-local-cloud (not an "
                                "SQLite database).")};
-    std::unique_ptr<StateFile> file(new StateFile(absolute, std::move(lock)));
+    }
+    std::unique_ptr<StateFile> file(new StateFile(absolute, std::move(lock), held));
     if (std::optional<QString> refusal = file->openDatabase())
         return {nullptr, *refusal};
     if (std::optional<QString> refusal = file->readRows())

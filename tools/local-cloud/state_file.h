@@ -15,8 +15,9 @@ namespace LocalCloud {
 
 // The one file the stand-in keeps its state in between runs: an SQLite database (through Qt
 // SQL) of every area's rows, written one transaction per save, so that a process killed in the
-// middle of a write loses that write and nothing else. A stand-in holds its file alone (a lock
-// file beside the file itself, whatever path or link names it) for as long as it runs.
+// middle of a write loses that write and nothing else. A stand-in holds its file alone for as
+// long as it runs, whatever path or link names it: a lock file beside the file (which says who
+// holds it), and a lock on the file's own inode, which every hard link of it shares.
 class StateFile
 {
 public:
@@ -56,7 +57,7 @@ public:
     std::optional<QString> write(const QList<std::pair<QString, KeptChanges>> &changes);
 
 private:
-    StateFile(QString path, std::unique_ptr<QLockFile> lock);
+    StateFile(QString path, std::unique_ptr<QLockFile> lock, int held);
     std::optional<QString> openDatabase();
     std::optional<QString> readRows();
     std::optional<QString> prepareWrites();
@@ -67,6 +68,8 @@ private:
 
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    // The descriptor whose lock holds the file's inode.
+    int m_held = -1;
     QString m_connection;
     bool m_new = false;
     int m_version = formatVersion;
