@@ -61,8 +61,11 @@ HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller 
 
 void registerBoardRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "POST", QStringLiteral("/tasks"), createTask);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/attach"), attach);
+    // A card and its link to a room are what an agent's runtime retries after a restart.
+    addWorkspaceRoute(server, "POST", QStringLiteral("/tasks"), createTask, {},
+                      Replays::AcrossRuns);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/attach"), attach, {},
+                      Replays::AcrossRuns);
 }
 
 } // namespace LocalCloud

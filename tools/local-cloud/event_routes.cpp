@@ -176,7 +176,7 @@ void registerEventRoutes(LocalCloudServer &server)
     using R = const HttpRequest &;
     using C = const Caller &;
     addWorkspaceRoute(server, "GET", QStringLiteral("/events"), listEvents);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/events"), post);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/events"), post, {}, Replays::AcrossRuns);
 
     // The same wakes as Server-Sent Events, one "data:" line each, for clients without a socket.
     addWorkspaceRoute(server, "GET", QStringLiteral("/events/stream"),

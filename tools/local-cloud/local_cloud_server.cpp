@@ -219,19 +219,34 @@ std::optional<HttpResponse> LocalCloudServer::checkHead(HttpRequest &head,
 HttpResponse LocalCloudServer::handle(HttpRequest &request)
 {
     HttpResponse response = answer(request);
-    // What the request changed is in the state file before its answer goes out.
-    if (!saveState())
-        return failure(request, 500, QStringLiteral("state_not_saved"),
-                       QStringLiteral("The change could not be saved. Try again."));
+    // What the request changed is in the state file before its answer goes out. A write that
+    // cannot be saved is not done: every area goes back to what was saved, and the answer says
+    // so. A read is answered from memory (what it changed, a lease run out, is tried again).
+    const bool read = request.method == "GET" || request.method == "HEAD";
+    if (const std::optional<QString> error
+        = saveState(read ? StateKeeping::OnFailure::Keep : StateKeeping::OnFailure::RollBack);
+        error && !read)
+        return failure(request, 500, QStringLiteral("state_not_saved"), notSavedMessage(*error));
     return response;
 }
 
-bool LocalCloudServer::saveState()
+QString LocalCloudServer::notSavedMessage(const QString &error)
 {
-    const std::optional<QString> error = m_state->saveChanges();
+    // SQLite's words for a full disk (SQLITE_FULL).
+    if (error.contains(QLatin1String("database or disk is full")))
+        return QStringLiteral("The change was not made: the disk that keeps the workspace is "
+                              "full. Free some space on it and try again.");
+    return QStringLiteral("The change was not made: the workspace could not be saved (%1). Try "
+                          "again.")
+        .arg(error);
+}
+
+std::optional<QString> LocalCloudServer::saveState(StateKeeping::OnFailure onFailure)
+{
+    const std::optional<QString> error = m_state->saveChanges(onFailure);
     if (error)
         qCWarning(lcLocalCloud) << "cannot write the state file:" << *error;
-    return !error;
+    return error;
 }
 
 HttpResponse LocalCloudServer::answer(HttpRequest &request)

@@ -304,7 +304,8 @@ void registerObjectRoutes(LocalCloudServer &server)
     addWorkspaceRoute(server, "POST", QStringLiteral("/query"), query);
     addWorkspaceRoute(server, "POST", QStringLiteral("/context-pack"), contextPack);
     addWorkspaceRoute(server, "GET", QStringLiteral("/objects"), listObjects);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), createObject);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), createObject, {},
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/objects/{id}"), showObject);
     addWorkspaceRoute(server, "PATCH", QStringLiteral("/objects/{id}"), updateObject);
     addWorkspaceRoute(server, "DELETE", QStringLiteral("/objects/{id}"), removeObject);

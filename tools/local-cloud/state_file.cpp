@@ -282,8 +282,11 @@ std::optional<QString> StateFile::prepareWrites()
     QString error;
     // The log makes each transaction all or nothing for a killed process; syncing it at every
     // checkpoint rather than at every commit costs at most the last writes on a power loss.
+    // What is sorted while reading an area back after a failed save needs no file of its own on
+    // a full disk.
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
-        || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error))
+        || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error)
+        || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
     return std::nullopt;
 }
@@ -344,42 +347,81 @@ std::optional<QString> StateFile::migrate()
     return std::nullopt;
 }
 
+namespace {
+
+// The row a query of (key, position, form, value) is on, or why it cannot be read.
+std::optional<KeptRows::Row> rowAt(const QSqlQuery &query, const QString &area, QString *refusal)
+{
+    KeptRows::Row row;
+    row.key = decodedKey(query.value(0).toString());
+    row.position = query.value(1).toLongLong();
+    const int form = query.value(2).toInt();
+    const QByteArray value = query.value(3).toByteArray();
+    if (form == bytesForm) {
+        row.isBytes = true;
+        row.bytes = value;
+    } else if (form == jsonForm) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(value, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            *refusal = QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
+                           .arg(query.value(0).toString(), area);
+            return std::nullopt;
+        }
+        row.object = document.object();
+    } else {
+        *refusal = QStringLiteral("it holds rows of an unknown form (%1).").arg(form);
+        return std::nullopt;
+    }
+    return row;
+}
+
+} // namespace
+
 std::optional<QString> StateFile::readRows()
 {
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
-            "SELECT area, key, position, form, value FROM kept ORDER BY area, position")))
+            "SELECT key, position, form, value, area FROM kept ORDER BY area, position")))
         return QStringLiteral("it is damaged: %1.").arg(sqlError(query.lastError()));
     bool any = false;
     while (query.next()) {
         any = true;
-        const QString area = query.value(0).toString();
-        KeptRows::Row row;
-        row.key = decodedKey(query.value(1).toString());
-        row.position = query.value(2).toLongLong();
-        const int form = query.value(3).toInt();
-        const QByteArray value = query.value(4).toByteArray();
-        if (form == bytesForm) {
-            row.isBytes = true;
-            row.bytes = value;
-        } else if (form == jsonForm) {
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(value, &error);
-            if (error.error != QJsonParseError::NoError || !document.isObject())
-                return QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
-                    .arg(query.value(1).toString(), area);
-            row.object = document.object();
-        } else {
-            return QStringLiteral("it holds rows of an unknown form (%1).").arg(form);
-        }
+        const QString area = query.value(4).toString();
+        QString refusal;
+        std::optional<KeptRows::Row> row = rowAt(query, area, &refusal);
+        if (!row)
+            return refusal;
         qint64 &next = m_nextPosition[area];
-        next = std::max(next, row.position + 1);
-        m_read[area].addRead(std::move(row));
+        next = std::max(next, row->position + 1);
+        m_read[area].addRead(std::move(*row));
     }
     m_new = !any;
     return std::nullopt;
+}
+
+std::optional<KeptRows> StateFile::readArea(const QString &area)
+{
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT key, position, form, value FROM kept WHERE area = ? ORDER BY position")))
+        return std::nullopt;
+    query.addBindValue(area);
+    if (!query.exec())
+        return std::nullopt;
+    KeptRows rows;
+    while (query.next()) {
+        QString refusal;
+        std::optional<KeptRows::Row> row = rowAt(query, area, &refusal);
+        if (!row)
+            return std::nullopt;
+        rows.addRead(std::move(*row));
+    }
+    return rows;
 }
 
 bool StateFile::isGone() const

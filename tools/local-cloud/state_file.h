@@ -51,6 +51,9 @@ public:
     bool isGone() const;
     // What the file held for an area, in its order (the area takes it once).
     KeptRows takeRows(const QString &area);
+    // What the file holds of an area now, in its order (read again after a failed save); none
+    // when it cannot be read.
+    std::optional<KeptRows> readArea(const QString &area);
 
     // Writes every area's changes in one transaction; the error when it could not (then nothing
     // of them is written).
