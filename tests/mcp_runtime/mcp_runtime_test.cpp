@@ -681,6 +681,43 @@ INSTANTIATE_TEST_SUITE_P(
                                2}),
     [](const testing::TestParamInfo<RetryCase> &info) { return std::string(info.param.name); });
 
+// The agent's session restarts between a cancelled create and its retry (the tool is started
+// anew, and so is its runtime): the next runtime finds the cancelled call's key and the retry is
+// answered with what the first did, one card.
+TEST_F(McpRuntime, ACancelledCallRetriedThroughTheNextRuntimeIsDoneOnce)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    const QString tasks = "/api/workspaces/" + workspace + "/tasks";
+    cloud->faults().add(Fault::held(gate).on("POST", tasks));
+    start(environment());
+    runtime.sendLine(
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"tallowin_create_task","arguments":{"title":"Write the notes"}}})");
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", tasks) == 1; }));
+    ASSERT_TRUE(runtime.request("ping"));
+    runtime.notify("notifications/cancelled", {{"requestId", 7}});
+    ASSERT_TRUE(runtime.request("ping"));
+    runtime.process().kill();
+    ASSERT_TRUE(runtime.process().waitForFinished(10000));
+    gate->open();
+    LocalCloud::CloudState &state = cloud->state();
+    ASSERT_TRUE(waitUntil(
+        [&] { return state.area<LocalCloud::TaskBoard>().tasks(state, workspace).size() == 1; }));
+
+    McpSession next;
+    ASSERT_TRUE(next.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM)),
+                           {}, environment()));
+    ASSERT_TRUE(next.initialize());
+    const std::optional<QJsonObject> retried
+        = next.callTool("tallowin_create_task", {{"title", "Write the notes"}});
+    ASSERT_TRUE(retried);
+    EXPECT_FALSE(retried->value("isError").toBool())
+        << McpSession::resultData(*retried).toString().toStdString();
+    const QList<QJsonObject> cards = state.area<LocalCloud::TaskBoard>().tasks(state, workspace);
+    ASSERT_EQ(cards.size(), 1) << "the retry made no second card";
+    EXPECT_EQ(McpSession::resultData(*retried).toObject().value("id").toString(),
+              cards.first().value("id").toString());
+}
+
 // Arguments are checked against the tool's own schema before anything is sent: a member it
 // does not take, or a value of another type, is a JSON-RPC error naming the member.
 TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
