@@ -10,6 +10,8 @@
 #include "mcp_server.h"
 #include "mcp_session.h"
 #include "retry_keys.h"
+#include "runtime_settings.h"
+#include "schema_check.h"
 #include "tallowin_kit/network_reply.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -282,13 +284,14 @@ TEST_F(McpRuntime, ReportsRefusalsAsToolErrors)
         const char *says;
     };
     const QList<Refused> refusals {
-        {"tallowin_claim_task", {}, "taskId is required."},
         {"tallowin_claim_task",
          {{"taskId", task}, {"agentId", "builder"}},
          "This session acts as critic, not as builder."},
         {"tallowin_start_task", {{"taskId", task}}, "HTTP 409"},
         {"tallowin_claim_task", {{"taskId", "task_missing"}}, "HTTP 404"},
-        {"tallowin_publish_event", {{"topic", "agent.message"}}, "text is required."},
+        {"tallowin_publish_event",
+         {{"text", "  "}, {"topic", "agent.message"}},
+         "text is required."},
         {"tallowin_create_task", {{"title", "  "}}, "title is required."},
     };
     for (const Refused &refused : refusals) {
@@ -760,6 +763,16 @@ TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
         {"tallowin_create_task",
          {{"title", "Notes"}, {"step", "2"}},
          R"("step" must be a whole number.)"},
+        // Required members and a list's items are the schema's too.
+        {"tallowin_create_task", {{"summary", "No title"}}, R"("title" is required.)"},
+        {"tallowin_claim_task", {}, R"("taskId" is required.)"},
+        {"tallowin_publish_event", {{"topic", "agent.message"}}, R"("text" is required.)"},
+        {"tallowin_create_task",
+         {{"title", "Notes"}, {"after", QJsonArray {"task_1", 3}}},
+         R"("after[1]" must be a string.)"},
+        {"tallowin_create_task",
+         {{"title", "Notes"}, {"after", QJsonArray {QJsonObject {}}}},
+         R"("after[0]" must be a string.)"},
     };
     const qsizetype sent = cloud->received().size();
     for (const Refused &refused : refusals) {
@@ -795,6 +808,33 @@ TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
         = runtime.callTool("tallowin_list_tasks", {{"limit", 5}, {"status", "ready"}});
     ASSERT_TRUE(listed);
     EXPECT_FALSE(listed->value("isError").toBool());
+}
+
+// Every tool's input schema, from the runtime's own list, keeps to what its calls are checked
+// by: a keyword beyond it would be published and never enforced.
+TEST(McpRuntimeSchemas, EveryToolsSchemaUsesOnlyWhatTheCheckReads)
+{
+    TestSupport::ManualClock clock;
+    CloudCalls cloud(RuntimeSettings {}, clock);
+    WorkspaceTools tools(cloud);
+    const QJsonArray listed = tools.list();
+    ASSERT_FALSE(listed.isEmpty());
+    std::function<void(const QJsonObject &, const QString &)> walk
+        = [&](const QJsonObject &schema, const QString &where) {
+              for (auto it = schema.constBegin(); it != schema.constEnd(); ++it) {
+                  EXPECT_TRUE(SchemaCheck::knownKeywords().contains(it.key()))
+                      << where.toStdString() << ": " << it.key().toStdString();
+                  if (it.key() == QLatin1String("properties")) {
+                      const QJsonObject properties = it->toObject();
+                      for (auto p = properties.constBegin(); p != properties.constEnd(); ++p)
+                          walk(p->toObject(), where + "." + p.key());
+                  } else if (it.key() == QLatin1String("items")) {
+                      walk(it->toObject(), where + "[]");
+                  }
+              }
+          };
+    for (const QJsonValue tool : listed)
+        walk(tool["inputSchema"].toObject(), tool["name"].toString());
 }
 
 // What happens between a call and the next one, and whether the next one takes its key.

@@ -1,11 +1,12 @@
 #include "workspace_tools.h"
 
+#include "schema_check.h"
+
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonDocument>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -234,36 +235,6 @@ void workspaceContext(CloudCalls &cloud, const QJsonObject &, Done done)
                });
 }
 
-// The largest whole number a JSON number holds exactly.
-constexpr double largestWholeNumber = 9007199254740992.0;
-
-bool hasType(const QJsonValue &value, const QString &type)
-{
-    if (type == QLatin1String("string"))
-        return value.isString();
-    if (type == QLatin1String("object"))
-        return value.isObject();
-    if (type == QLatin1String("array"))
-        return value.isArray();
-    if (type == QLatin1String("integer")) {
-        const double number = value.toDouble();
-        return value.isDouble() && std::isfinite(number) && std::trunc(number) == number
-            && std::abs(number) <= largestWholeNumber;
-    }
-    return true;
-}
-
-QString typeWords(const QString &type)
-{
-    if (type == QLatin1String("integer"))
-        return QStringLiteral("a whole number");
-    if (type == QLatin1String("object"))
-        return QStringLiteral("an object");
-    if (type == QLatin1String("array"))
-        return QStringLiteral("a list");
-    return QStringLiteral("a string");
-}
-
 QJsonObject stringProperty(const QString &description)
 {
     return {{QStringLiteral("type"), QStringLiteral("string")},
@@ -452,6 +423,17 @@ const WorkspaceTools::Tool *toolNamed(const QString &name)
     return nullptr;
 }
 
+// The tool's input schema, as "tools/list" describes it and its calls are checked by.
+QJsonObject inputSchema(const WorkspaceTools::Tool &tool)
+{
+    QJsonObject schema {{QStringLiteral("type"), QStringLiteral("object")},
+                        {QStringLiteral("properties"), tool.properties},
+                        {QStringLiteral("additionalProperties"), false}};
+    if (!tool.required.isEmpty())
+        schema.insert(QStringLiteral("required"), QJsonArray::fromStringList(tool.required));
+    return schema;
+}
+
 } // namespace
 
 WorkspaceTools::WorkspaceTools(CloudCalls &cloud)
@@ -464,14 +446,9 @@ QJsonArray WorkspaceTools::list() const
     for (const Tool &tool : tools()) {
         if (tool.writes && !m_cloud.settings().fullAccess)
             continue;
-        QJsonObject schema {{QStringLiteral("type"), QStringLiteral("object")},
-                            {QStringLiteral("properties"), tool.properties},
-                            {QStringLiteral("additionalProperties"), false}};
-        if (!tool.required.isEmpty())
-            schema.insert(QStringLiteral("required"), QJsonArray::fromStringList(tool.required));
         listed.append(QJsonObject {{QStringLiteral("name"), tool.name},
                                    {QStringLiteral("description"), tool.description},
-                                   {QStringLiteral("inputSchema"), schema}});
+                                   {QStringLiteral("inputSchema"), inputSchema(tool)}});
     }
     return listed;
 }
@@ -494,17 +471,7 @@ std::optional<QString> WorkspaceTools::argumentsRefusal(const QString &name,
     const Tool *tool = toolNamed(name);
     if (!tool)
         return std::nullopt;
-    for (auto it = arguments.constBegin(); it != arguments.constEnd(); ++it) {
-        // The name goes back into the agent's context: one short plain line.
-        const QString shown = TallowinKit::TextRules::shownMessage(it.key(), 100);
-        const QJsonValue property = tool->properties.value(it.key());
-        if (!property.isObject())
-            return QStringLiteral("\"%1\" is not an argument of %2.").arg(shown, tool->name);
-        const QString type = property.toObject().value(QLatin1String("type")).toString();
-        if (!hasType(it.value(), type))
-            return QStringLiteral("\"%1\" must be %2.").arg(shown, typeWords(type));
-    }
-    return std::nullopt;
+    return SchemaCheck::refusal(inputSchema(*tool), arguments, tool->name);
 }
 
 void WorkspaceTools::call(const QString &name, const QJsonObject &arguments, Done done,
