@@ -267,6 +267,46 @@ TEST_F(McpRuntime, ListsThePageOfEventsWithoutAnEventTooDeepToRead)
     EXPECT_EQ(page.at(1).toObject().value("id").toString(), last);
 }
 
+// A page larger than the runtime reads is asked for in fewer events, and an event that alone is
+// (one of another server, or kept from before the stand-in weighed what it keeps) is stepped
+// over and named: one event costs itself, not the listing.
+TEST_F(McpRuntime, ListsAPageTooLargeToReadInFewerEventsAndStepsOverAnEventTooLarge)
+{
+    start(environment());
+    LocalCloud::CloudState &state = cloud->state();
+    auto &log = state.area<LocalCloud::EventLog>();
+    const QString large(3 * 1024 * 1024, u'x');
+    for (int i = 0; i < 12; ++i)
+        log.injectAsAgent(state, workspace, "critic", "agent.message", "agent.message",
+                          QJsonObject {{"text", large}});
+    const std::optional<QJsonObject> smaller = runtime.callTool("tallowin_list_events", {});
+    ASSERT_TRUE(smaller);
+    ASSERT_FALSE(smaller->value("isError").toBool())
+        << McpSession::resultData(*smaller).toString().left(200).toStdString();
+    const qsizetype listed
+        = McpSession::resultData(*smaller).toObject().value("events").toArray().size();
+    EXPECT_GT(listed, 0);
+    EXPECT_LT(listed, 12);
+
+    const qint64 before = log.head(workspace);
+    log.injectAsAgent(state, workspace, "critic", "agent.message", "agent.message",
+                      QJsonObject {{"text", QString(33 * 1024 * 1024, u'y')}});
+    const qint64 next = log.injectAsAgent(state, workspace, "critic", "agent.message",
+                                          "agent.message", QJsonObject {{"text", "after it"}})
+                            .value("seq")
+                            .toInteger();
+    const std::optional<QJsonObject> stepped
+        = runtime.callTool("tallowin_list_events", {{"after", before}, {"limit", 5}});
+    ASSERT_TRUE(stepped);
+    ASSERT_FALSE(stepped->value("isError").toBool())
+        << McpSession::resultData(*stepped).toString().left(200).toStdString();
+    const QJsonObject page = McpSession::resultData(*stepped).toObject();
+    ASSERT_EQ(page.value("events").toArray().size(), 1);
+    EXPECT_EQ(page.value("events").toArray().first()["seq"].toInteger(), next);
+    EXPECT_TRUE(page.value("note").toString().contains(QString::number(before)))
+        << page.value("note").toString().toStdString();
+}
+
 // What a tool cannot do comes back as the tool's error, which the agent reads; the runtime goes
 // on serving.
 TEST_F(McpRuntime, ReportsRefusalsAsToolErrors)

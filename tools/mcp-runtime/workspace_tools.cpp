@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -184,31 +185,106 @@ void createTask(CloudCalls &cloud, const QJsonObject &arguments, Done done)
                });
 }
 
+// Items stepped over at most in one listing, each alone larger than a reply the runtime reads.
+constexpr int stepsOverPerListing = 8;
+
+// One page of a list, read as `PagedList::send` asks for it: in fewer items while a page is
+// larger than the runtime reads, and past one item that alone is (moving the page's numeric
+// cursor on by one), so one item costs itself and not the listing.
+struct PagedList
+{
+    QString path;
+    QUrlQuery query; // without the limit and the cursor
+    int limit;
+    QString cursorKey; // the query's numeric cursor ("after", "cursor")
+    std::optional<qint64> cursor;
+    QStringList steppedOver; // the cursors past which an item was left out
+    int steps = 0;
+
+    static void send(CloudCalls &cloud, std::shared_ptr<PagedList> list, Done done)
+    {
+        QUrlQuery query = list->query;
+        query.addQueryItem(QStringLiteral("limit"), QString::number(list->limit));
+        if (list->cursor)
+            query.addQueryItem(list->cursorKey, QString::number(*list->cursor));
+        cloud.send("GET", list->path, query, std::nullopt,
+                   [&cloud, list, done = std::move(done)](const CloudCalls::Reply &reply) {
+                       if (!reply.tooLarge) {
+                           Outcome outcome = reply.error.isEmpty() ? succeeded(reply.data)
+                                                                   : failed(reply.error);
+                           if (!reply.error.isEmpty() || list->steppedOver.isEmpty()) {
+                               done(outcome);
+                               return;
+                           }
+                           QJsonObject data = reply.data.toObject();
+                           data.insert(QStringLiteral("note"),
+                                       QStringLiteral("Left out, each larger than this runtime "
+                                                      "reads: the item after %1 %2.")
+                                           .arg(list->cursorKey,
+                                                list->steppedOver.join(QStringLiteral(", "))));
+                           done(succeeded(data));
+                           return;
+                       }
+                       if (list->limit > 1) {
+                           list->limit = std::max(1, list->limit / 2);
+                       } else if (list->cursor && ++list->steps <= stepsOverPerListing) {
+                           list->steppedOver.append(QString::number(*list->cursor));
+                           *list->cursor += 1;
+                       } else {
+                           done(failed(reply.error));
+                           return;
+                       }
+                       send(cloud, list, done);
+                   });
+    }
+};
+
+std::optional<qint64> numberArgument(const QJsonObject &arguments, const char *name)
+{
+    bool ok = false;
+    const qint64 number = textArgument(arguments, name).toLongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+// A page's size as asked (the server refuses one below 1 and holds any to its own largest).
+int limitArgument(const QJsonObject &arguments, int byDefault)
+{
+    return int(
+        std::clamp<qint64>(numberArgument(arguments, "limit").value_or(byDefault), 0, 100'000));
+}
+
 void listTasks(CloudCalls &cloud, const QJsonObject &arguments, Done done)
 {
-    QUrlQuery query;
-    addQuery(query, arguments, "status", "status");
-    addQuery(query, arguments, "limit", "limit");
-    addQuery(query, arguments, "cursor", "cursor");
+    auto list = std::make_shared<PagedList>();
+    list->path = QStringLiteral("/tasks");
+    addQuery(list->query, arguments, "status", "status");
     QString room = textArgument(arguments, "workPackageId");
     if (room.isEmpty())
         room = cloud.settings().room();
     if (!room.isEmpty())
-        query.addQueryItem(QStringLiteral("room"), room);
-    cloud.send("GET", QStringLiteral("/tasks"), query, std::nullopt, passOn(std::move(done)));
+        list->query.addQueryItem(QStringLiteral("room"), room);
+    list->limit = limitArgument(arguments, 50);
+    list->cursorKey = QStringLiteral("cursor");
+    list->cursor = numberArgument(arguments, "cursor");
+    // A cursor that is no number is passed on as it is, and nothing is stepped over.
+    if (const QString cursor = textArgument(arguments, "cursor");
+        !cursor.isEmpty() && !list->cursor)
+        list->query.addQueryItem(QStringLiteral("cursor"), cursor);
+    PagedList::send(cloud, list, std::move(done));
 }
 
 void listEvents(CloudCalls &cloud, const QJsonObject &arguments, Done done)
 {
-    QUrlQuery query;
-    const QString limit = textArgument(arguments, "limit");
-    query.addQueryItem(QStringLiteral("limit"), limit.isEmpty() ? QStringLiteral("20") : limit);
-    addQuery(query, arguments, "topic", "topic");
-    addQuery(query, arguments, "subjectObjectId", "subject_object_id");
-    addQuery(query, arguments, "parentId", "parent_id");
-    addQuery(query, arguments, "after", "after");
-    addQuery(query, arguments, "before", "before");
-    cloud.send("GET", QStringLiteral("/events"), query, std::nullopt, passOn(std::move(done)));
+    auto list = std::make_shared<PagedList>();
+    list->path = QStringLiteral("/events");
+    addQuery(list->query, arguments, "topic", "topic");
+    addQuery(list->query, arguments, "subjectObjectId", "subject_object_id");
+    addQuery(list->query, arguments, "parentId", "parent_id");
+    addQuery(list->query, arguments, "before", "before");
+    list->limit = limitArgument(arguments, 20);
+    list->cursorKey = QStringLiteral("after");
+    list->cursor = numberArgument(arguments, "after");
+    PagedList::send(cloud, list, std::move(done));
 }
 
 void listAgents(CloudCalls &cloud, const QJsonObject &, Done done)
