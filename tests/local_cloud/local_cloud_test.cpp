@@ -478,6 +478,45 @@ TEST_F(LocalCloudTest, aNewCardKeepsTheMetadataItIsGivenButNotTheBoardsOwn)
               400);
 }
 
+// One stored item weighs at most what one body may, however many writes make it: the write that
+// would pass that is refused and changes nothing, so a page of items stays readable once small.
+TEST_F(LocalCloudTest, aStoredItemWeighsNoMoreThanOneBodyMayHoweverItIsWritten)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Heavy"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    const QString three(3 * 1024 * 1024, u'x');
+
+    const QString object
+        = data(call("POST", base + "/objects", {{"type", "note"}, {"title", three}}))
+              .value("id")
+              .toString();
+    const Reply heavier = call("PATCH", base + "/objects/" + object, {{"content", three}});
+    EXPECT_EQ(heavier.status, 413);
+    EXPECT_EQ(heavier.json["error"]["code"].toString(), "item_too_large");
+    EXPECT_NE(data(call("GET", base + "/objects/" + object)).value("content"), QJsonValue(three))
+        << "the refused write changed nothing";
+    EXPECT_EQ(call("PATCH", base + "/objects/" + object, {{"content", "small"}}).status, 200);
+
+    EXPECT_EQ(call("POST", base + "/tasks", {{"title", three}}).status, 413)
+        << "its summary would be its title again";
+    const QString card
+        = data(call("POST", base + "/tasks", {{"title", "Notes"}, {"summary", three}}))
+              .value("id")
+              .toString();
+    ASSERT_EQ(call("POST", base + "/tasks/" + card + "/claim", {{"agent_id", "ana"}}).status, 200);
+    const Reply result = call("POST", base + "/tasks/" + card + "/complete",
+                              {{"agent_id", "ana"}, {"result", QJsonObject {{"notes", three}}}});
+    EXPECT_EQ(result.status, 413);
+    const QJsonArray tasks = call("GET", base + "/tasks").json["data"].toArray();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks.first()["content"]["status"].toString(), "claimed");
+    EXPECT_EQ(call("POST", base + "/tasks/" + card + "/complete",
+                   {{"agent_id", "ana"}, {"result", QJsonObject {{"notes", "done"}}}})
+                  .status,
+              200);
+}
+
 TEST_F(LocalCloudTest, anIngestedCardIsHeldWithItsSenderUntilAClaimReleasesIt)
 {
     const QString ws

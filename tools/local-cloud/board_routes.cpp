@@ -30,6 +30,13 @@ HttpResponse createTask(CloudState &state, const HttpRequest &request, const Cal
     if (!metadata.isUndefined() && !metadata.isNull() && !metadata.isObject())
         return badRequest(request, QStringLiteral("metadata must be an object."));
     card.metadata = metadata.toObject();
+    // What the card holds of the body (its summary is the title when it has none).
+    if (weighsTooMuch(
+            {{QStringLiteral("title"), card.title},
+             {QStringLiteral("summary"), card.summary.isEmpty() ? card.title : card.summary},
+             {QStringLiteral("ingest_hold"), card.ingestHold},
+             {QStringLiteral("metadata"), card.metadata}}))
+        return tooHeavy(request, QStringLiteral("card"));
     const QJsonObject task = state.area<TaskBoard>().create(state, workspace.id, card);
     return ok(request, task, {}, 201);
 }

@@ -177,10 +177,15 @@ HttpResponse updateObject(CloudState &state, const HttpRequest &request, const C
         return notFound(request, QStringLiteral("No such object."));
     if (!body)
         return badRequest(request, QStringLiteral("The body is a JSON object."));
+    QJsonObject changed = *object;
     for (const char *key : {"title", "content", "metadata"}) {
         if (body->contains(QLatin1String(key)))
-            object->insert(QLatin1String(key), body->value(QLatin1String(key)));
+            changed.insert(QLatin1String(key), body->value(QLatin1String(key)));
     }
+    // Its members written one by one may not add up past what one item weighs.
+    if (weighsTooMuch(changed))
+        return tooHeavy(request, QStringLiteral("object"));
+    *object = changed;
     objects.touch(state, *object, writer(caller));
     return ok(request, *object, {{"workspace_id", workspace.id}});
 }

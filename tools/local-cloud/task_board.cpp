@@ -396,7 +396,14 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
         return {std::nullopt,
                 Refusal {404, QStringLiteral("not_found"), QStringLiteral("No such task action.")}};
     }
-    *stored = card.written(state);
+    const QJsonObject written = card.written(state);
+    // A result or a reason may not make the card weigh past what one item may.
+    if (weighsTooMuch(written))
+        return {std::nullopt,
+                Refusal {413, QStringLiteral("item_too_large"),
+                         QStringLiteral("The card would weigh more than %1 MiB.")
+                             .arg(BodyRule::maxJsonBytes / (1024 * 1024))}};
+    *stored = written;
     logMove(state, workspaceId, *stored, eventType, agentId, payload);
     return {*stored, std::nullopt};
 }
