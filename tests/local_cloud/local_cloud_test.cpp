@@ -621,6 +621,57 @@ INSTANTIATE_TEST_SUITE_P(
                         "Reopened", {"claim", "start", "complete", "reopen"}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The wall clock set forward or back while a card is held, then the time that truly passes.
+struct LeaseClockCase
+{
+    const char *name;
+    qint64 wallShiftSeconds;
+    qint64 passingSeconds;
+    const char *status; // the card's then
+    int heartbeat; // what the holder's heartbeat gets then
+};
+
+class LeaseClockTest
+    : public LocalCloudTest
+    , public testing::WithParamInterface<LeaseClockCase>
+{
+};
+
+// A lease's length is timed on the steady clock: a clock set two hours on takes no card from
+// its holder, and one set a day back keeps none past its minute.
+TEST_P(LeaseClockTest, ALeaseLastsItsLengthWhateverTheWallClockDoes)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Leases"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    const QString card
+        = data(call("POST", base + "/tasks", {{"title", "Ship"}})).value("id").toString();
+    ASSERT_EQ(call("POST", base + "/tasks/" + card + "/claim",
+                   {{"agent_id", "ana"}, {"lease_seconds", 60}})
+                  .status,
+              200);
+
+    clock.setWallClock(clock.now().addSecs(GetParam().wallShiftSeconds));
+    clock.advance(std::chrono::seconds(GetParam().passingSeconds));
+    const QJsonArray tasks = call("GET", base + "/tasks").json["data"].toArray();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks.first()["content"]["status"].toString(), GetParam().status);
+    EXPECT_EQ(call("POST", base + "/tasks/" + card + "/heartbeat", {{"agent_id", "ana"}}).status,
+              GetParam().heartbeat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeaseClockTest,
+    testing::Values(LeaseClockCase {"within_its_minute", 0, 30, "claimed", 200},
+                    LeaseClockCase {"past_its_minute", 0, 61, "ready", 409},
+                    LeaseClockCase {"a_clock_set_two_hours_on", 2 * 3600, 1, "claimed", 200},
+                    LeaseClockCase {"a_clock_set_a_day_back", -24 * 3600, 61, "ready", 409},
+                    LeaseClockCase {"a_clock_set_a_day_back_within_its_minute", -24 * 3600, 30,
+                                    "claimed", 200}),
+    [](const testing::TestParamInfo<LeaseClockCase> &info) {
+        return std::string(info.param.name);
+    });
+
 struct LeaseCase
 {
     const char *name;

@@ -67,6 +67,9 @@ public:
 
     // The clock's now.
     QDateTime now() const;
+    // Time that only goes forward, the computer's sleep included: what a lease's length is
+    // timed on, so a clock set forward or back neither ends nor stretches one.
+    TallowinKit::Milliseconds steadyNow() const { return m_clock.suspendAwareNow(); }
     // The 24-character UTC form of now().
     QString timestamp() const;
     // "<prefix><uuid>" ("ws_8c1e...").
