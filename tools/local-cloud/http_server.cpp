@@ -150,6 +150,14 @@ private:
                     refuse(bad);
                     return;
                 }
+                if (head.bodyLength > m_server->m_largestBody) {
+                    HttpResponse tooLarge;
+                    tooLarge.status = 413;
+                    tooLarge.contentType = "text/plain";
+                    tooLarge.body = "The request body is too large.";
+                    refuse(tooLarge);
+                    return;
+                }
                 if (m_server->m_headCheck) {
                     if (const std::optional<HttpResponse> refusal = m_server->m_headCheck(
                             head.request, Arrival {head.bodyLength, m_ownAccount})) {

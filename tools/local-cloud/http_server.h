@@ -43,9 +43,12 @@ public:
     using UpgradeLookup = std::function<bool(const HttpRequest &request, UpgradeCheck *check,
                                              UpgradeAccepted *accepted)>;
 
-    // `largestBody`: the largest body any head check lets through.
-    HttpServer(RequestHandler handler, UpgradeLookup upgrades, HeadCheck headCheck,
-               qint64 largestBody, QObject *parent = nullptr);
+    // The largest body taken when no one says otherwise.
+    static constexpr qint64 defaultLargestBody = 4 * 1024 * 1024;
+
+    // A body past `largestBody` is refused (413) before the head check sees it.
+    HttpServer(RequestHandler handler, UpgradeLookup upgrades, HeadCheck headCheck = {},
+               qint64 largestBody = defaultLargestBody, QObject *parent = nullptr);
     ~HttpServer() override;
 
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
