@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installed_tree.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,7 @@
 // handed the process id and the program's path as arguments (never a shell text).
 namespace RelaunchWaiter {
 // The waiter's file name, installed beside the program.
-inline constexpr char programName[] = "tallowin-relaunch";
+inline constexpr const char *programName = InstalledTree::relaunchProgram;
 
 // The arguments that make the waiter wait for `processId`, then start `program`.
 QStringList arguments(qint64 processId, const QString &program);
