@@ -150,6 +150,13 @@ private:
                     refuse(bad);
                     return;
                 }
+                if (m_server->m_headCheck) {
+                    if (const std::optional<HttpResponse> refusal = m_server->m_headCheck(
+                            head.request, Arrival {head.bodyLength, m_ownAccount})) {
+                        refuse(*refusal);
+                        return;
+                    }
+                }
                 if (head.bodyLength > m_server->m_largestBody) {
                     HttpResponse tooLarge;
                     tooLarge.status = 413;
@@ -157,13 +164,6 @@ private:
                     tooLarge.body = "The request body is too large.";
                     refuse(tooLarge);
                     return;
-                }
-                if (m_server->m_headCheck) {
-                    if (const std::optional<HttpResponse> refusal = m_server->m_headCheck(
-                            head.request, Arrival {head.bodyLength, m_ownAccount})) {
-                        refuse(*refusal);
-                        return;
-                    }
                 }
                 if (isWebSocketUpgrade(head.request)) {
                     if (upgrade(head))

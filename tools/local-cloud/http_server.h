@@ -46,7 +46,7 @@ public:
     // The largest body taken when no one says otherwise.
     static constexpr qint64 defaultLargestBody = 4 * 1024 * 1024;
 
-    // A body past `largestBody` is refused (413) before the head check sees it.
+    // A body past `largestBody` is refused (413) when the head check lets it through.
     HttpServer(RequestHandler handler, UpgradeLookup upgrades, HeadCheck headCheck = {},
                qint64 largestBody = defaultLargestBody, QObject *parent = nullptr);
     ~HttpServer() override;
