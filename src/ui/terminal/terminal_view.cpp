@@ -136,12 +136,15 @@ bool writesToPane(const QKeyEvent &event)
         || isControlLetter(event) || !event.text().isEmpty();
 }
 
-// Whether an enabled action of `widget` or of a widget around it has `keys` as a shortcut.
+// Whether an enabled action of `widget` or of a widget around it has `keys` as a shortcut. The
+// application's commands every window carries are not the window's own: the pane keeps the keys
+// it owns from them, and runs the others itself (`applicationCommand`).
 bool claimedAround(const QWidget *widget, const QKeySequence &keys)
 {
     for (; widget; widget = widget->parentWidget()) {
         for (const QAction *action : widget->actions()) {
-            if (action->isEnabled() && action->shortcuts().contains(keys))
+            if (action->isEnabled() && action->shortcutContext() != Qt::ApplicationShortcut
+                && action->shortcuts().contains(keys))
                 return true;
         }
     }
