@@ -725,6 +725,106 @@ TEST(RuntimeInjectionTest, ADispatchWaitsWhileThePersonTypesInThePane)
     EXPECT_EQ(pane.submits(), QStringList {body});
 }
 
+// Each CLI's pane, from the list of the pane's profiles, with the fake CLI of its name.
+std::vector<PersonaCase> everyCliProfile()
+{
+    std::vector<PersonaCase> cases;
+    for (const TerminalProfile profile : TerminalProfiles::all()) {
+        if (profile == TerminalProfile::Shell)
+            continue;
+        bool found = false;
+        for (const PersonaCase &c :
+             {PersonaCase {"claude", TerminalProfile::Claude, "claude"},
+              PersonaCase {"codex", TerminalProfile::Codex, "codex"},
+              PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"},
+              PersonaCase {"agy", TerminalProfile::Antigravity, "antigravity"},
+              PersonaCase {"ollama", TerminalProfile::Ollama, "ollama"}}) {
+            if (c.profile == profile) {
+                cases.push_back(c);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << "no fake CLI plays "
+                           << TerminalProfiles::rawValue(profile).toStdString();
+    }
+    return cases;
+}
+
+using PlaceholderLook = std::tuple<PersonaCase, const char *>;
+
+class RuntimePlaceholderCursorTest : public ::testing::TestWithParam<PlaceholderLook>
+{
+};
+
+// An empty input line whose placeholder's first letter sits under the cursor, drawn in any of
+// the looks a cursor takes, is empty: the dispatch is typed at once and once, with no key to
+// clear a line that holds nothing.
+TEST_P(RuntimePlaceholderCursorTest, TheLineReadsEmptyAndTheDispatchIsTypedOnce)
+{
+    FakeCliFolder fake;
+    const auto &[c, look] = GetParam();
+    fake.setScenario(c.persona,
+                     QStringLiteral("turn = reply\ninput.placeholder = Send a message "
+                                    "to try again\ninput.placeholder_cursor = %1\n")
+                         .arg(QLatin1String(look)));
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(8s);
+    EXPECT_EQ(pane.submits(), QStringList {body});
+    EXPECT_EQ(fake.received(c.persona).count(body.toUtf8()), 1);
+    EXPECT_FALSE(pane.telemetry.phases("d1").contains(DispatchPhase::Failed));
+    EXPECT_FALSE(fake.received(c.persona).contains('\x15')) << "cleared a line that held nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, RuntimePlaceholderCursorTest,
+    ::testing::Combine(::testing::ValuesIn(everyCliProfile()),
+                       ::testing::Values("reverse", "underline", "plain")),
+    [](const ::testing::TestParamInfo<PlaceholderLook> &info) {
+        return QString::fromLatin1(std::get<0>(info.param).persona).remove('-').toStdString() + "_"
+            + std::get<1>(info.param);
+    });
+
+// Claude Code's turn ends in an API error (no network, an overload, a rate limit) and its box
+// shows "Send a message to try again" with the "S" in reverse video under its cursor: the pane
+// reads the CLI idle with an empty line, and the next message is typed once, with no key to
+// clear the line, and the pane asks nobody to empty it.
+TEST(RuntimeErrorTurnTest, TheMessageAfterAFailedTurnIsTypedOnce)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = error\nturn.ms = 500\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
+    // The CLI's turn takes its own (real) time; the pane's clock stands still meanwhile.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        pane.settle();
+        return fake.hasEvent("claude", "error-turn");
+    })) << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(10s);
+    ASSERT_TRUE(pane.session->visibleRows().join('\n').contains(
+        QStringLiteral("\u276F\u00A0Send a message to try again")))
+        << pane.session->visibleRows().join('\n').toStdString();
+    EXPECT_FALSE(pane.runtime->isWorking());
+
+    const qsizetype sentBefore = fake.received("claude").size();
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    ASSERT_TRUE(pane.runUntil([&] { return pane.submits().size() == 2; }, 60s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(8s);
+    EXPECT_EQ(pane.submits(), (QStringList {body, nextDispatch}));
+    const QByteArray after = fake.received("claude").mid(sentBefore);
+    EXPECT_EQ(after.count(nextDispatch.toUtf8()), 1);
+    EXPECT_FALSE(after.contains('\x15')) << "cleared a line that held nothing";
+    EXPECT_FALSE(pane.telemetry.phases("d2").contains(DispatchPhase::Failed));
+    EXPECT_TRUE(pane.telemetry.phases("d2").contains(DispatchPhase::InputVerified));
+    EXPECT_FALSE(pane.runtime->inputLineStuck());
+}
+
 QString recordingPath(const char *name)
 {
     return TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR)) + "/" + name + ".bytes";

@@ -56,9 +56,10 @@ public:
 
     TerminalSurface &surface() { return m_surface; }
     const TerminalSurface &surface() const { return m_surface; }
-    QStringList visibleRows(TerminalSurface::DimText dim = TerminalSurface::DimText::Kept) const
+    QStringList visibleRows(TerminalSurface::Reading reading
+                            = TerminalSurface::Reading::Drawn) const
     {
-        return m_surface.visibleRows(dim);
+        return m_surface.visibleRows(reading);
     }
 
     // A view asks for a new grid; applied at once unless the gate holds it (typed input under
