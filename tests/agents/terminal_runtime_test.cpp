@@ -1275,6 +1275,35 @@ INSTANTIATE_TEST_SUITE_P(
                       PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"}),
     personaName);
 
+class RuntimeBackgroundStopTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+// After the person's Stop a pane reads alike for every CLI: idle, whatever background task the
+// CLI still lists ("· 1 shell"), until a new turn.
+TEST_P(RuntimeBackgroundStopTest, AStopEndsTheWaitOnABackgroundTask)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona, "turn = background\n");
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    QList<bool> background;
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::backgroundTaskChanged,
+                     [&](bool on) { background << on; });
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
+    pane.runFor(10s);
+    ASSERT_TRUE(pane.runtime->interrupt());
+    pane.runFor(60s);
+    EXPECT_FALSE(pane.runtime->isWorking());
+    EXPECT_TRUE(background.isEmpty() || !background.last()) << background.size();
+    EXPECT_EQ(pane.runtime->awaitingBackgroundTask(pane.clock.monotonicNow()), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Personas, RuntimeBackgroundStopTest,
+                         ::testing::ValuesIn(everyCliProfile()), personaName);
+
 // A working pane nobody looks at waits a beat for its CLI's output, so its spinner's frames
 // are read a few at a time; one a view shows, or one a dispatch waits for, is read as it comes.
 TEST(RuntimeReadPacingTest, AHiddenWorkingPaneIsReadOnTheBeatAndAShownOrAwaitedOneAtOnce)

@@ -81,7 +81,7 @@ void TerminalRuntime::tick()
     m_activeDispatchId = head.id;
     m_dispatchInFlight = true;
     // A new turn begins: what the CLI shows from now on is its work.
-    m_work.stopTaken();
+    m_work.turnGiven();
     refreshWorking(now());
     m_lastDispatchAt = t;
     if (m_profile == TerminalProfile::Shell) {
