@@ -577,6 +577,53 @@ INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopTest,
                                            PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
                          personaName);
 
+struct ConsoleKeyCase
+{
+    const char *name;
+    PersonaCase cli;
+    const char *scenario;
+    bool inTurn; // the key is pressed while the dispatch's turn works
+    QStringList stopped; // what the receipts are told
+};
+
+class RuntimeConsoleStopTest : public ::testing::TestWithParam<ConsoleKeyCase>
+{
+};
+
+// The person ends the turn with the CLI's stop key in its console, not with the program's Stop:
+// the message of that turn reads as stopped by them, as after a Stop, and the pane reads idle.
+// The key pressed at an idle prompt stops nothing.
+TEST_P(RuntimeConsoleStopTest, AStopKeyThatEndsTheTurnStopsItsMessage)
+{
+    FakeCliFolder fake;
+    const ConsoleKeyCase &c = GetParam();
+    fake.setScenario(c.cli.persona, c.scenario);
+    Pane pane(fake, c.cli.persona, c.cli.profile, TerminalCliBehaviour::forProfile(c.cli.profile),
+              QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runFor(c.inTurn ? 3s : 20s);
+    ASSERT_EQ(pane.runtime->isWorking(), c.inTurn);
+    pane.session->sendKeyFromUser(TerminalSurface::Key::Escape, Qt::NoModifier);
+    pane.runFor(20s);
+    EXPECT_EQ(pane.receipts.stopped, c.stopped);
+    EXPECT_FALSE(pane.runtime->isWorking());
+    EXPECT_EQ(fake.hasEvent(c.cli.persona, "interrupted"), c.inTurn);
+}
+
+const PersonaCase claudeCli {"claude", TerminalProfile::Claude, "claude"};
+const PersonaCase codexCli {"codex", TerminalProfile::Codex, "codex"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RuntimeConsoleStopTest,
+    ::testing::Values(
+        ConsoleKeyCase {
+            "ClaudeInItsTurn", claudeCli, "turn = working\n", true, {"d1@claude in its turn"}},
+        ConsoleKeyCase {
+            "CodexInItsTurn", codexCli, "turn = working\n", true, {"d1@codex in its turn"}},
+        ConsoleKeyCase {"ClaudeAtItsIdlePrompt", claudeCli, "turn = reply\n", false, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A first turn that redraws its timer every second (Codex given a prompt at launch, working or
 // reconnecting) never leaves its pane quiet for a settled start. The pane is up all the same:
 // it counts as ready once it shows the turn at work and reads as working; a dispatch waits for

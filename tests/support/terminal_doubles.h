@@ -53,9 +53,16 @@ struct RecordingTelemetry : DispatchTelemetrySink
 struct RecordingReceipts : DeliveryReceipts
 {
     QStringList received;
+    // "<id>@<agent>", then " in its turn" when the stop reached it.
+    QStringList stopped;
     void markReceived(const QString &id, const QString &agentId) override
     {
         received << id + QLatin1Char('@') + agentId;
+    }
+    void markStopped(const QString &id, const QString &agentId, bool reached) override
+    {
+        stopped << id + QLatin1Char('@') + agentId
+                + (reached ? QStringLiteral(" in its turn") : QString());
     }
 };
 

@@ -123,6 +123,9 @@ public:
     // A dispatch waits this long after the person's last key in the pane: its typing would
     // clear the line they are writing in.
     static constexpr Milliseconds personTypingHold {5000};
+    // A turn of ours that ends this soon after the person pressed the CLI's stop key in its
+    // console was ended by them: its message reads as stopped, as after the program's Stop.
+    static constexpr Milliseconds consoleStopWithin {10000};
     // Dispatches handed back in a row because the input line kept its text before the person
     // is asked to empty it.
     static constexpr int keptLineHandBackLimit = 3;
@@ -258,6 +261,11 @@ private:
     WorkOpinion freshScreenOpinion(Milliseconds now) const;
     void refreshWorking(Milliseconds now);
     void setWorking(bool working, std::optional<WorkEndReason> reason);
+    // What the person typed, pasted or clicked in the pane went to the CLI.
+    void takePersonInput(const QByteArray &written);
+    // The turn that just ended was ended by the person's stop key in the console: its message
+    // is told so. True when it was.
+    bool endedByConsoleStop(Milliseconds now);
     void handleOutputEffects(const QList<AgentOutputEffect> &effects);
 
     const QString m_id;
@@ -311,4 +319,11 @@ private:
     int m_keptLineHandBacks = 0;
     bool m_inputLineStuck = false;
     std::optional<Milliseconds> m_reattachAttemptedAt;
+    // The person pressed the CLI's stop key in the console while the dispatch's turn worked.
+    struct ConsoleStop
+    {
+        Milliseconds at;
+        QString dispatchId;
+    };
+    std::optional<ConsoleStop> m_consoleStop;
 };

@@ -94,7 +94,8 @@ Q_SIGNALS:
     void screenChanged();
     // Once, after the last output, with the raw wait status.
     void processEnded(int waitStatus);
-    void humanInput();
+    // The person's key, paste or mouse press went to the child, as the bytes it was written as.
+    void humanInput(const QByteArray &written);
     void viewsChanged();
 
 private:
@@ -105,4 +106,8 @@ private:
     Hook<bool()> m_mayPace {[] { return false; }};
     std::optional<QSize> m_pendingResize;
     QList<QPointer<QObject>> m_views;
+    // While the person's input is sent: what the surface writes for it.
+    QByteArray *m_fromPerson = nullptr;
+
+    void fromPerson(const std::function<void()> &send);
 };
