@@ -1,8 +1,10 @@
 // Lobby messages typed into an agent's hidden pane in the running program, as a person meets the
-// typing: a Codex that folds a typed burst into a paste marker gets the message once, and a
-// Claude Code that puts a stopped message back into its input box submits, after the person's
-// Stop and Resume, only the next message.
+// typing: a Codex that folds a typed burst into a paste marker gets the message once, a Claude
+// Code that puts a stopped message back into its input box submits, after the person's Stop and
+// Resume, only the next message, and one whose turn failed takes the next message once.
 #include "agents/terminal/terminal_session.h"
+#include "app/app_shell_delegate.h"
+#include "app/quit_sequence.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
@@ -142,6 +144,44 @@ TEST(TypingRoad, AfterStopAndResumeTheNextMessageSubmitsOnlyItself)
     EXPECT_FALSE(submitted.at(1).contains("login bug")) << submitted.at(1).constData();
     EXPECT_EQ(road.cli.received("claude").count("please fix the login bug"), 1);
     shootConsole(road, "claude-console-after-stop-resume-and-next-message.png");
+}
+
+// Claude Code's turn ends in an API error (no network here; an overload or a rate limit with
+// one) and its box shows "Send a message to try again", the "S" in reverse video under its
+// cursor. The next message is typed once, with no key to empty a line that holds nothing; the
+// agent reads idle, and a quit asks nothing.
+TEST(TypingRoad, AMessageAfterAFailedTurnIsTypedOnce)
+{
+    TestSupport::MessageRoadSetup road(
+        coder(QStringLiteral("claude"), QStringLiteral("turn = error\nturn.ms = 300\n")));
+    DiscussionView *lobby = lobbyWithCoder(road);
+    ASSERT_TRUE(lobby);
+    send(lobby, QStringLiteral("@Coder please fix the login bug"));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return road.cli.hasEvent("claude", "error-turn"); }, 60s))
+        << road.cli.received("claude").right(400).constData();
+    TerminalRuntime *pane = road.app->context().terminals().registry.runtime("coder");
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return pane->session()->visibleRows().join('\n').contains(
+                QStringLiteral("Send a message to try again"));
+        },
+        10s));
+    shootConsole(road, "claude-console-after-a-failed-turn.png");
+
+    send(lobby, QStringLiteral("@Coder now write the release notes"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return submits(road, "claude").size() == 2; }, 60s))
+        << road.cli.received("claude").right(600).constData();
+    TestSupport::processEventsFor(3s);
+    EXPECT_EQ(road.cli.received("claude").count("now write the release notes"), 1);
+    EXPECT_FALSE(road.cli.receivedAfterEvent("claude", "error-turn").contains('\x15'))
+        << "cleared a line that held nothing";
+    EXPECT_FALSE(pane->inputLineStuck());
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !pane->isWorking() && !pane->dispatchInFlight(); }, 30s));
+    EXPECT_TRUE(road.app->delegate().quitSequence().collaborators().workingAgentIds().isEmpty());
+    shootConsole(road, "claude-console-after-the-next-message.png");
 }
 
 } // namespace typing_road_test
