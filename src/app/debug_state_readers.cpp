@@ -116,6 +116,8 @@ QString stageName(ReplyArcStage::Kind kind)
         return QStringLiteral("delivered");
     case ReplyArcStage::Kind::Stopped:
         return QStringLiteral("stopped");
+    case ReplyArcStage::Kind::WaitingForTurn:
+        return QStringLiteral("waitingForTurn");
     }
     return QStringLiteral("sent");
 }

@@ -40,6 +40,8 @@ public:
 
     // A terminal runtime handed the message to its agent: landed now.
     void markReceived(const QString &id, const QString &agentId) override;
+    // The message's reply arc waits with it for the agent's turn to end.
+    void markWaitingForTurn(const QString &id, const QString &agentId) override;
     // Settles the message's reply arc: the stop caught it.
     void markStopped(const QString &id, const QString &agentId, bool reached) override;
 

@@ -14,6 +14,7 @@ int deliveryRank(const ReplyArcStage &stage)
     case Kind::Delivering:
     case Kind::Waking:
     case Kind::Held:
+    case Kind::WaitingForTurn:
         return 1;
     case Kind::Delivered:
         return 2;
@@ -71,6 +72,8 @@ QString ReplyArcStage::name() const
         return QStringLiteral("delivering");
     case Kind::Stopped:
         return QStringLiteral("stopped");
+    case Kind::WaitingForTurn:
+        return QStringLiteral("waitingForTurn");
     case Kind::Delivered:
         break;
     }
@@ -102,6 +105,7 @@ double ReplyArcRegistry::quietLimit(ReplyArcStage::Kind kind)
     case Kind::Answered:
     case Kind::NeedsYou:
     case Kind::Stopped:
+    case Kind::WaitingForTurn:
         break;
     }
     return ageCap;
@@ -291,7 +295,8 @@ void ReplyArcRegistry::sweep(const QDateTime &now)
 {
     QStringList settle;
     for (const ReplyArcState &arc : std::as_const(m_arcs)) {
-        if (arc.stage.isSettled())
+        // A message still waiting for the agent's turn to end reached nobody: it is not late.
+        if (arc.stage.isSettled() || arc.stage.kind == ReplyArcStage::Kind::WaitingForTurn)
             continue;
         if (arcSecondsBetween(arc.startedAt, now) >= ageCap
             || arcSecondsBetween(arc.lastMovedAt, now) >= quietLimit(arc.stage.kind))
@@ -350,6 +355,7 @@ std::optional<AgentLiveState> holdingState(const ReplyArcStage &stage,
     case Kind::Delivered:
     case Kind::Waking:
     case Kind::Held:
+    case Kind::WaitingForTurn:
         break;
     case Kind::Chasing:
     case Kind::Fallback:
@@ -438,6 +444,10 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
         return QStringLiteral("Sent");
     case Kind::Delivering:
         return QStringLiteral("Delivering\u2026");
+    case Kind::WaitingForTurn:
+        return QStringLiteral("Waiting for ") + name
+            + QStringLiteral("\u2019s turn to end \u2014 its console reaches ") + name
+            + QStringLiteral(" now");
     case Kind::Stopped:
         return stage.reached ? name + QStringLiteral(" was stopped by you")
                              : QStringLiteral("Not delivered \u2014 ") + name
@@ -489,6 +499,8 @@ Glyph glyph(const ReplyArcStage &stage, bool observed,
         return {false, QStringLiteral("checkmark.circle"), Tone::Muted};
     case Kind::Stopped:
         return {false, QStringLiteral("stop.circle"), Tone::Muted};
+    case Kind::WaitingForTurn:
+        return {false, QStringLiteral("terminal"), Tone::Muted};
     case Kind::Delivered:
         break;
     }

@@ -27,7 +27,11 @@ struct ReplyArcStage
         Delivered,
         // The person stopped the agent it went to: in its turn (`reached`), or before it was
         // typed in, when the stop dropped it.
-        Stopped
+        Stopped,
+        // It waits in the agent's pane for the turn the agent works on to end; nothing of it
+        // reached the agent, so no quiet limit runs. Supervision settles it if the turn never
+        // ends; typed, it is delivered.
+        WaitingForTurn
     };
 
     Kind kind = Kind::Sent;
@@ -53,6 +57,10 @@ struct ReplyArcStage
     static ReplyArcStage stopped(const QString &agent, bool reached)
     {
         return {Kind::Stopped, agent, 0, 0, reached};
+    }
+    static ReplyArcStage waitingForTurn(const QString &agent)
+    {
+        return {Kind::WaitingForTurn, agent};
     }
 
     bool isSettled() const

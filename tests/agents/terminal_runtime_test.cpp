@@ -577,6 +577,33 @@ INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopTest,
                                            PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
                          personaName);
 
+// A dispatch behind a turn the CLI works on waits in the pane's queue, typed into nothing: its
+// receipt is told so once, and it goes once the turn is over.
+TEST(RuntimeQueueTest, ADispatchBehindATurnWaitsForItAndSaysSo)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = reply\nturn.ms = 1500\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    pane.runFor(20s);
+    EXPECT_TRUE(pane.runtime->waitsForTurn("d2"));
+    EXPECT_FALSE(pane.runtime->waitsForTurn("d1"));
+    EXPECT_EQ(pane.receipts.waiting, QStringList {"d2@claude"});
+    EXPECT_TRUE(pane.telemetry.phases("d2").isEmpty());
+
+    // The turn takes its own (real) time; the next dispatch goes once it is over.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        pane.runFor(1s);
+        return pane.submits().size() == 2;
+    })) << pane.session->visibleRows().join('\n').toStdString();
+    EXPECT_FALSE(pane.runtime->waitsForTurn("d2"));
+    EXPECT_EQ(pane.receipts.waiting, QStringList {"d2@claude"});
+    EXPECT_TRUE(pane.telemetry.phases("d2").contains(DispatchPhase::DeliveredToTransport));
+}
+
 struct ConsoleKeyCase
 {
     const char *name;

@@ -53,12 +53,24 @@ struct Arcs
         case Kind::Stopped:
             registry.markStopped("m", from.value, from.reached);
             break;
+        case Kind::WaitingForTurn:
+            registry.promote("m", from);
+            break;
         }
         ASSERT_EQ(stage("m"), from);
     }
 };
 
-enum class Move { ReceiptSent, ReceiptReceived, OfflineWaking, OfflineHeld, Chase, Hand, NeedsYou };
+enum class Move {
+    ReceiptSent,
+    ReceiptReceived,
+    OfflineWaking,
+    OfflineHeld,
+    Chase,
+    Hand,
+    NeedsYou,
+    WaitForTurn
+};
 
 struct TransitionCase
 {
@@ -98,6 +110,9 @@ TEST_P(ReplyArcTransitions, FollowTheTable)
         break;
     case Move::NeedsYou:
         a.registry.markNeedsYou("m");
+        break;
+    case Move::WaitForTurn:
+        a.registry.promote("m", Stage::waitingForTurn("codex"));
         break;
     }
     EXPECT_EQ(a.stage("m"), c.to);
@@ -144,7 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TransitionCase {"FinalFromFallback", Stage::fallback("ondrel"),
                                       Move::NeedsYou, Stage::needsYou("no reply")},
                       TransitionCase {"FinalOnAnswered", Stage::answered("codex"), Move::NeedsYou,
-                                      Stage::answered("codex")}),
+                                      Stage::answered("codex")},
+                      TransitionCase {"WaitingForTheTurnFromDelivering", Stage::delivering(),
+                                      Move::WaitForTurn, Stage::waitingForTurn("codex")},
+                      TransitionCase {"WaitingForTheTurnOnDelivered", Stage::delivered(),
+                                      Move::WaitForTurn, Stage::delivered()},
+                      TransitionCase {"TypedAfterTheTurn", Stage::waitingForTurn("codex"),
+                                      Move::ReceiptReceived, Stage::delivered()},
+                      TransitionCase {"ChaseWhileWaitingForTheTurn", Stage::waitingForTurn("codex"),
+                                      Move::Chase, Stage::chasing(2, 3)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyArcRegistry, BeginKeepsTheFirstArcAndCanonicalResponders)
@@ -302,6 +325,23 @@ TEST(ReplyArcRegistry, AnArcThatKeepsMovingIsStillSettledAtAnHour)
     EXPECT_EQ(a.stage("m"), Stage::needsYou("no reply"));
 }
 
+// A message waiting in the agent's pane for its turn to end reached nobody: neither its quiet
+// nor its age settles it, however long the turn runs.
+TEST(ReplyArcRegistry, AMessageWaitingForTheTurnIsNotSettled)
+{
+    Arcs a;
+    a.arcAt(Stage::delivering());
+    a.registry.promote("m", Stage::waitingForTurn("codex"));
+    const QDateTime start = a.registry.arc("m")->startedAt;
+    a.registry.sweep(start.addSecs(7200));
+    EXPECT_EQ(a.stage("m"), Stage::waitingForTurn("codex"));
+    // Typed at last, its wait for the answer begins.
+    a.registry.promote("m", Stage::delivered());
+    const QDateTime typed = a.registry.arc("m")->lastMovedAt;
+    a.registry.sweep(typed.addSecs(959));
+    EXPECT_EQ(a.stage("m"), Stage::delivered());
+}
+
 TEST(ReplyArcRegistry, AdvanceOnASettledArcAddsTheCoordinatorOnce)
 {
     Arcs a;
@@ -375,6 +415,11 @@ TEST(ReplyArcCaption, TextsAndGlyphsFollowTheStage)
          false,
          "Waiting for Codex\u2026",
          {false, "clock", Tone::Muted}},
+        {Stage::waitingForTurn("codex"),
+         "Codex",
+         false,
+         "Waiting for Codex\u2019s turn to end \u2014 its console reaches Codex now",
+         {false, "terminal", Tone::Muted}},
     };
     for (const CaptionCase &c : cases) {
         EXPECT_EQ(ReplyArcCaption::text(c.stage, c.name, c.observed), QString(c.text))

@@ -167,6 +167,9 @@ public:
     Milliseconds launchedAt() const { return m_launchedAt; }
     bool readyFired() const { return m_readyFired; }
     const QList<QueuedDispatch> &dispatchQueue() const { return m_queue.entries(); }
+    // The dispatch waits in the queue for the turn the CLI works on to end (the pane holds it
+    // while a turn of ours is in flight or the CLI shows one at work): nothing of it was typed.
+    bool waitsForTurn(const QString &dispatchId) const;
     bool dispatchInFlight() const { return m_dispatchInFlight; }
     std::optional<QString> activeDispatchId() const { return m_activeDispatchId; }
     bool submitInProgress() const { return m_typing.submitInProgress(); }
@@ -248,6 +251,8 @@ private:
     QString hooked(const QString &text) const;
     void readPromptly();
     void reportGateHold(Milliseconds now);
+    // Tells the receipts of the queued dispatches that wait for the turn to end, once each.
+    void tellWaitingForTurn(Milliseconds now);
     // Ticks again once the person has not typed in the pane for `personTypingHold`.
     void retickOncePersonPauses(Milliseconds now);
     // A queue waiting on a dispatch just typed is looked at again once its title could have
@@ -317,6 +322,8 @@ private:
     bool m_personHoldRetick = false;
     bool m_settleRetick = false;
     int m_keptLineHandBacks = 0;
+    // The queued dispatches whose receipts were told they wait for the turn to end.
+    QSet<QString> m_toldWaiting;
     bool m_inputLineStuck = false;
     std::optional<Milliseconds> m_reattachAttemptedAt;
     // The person pressed the CLI's stop key in the console while the dispatch's turn worked.

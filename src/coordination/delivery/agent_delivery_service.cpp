@@ -880,6 +880,10 @@ void AgentDeliveryService::sweepSupervision()
         return registry->runtime(resolve->registryAgentID(agent))
             && !resolve->isOllamaTerminal(agent);
     };
+    lookups.waitsForTurn = [registry, resolve](const QString &eventId, const QString &agent) {
+        const TerminalRuntime *pane = registry->runtime(resolve->registryAgentID(agent));
+        return pane && pane->waitsForTurn(eventId);
+    };
     coordinatorActions().perform(m_d.monitor.sweep(now, lookups));
 }
 
