@@ -118,6 +118,8 @@ QString stageName(ReplyArcStage::Kind kind)
         return QStringLiteral("stopped");
     case ReplyArcStage::Kind::WaitingForTurn:
         return QStringLiteral("waitingForTurn");
+    case ReplyArcStage::Kind::NotAnsweredBeforeQuit:
+        return QStringLiteral("notAnsweredBeforeQuit");
     }
     return QStringLiteral("sent");
 }

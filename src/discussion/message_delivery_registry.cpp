@@ -79,4 +79,5 @@ void MessageDeliveryRegistry::markWaitingForTurn(const QString &id, const QStrin
 void MessageDeliveryRegistry::markStopped(const QString &id, const QString &agentId, bool reached)
 {
     m_replyArcs.markStopped(id, agentId, reached);
+    Q_EMIT stopped(id, agentId, reached);
 }

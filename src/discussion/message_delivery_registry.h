@@ -48,6 +48,8 @@ public:
 Q_SIGNALS:
     // A receipt moved (landing times alone are not announced).
     void changed();
+    // The person's stop caught the message at the agent (in its turn when `reached`).
+    void stopped(const QString &messageId, const QString &agentId, bool reached);
 
 private:
     ReplyArcRegistry &m_replyArcs;

@@ -25,6 +25,7 @@ int deliveryRank(const ReplyArcStage &stage)
     case Kind::Answered:
     case Kind::NeedsYou:
     case Kind::Stopped:
+    case Kind::NotAnsweredBeforeQuit:
         break;
     }
     return 100;
@@ -74,6 +75,8 @@ QString ReplyArcStage::name() const
         return QStringLiteral("stopped");
     case Kind::WaitingForTurn:
         return QStringLiteral("waitingForTurn");
+    case Kind::NotAnsweredBeforeQuit:
+        return QStringLiteral("notAnsweredBeforeQuit");
     case Kind::Delivered:
         break;
     }
@@ -106,6 +109,7 @@ double ReplyArcRegistry::quietLimit(ReplyArcStage::Kind kind)
     case Kind::NeedsYou:
     case Kind::Stopped:
     case Kind::WaitingForTurn:
+    case Kind::NotAnsweredBeforeQuit:
         break;
     }
     return ageCap;
@@ -132,7 +136,33 @@ void ReplyArcRegistry::begin(const QString &eventId, const QString &scope, qint6
         if (!id.isEmpty())
             canonical.insert(id);
     }
-    store({eventId, scope, seq, ReplyArcStage::sent(), canonical, now, now});
+    const ReplyArcStage stage = m_settledEarly.take(eventId);
+    store({eventId, scope, seq, stage.isSettled() ? stage : ReplyArcStage::sent(), canonical, now,
+           now});
+}
+
+void ReplyArcRegistry::settleOrKeep(const QString &eventId, const ReplyArcStage &stage)
+{
+    if (eventId.isEmpty())
+        return;
+    const auto found = m_arcs.constFind(eventId);
+    if (found == m_arcs.cend()) {
+        if (m_settledEarly.size() >= maxEntries)
+            m_settledEarly.clear();
+        m_settledEarly.insert(eventId, stage);
+        return;
+    }
+    if (found->stage.kind == ReplyArcStage::Kind::Answered || found->stage == stage)
+        return;
+    ReplyArcState arc = *found;
+    arc.stage = stage;
+    arc.lastMovedAt = m_clock.now();
+    store(std::move(arc));
+}
+
+void ReplyArcRegistry::markNotAnsweredBeforeQuit(const QString &eventId)
+{
+    settleOrKeep(eventId, ReplyArcStage::notAnsweredBeforeQuit());
 }
 
 void ReplyArcRegistry::prune()
@@ -202,18 +232,14 @@ void ReplyArcRegistry::markNeedsYou(const QString &eventId)
 void ReplyArcRegistry::markStopped(const QString &eventId, const QString &agent, bool reached)
 {
     const auto found = m_arcs.constFind(eventId);
-    if (found == m_arcs.cend() || found->stage.kind == ReplyArcStage::Kind::Answered)
-        return;
+    const auto early = m_settledEarly.constFind(eventId);
+    const ReplyArcStage *before = found != m_arcs.cend() ? &found->stage
+        : early != m_settledEarly.cend()                 ? &*early
+                                                         : nullptr;
     // Typed into the turn the stop ended is the stronger of two reports of one stop.
-    const ReplyArcStage next = ReplyArcStage::stopped(
-        canonicalAgentID(agent),
-        reached || (found->stage.kind == ReplyArcStage::Kind::Stopped && found->stage.reached));
-    if (next == found->stage)
-        return;
-    ReplyArcState arc = *found;
-    arc.stage = next;
-    arc.lastMovedAt = m_clock.now();
-    store(std::move(arc));
+    const bool inTurn
+        = reached || (before && before->kind == ReplyArcStage::Kind::Stopped && before->reached);
+    settleOrKeep(eventId, ReplyArcStage::stopped(canonicalAgentID(agent), inTurn));
 }
 
 void ReplyArcRegistry::markChasing(const QString &eventId, int attempt, int cap)
@@ -277,7 +303,8 @@ void ReplyArcRegistry::observeReply(const QString &scope, const QString &agentId
         // So does an answer that came after all from an agent the person stopped.
         const bool answerable = !arc.stage.isSettled()
             || arc.stage.kind == ReplyArcStage::Kind::NeedsYou
-            || arc.stage.kind == ReplyArcStage::Kind::Stopped;
+            || arc.stage.kind == ReplyArcStage::Kind::Stopped
+            || arc.stage.kind == ReplyArcStage::Kind::NotAnsweredBeforeQuit;
         if (arc.scope != scope || !answerable || (target && arc.eventId != *target)
             || arc.seq >= seq || (!arc.responders.isEmpty() && !arc.responders.contains(agent)))
             continue;
@@ -315,6 +342,7 @@ void ReplyArcRegistry::sweep(const QDateTime &now)
 
 void ReplyArcRegistry::reset()
 {
+    m_settledEarly.clear();
     if (m_arcs.isEmpty())
         return;
     m_arcs.clear();
@@ -362,6 +390,7 @@ std::optional<AgentLiveState> holdingState(const ReplyArcStage &stage,
     case Kind::Answered:
     case Kind::NeedsYou:
     case Kind::Stopped:
+    case Kind::NotAnsweredBeforeQuit:
         return std::nullopt;
     }
     const AgentLiveState state = agentLiveState(*agent);
@@ -444,6 +473,8 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
         return QStringLiteral("Sent");
     case Kind::Delivering:
         return QStringLiteral("Delivering\u2026");
+    case Kind::NotAnsweredBeforeQuit:
+        return QStringLiteral("Not answered before Dizuri quit \u2014 resend it to ask again");
     case Kind::WaitingForTurn:
         return QStringLiteral("Waiting for ") + name
             + QStringLiteral("\u2019s turn to end \u2014 its console reaches ") + name
@@ -501,6 +532,8 @@ Glyph glyph(const ReplyArcStage &stage, bool observed,
         return {false, QStringLiteral("stop.circle"), Tone::Muted};
     case Kind::WaitingForTurn:
         return {false, QStringLiteral("terminal"), Tone::Muted};
+    case Kind::NotAnsweredBeforeQuit:
+        return {false, QStringLiteral("arrow.clockwise"), Tone::Muted};
     case Kind::Delivered:
         break;
     }

@@ -31,7 +31,11 @@ struct ReplyArcStage
         // It waits in the agent's pane for the turn the agent works on to end; nothing of it
         // reached the agent, so no quiet limit runs. Supervision settles it if the turn never
         // ends; typed, it is delivered.
-        WaitingForTurn
+        WaitingForTurn,
+        // The program quit before it was answered, and the restart did not carry it (a stop
+        // caught it, its agent was paused or not left running, it was carried once already, or
+        // the person chose not to resume): the person may send it again.
+        NotAnsweredBeforeQuit
     };
 
     Kind kind = Kind::Sent;
@@ -62,10 +66,12 @@ struct ReplyArcStage
     {
         return {Kind::WaitingForTurn, agent};
     }
+    static ReplyArcStage notAnsweredBeforeQuit() { return {Kind::NotAnsweredBeforeQuit}; }
 
     bool isSettled() const
     {
-        return kind == Kind::Answered || kind == Kind::NeedsYou || kind == Kind::Stopped;
+        return kind == Kind::Answered || kind == Kind::NeedsYou || kind == Kind::Stopped
+            || kind == Kind::NotAnsweredBeforeQuit;
     }
     // The case name ("waking", "needsYou", ...), as the debug mirror lists it.
     QString name() const;
@@ -112,7 +118,12 @@ public:
     void markNeedsYou(const QString &eventId);
     // The person stopped `agent` with the message in its turn (`reached`) or still on its way
     // to it: the arc settles there, whatever the agent does next; only an answer moves it on.
+    // The arc of a message no conversation has read yet takes it when it begins.
     void markStopped(const QString &eventId, const QString &agent, bool reached);
+    // The program quit before the message was answered and the restart did not carry it: its
+    // arc settles there (or begins there, when no conversation has read it yet); only an answer
+    // moves it on.
+    void markNotAnsweredBeforeQuit(const QString &eventId);
     void markChasing(const QString &eventId, int attempt, int cap);
     void markOffline(const QString &eventId, const QString &agent, bool waking);
     // An agent's event in a scope, against the open arcs there.
@@ -137,9 +148,14 @@ Q_SIGNALS:
 private:
     void prune();
     void store(ReplyArcState arc);
+    // Settles the arc at `stage`, or keeps the stage for an arc not begun yet.
+    void settleOrKeep(const QString &eventId, const ReplyArcStage &stage);
 
     const TallowinKit::Clock &m_clock;
     QHash<QString, ReplyArcState> m_arcs;
+    // Settled stages of messages whose arcs had not begun, taken up by `begin`; emptied whole
+    // past `maxEntries`.
+    QHash<QString, ReplyArcStage> m_settledEarly;
 };
 
 // The caption under a person's message: its text and glyph per stage. `agentName` is the name

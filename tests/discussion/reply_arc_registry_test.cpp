@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The file's own namespace: test programs compile several files as one unit.
 namespace reply_arc_registry_test {
 
@@ -55,6 +57,9 @@ struct Arcs
             break;
         case Kind::WaitingForTurn:
             registry.promote("m", from);
+            break;
+        case Kind::NotAnsweredBeforeQuit:
+            registry.markNotAnsweredBeforeQuit("m");
             break;
         }
         ASSERT_EQ(stage("m"), from);
@@ -342,6 +347,51 @@ TEST(ReplyArcRegistry, AMessageWaitingForTheTurnIsNotSettled)
     EXPECT_EQ(a.stage("m"), Stage::delivered());
 }
 
+struct EarlyCase
+{
+    const char *name;
+    std::function<void(ReplyArcRegistry &)> mark;
+    Stage stage; // the arc's stage once it begins
+};
+
+class ReplyArcEarlyMarks : public ::testing::TestWithParam<EarlyCase>
+{
+};
+
+// A message no conversation has read yet (a restart's, a stop's on a message carried in) has no
+// arc: the mark waits and the arc begins at it, not at "Sent" to be swept to "No reply"; only an
+// answer moves it on. A reset forgets what waits.
+TEST_P(ReplyArcEarlyMarks, AnArcBegunLaterStartsAtTheMark)
+{
+    Arcs a;
+    GetParam().mark(a.registry);
+    EXPECT_FALSE(a.registry.arc("m"));
+    a.registry.begin("m", "room", 10, {});
+    EXPECT_EQ(a.stage("m"), GetParam().stage);
+    a.registry.sweep(a.registry.arc("m")->startedAt.addSecs(7200));
+    EXPECT_EQ(a.stage("m"), GetParam().stage);
+    a.registry.observeReply("room", "codex", 11, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("m"), Stage::answered("codex"));
+
+    GetParam().mark(a.registry);
+    a.registry.reset();
+    a.registry.begin("m", "room", 10, {});
+    EXPECT_EQ(a.stage("m"), Stage::sent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ReplyArcEarlyMarks,
+    ::testing::Values(EarlyCase {"NotAnsweredBeforeTheQuit",
+                                 [](ReplyArcRegistry &r) { r.markNotAnsweredBeforeQuit("m"); },
+                                 Stage::notAnsweredBeforeQuit()},
+                      EarlyCase {"StoppedInItsTurn",
+                                 [](ReplyArcRegistry &r) { r.markStopped("m", "Codex", true); },
+                                 Stage::stopped("codex", true)},
+                      EarlyCase {"DroppedByAStop",
+                                 [](ReplyArcRegistry &r) { r.markStopped("m", "codex", false); },
+                                 Stage::stopped("codex", false)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ReplyArcRegistry, AdvanceOnASettledArcAddsTheCoordinatorOnce)
 {
     Arcs a;
@@ -420,6 +470,11 @@ TEST(ReplyArcCaption, TextsAndGlyphsFollowTheStage)
          false,
          "Waiting for Codex\u2019s turn to end \u2014 its console reaches Codex now",
          {false, "terminal", Tone::Muted}},
+        {Stage::notAnsweredBeforeQuit(),
+         "Codex",
+         false,
+         "Not answered before Dizuri quit \u2014 resend it to ask again",
+         {false, "arrow.clockwise", Tone::Muted}},
     };
     for (const CaptionCase &c : cases) {
         EXPECT_EQ(ReplyArcCaption::text(c.stage, c.name, c.observed), QString(c.text))
