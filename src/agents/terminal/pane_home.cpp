@@ -15,8 +15,8 @@ static_assert(PaneHome::endNowSignal == SIGUSR1);
 
 volatile sig_atomic_t homeProgram = 0;
 volatile sig_atomic_t homeEndNow = 0;
-// A signal that came before the program was started, passed on once it is.
-volatile sig_atomic_t homeEarlySignal = 0;
+// The signals that came before the program was started, one bit each, passed on once it is.
+volatile sig_atomic_t homeEarlySignals = 0;
 
 void passToProgram(int sig)
 {
@@ -24,8 +24,8 @@ void passToProgram(int sig)
     if (endNow)
         homeEndNow = 1;
     const pid_t program = homeProgram;
-    if (program <= 0)
-        homeEarlySignal = sig;
+    if (program <= 0 && sig < 31)
+        homeEarlySignals = homeEarlySignals | (1 << sig);
     if (program > 0) {
         kill(program, endNow ? SIGKILL : sig);
         // A shell with job control leads a group of its own: its foreground job hears it too.
@@ -138,22 +138,35 @@ void run(void (*startProgram)(const void *context), const void *context)
     // Without a home (an old kernel), the pane's program runs as it always did.
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         startProgram(context);
-    // Taken before the fork: a pane ended right after its start finds them in place.
+    // Taken before the fork, and held over it: a pane ended right after its start has its
+    // signals passed on once the program is known, and the program's child, which inherits the
+    // home's handlers, unblocks them only once their default actions are back in place.
     struct sigaction pass
     {
     };
     pass.sa_handler = passToProgram;
     sigemptyset(&pass.sa_mask);
-    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1})
+    sigset_t passed;
+    sigemptyset(&passed);
+    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1}) {
         sigaction(sig, &pass, nullptr);
+        sigaddset(&passed, sig);
+    }
+    sigprocmask(SIG_BLOCK, &passed, nullptr);
     const pid_t program = fork();
-    if (program < 0)
+    if (program < 0) {
+        sigprocmask(SIG_UNBLOCK, &passed, nullptr);
         startProgram(context);
+    }
     if (program == 0)
         startProgram(context);
     homeProgram = program;
-    if (const int early = homeEarlySignal; early != 0)
-        passToProgram(homeEndNow ? SIGUSR1 : early);
+    sigprocmask(SIG_UNBLOCK, &passed, nullptr);
+    // An interactive shell ignores SIGTERM, and a hang-up ends it: each is passed on.
+    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1}) {
+        if (homeEarlySignals & (1 << sig))
+            passToProgram(sig);
+    }
     // Nothing the parent held open is the home's, the terminal neither: it stays the session's
     // terminal, and closes when the program and what it started let go of it.
     if (syscall(SYS_close_range, 0U, ~0U, 0U) != 0) {
