@@ -4,7 +4,8 @@
 
 namespace {
 
-// The delivery road's order; a settled stage proposed outranks all.
+// The delivery road's order; a settled stage proposed outranks all. A pane reads the wait for
+// its agent's turn as it takes the message, before the send path reports the hand-over.
 int deliveryRank(const ReplyArcStage &stage)
 {
     using Kind = ReplyArcStage::Kind;
@@ -14,14 +15,15 @@ int deliveryRank(const ReplyArcStage &stage)
     case Kind::Delivering:
     case Kind::Waking:
     case Kind::Held:
-    case Kind::WaitingForTurn:
         return 1;
-    case Kind::Delivered:
+    case Kind::WaitingForTurn:
         return 2;
-    case Kind::Chasing:
+    case Kind::Delivered:
         return 3;
-    case Kind::Fallback:
+    case Kind::Chasing:
         return 4;
+    case Kind::Fallback:
+        return 5;
     case Kind::Answered:
     case Kind::NeedsYou:
     case Kind::Stopped:
@@ -136,9 +138,24 @@ void ReplyArcRegistry::begin(const QString &eventId, const QString &scope, qint6
         if (!id.isEmpty())
             canonical.insert(id);
     }
-    const ReplyArcStage stage = m_settledEarly.take(eventId);
-    store({eventId, scope, seq, stage.isSettled() ? stage : ReplyArcStage::sent(), canonical, now,
-           now});
+    // A report that came before the arc began is where it begins: a settled one first, else
+    // the furthest the delivery road reported.
+    const ReplyArcStage settled = m_settledEarly.take(eventId);
+    const std::optional<ReplyArcStage> reported = takeReportedEarly(eventId);
+    const ReplyArcStage stage = settled.isSettled() ? settled
+        : reported                                  ? *reported
+                                                    : ReplyArcStage::sent();
+    store({eventId, scope, seq, stage, canonical, now, now});
+}
+
+std::optional<ReplyArcStage> ReplyArcRegistry::takeReportedEarly(const QString &eventId)
+{
+    const auto found = m_reportedEarly.constFind(eventId);
+    if (found == m_reportedEarly.cend())
+        return std::nullopt;
+    const ReplyArcStage stage = *found;
+    m_reportedEarly.erase(found);
+    return stage;
 }
 
 void ReplyArcRegistry::settleOrKeep(const QString &eventId, const ReplyArcStage &stage)
@@ -187,7 +204,19 @@ void ReplyArcRegistry::prune()
 void ReplyArcRegistry::promote(const QString &eventId, const ReplyArcStage &stage)
 {
     const auto found = m_arcs.constFind(eventId);
-    if (found == m_arcs.cend() || found->stage.isSettled())
+    if (found == m_arcs.cend()) {
+        // The pane can take the message up before the conversation begins its arc.
+        if (eventId.isEmpty())
+            return;
+        const auto early = m_reportedEarly.constFind(eventId);
+        if (early != m_reportedEarly.cend() && deliveryRank(stage) < deliveryRank(*early))
+            return;
+        if (early == m_reportedEarly.cend() && m_reportedEarly.size() >= maxEntries)
+            m_reportedEarly.clear();
+        m_reportedEarly.insert(eventId, stage);
+        return;
+    }
+    if (found->stage.isSettled())
         return;
     const ReplyArcStage next
         = deliveryRank(stage) < deliveryRank(found->stage) ? found->stage : stage;
@@ -343,6 +372,7 @@ void ReplyArcRegistry::sweep(const QDateTime &now)
 void ReplyArcRegistry::reset()
 {
     m_settledEarly.clear();
+    m_reportedEarly.clear();
     if (m_arcs.isEmpty())
         return;
     m_arcs.clear();

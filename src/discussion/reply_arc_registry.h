@@ -111,7 +111,8 @@ public:
     // Starts the arc of a person's message at sent; a known or empty id changes nothing.
     virtual void begin(const QString &eventId, const QString &scope, qint64 seq,
                        const QSet<QString> &responders);
-    // Moves an open arc forward along the delivery road, never back.
+    // Moves an open arc forward along the delivery road, never back; an arc not begun yet
+    // begins there.
     virtual void promote(const QString &eventId, const ReplyArcStage &stage);
     // Supervision handed the message to the coordinator (as the caller names it).
     void advance(const QString &eventId, const QString &coordinator);
@@ -150,12 +151,17 @@ private:
     void store(ReplyArcState arc);
     // Settles the arc at `stage`, or keeps the stage for an arc not begun yet.
     void settleOrKeep(const QString &eventId, const ReplyArcStage &stage);
+    std::optional<ReplyArcStage> takeReportedEarly(const QString &eventId);
 
     const TallowinKit::Clock &m_clock;
     QHash<QString, ReplyArcState> m_arcs;
     // Settled stages of messages whose arcs had not begun, taken up by `begin`; emptied whole
     // past `maxEntries`.
     QHash<QString, ReplyArcStage> m_settledEarly;
+    // The furthest delivery stage reported for messages whose arcs had not begun, taken up by
+    // `begin`; emptied whole past `maxEntries` (the messages of agents, which no arc follows,
+    // pass through it too).
+    QHash<QString, ReplyArcStage> m_reportedEarly;
 };
 
 // The caption under a person's message: its text and glyph per stage. `agentName` is the name

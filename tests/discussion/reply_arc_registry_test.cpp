@@ -1,5 +1,7 @@
 #include "discussion/reply_arc_registry.h"
 
+#include "discussion/message_delivery_registry.h"
+
 #include "manual_clock.h"
 
 #include <QSignalSpy>
@@ -169,6 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       Move::WaitForTurn, Stage::waitingForTurn("codex")},
                       TransitionCase {"WaitingForTheTurnOnDelivered", Stage::delivered(),
                                       Move::WaitForTurn, Stage::delivered()},
+                      TransitionCase {"HandOverReportedAfterTheWaitBegan",
+                                      Stage::waitingForTurn("codex"), Move::ReceiptSent,
+                                      Stage::waitingForTurn("codex")},
                       TransitionCase {"TypedAfterTheTurn", Stage::waitingForTurn("codex"),
                                       Move::ReceiptReceived, Stage::delivered()},
                       TransitionCase {"ChaseWhileWaitingForTheTurn", Stage::waitingForTurn("codex"),
@@ -390,6 +395,77 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCase {"DroppedByAStop",
                                  [](ReplyArcRegistry &r) { r.markStopped("m", "codex", false); },
                                  Stage::stopped("codex", false)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ReportedCase
+{
+    const char *name;
+    std::function<void(MessageDeliveryRegistry &)> report; // what the road reported first
+    Stage stage;                                    // the arc's stage once it begins
+};
+
+class ReplyArcReportedEarly : public ::testing::TestWithParam<ReportedCase>
+{
+};
+
+// The send path hands a message to the agents before its conversation begins its arc: what the
+// pane reported meanwhile is where the arc begins, never back along the road, and a reset
+// forgets it.
+TEST_P(ReplyArcReportedEarly, AnArcBegunAfterThePaneReportedStartsThere)
+{
+    Arcs a;
+    MessageDeliveryRegistry receipts(a.registry, a.clock);
+    GetParam().report(receipts);
+    EXPECT_FALSE(a.registry.arc("m"));
+    a.registry.begin("m", "room", 10, {"codex"});
+    EXPECT_EQ(a.stage("m"), GetParam().stage);
+    a.registry.observeReply("room", "codex", 11, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("m"), Stage::answered("codex"));
+
+    MessageDeliveryRegistry later(a.registry, a.clock);
+    GetParam().report(later);
+    a.registry.reset();
+    a.registry.begin("m", "room", 10, {});
+    EXPECT_EQ(a.stage("m"), Stage::sent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReplyArcReportedEarly,
+    ::testing::Values(
+        ReportedCase {"TakenUpForDelivery",
+                      [](MessageDeliveryRegistry &r) {
+                          r.mark("m", MessageDeliveryRegistry::Receipt::Sent);
+                      },
+                      Stage::delivering()},
+        ReportedCase {"WaitingForTheTurn",
+                      [](MessageDeliveryRegistry &r) { r.markWaitingForTurn("m", "Codex"); },
+                      Stage::waitingForTurn("codex")},
+        ReportedCase {"TypedAtOnce", [](MessageDeliveryRegistry &r) { r.markReceived("m", "codex"); },
+                      Stage::delivered()},
+        ReportedCase {"WaitingThenHandedOver",
+                      [](MessageDeliveryRegistry &r) {
+                          r.markWaitingForTurn("m", "codex");
+                          r.mark("m", MessageDeliveryRegistry::Receipt::Sent);
+                      },
+                      Stage::waitingForTurn("codex")},
+        ReportedCase {"WaitedThenTyped",
+                      [](MessageDeliveryRegistry &r) {
+                          r.markWaitingForTurn("m", "codex");
+                          r.markReceived("m", "codex");
+                      },
+                      Stage::delivered()},
+        ReportedCase {"TypedThenAStaleWaitingReport",
+                      [](MessageDeliveryRegistry &r) {
+                          r.markReceived("m", "codex");
+                          r.markWaitingForTurn("m", "codex");
+                      },
+                      Stage::delivered()},
+        ReportedCase {"StoppedWhileWaiting",
+                      [](MessageDeliveryRegistry &r) {
+                          r.markWaitingForTurn("m", "codex");
+                          r.markStopped("m", "codex", false);
+                      },
+                      Stage::stopped("codex", false)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyArcRegistry, AdvanceOnASettledArcAddsTheCoordinatorOnce)
