@@ -131,6 +131,20 @@ void DiscussionViewModel::beginReplyArcs(const QList<CoordinationEvent> &merged)
     }
 }
 
+void DiscussionViewModel::beginMarkedReplyArcs(const QList<CoordinationEvent> &read)
+{
+    ReplyArcRegistry &arcs = m_context.neighbours.replyArcs;
+    std::optional<SenderDirectory> directory;
+    for (const CoordinationEvent &event : read) {
+        if (!arcs.isMarkedEarly(event.id))
+            continue;
+        if (!directory)
+            directory = senderDirectory();
+        if (senderName(event, *directory).role == DiscussionRole::Human)
+            arcs.begin(event.id, event.subject_object_id.value_or(QString()), event.seq, {});
+    }
+}
+
 void DiscussionViewModel::noteAgentReplies(const QList<CoordinationEvent> &merged)
 {
     const ConversationNeighbours &neighbours = m_context.neighbours;

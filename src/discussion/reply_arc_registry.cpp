@@ -167,6 +167,7 @@ void ReplyArcRegistry::settleOrKeep(const QString &eventId, const ReplyArcStage 
         if (m_settledEarly.size() >= maxEntries)
             m_settledEarly.clear();
         m_settledEarly.insert(eventId, stage);
+        Q_EMIT markedEarly(eventId);
         return;
     }
     if (found->stage.kind == ReplyArcStage::Kind::Answered || found->stage == stage)
@@ -211,9 +212,12 @@ void ReplyArcRegistry::promote(const QString &eventId, const ReplyArcStage &stag
         const auto early = m_reportedEarly.constFind(eventId);
         if (early != m_reportedEarly.cend() && deliveryRank(stage) < deliveryRank(*early))
             return;
+        if (early != m_reportedEarly.cend() && *early == stage)
+            return;
         if (early == m_reportedEarly.cend() && m_reportedEarly.size() >= maxEntries)
             m_reportedEarly.clear();
         m_reportedEarly.insert(eventId, stage);
+        Q_EMIT markedEarly(eventId);
         return;
     }
     if (found->stage.isSettled())
@@ -377,6 +381,12 @@ void ReplyArcRegistry::reset()
         return;
     m_arcs.clear();
     Q_EMIT changed();
+}
+
+bool ReplyArcRegistry::isMarkedEarly(const QString &eventId) const
+{
+    return !m_arcs.contains(eventId)
+        && (m_settledEarly.contains(eventId) || m_reportedEarly.contains(eventId));
 }
 
 std::optional<ReplyArcState> ReplyArcRegistry::arc(const QString &eventId) const

@@ -136,6 +136,9 @@ public:
     void reset();
 
     std::optional<ReplyArcState> arc(const QString &eventId) const;
+    // A report waits for the message's arc to begin: a conversation that reads the message
+    // without seeing it arrive (its history, a page back) begins it, and only then.
+    bool isMarkedEarly(const QString &eventId) const;
     int unansweredCount(const QString &scope) const;
     const QHash<QString, ReplyArcState> &arcs() const { return m_arcs; }
 
@@ -145,6 +148,8 @@ public:
 Q_SIGNALS:
     // One arc changed (or, after a reset, all of them went).
     void changed();
+    // A report came for a message whose arc has not begun (see `isMarkedEarly`).
+    void markedEarly(const QString &eventId);
 
 private:
     void prune();

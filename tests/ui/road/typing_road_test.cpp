@@ -189,7 +189,8 @@ TEST(TypingRoad, AMessageAfterAFailedTurnIsTypedOnce)
 // A message sent while the agent's turn runs waits in its pane, untyped, and its receipt says
 // so from the start, whichever CLI runs the agent.
 class WaitingRoad : public testing::TestWithParam<const char *>
-{ };
+{
+};
 
 TEST_P(WaitingRoad, AMessageSentDuringATurnSaysItWaitsForTheTurn)
 {
@@ -205,8 +206,8 @@ TEST_P(WaitingRoad, AMessageSentDuringATurnSaysItWaitsForTheTurn)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->dispatchInFlight(); }, 10s));
 
     send(lobby, QStringLiteral("@Coder then write the release notes"));
-    const QString waiting
-        = QStringLiteral("Waiting for Coder\u2019s turn to end \u2014 its console reaches Coder now");
+    const QString waiting = QStringLiteral(
+        "Waiting for Coder\u2019s turn to end \u2014 its console reaches Coder now");
     const auto captions = [&] {
         QStringList texts;
         for (const ReplyArcCaptionView *caption :

@@ -14,6 +14,7 @@
 #include "discussion/conversation_services.h"
 #include "discussion/reply_arc_registry.h"
 #include "ui/chrome/ui_context.h"
+#include "ui/discussion/reply_arc_caption_view.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
@@ -222,14 +223,27 @@ protected:
         return -1;
     }
 
-    // The stage the message's arc is at once a conversation reads it (as the feed's ingest
-    // begins the arc of a person's message it finds).
+    // The stage the message's arc is at once the Lobby has read it from its history.
     std::optional<ReplyArcStage> arcOnceRead(const QString &eventId)
     {
+        lobby = app->openLobby();
         ReplyArcRegistry &arcs = app->context().conversations().replyArcs;
-        arcs.begin(eventId, QString(), 0, {});
+        TestSupport::waitUntil([&] { return arcs.arc(eventId).has_value(); }, 20s);
         const std::optional<ReplyArcState> arc = arcs.arc(eventId);
         return arc ? std::optional(arc->stage) : std::nullopt;
+    }
+
+    // How many messages the Lobby shows as not answered before the quit.
+    qsizetype shownNotAnswered() const
+    {
+        static const QString text
+            = QStringLiteral("Not answered before Dizuri quit \u2014 resend it to ask again");
+        qsizetype shown = 0;
+        if (lobby) {
+            for (const ReplyArcCaptionView *caption : lobby->findChildren<ReplyArcCaptionView *>())
+                shown += caption->isVisible() && caption->text() == text;
+        }
+        return shown;
     }
 
     QPointer<CoordinationWindow> lobby;
@@ -517,6 +531,13 @@ TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
             if (row.before == BeforeTheQuit::Pause)
                 EXPECT_EQ(arcOnceRead(heldIds.at(run - 1)), ReplyArcStage::notAnsweredBeforeQuit())
                     << run;
+            // And the Lobby says so under each.
+            if (!carried) {
+                const qsizetype notAnswered = row.before == BeforeTheQuit::Pause ? 2 : 1;
+                EXPECT_TRUE(
+                    TestSupport::waitUntil([&] { return shownNotAnswered() == notAnswered; }, 10s))
+                    << run << ": " << shownNotAnswered();
+            }
         }
         switch (row.before) {
         case BeforeTheQuit::LeaveUnanswered:
