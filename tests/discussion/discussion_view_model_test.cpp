@@ -103,10 +103,12 @@ struct RecordingArcs final : ReplyArcRegistry
 {
     using ReplyArcRegistry::ReplyArcRegistry;
     QStringList begun;
+    QHash<QString, QSet<QString>> responders;
     QStringList replies;
-    void begin(const QString &eventId, const QString &, qint64, const QSet<QString> &) override
+    void begin(const QString &eventId, const QString &, qint64, const QSet<QString> &named) override
     {
         begun << eventId;
+        responders.insert(eventId, named);
     }
     void observeReply(const QString &, const QString &agentId, qint64, bool, bool,
                       const std::optional<QString> &, bool) override
@@ -697,8 +699,11 @@ TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
     const auto reply = message("r1", 1, "agent.message", "codex", "done");
     service.pages = [&](const DiscussionMode &, const EventPagePosition &p) {
         if (p.kind == EventPagePosition::Kind::After && p.seq == 0)
-            return APIResult<EventListResult>(page(
-                {reply, event("h", 2, "human.message", "manual", R"({"text":"x"})", "u2")}, 2));
+            return APIResult<EventListResult>(
+                page({reply,
+                      event("h", 2, "human.message", "manual",
+                            R"({"text":"@codex x","mentions":["codex"]})", "u2")},
+                     2));
         return APIResult<EventListResult>(page({}, std::max<qint64>(p.seq, 0)));
     };
     auto conversation = model();
@@ -707,6 +712,7 @@ TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
     EXPECT_EQ(thinking.ended, QStringList({"codex"}));
     EXPECT_EQ(arcs.replies, QStringList({"codex"}));
     EXPECT_EQ(arcs.begun, QStringList({"h"}));
+    EXPECT_EQ(arcs.responders.value("h"), QSet<QString>({"codex"}));
 }
 
 // A workspace without agents has nobody to answer the person: their messages start no reply
@@ -752,7 +758,8 @@ TEST_P(HistoryArcs, APersonsMessageReadFromHistoryBeginsItsArcOnlyWhenAReportWai
 {
     roster.roster = {agent("codex", "Codex", "codex", true)};
     const auto human = [](const char *id, qint64 seq) {
-        return event(id, seq, "human.message", "manual", R"({"text":"x"})", "u2");
+        return event(id, seq, "human.message", "manual",
+                     R"({"text":"@codex @all x","mentions":["codex","all"]})", "u2");
     };
     const QList<CoordinationEvent> history {human("asked", 1),
                                             message("relayed", 2, "agent.message", "codex", "hi"),
@@ -807,6 +814,8 @@ TEST_P(HistoryArcs, APersonsMessageReadFromHistoryBeginsItsArcOnlyWhenAReportWai
     ASSERT_TRUE(conversation->hasSeen("carried"));
     arcs.begun.removeAll(QStringLiteral("sent"));
     EXPECT_EQ(arcs.begun, QStringList({"asked", "carried"}));
+    // The agents it mentions are the ones its caption waits for.
+    EXPECT_EQ(arcs.responders.value("carried"), QSet<QString>({"codex"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
