@@ -64,8 +64,9 @@ private:
 
 // The composer a conversation embeds: the "@" or "/" suggestion card, the mention chips, the
 // attachment strip and the input row (attach button, the framed text box with its placeholder,
-// the stop and send buttons). Ctrl+Return sends while focus is inside it. Everything it shows
-// follows its view model.
+// the stop and send buttons). Ctrl+Return sends while focus is inside it. As its conversation
+// opens (it shows), the text box takes the focus unless the person is typing in another field of
+// the window. Everything it shows follows its view model.
 class ComposerWidget : public QWidget
 {
     Q_OBJECT
@@ -105,6 +106,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void takeFocusAsOpened();
     void refresh();
     void rebuildCard();
     void rebuildChips();

@@ -9,6 +9,7 @@
 #include "foundation/system_name.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/help/help_question_delegate.h"
+#include "ui/kit/escape_closes.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
@@ -63,6 +64,7 @@ HelpWindow::HelpWindow(Services services, std::optional<QString> initialSlug, QW
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("tallowin.help"));
     setWindowTitle(QStringLiteral("Tallowin Help"));
+    closeOnEscape(this);
     setMinimumSize(minimumContentSize);
     resize(defaultSize);
 

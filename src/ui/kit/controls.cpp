@@ -1,5 +1,6 @@
 #include "ui/kit/controls.h"
 
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/icons.h"
 
 #include <QEvent>
@@ -285,6 +286,7 @@ TWSearchField::TWSearchField(const QString &placeholder, bool inSidebar, QWidget
     m_field->setAccessibleName(placeholder);
     m_field->setFont(kitFont(Tokens::typeBody));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    FocusRing::ringAround(m_field, this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);

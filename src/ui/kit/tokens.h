@@ -91,6 +91,8 @@ inline const DynamicColor surface {"#0E1A28", "#FAFAFA"};
 inline const DynamicColor card {"#111E2D", "#FFFFFF"};
 inline const DynamicColor cardRaised {"#142235", "#FFFFFF"};
 inline const DynamicColor accent {"#3B82F6", "#3B82F6"};
+// The keyboard focus ring: the accent made to stand 3:1 from the grounds and hairlines it crosses.
+inline const DynamicColor focusRing {"#60A5FA", "#2563EB"};
 inline const DynamicColor success {"#52C878", "#30D158"};
 inline const DynamicColor warning {"#F5B84B", "#FF9F0A"};
 inline const DynamicColor danger {"#F87171", "#FF453A"};

@@ -7,6 +7,7 @@
 #include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 
+#include "contrast.h"
 #include "ui/kit/tokens.h"
 
 #include <QImage>
@@ -18,10 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 // The file's own namespace: test programs compile several files as one unit.
 namespace markdown_writer_test {
+
+using TestSupport::contrast;
 
 namespace {
 
@@ -74,22 +75,6 @@ QColor bubbleOf(const Look &look)
 {
     return look.kind == MarkdownTheme::Kind::OnAccent ? Tokens::accent.resolve(look.scheme)
                                                       : Tokens::card.resolve(look.scheme);
-}
-
-double luminance(const QColor &color)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
-        + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double lighter = std::max(luminance(a), luminance(b));
-    const double darker = std::min(luminance(a), luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
 }
 
 // The format of the first character of the block that begins with `text`.

@@ -120,7 +120,8 @@ QWidget *MarrowQLConsoleView::buildLeft()
     m_editor->setAccessibleName(QStringLiteral("MarrowQL query"));
     m_editor->setMinimumHeight(180);
     m_editor->setFont(kitFont(Tokens::typeMono));
-    m_editor->setTabChangesFocus(false);
+    // Tab leaves the editor as it leaves every field: a query reads the same without tabs.
+    m_editor->setTabChangesFocus(true);
     m_editor->setPlainText(m_model.queryText());
     m_editor->installEventFilter(this);
     connect(m_editor, &QPlainTextEdit::textChanged, this,
