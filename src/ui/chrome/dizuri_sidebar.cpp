@@ -544,8 +544,7 @@ void TWDizuriSidebar::placeMoreBelow()
 {
     const QRect viewport = m_list->viewport()->geometry();
     m_moreBelow->setGeometry(viewport.left(), viewport.bottom() - 19, viewport.width(), 20);
-    m_moreBelow->setIcon(QIcon(
-        kitIconPixmap(QStringLiteral("chevron.down"), 10, Tokens::inkTertiary.resolve(this))));
+    m_moreBelow->setIcon(kitIcon(QStringLiteral("chevron.down"), 10, Tokens::inkTertiary));
     m_moreBelow->setStyleSheet(QStringLiteral("QToolButton { border: none; background: %1; }")
                                    .arg(Tokens::canvas.resolve(this).name()));
 }

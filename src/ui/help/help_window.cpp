@@ -150,9 +150,8 @@ QWidget *HelpWindow::buildSearchRow()
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setAutoRaise(true);
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setIcon(
-        QIcon(kitIconPixmap(QStringLiteral("xmark.circle.fill"), Tokens::typeCaption.size,
-                            Tokens::inkTertiary.resolve(row), devicePixelRatioF())));
+    m_clear->setIcon(kitIcon(QStringLiteral("xmark.circle.fill"), Tokens::typeCaption.size,
+                             Tokens::inkTertiary));
     m_clear->setIconSize(QSize(Tokens::typeCaption.size, Tokens::typeCaption.size));
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     m_clear->hide();

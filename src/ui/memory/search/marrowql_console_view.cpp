@@ -43,8 +43,7 @@ TWStatus statusOf(MarrowQLError::Tone tone)
 QPushButton *commandButton(const QString &title, const QString &symbol, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
-    button->setIcon(
-        QIcon(kitIconPixmap(symbol, 14, Tokens::ink.resolve(parent), parent->devicePixelRatioF())));
+    button->setIcon(kitIcon(symbol, 14, Tokens::ink));
     return button;
 }
 

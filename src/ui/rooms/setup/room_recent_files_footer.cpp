@@ -381,8 +381,7 @@ void RoomRecentFilesFooter::applyChrome()
     m_all->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; "
                                         "background: transparent; text-align: left; }")
                              .arg(secondary));
-    m_all->setIcon(QIcon(
-        kitIconPixmap(QStringLiteral("chevron.right"), 8, Tokens::inkSecondary.resolve(this))));
+    m_all->setIcon(kitIcon(QStringLiteral("chevron.right"), 8, Tokens::inkSecondary));
     m_all->setIconSize(QSize(8, 8));
 }
 
