@@ -422,6 +422,34 @@ QString kitButtonStyle(const QColor &fill, const QColor &text, const QColor &bor
              withAlpha(text, 0.7).name(QColor::HexArgb));
 }
 
+KitButtonColors kitButtonColors(KitButtonLook look, const DynamicColor &tint, ColorScheme scheme)
+{
+    const QColor color = tint.resolve(scheme);
+    switch (look) {
+    case KitButtonLook::Filled: {
+        const QColor fill = readableOn(color, Qt::white, 3);
+        return {fill, Qt::white, fill};
+    }
+    case KitButtonLook::Bordered: {
+        const QColor fill = Tokens::cardRaised.resolve(scheme);
+        return {fill, readableOn(color, fill, 4.5), Tokens::hairline.resolve(scheme)};
+    }
+    case KitButtonLook::Borderless: {
+        // It stands on a card or on the window's canvas.
+        const QColor onCard = readableOn(color, Tokens::card.resolve(scheme), 4.5);
+        return {Qt::transparent, readableOn(onCard, Tokens::canvas.resolve(scheme), 4.5),
+                Qt::transparent};
+    }
+    }
+    return {};
+}
+
+QString kitButtonStyle(KitButtonLook look, const DynamicColor &tint, ColorScheme scheme)
+{
+    const KitButtonColors colors = kitButtonColors(look, tint, scheme);
+    return kitButtonStyle(colors.fill, colors.label, colors.border);
+}
+
 std::optional<QString> limitText(const QString &value, int n)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, value);

@@ -1,4 +1,6 @@
 #include "ui/kit/layouts.h"
+
+#include "ui/kit/kit_style.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractScrollArea>
@@ -7,7 +9,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QWidget>
 
 #include <cmath>
@@ -231,7 +232,7 @@ void TWFittedScroll::refit()
 }
 
 OverlayScrollersStyle::OverlayScrollersStyle()
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    : QProxyStyle(new KitStyle)
 { }
 
 int OverlayScrollersStyle::styleHint(StyleHint hint, const QStyleOption *option,

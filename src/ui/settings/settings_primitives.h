@@ -176,5 +176,7 @@ QWidget *makeSettingsDivider(QWidget *parent);
 // Wrapping text in a type and colour.
 TWText *makeSettingsText(const QString &text, const TypeToken &type, const DynamicColor &color,
                          QWidget *parent);
-// A pushbutton tinted with a kit colour (destructive and prominent actions).
+// A pushbutton tinted with a kit colour (destructive and prominent actions), in the kit's looks: a
+// prominent one filled with it, another bordered with its label in it (borderless when flat),
+// readable either way.
 void tintSettingsButton(QAbstractButton *button, const DynamicColor &tint, bool prominent);
