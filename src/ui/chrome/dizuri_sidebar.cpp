@@ -412,8 +412,12 @@ TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
     grid->setSpacing(6);
     column->addWidget(m_destinations);
     if (m_finishSetup) {
-        // The row decides itself whether it shows; the holder leaves it out on the teams home.
+        // The row decides itself whether it shows; the holder leaves it out on the teams home,
+        // keeping its room, so the controls above stay where they were.
         auto *holder = new QWidget(this);
+        QSizePolicy keeps = holder->sizePolicy();
+        keeps.setRetainSizeWhenHidden(true);
+        holder->setSizePolicy(keeps);
         auto *holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         holderLayout->addWidget(m_finishSetup);
