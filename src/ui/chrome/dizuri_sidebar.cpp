@@ -504,9 +504,11 @@ void TWDizuriSidebar::render()
                 m_destinationRows[shown] = nullptr;
             } else {
                 row = destinationRow(m_model, destinations.at(i), m_destinations);
+                // Files has Published beside it and other rows over and under it: the arrow
+                // stands in its own row's free end.
                 if (destinations.at(i) == AppDestination::Files)
                     m_filesCue = new AttentionCueTarget(row, QStringLiteral("files-firstArtifact"),
-                                                        AttentionCue::Edge::Trailing, false);
+                                                        AttentionCue::Edge::TrailingInside, false);
             }
             grid->addWidget(row, i / 2, i % 2);
             rows.append(row);

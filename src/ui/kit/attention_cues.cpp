@@ -27,6 +27,8 @@ QPointF arrowCenter(AttentionCue::Edge edge, const QRectF &rect)
         return {rect.center().x(), rect.bottom() + off};
     case AttentionCue::Edge::Leading:
         return {rect.left() - off, rect.center().y()};
+    case AttentionCue::Edge::TrailingInside:
+        return {rect.right() - 4 - 22, rect.center().y()};
     case AttentionCue::Edge::Trailing:
         break;
     }
@@ -477,6 +479,7 @@ void AttentionCueArrow::paintEvent(QPaintEvent *)
         nudge = {7, 0};
         break;
     case AttentionCue::Edge::Trailing:
+    case AttentionCue::Edge::TrailingInside:
         angle = 90;
         nudge = {-7, 0};
         break;
