@@ -450,6 +450,7 @@ void DiscussionView::refreshInspector()
     const auto close = [panels] { panels->setInspectMessage(std::nullopt); };
     m_inspector = new QDialog(this);
     m_inspector->setObjectName(QStringLiteral("chat.scopeInspector"));
+    m_inspector->setWindowTitle(QStringLiteral("Scope Inspector"));
     m_inspector->setProperty("messageId", message->id);
     m_inspector->setWindowFlag(Qt::Sheet);
     m_inspector->setWindowModality(Qt::WindowModal);

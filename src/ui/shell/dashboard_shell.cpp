@@ -79,6 +79,7 @@ QDialog *makeCard(QWidget *window, const QString &objectName, const QString &tit
 {
     auto *card = new QDialog(window);
     card->setObjectName(objectName);
+    card->setWindowTitle(title);
     card->setWindowModality(Qt::WindowModal);
     card->setAttribute(Qt::WA_DeleteOnClose);
     card->setMinimumWidth(360);
