@@ -617,9 +617,12 @@ void DiscussionView::placeOverlays()
             feed.y() + feed.height(), m_feedArea->currentIndex() == feedPageFeed && !m_thread);
         m_pulseChip->raise();
     }
+    // In a strip of its own over the rows, below the feed's toolbar: the first row shown stands
+    // under it, never behind it.
+    m_pane->feed()->setTopStrip(m_stepsPill ? m_stepsPill->sizeHint().height() + 2 * overlaySpacing
+                                            : 0);
     if (m_stepsPill) {
         const QSize hint = m_stepsPill->sizeHint();
-        // Over the top of the rows, below the feed's toolbar.
         const int top = m_pane->feed()->mapTo(this, QPoint(0, 0)).y();
         m_stepsPill->setGeometry(feed.x() + (feed.width() - hint.width()) / 2, top + overlaySpacing,
                                  hint.width(), hint.height());
