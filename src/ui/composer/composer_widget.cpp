@@ -200,6 +200,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(12, 12);
     m_placeholder->adjustSize();
+    m_textBox->installEventFilter(this);
     inputRow->addWidget(m_textBox, 1, Qt::AlignBottom);
     m_firstMessageCue = new AttentionCueTarget(m_textBox, QStringLiteral("composer-firstMessage"),
                                                AttentionCue::Edge::Top, false);
@@ -258,6 +259,31 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
 }
 
 ComposerWidget::~ComposerWidget() = default;
+
+QString ComposerWidget::placeholderFitting(const QFontMetrics &metrics, int width)
+{
+    const QString &whole = ComposerViewModel::placeholder;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    // The invitation without its hints, else as much of it as fits: never cut inside a word.
+    const QString invitation = whole.left(whole.indexOf(QStringLiteral("  (")));
+    if (metrics.horizontalAdvance(invitation) <= width)
+        return invitation;
+    return metrics.elidedText(invitation, Qt::ElideRight, width);
+}
+
+bool ComposerWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_textBox && event->type() == QEvent::Resize) {
+        const QString fitting
+            = placeholderFitting(m_placeholder->fontMetrics(), m_textBox->width() - 24);
+        if (fitting != m_placeholder->text()) {
+            m_placeholder->setText(fitting);
+            m_placeholder->adjustSize();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void ComposerWidget::showEvent(QShowEvent *event)
 {

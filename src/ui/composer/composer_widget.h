@@ -16,6 +16,7 @@
 
 class AttentionCueTarget;
 class ComposerTextEdit;
+class QFontMetrics;
 class QHBoxLayout;
 class QScrollArea;
 class QStackedWidget;
@@ -101,7 +102,12 @@ public:
     // The text box's height as laid out (52 to 136).
     qreal inputHeight() const { return m_inputHeight; }
 
+    // The placeholder as the text box of `width` shows it whole: all of it, else the invitation
+    // without its hints, else the invitation cut at its end with "…".
+    static QString placeholderFitting(const QFontMetrics &metrics, int width);
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 

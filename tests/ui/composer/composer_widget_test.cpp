@@ -278,6 +278,31 @@ TEST_F(Composer, TakesTheFocusAsItShowsUnlessAFieldIsBeingTypedIn)
     }
 }
 
+// The placeholder never stops inside a word, however narrow the conversation: the whole of it,
+// the invitation without its hints, or the invitation ending "…", inside the text box.
+TEST_F(Composer, ThePlaceholderReadsWholeAtEveryWidth)
+{
+    const QString invitation = QStringLiteral("Message the workspace\u2026");
+    for (const int width : {700, 420, 300, 160}) {
+        SCOPED_TRACE(width);
+        widget->resize(width, 300);
+        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+        auto *placeholder = find<TWText>("composer.placeholder");
+        QWidget *box = find("composer.textBox");
+        ASSERT_TRUE(placeholder && box);
+        const QString shown = placeholder->text();
+        EXPECT_TRUE(shown == ComposerViewModel::placeholder || shown == invitation
+                    || shown.endsWith(QChar(0x2026)))
+            << shown.toStdString();
+        EXPECT_LE(placeholder->x() + placeholder->fontMetrics().horizontalAdvance(shown),
+                  box->width() - 12)
+            << shown.toStdString() << " in a box " << box->width() << " wide";
+    }
+    widget->resize(700, 300);
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(find<TWText>("composer.placeholder")->text(), ComposerViewModel::placeholder);
+}
+
 TEST_F(Composer, ANameMatchingNothingOrAnEmptyRosterSaysSo)
 {
     type("@zz");
