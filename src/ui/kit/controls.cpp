@@ -2,6 +2,7 @@
 
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/layouts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -194,9 +195,9 @@ TWPillTabs::TWPillTabs(const QList<Item> &items, const QString &selection,
     , m_selection(selection)
 {
     setAccessibleName(accessibilityName);
-    auto *row = new QHBoxLayout(this);
+    // One line while there is room for it, more where the bar is squeezed.
+    auto *row = new FlowLayout(2, 2, this);
     row->setContentsMargins(3, 3, 3, 3);
-    row->setSpacing(2);
     for (const Item &item : items) {
         auto *tab = new PillTab(item, this);
         tab->setChecked(item.key == selection);
@@ -207,7 +208,9 @@ TWPillTabs::TWPillTabs(const QList<Item> &items, const QString &selection,
         row->addWidget(tab);
         m_tabs.append(tab);
     }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QString TWPillTabs::spokenLabel(const Item &item)

@@ -50,7 +50,8 @@ private:
     QVariant m_selection;
 };
 
-// A bar of pill tabs keyed by string, with optional counts; keeps its ideal width.
+// A bar of pill tabs keyed by string, with optional counts; keeps its ideal width, one line of
+// tabs, while there is room, and wraps them onto more lines where it is squeezed.
 class TWPillTabs : public QWidget
 {
     Q_OBJECT

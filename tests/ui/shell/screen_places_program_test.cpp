@@ -1,8 +1,9 @@
 // Where things stand in the running program against the stand-in, at the window's default size,
 // as a person about to press them meets them: the sidebar's controls stay where they are whatever
-// the destination.
+// the destination, and on every destination nothing shows cut (at 1280x720 too).
 #include "program_test.h"
 
+#include "screen_cuts.h"
 #include "task_runner.h"
 
 #include "ui/chrome/dizuri_sidebar.h"
@@ -77,5 +78,50 @@ TEST_F(ScreenPlaces, TheSidebarsControlsStayPutWhateverTheDestination)
                     << it.key().toStdString() << " on " << rawValue(destination).toStdString();
     }
 }
+
+namespace {
+
+struct Size
+{
+    const char *name;
+    QSize size;
+};
+
+const Size sizes[] = {{"DefaultSize", DashboardWindow::defaultSize}, {"Wide", QSize(1280, 720)}};
+
+class ScreenCuts
+    : public TestSupport::ProgramTest
+    , public testing::WithParamInterface<std::tuple<AppDestination, Size>>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startCloud());
+        ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
+                                              .lookAroundDismissed = true,
+                                              .awaitSidebar = true,
+                                              .size = std::get<1>(GetParam()).size}));
+    }
+};
+
+} // namespace
+
+TEST_P(ScreenCuts, NothingShowsCut)
+{
+    const AppDestination destination = std::get<0>(GetParam());
+    app->router().select(destination);
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == destination; }));
+    TestSupport::processEventsFor(600ms);
+    const QStringList cuts = TestSupport::screenCuts(window());
+    EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QStringLiteral("\n")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, ScreenCuts,
+                         testing::Combine(testing::ValuesIn(allAppDestinations()),
+                                          testing::ValuesIn(sizes)),
+                         [](const auto &info) {
+                             return rawValue(std::get<0>(info.param)).toStdString()
+                                 + std::get<1>(info.param).name;
+                         });
 
 } // namespace screen_places_program_test

@@ -223,7 +223,13 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
     // width, and the sidebar then lays the card out again, a pass later (a time a loaded machine
     // may not have given it yet): measure once the card has the height its content asks for.
     const auto settled = [&] {
-        return card() && card()->isVisible() && card()->height() == card()->sizeHint().height();
+        FinishSetupRow *shown = card();
+        if (!shown || !shown->isVisible())
+            return false;
+        // Its lines wrap: the height they need is the one for its width.
+        const int needs = shown->hasHeightForWidth() ? shown->heightForWidth(shown->width())
+                                                     : shown->sizeHint().height();
+        return shown->height() == needs;
     };
     ASSERT_TRUE(waitUntil(settled, 30s)) << "the card takes the height its lines need";
     const QRect cardBefore = inWindow(card());

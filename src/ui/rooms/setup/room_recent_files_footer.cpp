@@ -281,6 +281,7 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
     });
 
     auto *info = new QWidget(leadBlock);
+    m_leadLines = info;
     info->setMinimumWidth(140);
     info->setMaximumWidth(260);
     auto *infoColumn = new QVBoxLayout(info);
@@ -327,8 +328,10 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
     auto *divider = new RoomSetupDivider(m_strip, Qt::Vertical);
     divider->setFixedHeight(filesStripHeight);
     row->addWidget(divider, 0, Qt::AlignTop);
+    m_furtherDivider = divider;
 
     auto *further = new QWidget(m_strip);
+    m_further = further;
     further->setFixedHeight(filesStripHeight);
     auto *furtherColumn = new QVBoxLayout(further);
     furtherColumn->setContentsMargins(0, 0, 0, 0);
@@ -368,6 +371,29 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
 RoomRecentFilesFooter::~RoomRecentFilesFooter()
 {
     m_lead->cancel();
+}
+
+void RoomRecentFilesFooter::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitStrip();
+}
+
+void RoomRecentFilesFooter::fitStrip()
+{
+    // As much as the strip has room for, each part whole: the lead file's lines, then its
+    // thumbnail beside them, then the further files; squeezed, they were laid over each other.
+    const QMargins margins = m_strip->layout()->contentsMargins();
+    const int spacing = m_strip->layout()->spacing();
+    const int room = width() - margins.left() - margins.right();
+    const int lines = m_leadLines->minimumWidth();
+    const int withTile = RoomLeadPreview::tileSize.width() + 10 + lines;
+    const bool tile = room >= withTile;
+    const int further = 2 * spacing + 1 + m_further->minimumSizeHint().width();
+    const bool furtherFits = room >= (tile ? withTile : lines) + further;
+    m_tileButton->setVisible(tile);
+    m_further->setVisible(furtherFits);
+    m_furtherDivider->setVisible(furtherFits);
 }
 
 void RoomRecentFilesFooter::applyChrome()
