@@ -196,6 +196,8 @@ SettingsPane::SettingsPane(const Header &header, QWidget *parent)
         body->addStretch();
 
     if (header.scrolls) {
+        // The rows and cards stand clear of the scroll bar beside them.
+        body->setContentsMargins(0, 0, scrollBarClearance, 0);
         m_scroll = new QScrollArea(this);
         m_scroll->setObjectName(QStringLiteral("settings.paneScroll"));
         m_scroll->setFrameShape(QFrame::NoFrame);

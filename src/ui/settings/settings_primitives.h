@@ -43,6 +43,8 @@ class SettingsPane final : public QWidget
 {
     Q_OBJECT
 public:
+    // How far a scrolling pane's content stands from the scroll bar at its side.
+    static constexpr int scrollBarClearance = 16;
     struct Header
     {
         QString title;
