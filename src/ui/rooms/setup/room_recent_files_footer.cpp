@@ -12,6 +12,7 @@
 #include "ui/journal/journal_preview_store.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
@@ -362,6 +363,8 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
     row->addWidget(further, 1, Qt::AlignTop);
 
     outer->addWidget(m_strip);
+    // Cards popping over the window's corner (an agent coming online) stand clear of the files.
+    KeepClear::mark(m_strip);
     applyChrome();
 
     connect(m_lead, &RoomLeadFileStore::loadedChanged, this, &RoomRecentFilesFooter::render);
