@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <algorithm>
@@ -85,6 +86,14 @@ QRect shownArea(const QWidget *control, const QWidget *window)
             area &= QRect(up->mapTo(window, QPoint()), up->size());
     }
     return area;
+}
+
+// The area of a rounded rectangle, to the pixel.
+QRegion roundedRegion(const QRect &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 bool movesTheRing(QEvent::Type type)
@@ -200,9 +209,13 @@ void FocusRing::place()
     const QRect outside = control.adjusted(-outset, -outset, outset, outset);
     const bool within = !shown.contains(outside);
     const QRect ring = within ? control : outside;
+    const int side = std::min(m_control->width(), m_control->height());
+    const qreal radius = std::min(8, side / 2) + (within ? 0 : outset);
     // Only the ring's own band is the mark's: what lies inside it is drawn and pressed as ever.
     QRegion band
-        = QRegion(ring).subtracted(QRegion(ring.adjusted(outset, outset, -outset, -outset)));
+        = roundedRegion(ring, radius)
+              .subtracted(roundedRegion(ring.adjusted(thickness, thickness, -thickness, -thickness),
+                                        std::max<qreal>(0, radius - thickness)));
     band &= shown;
     if (band.isEmpty()) {
         hide();
@@ -212,8 +225,7 @@ void FocusRing::place()
         m_mark = new FocusMark(window);
     else if (m_mark->parentWidget() != window)
         m_mark->setParent(window);
-    const int side = std::min(m_control->width(), m_control->height());
-    m_mark->setRadius(std::min(8, side / 2) + (within ? 0 : outset));
+    m_mark->setRadius(radius);
     m_mark->setGeometry(ring);
     m_mark->setMask(band.translated(-ring.topLeft()));
     m_mark->raise();
