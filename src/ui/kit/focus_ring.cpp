@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace {
+
 // The ring itself: a child of the focused control's window, over everything else in it, that
 // takes no clicks and is shaped to the ring, so what lies under it draws and is pressed as before.
 class FocusMark final : public QWidget
@@ -49,8 +51,6 @@ protected:
 private:
     qreal m_radius = 0;
 };
-
-namespace {
 
 constexpr char ringAroundProperty[] = "kitFocusRingAround";
 constexpr int outset = FocusRing::gap + FocusRing::thickness;
@@ -225,7 +225,7 @@ void FocusRing::place()
         m_mark = new FocusMark(window);
     else if (m_mark->parentWidget() != window)
         m_mark->setParent(window);
-    m_mark->setRadius(radius);
+    static_cast<FocusMark *>(m_mark.data())->setRadius(radius);
     m_mark->setGeometry(ring);
     m_mark->setMask(band.translated(-ring.topLeft()));
     m_mark->raise();

@@ -6,7 +6,6 @@
 
 class QApplication;
 class QWidget;
-class FocusMark;
 
 // The one mark of where the keyboard's focus is, for every focusable control of the application
 // (the kit's own painted ones, styled buttons and fields, standard widgets): once a person moves
@@ -52,5 +51,7 @@ private:
     // The control and its ancestors up to its window: a move, resize, hide or new parent of any
     // moves the ring.
     QList<QPointer<QWidget>> m_followed;
-    QPointer<FocusMark> m_mark;
+    // A FocusMark; held as a widget, as its window may be taking it down when an event about it
+    // comes by.
+    QPointer<QWidget> m_mark;
 };
