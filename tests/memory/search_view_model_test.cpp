@@ -89,7 +89,7 @@ TEST(SearchResultItem, ReadsOneObjectWithItsFallbacks)
     EXPECT_EQ(item(R"({"id":"o3","metadata_json":"not json","updated_at":"soon"})")->source,
               "manual");
     EXPECT_EQ(item(R"({"id":"o3","updated_at":"soon"})")->updatedLabel, "\u2014");
-    EXPECT_EQ(item(R"({"id":"o4","type":"work_package"})")->typeLine(), "work package");
+    EXPECT_EQ(item(R"({"id":"o4","type":"work_package"})")->typeLine(), "Room");
 }
 
 class SearchModelTest

@@ -57,7 +57,7 @@ QString LinkObjectSheet::sentence(const std::optional<QString> &sourceTitle,
 }
 
 LinkObjectSheet::LinkObjectSheet(APIClient &api, QString workspaceId, QString sourceId,
-                                 std::optional<QString> sourceTitle,
+                                 std::optional<QString> sourceTitle, MemoryNames names,
                                  std::function<void()> onCreated, std::function<void()> onClose,
                                  QWidget *parent)
     : QDialog(parent)
@@ -77,7 +77,7 @@ LinkObjectSheet::LinkObjectSheet(APIClient &api, QString workspaceId, QString so
     column->setSpacing(0);
     m_stages = new QStackedWidget(this);
     m_picker = new GraphRootPicker(
-        api, m_workspaceId, {m_sourceId}, QStringLiteral("Link to which object?"),
+        api, m_workspaceId, {m_sourceId}, QStringLiteral("Link to which object?"), names,
         [this](const PickedObject &picked) { setTarget(picked); }, m_stages);
     m_stages->addWidget(m_picker);
     m_form = buildForm();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memory/graph/graph_object_picker_model.h"
+#include "ui/memory/memory_names.h"
 
 #include <QDialog>
 
@@ -41,8 +42,9 @@ public:
 
     // `onCreated` then `onClose` after a link was made; `onClose` alone after Cancel.
     LinkObjectSheet(APIClient &api, QString workspaceId, QString sourceId,
-                    std::optional<QString> sourceTitle, std::function<void()> onCreated,
-                    std::function<void()> onClose, QWidget *parent = nullptr);
+                    std::optional<QString> sourceTitle, MemoryNames names,
+                    std::function<void()> onCreated, std::function<void()> onClose,
+                    QWidget *parent = nullptr);
 
     GraphRootPicker *picker() const { return m_picker; }
     const std::optional<PickedObject> &target() const { return m_target; }
