@@ -37,7 +37,6 @@ std::optional<SearchResultItem> SearchResultItem::fromJson(const QJsonValue &val
     item.type = type.isString() ? type.toString() : QStringLiteral("note");
     const QJsonValue updated = object.value(QStringLiteral("updated_at"));
     const QString updatedText = updated.isString() ? updated.toString() : QString();
-    item.source = QStringLiteral("manual");
     const QJsonValue metadata = object.value(QStringLiteral("metadata_json"));
     if (metadata.isString()) {
         const QJsonDocument parsed = QJsonDocument::fromJson(metadata.toString().toUtf8());

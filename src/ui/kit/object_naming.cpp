@@ -26,14 +26,18 @@ QString title(const QString &type, const QString &title, const ObjectNames &name
 
 QString source(const MemoryObjectDTO &object, const ObjectNames &names)
 {
-    const std::optional<QString> stored = object.source();
-    if (!stored || stored->trimmed().isEmpty()) {
-        // Nothing says who wrote it: what the program keeps is the program's.
-        const std::optional<MemoryFactDTO> fact = MemoryFactDTO::ofObject(object);
-        if (MemoryWords::isProgramType(object.type)
-            || (fact && FactReading::isProgramKey(fact->key)))
-            return QStringLiteral("Dizuri");
-    }
+    const std::optional<MemoryFactDTO> fact = MemoryFactDTO::ofObject(object);
+    return source(object.source(), object.type, fact ? fact->key : object.title, names);
+}
+
+QString source(const std::optional<QString> &stored, const QString &type, const QString &title,
+               const ObjectNames &names)
+{
+    // Nothing says who wrote it: what the program keeps is the program's.
+    if ((!stored || stored->trimmed().isEmpty())
+        && (MemoryWords::isProgramType(type)
+            || (type == QLatin1String("fact") && FactReading::isProgramKey(title.trimmed()))))
+        return QStringLiteral("Dizuri");
     return source(stored, names);
 }
 

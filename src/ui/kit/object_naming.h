@@ -25,6 +25,9 @@ QString title(const QString &type, const QString &title, const ObjectNames &name
 // (its teams, Steps lists and working style, and the facts it writes) when no other source is
 // stored, "an unknown source".
 QString source(const MemoryObjectDTO &object, const ObjectNames &names);
+// The same for an object known by its stored source, type and title (a fact's title is its key).
+QString source(const std::optional<QString> &stored, const QString &type, const QString &title,
+               const ObjectNames &names);
 // A stored source word alone; none stored is the person.
 QString source(const std::optional<QString> &source, const ObjectNames &names);
 

@@ -54,11 +54,13 @@ QVariant SearchResultRows::data(const QModelIndex &index, int role) const
     case TWListRowDelegate::SubtitleRole:
         return item.typeLine();
     case TWListRowDelegate::TrailingRole:
-        return QStringLiteral("from ") + ObjectNaming::source(item.source, names);
+        return QStringLiteral("from ")
+            + ObjectNaming::source(item.source, item.type, item.title, names);
     case Qt::AccessibleTextRole:
         return listRowSpokenText(
             {ObjectNaming::title(item.type, item.title, names), item.typeLine(),
-             QStringLiteral("from ") + ObjectNaming::source(item.source, names)});
+             QStringLiteral("from ")
+                 + ObjectNaming::source(item.source, item.type, item.title, names)});
     default:
         return {};
     }
