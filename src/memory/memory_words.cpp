@@ -32,8 +32,12 @@ QString kind(const QString &type, const std::optional<QString> &kind)
     const auto labelled = MemoryObjectDTO::typeLabels().constFind(type);
     if (labelled != MemoryObjectDTO::typeLabels().cend())
         return *labelled;
-    if (type.trimmed().toLower() == QLatin1String("work_package"))
+    const QString lowered = type.trimmed().toLower();
+    if (lowered == QLatin1String("work_package"))
         return QStringLiteral("Room");
+    // The program's own probe of a tool's connection, whatever prefix its writer gave it.
+    if (lowered.contains(QLatin1String("connection_check")))
+        return QStringLiteral("Connection check");
     if (const std::optional<MemoryKind> memory = memoryKind(kind, type))
         return memoryKindWord(*memory);
     const QString words = spelledOut(type);

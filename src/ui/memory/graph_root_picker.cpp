@@ -18,7 +18,7 @@
 
 namespace {
 
-enum Roles { TypeSlugRole = Qt::UserRole + 1, TypeLabelRole, IdRole };
+using enum GraphRootPicker::Roles;
 
 constexpr int rowSpacing = 4;
 

@@ -24,6 +24,13 @@ class GraphRootPicker final : public QWidget
 {
     Q_OBJECT
 public:
+    // What a row of `list()` holds besides its title (its text).
+    enum Roles {
+        TypeSlugRole = Qt::UserRole + 1, // QString: the wire type
+        TypeLabelRole, // QString: the kind as the row shows it
+        IdRole, // QString
+    };
+
     GraphRootPicker(APIClient &api, const QString &workspaceId, const QSet<QString> &excluding,
                     const QString &title, MemoryNames names,
                     std::function<void(const PickedObject &)> onPick, QWidget *parent = nullptr);

@@ -38,6 +38,7 @@ public:
     // Presents the link sheet for the root.
     void showLink();
 
+    GraphViewModel &model() const { return m_model; }
     QWidget *currentPhaseView() const;
     TWText *titleView() const { return m_title; }
     TWText *countView() const { return m_count; }
