@@ -53,6 +53,18 @@ QList<ProviderGroup> providerGroups(const QList<DiscussionAgent> &roster)
     return groups;
 }
 
+QStringList waitingProviders(const QList<DiscussionAgent> &roster)
+{
+    QStringList providers;
+    for (const DiscussionAgent &agent : roster) {
+        const QString provider = UsageReadings::providerName(agent.kind);
+        if (!providers.contains(provider))
+            providers.append(provider);
+    }
+    std::stable_sort(providers.begin(), providers.end(), providerOrder);
+    return providers;
+}
+
 QString onlineKey(const QList<DiscussionAgent> &roster)
 {
     QStringList parts;
