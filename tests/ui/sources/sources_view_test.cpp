@@ -175,6 +175,13 @@ TEST_F(SourcesViewTest, ConnectOpensTheSheetListingTheFileAndApplyConnectsTheToo
     EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) {
         return label->text().contains("drift") || label->text().contains("keychain");
     }));
+    // The product says what it will do under the name every other text gives it.
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) {
+        return label->text().startsWith("Dizuri will make exactly these changes to connect ");
+    }));
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) {
+        return label->text().contains("Tallowin will");
+    }));
     save("repair-sheet");
 
     // The tool's files now hold the entry and its check passes.
