@@ -32,10 +32,14 @@
 #include "ui/shell/lobby_window.h"
 
 #include "board_objects.h"
+#include "event_log.h"
 #include "program_test.h"
 #include "recording_claims.h"
+#include "roster.h"
 #include "screenshots.h"
 #include "task_board.h"
+#include "ui/agents/agent_avatar.h"
+#include "ui/discussion/message_row.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -311,6 +315,56 @@ TEST_F(RoomConversationTest, AnsweringABlockedCardsQuestionInTheRoomsConversatio
         return column->inputs()->blockedCards && column->inputs()->blockedCards->isEmpty();
     }));
     EXPECT_EQ(built, before) << "the same conversation, given the new board";
+}
+
+// The agent a card is handed to answers in the card's thread and completes the card: both rows
+// carry who sent them, by the name and picture the room's own conversation gives that agent.
+TEST_F(RoomConversationTest, AnAgentsRowsInACardsThreadCarryItsNameAndPicture)
+{
+    state().area<LocalCloud::Roster>().workspaces[ws].agents
+        << QJsonObject {{"id", "agt_milo"},
+                        {"agent_id", "milo"},
+                        {"display_name", "Milo"},
+                        {"kind", "claude"},
+                        {"created_at", "2026-03-01T12:00:00Z"}};
+    ASSERT_FALSE(tasks().act(state(), ws, planCard, "claim", "milo", {}).refusal);
+    state().area<LocalCloud::EventLog>().append(
+        state(), ws,
+        {.topic = "agent.message",
+         .type = "agent.message",
+         .payload = QJsonObject {{"text", "Drafted the launch plan; it is on the card."}},
+         .subjectObjectId = planCard,
+         .source = "milo",
+         .actorId = "milo"});
+    ASSERT_FALSE(tasks().act(state(), ws, planCard, "start", "milo", {}).refusal);
+    ASSERT_FALSE(tasks().act(state(), ws, planCard, "complete", "milo", {}).refusal);
+    open();
+    ASSERT_TRUE(conversationReady());
+    openRoom->selection().select(planCard, QStringLiteral("Plan the launch"));
+    ASSERT_TRUE(conversationReady());
+    DiscussionView *view = column->conversation();
+    QList<DiscussionMessageRow *> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows = view->findChildren<DiscussionMessageRow *>();
+        return rows.size() >= 2;
+    }));
+    QStringList senders;
+    for (DiscussionMessageRow *row : rows) {
+        const DiscussionMessage &message = row->input().message;
+        if (message.role != DiscussionRole::Agent)
+            continue;
+        SCOPED_TRACE(message.typeLabel.toStdString());
+        EXPECT_TRUE(row->input().showsHeader);
+        auto *avatar = row->findChild<AgentAvatar *>();
+        EXPECT_TRUE(avatar && avatar->isVisible());
+        const QList<TWText *> texts = row->findChildren<TWText *>();
+        EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const TWText *text) {
+            return text->isVisible() && text->text() == "Milo";
+        }));
+        senders << message.typeLabel;
+    }
+    EXPECT_TRUE(senders.contains("agent message")) << senders.join(", ").toStdString();
+    EXPECT_TRUE(senders.contains("task completed")) << senders.join(", ").toStdString();
 }
 
 TEST_F(RoomConversationTest, ThreadBannerScreenshots)
