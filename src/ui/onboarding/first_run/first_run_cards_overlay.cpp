@@ -130,8 +130,7 @@ void FirstRunCardsOverlay::refresh()
         wanted = m_guideCard;
     if (wanted == m_guideCard)
         m_guideCard->setState(m_guide->displayedStep(), m_guide->currentSignals().blocker);
-    if (wanted == m_nudgeCard)
-        m_nudgeCard->setCoordinator(m_managedName->get());
+    m_nudgeCard->setCoordinator(m_managedName->get());
     const bool entering = wanted && !m_wanted;
     const bool leaving = !wanted && m_wanted;
     m_wanted = wanted;
