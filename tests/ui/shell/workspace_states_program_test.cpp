@@ -222,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                 t.picture("teams");
             }},
         WorkspaceCase {"noClaudeAgent",
-                       {agentRow("coder", "Coder", "codex")},
+                       {agentRow("human", "You", "human"), agentRow("all", "Everyone", "all"),
+                        agentRow("coder", "Coder", "codex")},
                        false,
                        [](WorkspaceStates &t) {
                            // Usage waits for the workspace's own tool, and for no Claude reading.

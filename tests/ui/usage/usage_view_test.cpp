@@ -294,7 +294,10 @@ protected:
 // run and none for a tool no agent runs; it follows the roster.
 TEST_F(Page, WithoutAnOnlineAgentItWaitsForTheToolsTheWorkspacesAgentsRun)
 {
-    roster.setAgents({rosterAgent("cody", "Cody", {.kind = "codex", .status = "offline"}),
+    // The roster's own rows for the person and for everyone run no tool.
+    roster.setAgents({rosterAgent("human", "You", {.kind = "human", .status = "offline"}),
+                      rosterAgent("all", "Everyone", {.kind = "all", .status = "offline"}),
+                      rosterAgent("cody", "Cody", {.kind = "codex", .status = "offline"}),
                       rosterAgent("ada", "Ada", {.kind = "claude", .status = "offline"})});
     auto view = open();
     EXPECT_TRUE(view->emptyState()->isVisible());
