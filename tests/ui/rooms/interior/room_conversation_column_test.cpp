@@ -343,28 +343,34 @@ TEST_F(RoomConversationTest, AnAgentsRowsInACardsThreadCarryItsNameAndPicture)
     openRoom->selection().select(planCard, QStringLiteral("Plan the launch"));
     ASSERT_TRUE(conversationReady());
     DiscussionView *view = column->conversation();
-    QList<DiscussionMessageRow *> rows;
-    ASSERT_TRUE(waitUntil([&] {
-        rows = view->findChildren<DiscussionMessageRow *>();
-        return rows.size() >= 2;
-    }));
-    QStringList senders;
-    for (DiscussionMessageRow *row : rows) {
-        const DiscussionMessage &message = row->input().message;
-        if (message.role != DiscussionRole::Agent)
-            continue;
-        SCOPED_TRACE(message.typeLabel.toStdString());
-        EXPECT_TRUE(row->input().showsHeader);
+    // Whether an agent's row shows who sent it: its picture and its name above the text.
+    const auto showsItsSender = [](DiscussionMessageRow *row) {
         auto *avatar = row->findChild<AgentAvatar *>();
-        EXPECT_TRUE(avatar && avatar->isVisible());
         const QList<TWText *> texts = row->findChildren<TWText *>();
-        EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const TWText *text) {
-            return text->isVisible() && text->text() == "Milo";
-        }));
-        senders << message.typeLabel;
-    }
-    EXPECT_TRUE(senders.contains("agent message")) << senders.join(", ").toStdString();
-    EXPECT_TRUE(senders.contains("task completed")) << senders.join(", ").toStdString();
+        return row->input().showsHeader && avatar && avatar->isVisible()
+            && std::any_of(texts.cbegin(), texts.cend(), [](const TWText *text) {
+                   return text->isVisible() && text->text() == "Milo";
+               });
+    };
+    // The feed settles each row as the thread's events arrive: every one of the agent's rows,
+    // its reply and its card's steps, comes to show its sender.
+    QStringList senders;
+    QStringList without;
+    const bool settled = waitUntil([&] {
+        senders.clear();
+        without.clear();
+        for (DiscussionMessageRow *row : view->findChildren<DiscussionMessageRow *>()) {
+            if (!row->isVisible() || row->input().message.role != DiscussionRole::Agent)
+                continue;
+            senders << row->input().message.typeLabel;
+            if (!showsItsSender(row))
+                without << row->input().message.typeLabel;
+        }
+        return without.isEmpty() && senders.contains("agent message")
+            && senders.contains("task completed");
+    });
+    EXPECT_TRUE(settled) << "rows: " << senders.join(", ").toStdString()
+                         << "; without a sender: " << without.join(", ").toStdString();
 }
 
 TEST_F(RoomConversationTest, ThreadBannerScreenshots)
