@@ -86,9 +86,9 @@ InstallerResult<ConfigPlan> CursorClientInstaller::remove(const InstallPlanConte
     addMarkerGuardedDeletions(plan, {projectFile(context, cursorRuleFile)}, AgentTexts::ruleMarker,
                               QStringLiteral("Remove Dizuri rule"));
     // The trust marker stays.
-    addMarkerGuardedDeletions(
-        plan, {homeFile(cursorCommandFile), homeFile(cursorLegacyCommandFile)},
-        AgentTexts::modeMarker, QStringLiteral("Remove Dizuri mode command"));
+    addMarkerGuardedDeletions(plan,
+                              {homeFile(cursorCommandFile), homeFile(cursorLegacyCommandFile)},
+                              AgentTexts::modeMarker, QStringLiteral("Remove Dizuri mode command"));
     return plan;
 }
 

@@ -363,12 +363,11 @@ TEST_F(InstallerTest, ClaudeFirstInstallInAnUnmanagedFolder)
 {
     const auto plan = installer(ClientID::Claude).plan(context(Folder::Unmanaged));
     ASSERT_TRUE(plan);
-    EXPECT_EQ(
-        summaries(*plan),
-        QStringList(
-            {QStringLiteral("Add Dizuri MCP server"),
-             QStringLiteral("Add Dizuri recall hooks (Claude Code gates its own prompts here)"),
-             QStringLiteral("Add Dizuri mode skill")}));
+    EXPECT_EQ(summaries(*plan),
+              QStringList({QStringLiteral("Add Dizuri MCP server"),
+                           QStringLiteral(
+                               "Add Dizuri recall hooks (Claude Code gates its own prompts here)"),
+                           QStringLiteral("Add Dizuri mode skill")}));
     EXPECT_FALSE(plan->changes[1].after.contains(QStringLiteral("PreToolUse")));
     EXPECT_TRUE(plan->changes[1].after.contains(QStringLiteral("reply-guard-hook")));
     EXPECT_EQ(plan->changes[2].after, AgentTexts::claudeSkill());
@@ -724,9 +723,8 @@ TEST_F(InstallerTest, CursorTrustMarkerRulesAndHooksByFolder)
     writeBytes(folderPath(Folder::Unmanaged) + QStringLiteral("/.cursor/hooks.json"),
                fixture(QStringLiteral("cursor-hooks.json")));
     const auto cleaning = installer(ClientID::Cursor).plan(unmanaged);
-    EXPECT_EQ(
-        summaries(*cleaning).at(1),
-        QStringLiteral("Remove Dizuri permission hooks (Cursor gates its own prompts here)"));
+    EXPECT_EQ(summaries(*cleaning).at(1),
+              QStringLiteral("Remove Dizuri permission hooks (Cursor gates its own prompts here)"));
     EXPECT_FALSE(cleaning->changes.at(1).after.contains(QStringLiteral("tallowin-mcp")));
     EXPECT_TRUE(cleaning->changes.at(1).after.contains(QStringLiteral("guard-secrets.sh")));
 
