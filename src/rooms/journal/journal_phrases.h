@@ -15,7 +15,8 @@
 namespace JournalPhrases {
 
 // ("+3 produced", " vs previous 7 days"), ("-3 produced", ...), ("same as", " previous 30
-// days"); none for all time.
+// days"); none for all time, nor when neither period produced anything: beside a count of cards
+// alone, "same as" would say the previous period finished as many.
 std::optional<std::pair<QString, QString>> periodComparison(int total, int previousTotal,
                                                             JournalWindow window);
 // "quiet, but not stopped — 3 cards moved" when nothing was produced but cards moved.
