@@ -33,7 +33,7 @@ public:
 
     // The four types on offer, as sent.
     static const QStringList &relationshipTypes();
-    // "Supports", ...: the first letter upper-case, the rest lower-case.
+    // "Supports", ...: a link's kind as every screen that lists links names it.
     static QString typeLabel(const QString &type);
     // "Release plan supports Budget"; the ends swapped when reversed, "This object"/"this
     // object" for a source without a title.
