@@ -131,6 +131,10 @@ TEST(CodingTools, EachToolHasItsAdapterAndPaneAndIsFoundByItsAliases)
     EXPECT_EQ(CodingTools::find(QStringLiteral("agy")), CodingTools::find("antigravity"));
     EXPECT_EQ(CodingTools::find(QStringLiteral("shell")), nullptr);
     EXPECT_EQ(CodingTools::find(QStringLiteral("openai")), nullptr);
+    // A persona's role may tag a tool by its models' family too.
+    EXPECT_EQ(CodingTools::named(QStringLiteral("Gemini")), CodingTools::find("antigravity"));
+    EXPECT_EQ(CodingTools::find(QStringLiteral("gemini")), nullptr);
+    EXPECT_EQ(CodingTools::named(QStringLiteral("Opus")), nullptr);
     EXPECT_EQ(CodingTools::find(CodingTools::defaultKind())->displayName, "Claude Code");
     EXPECT_EQ(CodingTools::firstRunKinds(),
               (QStringList {"claude", "codex", "cursor", "antigravity"}));

@@ -13,8 +13,15 @@ const QList<CodingTool> &all()
          true, false, std::nullopt},
         {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("Cursor"), true, false,
          false, false, std::nullopt},
-        {QStringLiteral("antigravity"), QStringLiteral("Antigravity"),
-         QStringLiteral("Antigravity"), true, false, false, false, std::nullopt},
+        {QStringLiteral("antigravity"),
+         QStringLiteral("Antigravity"),
+         QStringLiteral("Antigravity"),
+         true,
+         false,
+         false,
+         false,
+         std::nullopt,
+         {QStringLiteral("gemini")}},
         {QStringLiteral("ollama"), QStringLiteral("Ollama"), QStringLiteral("Ollama"), false, false,
          false, true, std::nullopt},
     };
@@ -26,6 +33,18 @@ const CodingTool *find(const QString &kind)
     const QString wanted = canonicalAgentID(kind.trimmed());
     for (const CodingTool &tool : all()) {
         if (tool.kind == wanted)
+            return &tool;
+    }
+    return nullptr;
+}
+
+const CodingTool *named(const QString &name)
+{
+    const QString lowered = name.toLower();
+    if (const CodingTool *tool = find(lowered))
+        return tool;
+    for (const CodingTool &tool : all()) {
+        if (tool.otherNames.contains(lowered))
             return &tool;
     }
     return nullptr;
