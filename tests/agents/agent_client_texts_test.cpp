@@ -138,6 +138,9 @@ TEST(CodingTools, EachToolHasItsAdapterAndPaneAndIsFoundByItsAliases)
     EXPECT_EQ(CodingTools::find(CodingTools::defaultKind())->displayName, "Claude Code");
     EXPECT_EQ(CodingTools::firstRunKinds(),
               (QStringList {"claude", "codex", "cursor", "antigravity"}));
+    // Every tool but the one that runs a local model server's models is an agent CLI of its own.
+    for (const CodingTool &tool : CodingTools::all())
+        EXPECT_EQ(CodingTools::cliKinds().contains(tool.kind), !tool.runsLocalModels);
 }
 
 } // namespace

@@ -65,6 +65,16 @@ QStringList firstRunKinds()
     return kinds;
 }
 
+QStringList cliKinds()
+{
+    QStringList kinds;
+    for (const CodingTool &tool : all()) {
+        if (!tool.runsLocalModels)
+            kinds.append(tool.kind);
+    }
+    return kinds;
+}
+
 bool runsLocalModels(const QString &kind)
 {
     const CodingTool *tool = find(kind);

@@ -42,6 +42,9 @@ const CodingTool *named(const QString &name);
 const QString &defaultKind();
 // The kinds the setup page offers, in order.
 QStringList firstRunKinds();
+// The kinds of the agent CLIs of their own, every tool but those that run a local model
+// server's models, in order: their versions are probed and a persona may move between them.
+QStringList cliKinds();
 // Whether a kind names a tool that runs local models; false for a kind that is no coding tool.
 bool runsLocalModels(const QString &kind);
 
