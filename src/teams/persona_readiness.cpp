@@ -62,8 +62,7 @@ bool canLead(const AgentRecipe &persona)
 {
     const QString kind = persona.effectiveKind();
     // The kind as written: a local model tool's kind in other letters is a remote one.
-    if (const CodingTool *tool = CodingTools::find(kind);
-        tool && tool->kind == kind && tool->runsLocalModels)
+    if (const CodingTool *tool = CodingTools::withKind(kind); tool && tool->runsLocalModels)
         return false;
     return TallowinKit::CoordinationContract::isLocalKind(kind);
 }

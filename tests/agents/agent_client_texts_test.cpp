@@ -126,6 +126,10 @@ TEST(CodingTools, EachToolHasItsAdapterAndPaneAndIsFoundByItsAliases)
         EXPECT_TRUE(TerminalProfiles::fromKind(tool.kind));
         EXPECT_EQ(clientDisplayName(tool.kind), tool.displayName);
         EXPECT_EQ(CodingTools::find(QStringLiteral(" ") + tool.kind.toUpper()), &tool);
+        EXPECT_EQ(CodingTools::withKind(tool.kind), &tool);
+        EXPECT_EQ(CodingTools::withKind(tool.kind.toUpper()), nullptr);
+        // The setup page offers to sign in to each tool it sets up.
+        EXPECT_EQ(tool.signInCommand.has_value(), tool.setUpOnFirstRun);
     }
     EXPECT_EQ(CodingTools::find(QStringLiteral("claude-mcp")), CodingTools::find("claude"));
     EXPECT_EQ(CodingTools::find(QStringLiteral("agy")), CodingTools::find("antigravity"));

@@ -8,11 +8,11 @@ const QList<CodingTool> &all()
 {
     static const QList<CodingTool> tools {
         {QStringLiteral("claude"), QStringLiteral("Claude Code"), QStringLiteral("Claude"), true,
-         true, true, false, QStringLiteral("claude update")},
+         true, true, false, QStringLiteral("claude update"), QStringLiteral("claude auth login")},
         {QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("Codex"), true, false,
-         true, false, std::nullopt},
+         true, false, std::nullopt, QStringLiteral("codex login")},
         {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("Cursor"), true, false,
-         false, false, std::nullopt},
+         false, false, std::nullopt, QStringLiteral("cursor-agent login")},
         {QStringLiteral("antigravity"),
          QStringLiteral("Antigravity"),
          QStringLiteral("Antigravity"),
@@ -21,9 +21,10 @@ const QList<CodingTool> &all()
          false,
          false,
          std::nullopt,
+         QStringLiteral("agy"),
          {QStringLiteral("gemini")}},
         {QStringLiteral("ollama"), QStringLiteral("Ollama"), QStringLiteral("Ollama"), false, false,
-         false, true, std::nullopt},
+         false, true, std::nullopt, std::nullopt},
     };
     return tools;
 }
@@ -33,6 +34,15 @@ const CodingTool *find(const QString &kind)
     const QString wanted = canonicalAgentID(kind.trimmed());
     for (const CodingTool &tool : all()) {
         if (tool.kind == wanted)
+            return &tool;
+    }
+    return nullptr;
+}
+
+const CodingTool *withKind(const QString &kind)
+{
+    for (const CodingTool &tool : all()) {
+        if (tool.kind == kind)
             return &tool;
     }
     return nullptr;

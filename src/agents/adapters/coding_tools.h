@@ -24,6 +24,8 @@ struct CodingTool
     bool runsLocalModels = false;
     // The tool's own update command, else the manual update is its install command.
     std::optional<QString> updateCommand;
+    // What signs a person in, run in the login shell; none for a tool without a sign-in.
+    std::optional<QString> signInCommand;
     // Other names a persona's role may tag it with, lower case: its models' family ("gemini").
     QStringList otherNames;
 };
@@ -35,6 +37,8 @@ const QList<CodingTool> &all();
 // The row of a kind, trimmed and lowercased (aliases such as "claude-mcp" folded); none for a
 // kind that is no coding tool.
 const CodingTool *find(const QString &kind);
+// The row of exactly this kind; none for any other text.
+const CodingTool *withKind(const QString &kind);
 // The tool a name given in a persona's role stands for: its kind, an alias of it or one of its
 // other names, in any letter case; none for any other name.
 const CodingTool *named(const QString &name);
