@@ -7,10 +7,29 @@ namespace CodingTools {
 const QList<CodingTool> &all()
 {
     static const QList<CodingTool> tools {
-        {QStringLiteral("claude"), QStringLiteral("Claude Code"), QStringLiteral("Claude"), true,
-         true, true, false, QStringLiteral("claude update"), QStringLiteral("claude auth login")},
-        {QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("Codex"), true, false,
-         true, false, std::nullopt, QStringLiteral("codex login")},
+        {QStringLiteral("claude"),
+         QStringLiteral("Claude Code"),
+         QStringLiteral("Claude"),
+         true,
+         true,
+         true,
+         false,
+         QStringLiteral("claude update"),
+         QStringLiteral("claude auth login"),
+         {},
+         {QStringLiteral("claude")}},
+        {QStringLiteral("codex"),
+         QStringLiteral("Codex"),
+         QStringLiteral("Codex"),
+         true,
+         false,
+         true,
+         false,
+         std::nullopt,
+         QStringLiteral("codex login"),
+         {},
+         {QStringLiteral("gpt"), QStringLiteral("o1"), QStringLiteral("o3"),
+          QStringLiteral("codex")}},
         {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("Cursor"), true, false,
          false, false, std::nullopt, QStringLiteral("cursor-agent login")},
         {QStringLiteral("antigravity"),
@@ -22,6 +41,7 @@ const QList<CodingTool> &all()
          false,
          std::nullopt,
          QStringLiteral("agy"),
+         {QStringLiteral("gemini")},
          {QStringLiteral("gemini")}},
         {QStringLiteral("ollama"), QStringLiteral("Ollama"), QStringLiteral("Ollama"), false, false,
          false, true, std::nullopt, std::nullopt},
@@ -63,6 +83,18 @@ const CodingTool *named(const QString &name)
 const QString &defaultKind()
 {
     return all().constFirst().kind;
+}
+
+const QString &kindForModel(const QString &modelId)
+{
+    const QString id = modelId.toLower();
+    for (const CodingTool &tool : all()) {
+        for (const QString &prefix : tool.modelPrefixes) {
+            if (id.startsWith(prefix))
+                return tool.kind;
+        }
+    }
+    return defaultKind();
 }
 
 QStringList firstRunKinds()

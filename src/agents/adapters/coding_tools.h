@@ -28,6 +28,8 @@ struct CodingTool
     std::optional<QString> signInCommand;
     // Other names a persona's role may tag it with, lower case: its models' family ("gemini").
     QStringList otherNames;
+    // How the ids of the models it runs begin, lower case ("gpt", "o3", ...).
+    QStringList modelPrefixes;
 };
 
 namespace CodingTools {
@@ -44,6 +46,8 @@ const CodingTool *withKind(const QString &kind);
 const CodingTool *named(const QString &name);
 // The tool an agent starts on when nothing says which.
 const QString &defaultKind();
+// The tool whose models' ids begin as the lower-cased id does; the default tool for any other.
+const QString &kindForModel(const QString &modelId);
 // The kinds the setup page offers, in order.
 QStringList firstRunKinds();
 // The kinds of the agent CLIs of their own, every tool but those that run a local model
