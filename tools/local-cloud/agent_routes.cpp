@@ -83,21 +83,26 @@ Host *findHost(Roster::Workspace &roster, const QString &hostId)
     return nullptr;
 }
 
-void expireCommands(Roster::Workspace &roster, const QDateTime &now)
+void expireCommands(Roster &kept, const QString &workspaceId, const QDateTime &now)
 {
-    for (Roster::Command &command : roster.commands) {
+    for (Roster::Command &command : kept.workspaces.held(workspaceId).commands) {
         if (command.status == QStringLiteral("requested")
-            && command.createdAt.secsTo(now) >= Roster::commandExpirySeconds)
+            && command.createdAt.secsTo(now) >= Roster::commandExpirySeconds) {
             command.status = QStringLiteral("expired");
+            kept.changed(Roster::commandRow, workspaceId, command.id);
+        }
     }
 }
 
-Roster::Command &queueCommand(CloudState &state, Roster::Workspace &roster, const QString &hostId,
+Roster::Command &queueCommand(CloudState &state, const QString &workspaceId, const QString &hostId,
                               const QString &agentId, const QString &action, const QDateTime &now)
 {
-    roster.commands.append({state.newId(QStringLiteral("cmd_")), hostId, agentId, action,
-                            QStringLiteral("requested"), QString(), now});
-    return roster.commands.last();
+    Roster &kept = state.area<Roster>();
+    QList<Roster::Command> &commands = kept.workspaces.held(workspaceId).commands;
+    commands.append({state.newId(QStringLiteral("cmd_")), hostId, agentId, action,
+                     QStringLiteral("requested"), QString(), now});
+    kept.changed(Roster::commandRow, workspaceId, commands.last().id, true);
+    return commands.last();
 }
 
 class AgentRoutes
@@ -109,9 +114,11 @@ public:
 
     QDateTime now() const { return m_state.now(); }
 
+    Roster &kept() { return m_state.area<Roster>(); }
+    // The workspace's roster; what a route changes in it, it records row by row.
     Roster::Workspace &rosterOf(const Workspace &workspace)
     {
-        return m_state.area<Roster>().workspaces[workspace.id];
+        return kept().workspaces.held(workspace.id);
     }
 
     HttpResponse list(const HttpRequest &request, const Caller &, const Workspace &workspace)
@@ -140,6 +147,7 @@ public:
                 if (!value.isEmpty())
                     row.insert(QLatin1String(key), value);
             }
+            kept().changed(Roster::agentRow, workspace.id, agentId);
             return ok(request, agentJson(roster, row, now()));
         }
         QJsonObject row {{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
@@ -153,6 +161,7 @@ public:
                 row.insert(QLatin1String(key), value);
         }
         roster.agents.append(row);
+        kept().changed(Roster::agentRow, workspace.id, agentId, true);
         return ok(request, agentJson(roster, row, now()), {}, 201);
     }
 
@@ -172,6 +181,7 @@ public:
                 continue;
             row.insert(it.key(), it.value());
         }
+        kept().changed(Roster::agentRow, workspace.id, request.param(QStringLiteral("agent")));
         return ok(request, agentJson(roster, row, now()));
     }
 
@@ -183,6 +193,7 @@ public:
         if (index < 0)
             return notFound(request, QStringLiteral("No such agent."));
         roster.agents.removeAt(index);
+        kept().changed(Roster::agentRow, workspace.id, request.param(QStringLiteral("agent")));
         return ok(request, QJsonObject {{QStringLiteral("deleted"), true}});
     }
 
@@ -201,6 +212,7 @@ public:
                 return badRequest(request, QStringLiteral("roles must be a list of text."));
         }
         roster.agents[index].insert(QStringLiteral("roles"), roles);
+        kept().changed(Roster::agentRow, workspace.id, request.param(QStringLiteral("agent")));
         return ok(request,
                   QJsonObject {{QStringLiteral("agent_id"),
                                 roster.agents[index].value(QStringLiteral("agent_id"))},
@@ -219,11 +231,13 @@ public:
         const QJsonObject hostInfo = body.value(QStringLiteral("host")).toObject();
         auto found = std::find_if(roster.hosts.begin(), roster.hosts.end(),
                                   [&](const Host &h) { return h.sessionId == session; });
-        if (found == roster.hosts.end()) {
+        const bool added = found == roster.hosts.end();
+        if (added) {
             roster.hosts.append(Host {m_state.newId(QStringLiteral("host_")), session});
             found = roster.hosts.end() - 1;
         }
         Host &host = *found;
+        kept().changed(Roster::hostRow, workspace.id, host.id, added);
         host.name = hostInfo.value(QStringLiteral("name")).toString();
         host.platform = hostInfo.value(QStringLiteral("platform")).toString();
         host.app = hostInfo.value(QStringLiteral("app")).toString();
@@ -280,7 +294,7 @@ public:
         const QString hostId = request.param(QStringLiteral("host"));
         if (!findHost(roster, hostId))
             return notFound(request, QStringLiteral("No such host."));
-        expireCommands(roster, now());
+        expireCommands(kept(), workspace.id, now());
         const bool pendingOnly
             = request.queryValue(QStringLiteral("pending")) == QStringLiteral("1");
         QJsonArray rows;
@@ -308,7 +322,7 @@ public:
                               QStringLiteral("A command needs an agent_id and an "
                                              "action: start, stop, pause or resume."));
         const Roster::Command &command
-            = queueCommand(m_state, roster, hostId, agentId, action, now());
+            = queueCommand(m_state, workspace.id, hostId, agentId, action, now());
         return ok(request, commandJson(roster, command), {}, 201);
     }
 
@@ -328,6 +342,7 @@ public:
             if (command.id == commandId && command.hostId == hostId) {
                 command.status = status;
                 command.error = body.value(QStringLiteral("error")).toString();
+                kept().changed(Roster::commandRow, workspace.id, command.id);
                 return ok(request, commandJson(roster, command));
             }
         }
@@ -367,7 +382,7 @@ public:
         }
         // A second ask while the first is still on its way gets that same command back.
         const QString commandAction = running ? QStringLiteral("stop") : QStringLiteral("start");
-        expireCommands(roster, now());
+        expireCommands(kept(), workspace.id, now());
         for (const Roster::Command &command : std::as_const(roster.commands)) {
             if (command.agentId == agentId && command.action == commandAction
                 && (command.status == QStringLiteral("requested")
@@ -381,7 +396,7 @@ public:
             return failure(request, 409, QStringLiteral("no_host_available"),
                            QStringLiteral("No online host can start this agent."));
         const Roster::Command &command
-            = queueCommand(m_state, roster, hostId, agentId, commandAction, now());
+            = queueCommand(m_state, workspace.id, hostId, agentId, commandAction, now());
         return ok(request, commandJson(roster, command), {}, 201);
     }
 
@@ -391,51 +406,83 @@ private:
 
 } // namespace
 
+namespace {
+
+QJsonObject keptHost(const Host &host)
+{
+    return {{QStringLiteral("id"), host.id},
+            {QStringLiteral("session_id"), host.sessionId},
+            {QStringLiteral("name"), host.name},
+            {QStringLiteral("platform"), host.platform},
+            {QStringLiteral("app"), host.app},
+            {QStringLiteral("launchable"), host.launchable},
+            {QStringLiteral("agent_ids"), QJsonArray::fromStringList(host.agentIds)},
+            {QStringLiteral("last_seen"), keptTime(host.lastSeen)}};
+}
+
+QJsonObject keptCommand(const Roster::Command &command)
+{
+    return {{QStringLiteral("id"), command.id},
+            {QStringLiteral("host_id"), command.hostId},
+            {QStringLiteral("agent_id"), command.agentId},
+            {QStringLiteral("action"), command.action},
+            {QStringLiteral("status"), command.status},
+            {QStringLiteral("error"), command.error},
+            {QStringLiteral("created_at"), keptTime(command.createdAt)}};
+}
+
+} // namespace
+
 void Roster::keep(KeptRows &rows) const
 {
-    for (auto it = workspaces.cbegin(); it != workspaces.cend(); ++it) {
-        for (const QJsonObject &agent : it->agents)
-            rows.append({QStringLiteral("agent"), it.key(),
-                         agent.value(QStringLiteral("agent_id")).toString()},
-                        agent);
-        for (const Host &host : it->hosts)
-            rows.append({QStringLiteral("host"), it.key(), host.id},
-                        {{QStringLiteral("id"), host.id},
-                         {QStringLiteral("session_id"), host.sessionId},
-                         {QStringLiteral("name"), host.name},
-                         {QStringLiteral("platform"), host.platform},
-                         {QStringLiteral("app"), host.app},
-                         {QStringLiteral("launchable"), host.launchable},
-                         {QStringLiteral("agent_ids"), QJsonArray::fromStringList(host.agentIds)},
-                         {QStringLiteral("last_seen"), keptTime(host.lastSeen)}});
-        for (const Command &command : it->commands)
-            rows.append({QStringLiteral("command"), it.key(), command.id},
-                        {{QStringLiteral("id"), command.id},
-                         {QStringLiteral("host_id"), command.hostId},
-                         {QStringLiteral("agent_id"), command.agentId},
-                         {QStringLiteral("action"), command.action},
-                         {QStringLiteral("status"), command.status},
-                         {QStringLiteral("error"), command.error},
-                         {QStringLiteral("created_at"), keptTime(command.createdAt)}});
+    for (const QString &kind : {agentRow, hostRow, commandRow})
+        keepUnder({kind}, rows);
+}
+
+void Roster::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    const QString kind = prefix.value(0);
+    // One id among a workspace's rows, or all of them.
+    const auto wanted = [&](const QString &id) { return prefix.size() < 3 || prefix[2] == id; };
+    for (auto it = workspaces.all().cbegin(); it != workspaces.all().cend(); ++it) {
+        if (prefix.size() > 1 && it.key() != prefix[1])
+            continue;
+        if (kind == agentRow) {
+            for (const QJsonObject &agent : it->agents) {
+                const QString id = agent.value(QStringLiteral("agent_id")).toString();
+                if (wanted(id))
+                    rows.append({kind, it.key(), id}, agent);
+            }
+        } else if (kind == hostRow) {
+            for (const Host &host : it->hosts) {
+                if (wanted(host.id))
+                    rows.append({kind, it.key(), host.id}, keptHost(host));
+            }
+        } else if (kind == commandRow) {
+            for (const Command &command : it->commands) {
+                if (wanted(command.id))
+                    rows.append({kind, it.key(), command.id}, keptCommand(command));
+            }
+        }
     }
 }
 
 void Roster::restore(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
-        Workspace &workspace = workspaces[row.segment(1)];
+        Workspace &workspace = workspaces.held(row.segment(1));
         const QJsonObject &value = row.object;
         const auto text
             = [&value](const char *key) { return value.value(QLatin1String(key)).toString(); };
-        if (row.segment(0) == QLatin1String("agent")) {
+        if (row.segment(0) == agentRow) {
             workspace.agents.append(value);
-        } else if (row.segment(0) == QLatin1String("host")) {
+        } else if (row.segment(0) == hostRow) {
             workspace.hosts.append(Host {text("id"), text("session_id"), text("name"),
                                          text("platform"), text("app"),
                                          value.value(QStringLiteral("launchable")).toArray(),
                                          restoredStrings(value.value(QStringLiteral("agent_ids"))),
                                          restoredTime(value.value(QStringLiteral("last_seen")))});
-        } else if (row.segment(0) == QLatin1String("command")) {
+        } else if (row.segment(0) == commandRow) {
             workspace.commands.append(Command {
                 text("id"), text("host_id"), text("agent_id"), text("action"), text("status"),
                 text("error"), restoredTime(value.value(QStringLiteral("created_at")))});

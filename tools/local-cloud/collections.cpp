@@ -33,8 +33,19 @@ QList<Collections::Member> restoredMembers(const QJsonValue &value)
 
 void Collections::keep(KeptRows &rows) const
 {
+    keepUnder({QStringLiteral("collection")}, rows);
+}
+
+void Collections::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (prefix.value(0) != QLatin1String("collection"))
+        return;
     for (auto workspace = m_collections.cbegin(); workspace != m_collections.cend(); ++workspace) {
+        if (prefix.size() > 1 && prefix[1] != workspace.key())
+            continue;
         for (const Collection &collection : *workspace) {
+            if (prefix.size() > 2 && prefix[2] != collection.id)
+                continue;
             QJsonObject row {{QStringLiteral("id"), collection.id},
                              {QStringLiteral("name"), collection.name},
                              {QStringLiteral("description"), keptText(collection.description)},
@@ -47,7 +58,7 @@ void Collections::keep(KeptRows &rows) const
                            QJsonObject {{QStringLiteral("token"), collection.lastChange->token},
                                         {QStringLiteral("removed"),
                                          keptMembers(collection.lastChange->removed)}});
-            rows.append({QStringLiteral("collection"), workspace.key(), collection.id}, row);
+            rows.append(keyOf(workspace.key(), collection.id), row);
         }
     }
 }
@@ -76,18 +87,42 @@ void Collections::restore(const KeptRows &rows)
     }
 }
 
-Collections::Collection *Collections::find(const QString &workspaceId, const QString &id)
+const QList<Collections::Collection> &Collections::listed(const QString &workspaceId) const
 {
-    for (Collection &collection : m_collections[workspaceId]) {
+    static const QList<Collection> none;
+    const auto found = m_collections.constFind(workspaceId);
+    return found == m_collections.cend() ? none : *found;
+}
+
+const Collections::Collection *Collections::get(const QString &workspaceId, const QString &id) const
+{
+    for (const Collection &collection : listed(workspaceId)) {
         if (collection.id == id)
             return &collection;
     }
     return nullptr;
 }
 
+QList<Collections::Collection> &Collections::list(const QString &workspaceId)
+{
+    m_changes.touchUnder({QStringLiteral("collection"), workspaceId});
+    return m_collections[workspaceId];
+}
+
+Collections::Collection *Collections::find(const QString &workspaceId, const QString &id)
+{
+    for (Collection &collection : m_collections[workspaceId]) {
+        if (collection.id == id) {
+            m_changes.touch(keyOf(workspaceId, id));
+            return &collection;
+        }
+    }
+    return nullptr;
+}
+
 bool Collections::nameTaken(const QString &workspaceId, const QString &name) const
 {
-    const QList<Collection> collections = m_collections.value(workspaceId);
+    const QList<Collection> &collections = listed(workspaceId);
     return std::any_of(collections.cbegin(), collections.cend(), [&name](const Collection &c) {
         return c.name.compare(name, Qt::CaseInsensitive) == 0;
     });
@@ -110,6 +145,7 @@ Collections::Collection &Collections::create(CloudState &state, const QString &w
                      {QStringLiteral("at"), collection.createdAt}});
     QList<Collection> &list = m_collections[workspaceId];
     list.append(collection);
+    m_changes.appended(keyOf(workspaceId, collection.id));
     return list.last();
 }
 
@@ -127,7 +163,7 @@ bool Collections::addMember(CloudState &state, const QString &workspaceId,
 QStringList Collections::memberIds(const QString &workspaceId, const QString &collectionId)
 {
     QStringList ids;
-    if (const Collection *collection = find(workspaceId, collectionId)) {
+    if (const Collection *collection = get(workspaceId, collectionId)) {
         for (const Member &member : collection->members)
             ids.append(member.objectId);
     }
@@ -138,47 +174,69 @@ void SourceActivity::recordWrite(const QString &workspaceId, const QString &prov
                                  const QDateTime &at)
 {
     auto &providers = m_writes[workspaceId];
+    qsizetype written = 0;
     for (auto &[name, writes] : providers) {
         if (name == provider) {
             writes.append(at);
-            return;
+            written = writes.size();
+            break;
         }
     }
-    providers.append({provider, {at}});
+    if (written == 0) {
+        providers.append({provider, {at}});
+        written = 1;
+    }
+    m_changes.appended({QStringLiteral("write"), workspaceId, provider, QString::number(written)});
 }
 
 void SourceActivity::keep(KeptRows &rows) const
 {
-    decltype(m_writeRows) made;
+    keepUnder({QStringLiteral("write")}, rows);
+}
+
+void SourceActivity::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (prefix.value(0) != QLatin1String("write"))
+        return;
     for (auto workspace = m_writes.cbegin(); workspace != m_writes.cend(); ++workspace) {
+        if (prefix.size() > 1 && prefix[1] != workspace.key())
+            continue;
         for (const auto &[provider, writes] : *workspace) {
-            const std::pair<QString, QString> key {workspace.key(), provider};
-            auto row = m_writeRows.value(key);
-            if (row.second.isEmpty() || row.first != writes) {
-                QJsonArray times;
-                for (const QDateTime &at : writes)
-                    times.append(keptTime(at));
-                row = {writes,
-                       {{QStringLiteral("provider"), provider}, {QStringLiteral("at"), times}}};
+            if (prefix.size() > 2 && prefix[2] != provider)
+                continue;
+            const auto keepWrite = [&](qsizetype n) {
+                rows.append(
+                    {QStringLiteral("write"), workspace.key(), provider, QString::number(n)},
+                    {{QStringLiteral("at"), keptTime(writes.at(n - 1))}});
+            };
+            if (prefix.size() > 3) {
+                const qsizetype n = prefix[3].toLongLong();
+                if (n >= 1 && n <= writes.size())
+                    keepWrite(n);
+                continue;
             }
-            rows.append({QStringLiteral("writes"), workspace.key(), provider}, row.second);
-            made.insert(key, row);
+            for (qsizetype n = 1; n <= writes.size(); ++n)
+                keepWrite(n);
         }
     }
-    m_writeRows.swap(made);
 }
 
 void SourceActivity::restore(const KeptRows &rows)
 {
+    // One row a write, in the order they were written; a provider first written first.
     for (const KeptRows::Row &row : rows.rows()) {
-        if (row.segment(0) != QLatin1String("writes"))
+        if (row.segment(0) != QLatin1String("write"))
             continue;
-        QList<QDateTime> writes;
-        for (const QJsonValue &at : row.object.value(QStringLiteral("at")).toArray())
-            writes.append(restoredTime(at));
-        if (!writes.isEmpty())
-            m_writes[row.segment(1)].append(
-                {row.object.value(QStringLiteral("provider")).toString(), writes});
+        auto &providers = m_writes[row.segment(1)];
+        const QString provider = row.segment(2);
+        const QDateTime at = restoredTime(row.object.value(QStringLiteral("at")));
+        const auto found
+            = std::find_if(providers.begin(), providers.end(),
+                           [&](const auto &writes) { return writes.first == provider; });
+        if (found == providers.end())
+            providers.append({provider, {at}});
+        else
+            found->second.append(at);
     }
 }
 

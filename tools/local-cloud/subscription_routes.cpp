@@ -100,8 +100,10 @@ qint64 Subscriptions::registerSubscriber(const QString &workspaceId, const QStri
                                          qint64 startCursor)
 {
     const auto key = std::make_pair(workspaceId, subscriber);
-    if (!m_cursors.contains(key))
+    if (!m_cursors.contains(key)) {
         m_cursors.insert(key, startCursor);
+        m_changes.touch({QStringLiteral("cursor"), workspaceId, subscriber});
+    }
     return m_cursors.value(key);
 }
 
@@ -111,7 +113,10 @@ std::optional<qint64> Subscriptions::commit(const QString &workspaceId, const QS
     const auto found = m_cursors.find({workspaceId, subscriber});
     if (found == m_cursors.end())
         return std::nullopt;
-    *found = std::max(*found, cursor);
+    if (cursor > *found) {
+        *found = cursor;
+        m_changes.touch({QStringLiteral("cursor"), workspaceId, subscriber});
+    }
     return *found;
 }
 

@@ -32,14 +32,40 @@ struct RoomWebhooks
     static inline const QString keptAs = QStringLiteral("webhooks");
     void keep(KeptRows &rows) const
     {
-        for (const QString &id : order)
-            rows.append({QStringLiteral("webhook"), id},
-                        {{QStringLiteral("record"), byId.value(id).record},
-                         {QStringLiteral("token_digest"), byId.value(id).tokenDigest}});
-        for (auto it = webhookOfToken.cbegin(); it != webhookOfToken.cend(); ++it)
-            rows.put({QStringLiteral("token"), it.key()}, {{QStringLiteral("webhook_id"), *it}});
-        for (const QString &digest : retiredTokens)
-            rows.put({QStringLiteral("retired"), digest}, {});
+        for (const char *kind : {"webhook", "token", "retired"})
+            keepUnder({QLatin1String(kind)}, rows);
+    }
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const
+    {
+        const QString kind = prefix.value(0);
+        if (kind == QLatin1String("webhook")) {
+            const auto keepHook = [&](const QString &id) {
+                const auto found = byId.constFind(id);
+                if (found != byId.cend())
+                    rows.append({kind, id},
+                                {{QStringLiteral("record"), found->record},
+                                 {QStringLiteral("token_digest"), found->tokenDigest}});
+            };
+            if (prefix.size() > 1)
+                keepHook(prefix[1]);
+            else
+                for (const QString &id : order)
+                    keepHook(id);
+        } else if (kind == QLatin1String("token")) {
+            keepEntries(rows, kind, webhookOfToken, prefix, [](const QString &id) {
+                return QJsonObject {{"webhook_id", id}};
+            });
+        } else if (kind == QLatin1String("retired")) {
+            keepMembers(rows, kind, retiredTokens, prefix);
+        }
+    }
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept()
+    {
+        byId.clear();
+        order.clear();
+        webhookOfToken.clear();
+        retiredTokens.clear();
     }
     void restore(const KeptRows &rows)
     {
@@ -59,6 +85,8 @@ struct RoomWebhooks
         }
     }
 
+    // The routes record each row they change.
+    ChangedRows changes;
     QHash<QString, Webhook> byId;
     QStringList order;
     QHash<QString, QString> webhookOfToken;
@@ -93,7 +121,7 @@ public:
         : m_state(state)
     { }
 
-    HttpResponse list(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse list(const HttpRequest &request, const Caller &caller, const Workspace &workspace)
     {
         if (auto refusal = refuse(request, caller, workspace, false))
             return *refusal;
@@ -107,7 +135,8 @@ public:
         return ok(request, hooks);
     }
 
-    HttpResponse create(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse create(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         if (auto refusal = refuse(request, caller, workspace, true))
             return *refusal;
@@ -139,29 +168,34 @@ public:
         webhooks().webhookOfToken.insert(hook.tokenDigest, id);
         webhooks().byId.insert(id, hook);
         webhooks().order.append(id);
+        webhooks().changes.touch({QStringLiteral("token"), hook.tokenDigest});
+        webhooks().changes.appended({QStringLiteral("webhook"), id});
         return ok(request, created(hook, token), {}, 201);
     }
 
-    HttpResponse rotate(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse rotate(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         Webhook *hook = nullptr;
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
-        webhooks().retiredTokens.insert(hook->tokenDigest);
+        retire(*hook);
         const QString token = newWebhookToken();
         hook->tokenDigest = secretDigest(token);
         webhooks().webhookOfToken.insert(hook->tokenDigest,
                                          hook->record.value(QLatin1String("id")).toString());
+        webhooks().changes.touch({QStringLiteral("token"), hook->tokenDigest});
         hook->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
         return ok(request, created(*hook, token));
     }
 
-    HttpResponse revoke(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse revoke(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         Webhook *hook = nullptr;
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
-        webhooks().retiredTokens.insert(hook->tokenDigest);
+        retire(*hook);
         hook->tokenDigest.clear();
         hook->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
         hook->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
@@ -210,6 +244,15 @@ public:
 private:
     RoomWebhooks &webhooks() { return m_state.area<RoomWebhooks>(); }
 
+    // The webhook's URL stops working (its row is written by the change that follows).
+    void retire(Webhook &hook)
+    {
+        webhooks().retiredTokens.insert(hook.tokenDigest);
+        webhooks().changes.touch({QStringLiteral("retired"), hook.tokenDigest});
+        webhooks().changes.touch(
+            {QStringLiteral("webhook"), hook.record.value(QLatin1String("id")).toString()});
+    }
+
     // The reply that carries the URL, the only one that ever does.
     QJsonObject created(const Webhook &hook, const QString &token) const
     {
@@ -219,13 +262,15 @@ private:
 
     void count(Webhook &hook, const char *key)
     {
+        webhooks().changes.touch(
+            {QStringLiteral("webhook"), hook.record.value(QLatin1String("id")).toString()});
         hook.record.insert(QLatin1String(key),
                            hook.record.value(QLatin1String(key)).toInteger() + 1);
     }
 
     QString workspaceOfRoom(const QString &room)
     {
-        for (const Workspace &workspace : std::as_const(m_state.workspaces())) {
+        for (const Workspace &workspace : m_state.workspaceList()) {
             if (m_state.area<BoardObjects>().workPackage(workspace.id, room))
                 return workspace.id;
         }
