@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <limits>
+
 namespace LocalCloud {
 
 namespace {
@@ -195,13 +197,18 @@ HttpResponse removeDiscussion(CloudState &state, const HttpRequest &request, con
 qint64 unreadCount(CloudState &state, const QString &workspaceId, const Channel &channel)
 {
     qint64 unread = 0;
-    const QString id = rowIdOf(channel.row);
-    for (const QJsonObject &event : state.area<EventLog>().events(workspaceId)) {
-        if (event.value(QStringLiteral("subject_object_id")).toString() == id
-            && event.value(QStringLiteral("seq")).toInteger() > channel.readThrough
-            && event.value(QStringLiteral("source")).toString() != QStringLiteral("manual"))
-            ++unread;
-    }
+    EventLog::Filter filter;
+    filter.subject = rowIdOf(channel.row);
+    // From the newest back to what was read: it costs what is unread.
+    state.area<EventLog>().walk(
+        workspaceId, filter, std::numeric_limits<qint64>::max(), false,
+        [&](const QJsonObject &event) {
+            if (event.value(QStringLiteral("seq")).toInteger() <= channel.readThrough)
+                return false;
+            if (event.value(QStringLiteral("source")).toString() != QStringLiteral("manual"))
+                ++unread;
+            return true;
+        });
     return unread;
 }
 
