@@ -3,10 +3,12 @@
 // the file is given (so making them costs no saves), and then times one request, its save
 // included, over a connection kept alive as the program's is. One case per kept area times a
 // write to one of that area's items; the request cases time a read ("GET /agents") and a write
-// ("POST /events") in a workspace whose board holds that many cards. At the end it prints each
-// case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
-// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread;
-// `--benchmark_filter='/1000$'` is the short pass.
+// ("POST /events") in a workspace whose board holds that many cards. The client is in this
+// process too, on the same thread, so the CPU time a request takes is all the work done for it
+// (on a loaded machine the wall time is not). At the end it prints each case's CPU time per
+// request at each size and its growth from 1,000 to 16,000 items, whole and per doubling (the
+// median of the repetitions). Run with --benchmark_repetitions=N for a spread;
+// `--benchmark_filter='/1000/'` is the short pass.
 #include "local_cloud_server.h"
 
 #include "account_deletions.h"
@@ -642,14 +644,14 @@ public:
                 continue;
             const std::string name = run.run_name.function_name;
             const qint64 size = QByteArray::fromStdString(run.run_name.args).toLongLong();
-            m_times[QString::fromStdString(name)][size].append(run.GetAdjustedRealTime());
+            m_times[QString::fromStdString(name)][size].append(run.GetAdjustedCPUTime());
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nms per request (median of the repetitions) and growth from 1,000 to "
+        std::printf("\nCPU ms per request (median of the repetitions) and growth from 1,000 to "
                     "16,000 items\n");
         std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "case", "0", "1000", "4000", "16000",
                     "16k/1k", "/doubling");

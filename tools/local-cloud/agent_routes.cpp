@@ -64,16 +64,6 @@ QJsonObject commandJson(const Roster::Workspace &roster, const Roster::Command &
     return json;
 }
 
-// Per-agent paths name the agent by its agent_id; a row id finds nothing.
-qsizetype findAgent(const Roster::Workspace &roster, const QString &agentId)
-{
-    for (qsizetype i = 0; i < roster.agents.size(); ++i) {
-        if (roster.agents.at(i).value(QStringLiteral("agent_id")).toString() == agentId)
-            return i;
-    }
-    return -1;
-}
-
 Host *findHost(Roster::Workspace &roster, const QString &hostId)
 {
     for (Host &host : roster.hosts) {
@@ -138,7 +128,7 @@ public:
         if (agentId.isEmpty())
             return badRequest(request, QStringLiteral("An agent needs an agent_id."));
         // Announcing an agent again updates its row: casting re-posts seated personas.
-        const qsizetype existing = findAgent(roster, agentId);
+        const qsizetype existing = kept().agentPlace(workspace.id, agentId);
         if (existing >= 0) {
             QJsonObject &row = roster.agents[existing];
             for (const char *key :
@@ -161,7 +151,7 @@ public:
                 row.insert(QLatin1String(key), value);
         }
         roster.agents.append(row);
-        kept().changed(Roster::agentRow, workspace.id, agentId, true);
+        kept().agentAdded(workspace.id);
         return ok(request, agentJson(roster, row, now()), {}, 201);
     }
 
@@ -169,7 +159,8 @@ public:
     HttpResponse update(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
-        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        const qsizetype index
+            = kept().agentPlace(workspace.id, request.param(QStringLiteral("agent")));
         if (index < 0)
             return notFound(request, QStringLiteral("No such agent."));
         const std::optional<QJsonObject> body = request.jsonBody();
@@ -189,7 +180,8 @@ public:
     HttpResponse remove(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
-        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        const qsizetype index
+            = kept().agentPlace(workspace.id, request.param(QStringLiteral("agent")));
         if (index < 0)
             return notFound(request, QStringLiteral("No such agent."));
         roster.agents.removeAt(index);
@@ -200,7 +192,8 @@ public:
     HttpResponse setRoles(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
-        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        const qsizetype index
+            = kept().agentPlace(workspace.id, request.param(QStringLiteral("agent")));
         if (index < 0)
             return notFound(request, QStringLiteral("No such agent."));
         const QJsonValue roles
@@ -433,6 +426,54 @@ QJsonObject keptCommand(const Roster::Command &command)
 
 } // namespace
 
+const Roster::AgentIndex &Roster::agentIndex(const QString &workspaceId) const
+{
+    const QList<QJsonObject> &agents = workspaces.of(workspaceId).agents;
+    AgentIndex &index = m_agentIndex[workspaceId];
+    if (index.revision != workspaces.revision(workspaceId) || index.size != agents.size()) {
+        index.places.clear();
+        for (qsizetype i = 0; i < agents.size(); ++i) {
+            const QString id = agents.at(i).value(QStringLiteral("agent_id")).toString();
+            if (!index.places.contains(id))
+                index.places.insert(id, i);
+        }
+        index.revision = workspaces.revision(workspaceId);
+        index.size = agents.size();
+    }
+    return index;
+}
+
+qsizetype Roster::agentPlace(const QString &workspaceId, const QString &agentId) const
+{
+    const QList<QJsonObject> &agents = workspaces.of(workspaceId).agents;
+    const auto holds = [&](qsizetype at) {
+        return at >= 0 && at < agents.size()
+            && agents.at(at).value(QStringLiteral("agent_id")).toString() == agentId;
+    };
+    const qsizetype at = agentIndex(workspaceId).places.value(agentId, -1);
+    if (at < 0 || holds(at))
+        return at;
+    // A list changed in place under the index: it is made again.
+    m_agentIndex[workspaceId].size = -1;
+    const qsizetype again = agentIndex(workspaceId).places.value(agentId, -1);
+    return holds(again) ? again : -1;
+}
+
+void Roster::agentAdded(const QString &workspaceId)
+{
+    const QList<QJsonObject> &agents = workspaces.of(workspaceId).agents;
+    AgentIndex &index = m_agentIndex[workspaceId];
+    // Known up to the one before: the new one is indexed alone.
+    if (index.revision == workspaces.revision(workspaceId) && index.size == agents.size() - 1) {
+        const QString id = agents.last().value(QStringLiteral("agent_id")).toString();
+        if (!index.places.contains(id))
+            index.places.insert(id, agents.size() - 1);
+        index.size = agents.size();
+    }
+    changed(agentRow, workspaceId, agents.last().value(QStringLiteral("agent_id")).toString(),
+            true);
+}
+
 void Roster::keep(KeptRows &rows) const
 {
     for (const QString &kind : {agentRow, hostRow, commandRow})
@@ -447,12 +488,13 @@ void Roster::keepUnder(const QStringList &prefix, KeptRows &rows) const
     for (auto it = workspaces.all().cbegin(); it != workspaces.all().cend(); ++it) {
         if (prefix.size() > 1 && it.key() != prefix[1])
             continue;
-        if (kind == agentRow) {
-            for (const QJsonObject &agent : it->agents) {
-                const QString id = agent.value(QStringLiteral("agent_id")).toString();
-                if (wanted(id))
-                    rows.append({kind, it.key(), id}, agent);
-            }
+        if (kind == agentRow && prefix.size() > 2) {
+            if (const qsizetype at = agentPlace(it.key(), prefix[2]); at >= 0)
+                rows.append({kind, it.key(), prefix[2]}, it->agents.at(at));
+        } else if (kind == agentRow) {
+            for (const QJsonObject &agent : it->agents)
+                rows.append({kind, it.key(), agent.value(QStringLiteral("agent_id")).toString()},
+                            agent);
         } else if (kind == hostRow) {
             for (const Host &host : it->hosts) {
                 if (wanted(host.id))

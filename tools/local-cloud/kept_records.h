@@ -188,20 +188,30 @@ public:
     Scope &operator[](const QString &scope)
     {
         touchScope(scope);
+        ++m_revisions[scope];
         return m_scopes[scope];
     }
+    // Goes up each time the scope is handed out as it is, so what a reader derives from it (an
+    // index) is made again then.
+    quint64 revision(const QString &scope) const { return m_revisions.value(scope); }
     void touchScope(const QString &scope)
     {
         for (const QString &kind : std::as_const(m_kinds))
             m_changes->touchUnder({kind, scope});
     }
     // Everything goes, unrecorded (before the area is restored from the file again).
-    void forget() { m_scopes.clear(); }
+    void forget()
+    {
+        m_scopes.clear();
+        for (quint64 &revision : m_revisions)
+            ++revision;
+    }
 
 private:
     ChangedRows *m_changes;
     QStringList m_kinds;
     QHash<QString, Scope> m_scopes;
+    QHash<QString, quint64> m_revisions;
 };
 
 } // namespace LocalCloud

@@ -179,7 +179,7 @@ public:
                             {QStringLiteral("kind"), QStringLiteral("remote")},
                             {QStringLiteral("created_at"), m_state.timestamp()},
                             {QStringLiteral("remote"), rosterRemote(agent)}});
-        roster.changed(Roster::agentRow, workspace.id, agentId, true);
+        roster.agentAdded(workspace.id);
         return ok(request, created(agent, token), {}, 201);
     }
 

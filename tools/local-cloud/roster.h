@@ -62,6 +62,10 @@ struct Roster
     static inline const QString agentRow = QStringLiteral("agent");
     static inline const QString hostRow = QStringLiteral("host");
     static inline const QString commandRow = QStringLiteral("command");
+    // The place of the agent with that agent id in the workspace's list, or -1: found at once
+    // (an agent added last is indexed as it is added, `agentAdded`).
+    qsizetype agentPlace(const QString &workspaceId, const QString &agentId) const;
+    void agentAdded(const QString &workspaceId);
     // The row of that kind and id in a workspace changed (or went); `added`: at the end of its
     // list.
     void changed(const QString &kind, const QString &workspaceId, const QString &id,
@@ -75,6 +79,14 @@ struct Roster
 
 private:
     ChangedRows m_changes;
+    struct AgentIndex
+    {
+        quint64 revision = 0;
+        qsizetype size = -1;
+        QHash<QString, qsizetype> places;
+    };
+    const AgentIndex &agentIndex(const QString &workspaceId) const;
+    mutable QHash<QString, AgentIndex> m_agentIndex;
 
 public:
     KeptScopes<Workspace> workspaces {m_changes, {agentRow, hostRow, commandRow}};

@@ -284,9 +284,12 @@ std::optional<QString> StateFile::prepareWrites()
     // checkpoint rather than at every commit costs at most the last writes on a power loss.
     // What is sorted while reading an area back after a failed save needs no file of its own on
     // a full disk.
+    // A write finds its place in the file's tree without reading it back from the disk: its
+    // pages stay in memory as the file grows (up to 64 MiB of them).
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
         || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error)
-        || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error))
+        || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error)
+        || !run(database, QStringLiteral("PRAGMA cache_size=-65536"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
     return std::nullopt;
 }

@@ -33,7 +33,7 @@ bool isUnder(const QStringList &key, const QStringList &prefix)
 void WrittenRows::restored(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
-        m_written.insert_or_assign(row.key, Written {row, row.position});
+        m_written.insert(row.key, Written {row, row.position});
         m_next = std::max(m_next, row.position + 1);
     }
 }
@@ -53,7 +53,7 @@ void WrittenRows::compareRow(Comparison &comparison, const KeptRows::Row &listed
     auto written = m_written.find(listed.key);
     // Two rows under one key would be one row in the file: the later one is told apart.
     KeptRows::Row twin;
-    if ((written != m_written.end() && written->second.seen == comparison.id)
+    if ((written != m_written.end() && written->seen == comparison.id)
         || comparison.added.contains(listed.key)) {
         twin = listed;
         if (twin.key.isEmpty())
@@ -62,7 +62,7 @@ void WrittenRows::compareRow(Comparison &comparison, const KeptRows::Row &listed
         for (int n = 2;; ++n) {
             twin.key.last() = own + QStringLiteral("~%1").arg(n);
             written = m_written.find(twin.key);
-            if ((written == m_written.end() || written->second.seen != comparison.id)
+            if ((written == m_written.end() || written->seen != comparison.id)
                 && !comparison.added.contains(twin.key))
                 break;
         }
@@ -74,9 +74,9 @@ void WrittenRows::compareRow(Comparison &comparison, const KeptRows::Row &listed
         position = m_next++;
         comparison.added.insert(row->key);
     } else {
-        written->second.seen = comparison.id;
-        position = written->second.position;
-        write = !written->second.row.sameValue(*row);
+        written->seen = comparison.id;
+        position = written->position;
+        write = !written->row.sameValue(*row);
     }
     if (row->inOrder && movedLast && written != m_written.end()) {
         position = m_next++;
@@ -102,14 +102,22 @@ void WrittenRows::compareRow(Comparison &comparison, const KeptRows::Row &listed
     }
 }
 
-void WrittenRows::forgetUnseen(Comparison &comparison, const QStringList &prefix)
+void WrittenRows::forgetUnseen(Comparison &comparison, const QStringList &prefix, bool under)
 {
-    for (auto it = m_written.lower_bound(prefix);
-         it != m_written.end() && isUnder(it->first, prefix); ++it) {
-        if (it->second.seen != comparison.id) {
-            comparison.changes.remove(it->first);
-            m_pending.append({it->first, std::nullopt});
+    const auto forget = [&](const QStringList &key, const Written &written) {
+        if (written.seen != comparison.id) {
+            comparison.changes.remove(key);
+            m_pending.append({key, std::nullopt});
         }
+    };
+    if (!under) {
+        if (const auto found = m_written.constFind(prefix); found != m_written.cend())
+            forget(found.key(), *found);
+        return;
+    }
+    for (auto it = m_written.cbegin(); it != m_written.cend(); ++it) {
+        if (isUnder(it.key(), prefix))
+            forget(it.key(), *it);
     }
 }
 
@@ -118,7 +126,7 @@ KeptChanges WrittenRows::compare(const KeptRows &now)
     Comparison comparison = begin();
     for (const KeptRows::Row &listed : now.rows())
         compareRow(comparison, listed, true, false);
-    forgetUnseen(comparison, {});
+    forgetUnseen(comparison, {}, true);
     return std::move(comparison.changes);
 }
 
@@ -135,7 +143,7 @@ KeptChanges WrittenRows::compare(const QList<Listed> &listed)
                        under.movedLast && row.key == under.prefix);
     }
     for (const Listed &under : listed)
-        forgetUnseen(comparison, under.prefix);
+        forgetUnseen(comparison, under.prefix, under.under);
     return std::move(comparison.changes);
 }
 
@@ -144,9 +152,9 @@ void WrittenRows::settle(bool written)
     if (written) {
         for (Pending &pending : m_pending) {
             if (pending.written)
-                m_written.insert_or_assign(pending.key, std::move(*pending.written));
+                m_written.insert(pending.key, std::move(*pending.written));
             else
-                m_written.erase(pending.key);
+                m_written.remove(pending.key);
         }
     }
     m_pending.clear();

@@ -10,7 +10,6 @@
 #include <QStringList>
 
 #include <concepts>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -137,6 +136,9 @@ public:
         KeptRows rows;
         // The row under the key went to the end of its list.
         bool movedLast = false;
+        // Every row under the key, not the row of that key alone (which costs a look at every
+        // row written: lists handed out as they are, rarely).
+        bool under = false;
     };
     KeptChanges compare(const QList<Listed> &listed);
     void settle(bool written);
@@ -172,10 +174,9 @@ private:
     // `ordered`: the row is listed among the rest of its list, in its order.
     void compareRow(Comparison &comparison, const KeptRows::Row &listed, bool ordered,
                     bool movedLast);
-    void forgetUnseen(Comparison &comparison, const QStringList &prefix);
+    void forgetUnseen(Comparison &comparison, const QStringList &prefix, bool under);
 
-    // Ordered by key, so the rows under a key lie together.
-    std::map<QStringList, Written> m_written;
+    QHash<QStringList, Written> m_written;
     QList<Pending> m_pending;
     quint64 m_comparison = 0;
     qint64 m_next = 1;
@@ -209,7 +210,10 @@ public:
             // A row under a list listed whole is compared with that list.
             if (underAnother(it.key(), changes))
                 continue;
-            WrittenRows::Listed rows {it.key(), {}, *it == ChangedRows::Change::Appended};
+            WrittenRows::Listed rows {it.key(),
+                                      {},
+                                      *it == ChangedRows::Change::Appended,
+                                      *it == ChangedRows::Change::Under};
             m_area->keepUnder(it.key(), rows.rows);
             *looked += rows.rows.rows().size();
             listed.append(std::move(rows));
