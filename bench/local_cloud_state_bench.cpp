@@ -3,11 +3,11 @@
 // the file is given (so making them costs no saves), and then times one request, its save
 // included, over a connection kept alive as the program's is. One case per kept area times a
 // write to one of that area's items; the request cases time a read ("GET /agents") and a write
-// ("POST /events") in a workspace whose board holds that many cards. The client is in this
-// process too, on the same thread, so the CPU time a request takes is all the work done for it
-// (on a loaded machine the wall time is not). At the end it prints each case's CPU time per
-// request at each size and its growth from 1,000 to 16,000 items, whole and per doubling (the
-// median of the repetitions). Run with --benchmark_repetitions=N for a spread;
+// ("POST /events") in a workspace whose board holds that many cards. The stand-in runs on a
+// thread of its own and what is timed is that thread's CPU time for the request, the stand-in's
+// own work (on a loaded machine the wall time is mostly waiting). At the end it prints each
+// case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
+// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread;
 // `--benchmark_filter='/1000/'` is the short pass.
 #include "local_cloud_server.h"
 
@@ -26,6 +26,7 @@
 #include <QMap>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace {
 
@@ -142,20 +146,51 @@ private:
     QByteArray m_buffer;
 };
 
-// The stand-in in this process with one workspace, its state in memory until `keepInFile`.
+// The stand-in with one workspace, on a thread of its own as the program is a process of its
+// own (its allocations and its time are its own), its state in memory until `keepInFile`.
 class StandIn
 {
 public:
     StandIn()
-        : server(&clock)
     {
-        server.listen();
-        client = std::make_unique<Client>(server.baseUrl());
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        inServer([this] {
+            m_server = std::make_unique<LocalCloud::LocalCloudServer>(&m_clock);
+            m_server->listen();
+            pthread_getcpuclockid(pthread_self(), &m_cpuClock);
+        });
+        client = std::make_unique<Client>(m_server->baseUrl());
         ws = call(jsonRequest("POST", "/api/workspaces", {{"name", "Crew"}})).text("id");
         base = "/api/workspaces/" + ws;
     }
+    ~StandIn()
+    {
+        client.reset();
+        inServer([this] { m_server.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+
+    // Runs `work` on the stand-in's thread, and returns once it ran.
+    void inServer(const std::function<void()> &work)
+    {
+        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
+    }
+    // Its state, to reach from `inServer` only.
+    LocalCloud::CloudState &state() { return m_server->state(); }
 
     Reply call(const Request &request) { return client->send({request}).value(0); }
+
+    // The CPU time the stand-in's thread has taken, in seconds.
+    double serverSeconds() const
+    {
+        timespec spent {};
+        clock_gettime(m_cpuClock, &spent);
+        return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
+    }
 
     // Makes `count` items, `item(n)` each, a batch of requests at a time; false when one was
     // refused.
@@ -180,22 +215,31 @@ public:
     // everything held).
     bool keepInFile()
     {
-        LocalCloud::StateFile::Opened opened
-            = LocalCloud::StateFile::open(folder.filePath(QStringLiteral("state.sqlite")));
-        if (!opened.file)
-            return false;
-        server.state().keepIn(std::move(opened.file));
-        return !server.state().saveChanges();
+        bool kept = false;
+        inServer([&] {
+            LocalCloud::StateFile::Opened opened
+                = LocalCloud::StateFile::open(m_folder.filePath(QStringLiteral("state.sqlite")));
+            if (!opened.file)
+                return;
+            state().keepIn(std::move(opened.file));
+            kept = !state().saveChanges();
+        });
+        return kept;
     }
 
-    QTemporaryDir folder;
-    TallowinKit::SystemClock clock;
-    LocalCloud::LocalCloudServer server;
     std::unique_ptr<Client> client;
     QString ws;
     QString base;
     // Ids a case notes while it makes its items, for its write.
     QHash<QString, QString> noted;
+
+private:
+    QTemporaryDir m_folder;
+    TallowinKit::SystemClock m_clock;
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<LocalCloud::LocalCloudServer> m_server;
+    clockid_t m_cpuClock {};
 };
 
 QJsonObject note(int n)
@@ -463,11 +507,12 @@ const QList<AreaCase> &areaCases()
         // Only the development user calls the routes: the others' deletions are put in place.
         {"account-deletions",
          [](StandIn &in) {
-             auto &deletions = in.server.state().area<LocalCloud::AccountDeletions>();
-             for (int n = 0; n < in.noted.value("items").toInt(); ++n)
-                 deletions.byUser.insert(
-                     QStringLiteral("user-%1").arg(n),
-                     {in.server.state().timestamp(), in.server.state().purgeTimestamp()});
+             in.inServer([&] {
+                 auto &deletions = in.state().area<LocalCloud::AccountDeletions>();
+                 for (int n = 0; n < in.noted.value("items").toInt(); ++n)
+                     deletions.byUser.insert(QStringLiteral("user-%1").arg(n),
+                                             {in.state().timestamp(), in.state().purgeTimestamp()});
+             });
          },
          std::nullopt,
          [](StandIn &, int i) {
@@ -480,7 +525,9 @@ const QList<AreaCase> &areaCases()
              noteId(in, "entry",
                     jsonRequest("POST", "/api/community/personas",
                                 {{"recipe", QJsonObject {{"id", "r"}, {"name", "Reviewer"}}}}));
-             in.server.state().area<LocalCloud::CommunityPersonas>().publish(in.noted["entry"]);
+             in.inServer([&] {
+                 in.state().area<LocalCloud::CommunityPersonas>().publish(in.noted["entry"]);
+             });
          },
          [](StandIn &, int n) {
              return jsonRequest(
@@ -496,8 +543,10 @@ const QList<AreaCase> &areaCases()
          [](StandIn &, int) { return jsonRequest("POST", "/v1/client?_is_native=1"); }},
         {"hosted-projects",
          [](StandIn &in) {
-             in.server.state().area<LocalCloud::HostedProjects>().limits.maxProjectsPerOwner
-                 = 1'000'000;
+             in.inServer([&] {
+                 in.state().area<LocalCloud::HostedProjects>().limits.maxProjectsPerOwner
+                     = 1'000'000;
+             });
              noteId(in, "project",
                     jsonRequest("POST", "/api/hosted-projects",
                                 {{"name", "Site"}, {"visibility", "private"}}));
@@ -514,8 +563,10 @@ const QList<AreaCase> &areaCases()
         // Templates are seeded (the server makes them elsewhere); each use is kept.
         {"orchestration",
          [](StandIn &in) {
-             in.server.state().area<LocalCloud::OrchestrationRecords>().templates[in.ws].append(
-                 {{"id", "tpl_1"}, {"name", "Review"}});
+             in.inServer([&] {
+                 in.state().area<LocalCloud::OrchestrationRecords>().templates[in.ws].append(
+                     {{"id", "tpl_1"}, {"name", "Review"}});
+             });
          },
          [](StandIn &in, int n) {
              return jsonRequest("POST", in.base + "/dispatch-templates/tpl_1/apply",
@@ -562,7 +613,10 @@ void timeRequests(benchmark::State &bench, StandIn &in,
     }
     int i = 0;
     for (auto _ : bench) {
-        const Reply reply = in.call(request(in, i++));
+        const Request next = request(in, i++);
+        const double before = in.serverSeconds();
+        const Reply reply = in.call(next);
+        bench.SetIterationTime(in.serverSeconds() - before);
         if (reply.status == 0 || reply.status >= 400) {
             bench.SkipWithError(
                 QStringLiteral("answered %1").arg(reply.status).toUtf8().constData());
@@ -620,7 +674,7 @@ void registerCases()
             });
         for (const qint64 size : sizes)
             bench->Arg(size);
-        bench->Iterations(iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+        bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     for (const AreaCase &area : areaCases()) {
         auto *bench = benchmark::RegisterBenchmark(
@@ -628,7 +682,7 @@ void registerCases()
             [&area](benchmark::State &state) { BM_Area(state, area); });
         for (const qint64 size : sizes)
             bench->Arg(size);
-        bench->Iterations(iterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+        bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
 }
 
@@ -644,15 +698,16 @@ public:
                 continue;
             const std::string name = run.run_name.function_name;
             const qint64 size = QByteArray::fromStdString(run.run_name.args).toLongLong();
-            m_times[QString::fromStdString(name)][size].append(run.GetAdjustedCPUTime());
+            m_times[QString::fromStdString(name)][size].append(run.GetAdjustedRealTime());
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nCPU ms per request (median of the repetitions) and growth from 1,000 to "
-                    "16,000 items\n");
+        std::printf(
+            "\nThe stand-in's CPU ms per request (median of the repetitions) and growth from "
+            "1,000 to 16,000 items\n");
         std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "case", "0", "1000", "4000", "16000",
                     "16k/1k", "/doubling");
         for (auto it = m_times.cbegin(); it != m_times.cend(); ++it) {

@@ -137,14 +137,14 @@ HttpResponse renameCollection(CloudState &state, const HttpRequest &request, con
 {
     if (!canWrite(state, caller, workspace))
         return refusedWrite(request);
-    Collection *collection = changedCollection(state, request, workspace);
-    if (!collection)
+    if (!collectionOf(state, request, workspace))
         return noCollection(request);
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !body->value(QStringLiteral("name")).isString())
         return badRequest(request, QStringLiteral("A rename needs a name."));
-    collection->name = trimmedName(body->value(QStringLiteral("name")).toString());
-    collection->updatedAt = state.timestamp();
+    const Collection *collection = state.area<Collections>().rename(
+        workspace.id, request.param(QStringLiteral("id")),
+        trimmedName(body->value(QStringLiteral("name")).toString()), state.timestamp());
     return ok(request, detailJson(state, *collection, caller, workspace));
 }
 

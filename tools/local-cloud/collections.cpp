@@ -85,6 +85,7 @@ void Collections::restore(const KeptRows &rows)
         }
         m_collections[row.segment(1)].append(collection);
     }
+    m_namesKnown = false;
 }
 
 const QList<Collections::Collection> &Collections::listed(const QString &workspaceId) const
@@ -94,38 +95,75 @@ const QList<Collections::Collection> &Collections::listed(const QString &workspa
     return found == m_collections.cend() ? none : *found;
 }
 
+qsizetype Collections::placeOf(const QString &workspaceId, const QString &id) const
+{
+    const QList<Collection> &collections = listed(workspaceId);
+    const qsizetype hint = m_places.value(workspaceId).value(id, -1);
+    if (hint >= 0 && hint < collections.size() && collections.at(hint).id == id)
+        return hint;
+    // The list changed under the hints: they are made again.
+    QHash<QString, qsizetype> &places = m_places[workspaceId];
+    places.clear();
+    for (qsizetype i = 0; i < collections.size(); ++i)
+        places.insert(collections.at(i).id, i);
+    return places.value(id, -1);
+}
+
 const Collections::Collection *Collections::get(const QString &workspaceId, const QString &id) const
 {
-    for (const Collection &collection : listed(workspaceId)) {
-        if (collection.id == id)
-            return &collection;
-    }
-    return nullptr;
+    const qsizetype at = placeOf(workspaceId, id);
+    return at < 0 ? nullptr : &listed(workspaceId).at(at);
 }
 
 QList<Collections::Collection> &Collections::list(const QString &workspaceId)
 {
     m_changes.touchUnder({QStringLiteral("collection"), workspaceId});
+    m_namesKnown = false;
     return m_collections[workspaceId];
 }
 
 Collections::Collection *Collections::find(const QString &workspaceId, const QString &id)
 {
-    for (Collection &collection : m_collections[workspaceId]) {
-        if (collection.id == id) {
-            m_changes.touch(keyOf(workspaceId, id));
-            return &collection;
-        }
+    const qsizetype at = placeOf(workspaceId, id);
+    if (at < 0)
+        return nullptr;
+    m_changes.touch(keyOf(workspaceId, id));
+    // Its name may change through it.
+    m_namesKnown = false;
+    return &m_collections[workspaceId][at];
+}
+
+Collections::Collection *Collections::rename(const QString &workspaceId, const QString &id,
+                                             const QString &name, const QString &at)
+{
+    const qsizetype place = placeOf(workspaceId, id);
+    if (place < 0)
+        return nullptr;
+    Collection &collection = m_collections[workspaceId][place];
+    if (m_namesKnown) {
+        QHash<QString, qsizetype> &names = m_names[workspaceId];
+        if (--names[collection.name.toCaseFolded()] <= 0)
+            names.remove(collection.name.toCaseFolded());
+        ++names[name.toCaseFolded()];
     }
-    return nullptr;
+    collection.name = name;
+    collection.updatedAt = at;
+    m_changes.touch(keyOf(workspaceId, id));
+    return &collection;
 }
 
 bool Collections::nameTaken(const QString &workspaceId, const QString &name) const
 {
-    const QList<Collection> &collections = listed(workspaceId);
-    return std::any_of(collections.cbegin(), collections.cend(), [&name](const Collection &c) {
-        return c.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    if (!m_namesKnown) {
+        m_names.clear();
+        for (auto workspace = m_collections.cbegin(); workspace != m_collections.cend();
+             ++workspace) {
+            for (const Collection &collection : *workspace)
+                ++m_names[workspace.key()][collection.name.toCaseFolded()];
+        }
+        m_namesKnown = true;
+    }
+    return m_names.value(workspaceId).value(name.toCaseFolded()) > 0;
 }
 
 Collections::Collection &Collections::create(CloudState &state, const QString &workspaceId,
@@ -145,6 +183,9 @@ Collections::Collection &Collections::create(CloudState &state, const QString &w
                      {QStringLiteral("at"), collection.createdAt}});
     QList<Collection> &list = m_collections[workspaceId];
     list.append(collection);
+    m_places[workspaceId].insert(collection.id, list.size() - 1);
+    if (m_namesKnown)
+        ++m_names[workspaceId][collection.name.toCaseFolded()];
     m_changes.appended(keyOf(workspaceId, collection.id));
     return list.last();
 }

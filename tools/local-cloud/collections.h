@@ -28,7 +28,11 @@ public:
     void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
     ChangedRows &changedRows() { return m_changes; }
-    void forgetKept() { m_collections.clear(); }
+    void forgetKept()
+    {
+        m_collections.clear();
+        m_namesKnown = false;
+    }
 
     struct Member
     {
@@ -59,8 +63,11 @@ public:
     // The same to change (compared at the next save): every collection, or one.
     QList<Collection> &list(const QString &workspaceId);
     Collection *find(const QString &workspaceId, const QString &id);
-    // A name already used, compared without case.
+    // A name already used, compared without case (found at once).
     bool nameTaken(const QString &workspaceId, const QString &name) const;
+    // The collection renamed (recorded for the next save), or null.
+    Collection *rename(const QString &workspaceId, const QString &id, const QString &name,
+                       const QString &at);
     // A new collection with its "created" entry.
     Collection &create(CloudState &state, const QString &workspaceId, const QString &name,
                        const std::optional<QString> &description);
@@ -76,8 +83,16 @@ private:
         return {QStringLiteral("collection"), workspaceId, id};
     }
 
+    qsizetype placeOf(const QString &workspaceId, const QString &id) const;
+
     ChangedRows m_changes;
     QHash<QString, QList<Collection>> m_collections;
+    // Each collection's place by id as last seen, checked at each use; how many of each
+    // workspace's collections have each name (case folded), known until a collection is handed
+    // out to be changed as it is.
+    mutable QHash<QString, QHash<QString, qsizetype>> m_places;
+    mutable QHash<QString, QHash<QString, qsizetype>> m_names;
+    mutable bool m_namesKnown = false;
 };
 
 // What the workspace's sources wrote: per provider, the time of every write. A write signed

@@ -20,10 +20,13 @@ void ClientStateCopies::keepUnder(const QStringList &prefix, KeptRows &rows) con
         for (auto user = stateByUser.cbegin(); user != stateByUser.cend(); ++user) {
             if (prefix.size() > 1 && prefix[1] != user.key())
                 continue;
-            for (auto device = user->cbegin(); device != user->cend(); ++device) {
-                if (prefix.size() < 3 || prefix[2] == device.key())
+            if (prefix.size() > 2) {
+                if (const auto device = user->constFind(prefix[2]); device != user->cend())
                     rows.putBytes({QStringLiteral("state"), user.key(), device.key()}, *device);
+                continue;
             }
+            for (auto device = user->cbegin(); device != user->cend(); ++device)
+                rows.putBytes({QStringLiteral("state"), user.key(), device.key()}, *device);
         }
     } else if (prefix.value(0) == QLatin1String("report")) {
         const auto keepReport = [&](qsizetype i) {

@@ -79,19 +79,59 @@ struct Discussions
         else
             changes.touch(key);
     }
-    // The ids of a workspace's discussions of that name, made again when they changed.
+    // The ids of a workspace's discussions of that name: an index the changes below keep, made
+    // again after any other change (a list changed as it is).
     QStringList named(const QString &workspaceId, const QString &name) const
     {
         if (m_namedAt != rows.revision()) {
             m_named.clear();
             for (const QString &scope : rows.scopes()) {
                 for (const QJsonObject &row : rows.list(scope))
-                    m_named[scope][row.value(QStringLiteral("name")).toString()].append(
-                        row.value(QStringLiteral("id")).toString());
+                    m_named[scope][nameOf(row)].append(rowIdOf(row));
             }
             m_namedAt = rows.revision();
         }
         return m_named.value(workspaceId).value(name);
+    }
+    void add(const QString &workspaceId, const QJsonObject &row)
+    {
+        const bool indexed = m_namedAt == rows.revision();
+        rows.append(workspaceId, row);
+        if (indexed) {
+            m_named[workspaceId][nameOf(row)].append(rowIdOf(row));
+            m_namedAt = rows.revision();
+        }
+    }
+    // The discussion renamed, or null.
+    const QJsonObject *rename(const QString &workspaceId, const QString &id, const QString &name,
+                              const QString &at)
+    {
+        const bool indexed = m_namedAt == rows.revision();
+        QJsonObject *row = rows.edit(workspaceId, id);
+        if (!row)
+            return nullptr;
+        if (indexed)
+            m_named[workspaceId][nameOf(*row)].removeOne(id);
+        row->insert(QStringLiteral("name"), name);
+        row->insert(QStringLiteral("updated_at"), at);
+        if (indexed) {
+            m_named[workspaceId][name].append(id);
+            m_namedAt = rows.revision();
+        }
+        return row;
+    }
+    bool remove(const QString &workspaceId, const QString &id)
+    {
+        const bool indexed = m_namedAt == rows.revision();
+        const QJsonObject *row = rows.find(workspaceId, id);
+        const QString name = row ? nameOf(*row) : QString();
+        if (!rows.remove(workspaceId, id))
+            return false;
+        if (indexed) {
+            m_named[workspaceId][name].removeOne(id);
+            m_namedAt = rows.revision();
+        }
+        return true;
     }
 
     ChangedRows changes;
@@ -100,6 +140,14 @@ struct Discussions
     QHash<QString, QList<Channel>> channels;
 
 private:
+    static QString nameOf(const QJsonObject &row)
+    {
+        return row.value(QStringLiteral("name")).toString();
+    }
+    static QString rowIdOf(const QJsonObject &row)
+    {
+        return row.value(QStringLiteral("id")).toString();
+    }
     mutable QHash<QString, QHash<QString, QStringList>> m_named;
     mutable quint64 m_namedAt = ~quint64(0);
 };
@@ -155,7 +203,7 @@ HttpResponse createDiscussion(CloudState &state, const HttpRequest &request, con
         if (!value.isEmpty())
             row.insert(QLatin1String(key), value);
     }
-    state.area<Discussions>().rows.append(workspace.id, row);
+    state.area<Discussions>().add(workspace.id, row);
     return ok(request, row, {}, 201);
 }
 
@@ -171,12 +219,9 @@ HttpResponse renameDiscussion(CloudState &state, const HttpRequest &request, con
         return badRequest(request, QStringLiteral("A discussion needs a name."));
     if (nameTaken(state, workspace.id, name, request.param(QStringLiteral("id"))))
         return duplicateName(request);
-    if (QJsonObject *row
-        = state.area<Discussions>().rows.edit(workspace.id, request.param(QStringLiteral("id")))) {
-        row->insert(QStringLiteral("name"), name);
-        row->insert(QStringLiteral("updated_at"), state.timestamp());
+    if (const QJsonObject *row = state.area<Discussions>().rename(
+            workspace.id, request.param(QStringLiteral("id")), name, state.timestamp()))
         return ok(request, *row);
-    }
     return notFound(request, QStringLiteral("No such discussion."));
 }
 
@@ -184,7 +229,7 @@ HttpResponse removeDiscussion(CloudState &state, const HttpRequest &request, con
                               const Workspace &workspace)
 {
     const QString id = request.param(QStringLiteral("id"));
-    if (!state.area<Discussions>().rows.remove(workspace.id, id))
+    if (!state.area<Discussions>().remove(workspace.id, id))
         return notFound(request, QStringLiteral("No such discussion."));
     // Its messages go with it.
     state.area<EventLog>().removeIf(workspace.id, [&id](const QJsonObject &event) {
