@@ -1,5 +1,6 @@
 #include "board_objects.h"
 #include "community_personas.h"
+#include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
@@ -740,6 +741,72 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LeaseClockCase> &info) {
         return std::string(info.param.name);
     });
+
+// Among many cards, the board's sweep takes back exactly the leases that ran out, in the board's
+// order, and announces each card blocked past the limit once, whatever moves came between.
+TEST_F(LocalCloudTest, theSweepTakesBackTheLeasesThatRanOutAndAnnouncesEachStaleBlockOnce)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Sweep"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    QStringList cards;
+    for (int n = 0; n < 30; ++n)
+        cards.append(
+            data(call("POST", base + "/tasks", {{"title", QStringLiteral("Card %1").arg(n)}}))
+                .value("id")
+                .toString());
+    const auto act = [&](int card, const char *verb, QJsonObject body = {}) {
+        body.insert("agent_id", "ana");
+        return call("POST", base + "/tasks/" + cards[card] + "/" + verb, body).status;
+    };
+    for (const auto &[card, seconds] : {std::pair {20, 600}, {3, 60}, {10, 120}})
+        ASSERT_EQ(act(card, "claim", {{"lease_seconds", seconds}}), 200);
+    for (const int card : {15, 5}) {
+        ASSERT_EQ(act(card, "claim"), 200);
+        ASSERT_EQ(act(card, "block", {{"reason", "waiting"}}), 200);
+    }
+    const qint64 seen = cloud->state().area<LocalCloud::EventLog>().head(ws);
+    // What the sweep logged since the moves above, as "type card" lines.
+    const auto swept = [&] {
+        QStringList lines;
+        const QJsonArray events
+            = data(call("GET", base + QStringLiteral("/events?after=%1&limit=50").arg(seen)))
+                  .value("events")
+                  .toArray();
+        for (const QJsonValue &event : events)
+            lines.append(
+                event.toObject().value("type").toString() + " "
+                + QString::number(cards.indexOf(
+                    event.toObject().value("payload").toObject().value("task_id").toString())));
+        return lines;
+    };
+
+    clock.advance(std::chrono::seconds(61));
+    EXPECT_EQ(swept(), QStringList({"task.reclaimed 3"}));
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_EQ(swept(), QStringList({"task.reclaimed 3", "task.reclaimed 10"}));
+    clock.advance(std::chrono::hours(24));
+    EXPECT_EQ(swept(),
+              QStringList({"task.reclaimed 3", "task.reclaimed 10", "task.reclaimed 20",
+                           "task.stale_blocked 5", "task.stale_blocked 15"}));
+    // Blocked again, a card already announced is not announced twice.
+    ASSERT_EQ(act(5, "unblock"), 200);
+    ASSERT_EQ(act(5, "block", {{"reason", "again"}}), 200);
+    clock.advance(std::chrono::hours(25));
+    const QStringList after = swept();
+    EXPECT_EQ(after.count("task.stale_blocked 5"), 1);
+    EXPECT_EQ(after.count("task.stale_blocked 15"), 1);
+    const QJsonArray board = call("GET", base + "/tasks?limit=100").json.value("data").toArray();
+    QStringList held;
+    for (const QJsonValue &card : board) {
+        const QJsonObject record = card.toObject();
+        const QString status = record.value("content").toObject().value("status").toString();
+        if (status != "ready")
+            held.append(QString::number(cards.indexOf(record.value("id").toString())) + " "
+                        + status);
+    }
+    EXPECT_EQ(held, QStringList({"5 blocked", "15 blocked"}));
+}
 
 struct LeaseCase
 {
