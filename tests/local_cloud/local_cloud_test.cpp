@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // The file's own namespace: test programs compile several files as one unit.
 namespace local_cloud_test {
 
@@ -1105,6 +1107,52 @@ TEST_F(LocalCloudTest, aDeletedObjectIsNeitherListedNorFound)
     EXPECT_EQ(call("GET", base + "/" + id).status, 404);
     EXPECT_TRUE(call("GET", base).json.value("data").toArray().isEmpty());
     EXPECT_EQ(call("PATCH", base + "/" + id, {{"deleted", true}}).status, 404);
+}
+
+// The memory finds each object by its id, and nothing for an id it does not hold, through every
+// road that changes its lists: objects made, one removed, a list handed out and reordered.
+TEST_F(LocalCloudTest, theMemoryFindsEachObjectItHoldsAndNothingElseAsItsListsChange)
+{
+    auto &state = cloud->state();
+    auto &memory = state.area<LocalCloud::MemoryObjects>();
+    QHash<QString, QString> titles; // the objects held, by id
+    const auto make = [&](const QString &ws, const QString &title) {
+        const QString id
+            = memory.create(state, ws, "note", title, QJsonValue()).value("id").toString();
+        titles.insert(id, title);
+        return id;
+    };
+    QStringList gone {"", "obj_none"};
+    const auto expectFound = [&](const char *step) {
+        SCOPED_TRACE(step);
+        for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
+            const QString ws = it.value().startsWith("B") ? "ws-b" : "ws-a";
+            const QJsonObject *found = memory.find(ws, it.key());
+            ASSERT_NE(found, nullptr) << it.value().toStdString();
+            EXPECT_EQ(found->value("title").toString(), it.value());
+            EXPECT_EQ(memory.find(ws == "ws-a" ? "ws-b" : "ws-a", it.key()), nullptr);
+        }
+        for (const QString &id : std::as_const(gone))
+            EXPECT_EQ(memory.find("ws-a", id), nullptr) << id.toStdString();
+    };
+    QStringList made;
+    for (const char *title : {"A1", "A2", "A3", "A4"})
+        made.append(make("ws-a", title));
+    make("ws-b", "B1");
+    expectFound("made");
+    ASSERT_TRUE(memory.remove("ws-a", made[1]));
+    titles.remove(made[1]);
+    gone.append(made[1]);
+    expectFound("one removed");
+    make("ws-a", "A5");
+    expectFound("one made after");
+    QList<QJsonObject> &list = memory.objects("ws-a");
+    std::reverse(list.begin(), list.end());
+    expectFound("the list reordered as it is");
+    list.removeFirst();
+    gone.append(titles.key("A5"));
+    titles.remove(gone.last());
+    expectFound("the list cut as it is");
 }
 
 TEST_F(LocalCloudTest, communityPersonasKeepHandlesLikesPerUserReviewAndATrendingOrder)
