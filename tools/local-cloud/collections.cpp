@@ -245,7 +245,7 @@ void SourceActivity::keepUnder(const QStringList &prefix, KeptRows &rows) const
         for (const auto &[provider, writes] : *workspace) {
             if (prefix.size() > 2 && prefix[2] != provider)
                 continue;
-            const auto keepWrite = [&](qsizetype n) {
+            const auto keepWrite = [&, &provider = provider, &writes = writes](qsizetype n) {
                 rows.append(
                     {QStringLiteral("write"), workspace.key(), provider, QString::number(n)},
                     {{QStringLiteral("at"), keptTime(writes.at(n - 1))}});
