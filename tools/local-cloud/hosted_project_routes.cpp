@@ -487,6 +487,13 @@ void HostedProjects::keepUnder(const QStringList &prefix, KeptRows &rows) const
 
 void HostedProjects::added(const HostedProject &project)
 {
+    // The project last in the list joins an index made before it, so making one costs the same
+    // however many there are.
+    if (m_indexed == projects.size() - 1 && &projects.constLast() == &project) {
+        m_byId.insert(project.id, m_indexed);
+        m_byLabel.insert(project.label, m_indexed);
+        ++m_indexed;
+    }
     changes.appended({QStringLiteral("project"), project.id});
     for (const HostedDeployment &deployment : project.deployments) {
         for (auto file = deployment.files.cbegin(); file != deployment.files.cend(); ++file)
