@@ -40,26 +40,32 @@ void Collections::keepUnder(const QStringList &prefix, KeptRows &rows) const
 {
     if (prefix.value(0) != QLatin1String("collection"))
         return;
+    const auto keepOne = [&](const QString &workspaceId, const Collection &collection) {
+        QJsonObject row {{QStringLiteral("id"), collection.id},
+                         {QStringLiteral("name"), collection.name},
+                         {QStringLiteral("description"), keptText(collection.description)},
+                         {QStringLiteral("created_at"), collection.createdAt},
+                         {QStringLiteral("updated_at"), collection.updatedAt},
+                         {QStringLiteral("members"), keptMembers(collection.members)},
+                         {QStringLiteral("activity"), keptObjects(collection.activity)}};
+        if (collection.lastChange)
+            row.insert(QStringLiteral("last_change"),
+                       QJsonObject {{QStringLiteral("token"), collection.lastChange->token},
+                                    {QStringLiteral("removed"),
+                                     keptMembers(collection.lastChange->removed)}});
+        rows.append(keyOf(workspaceId, collection.id), row);
+    };
+    // One collection's row is found by its place, not among the workspace's.
+    if (prefix.size() > 2) {
+        if (const Collection *collection = get(prefix[1], prefix[2]))
+            keepOne(prefix[1], *collection);
+        return;
+    }
     for (auto workspace = m_collections.cbegin(); workspace != m_collections.cend(); ++workspace) {
         if (prefix.size() > 1 && prefix[1] != workspace.key())
             continue;
-        for (const Collection &collection : *workspace) {
-            if (prefix.size() > 2 && prefix[2] != collection.id)
-                continue;
-            QJsonObject row {{QStringLiteral("id"), collection.id},
-                             {QStringLiteral("name"), collection.name},
-                             {QStringLiteral("description"), keptText(collection.description)},
-                             {QStringLiteral("created_at"), collection.createdAt},
-                             {QStringLiteral("updated_at"), collection.updatedAt},
-                             {QStringLiteral("members"), keptMembers(collection.members)},
-                             {QStringLiteral("activity"), keptObjects(collection.activity)}};
-            if (collection.lastChange)
-                row.insert(QStringLiteral("last_change"),
-                           QJsonObject {{QStringLiteral("token"), collection.lastChange->token},
-                                        {QStringLiteral("removed"),
-                                         keptMembers(collection.lastChange->removed)}});
-            rows.append(keyOf(workspace.key(), collection.id), row);
-        }
+        for (const Collection &collection : *workspace)
+            keepOne(workspace.key(), collection);
     }
 }
 
