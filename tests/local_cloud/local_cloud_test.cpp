@@ -744,6 +744,83 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// A room's credentials of one kind: where they are made, how many may be live at once, and the
+// member their record comes under.
+struct RoomCredentialCase
+{
+    const char *name;
+    const char *kind; // the path under the room
+    int limit;
+    const char *member;
+};
+
+class RoomCredentials
+    : public LocalCloudTest
+    , public testing::WithParamInterface<RoomCredentialCase>
+{
+};
+
+// Each room lists its own credentials in the order they were made and counts only its own live
+// ones against its limit, however many the other rooms hold; a revoked one stays listed and
+// frees its place.
+TEST_P(RoomCredentials, eachRoomListsAndCountsItsOwn)
+{
+    const RoomCredentialCase &kind = GetParam();
+    const QString base = "/api/workspaces/"
+        + data(call("POST", "/api/workspaces", {{"name", "Hooks"}})).value("id").toString();
+    const auto room = [&](const char *objective) {
+        return base + "/work-packages/"
+            + data(call("POST", base + "/work-packages", {{"objective", objective}}))
+                  .value("id")
+                  .toString()
+            + "/" + kind.kind;
+    };
+    const QString first = room("First");
+    const QString second = room("Second");
+    const auto make = [&](const QString &path, const QString &name) {
+        const Reply made = call("POST", path, {{"name", name}});
+        return std::pair(made.status,
+                         data(made).value(kind.member).toObject().value("id").toString());
+    };
+    const auto listed = [&](const QString &path) {
+        QStringList lines;
+        for (const QJsonValue &record : call("GET", path).json.value("data").toArray())
+            lines.append(record.toObject().value("name").toString() + " "
+                         + record.toObject().value("state").toString());
+        return lines;
+    };
+    QStringList firstNames;
+    QStringList secondNames;
+    QString firstId;
+    for (int n = 0; n < kind.limit; ++n) {
+        const auto [status, id] = make(first, QStringLiteral("F%1").arg(n));
+        ASSERT_EQ(status, 201);
+        firstId = n == 0 ? id : firstId;
+        firstNames.append(QStringLiteral("F%1 active").arg(n));
+        ASSERT_EQ(make(second, QStringLiteral("S%1").arg(n)).first, 201);
+        secondNames.append(QStringLiteral("S%1 active").arg(n));
+    }
+    EXPECT_EQ(make(first, "One more").first, 409);
+    EXPECT_EQ(listed(first), firstNames);
+    EXPECT_EQ(listed(second), secondNames);
+
+    ASSERT_EQ(call("POST", first + "/" + firstId + "/revoke").status, 200);
+    EXPECT_EQ(make(first, "In its place").first, 201);
+    firstNames.first() = "F0 revoked";
+    firstNames.append("In its place active");
+    EXPECT_EQ(listed(first), firstNames);
+    EXPECT_EQ(make(first, "Past the limit again").first, 409);
+    EXPECT_EQ(listed(second), secondNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoomCredentials,
+                         testing::Values(RoomCredentialCase {"Webhooks", "webhooks", 10, "webhook"},
+                                         RoomCredentialCase {"RemoteAgents", "remote-agents", 5,
+                                                             "remote_agent"}),
+                         [](const testing::TestParamInfo<RoomCredentialCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // Among many cards, the board's sweep takes back exactly the leases that ran out, in the board's
 // order, and announces each card blocked past the limit once, whatever moves came between.
 TEST_F(LocalCloudTest, theSweepTakesBackTheLeasesThatRanOutAndAnnouncesEachStaleBlockOnce)

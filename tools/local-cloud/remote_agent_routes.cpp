@@ -66,6 +66,7 @@ struct RoomRemoteAgents
     {
         byId.clear();
         order.clear();
+        inRoom.clear();
         agentOfToken.clear();
         retiredTokens.clear();
     }
@@ -76,9 +77,7 @@ struct RoomRemoteAgents
                 RemoteAgent agent {row.object.value(QStringLiteral("record")).toObject(),
                                    row.object.value(QStringLiteral("workspace_id")).toString(),
                                    row.object.value(QStringLiteral("token_digest")).toString()};
-                const QString id = agent.record.value(QStringLiteral("id")).toString();
-                byId.insert(id, agent);
-                order.append(id);
+                add(agent);
             } else if (row.segment(0) == QLatin1String("token")) {
                 agentOfToken.insert(row.segment(1),
                                     row.object.value(QStringLiteral("agent_id")).toString());
@@ -92,6 +91,24 @@ struct RoomRemoteAgents
     ChangedRows changes;
     QHash<QString, RemoteAgent> byId;
     QStringList order;
+    // Each room's ids in order, so a room's list and count cost what the room holds.
+    QHash<QString, QStringList> inRoom;
+
+    void add(const RemoteAgent &agent)
+    {
+        const QString id = agent.record.value(QStringLiteral("id")).toString();
+        byId.insert(id, agent);
+        order.append(id);
+        inRoom[agent.record.value(QStringLiteral("room_id")).toString()].append(id);
+    }
+    // A room's live ones (not revoked).
+    int liveIn(const QString &room) const
+    {
+        int live = 0;
+        for (const QString &id : inRoom.value(room))
+            live += !byId.value(id).tokenDigest.isEmpty();
+        return live;
+    }
     QHash<QString, QString> agentOfToken;
     QSet<QString> retiredTokens;
     // Each created reply alternates between carrying "guide_url" and leaving it out, as servers
@@ -125,11 +142,8 @@ public:
             return *refusal;
         const QString room = request.param(QStringLiteral("room"));
         QJsonArray agents;
-        for (const QString &id : std::as_const(remoteAgents().order)) {
-            const RemoteAgent &agent = remoteAgents().byId[id];
-            if (agent.record.value(QLatin1String("room_id")).toString() == room)
-                agents.append(agent.record);
-        }
+        for (const QString &id : remoteAgents().inRoom.value(room))
+            agents.append(remoteAgents().byId.value(id).record);
         return ok(request, agents);
     }
 
@@ -143,11 +157,7 @@ public:
             request.jsonBody().value_or(QJsonObject()).value(QLatin1String("name")).toString());
         if (!name)
             return badRequest(request, QStringLiteral("A name of 1 to 60 characters is needed."));
-        int live = 0;
-        for (const RemoteAgent &agent : std::as_const(remoteAgents().byId))
-            live += agent.record.value(QLatin1String("room_id")).toString() == room
-                && !agent.tokenDigest.isEmpty();
-        if (live >= remoteAgentLimit)
+        if (remoteAgents().liveIn(room) >= remoteAgentLimit)
             return failure(request, 409, QStringLiteral("remote_agent_limit"),
                            QStringLiteral("This room already has %1 remote agents. Revoke one "
                                           "to add another.")
@@ -167,8 +177,7 @@ public:
         const QString token = newAgentToken();
         agent.tokenDigest = secretDigest(token);
         remoteAgents().agentOfToken.insert(agent.tokenDigest, id);
-        remoteAgents().byId.insert(id, agent);
-        remoteAgents().order.append(id);
+        remoteAgents().add(agent);
         remoteAgents().changes.touch({QStringLiteral("token"), agent.tokenDigest});
         remoteAgents().changes.appended({QStringLiteral("agent"), id});
         Roster &roster = m_state.area<Roster>();

@@ -64,6 +64,7 @@ struct RoomWebhooks
     {
         byId.clear();
         order.clear();
+        inRoom.clear();
         webhookOfToken.clear();
         retiredTokens.clear();
     }
@@ -73,9 +74,7 @@ struct RoomWebhooks
             if (row.segment(0) == QLatin1String("webhook")) {
                 Webhook hook {row.object.value(QStringLiteral("record")).toObject(),
                               row.object.value(QStringLiteral("token_digest")).toString()};
-                const QString id = hook.record.value(QStringLiteral("id")).toString();
-                byId.insert(id, hook);
-                order.append(id);
+                add(hook);
             } else if (row.segment(0) == QLatin1String("token")) {
                 webhookOfToken.insert(row.segment(1),
                                       row.object.value(QStringLiteral("webhook_id")).toString());
@@ -89,6 +88,24 @@ struct RoomWebhooks
     ChangedRows changes;
     QHash<QString, Webhook> byId;
     QStringList order;
+    // Each room's ids in order, so a room's list and count cost what the room holds.
+    QHash<QString, QStringList> inRoom;
+
+    void add(const Webhook &hook)
+    {
+        const QString id = hook.record.value(QStringLiteral("id")).toString();
+        byId.insert(id, hook);
+        order.append(id);
+        inRoom[hook.record.value(QStringLiteral("room_id")).toString()].append(id);
+    }
+    // A room's live ones (not revoked).
+    int liveIn(const QString &room) const
+    {
+        int live = 0;
+        for (const QString &id : inRoom.value(room))
+            live += !byId.value(id).tokenDigest.isEmpty();
+        return live;
+    }
     QHash<QString, QString> webhookOfToken;
     QSet<QString> retiredTokens;
 };
@@ -127,11 +144,8 @@ public:
             return *refusal;
         const QString room = request.param(QStringLiteral("room"));
         QJsonArray hooks;
-        for (const QString &id : std::as_const(webhooks().order)) {
-            const Webhook &hook = webhooks().byId[id];
-            if (hook.record.value(QLatin1String("room_id")).toString() == room)
-                hooks.append(hook.record);
-        }
+        for (const QString &id : webhooks().inRoom.value(room))
+            hooks.append(webhooks().byId.value(id).record);
         return ok(request, hooks);
     }
 
@@ -145,11 +159,7 @@ public:
             request.jsonBody().value_or(QJsonObject()).value(QLatin1String("name")).toString());
         if (!name)
             return badRequest(request, QStringLiteral("A name of 1 to 80 characters is needed."));
-        int live = 0;
-        for (const Webhook &hook : std::as_const(webhooks().byId))
-            live += hook.record.value(QLatin1String("room_id")).toString() == room
-                && !hook.tokenDigest.isEmpty();
-        if (live >= webhookLimit)
+        if (webhooks().liveIn(room) >= webhookLimit)
             return failure(request, 409, QStringLiteral("webhook_limit"),
                            QStringLiteral("This room already has %1 incoming webhooks. Revoke one "
                                           "to add another.")
@@ -166,8 +176,7 @@ public:
         const QString token = newWebhookToken();
         hook.tokenDigest = secretDigest(token);
         webhooks().webhookOfToken.insert(hook.tokenDigest, id);
-        webhooks().byId.insert(id, hook);
-        webhooks().order.append(id);
+        webhooks().add(hook);
         webhooks().changes.touch({QStringLiteral("token"), hook.tokenDigest});
         webhooks().changes.appended({QStringLiteral("webhook"), id});
         return ok(request, created(hook, token), {}, 201);
