@@ -423,6 +423,9 @@ void DashboardShell::composeDock()
         return working->isWorking(agentId, now) && !working->isUnobserved(agentId, now);
     };
     m_dock = new PresenceDock(*m_dockModel, std::move(services));
+    StartupMarks *marks = &ui->startupMarks();
+    connect(m_dock, &PresenceDock::agentsDrawn, m_dock,
+            [marks] { marks->drawn(StartupMarks::Part::Agents); });
     m_window->setSidebarFoot(m_dock);
     connect(m_dockModel, &PresenceDockModel::changed, this, &DashboardShell::showDock);
     // A room's cast and team are published by its interior as it opens.

@@ -12,6 +12,7 @@
 
 class AgentInspectorView;
 class CLIReadinessStore;
+class PersonaReading;
 class QDialog;
 class QScrollArea;
 class QToolButton;
