@@ -1,15 +1,72 @@
 #include "ui/kit/keep_clear.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace {
 
-constexpr char markProperty[] = "tallowin.keepClear";
-constexpr char watchedProperty[] = "tallowin.keepClearWatched";
+// The widgets marked now, each once: what a placement looks at, rather than every widget of
+// the window. Main thread.
+QList<QPointer<QWidget>> &markedWidgets()
+{
+    static QList<QPointer<QWidget>> marked;
+    return marked;
+}
+
+// The marked widgets still there.
+QList<QPointer<QWidget>> &liveMarkedWidgets()
+{
+    QList<QPointer<QWidget>> &marked = markedWidgets();
+    marked.removeIf([](const QPointer<QWidget> &each) { return each.isNull(); });
+    return marked;
+}
+
+qsizetype markedIndex(const QWidget *widget)
+{
+    const QList<QPointer<QWidget>> &marked = liveMarkedWidgets();
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        if (marked.at(i) == widget)
+            return i;
+    }
+    return -1;
+}
+
+// The windows told of a change that have not had it yet: however many changes a turn of the
+// event loop brings, a window places its cards once, after them.
+QSet<const QWidget *> &windowsToTell()
+{
+    static QSet<const QWidget *> waiting;
+    return waiting;
+}
+
+class KeepClearChanged final : public QEvent
+{
+public:
+    explicit KeepClearChanged(const QWidget *window)
+        : QEvent(KeepClear::changedEvent())
+        , m_window(window)
+    {
+        windowsToTell().insert(window);
+    }
+    // Delivered, or dropped with its window.
+    ~KeepClearChanged() override { windowsToTell().remove(m_window); }
+
+private:
+    const QWidget *m_window;
+};
+
+// Posted: the window places its cards once the layouts have settled.
+void tellWindow(QWidget *window)
+{
+    if (!windowsToTell().contains(window))
+        QCoreApplication::postEvent(window, new KeepClearChanged(window));
+}
 
 // Lives as the marked widget's child and passes its changes on to its window.
 class KeepClearWatch final : public QObject
@@ -29,9 +86,8 @@ protected:
         case QEvent::Hide:
         case QEvent::Move:
         case QEvent::Resize:
-            // Posted: the window places its cards once the layouts have settled.
-            QCoreApplication::postEvent(static_cast<QWidget *>(watched)->window(),
-                                        new QEvent(KeepClear::changedEvent()));
+            if (markedIndex(static_cast<QWidget *>(watched)) >= 0)
+                tellWindow(static_cast<QWidget *>(watched)->window());
             break;
         default:
             break;
@@ -46,22 +102,21 @@ namespace KeepClear {
 
 void mark(QWidget *widget)
 {
-    if (widget->property(markProperty).toBool())
+    if (markedIndex(widget) >= 0)
         return;
-    widget->setProperty(markProperty, true);
-    if (!widget->property(watchedProperty).toBool()) {
-        widget->setProperty(watchedProperty, true);
+    markedWidgets().append(widget);
+    if (!widget->findChild<KeepClearWatch *>(QString(), Qt::FindDirectChildrenOnly))
         new KeepClearWatch(widget);
-    }
-    QCoreApplication::postEvent(widget->window(), new QEvent(KeepClear::changedEvent()));
+    tellWindow(widget->window());
 }
 
 void unmark(QWidget *widget)
 {
-    if (!widget->property(markProperty).toBool())
+    const qsizetype index = markedIndex(widget);
+    if (index < 0)
         return;
-    widget->setProperty(markProperty, false);
-    QCoreApplication::postEvent(widget->window(), new QEvent(KeepClear::changedEvent()));
+    markedWidgets().removeAt(index);
+    tellWindow(widget->window());
 }
 
 QEvent::Type changedEvent()
@@ -73,8 +128,8 @@ QEvent::Type changedEvent()
 int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap)
 {
     int lowest = bottom;
-    for (const QWidget *widget : area->findChildren<QWidget *>()) {
-        if (!widget->property(markProperty).toBool() || !widget->isVisible())
+    for (const QPointer<QWidget> &widget : std::as_const(liveMarkedWidgets())) {
+        if (!widget->isVisible() || !area->isAncestorOf(widget))
             continue;
         QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
         for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
