@@ -2,6 +2,8 @@
 // line; and in the running program against the stand-in, on the Lobby where the person left it,
 // the rooms, the Lobby's messages and the dock's agents are each marked only once the read they
 // show has come and they are on screen, not while their placeholders show.
+#include "app/app_context.h"
+#include "app/workspace_realtime.h"
 #include "board_objects.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
@@ -10,6 +12,7 @@
 #include "local_cloud_server.h"
 #include "log_lines.h"
 #include "program_test.h"
+#include "realtime/workspace_roster_store.h"
 #include "rooms/rooms_nav.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -20,6 +23,7 @@
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/transcript_skeleton.h"
+#include "ui/presence/models/presence_dock_model.h"
 #include "ui/presence/presence_dock.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
@@ -114,9 +118,7 @@ QJsonObject agentRow(const QString &id, const QString &name)
 
 } // namespace
 
-class StartupMarksInTheProgram
-    : public TestSupport::ProgramTest
-    , public testing::WithParamInterface<HeldPart>
+class StartupInTheProgram : public TestSupport::ProgramTest
 {
 protected:
     void SetUp() override
@@ -187,8 +189,20 @@ protected:
         return false;
     }
 
+    bool allDrawn()
+    {
+        return std::all_of(everyPart.cbegin(), everyPart.cend(),
+                           [this](Part part) { return marks().isDrawn(part); });
+    }
+
     TestSupport::FakeCliFolder cli;
     QString said;
+};
+
+class StartupMarksInTheProgram
+    : public StartupInTheProgram
+    , public testing::WithParamInterface<HeldPart>
+{
 };
 
 TEST_P(StartupMarksInTheProgram, APartIsMarkedOnlyOnceItsContentIsOnScreen)
@@ -226,6 +240,31 @@ TEST_P(StartupMarksInTheProgram, APartIsMarkedOnlyOnceItsContentIsOnScreen)
         const QString words = QStringLiteral("[startup] ") + StartupMarks::words(part) + ' ';
         EXPECT_EQ(log.lines().filter(words).size(), 1) << log.lines().join('\n').toStdString();
     }
+}
+
+// The rooms, the Lobby and the agents are read as the workspace is selected: none of them waits
+// for the steps of the workspace's bootstrap (the roster waited for its socket step, after the
+// client state, the helper and the workspace's objects).
+TEST_F(StartupInTheProgram, TheWorkspacesContentIsReadBeforeItsBootstrapRuns)
+{
+    std::optional<QString> rosterAtFirstStep;
+    bool stepped = false;
+    ASSERT_NO_FATAL_FAILURE(startProgram({
+        .beforeDashboard =
+            [&](TallowinApp &made) {
+                AppContext &context = made.context();
+                context.setBootstrapObserver([&](const QString &) {
+                    if (!std::exchange(stepped, true))
+                        rosterAtFirstStep = context.realtime().roster().workspaceId();
+                });
+            },
+        .awaitBootstrap = false,
+    }));
+    ASSERT_TRUE(waitUntil([&] { return allDrawn(); }, 60s));
+    EXPECT_EQ(rosterAtFirstStep, std::optional(ws)) << "the roster waited for the bootstrap";
+    for (const Part part : {Part::Rooms, Part::Lobby, Part::Agents})
+        EXPECT_TRUE(contentShown(part)) << StartupMarks::words(part);
+    EXPECT_FALSE(app->dashboardShell()->presenceDock().model().agents().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, StartupMarksInTheProgram, testing::ValuesIn(heldParts),
