@@ -106,11 +106,11 @@ public:
         m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         const QByteArray xtest = "XTEST";
         std::unique_ptr<xcb_query_extension_reply_t, decltype(&free)> extension(
-            xcb_query_extension_reply(
-                m_connection,
-                xcb_query_extension(m_connection, static_cast<uint16_t>(xtest.size()),
-                                    xtest.constData()),
-                nullptr),
+            xcb_query_extension_reply(m_connection,
+                                      xcb_query_extension(m_connection,
+                                                          static_cast<uint16_t>(xtest.size()),
+                                                          xtest.constData()),
+                                      nullptr),
             &free);
         m_hasXTest = extension && extension->present;
         readKeyboard();
@@ -242,11 +242,11 @@ private:
         m_minKeycode = setup->min_keycode;
         const int count = setup->max_keycode - setup->min_keycode + 1;
         std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
-            xcb_get_keyboard_mapping_reply(
-                m_connection,
-                xcb_get_keyboard_mapping(m_connection, setup->min_keycode,
-                                         static_cast<uint8_t>(count)),
-                nullptr),
+            xcb_get_keyboard_mapping_reply(m_connection,
+                                           xcb_get_keyboard_mapping(m_connection,
+                                                                    setup->min_keycode,
+                                                                    static_cast<uint8_t>(count)),
+                                           nullptr),
             &free);
         if (!mapping)
             return;
@@ -296,8 +296,8 @@ private:
     {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
             xcb_get_property_reply(
-                m_connection,
-                xcb_get_property(m_connection, 0, window, property, type, 0, 4096), nullptr),
+                m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 4096),
+                nullptr),
             &free);
         if (!reply || reply->format != 32)
             return {};
@@ -585,18 +585,19 @@ public:
             const auto began = Clock::now();
             for (int round = 0; round < rounds; ++round) {
                 for (size_t i = 0; i < m_targets.size(); ++i) {
-                    Target &target = *m_targets[(i + static_cast<size_t>(round)) % m_targets.size()];
+                    Target &target
+                        = *m_targets[(i + static_cast<size_t>(round)) % m_targets.size()];
                     m_display->activate(target.window);
                     settled(*m_display, m_display->whole(), milliseconds(300), milliseconds(5'000));
                     const size_t before = target.latencies.size();
                     // An even count leaves the line as it was.
                     for (int n = 0; n < presses + presses % 2; ++n)
                         press(*m_display, target, random);
-                    target.roundMedians.push_back(percentile(
-                        std::vector<double>(target.latencies.begin()
-                                                + static_cast<std::ptrdiff_t>(before),
-                                            target.latencies.end()),
-                        0.5));
+                    target.roundMedians.push_back(
+                        percentile(std::vector<double>(target.latencies.begin()
+                                                           + static_cast<std::ptrdiff_t>(before),
+                                                       target.latencies.end()),
+                                   0.5));
                 }
             }
             m_state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
@@ -615,8 +616,7 @@ private:
                 out.emplace_back(entry.left(equals), entry.mid(equals + 1));
         }
         if (out.empty())
-            out.emplace_back("pane",
-                             TestSupport::buildTreePath(QStringLiteral(TALLOWIN_PROGRAM)));
+            out.emplace_back("pane", TestSupport::buildTreePath(QStringLiteral(TALLOWIN_PROGRAM)));
         return out;
     }
 
@@ -632,8 +632,8 @@ private:
             m_displayName = ":" + QByteArray::number(number);
             m_server = std::make_unique<Group>();
             if (!m_server->start("Xvfb",
-                                 {QString::fromLatin1(m_displayName), "-screen", "0",
-                                  "1440x900x24", "-nolisten", "tcp"},
+                                 {QString::fromLatin1(m_displayName), "-screen", "0", "1440x900x24",
+                                  "-nolisten", "tcp"},
                                  QProcessEnvironment::systemEnvironment())) {
                 m_state.SkipWithError("Xvfb did not start");
                 return false;
@@ -691,8 +691,7 @@ for _ in $(seq 100); do
 done
 TallowinAPIBaseURL=$url exec "$KEYSTROKE_PROGRAM"
 )");
-        if (!target->group->start("dbus-run-session", {"--", "bash", "-c", script},
-                                  environment)) {
+        if (!target->group->start("dbus-run-session", {"--", "bash", "-c", script}, environment)) {
             m_state.SkipWithError("the program did not start");
             return false;
         }
@@ -711,8 +710,8 @@ TallowinAPIBaseURL=$url exec "$KEYSTROKE_PROGRAM"
             pause(milliseconds(200));
         }
         if (!main) {
-            m_state.SkipWithError(("the program " + name.toStdString() + " showed no window")
-                                      .c_str());
+            m_state.SkipWithError(
+                ("the program " + name.toStdString() + " showed no window").c_str());
             return false;
         }
         m_display->activate(*main);
@@ -744,8 +743,8 @@ TallowinAPIBaseURL=$url exec "$KEYSTROKE_PROGRAM"
                 continue;
             const QByteArray line = stat.readAll();
             const qsizetype close = line.lastIndexOf(')');
-            const QByteArray command = line.mid(line.indexOf('(') + 1,
-                                                close - line.indexOf('(') - 1);
+            const QByteArray command
+                = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
             const QList<QByteArray> fields = line.mid(close + 2).split(' ');
             // Fields after the command: state, parent, group, session.
             if (fields.size() > 3 && fields[2].toLongLong() == leader && command == "tallowin")
@@ -758,7 +757,8 @@ TallowinAPIBaseURL=$url exec "$KEYSTROKE_PROGRAM"
     {
         std::printf("\nKeystroke to pixels on %s, %d presses a target (ms; a round's p50s from "
                     "least to most):\n\n",
-                    m_displayName.constData(), static_cast<int>(m_targets.front()->latencies.size()));
+                    m_displayName.constData(),
+                    static_cast<int>(m_targets.front()->latencies.size()));
         std::printf("| target | presses | p50 | p95 | least | most | rounds' p50 | misses | "
                     "p50 / xterm |\n|---|---|---|---|---|---|---|---|---|\n");
         const Target *xterm = nullptr;
@@ -781,13 +781,12 @@ TallowinAPIBaseURL=$url exec "$KEYSTROKE_PROGRAM"
                               p50 <= 2 * xtermP50 && p95 < 4 ? " met" : " missed");
                 ratio = text;
             }
-            std::printf("| %s | %zu | %.2f | %.2f | %.2f | %.2f | %.2f-%.2f | %d | %s |\n",
-                        target->name.toUtf8().constData(), target->latencies.size(), p50, p95,
-                        target->latencies.empty() ? 0 : *least,
-                        target->latencies.empty() ? 0 : *most,
-                        target->roundMedians.empty() ? 0 : *lowRound,
-                        target->roundMedians.empty() ? 0 : *highRound, target->misses,
-                        ratio.c_str());
+            std::printf(
+                "| %s | %zu | %.2f | %.2f | %.2f | %.2f | %.2f-%.2f | %d | %s |\n",
+                target->name.toUtf8().constData(), target->latencies.size(), p50, p95,
+                target->latencies.empty() ? 0 : *least, target->latencies.empty() ? 0 : *most,
+                target->roundMedians.empty() ? 0 : *lowRound,
+                target->roundMedians.empty() ? 0 : *highRound, target->misses, ratio.c_str());
             const std::string key = target->name.toStdString();
             m_state.counters[key + "_p50_ms"] = p50;
             m_state.counters[key + "_p95_ms"] = p95;

@@ -68,6 +68,9 @@ public:
 
     // The clock's now.
     QDateTime now() const;
+    // Time that only goes forward, the computer's sleep included: what a lease's length is
+    // timed on, so a clock set forward or back neither ends nor stretches one.
+    TallowinKit::Milliseconds steadyNow() const { return m_clock.suspendAwareNow(); }
     // The 24-character UTC form of now().
     QString timestamp() const;
     // When a deletion asked for now is carried out: a workspace's and an account's are purged
@@ -127,9 +130,16 @@ public:
     // Keeps the state in `file` from now on: what it holds is restored first (into the areas
     // made so far, and into every later one as it is made). Before the first request.
     void keepIn(std::unique_ptr<StateFile> file) { m_keeping.keepIn(std::move(file)); }
-    // Writes what changed since the last save in one transaction; the error when it could not
-    // (the changes are then written by the next save).
-    std::optional<QString> saveChanges() { return m_keeping.save(); }
+    // Writes what changed since the last save in one transaction; the error when it could not.
+    // Then the changes are written by the next save, or, rolled back, every area goes back to
+    // what was last saved (request ids and event seqs go on, so none is handed out twice).
+    std::optional<QString> saveChanges(StateKeeping::OnFailure onFailure
+                                       = StateKeeping::OnFailure::Keep)
+    {
+        return m_keeping.save(onFailure);
+    }
+    // The areas whose changes are not saved yet.
+    QStringList unsavedAreas() { return m_keeping.unsavedAreas(); }
 
 private:
     class CoreKeeper;
