@@ -7,13 +7,14 @@
 // p95 on each side of the restart and per minute of posts, and the slopes of each program's
 // resident memory, open files and threads per 1,000 posts; it fails when a count is not 0 or a
 // slope passes its bound.
-// A short run by default (2 agents, a mention every 2 s for 60 s); `--agents=N --interval=S
-// --seconds=N` for a long one. Slopes are judged only over runs long enough to mean something
-// (100 posts or more on each side of the restart), and memory not under the sanitizers, which
-// hold freed memory back on purpose. The program's memory is judged only once its capped buffers
-// are full, past the first 5,000 posts of a side: e.g. `--agents=20 --interval=0.2
-// --seconds=2600` (13,000 posts in 45 minutes). An agent answers about one mention in 2.5 s, so a
-// pace of more than agents / 2.5 mentions a second builds a backlog that the latency shows.
+// A short run by default (2 agents, a mention every 2 s for 60 s; scripts/bench-smoke runs 20 s of
+// it, restart included); `--agents=N --interval=S --seconds=N` for a long one. Slopes are judged
+// only over runs long enough to mean something (100 posts or more on each side of the restart), and
+// memory not under the sanitizers, which hold freed memory back on purpose. The program's memory is
+// judged only once its capped buffers are full, past the first 5,000 posts of a side: e.g.
+// `--agents=20 --interval=0.2 --seconds=2600` (13,000 posts in 45 minutes). An agent answers about
+// one mention in 2.5 s, so a pace of more than agents / 2.5 mentions a second builds a backlog that
+// the latency shows.
 
 #include "local_cloud_server.h"
 
