@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr char watchedProperty[] = "tallowin.keepClearWatched";
+
 // The widgets marked now, each once: what a placement looks at, rather than every widget of
 // the window. Main thread.
 QList<QPointer<QWidget>> &markedWidgets()
@@ -105,8 +107,10 @@ void mark(QWidget *widget)
     if (markedIndex(widget) >= 0)
         return;
     markedWidgets().append(widget);
-    if (!widget->findChild<KeepClearWatch *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!widget->property(watchedProperty).toBool()) {
+        widget->setProperty(watchedProperty, true);
         new KeepClearWatch(widget);
+    }
     tellWindow(widget->window());
 }
 
