@@ -812,9 +812,10 @@ QCoro::Task<> DashboardShell::waitForSignInClient(QPointer<HostedAuthClient> cli
 {
     QPointer<DashboardShell> self = this;
     TallowinKit::Sleeper &sleeper = m_services.context.sleeper();
+    const TallowinKit::CancellationToken going = m_lifetime.token();
     // Up to 150 looks, 100 ms apart: a client that never loads leaves the button disabled.
     for (int look = 0; look < signInClientLooks && client && !client->isLoaded(); ++look) {
-        co_await sleeper.sleep(signInClientPause);
+        co_await sleeper.sleep(signInClientPause, going);
         if (!self)
             co_return;
     }

@@ -98,4 +98,6 @@ private:
     std::optional<QString> m_bulkWakeError;
     std::optional<InterruptedWorkPolicy::Summary> m_resumePrompt;
     bool m_resumeAnswered = false;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };
