@@ -44,6 +44,7 @@ namespace presence_dock_shape_program_test {
 namespace {
 
 using namespace std::chrono_literals;
+using TestSupport::programBound;
 using TestSupport::waitUntil;
 
 QJsonObject agentRow(const QString &id, const QString &name, const QString &color)
@@ -146,7 +147,7 @@ protected:
         QRect frame(QPoint(0, 0), windowSize());
         frame.moveCenter(window()->screen()->availableGeometry().center());
         window()->setGeometry(frame);
-        ASSERT_TRUE(waitUntil([&] { return window()->size() == windowSize(); }));
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == windowSize(); }, programBound));
     }
 
     void TearDown() override
@@ -157,6 +158,17 @@ protected:
     }
 
     PresenceDock &dock() { return app->dashboardShell()->presenceDock(); }
+
+    // The host keeps reporting, as a running host does: its agent stays online however long a
+    // loaded machine takes to get the panel open (its report counts for 90 s).
+    void keepHostSeen()
+    {
+        for (LocalCloud::Roster::Host &host :
+             cloud->state().area<LocalCloud::Roster>().workspaces[ws].hosts) {
+            if (host.id == QLatin1String("host-1"))
+                host.lastSeen = QDateTime::currentDateTimeUtc();
+        }
+    }
 
     // The team deployed under `name` with the five of them, cast into the room.
     void deploy(const QString &name)
@@ -175,7 +187,12 @@ protected:
         deploy(teamName);
         app->router().select(AppDestination::Work);
         app->context().rooms().nav.setSelection(RoomSelection::room(room));
-        EXPECT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }, 30s));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                keepHostSeen();
+                return dock().model().scope().roomID == room;
+            },
+            programBound));
         return openPanel(teamName);
     }
 
@@ -185,6 +202,7 @@ protected:
         ParticipantsSidebar *list = nullptr;
         EXPECT_TRUE(waitUntil(
             [&] {
+                keepHostSeen();
                 list = dock().findChild<ParticipantsSidebar *>();
                 const QWidget *row
                     = list ? list->findChild<QWidget *>("participants.agent.shelley") : nullptr;
@@ -193,12 +211,20 @@ protected:
                 return row && row->isVisible() && list->model().onlineCount() == 1 && switcher
                     && switcher->accessibleName() == "Active team: " + teamName;
             },
-            30s));
-        TestSupport::processEventsFor(500ms);
-        for (QWidget *part : dock().findChildren<QWidget *>("dock.panel"))
-            if (part->isVisible())
-                return part;
-        return nullptr;
+            programBound));
+        // The open panel once its opening motion has ended: at its own height, faded in whole.
+        QWidget *shown = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                shown = nullptr;
+                for (QWidget *part : dock().findChildren<QWidget *>("dock.panel"))
+                    if (part->isVisible())
+                        shown = part;
+                return shown && shown->height() == dock().model().panelHeight()
+                    && !shown->graphicsEffect();
+            },
+            programBound));
+        return shown;
     }
 
     // Every text and button of `panel` whole: nothing cut across, nothing cut up or down but by
