@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSet>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr char watchedProperty[] = "tallowin.keepClearWatched";
+constexpr char footRoomProperty[] = "tallowin.footRoom";
 
 // The widgets marked now, each once: what a placement looks at, rather than every widget of
 // the window. Main thread.
@@ -129,11 +131,12 @@ QEvent::Type changedEvent()
     return type;
 }
 
-int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap)
+int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap,
+                const QWidget *except)
 {
     int lowest = bottom;
     for (const QPointer<QWidget> &widget : std::as_const(liveMarkedWidgets())) {
-        if (!widget->isVisible() || !area->isAncestorOf(widget))
+        if (!widget->isVisible() || widget == except || !area->isAncestorOf(widget))
             continue;
         QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
         for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
@@ -145,6 +148,23 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
         lowest = std::min(lowest, rect.top() - gap);
     }
     return lowest;
+}
+
+void takeFootRoom(QWidget *area, const QObject *card, int height)
+{
+    QVariantMap asked = area->property(footRoomProperty).toMap();
+    const QString key = QString::number(quintptr(card), 16);
+    if (height > 0)
+        asked.insert(key, height);
+    else
+        asked.remove(key);
+    area->setProperty(footRoomProperty, asked);
+    int most = 0;
+    for (const QVariant &room : std::as_const(asked))
+        most = std::max(most, room.toInt());
+    const QMargins margins = area->contentsMargins();
+    if (margins.bottom() != most)
+        area->setContentsMargins(margins.left(), margins.top(), margins.right(), most);
 }
 
 } // namespace KeepClear

@@ -98,6 +98,8 @@ private:
     std::optional<QString> m_bulkWakeError;
     std::optional<InterruptedWorkPolicy::Summary> m_resumePrompt;
     bool m_resumeAnswered = false;
+    // Counts the prompts presented: a decline due for an earlier one is dropped.
+    quint64 m_resumeAsked = 0;
     // Last: its waits are cut short first as it goes.
     TallowinKit::OwnerLifetime m_lifetime;
 };
