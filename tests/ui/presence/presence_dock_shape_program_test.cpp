@@ -111,6 +111,15 @@ std::pair<int, int> shownSpan(const QWidget *widget, const QWidget *ancestor,
     return {from, to};
 }
 
+// The kit label of `row` named `name` that the row shows.
+const TWText *rowText(const QWidget *row, const QString &name)
+{
+    for (const TWText *label : row->findChildren<TWText *>(name))
+        if (label->isVisibleTo(row))
+            return label;
+    return nullptr;
+}
+
 class DockPanel : public TestSupport::ProgramTest
 {
 protected:
@@ -196,32 +205,31 @@ protected:
         return openPanel(teamName);
     }
 
-    // The open panel once its list shows the room's team, with the team's name on its switcher.
+    // The open panel once its opening motion has ended (at its own height, faded in whole) and
+    // its own list shows the room's team, with the team's name on its switcher and the online
+    // agent's row drawn online, with its host: what the tests read, in the panel they read it in,
+    // rather than in whichever list is found first.
     QWidget *openPanel(const QString &teamName)
     {
-        ParticipantsSidebar *list = nullptr;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                keepHostSeen();
-                list = dock().findChild<ParticipantsSidebar *>();
-                const QWidget *row
-                    = list ? list->findChild<QWidget *>("participants.agent.shelley") : nullptr;
-                const QWidget *switcher
-                    = list ? list->findChild<QWidget *>("participants.teamSwitcher") : nullptr;
-                return row && row->isVisible() && list->model().onlineCount() == 1 && switcher
-                    && switcher->accessibleName() == "Active team: " + teamName;
-            },
-            programBound));
-        // The open panel once its opening motion has ended: at its own height, faded in whole.
         QWidget *shown = nullptr;
         EXPECT_TRUE(waitUntil(
             [&] {
+                keepHostSeen();
                 shown = nullptr;
                 for (QWidget *part : dock().findChildren<QWidget *>("dock.panel"))
                     if (part->isVisible())
                         shown = part;
-                return shown && shown->height() == dock().model().panelHeight()
-                    && !shown->graphicsEffect();
+                if (!shown || shown->height() != dock().model().panelHeight()
+                    || shown->graphicsEffect())
+                    return false;
+                auto *list = shown->findChild<ParticipantsSidebar *>();
+                const QWidget *row
+                    = list ? list->findChild<QWidget *>("participants.agent.shelley") : nullptr;
+                const QWidget *switcher
+                    = list ? list->findChild<QWidget *>("participants.teamSwitcher") : nullptr;
+                return row && row->isVisible() && rowText(row, "participants.hostLine")
+                    && list->model().onlineCount() == 1 && switcher
+                    && switcher->accessibleName() == "Active team: " + teamName;
             },
             programBound));
         return shown;
@@ -307,15 +315,6 @@ class DockRowColours
 protected:
     QSize windowSize() const override { return DashboardWindow::defaultSize; }
 };
-
-// The kit label of `row` named `name` that the row shows.
-const TWText *rowText(const QWidget *row, const QString &name)
-{
-    for (const TWText *label : row->findChildren<TWText *>(name))
-        if (label->isVisibleTo(row))
-            return label;
-    return nullptr;
-}
 
 } // namespace
 
