@@ -33,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -205,13 +206,30 @@ protected:
         return openPanel(teamName);
     }
 
-    // The open panel once its opening motion has ended (at its own height, faded in whole) and
-    // its own list shows the room's team, with the team's name on its switcher and the online
-    // agent's row drawn online, with its host: what the tests read, in the panel they read it in,
-    // rather than in whichever list is found first.
+    // The open panel once its opening motion has ended (at its own height, faded in whole), its
+    // own list shows the room's team, with the team's name on its switcher and the online agent's
+    // row drawn online, with its host, and its layout has settled (nothing in it moved or changed
+    // size over a few turns of the event loop): what the tests read, in the panel they read it
+    // in, rather than in whichever list is found first or in rows not laid out yet.
     QWidget *openPanel(const QString &teamName)
     {
         QWidget *shown = nullptr;
+        QList<QRect> lastPlaces;
+        int stillTurns = 0;
+        QElapsedTimer still;
+        const auto settled = [&] {
+            QList<QRect> places;
+            for (const QWidget *part : shown->findChildren<QWidget *>())
+                if (part->isVisible())
+                    places.append(QRect(part->mapTo(shown, QPoint(0, 0)), part->size()));
+            if (places != lastPlaces || !still.isValid()) {
+                lastPlaces = places;
+                stillTurns = 0;
+                still.start();
+            }
+            // A relayout a timer defers shows within a tenth of a second.
+            return ++stillTurns >= 3 && still.elapsed() >= 100;
+        };
         EXPECT_TRUE(waitUntil(
             [&] {
                 keepHostSeen();
@@ -229,7 +247,7 @@ protected:
                     = list ? list->findChild<QWidget *>("participants.teamSwitcher") : nullptr;
                 return row && row->isVisible() && rowText(row, "participants.hostLine")
                     && list->model().onlineCount() == 1 && switcher
-                    && switcher->accessibleName() == "Active team: " + teamName;
+                    && switcher->accessibleName() == "Active team: " + teamName && settled();
             },
             programBound));
         return shown;
