@@ -34,6 +34,7 @@
 #include "teams/team_services.h"
 
 #include "application_info_keys.h"
+#include "bootstrap_watch.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -198,7 +199,7 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
 {
     // The queue of a new delivery service is on hold right after its start.
     std::optional<bool> heldAtStart;
-    context->setBootstrapObserver([&](const QString &step) {
+    const TestSupport::BootstrapWatch watch(*context, [&](const QString &step) {
         steps << step;
         if (step == "start the lease keeper" && context->deliveryService())
             heldAtStart = context->deliveryService()->pending().hold;

@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
 #include "board_objects.h"
+#include "bootstrap_watch.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "fault_script.h"
@@ -31,7 +32,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <optional>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace startup_marks_test {
@@ -249,27 +250,22 @@ TEST_P(StartupMarksInTheProgram, APartIsMarkedOnlyOnceItsContentIsOnScreen)
 // client state, the helper and the workspace's objects).
 TEST_F(StartupInTheProgram, TheWorkspacesContentIsReadBeforeItsBootstrapRuns)
 {
-    // Shared with the observer, which the bootstrap still calls as the program goes after the
-    // test's own frame.
-    struct FirstStep
-    {
-        bool stepped = false;
-        std::optional<QString> roster;
-    };
-    const auto first = std::make_shared<FirstStep>();
+    std::optional<QString> rosterAtFirstStep;
+    bool stepped = false;
+    std::optional<TestSupport::BootstrapWatch> watch;
     ASSERT_NO_FATAL_FAILURE(startProgram({
         .beforeDashboard =
-            [first](TallowinApp &made) {
+            [&](TallowinApp &made) {
                 AppContext *context = &made.context();
-                context->setBootstrapObserver([first, context](const QString &) {
-                    if (!std::exchange(first->stepped, true))
-                        first->roster = context->realtime().roster().workspaceId();
+                watch.emplace(*context, [&, context](const QString &) {
+                    if (!std::exchange(stepped, true))
+                        rosterAtFirstStep = context->realtime().roster().workspaceId();
                 });
             },
         .awaitBootstrap = false,
     }));
     ASSERT_TRUE(waitUntil([&] { return allDrawn(); }, 60s));
-    EXPECT_EQ(first->roster, std::optional(ws)) << "the roster waited for the bootstrap";
+    EXPECT_EQ(rosterAtFirstStep, std::optional(ws)) << "the roster waited for the bootstrap";
     for (const Part part : {Part::Rooms, Part::Lobby, Part::Agents})
         EXPECT_TRUE(contentShown(part)) << StartupMarks::words(part);
     EXPECT_FALSE(app->dashboardShell()->presenceDock().model().agents().isEmpty());
